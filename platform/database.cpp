@@ -1,0 +1,595 @@
+#include "platform/database.h"
+
+#include "platform/jetfunctions.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <openssl/evp.h>
+
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QStringList>
+
+namespace kb {
+
+namespace {
+
+// SQLCipher 3 derives the page key with PBKDF2-HMAC-SHA1 over the file's
+// 16-byte salt. Months are copies of one another and so share their salt; the
+// derived key is remembered per (password, salt) and handed to SQLCipher as a
+// raw key, which skips the derivation on every later open.
+constexpr int KdfIterations = 64000;
+constexpr int SaltSize = 16;
+constexpr int KeySize = 32;
+
+QMutex keyCacheMutex;
+QHash<QByteArray, QByteArray> &keyCache()
+{
+    static QHash<QByteArray, QByteArray> cache;
+    return cache;
+}
+
+QByteArray readSalt(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray salt = file.read(SaltSize);
+    // A plain SQLite file starts with its magic text; it has no salt.
+    if (salt.size() != SaltSize || salt.startsWith("SQLite format 3"))
+        return {};
+    return salt;
+}
+
+QByteArray rawKeyFor(const QByteArray &password, const QByteArray &salt)
+{
+    const QByteArray cacheKey = password.toHex() + ':' + salt.toHex();
+    {
+        QMutexLocker lock(&keyCacheMutex);
+        auto it = keyCache().constFind(cacheKey);
+        if (it != keyCache().constEnd())
+            return *it;
+    }
+    unsigned char out[KeySize];
+    PKCS5_PBKDF2_HMAC_SHA1(password.constData(), int(password.size()),
+                           reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()),
+                           KdfIterations, KeySize, out);
+    const QByteArray raw = "x'" + QByteArray(reinterpret_cast<const char *>(out), KeySize).toHex()
+                           + salt.toHex() + "'";
+    QMutexLocker lock(&keyCacheMutex);
+    keyCache().insert(cacheKey, raw);
+    return raw;
+}
+
+} // namespace
+
+DbError::DbError(const QString &message, int code)
+    : std::runtime_error(message.toStdString()), m_message(message), m_code(code)
+{
+}
+
+// ---------------------------------------------------------------- Statement
+
+Statement::Statement(Statement &&other) noexcept
+    : m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr))
+{
+}
+
+Statement &Statement::operator=(Statement &&other) noexcept
+{
+    if (this != &other) {
+        if (m_stmt)
+            sqlite3_finalize(m_stmt);
+        m_db = std::exchange(other.m_db, nullptr);
+        m_stmt = std::exchange(other.m_stmt, nullptr);
+    }
+    return *this;
+}
+
+Statement::~Statement()
+{
+    if (m_stmt)
+        sqlite3_finalize(m_stmt);
+}
+
+void Statement::check(int rc) const
+{
+    if (rc != SQLITE_OK)
+        throw DbError(m_db ? m_db->engineMessage() : QString::fromUtf8(sqlite3_errstr(rc)), rc);
+}
+
+Statement &Statement::bind(int index, std::nullptr_t)
+{
+    check(sqlite3_bind_null(m_stmt, index));
+    return *this;
+}
+
+Statement &Statement::bind(int index, int value)
+{
+    check(sqlite3_bind_int64(m_stmt, index, value));
+    return *this;
+}
+
+Statement &Statement::bind(int index, qint64 value)
+{
+    check(sqlite3_bind_int64(m_stmt, index, value));
+    return *this;
+}
+
+Statement &Statement::bind(int index, double value)
+{
+    check(sqlite3_bind_double(m_stmt, index, value));
+    return *this;
+}
+
+Statement &Statement::bind(int index, const QString &value)
+{
+    if (value.isNull()) {
+        // A null QString is still a text: Jet stored "" and never Null for our fields.
+        check(sqlite3_bind_text(m_stmt, index, "", 0, SQLITE_STATIC));
+        return *this;
+    }
+    const QByteArray utf8 = value.toUtf8();
+    check(sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
+    return *this;
+}
+
+Statement &Statement::bind(int index, const char *utf8)
+{
+    check(sqlite3_bind_text(m_stmt, index, utf8, -1, SQLITE_TRANSIENT));
+    return *this;
+}
+
+Statement &Statement::bind(int index, Money value)
+{
+    if (!value.hasFraction())
+        check(sqlite3_bind_int64(m_stmt, index, value.wholeYen()));
+    else
+        check(sqlite3_bind_double(m_stmt, index, value.toDouble()));
+    return *this;
+}
+
+Statement &Statement::bind(int index, const QDate &value)
+{
+    if (!value.isValid())
+        return bind(index, nullptr);
+    const QByteArray text = dateToStored(value).toUtf8();
+    check(sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT));
+    return *this;
+}
+
+Statement &Statement::bind(int index, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return bind(index, nullptr);
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return bind(index, qint64(value.toBool() ? -1 : 0));
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::UChar:
+    case QMetaType::SChar:
+        return bind(index, value.toLongLong());
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+        return bind(index, qint64(value.toULongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return bind(index, value.toDouble());
+    case QMetaType::QDate:
+        return bind(index, value.toDate());
+    case QMetaType::QByteArray: {
+        const QByteArray blob = value.toByteArray();
+        check(sqlite3_bind_blob(m_stmt, index, blob.constData(), int(blob.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    default:
+        break;
+    }
+    if (value.metaType() == QMetaType::fromType<Money>())
+        return bind(index, value.value<Money>());
+    return bind(index, value.toString());
+}
+
+Statement &Statement::bind(const char *name, const QVariant &value)
+{
+    const int index = sqlite3_bind_parameter_index(m_stmt, name);
+    if (index == 0)
+        throw DbError(QStringLiteral("unknown SQL parameter %1").arg(QString::fromUtf8(name)));
+    return bind(index, value);
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    const QString message = m_db ? m_db->engineMessage() : QString::fromUtf8(sqlite3_errstr(rc));
+    sqlite3_reset(m_stmt);
+    throw DbError(message, rc);
+}
+
+int Statement::exec()
+{
+    while (step()) {
+    }
+    const int changed = sqlite3_changes(sqlite3_db_handle(m_stmt));
+    sqlite3_reset(m_stmt);
+    return changed;
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(m_stmt);
+}
+
+void Statement::clearBindings()
+{
+    sqlite3_clear_bindings(m_stmt);
+}
+
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+QString Statement::columnName(int column) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
+}
+
+QString Statement::columnDeclType(int column) const
+{
+    const char *decl = sqlite3_column_decltype(m_stmt, column);
+    return decl ? QString::fromUtf8(decl).toUpper() : QString();
+}
+
+int Statement::columnIndex(const QString &name) const
+{
+    const int n = columnCount();
+    for (int i = 0; i < n; ++i) {
+        if (columnName(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int Statement::requireColumn(const QString &name) const
+{
+    const int i = columnIndex(name);
+    if (i < 0)
+        throw DbError(QStringLiteral("no column %1 in the result").arg(name));
+    return i;
+}
+
+bool Statement::isNull(int column) const
+{
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+QString Statement::text(int column) const
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    if (!p)
+        return QString(QLatin1String(""));
+    return QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, column));
+}
+
+qint64 Statement::integer(int column) const
+{
+    if (sqlite3_column_type(m_stmt, column) == SQLITE_FLOAT)
+        return qRound64(sqlite3_column_double(m_stmt, column));
+    return sqlite3_column_int64(m_stmt, column);
+}
+
+double Statement::real(int column) const
+{
+    return sqlite3_column_double(m_stmt, column);
+}
+
+Money Statement::money(int column) const
+{
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+        return Money::fromYen(sqlite3_column_int64(m_stmt, column));
+    case SQLITE_TEXT: {
+        if (auto m = Money::parse(text(column)))
+            return *m;
+        return {};
+    }
+    default:
+        return Money::fromDouble(sqlite3_column_double(m_stmt, column));
+    }
+}
+
+QDate Statement::date(int column) const
+{
+    if (isNull(column))
+        return {};
+    return dateFromStored(text(column));
+}
+
+QVariant Statement::value(int column) const
+{
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(m_stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_stmt, column));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(m_stmt, column)),
+                                   sqlite3_column_bytes(m_stmt, column)));
+    default:
+        return QVariant(text(column));
+    }
+}
+
+// ---------------------------------------------------------------- Database
+
+Database::~Database()
+{
+    close();
+}
+
+Database::Database(Database &&other) noexcept
+    : m_db(std::exchange(other.m_db, nullptr)), m_path(std::move(other.m_path)),
+      m_lastError(std::move(other.m_lastError))
+{
+}
+
+Database &Database::operator=(Database &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_db = std::exchange(other.m_db, nullptr);
+        m_path = std::move(other.m_path);
+        m_lastError = std::move(other.m_lastError);
+    }
+    return *this;
+}
+
+QString Database::engineMessage() const
+{
+    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("database not open");
+}
+
+void Database::applyKey(const QString &path, const QString &password, bool creating)
+{
+    const QByteArray pw = password.toUtf8();
+    const QByteArray salt = creating ? QByteArray() : readSalt(path);
+    int rc;
+    if (salt.isEmpty()) {
+        rc = sqlite3_key(m_db, pw.constData(), int(pw.size()));
+    } else {
+        const QByteArray raw = rawKeyFor(pw, salt);
+        rc = sqlite3_key(m_db, raw.constData(), int(raw.size()));
+    }
+    if (rc != SQLITE_OK)
+        throw DbError(engineMessage(), rc);
+}
+
+void Database::open(const QString &path, const std::optional<QString> &password, OpenMode mode)
+{
+    close();
+    int flags = SQLITE_OPEN_FULLMUTEX;
+    switch (mode) {
+    case OpenMode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+    case OpenMode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
+    case OpenMode::ReadWriteCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+    }
+    const bool isMemory = path == QLatin1String(":memory:");
+    const bool creating = !isMemory && (!QFile::exists(path) || QFile(path).size() == 0);
+    if (!isMemory && mode != OpenMode::ReadWriteCreate && !QFile::exists(path))
+        throw DbError(QStringLiteral("データベースファイルが見つかりません。(%1)").arg(path), SQLITE_CANTOPEN);
+
+    sqlite3 *handle = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr);
+    m_db = handle;
+    m_path = path;
+    try {
+        if (rc != SQLITE_OK)
+            throw DbError(engineMessage(), rc);
+        sqlite3_extended_result_codes(m_db, 0);
+        sqlite3_busy_timeout(m_db, 5000);
+        if (password)
+            applyKey(path, *password, creating);
+        // Reading the schema checks the key: a wrong password fails here, not later.
+        char *err = nullptr;
+        if (sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &err) != SQLITE_OK) {
+            const QString message = err ? QString::fromUtf8(err) : engineMessage();
+            sqlite3_free(err);
+            throw DbError(message, SQLITE_NOTADB);
+        }
+        registerJetFunctions(m_db);
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+bool Database::tryOpen(const QString &path, const std::optional<QString> &password, OpenMode mode)
+{
+    try {
+        open(path, password, mode);
+        m_lastError.clear();
+        return true;
+    } catch (const DbError &e) {
+        m_lastError = e.message();
+        return false;
+    }
+}
+
+void Database::close()
+{
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+void Database::attach(const QString &path, const QString &schemaName,
+                      const std::optional<QString> &password)
+{
+    Statement st = prepare(QStringLiteral("ATTACH DATABASE ? AS \"%1\" KEY ?")
+                               .arg(QString(schemaName).replace(QLatin1Char('"'), QLatin1String("\"\""))));
+    st.bind(1, path);
+    if (password)
+        st.bind(2, *password);
+    else
+        st.bind(2, QString(QLatin1String(""))); // an empty key attaches a plain file
+    st.exec();
+}
+
+void Database::detach(const QString &schemaName)
+{
+    exec(QStringLiteral("DETACH DATABASE ?"), schemaName);
+}
+
+Statement Database::prepare(const QString &sql)
+{
+    if (!m_db)
+        throw DbError(QStringLiteral("database not open"));
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK)
+        throw DbError(engineMessage(), rc);
+    if (!stmt)
+        throw DbError(QStringLiteral("empty SQL statement"));
+    return Statement(this, stmt);
+}
+
+void Database::execScript(const QString &sql)
+{
+    if (!m_db)
+        throw DbError(QStringLiteral("database not open"));
+    char *err = nullptr;
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        const QString message = err ? QString::fromUtf8(err) : engineMessage();
+        sqlite3_free(err);
+        throw DbError(message, rc);
+    }
+}
+
+bool Database::tableExists(const QString &name, const QString &schemaName)
+{
+    Statement st = prepare(QStringLiteral("SELECT 1 FROM \"%1\".sqlite_master WHERE type IN ('table','view') AND name = ?")
+                               .arg(QString(schemaName).replace(QLatin1Char('"'), QLatin1String("\"\""))));
+    st.bind(1, name);
+    return st.step();
+}
+
+QStringList Database::columnNames(const QString &table, const QString &schemaName)
+{
+    QString quotedTable = table;
+    quotedTable.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    QString quotedSchema = schemaName;
+    quotedSchema.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    Statement st = prepare(QStringLiteral("PRAGMA \"%1\".table_info(\"%2\")").arg(quotedSchema, quotedTable));
+    QStringList names;
+    while (st.step())
+        names << st.text(1);
+    return names;
+}
+
+qint64 Database::lastInsertRowId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+int Database::changes() const
+{
+    return m_db ? sqlite3_changes(m_db) : 0;
+}
+
+bool Database::inTransaction() const
+{
+    return m_db && !sqlite3_get_autocommit(m_db);
+}
+
+void Database::rekey(const QString &password)
+{
+    const QByteArray pw = password.toUtf8();
+    const int rc = sqlite3_rekey(m_db, pw.constData(), int(pw.size()));
+    if (rc != SQLITE_OK)
+        throw DbError(engineMessage(), rc);
+}
+
+void Database::clearKeyCache()
+{
+    QMutexLocker lock(&keyCacheMutex);
+    keyCache().clear();
+}
+
+// ---------------------------------------------------------------- Transaction
+
+Transaction::Transaction(Database &db) : m_db(db)
+{
+    m_db.execScript(QStringLiteral("BEGIN"));
+}
+
+Transaction::~Transaction()
+{
+    if (m_open) {
+        try {
+            rollback();
+        } catch (...) {
+            // The connection may be gone; nothing else can be done in a destructor.
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    m_db.execScript(QStringLiteral("COMMIT"));
+    m_open = false;
+}
+
+void Transaction::rollback()
+{
+    m_open = false;
+    if (m_db.inTransaction())
+        m_db.execScript(QStringLiteral("ROLLBACK"));
+}
+
+// ---------------------------------------------------------------- stored forms
+
+QString dateToStored(const QDate &date)
+{
+    return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+QDate dateFromStored(const QString &input)
+{
+    QString text = input.trimmed();
+    const int space = text.indexOf(QLatin1Char(' '));
+    if (space > 0)
+        text.truncate(space);
+    const int t = text.indexOf(QLatin1Char('T'));
+    if (t > 0)
+        text.truncate(t);
+    text.replace(QLatin1Char('/'), QLatin1Char('-'));
+    const QStringList parts = text.split(QLatin1Char('-'));
+    if (parts.size() != 3)
+        return {};
+    bool okY, okM, okD;
+    const int y = parts[0].toInt(&okY), m = parts[1].toInt(&okM), d = parts[2].toInt(&okD);
+    if (!okY || !okM || !okD)
+        return {};
+    return QDate(y, m, d);
+}
+
+} // namespace kb

@@ -1,0 +1,9 @@
+#include "platform/jetfunctions.h"
+
+namespace kb {
+
+void registerJetFunctions(sqlite3 *)
+{
+}
+
+} // namespace kb

@@ -1,0 +1,139 @@
+#include "platform/database.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kb;
+
+namespace {
+
+TEST(Database, BoundValuesRoundTripInTheirStoredForms)
+{
+    Database db;
+    db.open(QStringLiteral(":memory:"), std::nullopt, Database::OpenMode::ReadWriteCreate);
+    db.execScript(QStringLiteral("CREATE TABLE [T_値] (名前 TEXT, 金額 CURRENCY, 日付 DATE, 数 INTEGER)"));
+    const QString tricky = QStringLiteral("O'Brien'); DROP TABLE T_値; --");
+    db.exec(QStringLiteral("INSERT INTO [T_値] VALUES (?, ?, ?, ?)"), tricky, *Money::parse(QStringLiteral("1234.5678")),
+            QDate(2024, 10, 1), 7);
+    db.exec(QStringLiteral("INSERT INTO [T_値] VALUES (?, ?, ?, ?)"), QStringLiteral("整数"), Money::fromYen(4410),
+            QDate(), nullptr);
+
+    Statement st = db.prepare(QStringLiteral("SELECT 名前, 金額, 日付, 数, typeof(金額) FROM [T_値] ORDER BY rowid"));
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.text(0), tricky);
+    EXPECT_EQ(st.money(1).toString(), QStringLiteral("1234.5678"));
+    EXPECT_EQ(st.date(2), QDate(2024, 10, 1));
+    EXPECT_EQ(st.text(QStringLiteral("日付")), QStringLiteral("2024-10-01"));
+    EXPECT_EQ(st.integer(3), 7);
+    EXPECT_EQ(st.columnDeclType(1), QStringLiteral("CURRENCY"));
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.money(1), Money::fromYen(4410));
+    EXPECT_EQ(st.text(4), QStringLiteral("integer"));
+    EXPECT_FALSE(st.date(2).isValid());
+    EXPECT_TRUE(st.isNull(3));
+    EXPECT_FALSE(st.step());
+    EXPECT_THROW(st.text(QStringLiteral("無い列")), DbError);
+}
+
+TEST(Database, TransactionRollsBackUnlessCommitted)
+{
+    Database db;
+    db.open(QStringLiteral(":memory:"), std::nullopt, Database::OpenMode::ReadWriteCreate);
+    db.execScript(QStringLiteral("CREATE TABLE t (v INTEGER)"));
+    {
+        Transaction tx(db);
+        db.exec(QStringLiteral("INSERT INTO t VALUES (1)"));
+    }
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM t"))->toInt(), 0);
+    {
+        Transaction tx(db);
+        db.exec(QStringLiteral("INSERT INTO t VALUES (1)"));
+        tx.commit();
+    }
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM t"))->toInt(), 1);
+    EXPECT_FALSE(db.inTransaction());
+}
+
+TEST(Database, EngineErrorsCarryTheEngineText)
+{
+    Database db;
+    db.open(QStringLiteral(":memory:"), std::nullopt, Database::OpenMode::ReadWriteCreate);
+    try {
+        db.exec(QStringLiteral("INSERT INTO missing VALUES (1)"));
+        FAIL() << "no error";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("no such table"))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(db.scalar(QStringLiteral("SELECT 1 WHERE 0")).has_value());
+}
+
+TEST(Database, EncryptedFileNeedsItsPasswordAndReopensFromTheKeyCache)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ケルボラ.dat"));
+    {
+        Database db;
+        db.open(path, QStringLiteral("Talvin"), Database::OpenMode::ReadWriteCreate);
+        db.execScript(QStringLiteral("CREATE TABLE [M_管理] (月度 DATE); INSERT INTO [M_管理] VALUES ('2024-10-01');"));
+    }
+    QFile raw(path);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(raw.readAll().contains("M_"));  // nothing readable in the file
+
+    Database wrong;
+    EXPECT_FALSE(wrong.tryOpen(path, QStringLiteral("wrong")));
+    EXPECT_FALSE(wrong.lastError().isEmpty());
+    EXPECT_FALSE(wrong.isOpen());
+
+    Database plain;
+    EXPECT_FALSE(plain.tryOpen(path));
+
+    // A copy of the month (as the roll-over makes) shares the salt and so the cached key.
+    const QString copy = dir.filePath(QStringLiteral("copy.dat"));
+    ASSERT_TRUE(QFile::copy(path, copy));
+    for (const QString &p : {path, copy}) {
+        Database db;
+        db.open(p, QStringLiteral("Talvin"));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT 月度 FROM [M_管理]"))->toString(), QStringLiteral("2024-10-01"));
+    }
+    Database::clearKeyCache();
+    Database again;
+    again.open(copy, QStringLiteral("Talvin"));
+    EXPECT_TRUE(again.tableExists(QStringLiteral("M_管理")));
+}
+
+TEST(Database, MissingFileIsAnErrorUnlessCreating)
+{
+    QTemporaryDir dir;
+    Database db;
+    EXPECT_FALSE(db.tryOpen(dir.filePath(QStringLiteral("none.dat")), QStringLiteral("Talvin")));
+    EXPECT_TRUE(db.lastError().contains(QStringLiteral("none.dat")));
+}
+
+TEST(Database, AttachesAPlainFileBesideAnEncryptedOne)
+{
+    QTemporaryDir dir;
+    const QString postal = dir.filePath(QStringLiteral("郵便番号.mdb"));
+    {
+        Database p;
+        p.open(postal, std::nullopt, Database::OpenMode::ReadWriteCreate);
+        p.execScript(QStringLiteral("CREATE TABLE [M_郵便番号] (郵便番号 TEXT); INSERT INTO [M_郵便番号] VALUES ('100-0001');"));
+    }
+    Database work;
+    work.open(dir.filePath(QStringLiteral("Work.mdb")), std::nullopt, Database::OpenMode::ReadWriteCreate);
+    work.attach(postal, QStringLiteral("postal"));
+    EXPECT_EQ(work.scalar(QStringLiteral("SELECT 郵便番号 FROM [M_郵便番号]"))->toString(), QStringLiteral("100-0001"));
+    EXPECT_EQ(work.columnNames(QStringLiteral("M_郵便番号"), QStringLiteral("postal")), QStringList{QStringLiteral("郵便番号")});
+}
+
+TEST(StoredForms, DatesParseBothSeparatorsAndRejectNonDates)
+{
+    EXPECT_EQ(dateFromStored(QStringLiteral("2024/09/30")), QDate(2024, 9, 30));
+    EXPECT_EQ(dateFromStored(QStringLiteral("2024-09-30 00:00:00")), QDate(2024, 9, 30));
+    EXPECT_FALSE(dateFromStored(QStringLiteral("2023-02-30")).isValid());
+    EXPECT_FALSE(dateFromStored(QStringLiteral("")).isValid());
+    EXPECT_EQ(dateToStored(QDate(2019, 5, 1)), QStringLiteral("2019-05-01"));
+}
+
+} // namespace

@@ -1,0 +1,89 @@
+#include "platform/money.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using kb::Money;
+
+namespace {
+
+Money m(const char *text)
+{
+    auto v = Money::parse(QString::fromLatin1(text));
+    EXPECT_TRUE(v.has_value()) << text;
+    return v.value_or(Money());
+}
+
+struct RoundCase
+{
+    const char *amount;
+    int mode;
+    const char *expected;
+};
+
+class RoundYenTest : public ::testing::TestWithParam<RoundCase>
+{
+};
+
+TEST_P(RoundYenTest, RoundsByMode)
+{
+    const auto &c = GetParam();
+    EXPECT_EQ(m(c.amount).roundYen(c.mode).toString(), QString::fromLatin1(c.expected))
+        << c.amount << " mode " << c.mode;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RoundYenTest, ::testing::Values(
+    // 0 truncates toward zero
+    RoundCase{"1234.9", 0, "1234"}, RoundCase{"-1234.9", 0, "-1234"}, RoundCase{"0.9999", 0, "0"},
+    // 1: +0.4 above zero, -0.4 at or below zero, then halves away from zero
+    RoundCase{"1234.1", 1, "1235"}, RoundCase{"1234.0999", 1, "1234"}, RoundCase{"1234", 1, "1234"},
+    RoundCase{"0", 1, "0"}, RoundCase{"-1234.1", 1, "-1235"}, RoundCase{"-1234.0999", 1, "-1234"},
+    RoundCase{"0.1", 1, "1"}, RoundCase{"0.05", 1, "0"},
+    // 2 and any other code: halves away from zero
+    RoundCase{"1234.5", 2, "1235"}, RoundCase{"1234.4999", 2, "1234"}, RoundCase{"-1234.5", 2, "-1235"},
+    RoundCase{"2.5", 7, "3"}, RoundCase{"2.5", -1, "3"}));
+
+TEST(Money, ParseAndPrintRoundTrip)
+{
+    const char *texts[] = {"0", "1", "-1", "1234.5678", "-0.0001", "922337203685477.5807", "12.5"};
+    for (const char *t : texts)
+        EXPECT_EQ(m(t).toString(), QString::fromLatin1(t));
+    EXPECT_EQ(m("1,234").toString(), QStringLiteral("1234"));
+    EXPECT_EQ(m("12.50000").toString(), QStringLiteral("12.5"));
+    for (const char *bad : {"", "abc", "1.23456", "12-3", "1.2.3", "-", "922337203685477.5808"})
+        EXPECT_FALSE(Money::parse(QString::fromLatin1(bad)).has_value()) << bad;
+}
+
+TEST(Money, FromDoubleLandsOnTheDecimalValue)
+{
+    EXPECT_EQ(Money::fromDouble(0.1 * 3).toString(), QStringLiteral("0.3"));
+    EXPECT_EQ(Money::fromDouble(4410 * 0.3).toString(), QStringLiteral("1323"));
+    EXPECT_EQ(Money::fromDouble(1.00005).toString(), QStringLiteral("1.0001"));
+    EXPECT_EQ(Money::fromDouble(-1.00005).toString(), QStringLiteral("-1.0001"));
+    EXPECT_EQ(Money::fromDouble(1234.56789).toString(), QStringLiteral("1234.5679"));
+}
+
+TEST(Money, ArithmeticIsExactAndChecked)
+{
+    EXPECT_EQ((m("0.1") + m("0.2")).toString(), QStringLiteral("0.3"));
+    EXPECT_EQ((m("4410") * 3).toString(), QStringLiteral("13230"));
+    EXPECT_EQ(m("4410").mulRatio(3, 10).toString(), QStringLiteral("1323"));
+    EXPECT_EQ(m("1").mulRatio(1, 3).toString(), QStringLiteral("0.3333"));
+    EXPECT_EQ(m("2").mulRatio(1, 3).toString(), QStringLiteral("0.6667"));
+    const Money max = Money::fromRaw(std::numeric_limits<std::int64_t>::max());
+    EXPECT_THROW(max + Money::fromRaw(1), kb::MoneyOverflow);
+    EXPECT_THROW(max * 2, kb::MoneyOverflow);
+    EXPECT_THROW(m("1").mulRatio(1, 0), kb::MoneyOverflow);
+    EXPECT_LT(m("-1"), m("0"));
+}
+
+TEST(Money, WholeYenHalfEven)
+{
+    EXPECT_EQ(m("2.5").toYenHalfEven(), 2);
+    EXPECT_EQ(m("3.5").toYenHalfEven(), 4);
+    EXPECT_EQ(m("-2.5").toYenHalfEven(), -2);
+    EXPECT_EQ(m("2.5001").toYenHalfEven(), 3);
+}
+
+} // namespace
