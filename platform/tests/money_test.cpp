@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 
 using kb::Money;
 
@@ -42,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, RoundYenTest, ::testing::Values(
     RoundCase{"0.1", 1, "1"}, RoundCase{"0.05", 1, "0"},
     // 2 and any other code: halves away from zero
     RoundCase{"1234.5", 2, "1235"}, RoundCase{"1234.4999", 2, "1234"}, RoundCase{"-1234.5", 2, "-1235"},
-    RoundCase{"2.5", 7, "3"}, RoundCase{"2.5", -1, "3"}));
+    RoundCase{"2.5", 7, "3"}, RoundCase{"2.5", -1, "3"}),
+    [](const ::testing::TestParamInfo<RoundCase> &info) { return "case" + std::to_string(info.index); });
 
 TEST(Money, ParseAndPrintRoundTrip)
 {

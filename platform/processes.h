@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+namespace kb {
+
+// Starting programs, the recycle bin and the desktop's opener. Tests switch on
+// recording: every request is recorded, nothing is started or moved, and each
+// call returns the configured result.
+
+// Starts exePath without arguments, in its own folder, without waiting for it.
+// Returns false when it could not be started.
+bool startProgram(const QString &exePath);
+
+// Moves a file or folder to the user's trash. Returns false, with the reason
+// in *error when error is given, when it could not be moved.
+bool moveToTrash(const QString &path, QString *error = nullptr);
+
+// Opens a document or web page with the desktop's program for it. Returns
+// false when no program took it.
+bool openWithDesktop(const QUrl &url);
+
+enum class ProcessAction { StartProgram, MoveToTrash, OpenWithDesktop };
+
+struct ProcessRequest
+{
+    ProcessAction action;
+    QString target; // the path, or the URL as text
+};
+
+class ProcessRecorder
+{
+public:
+    // result is what every call returns while recording; error is the text a
+    // failing moveToTrash gives back.
+    static void setRecording(bool recording, bool result = true, const QString &error = QString());
+    static bool isRecording();
+    static QList<ProcessRequest> requests();
+    static void clear();
+};
+
+} // namespace kb

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+class QLocalSocket;
+class QWidget;
+
+namespace kb {
+
+// Finds the running programs of one installation by their main window's
+// caption, and asks them to quit. Each program announces its caption when it
+// starts; a local socket whose name is derived from the install folder and the
+// caption stands for the window. A second program that announces the same
+// caption learns that one is already running.
+class WindowRegistry : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit WindowRegistry(QObject *parent = nullptr);
+    ~WindowRegistry() override;
+
+    // Starts answering for caption in installFolder. Returns false when a live
+    // program already holds that caption, or when listening fails. A socket
+    // left behind by a program that crashed is cleared and taken over.
+    bool announce(const QString &installFolder, const QString &caption);
+
+    // Stops answering; the destructor does the same.
+    void withdraw();
+
+    bool isAnnounced() const;
+
+    // Whether a live program holds caption in installFolder.
+    static bool isRunning(const QString &installFolder, const QString &caption);
+
+    // Sends a quit request to the program holding caption and returns at once,
+    // without waiting for that program to end. Returns whether one was found.
+    static bool postQuit(const QString &installFolder, const QString &caption);
+
+    // The local socket name used for installFolder and caption (short enough for
+    // a Unix socket path; also the user's own, so that users do not meet).
+    static QString socketName(const QString &installFolder, const QString &caption);
+
+signals:
+    void quitRequested();
+
+private:
+    void acceptConnections();
+    void readRequests(QLocalSocket *socket);
+
+    QLocalServer *m_server = nullptr;
+};
+
+// Closes window (through close(), so that its own close rules run) when the
+// registry receives a quit request.
+void closeOnQuitRequest(WindowRegistry *registry, QWidget *window);
+
+} // namespace kb
