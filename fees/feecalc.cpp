@@ -1,0 +1,358 @@
+#include "fees/feecalc.h"
+
+#include "platform/database.h"
+
+#include <QDate>
+
+namespace kb {
+
+namespace {
+
+// The fee tables hold whole yen; a visit-kind price is used as whole yen.
+Money wholeYen(Money m)
+{
+    return Money::fromYen(m.toYenHalfEven());
+}
+
+VisitKindPrices readVisitKindPrices(const Statement &st)
+{
+    VisitKindPrices p;
+    p.通所 = st.money(QStringLiteral("通所"));
+    p.訪問[0] = st.money(QStringLiteral("訪問1"));
+    p.訪問[1] = st.money(QStringLiteral("訪問2"));
+    p.訪問[2] = st.money(QStringLiteral("訪問3"));
+    p.訪問[3] = st.money(QStringLiteral("訪問4"));
+    return p;
+}
+
+QDate monthDate(const QString &text)
+{
+    return dateFromStored(text.trimmed());
+}
+
+// Band fee of a distance: the first band, in ascending start, that holds it.
+Money bandFee(const FeeCalcState &s, double km)
+{
+    for (int i = 0; i < s.DistanceBandCount && i < kBandCount; ++i) {
+        const DistanceBand &b = s.DistanceBands[i];
+        if (b.開始距離 <= km && km <= b.終了距離)
+            return b.往療料金;
+    }
+    return Money();
+}
+
+} // namespace
+
+namespace fees_detail {
+
+bool monthAfter(const QString &month, const QString &cutOver)
+{
+    const QDate m = monthDate(month);
+    const QDate c = monthDate(cutOver);
+    if (m.isValid() && c.isValid())
+        return m > c;
+    return month > cutOver;
+}
+
+} // namespace fees_detail
+
+Money VisitKindPrices::forGroup(int group) const
+{
+    if (group == 0)
+        return 通所;
+    if (group >= 1 && group <= 4)
+        return 訪問[group - 1];
+    return Money();
+}
+
+void FeeCalcState::clearPatientInputs()
+{
+    施術種別 = 料金FLG = ﾏｯｻｰｼﾞ部位数 = ﾏｯｻｰｼﾞ部位数2 = 変形徒手肢数 = 0;
+    鍼灸施術内容ｺｰﾄﾞ = 術数 = 温罨法等 = 往療種別 = BurdenTenths = 0;
+    まる福種別 = まる福自己負担 = 0;
+    まる福自己負担額 = Money();
+    ReportFee = Money();
+    ReportIssueDay = FirstVisitDay = 初検料FLG = 0;
+    RegionSet1.fill(0);
+    RegionSet2.fill(0);
+    DeformityLimbs.fill(0);
+    DeformityPresent = 電気針FLG = 電気温灸器FLG = 電気光線器具FLG = ElectroDayCount = 0;
+    Days.fill(DayRecord());
+    VisitPlaces.fill(VisitPlace());
+}
+
+Money RoundYen(Money amount, int mode)
+{
+    return amount.roundYen(mode);
+}
+
+static void loadUnitPrices(FeeCalcState &s, Database &monthDb)
+{
+    s.Prices = UnitPrices();
+    s.DistanceBands.fill(DistanceBand());
+    s.DistanceBandCount = 0;
+    s.特別地域加算 = Money();
+
+    if (s.施術種別 == 0) {
+        Statement st = monthDb.prepare(QStringLiteral(
+            "SELECT * FROM [M_マッサージ料金] WHERE 料金FLG=? AND 部位数=? ORDER BY rowid"));
+        st.bindAll(s.料金FLG, s.ﾏｯｻｰｼﾞ部位数);
+        if (st.step()) {
+            s.Prices.massageFirstVisit = st.money(QStringLiteral("初回料金"));
+            s.Prices.massageSet1 = readVisitKindPrices(st);
+            s.Prices.deformityPerLimb = st.money(QStringLiteral("変形徒手料金"));
+            if (s.温罨法等 == 1)
+                s.Prices.hotCompress = st.money(QStringLiteral("温罨料金"));
+            else if (s.温罨法等 == 2)
+                s.Prices.hotCompress = st.money(QStringLiteral("温電料金"));
+        }
+        if (s.ﾏｯｻｰｼﾞ部位数2 != 0) {
+            st.reset();
+            st.bindAll(s.料金FLG, s.ﾏｯｻｰｼﾞ部位数2);
+            if (st.step())
+                s.Prices.massageSet2 = readVisitKindPrices(st);
+        }
+    } else if (s.施術種別 == 1) {
+        // The rows have no key of their own; reading them in 術数 order makes
+        // the outcome independent of the order in which they were stored.
+        Statement st = monthDb.prepare(QStringLiteral(
+            "SELECT * FROM [M_鍼灸料金] WHERE 料金FLG=? ORDER BY 術数, rowid"));
+        st.bind(1, s.料金FLG);
+        bool electroFromOwnRow = false;
+        while (st.step()) {
+            const int arts = int(st.integer(QStringLiteral("術数")));
+            if (arts == s.術数)
+                s.Prices.acuFirstVisit = st.money(QStringLiteral("初回料金"));
+            if (arts == 1)
+                s.Prices.acuSetA = readVisitKindPrices(st);
+            else
+                s.Prices.acuSetB = readVisitKindPrices(st);
+            // The electrotherapy price of the patient's own row; without one,
+            // the row with the most arts.
+            if (arts == s.術数) {
+                s.Prices.electro = st.money(QStringLiteral("電療料金"));
+                electroFromOwnRow = true;
+            } else if (!electroFromOwnRow) {
+                s.Prices.electro = st.money(QStringLiteral("電療料金"));
+            }
+        }
+    }
+
+    if (s.往療種別 == 1) {
+        Statement st = monthDb.prepare(QStringLiteral(
+            "SELECT * FROM [M_往療料金] WHERE 料金FLG=? ORDER BY 開始距離, rowid"));
+        st.bind(1, s.料金FLG);
+        while (st.step()) {
+            if (s.DistanceBandCount < kBandCount) {
+                DistanceBand &b = s.DistanceBands[s.DistanceBandCount++];
+                b.開始距離 = st.real(QStringLiteral("開始距離"));
+                b.終了距離 = st.real(QStringLiteral("終了距離"));
+                b.往療料金 = st.money(QStringLiteral("往療料金"));
+            }
+            if (st.integer(QStringLiteral("料金ID")) == 1)
+                s.特別地域加算 = st.money(QStringLiteral("特別地域加算"));
+        }
+    }
+}
+
+void LoadUnitPrices(FeeCalcState &state, Database &monthDb)
+{
+    try {
+        loadUnitPrices(state, monthDb);
+    } catch (const MoneyOverflow &e) {
+        throw FeeCalcError(std::string("unit prices: ") + e.what);
+    }
+}
+
+MonthFeeRows computeMonthFees(FeeCalcState &s, const QString &patientId,
+                              const QString &processingMonth)
+{
+    s.FirstTreatmentDay = s.LastTreatmentDay = s.施術日数 = 0;
+    s.施術総料金 = s.一部負担額 = s.まる福負担額 = s.自己負担額 = Money();
+    s.DelegationFlag = 0;
+    for (QString &list : s.PractitionerDayLists)
+        list.clear();
+
+    MonthFeeRows out;
+    try {
+        const QDate month = monthDate(processingMonth);
+        const QString datePrefix = month.isValid() ? month.toString(QStringLiteral("yyyy/MM/"))
+                                                   : processingMonth.left(8);
+        // From October 2024 a visit group is paid without a distance fee.
+        const bool distanceFeeForGroups =
+            !fees_detail::monthAfter(processingMonth, QStringLiteral("2024/09/30"));
+        const bool massage = s.施術種別 == 0;
+        const int limbs = qBound(0, s.変形徒手肢数, 4);
+
+        int rowNo = 0;
+        for (const DayRecord &d : s.Days) {
+            if (d.日 == 0)
+                break;
+            BackPageDayRow r;
+            const bool treated = d.施術 > 0 || d.施術B > 0;
+            if (treated) {
+                if (s.FirstTreatmentDay == 0)
+                    s.FirstTreatmentDay = d.日;
+                s.LastTreatmentDay = d.日;
+                ++s.施術日数;
+                r.初回種別 = (d.日 == s.FirstVisitDay && s.初検料FLG == 0) ? 1 : 0;
+
+                if (massage) {
+                    const Money p1 = wholeYen(s.Prices.massageSet1.forGroup(d.同一算定));
+                    const Money p2 = wholeYen(s.Prices.massageSet2.forGroup(d.同一算定));
+                    if (d.施術 == 1)
+                        r.料金1 = p1;
+                    else if (d.施術 > 1)
+                        r.料金2 = p2;
+                    if (d.施術 >= 1 && r.初回種別 == 1)
+                        r.初検料 = s.Prices.massageFirstVisit;
+                    if (d.施術B > 0)
+                        r.料金3 = s.Prices.deformityPerLimb * limbs;
+                    if (d.温罨 == 1)
+                        r.料金4 = s.Prices.hotCompress;
+                } else {
+                    const Money pa = wholeYen(s.Prices.acuSetA.forGroup(d.同一算定));
+                    const Money pb = wholeYen(s.Prices.acuSetB.forGroup(d.同一算定));
+                    if (d.施術 >= 1 && d.施術B >= 1)
+                        r.料金3 = pb;
+                    else if (d.施術 > 0)
+                        r.料金1 = pa;
+                    else
+                        r.料金2 = pa;
+                    if (d.温罨 == 1)
+                        r.料金4 = s.Prices.electro;
+                    if (r.初回種別 == 1)
+                        r.初検料 = s.Prices.acuFirstVisit;
+                }
+
+                if (!d.前患家名.isEmpty()) {
+                    r.往療名 = d.前患家名;
+                    r.施術者番号 = d.往療順;
+                    r.訪問FLG = d.同一算定;
+                    r.往療番号 = d.往療番号;
+                    r.往療住所 = d.住所;
+                    r.往療距離 = d.距離;
+                    if (d.特別地域FLG == 1)
+                        r.特別地域料金 = s.特別地域加算;
+                    if (d.距離 > 0 && (distanceFeeForGroups || d.同一算定 == 0))
+                        r.往療料金 = bandFee(s, d.距離);
+                }
+
+                // Only the further practitioners 1..8 have a list; other numbers
+                // (the main practitioner, "not printed", or anything out of range) none.
+                if (d.往療順 >= 1 && d.往療順 <= 8)
+                    s.PractitionerDayLists[d.往療順] += QString::number(d.日) + QLatin1Char(',');
+
+                r.合計金額 = r.初検料 + r.料金1 + r.料金2 + r.料金3 + r.料金4 + r.往療料金
+                          + r.特別地域料金;
+                s.施術総料金 += r.合計金額;
+            }
+            if (d.日 == s.ReportIssueDay)
+                r.施術報告書交付料 = s.ReportFee;
+
+            if (r.合計金額 + r.施術報告書交付料 > Money()) {
+                r.患者ID = patientId;
+                r.行 = ++rowNo;
+                r.日 = QString::number(d.日);
+                r.日付 = datePrefix + QString::number(d.日);
+                out.dayRows.push_back(std::move(r));
+            }
+        }
+        s.施術総料金 += s.ReportFee;
+
+        if (s.往療種別 == 1) {
+            for (int j = 0; j < kVisitPlaceCount; ++j) {
+                const VisitPlace &place = s.VisitPlaces[j];
+                if (place.前患家名.isEmpty())
+                    continue;
+                BackPageOriginRow o;
+                int n = 0;
+                for (const DayRecord &d : s.Days) {
+                    if (d.日 > 0 && d.前患家名 == place.前患家名)
+                        o.days[n++] = d.日;
+                }
+                if (n == 0)
+                    continue;
+                o.患者ID = patientId;
+                o.往療番号 = j;
+                o.往療名 = place.前患家名;
+                o.往療住所 = place.住所;
+                o.往療距離 = place.距離;
+                out.originRows.push_back(o);
+            }
+        }
+
+        // The ratio is applied exactly: a total in yen times tenths has at most
+        // one decimal more than the total, so no double is needed.
+        if (s.BurdenTenths != 0)
+            s.一部負担額 = RoundYen(s.施術総料金.mulRatio(s.BurdenTenths, 10), s.MonthRoundingMode);
+
+        if (s.まる福種別 != 0) {
+            if (s.まる福自己負担 == 1 || s.まる福自己負担 == 2) {
+                const Money share = s.まる福自己負担 == 1
+                    ? RoundYen(s.施術総料金.mulRatio(1, 10), s.MonthRoundingMode)
+                    : s.まる福自己負担額;
+                // The patient's own share never exceeds the co-payment: with a
+                // smaller co-payment (or none) the subsidy pays nothing and the
+                // patient pays just the co-payment.
+                s.まる福負担額 = s.一部負担額 < share ? Money() : s.一部負担額 - share;
+            } else {
+                s.まる福負担額 = s.一部負担額;
+            }
+        }
+        s.自己負担額 = s.一部負担額 - s.まる福負担額;
+    } catch (const MoneyOverflow &e) {
+        throw FeeCalcError(QStringLiteral("金額が範囲を超えました（患者ID %1）: %2")
+                               .arg(patientId, QString::fromLatin1(e.what))
+                               .toStdString());
+    }
+    return out;
+}
+
+void writeMonthFeeRows(Database &workDb, const MonthFeeRows &rows)
+{
+    if (rows.dayRows.empty() && rows.originRows.empty())
+        return;
+    std::optional<Transaction> tx;
+    if (!workDb.inTransaction())
+        tx.emplace(workDb);
+
+    if (!rows.dayRows.empty()) {
+        Statement st = workDb.prepare(QStringLiteral(
+            "INSERT INTO [R_施術録（裏面）M] VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+        for (const BackPageDayRow &r : rows.dayRows) {
+            st.reset();
+            st.bindAll(r.患者ID, r.行, r.日, r.日付, r.初回種別, r.初検料, r.料金1, r.料金2,
+                       r.料金3, r.料金4, r.往療番号, r.往療名, r.往療住所, r.往療距離,
+                       r.往療料金, r.特別地域料金, r.訪問FLG, r.施術者番号,
+                       r.施術報告書交付料, r.合計金額);
+            st.exec();
+        }
+    }
+    if (!rows.originRows.empty()) {
+        QString sql = QStringLiteral("INSERT INTO [R_施術録（裏面）O] VALUES(?,?,?,?,?");
+        for (int i = 0; i < kDayCount; ++i)
+            sql += QStringLiteral(",?");
+        sql += QLatin1Char(')');
+        Statement st = workDb.prepare(sql);
+        for (const BackPageOriginRow &o : rows.originRows) {
+            st.reset();
+            st.bindAll(o.患者ID, o.往療番号, o.往療名, o.往療住所, o.往療距離);
+            for (int i = 0; i < kDayCount; ++i)
+                st.bind(6 + i, o.days[i]);
+            st.exec();
+        }
+    }
+    if (tx)
+        tx->commit();
+}
+
+void CalcMonthFees(FeeCalcState &state, Database &monthDb, Database &workDb,
+                   const QString &patientId, const QString &processingMonth)
+{
+    LoadUnitPrices(state, monthDb);
+    const MonthFeeRows rows = computeMonthFees(state, patientId, processingMonth);
+    writeMonthFeeRows(workDb, rows);
+}
+
+} // namespace kb

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "fees/feecalc.h"
+#include "platform/database.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <ostream>
+#include <vector>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace kb::test {
+
+// A month database with the three fee tables (and nothing else) and a work
+// database made from the real work-table definitions, in a temporary folder.
+class FeeFixture
+{
+public:
+    FeeFixture();
+
+    Database month;
+    Database work;
+    QTemporaryDir dir;
+
+    void addMassage(int flg, int parts, int first, std::array<int, 5> visitKinds, int hot,
+                    int hotElectric, int deformity);
+    void addAcupuncture(int flg, int arts, int first, std::array<int, 5> visitKinds, int electro);
+    void addBand(int flg, int id, double from, double to, int fee, int special);
+    // The prices of the 2024-10 layout for ordinary insurance (0) and workers' compensation (1).
+    void addStandardPrices();
+    void clearWork();
+};
+
+// The work database's text columns of every row of a query, as stored text.
+std::vector<QStringList> rowsText(Database &db, const QString &sql);
+QStringList firstRowText(Database &db, const QString &sql);
+
+// A state with settings for October 2024 and the patient inputs cleared.
+FeeCalcState freshState(const QString &month = QStringLiteral("2024/10/01"));
+
+// Day d (1..31) of the state, marking the records 1..31 as filled.
+DayRecord &day(FeeCalcState &s, int d);
+void fillDays(FeeCalcState &s, int lastDay = 31);
+// A home visit on day d from VisitPlaces[place].
+void visit(FeeCalcState &s, int d, int place, int group, int practitioner = 0);
+
+} // namespace kb::test
