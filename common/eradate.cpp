@@ -1,0 +1,412 @@
+#include "common/eradate.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace kb {
+
+namespace {
+
+// Stand-ins for the full era names while a text is read, so that every era
+// form starts with a single era character. Private-use code points never
+// occur in typed text.
+constexpr char16_t NamePlaceholderBase = 0xE001;
+
+QChar namePlaceholder(int eraNumber)
+{
+    return QChar(char16_t(NamePlaceholderBase + eraNumber - 1));
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// The Like operator of the original, with the only wildcards used here:
+// # one digit, * any characters (or none). Matches the whole text.
+bool like(QStringView text, QStringView pattern)
+{
+    if (pattern.isEmpty())
+        return text.isEmpty();
+    const QChar p = pattern.front();
+    if (p == QLatin1Char('*')) {
+        for (qsizetype i = 0; i <= text.size(); ++i)
+            if (like(text.mid(i), pattern.mid(1)))
+                return true;
+        return false;
+    }
+    if (text.isEmpty())
+        return false;
+    if (p == QLatin1Char('#') ? !isAsciiDigit(text.front()) : text.front() != p)
+        return false;
+    return like(text.mid(1), pattern.mid(1));
+}
+
+// The four shapes of a date after a year of `digits` digits.
+bool likeDateShape(QStringView text, int digits)
+{
+    const QString year(digits, QLatin1Char('#'));
+    static const char *const tails[] = {"年#*月#*日*", "/#*/#*", ".#*.#*", "-#*-#*"};
+    for (const char *tail : tails)
+        if (like(text, QString(year + QString::fromUtf8(tail))))
+            return true;
+    return false;
+}
+
+// A number as the original's IsNumeric sees it: blanks around, thousands separators.
+std::optional<double> numericText(const QString &text)
+{
+    QString t = text.trimmed();
+    t.remove(QLatin1Char(','));
+    if (t.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    if (!ok || std::isnan(d) || std::isinf(d))
+        return std::nullopt;
+    return d;
+}
+
+constexpr double FirstSerial = -657434.0;
+constexpr double LastSerial = 2958465.0;
+
+bool serialInRange(double v)
+{
+    return v >= FirstSerial && v <= LastSerial;
+}
+
+bool isNumberType(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Year, month and day in this order, separated by "/" or "-", or written
+// y年m月d日; a time of day may follow. Only real calendar dates in 100..9999.
+std::optional<QDate> readDateText(const QString &text)
+{
+    static const QRegularExpression slashes(QStringLiteral("^(\\d{1,4})[/-](\\d{1,2})[/-](\\d{1,2})(?=\\s|$)"));
+    static const QRegularExpression kanji(QStringLiteral("^(\\d{1,4})年(\\d{1,2})月(\\d{1,2})日"));
+    static const QRegularExpression time(QStringLiteral("^\\s*(?:(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?\\s*$"));
+    auto m = slashes.match(text);
+    if (!m.hasMatch())
+        m = kanji.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const auto t = time.match(QStringView(text).mid(m.capturedEnd(0)));
+    if (!t.hasMatch())
+        return std::nullopt;
+    if (t.capturedLength(1) > 0
+        && (t.captured(1).toInt() > 23 || t.captured(2).toInt() > 59 || t.captured(3).toInt() > 59))
+        return std::nullopt;
+    const int y = m.captured(1).toInt();
+    const QDate date(y, m.captured(2).toInt(), m.captured(3).toInt());
+    if (!date.isValid() || y < 100 || y > 9999)
+        return std::nullopt;
+    return date;
+}
+
+QString pad2(int v)
+{
+    return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
+}
+
+int runLength(const QString &s, int i)
+{
+    const QChar c = s.at(i).toLower();
+    int n = 1;
+    while (i + n < s.size() && s.at(i + n).toLower() == c)
+        ++n;
+    return n;
+}
+
+// The formatter of the era codes. Every date of the era table formats as the
+// platform's own era formatting would; nothing is left to the platform.
+QString formatDate(const QDate &d, const QString &format)
+{
+    const Era *era = eraOf(d);
+    const int eraYear = era ? d.year() - era->offset : d.year();
+    QString out;
+    for (int i = 0; i < format.size();) {
+        const QChar c = format.at(i);
+        const int n = runLength(format, i);
+        switch (c.toLower().unicode()) {
+        case 'g': {
+            const int take = qMin(n, 3);
+            if (era)
+                out += take == 3 ? era->name : QString(take == 2 ? era->kanji : era->letter);
+            i += take;
+            break;
+        }
+        case 'e':
+            out += n >= 2 ? pad2(eraYear) : QString::number(eraYear);
+            i += n >= 2 ? 2 : 1;
+            break;
+        case 'y':
+            if (n >= 4) {
+                out += QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
+                i += 4;
+            } else if (n >= 2) {
+                out += pad2(d.year() % 100);
+                i += 2;
+            } else {
+                out += QString::number(d.dayOfYear());
+                i += 1;
+            }
+            break;
+        case 'm':
+            out += n >= 2 ? pad2(d.month()) : QString::number(d.month());
+            i += n >= 2 ? 2 : 1;
+            break;
+        case 'd':
+            out += n >= 2 ? pad2(d.day()) : QString::number(d.day());
+            i += n >= 2 ? 2 : 1;
+            break;
+        default:
+            out += c;
+            i += 1;
+            break;
+        }
+    }
+    return out;
+}
+
+bool inFirstYear(const QDate &d)
+{
+    for (const Era &era : eraTable())
+        if (d >= era.first && d <= QDate(era.first.year(), 12, 31))
+            return true;
+    return false;
+}
+
+// The value as a date, by the reading rules of IsEraDate; nullopt when it is none.
+std::optional<QDate> valueAsDate(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate().isValid() ? std::optional<QDate>(value.toDate()) : std::nullopt;
+    if (value.typeId() == QMetaType::QDateTime) {
+        const QDate d = value.toDateTime().date();
+        return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
+    }
+    if (isNumberType(value))
+        return dateFromDaySerial(value.toDouble());
+    if (!value.canConvert<QString>())
+        return std::nullopt;
+    const QString text = value.toString();
+    if (text.isEmpty())
+        return std::nullopt;
+    if (const auto n = numericText(text))
+        return dateFromDaySerial(*n);
+    return ParseEraDate(text, false);
+}
+
+} // namespace
+
+const std::array<Era, 5> &eraTable()
+{
+    static const std::array<Era, 5> table{{
+        {1, QStringLiteral("明治"), QChar(u'明'), QLatin1Char('M'), QDate(1868, 10, 23), QDate(1912, 7, 29), 1867},
+        {2, QStringLiteral("大正"), QChar(u'大'), QLatin1Char('T'), QDate(1912, 7, 30), QDate(1926, 12, 24), 1911},
+        {3, QStringLiteral("昭和"), QChar(u'昭'), QLatin1Char('S'), QDate(1926, 12, 25), QDate(1989, 1, 7), 1925},
+        {4, QStringLiteral("平成"), QChar(u'平'), QLatin1Char('H'), QDate(1989, 1, 8), QDate(2019, 4, 30), 1988},
+        {5, QStringLiteral("令和"), QChar(u'令'), QLatin1Char('R'), QDate(2019, 5, 1), QDate(9999, 12, 31), 2018},
+    }};
+    return table;
+}
+
+const Era *eraOf(const QDate &date)
+{
+    if (!date.isValid())
+        return nullptr;
+    for (const Era &era : eraTable())
+        if (date >= era.first && date <= era.last)
+            return &era;
+    return nullptr;
+}
+
+const Era *eraByNumber(int number)
+{
+    if (number < 1 || number > 5)
+        return nullptr;
+    return &eraTable()[number - 1];
+}
+
+std::optional<QDate> dateFromDaySerial(double serial)
+{
+    if (std::isnan(serial))
+        return std::nullopt;
+    const double day = std::trunc(serial);
+    if (!serialInRange(day))
+        return std::nullopt;
+    return QDate(1899, 12, 30).addDays(static_cast<qint64>(day));
+}
+
+qint64 daySerial(const QDate &date)
+{
+    return QDate(1899, 12, 30).daysTo(date);
+}
+
+QString NumberToFirstYear(const QString &text)
+{
+    QString out = text;
+    out.replace(QStringLiteral("01年"), QStringLiteral("元年"));
+    out.replace(QStringLiteral("1年"), QStringLiteral("元年"));
+    return out;
+}
+
+QString FirstYearToNumber(const QString &text, const QString &format)
+{
+    QString out = text;
+    const bool twoDigits = format.toLower().contains(QStringLiteral("ee年"));
+    out.replace(QStringLiteral("元年"), twoDigits ? QStringLiteral("01年") : QStringLiteral("1年"));
+    return out;
+}
+
+QString FixFirstYear(bool useFirstYear, const QDate &date, const QString &text, const QString &format)
+{
+    if (!format.toLower().contains(QStringLiteral("e年")))
+        return text;
+    if (useFirstYear)
+        return inFirstYear(date) ? NumberToFirstYear(text) : text;
+    switch (date.year()) {
+    case 1868: case 1912: case 1926: case 1989: case 2019:
+        return FirstYearToNumber(text, format);
+    default:
+        return text;
+    }
+}
+
+QString NormalizeFirstYear(const QString &text, const QString &eraName, const QString &eraKanji,
+                           const QString &eraLetter)
+{
+    const QString first = QStringLiteral("元年");
+    const QString one = QStringLiteral("1年");
+    QString out = text;
+    out.replace(eraName + first, eraName + one);
+    out.replace(eraKanji + first, eraKanji + one);
+    out.replace(eraLetter.toUpper() + first, eraLetter.toUpper() + one);
+    out.replace(eraLetter.toLower() + first, eraLetter.toUpper() + one);
+    return out;
+}
+
+std::optional<QString> EraYearToWestern(QChar eraChar, int eraYear, const QString &rest, int &eraNumber)
+{
+    for (const Era &era : eraTable()) {
+        if (eraChar == namePlaceholder(era.number) || eraChar == era.kanji || eraChar.toUpper() == era.letter) {
+            eraNumber = era.number;
+            QString tail = rest;
+            tail.replace(QLatin1Char('.'), QLatin1Char('/'));
+            return QString::number(eraYear + era.offset) + tail;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QDate> ParseEraDate(const QString &text, bool strict)
+{
+    QString work = text;
+    for (const Era &era : eraTable())
+        work = NormalizeFirstYear(work, era.name, QString(era.kanji), QString(era.letter));
+    for (const Era &era : eraTable())
+        work.replace(era.name, QString(namePlaceholder(era.number)));
+
+    auto isEraChar = [](QChar c) {
+        for (const Era &era : eraTable())
+            if (c == namePlaceholder(era.number) || c == era.kanji || c.toUpper() == era.letter)
+                return true;
+        return false;
+    };
+
+    std::optional<QString> dateText;
+    int eraNumber = 0;
+    if (!work.isEmpty() && isEraChar(work.front())) {
+        const QStringView afterEra = QStringView(work).mid(1);
+        int yearDigits = 0;
+        if (likeDateShape(afterEra, 1))
+            yearDigits = 1;
+        else if (likeDateShape(afterEra, 2))
+            yearDigits = 2;
+        if (yearDigits > 0) {
+            const int eraYear = afterEra.left(yearDigits).toInt();
+            if (eraYear == 0)
+                return std::nullopt;
+            dateText = EraYearToWestern(work.front(), eraYear, afterEra.mid(yearDigits).toString(), eraNumber);
+            if (!dateText)
+                return std::nullopt;
+        }
+    }
+    if (!dateText) {
+        // No era form: the western forms, read on the text as the caller gave it.
+        if (likeDateShape(text, 4) || likeDateShape(text, 3)) {
+            dateText = QString(text).replace(QLatin1Char('.'), QLatin1Char('/'));
+        } else if (likeDateShape(text, 2)) {
+            dateText = QStringLiteral("20") + QString(text).replace(QLatin1Char('.'), QLatin1Char('/'));
+        } else if (const auto n = numericText(text)) {
+            return dateFromDaySerial(*n);
+        } else {
+            return std::nullopt;
+        }
+    }
+
+    const auto date = readDateText(*dateText);
+    if (!date)
+        return std::nullopt;
+    if (strict && eraNumber > 0) {
+        const Era *era = eraByNumber(eraNumber);
+        if (*date < era->first || *date > era->last)
+            return std::nullopt;
+    }
+    return date;
+}
+
+bool IsEraDate(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return false;
+    if (value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QDateTime)
+        return valueAsDate(value).has_value();
+    if (isNumberType(value))
+        return serialInRange(value.toDouble());
+    if (!value.canConvert<QString>())
+        return false;
+    const QString text = value.toString();
+    if (text.isEmpty())
+        return false;
+    if (const auto n = numericText(text))
+        return serialInRange(*n);
+    return ParseEraDate(text, false).has_value();
+}
+
+std::optional<QString> FormatEra(const QVariant &value, const QString &format, bool useFirstYear)
+{
+    if (!IsEraDate(value))
+        return std::nullopt;
+    const auto date = valueAsDate(value);
+    if (!date)
+        return std::nullopt;
+    QString codes = format;
+    static const QRegularExpression rr(QStringLiteral("[rR][rR]"));
+    codes.replace(rr, QStringLiteral("gggee"));
+    codes.replace(QLatin1Char('r'), QStringLiteral("ee"));
+    codes.replace(QLatin1Char('R'), QStringLiteral("ee"));
+    return FixFirstYear(useFirstYear, *date, formatDate(*date, codes), format);
+}
+
+} // namespace kb

@@ -1,0 +1,150 @@
+#include "common/monthdb.h"
+
+#include "common/apppaths.h"
+#include "platform/installsettings.h"
+#include "platform/messageservice.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace kb {
+
+namespace {
+
+const QString MonthDatabaseFile = QStringLiteral("ケルボラ.dat");
+
+void requireFile(const QString &path, const QString &what)
+{
+    if (!QFile::exists(path))
+        throw DbError(QStringLiteral("%1が見つかりません。(%2)").arg(what, path));
+}
+
+int intOr(const Statement &st, const QString &column, int fallback = 0)
+{
+    const int i = st.columnIndex(column);
+    return i < 0 || st.isNull(i) ? fallback : static_cast<int>(st.integer(i));
+}
+
+QString textOr(const Statement &st, const QString &column)
+{
+    const int i = st.columnIndex(column);
+    return i < 0 ? QString() : st.text(i);
+}
+
+} // namespace
+
+QString databasePassword()
+{
+    return readSystemSetting(QStringLiteral("DatabasePassword"), QStringLiteral("Talvin")).toString();
+}
+
+QString monthDatabasePath(const QString &monthFolder)
+{
+    return appPaths().DataFolder + monthFolder + QLatin1Char('/') + MonthDatabaseFile;
+}
+
+QString monthDatabasePath(const QDate &month)
+{
+    return monthDatabasePath(month.toString(QStringLiteral("yyyyMM")));
+}
+
+void openMonthDatabase(Database &db, const QString &monthFolder)
+{
+    // The folder name comes from the environment INI; anything but a month
+    // would point the path somewhere else below (or above) the data folder.
+    static const QRegularExpression month(QStringLiteral("^\\d{6}$"));
+    if (!month.match(monthFolder).hasMatch())
+        throw DbError(QStringLiteral("月度フォルダ名が正しくありません。(%1)").arg(monthFolder));
+    const QString path = monthDatabasePath(monthFolder);
+    requireFile(path, QStringLiteral("月度データベース"));
+    try {
+        db.open(path, databasePassword(), Database::OpenMode::ReadWrite);
+    } catch (const DbError &e) {
+        throw DbError(QStringLiteral("月度データベースを開けません。(%1)\r\n%2").arg(path, e.message()), e.code());
+    }
+}
+
+void openMonthDatabase(Database &db, const QDate &month)
+{
+    openMonthDatabase(db, month.toString(QStringLiteral("yyyyMM")));
+}
+
+void openWorkDatabase(Database &db)
+{
+    const QString workPath = appPaths().WorkDbPath;
+    const QString exeFolder = workPath.left(workPath.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString postalPath = exeFolder + QStringLiteral("郵便番号.mdb");
+    const QString formStylePath = exeFolder + QStringLiteral("様式設定.mdb");
+    requireFile(workPath, QStringLiteral("ワークデータベース"));
+    requireFile(postalPath, QStringLiteral("郵便番号データベース"));
+    requireFile(formStylePath, QStringLiteral("様式設定データベース"));
+    try {
+        db.open(workPath, std::nullopt, Database::OpenMode::ReadWrite);
+        db.attach(postalPath, QLatin1String(PostalSchema));
+        db.attach(formStylePath, QLatin1String(FormStyleSchema));
+    } catch (const DbError &e) {
+        db.close();
+        throw DbError(QStringLiteral("ワークデータベースを開けません。(%1)\r\n%2").arg(workPath, e.message()), e.code());
+    }
+}
+
+std::optional<ControlRow> readControlRow(Database &db)
+{
+    Statement st = db.prepare(QStringLiteral("SELECT * FROM [M_管理]"));
+    if (!st.step())
+        return std::nullopt;
+    ControlRow row;
+    row.機関ID = st.columnIndex(QStringLiteral("機関ID")) < 0 ? 0 : st.integer(QStringLiteral("機関ID"));
+    const int monthColumn = st.columnIndex(QStringLiteral("月度"));
+    if (monthColumn >= 0)
+        row.月度 = st.date(monthColumn);
+    row.最大距離 = intOr(st, QStringLiteral("最大距離"));
+    row.県番号 = textOr(st, QStringLiteral("県番号"));
+    row.会社名1 = textOr(st, QStringLiteral("会社名1"));
+    row.会社名2 = textOr(st, QStringLiteral("会社名2"));
+    row.年号ｺｰﾄﾞ = intOr(st, QStringLiteral("年号ｺｰﾄﾞ"));
+    row.往療基準距離 = intOr(st, QStringLiteral("往療基準距離"));
+    row.往療料印刷FLG = intOr(st, QStringLiteral("往療料印刷FLG"));
+    const int fee = st.columnIndex(QStringLiteral("施術報告書交付料"));
+    if (fee >= 0)
+        row.施術報告書交付料 = st.money(fee);
+    const int rate = st.columnIndex(QStringLiteral("特別会費率"));
+    if (rate >= 0)
+        row.特別会費率 = st.real(rate);
+    return row;
+}
+
+std::optional<QVariantMap> selectCurrentInstitution(Database &db, qint64 institutionId)
+{
+    db.exec(QStringLiteral("UPDATE [M_管理] SET 機関ID=?"), institutionId);
+    Statement st = db.prepare(QStringLiteral("SELECT * FROM [Q_施術者]"));
+    if (!st.step())
+        return std::nullopt;
+    QVariantMap row;
+    for (int i = 0; i < st.columnCount(); ++i)
+        row.insert(st.columnName(i), st.value(i));
+    return row;
+}
+
+QString controlRowFaultText(BracketStyle style)
+{
+    QString word = QStringLiteral("管理マスタ");
+    switch (style) {
+    case BracketStyle::Square:
+        word = QLatin1Char('[') + word + QLatin1Char(']');
+        break;
+    case BracketStyle::Corner:
+        word = QStringLiteral("『") + word + QStringLiteral("』");
+        break;
+    case BracketStyle::None:
+        break;
+    }
+    return word + QStringLiteral("に不備があります。\r\nプログラムを起動できません。");
+}
+
+void showControlRowFault(BracketStyle style)
+{
+    MessageService::show(controlRowFaultText(style), QStringLiteral("管理マスタ 不正"), MsgIcon::Critical);
+}
+
+} // namespace kb

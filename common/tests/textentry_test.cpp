@@ -1,0 +1,211 @@
+#include "common/textentry.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace {
+
+QApplication &app()
+{
+    static int argc = 1;
+    static char name[] = "textentry_test";
+    static char *argv[] = {name, nullptr};
+    static QApplication *instance = qApp ? nullptr : new QApplication(argc, argv);
+    Q_UNUSED(instance);
+    return *static_cast<QApplication *>(QCoreApplication::instance());
+}
+
+TEST(AnsiByteLength, CountsCp932Bytes)
+{
+    EXPECT_EQ(kb::AnsiByteLength(QStringLiteral("自宅：1,5日")), 11);
+    EXPECT_EQ(kb::AnsiByteLength(QString()), 0);
+    EXPECT_EQ(kb::AnsiByteLength(QStringLiteral("ｱｲｳ")), 3);        // half-width katakana
+    EXPECT_EQ(kb::AnsiByteLength(QStringLiteral("ＡＢ①")), 6);      // full-width and a CP932 extension
+    EXPECT_EQ(kb::AnsiByteLength(QStringLiteral("a😀b")), 3);        // not in CP932: one "?"
+}
+
+struct WrapCase
+{
+    const char *input;
+    const char *expected; // "\r" marks the breaks
+};
+
+void PrintTo(const WrapCase &c, std::ostream *os)
+{
+    *os << c.input;
+}
+
+class WrapDayListTest : public ::testing::TestWithParam<WrapCase> {};
+
+TEST_P(WrapDayListTest, Wraps)
+{
+    EXPECT_EQ(kb::WrapDayList(QString::fromUtf8(GetParam().input)), QString::fromUtf8(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, WrapDayListTest, ::testing::Values(
+    // Fits: unchanged, no CR.
+    WrapCase{"自宅：1,5,9,12日", "自宅：1,5,9,12日"},
+    // 6 + 24 = 30 bytes exactly still fits.
+    WrapCase{"自宅：1,2,3,4,5,6,7,8,9,10,1日", "自宅：1,2,3,4,5,6,7,8,9,10,1日"},
+    // One byte over: the last token starts line 2; no day is split.
+    WrapCase{"自宅：1,2,3,4,5,6,7,8,9,10,11日", "自宅：1,2,3,4,5,6,7,8,9,10,\r11日"},
+    // Three lines: ends with line 3, no CR after it.
+    WrapCase{"自宅：10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30日",
+             "自宅：10,11,12,13,14,15,16,17,\r18,19,20,21,22,23,24,25,26,27,\r28,29,30日"},
+    // A first token over 30 bytes leaves line 1 empty: the result begins with a CR.
+    WrapCase{"とても長い長い長い長い施設の名前ですね：1,2日", "\rとても長い長い長い長い施設の名前ですね：1,\r2日"},
+    // Text after the last separator is dropped.
+    WrapCase{"自宅：1,2日です", "自宅：1,2日"},
+    WrapCase{"", ""}));
+
+TEST(WrapDayList, FourthLineHasNoLimit)
+{
+    QString days;
+    for (int i = 0; i < 40; ++i)
+        days += QStringLiteral("10,");
+    const QString result = kb::WrapDayList(QStringLiteral("自宅：") + days + QStringLiteral("11日"));
+    const QStringList lines = result.split(QLatin1Char('\r'));
+    ASSERT_EQ(lines.size(), 4);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_LE(kb::AnsiByteLength(lines[i]), 30) << i;
+    EXPECT_GT(kb::AnsiByteLength(lines[3]), 30);
+    EXPECT_FALSE(result.contains(QLatin1Char('\n')));
+}
+
+class EntryWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        app();
+        m_window = new QWidget;
+        auto *layout = new QVBoxLayout(m_window);
+        m_code = new QLineEdit(QStringLiteral("0012"), m_window);
+        m_code->setObjectName(QStringLiteral("患者ID"));
+        m_code->setProperty(kb::ImeModeProperty, kb::ImeModeDisabled);
+        m_name = new QLineEdit(QStringLiteral("山田"), m_window);
+        m_name->setObjectName(QStringLiteral("患者名"));
+        m_check = new QCheckBox(QStringLiteral("FLG"), m_window);
+        m_last = new QLineEdit(m_window);
+        for (QWidget *w : {static_cast<QWidget *>(m_code), static_cast<QWidget *>(m_name),
+                           static_cast<QWidget *>(m_check), static_cast<QWidget *>(m_last)})
+            layout->addWidget(w);
+        m_window->show();
+        m_window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_window));
+    }
+    void TearDown() override { delete m_window; }
+
+    QWidget *m_window = nullptr;
+    QLineEdit *m_code = nullptr;
+    QLineEdit *m_name = nullptr;
+    QCheckBox *m_check = nullptr;
+    QLineEdit *m_last = nullptr;
+};
+
+TEST_F(EntryWindowTest, SelectionOnEntryFollowsTheInputMode)
+{
+    kb::installSelectOnFocus({m_code, m_name, m_check});
+    m_name->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    // A text field: caret at the end, nothing selected (even when entered by Tab).
+    EXPECT_FALSE(m_name->hasSelectedText());
+    EXPECT_EQ(m_name->cursorPosition(), m_name->text().size());
+
+    m_code->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(m_code->selectedText(), QStringLiteral("0012"));
+
+    // Typing into a code field replaces it; into a text field appends.
+    QTest::keyClicks(m_code, QStringLiteral("34"));
+    EXPECT_EQ(m_code->text(), QStringLiteral("34"));
+    m_name->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(m_name, QStringLiteral("ab"));
+    EXPECT_EQ(m_name->text(), QStringLiteral("山田ab"));
+
+    // A check box has no text: nothing happens and nothing fails.
+    m_check->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    kb::SelectActiveText();
+    kb::selectActiveText(nullptr);
+}
+
+TEST_F(EntryWindowTest, EditableComboTakesItsMode)
+{
+    auto *combo = new QComboBox(m_window);
+    combo->setEditable(true);
+    combo->setEditText(QStringLiteral("12"));
+    combo->setProperty(kb::ImeModeProperty, kb::ImeModeDisabled);
+    kb::selectActiveText(combo);
+    EXPECT_EQ(combo->lineEdit()->selectedText(), QStringLiteral("12"));
+    combo->setProperty(kb::ImeModeProperty, 0);
+    kb::selectActiveText(combo);
+    EXPECT_FALSE(combo->lineEdit()->hasSelectedText());
+}
+
+TEST_F(EntryWindowTest, ApostropheIsSwallowedEverywhere)
+{
+    kb::installApostropheFilter(m_window);
+    m_name->clear();
+    m_name->setFocus();
+    QTest::keyClicks(m_name, QStringLiteral("O'Neil"));
+    EXPECT_EQ(m_name->text(), QStringLiteral("ONeil"));
+
+    // A field added after the filter is covered too.
+    auto *later = new QLineEdit(m_window);
+    later->show();
+    later->setFocus();
+    QTest::keyClicks(later, QStringLiteral("a'b"));
+    EXPECT_EQ(later->text(), QStringLiteral("ab"));
+
+    // An input-method commit loses its apostrophe as well.
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("x'y"));
+    QApplication::sendEvent(later, &commit);
+    EXPECT_EQ(later->text(), QStringLiteral("abxy"));
+
+    // Widgets of another window are left alone.
+    QLineEdit other;
+    other.show();
+    QTest::keyClicks(&other, QStringLiteral("'"));
+    EXPECT_EQ(other.text(), QStringLiteral("'"));
+}
+
+TEST_F(EntryWindowTest, EnterMovesAlongTheChain)
+{
+    kb::installEnterFocusChain({m_code, m_name, m_check, m_last});
+    m_code->setFocus();
+    QTest::keyClick(m_code, Qt::Key_Return);
+    EXPECT_TRUE(m_name->hasFocus());
+    // A disabled field is passed over.
+    m_check->setEnabled(false);
+    QTest::keyClick(m_name, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(m_last->hasFocus());
+    // The end of the chain without wrap: the focus stays.
+    QTest::keyClick(m_last, Qt::Key_Return);
+    EXPECT_TRUE(m_last->hasFocus());
+}
+
+TEST_F(EntryWindowTest, ByteLimitedField)
+{
+    kb::setAnsiByteLimit(m_last, 4);
+    m_last->setFocus();
+    for (const QString &typed : {QStringLiteral("あ"), QStringLiteral("a"), QStringLiteral("い"), QStringLiteral("b")}) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, typed);
+        QApplication::sendEvent(m_last, &press);
+    }
+    // あ (2) + a (1) = 3; い would make 5 and is refused; b makes 4.
+    EXPECT_EQ(m_last->text(), QStringLiteral("あab"));
+    EXPECT_EQ(kb::truncateToAnsiBytes(QStringLiteral("あいう"), 5), QStringLiteral("あい"));
+}
+
+} // namespace

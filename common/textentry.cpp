@@ -1,0 +1,316 @@
+#include "common/textentry.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStringEncoder>
+#include <QTextEdit>
+
+#include <optional>
+
+namespace kb {
+
+namespace {
+
+constexpr int DayListLineBytes = 30;
+
+// Whether the platform's converter knows CP932; otherwise the byte count falls
+// back to the character classes of Shift-JIS.
+bool hasCp932()
+{
+    static const bool known = QStringEncoder("windows-31j").isValid();
+    return known;
+}
+
+// Bytes of one piece, or nullopt when CP932 cannot hold it. A fresh encoder
+// each time: an encoder keeps its error flag once set.
+std::optional<int> cp932Bytes(QStringView text)
+{
+    QStringEncoder encoder("windows-31j");
+    const QByteArray bytes = encoder.encode(text);
+    if (encoder.hasError())
+        return std::nullopt;
+    return int(bytes.size());
+}
+
+int fallbackBytes(QStringView text)
+{
+    int bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            ++i;
+            bytes += 1; // not in CP932: becomes "?"
+        } else if (c < 0x80 || (c >= 0xFF61 && c <= 0xFF9F)) {
+            bytes += 1;
+        } else {
+            bytes += 2;
+        }
+    }
+    return bytes;
+}
+
+int imeModeOf(QWidget *widget)
+{
+    const QVariant mode = widget->property(ImeModeProperty);
+    return mode.isValid() ? mode.toInt() : 0;
+}
+
+void applyToLineEdit(QLineEdit *edit, bool selectAll)
+{
+    if (selectAll) {
+        edit->selectAll();
+    } else {
+        edit->deselect();
+        edit->setCursorPosition(edit->text().size());
+    }
+}
+
+} // namespace
+
+int AnsiByteLength(const QString &text)
+{
+    if (!hasCp932())
+        return fallbackBytes(text);
+    if (const auto whole = cp932Bytes(text))
+        return *whole;
+    // Some character has no CP932 form: count character by character.
+    int bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        qsizetype len = 1;
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            len = 2;
+        bytes += cp932Bytes(QStringView(text).mid(i, len)).value_or(1);
+        i += len - 1;
+    }
+    return bytes;
+}
+
+void SelectActiveText()
+{
+    selectActiveText(QApplication::focusWidget());
+}
+
+void selectActiveText(QWidget *widget)
+{
+    if (!widget)
+        return;
+    const bool selectAll = imeModeOf(widget) == ImeModeDisabled;
+    if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+        // The line edit of an editable combo box takes the mode of its combo.
+        auto *combo = qobject_cast<QComboBox *>(edit->parentWidget());
+        const bool comboMode = combo && combo->lineEdit() == edit && !edit->property(ImeModeProperty).isValid();
+        applyToLineEdit(edit, comboMode ? imeModeOf(combo) == ImeModeDisabled : selectAll);
+    } else if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+        if (combo->isEditable() && combo->lineEdit())
+            applyToLineEdit(combo->lineEdit(), selectAll);
+    } else if (auto *spin = qobject_cast<QAbstractSpinBox *>(widget)) {
+        if (selectAll) {
+            spin->selectAll();
+        } else if (auto *edit = spin->findChild<QLineEdit *>()) {
+            applyToLineEdit(edit, false);
+        }
+    } else if (auto *text = qobject_cast<QTextEdit *>(widget)) {
+        if (selectAll)
+            text->selectAll();
+        else
+            text->moveCursor(QTextCursor::End);
+    } else if (auto *plain = qobject_cast<QPlainTextEdit *>(widget)) {
+        if (selectAll)
+            plain->selectAll();
+        else
+            plain->moveCursor(QTextCursor::End);
+    }
+}
+
+QString WrapDayList(const QString &text)
+{
+    QString lines[4];
+    int open = 0; // the line that takes the next token
+    QString token;
+    for (const QChar c : text) {
+        token += c;
+        if (c != QChar(u'日') && c != QLatin1Char(','))
+            continue;
+        if (open < 3 && AnsiByteLength(lines[open] + token) > DayListLineBytes) {
+            ++open;
+            lines[open] = token;
+        } else {
+            lines[open] += token;
+        }
+        token.clear();
+    }
+    QString result = lines[0];
+    for (int i = 1; i < 4; ++i)
+        if (!lines[i].isEmpty())
+            result += QChar(u'\r') + lines[i];
+    return result;
+}
+
+bool SelectOnFocusFilter::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::FocusIn || !watched->isWidgetType())
+        return false;
+    // Let the control take the focus its own way first (a line edit selects
+    // all on Tab), then place the selection as the system wants it.
+    watched->removeEventFilter(this);
+    QCoreApplication::sendEvent(watched, event);
+    watched->installEventFilter(this);
+    selectActiveText(static_cast<QWidget *>(watched));
+    return true;
+}
+
+void installSelectOnFocus(const QList<QWidget *> &widgets)
+{
+    for (QWidget *w : widgets) {
+        if (!w)
+            continue;
+        QWidget *owner = w->window();
+        auto *filter = owner->findChild<SelectOnFocusFilter *>(QString(), Qt::FindDirectChildrenOnly);
+        if (!filter)
+            filter = new SelectOnFocusFilter(owner);
+        w->installEventFilter(filter);
+    }
+}
+
+QString truncateToAnsiBytes(const QString &text, int maxBytes)
+{
+    QString out;
+    int bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        qsizetype len = 1;
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            len = 2;
+        const QString piece = text.mid(i, len);
+        const int n = AnsiByteLength(piece);
+        if (bytes + n > maxBytes)
+            break;
+        bytes += n;
+        out += piece;
+        i += len - 1;
+    }
+    return out;
+}
+
+QValidator::State AnsiByteLimitValidator::validate(QString &input, int &) const
+{
+    return AnsiByteLength(input) > m_maxBytes ? Invalid : Acceptable;
+}
+
+void AnsiByteLimitValidator::fixup(QString &input) const
+{
+    input = truncateToAnsiBytes(input, m_maxBytes);
+}
+
+void setAnsiByteLimit(QLineEdit *edit, int maxBytes)
+{
+    if (!edit)
+        return;
+    edit->setValidator(new AnsiByteLimitValidator(maxBytes, edit));
+}
+
+ApostropheFilter::ApostropheFilter(QWidget *root) : QObject(root), m_root(root)
+{
+    qApp->installEventFilter(this);
+}
+
+ApostropheFilter::~ApostropheFilter()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+bool ApostropheFilter::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::InputMethod)
+        return false;
+    if (!m_root || !watched->isWidgetType())
+        return false;
+    auto *widget = static_cast<QWidget *>(watched);
+    if (widget != m_root && !m_root->isAncestorOf(widget))
+        return false;
+    const QChar apostrophe(u'\'');
+    if (type == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (!key->text().contains(apostrophe))
+            return false;
+        QString rest = key->text();
+        rest.remove(apostrophe);
+        if (rest.isEmpty())
+            return true;
+        QKeyEvent stripped(QEvent::KeyPress, key->key(), key->modifiers(), rest, key->isAutoRepeat(),
+                           static_cast<ushort>(key->count()));
+        QCoreApplication::sendEvent(watched, &stripped);
+        return true;
+    }
+    auto *im = static_cast<QInputMethodEvent *>(event);
+    if (!im->commitString().contains(apostrophe))
+        return false;
+    QString commit = im->commitString();
+    commit.remove(apostrophe);
+    QInputMethodEvent stripped(im->preeditString(), im->attributes());
+    stripped.setCommitString(commit, im->replacementStart(), im->replacementLength());
+    QCoreApplication::sendEvent(watched, &stripped);
+    return true;
+}
+
+ApostropheFilter *installApostropheFilter(QWidget *root)
+{
+    return root ? new ApostropheFilter(root) : nullptr;
+}
+
+EnterFocusChain::EnterFocusChain(const QList<QWidget *> &chain, bool wrap, QObject *parent)
+    : QObject(parent), m_wrap(wrap)
+{
+    for (QWidget *w : chain) {
+        m_chain.append(w);
+        if (w)
+            w->installEventFilter(this);
+    }
+}
+
+QWidget *EnterFocusChain::nextAfter(QWidget *from) const
+{
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < m_chain.size(); ++i)
+        if (m_chain[i] == from)
+            at = i;
+    if (at < 0)
+        return nullptr;
+    const qsizetype n = m_chain.size();
+    for (qsizetype step = 1; step < n; ++step) {
+        const qsizetype i = at + step;
+        if (i >= n && !m_wrap)
+            return nullptr;
+        QWidget *w = m_chain[i % n];
+        if (w && w->isEnabled() && w->isVisible() && w->focusPolicy() != Qt::NoFocus)
+            return w;
+    }
+    return nullptr;
+}
+
+bool EnterFocusChain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        return false;
+    if (QWidget *next = nextAfter(static_cast<QWidget *>(watched)))
+        next->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
+EnterFocusChain *installEnterFocusChain(const QList<QWidget *> &chain, bool wrap)
+{
+    if (chain.isEmpty() || !chain.first())
+        return nullptr;
+    return new EnterFocusChain(chain, wrap, chain.first());
+}
+
+} // namespace kb

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QValidator>
+
+class QLineEdit;
+class QWidget;
+
+namespace kb {
+
+// The input-method mode of a field is the dynamic property "imeMode" (an int);
+// 3 means the input method is disabled: the code and number fields.
+inline constexpr char ImeModeProperty[] = "imeMode";
+inline constexpr int ImeModeDisabled = 3;
+
+// Bytes of the text in the ANSI code page of the forms (CP932): ASCII and
+// half-width katakana 1, full-width characters 2; a character CP932 cannot hold
+// counts 1, as the "?" it would become.
+int AnsiByteLength(const QString &text);
+
+// The focused field on entry: a field whose input-method mode is 3 gets its
+// whole text selected, every other field the caret after its last character.
+// A control without text (check box, button) is left as it is. SelectActiveText
+// acts on the application's focus widget, selectActiveText on the given one.
+void SelectActiveText();
+void selectActiveText(QWidget *widget);
+
+// Breaks a day list ("自宅：1,5,9,12日") into lines of at most 30 bytes, joined
+// by a CR (no LF), breaking only after "," or "日"; four lines, the fourth
+// without limit. Characters after the last "," or "日" are dropped.
+QString WrapDayList(const QString &text);
+
+// Runs selectActiveText on a control each time it gets the focus, after the
+// control's own focus handling (which would otherwise select all on Tab).
+class SelectOnFocusFilter : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SelectOnFocusFilter(QObject *parent = nullptr) : QObject(parent) {}
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
+// Installs one shared filter (owned by the widget's window) on each widget.
+void installSelectOnFocus(const QList<QWidget *> &widgets);
+
+// Refuses an edit that would make the text longer than maxBytes in CP932 bytes.
+class AnsiByteLimitValidator : public QValidator
+{
+    Q_OBJECT
+public:
+    explicit AnsiByteLimitValidator(int maxBytes, QObject *parent = nullptr)
+        : QValidator(parent), m_maxBytes(maxBytes) {}
+    State validate(QString &input, int &pos) const override;
+    void fixup(QString &input) const override; // cuts to the limit, never inside a character
+    int maxBytes() const { return m_maxBytes; }
+
+private:
+    int m_maxBytes;
+};
+void setAnsiByteLimit(QLineEdit *edit, int maxBytes);
+// The longest start of the text that fits in maxBytes.
+QString truncateToAnsiBytes(const QString &text, int maxBytes);
+
+// Swallows the apostrophe typed into any field of a window, so that no name or
+// address typed on the screens carries one (the report work rows and the files
+// other programs exchange rely on that). Watches every widget below root, also
+// those added later, and strips it from input-method commits too. Owned by root.
+class ApostropheFilter : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ApostropheFilter(QWidget *root);
+    ~ApostropheFilter() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPointer<QWidget> m_root;
+};
+ApostropheFilter *installApostropheFilter(QWidget *root);
+
+// Enter (or the keypad Enter) in a field of the chain moves the focus to the
+// next field of the chain that can take it (enabled and visible); Enter in the
+// last field stays there unless wrap is on. Owned by the first widget.
+class EnterFocusChain : public QObject
+{
+    Q_OBJECT
+public:
+    EnterFocusChain(const QList<QWidget *> &chain, bool wrap, QObject *parent);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    // The field after `from` that would get the focus; nullptr when none.
+    QWidget *nextAfter(QWidget *from) const;
+
+private:
+    QList<QPointer<QWidget>> m_chain;
+    bool m_wrap;
+};
+EnterFocusChain *installEnterFocusChain(const QList<QWidget *> &chain, bool wrap = false);
+
+} // namespace kb
