@@ -1,0 +1,107 @@
+#pragma once
+
+#include "platform/database.h"
+#include "platform/money.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The one definition of every database of an installation: the month database
+// (ケルボラ.dat), the work-database template (ZWork.mdb), the form-style
+// database (様式設定.mdb) and the postal-code database (郵便番号.mdb).
+// The SQL lives in schema/sql/ and is compiled in as resources, so programs,
+// tests and the updater all create tables from the same text.
+//
+// Every function here works on an open, empty database and throws kb::DbError
+// with the engine's text when a statement fails; the caller owns the
+// transaction choice (the create functions use one transaction each).
+namespace kb::schema {
+
+// The month database password (the same for every month).
+QString monthDatabasePassword();
+
+// Creates the tables of a month database at today's layout, its master rows,
+// the control row and fee rows of `month` (any day of it), and the views.
+// The database is expected to have been opened with monthDatabasePassword().
+void createMonthDatabase(kb::Database &db, const QDate &month);
+
+// Creates the work-database template: every work_*.sql file, in name order.
+void createWorkTemplate(kb::Database &db);
+
+// Creates 様式設定.mdb's table with its one row (ID 0, ﾚｾﾌﾟﾄ様式 1).
+void createFormStyleDatabase(kb::Database &db);
+
+// Creates the empty postal-code table (M_郵便番号).
+void createPostalDatabase(kb::Database &db);
+// Adds the small sample of addresses used when no national file is given.
+void installPostalSample(kb::Database &db);
+
+// Imports Japan Post's national postal-code file (KEN_ALL.CSV: Shift_JIS,
+// fifteen columns, kana in half-width) into M_郵便番号, replacing its rows.
+// Town names split over several lines are joined again. Returns the number of
+// rows written; on a file that cannot be read or decoded returns -1 with the
+// reason in *error and leaves the table as it was.
+int importPostalCsv(kb::Database &db, const QString &path, QString *error = nullptr);
+
+// The three price periods of the fee tables.
+enum class PricePeriod {
+    Before202406, // the prices the older updates left, in the visit-count layout
+    From202406,   // 2024/06 to 2024/09: visit prices equal the clinic price
+    From202410,   // from 2024/10: visit-count prices
+};
+PricePeriod pricePeriodOf(const QDate &month);
+
+// Replaces every row of M_マッサージ料金, M_鍼灸料金 and M_往療料金 with the
+// prices of the period of `month`.
+void writeFeeRows(kb::Database &db, const QDate &month);
+
+// Values of the control row M_管理 as the updates leave them for a month.
+struct ControlValues
+{
+    int institutionId = 1;
+    QDate month;                // the first day of the month
+    int maxDistance = 16;       // 最大距離, km
+    QString prefectureNumber;   // 県番号
+    QString companyName1;       // 会社名1
+    QString companyName2;       // 会社名2
+    int eraCode = 5;            // 年号ｺｰﾄﾞ
+    int visitBaseDistance = 16; // 往療基準距離, km
+    int visitFeePrintFlag = 0;  // 往療料印刷FLG
+    kb::Money reportFee;        // 施術報告書交付料
+    double specialFeeRate = 2.5; // 特別会費率, percent
+};
+ControlValues controlValuesFor(const QDate &month);
+
+// The edition's own prefecture number (two digits, as in insurer numbers).
+QString editionPrefectureNumber();
+// The default claims agent's text, two lines joined by CR LF.
+QString defaultAgentText();
+
+// Expected columns of every table, in stored order, as the table-driven test
+// and the updater compare them with a database.
+struct TableColumns
+{
+    QString table;
+    QStringList columns;
+};
+const QList<TableColumns> &monthTableColumns();
+const QList<TableColumns> &workTableColumns(); // the tables of work_tables.sql only
+const QList<TableColumns> &formStyleTableColumns();
+const QList<TableColumns> &postalTableColumns();
+
+// The text of one SQL file of schema/sql/ ("month_tables.sql"); empty when
+// the file is not part of this build.
+QString sqlText(const QString &fileName);
+// The names of the SQL files of this build, sorted.
+QStringList sqlFileNames();
+
+// File and folder names of an installation.
+inline constexpr char16_t MonthDatabaseFileName[] = u"ケルボラ.dat";
+inline constexpr char16_t WorkDatabaseFileName[] = u"Work.mdb";
+inline constexpr char16_t WorkTemplateFileName[] = u"ZWork.mdb";
+inline constexpr char16_t FormStyleDatabaseFileName[] = u"様式設定.mdb";
+inline constexpr char16_t PostalDatabaseFileName[] = u"郵便番号.mdb";
+
+} // namespace kb::schema

@@ -1,0 +1,323 @@
+#include "schema/setup/setup.h"
+
+#include "platform/database.h"
+#include "platform/installsettings.h"
+#include "schema/demo.h"
+#include "schema/schema.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+namespace kb::setup {
+
+namespace {
+
+// The printed forms whose four margins 印字位置.INI holds.
+const char *const FormSections[] = {
+    "施術録(表面)", "施術録(裏面)", "レセプト", "まる福", "往療内訳表", "状態記入書",
+    "一部負担金明細書", "領収書", "施術報告書", "総括表", "後高・申請集計表", "国保・申請集計表",
+    "国保連合・総集計表", "総括票（Ⅰ）", "総括票（Ⅱ）", "同意書",
+};
+
+struct IniSection
+{
+    QString name;
+    QList<std::pair<QString, QString>> keys;
+};
+
+void writeIni(const QString &path, const QList<IniSection> &sections)
+{
+    QByteArray text;
+    for (const IniSection &s : sections) {
+        text += '[' + s.name.toUtf8() + "]\r\n";
+        for (const auto &[key, value] : s.keys)
+            text += key.toUtf8() + '=' + value.toUtf8() + "\r\n";
+        text += "\r\n";
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        throw std::runtime_error(QStringLiteral("cannot write %1").arg(path).toStdString());
+}
+
+void writeInis(const QString &exe, const QDate &month)
+{
+    writeIni(exe + QStringLiteral("/環境設定.INI"),
+             {{QStringLiteral("DATASOURCE"), {{QStringLiteral("NAME"), month.toString(QStringLiteral("yyyyMM"))}}},
+              {QStringLiteral("PERSON"), {{QStringLiteral("NO"), QString::number(kb::schema::DemoInstitutionId)}}}});
+
+    QList<IniSection> margins = {
+        {QStringLiteral("保険請求端数処理"), {{QStringLiteral("DAY"), QStringLiteral("2")}, {QStringLiteral("MONTH"), QStringLiteral("1")}}},
+        {QStringLiteral("期末繰越"), {{QStringLiteral("PRINT"), QStringLiteral("0")}}},
+        {QStringLiteral("まる福施術所名"), {{QStringLiteral("PRINT"), QStringLiteral("0")}}},
+        {QStringLiteral("申請者名"), {{QStringLiteral("PRINT"), QStringLiteral("0")}}},
+    };
+    for (const char *section : FormSections) {
+        margins.append({QString::fromUtf8(section),
+                        {{QStringLiteral("TOPMARGIN"), QStringLiteral("0.00")},
+                         {QStringLiteral("LEFTMARGIN"), QStringLiteral("0.00")},
+                         {QStringLiteral("BOTTOMMARGIN"), QStringLiteral("0.00")},
+                         {QStringLiteral("RIGHTMARGIN"), QStringLiteral("0.00")}}});
+    }
+    writeIni(exe + QStringLiteral("/印字位置.INI"), margins);
+
+    writeIni(exe + QStringLiteral("/バージョン.ini"),
+             {{QStringLiteral("SYSTEM"), {{QStringLiteral("VERSION"), QString::fromLatin1(InstalledVersion)},
+                                          {QStringLiteral("PREFECTURE"), QString::fromLatin1(EditionWord)}}}});
+}
+
+void makePath(const QString &path)
+{
+    if (!QDir().mkpath(path))
+        throw std::runtime_error(QStringLiteral("cannot create the folder %1").arg(path).toStdString());
+}
+
+void copyFile(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    if (!QFile::copy(from, to))
+        throw std::runtime_error(QStringLiteral("cannot copy %1 to %2").arg(from, to).toStdString());
+}
+
+// Copies every file below `from` into `to`, keeping subfolders (Reports/データ).
+void copyTree(const QString &from, const QString &to)
+{
+    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    const QDir base(from);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = to + u'/' + base.relativeFilePath(file);
+        makePath(QFileInfo(target).absolutePath());
+        copyFile(file, target);
+    }
+}
+
+// Copies the executables found directly in `from` (built programs) into `to`.
+void copyPrograms(const QString &from, const QString &to)
+{
+    const QFileInfoList files = QDir(from).entryInfoList(QDir::Files | QDir::Executable);
+    for (const QFileInfo &info : files)
+        copyFile(info.absoluteFilePath(), to + u'/' + info.fileName());
+}
+
+void createPlainDatabase(const QString &path, void (*create)(kb::Database &))
+{
+    kb::Database db;
+    db.open(path, std::nullopt, kb::Database::OpenMode::ReadWriteCreate);
+    create(db);
+    db.close();
+}
+
+QString monthPath(const QString &installFolder, const QDate &month)
+{
+    return installFolder + QStringLiteral("/Data/") + month.toString(QStringLiteral("yyyyMM"));
+}
+
+bool isEmptyFolder(const QString &folder)
+{
+    return QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+Result refuse(const QString &why)
+{
+    return {false, why, 1};
+}
+
+} // namespace
+
+std::optional<QDate> parseMonthFolder(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{4})(\\d{2})$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const int year = m.captured(1).toInt();
+    const int month = m.captured(2).toInt();
+    if (year < 1989 || year > 2099 || month < 1 || month > 12)
+        return std::nullopt;
+    return QDate(year, month, 1);
+}
+
+bool isInstallation(const QString &folder)
+{
+    return QFileInfo::exists(folder + QStringLiteral("/Exe/環境設定.INI"))
+        || QFileInfo(folder + QStringLiteral("/Data")).isDir();
+}
+
+void createMonthFolder(const QString &installFolder, const QDate &month, bool demo, const QDate &currentMonth)
+{
+    const QString folder = monthPath(installFolder, month);
+    makePath(folder);
+    kb::Database db;
+    db.open(folder + u'/' + QString::fromUtf16(kb::schema::MonthDatabaseFileName), kb::schema::monthDatabasePassword(),
+            kb::Database::OpenMode::ReadWriteCreate);
+    kb::schema::createMonthDatabase(db, month);
+    if (demo)
+        kb::schema::addDemoPractice(db, month, currentMonth);
+    db.close();
+}
+
+void buildInstallation(const QString &folder, const Options &options, const QDate &month)
+{
+    const QString exe = folder + QStringLiteral("/Exe");
+    makePath(exe);
+    makePath(folder + QStringLiteral("/Reports/データ"));
+    makePath(folder + QStringLiteral("/Data"));
+
+    writeInis(exe, month);
+
+    const QString zwork = exe + u'/' + QString::fromUtf16(kb::schema::WorkTemplateFileName);
+    createPlainDatabase(zwork, kb::schema::createWorkTemplate);
+    copyFile(zwork, exe + u'/' + QString::fromUtf16(kb::schema::WorkDatabaseFileName));
+    createPlainDatabase(exe + u'/' + QString::fromUtf16(kb::schema::FormStyleDatabaseFileName),
+                        kb::schema::createFormStyleDatabase);
+
+    {
+        kb::Database postal;
+        postal.open(exe + u'/' + QString::fromUtf16(kb::schema::PostalDatabaseFileName), std::nullopt,
+                    kb::Database::OpenMode::ReadWriteCreate);
+        kb::schema::createPostalDatabase(postal);
+        if (options.postalFile.isEmpty()) {
+            kb::schema::installPostalSample(postal);
+        } else {
+            QString why;
+            if (kb::schema::importPostalCsv(postal, options.postalFile, &why) < 0)
+                throw std::runtime_error(why.toStdString());
+        }
+        postal.close();
+    }
+
+    if (!options.reportsFolder.isEmpty())
+        copyTree(options.reportsFolder, folder + QStringLiteral("/Reports"));
+    if (!options.programsFolder.isEmpty())
+        copyPrograms(options.programsFolder, exe);
+
+    if (options.demo) {
+        for (int back = 2; back >= 0; --back)
+            createMonthFolder(folder, month.addMonths(-back), true, month);
+    } else {
+        createMonthFolder(folder, month, false, month);
+    }
+}
+
+Result run(const Options &options)
+{
+    QDate month;
+    if (options.month.isEmpty()) {
+        const QDate today = QDate::currentDate();
+        month = QDate(today.year(), today.month(), 1);
+    } else if (const auto parsed = parseMonthFolder(options.month)) {
+        month = *parsed;
+    } else {
+        return refuse(QStringLiteral("\"%1\" is not a month: give it as yyyymm, for example 202410.").arg(options.month));
+    }
+    if (options.installFolder.trimmed().isEmpty())
+        return refuse(QStringLiteral("No install folder given.\n") + usage());
+    if (!options.postalFile.isEmpty() && !QFileInfo(options.postalFile).isReadable())
+        return refuse(QStringLiteral("The postal-code file %1 cannot be read.").arg(options.postalFile));
+    if (!options.reportsFolder.isEmpty() && !QFileInfo(options.reportsFolder).isDir())
+        return refuse(QStringLiteral("The report template folder %1 does not exist.").arg(options.reportsFolder));
+    if (!options.programsFolder.isEmpty() && !QFileInfo(options.programsFolder).isDir())
+        return refuse(QStringLiteral("The program folder %1 does not exist.").arg(options.programsFolder));
+
+    const QFileInfo targetInfo(options.installFolder);
+    const QString target = targetInfo.absoluteFilePath();
+    bool replacing = false;
+    if (targetInfo.exists()) {
+        if (!targetInfo.isDir())
+            return refuse(QStringLiteral("%1 is a file, not a folder.").arg(target));
+        if (isInstallation(target)) {
+            if (!options.force) {
+                const bool monthExists = QFileInfo::exists(monthPath(target, month) + u'/'
+                                                           + QString::fromUtf16(kb::schema::MonthDatabaseFileName));
+                return refuse(monthExists
+                                  ? QStringLiteral("%1 already holds an installation with the month %2; "
+                                                   "nothing was changed. Use --force to replace the whole installation.")
+                                        .arg(target, month.toString(QStringLiteral("yyyyMM")))
+                                  : QStringLiteral("%1 already holds an installation; nothing was changed. "
+                                                   "Use --force to replace it.")
+                                        .arg(target));
+            }
+            replacing = true;
+        } else if (!isEmptyFolder(target)) {
+            // Never replace a folder that is not ours, even with --force.
+            return refuse(QStringLiteral("%1 is not empty and holds no installation; choose an empty or new folder.")
+                              .arg(target));
+        }
+    }
+
+    const QString parent = targetInfo.absolutePath();
+    if (!QFileInfo(parent).isDir())
+        return refuse(QStringLiteral("The folder %1 that should hold the installation does not exist.").arg(parent));
+    QTemporaryDir staging(parent + u'/' + QStringLiteral(".kerbora-setup-XXXXXX"));
+    if (!staging.isValid())
+        return refuse(QStringLiteral("Cannot write in %1: %2").arg(parent, staging.errorString()));
+
+    try {
+        buildInstallation(staging.path(), options, month);
+    } catch (const kb::DbError &e) {
+        return {false, QStringLiteral("Building the installation failed; nothing was installed: %1").arg(e.message()), 2};
+    } catch (const std::exception &e) {
+        return {false, QStringLiteral("Building the installation failed; nothing was installed: %1")
+                           .arg(QString::fromUtf8(e.what())), 2};
+    }
+
+    // Move into place. An existing installation is set aside first and removed
+    // only once the new one stands, so a failed rename can be undone.
+    QString aside;
+    if (targetInfo.exists()) {
+        if (replacing) {
+            aside = target + QStringLiteral(".old-") + QString::number(QDateTime::currentMSecsSinceEpoch());
+            if (!QDir().rename(target, aside))
+                return {false, QStringLiteral("Cannot move the existing installation %1 aside; nothing was changed.").arg(target), 2};
+        } else if (!QDir().rmdir(target)) {
+            return {false, QStringLiteral("Cannot replace the empty folder %1; nothing was installed.").arg(target), 2};
+        }
+    }
+    if (!QDir().rename(staging.path(), target)) {
+        if (!aside.isEmpty())
+            QDir().rename(aside, target);
+        else if (targetInfo.exists())
+            QDir().mkpath(target); // the empty folder we removed
+        return {false, QStringLiteral("Cannot move the new installation to %1; nothing was installed.").arg(target), 2};
+    }
+    staging.setAutoRemove(false);
+    // The staging folder was private; the installation is an ordinary folder.
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                      | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+                                      | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    if (!aside.isEmpty())
+        QDir(aside).removeRecursively();
+
+    QString message = QStringLiteral("Installed %1 with the month %2%3.")
+                          .arg(target, month.toString(QStringLiteral("yyyyMM")),
+                               options.demo ? QStringLiteral(" and the demo practice") : QString());
+    if (options.registerPath) {
+        if (!kb::writeApplicationPathSetting(QDir::toNativeSeparators(target) + QDir::separator()))
+            return {false, message + QStringLiteral(" The install folder could not be recorded in the ApplicationPath setting."), 2};
+        message += QStringLiteral(" ApplicationPath now names it.");
+    }
+    return {true, message, 0};
+}
+
+QString usage()
+{
+    return QStringLiteral(
+        "Usage: kerbora-setup [options] INSTALL_FOLDER\n"
+        "  --month yyyymm    the current month (default: this month)\n"
+        "  --demo            add the demo practice over the month and the two before it\n"
+        "  --postal FILE     import Japan Post's KEN_ALL.CSV (default: a small sample)\n"
+        "  --reports DIR     copy the report templates of DIR into Reports/\n"
+        "  --programs DIR    copy the built programs of DIR into Exe/\n"
+        "  --force           replace an existing installation\n"
+        "  --no-register     do not record the folder in the ApplicationPath setting\n");
+}
+
+} // namespace kb::setup

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Laying out an installation: Exe/ with the three INI files and the four
+// database files, Reports/ and Data/yyyymm/ケルボラ.dat.
+namespace kb::setup {
+
+// The release a fresh installation is at (バージョン.ini [SYSTEM] VERSION).
+inline constexpr char InstalledVersion[] = "20250501";
+inline constexpr char EditionWord[] = "MISAKINO";
+
+struct Options
+{
+    QString installFolder;  // the folder to create (or replace with force)
+    QString month;          // "yyyymm"; empty means the current month
+    bool demo = false;      // add the demo practice over this month and two earlier ones
+    QString postalFile;     // Japan Post's KEN_ALL.CSV; empty installs a small sample
+    QString reportsFolder;  // report templates to copy into Reports/ (with subfolders)
+    QString programsFolder; // built program executables to copy into Exe/
+    bool force = false;     // replace an existing installation
+    bool registerPath = true; // record the folder in the ApplicationPath setting
+};
+
+struct Result
+{
+    bool ok = false;
+    QString message; // what was done, or why nothing was
+    int exitCode = 0; // 0 done, 1 refused (bad input, existing installation), 2 failed while building
+};
+
+// Parses a month folder name "yyyymm" (months 01-12, years 1989-2099);
+// nullopt for anything else.
+std::optional<QDate> parseMonthFolder(const QString &text);
+
+// True when the folder holds an installation (Exe/環境設定.INI or a Data folder).
+bool isInstallation(const QString &folder);
+
+// Creates the installation. The whole tree is built in a temporary folder
+// beside the target and renamed into place, so a refusal or a failure leaves
+// nothing half-written; an existing installation is replaced only with force.
+Result run(const Options &options);
+
+// Builds the contents of an installation into `folder`, which must exist and be
+// empty. Used by run() on its temporary folder and by the test fixtures.
+// Throws kb::DbError or std::runtime_error on failure.
+void buildInstallation(const QString &folder, const Options &options, const QDate &month);
+
+// Creates Data/yyyymm/ケルボラ.dat below `installFolder` for `month`
+// (with the demo rows when `demo` is set, `currentMonth` placing their story).
+// Throws on failure.
+void createMonthFolder(const QString &installFolder, const QDate &month, bool demo, const QDate &currentMonth);
+
+// The command-line usage text.
+QString usage();
+
+} // namespace kb::setup

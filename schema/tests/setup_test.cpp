@@ -1,0 +1,261 @@
+#include "schema/schema.h"
+#include "schema/setup/setup.h"
+#include "platform/installsettings.h"
+#include "testsupport/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+namespace {
+
+kb::setup::Options optionsFor(const QString &folder, const QString &month = QStringLiteral("202410"))
+{
+    kb::setup::Options o;
+    o.installFolder = folder;
+    o.month = month;
+    o.registerPath = false;
+    return o;
+}
+
+QString readText(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+TEST(Setup, refusesAMonthThatIsNotYyyymmAndWritesNothing)
+{
+    QTemporaryDir parent;
+    for (const char *month : {"2024", "202413", "202400", "abcdef", "2024-10", "20241001", "198812", " 202410"}) {
+        SCOPED_TRACE(month);
+        const auto result = kb::setup::run(optionsFor(parent.path() + QStringLiteral("/install"), QString::fromUtf8(month)));
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(result.message.contains(QStringLiteral("yyyymm")));
+        EXPECT_TRUE(entriesOf(parent.path()).isEmpty());
+    }
+    EXPECT_EQ(kb::setup::parseMonthFolder(QStringLiteral("202410")), QDate(2024, 10, 1));
+}
+
+TEST(Setup, laysOutAnInstallationThatTheProgramsCanOpen)
+{
+    QTemporaryDir parent;
+    const QString root = parent.path() + QStringLiteral("/ケルボラ");
+    const auto result = kb::setup::run(optionsFor(root));
+    ASSERT_TRUE(result.ok) << result.message.toStdString();
+    EXPECT_EQ(entriesOf(parent.path()), QStringList{QStringLiteral("ケルボラ")}) << "no staging folder left";
+    EXPECT_TRUE(QFileInfo(root).permissions().testFlag(QFileDevice::ReadOther));
+
+    const QString exe = root + QStringLiteral("/Exe/");
+    for (const char *file : {"環境設定.INI", "印字位置.INI", "バージョン.ini", "ZWork.mdb", "Work.mdb", "様式設定.mdb", "郵便番号.mdb"})
+        EXPECT_TRUE(QFileInfo::exists(exe + QString::fromUtf8(file))) << file;
+    EXPECT_TRUE(QFileInfo(root + QStringLiteral("/Reports")).isDir());
+
+    const QString env = readText(exe + QStringLiteral("環境設定.INI"));
+    EXPECT_TRUE(env.contains(QStringLiteral("[DATASOURCE]\r\nNAME=202410\r\n")));
+    EXPECT_TRUE(env.contains(QStringLiteral("[PERSON]\r\nNO=1\r\n")));
+    const QString version = readText(exe + QStringLiteral("バージョン.ini"));
+    EXPECT_TRUE(version.contains(QStringLiteral("VERSION=20250501")));
+    EXPECT_TRUE(version.contains(QStringLiteral("PREFECTURE=MISAKINO")));
+    const QString margins = readText(exe + QStringLiteral("印字位置.INI"));
+    EXPECT_TRUE(margins.contains(QStringLiteral("[保険請求端数処理]\r\nDAY=2\r\nMONTH=1\r\n")));
+    EXPECT_TRUE(margins.contains(QStringLiteral("[総括票（Ⅱ）]\r\nTOPMARGIN=0.00\r\nLEFTMARGIN=0.00\r\nBOTTOMMARGIN=0.00\r\nRIGHTMARGIN=0.00\r\n")));
+    EXPECT_EQ(margins.count(QStringLiteral("TOPMARGIN=0.00")), 16);
+
+    kb::Database month;
+    month.open(root + QStringLiteral("/Data/202410/ケルボラ.dat"), kb::schema::monthDatabasePassword());
+    EXPECT_EQ(month.scalar(QStringLiteral("SELECT 月度 FROM [M_管理]"))->toString(), QStringLiteral("2024-10-01"));
+
+    kb::Database work;
+    work.open(exe + QStringLiteral("Work.mdb"));
+    EXPECT_TRUE(work.tableExists(QStringLiteral("W_往療")));
+    EXPECT_TRUE(work.tableExists(QStringLiteral("R_レセプト")));
+    kb::Database style;
+    style.open(exe + QStringLiteral("様式設定.mdb"));
+    EXPECT_EQ(style.scalar(QStringLiteral("SELECT ﾚｾﾌﾟﾄ様式 FROM [M_様式設定] WHERE ID=0"))->toInt(), 1);
+    kb::Database postal;
+    postal.open(exe + QStringLiteral("郵便番号.mdb"));
+    EXPECT_GT(postal.scalar(QStringLiteral("SELECT COUNT(*) FROM [M_郵便番号]"))->toInt(), 5);
+}
+
+TEST(Setup, refusesAnExistingInstallationUnlessForcedAndThenReplacesIt)
+{
+    QTemporaryDir parent;
+    const QString root = parent.path() + QStringLiteral("/install");
+    ASSERT_TRUE(kb::setup::run(optionsFor(root)).ok);
+    QFile marker(root + QStringLiteral("/Exe/marker.txt"));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+
+    for (const char *month : {"202410", "202411"}) {
+        const auto refused = kb::setup::run(optionsFor(root, QString::fromUtf8(month)));
+        EXPECT_FALSE(refused.ok);
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_TRUE(refused.message.contains(QStringLiteral("already holds an installation")));
+        EXPECT_TRUE(refused.message.contains(QStringLiteral("--force")));
+        EXPECT_TRUE(QFileInfo::exists(marker.fileName())) << "nothing changed";
+    }
+    EXPECT_TRUE(kb::setup::run(optionsFor(root, QStringLiteral("202411"))).message.contains(QStringLiteral("installation")));
+
+    auto forced = optionsFor(root, QStringLiteral("202411"));
+    forced.force = true;
+    const auto replaced = kb::setup::run(forced);
+    ASSERT_TRUE(replaced.ok) << replaced.message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(marker.fileName()));
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/Data/202411/ケルボラ.dat")));
+    EXPECT_EQ(entriesOf(parent.path()), QStringList{QStringLiteral("install")}) << "the old installation is gone";
+}
+
+TEST(Setup, neverReplacesAFolderThatIsNotAnInstallation)
+{
+    QTemporaryDir parent;
+    const QString root = parent.path() + QStringLiteral("/photos");
+    ASSERT_TRUE(QDir().mkpath(root));
+    QFile keep(root + QStringLiteral("/holiday.jpg"));
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.close();
+    auto o = optionsFor(root);
+    o.force = true;
+    const auto result = kb::setup::run(o);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.message.contains(QStringLiteral("not empty")));
+    EXPECT_EQ(entriesOf(root), QStringList{QStringLiteral("holiday.jpg")});
+
+    // An empty folder is used.
+    const QString empty = parent.path() + QStringLiteral("/empty");
+    ASSERT_TRUE(QDir().mkpath(empty));
+    EXPECT_TRUE(kb::setup::run(optionsFor(empty)).ok);
+}
+
+TEST(Setup, refusesAFolderItCannotWrite)
+{
+    // A folder no one may create files in, the superuser included.
+    if (QFileInfo(QStringLiteral("/proc/self")).isDir()) {
+        const auto result = kb::setup::run(optionsFor(QStringLiteral("/proc/kerbora-install")));
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(result.message.contains(QStringLiteral("Cannot write"))) << result.message.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/kerbora-install")));
+    }
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "file permissions do not bind the superuser";
+    QTemporaryDir parent;
+    const QString locked = parent.path() + QStringLiteral("/locked");
+    ASSERT_TRUE(QDir().mkpath(locked));
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const auto result = kb::setup::run(optionsFor(locked + QStringLiteral("/install")));
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.message.contains(QStringLiteral("Cannot write")));
+    EXPECT_TRUE(entriesOf(locked).isEmpty());
+}
+
+TEST(Setup, copiesTemplatesAndProgramsAndAddsTheDemoOverThreeMonths)
+{
+    QTemporaryDir parent;
+    const QString reports = parent.path() + QStringLiteral("/templates");
+    ASSERT_TRUE(QDir().mkpath(reports + QStringLiteral("/データ")));
+    for (const char *file : {"/R_レセプト.rpt", "/データ/dR_レセプト.rpt"}) {
+        QFile f(reports + QString::fromUtf8(file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("template");
+    }
+    const QString programs = parent.path() + QStringLiteral("/bin");
+    ASSERT_TRUE(QDir().mkpath(programs));
+    QFile program(programs + QStringLiteral("/ケルボラ"));
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.close();
+    program.setPermissions(program.permissions() | QFileDevice::ExeOwner);
+
+    const QString root = parent.path() + QStringLiteral("/install");
+    auto o = optionsFor(root, QStringLiteral("202501"));
+    o.demo = true;
+    o.reportsFolder = reports;
+    o.programsFolder = programs;
+    const auto result = kb::setup::run(o);
+    ASSERT_TRUE(result.ok) << result.message.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/Reports/R_レセプト.rpt")));
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/Reports/データ/dR_レセプト.rpt")));
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/Exe/ケルボラ")));
+    for (const char *month : {"202411", "202412", "202501"}) {
+        kb::Database db;
+        db.open(root + QStringLiteral("/Data/%1/ケルボラ.dat").arg(QString::fromUtf8(month)), kb::schema::monthDatabasePassword());
+        EXPECT_GE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM [E_受療者票]"))->toInt(), 30) << month;
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT 施術者名 FROM [M_機関] WHERE 機関ID=1"))->toString(), QStringLiteral("浜田 健一"));
+    }
+    // 2024/11 and 2024/12 are in the visit-count period as well; the fee rows follow each month.
+    kb::Database nov;
+    nov.open(root + QStringLiteral("/Data/202411/ケルボラ.dat"), kb::schema::monthDatabasePassword());
+    EXPECT_EQ(nov.scalar(QStringLiteral("SELECT 月度 FROM [M_管理]"))->toString(), QStringLiteral("2024-11-01"));
+}
+
+TEST(Setup, theCommandLineToolSaysWhyItRefuses)
+{
+    QTemporaryDir parent;
+    QProcess tool;
+    tool.start(QStringLiteral(KERBORA_SETUP_EXE),
+               {QStringLiteral("--no-register"), QStringLiteral("--month"), QStringLiteral("2024/10"), parent.path() + QStringLiteral("/x")});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    EXPECT_EQ(tool.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(tool.readAllStandardError()).contains(QStringLiteral("yyyymm")));
+
+    tool.start(QStringLiteral(KERBORA_SETUP_EXE),
+               {QStringLiteral("--no-register"), QStringLiteral("--month"), QStringLiteral("202410"), QStringLiteral("--demo"), parent.path() + QStringLiteral("/x")});
+    ASSERT_TRUE(tool.waitForFinished(120000));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(parent.path() + QStringLiteral("/x/Data/202408/ケルボラ.dat")));
+}
+
+TEST(Setup, recordsTheInstallFolderInTheApplicationPathSetting)
+{
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    const QByteArray saved = qgetenv("KERBORA_APPLICATION_PATH");
+    const bool wasSet = qEnvironmentVariableIsSet("KERBORA_APPLICATION_PATH");
+    qunsetenv("KERBORA_APPLICATION_PATH");
+
+    QTemporaryDir parent;
+    auto o = optionsFor(parent.path() + QStringLiteral("/install"));
+    o.registerPath = true;
+    const auto result = kb::setup::run(o);
+    EXPECT_TRUE(result.ok) << result.message.toStdString();
+    const auto stored = kb::readApplicationPathSetting();
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(QDir::cleanPath(*stored), QFileInfo(o.installFolder).absoluteFilePath());
+    EXPECT_TRUE(stored->endsWith(QDir::separator()));
+
+    if (wasSet)
+        qputenv("KERBORA_APPLICATION_PATH", saved);
+}
+
+TEST(TestSupport, makesAFreshInstallationThatTheInstallPathNames)
+{
+    kb::test::TestInstall install(QDate(2024, 10, 9), kb::test::TestInstall::Demo);
+    ASSERT_TRUE(install.isValid()) << install.error().toStdString();
+    EXPECT_EQ(qEnvironmentVariable("KERBORA_APPLICATION_PATH"), install.root() + u'/');
+    kb::Database month = install.openMonth();
+    EXPECT_EQ(month.scalar(QStringLiteral("SELECT COUNT(*) FROM [E_受療者票]"))->toInt(), 32);
+    kb::Database earlier = install.openMonth(QDate(2024, 8, 1));
+    EXPECT_EQ(earlier.scalar(QStringLiteral("SELECT 月度 FROM [M_管理]"))->toString(), QStringLiteral("2024-08-01"));
+    kb::Database work = install.openWork();
+    EXPECT_EQ(work.scalar(QStringLiteral("SELECT ﾚｾﾌﾟﾄ様式 FROM [M_様式設定]"))->toInt(), 1);
+    EXPECT_GT(work.scalar(QStringLiteral("SELECT COUNT(*) FROM [M_郵便番号]"))->toInt(), 0);
+    install.addMonth(QDate(2024, 11, 1));
+    EXPECT_TRUE(QFileInfo::exists(install.monthDbPath(QDate(2024, 11, 1))));
+}
+
+} // namespace

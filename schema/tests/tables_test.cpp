@@ -1,0 +1,415 @@
+#include "schema/demo.h"
+#include "schema/schema.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSet>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+namespace {
+
+using kb::Money;
+
+struct MonthDb
+{
+    QTemporaryDir dir;
+    kb::Database db;
+    QString path;
+
+    explicit MonthDb(const QDate &month)
+    {
+        path = dir.path() + QStringLiteral("/ケルボラ.dat");
+        db.open(path, kb::schema::monthDatabasePassword(), kb::Database::OpenMode::ReadWriteCreate);
+        kb::schema::createMonthDatabase(db, month);
+    }
+};
+
+struct PlainDb
+{
+    QTemporaryDir dir;
+    kb::Database db;
+
+    explicit PlainDb(void (*create)(kb::Database &))
+    {
+        db.open(dir.path() + QStringLiteral("/x.mdb"), std::nullopt, kb::Database::OpenMode::ReadWriteCreate);
+        create(db);
+    }
+};
+
+// PRAGMA table_info rows: cid, name, type, notnull, dflt_value, pk.
+kb::Statement tableInfo(kb::Database &db, const QString &table)
+{
+    QString quoted = table;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return db.prepare(QStringLiteral("PRAGMA table_info(\"%1\")").arg(quoted));
+}
+
+QStringList storedColumns(kb::Database &db, const QString &table)
+{
+    QStringList names;
+    kb::Statement st = tableInfo(db, table);
+    while (st.step())
+        names.append(st.text(1));
+    return names;
+}
+
+QString declaredType(kb::Database &db, const QString &table, const QString &column)
+{
+    kb::Statement st = tableInfo(db, table);
+    while (st.step())
+        if (st.text(1) == column)
+            return st.text(2);
+    return QString();
+}
+
+QStringList tablesOf(kb::Database &db)
+{
+    QStringList names;
+    kb::Statement st = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+    while (st.step())
+        names.append(st.text(0));
+    return names;
+}
+
+void expectLayout(kb::Database &db, const QList<kb::schema::TableColumns> &expected, bool onlyThese)
+{
+    QSet<QString> named;
+    for (const auto &t : expected) {
+        SCOPED_TRACE(t.table.toStdString());
+        named.insert(t.table);
+        EXPECT_EQ(storedColumns(db, t.table), t.columns);
+    }
+    if (onlyThese) {
+        for (const QString &table : tablesOf(db))
+            EXPECT_TRUE(named.contains(table)) << "table without a layout: " << table.toStdString();
+    }
+}
+
+TEST(SchemaLayout, everyTableHasTheColumnsOfItsDefinitionInOrder)
+{
+    MonthDb month(QDate(2024, 10, 1));
+    expectLayout(month.db, kb::schema::monthTableColumns(), true);
+
+    PlainDb work(kb::schema::createWorkTemplate);
+    expectLayout(work.db, kb::schema::workTableColumns(), false);
+
+    PlainDb style(kb::schema::createFormStyleDatabase);
+    expectLayout(style.db, kb::schema::formStyleTableColumns(), true);
+
+    PlainDb postal(kb::schema::createPostalDatabase);
+    expectLayout(postal.db, kb::schema::postalTableColumns(), true);
+}
+
+TEST(SchemaLayout, positionalTablesHaveTheirFixedWidths)
+{
+    const QHash<QString, int> widths = {
+        {"E_受療者票", 65},          {"E_受療者票（保険証）", 31}, {"E_受療者票（人体図）", 29},
+        {"E_受療者票（施術）", 125}, {"E_受療者票（往療順）", 63}, {"M_機関", 56},
+        {"M_主治者", 6},             {"R_レセプト", 151},          {"R_施術録（表面）", 71},
+        {"R_レセプト（状態記入書）", 48}, {"R_同意書", 36},        {"W_期末繰越（同意要加療日）", 12},
+        {"W_期末繰越（満年齢）", 11}, {"W_月度切替", 3},
+    };
+    QHash<QString, int> found;
+    for (const auto *list : {&kb::schema::monthTableColumns(), &kb::schema::workTableColumns()})
+        for (const auto &t : *list)
+            found.insert(t.table, int(t.columns.size()));
+    for (auto it = widths.begin(); it != widths.end(); ++it)
+        EXPECT_EQ(found.value(it.key()), it.value()) << it.key().toStdString();
+}
+
+TEST(SchemaLayout, moneyDatesAndDistancesHaveTheirDeclaredTypes)
+{
+    MonthDb month(QDate(2024, 10, 1));
+    struct Case { const char *table, *column, *type; };
+    const Case cases[] = {
+        {"M_管理", "月度", "DATE"},
+        {"M_管理", "施術報告書交付料", "CURRENCY"},
+        {"M_管理", "特別会費率", "SINGLE"},
+        {"M_マッサージ料金", "訪問3", "CURRENCY"},
+        {"M_鍼灸料金", "術数", "CURRENCY"},
+        {"M_往療料金", "開始距離", "DOUBLE"},
+        {"M_往療料金", "特別地域加算", "INTEGER"},
+        {"E_受療者票", "集計月度", "DATE"},
+        {"E_受療者票", "施術所距離", "DOUBLE"},
+        {"E_受療者票", "（まる福）自己負担額", "CURRENCY"},
+        {"E_往療", "距離", "DOUBLE"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(declaredType(month.db, c.table, c.column), QString::fromUtf8(c.type)) << c.table << "." << c.column;
+}
+
+TEST(SchemaStoredForms, datesAndMoneyRoundTripExactly)
+{
+    MonthDb month(QDate(2024, 10, 1));
+    // The control row's month is stored as the text yyyy-MM-dd.
+    EXPECT_EQ(month.db.scalar(QStringLiteral("SELECT 月度 FROM [M_管理]"))->toString(), QStringLiteral("2024-10-01"));
+    EXPECT_EQ(month.db.scalar(QStringLiteral("SELECT typeof(月度) FROM [M_管理]"))->toString(), QStringLiteral("text"));
+
+    const Money amounts[] = {Money::fromYen(480), Money::fromRaw(12345678), Money::fromRaw(-1), Money::fromYen(0)};
+    const QDate dates[] = {QDate(2024, 2, 29), QDate(1926, 12, 25), QDate(2099, 12, 31), QDate(2019, 5, 1)};
+    for (int i = 0; i < 4; ++i) {
+        month.db.exec(QStringLiteral("UPDATE [M_管理] SET 施術報告書交付料 = ?, 月度 = ?"), amounts[i], dates[i]);
+        kb::Statement st = month.db.prepare(QStringLiteral("SELECT 施術報告書交付料, 月度, typeof(施術報告書交付料) FROM [M_管理]"));
+        ASSERT_TRUE(st.step());
+        EXPECT_EQ(st.money(0), amounts[i]) << amounts[i].toString().toStdString();
+        EXPECT_EQ(st.date(1), dates[i]);
+        // Whole amounts are stored as integers.
+        EXPECT_EQ(st.text(2) == QLatin1String("integer"), !amounts[i].hasFraction());
+    }
+}
+
+struct FeeCase
+{
+    QDate month;
+    const char *sql; // one value
+    int yen;
+};
+
+class FeeTablePeriods : public ::testing::TestWithParam<FeeCase>
+{
+};
+
+TEST_P(FeeTablePeriods, holdThePricesOfTheMonthsPeriod)
+{
+    const FeeCase &c = GetParam();
+    MonthDb month(c.month);
+    const auto value = month.db.scalar(QString::fromUtf8(c.sql));
+    ASSERT_TRUE(value.has_value()) << c.sql;
+    EXPECT_EQ(Money::fromDouble(value->toDouble()), Money::fromYen(c.yen)) << c.sql;
+    EXPECT_EQ(month.db.scalar(QStringLiteral("SELECT COUNT(*) FROM [M_マッサージ料金]"))->toInt(), 10);
+    EXPECT_EQ(month.db.scalar(QStringLiteral("SELECT COUNT(*) FROM [M_鍼灸料金]"))->toInt(), 4);
+    EXPECT_EQ(month.db.scalar(QStringLiteral("SELECT COUNT(*) FROM [M_往療料金]"))->toInt(), 4);
+}
+
+const char MassageVisit1[] = "SELECT 訪問1 FROM [M_マッサージ料金] WHERE 料金FLG=0 AND 部位数=3";
+const char MassageClinic[] = "SELECT 通所 FROM [M_マッサージ料金] WHERE 料金FLG=0 AND 部位数=3";
+const char MassageHot[] = "SELECT 温罨料金 FROM [M_マッサージ料金] WHERE 料金FLG=0 AND 部位数=5";
+const char WcMassageVisit4[] = "SELECT 訪問4 FROM [M_マッサージ料金] WHERE 料金FLG=1 AND 部位数=2";
+const char AcuFirst[] = "SELECT 初回料金 FROM [M_鍼灸料金] WHERE 料金FLG=0 AND 術数=1";
+const char WcAcuVisit1[] = "SELECT 訪問1 FROM [M_鍼灸料金] WHERE 料金FLG=1 AND 術数=2";
+const char VisitFar[] = "SELECT 往療料金 FROM [M_往療料金] WHERE 料金FLG=0 AND 料金ID=2";
+const char WcVisitFar[] = "SELECT 往療料金 FROM [M_往療料金] WHERE 料金FLG=1 AND 料金ID=2";
+const char SpecialArea[] = "SELECT 特別地域加算 FROM [M_往療料金] WHERE 料金FLG=1 AND 料金ID=1";
+const char BaseDistance[] = "SELECT 往療基準距離 FROM [M_管理]";
+const char ReportFee[] = "SELECT 施術報告書交付料 FROM [M_管理]";
+
+INSTANTIATE_TEST_SUITE_P(
+    Periods, FeeTablePeriods,
+    ::testing::Values(
+        // Before 2024/06: one price per row in 通所 and every visit column.
+        FeeCase{QDate(2024, 5, 1), MassageClinic, 1050}, FeeCase{QDate(2024, 5, 1), MassageVisit1, 1050},
+        FeeCase{QDate(2023, 1, 1), MassageHot, 125}, FeeCase{QDate(2024, 5, 1), AcuFirst, 1780},
+        FeeCase{QDate(2024, 5, 1), WcAcuVisit1, 4070}, FeeCase{QDate(2024, 5, 1), VisitFar, 2550},
+        FeeCase{QDate(2024, 5, 1), WcVisitFar, 3060}, FeeCase{QDate(2024, 5, 1), BaseDistance, 4},
+        FeeCase{QDate(2024, 5, 1), ReportFee, 480}, FeeCase{QDate(2021, 1, 1), ReportFee, 460},
+        // 2024/06 to 2024/09: visit prices equal the clinic price.
+        FeeCase{QDate(2024, 6, 1), MassageVisit1, 1350}, FeeCase{QDate(2024, 9, 1), MassageHot, 180},
+        FeeCase{QDate(2024, 9, 1), WcMassageVisit4, 2940}, FeeCase{QDate(2024, 6, 1), AcuFirst, 1950},
+        FeeCase{QDate(2024, 6, 1), VisitFar, 2550}, FeeCase{QDate(2024, 9, 1), WcVisitFar, 2760},
+        FeeCase{QDate(2024, 9, 1), SpecialArea, 0}, FeeCase{QDate(2024, 9, 1), BaseDistance, 4},
+        // From 2024/10: visit-count prices.
+        FeeCase{QDate(2024, 10, 1), MassageClinic, 1350}, FeeCase{QDate(2024, 10, 1), MassageVisit1, 3650},
+        FeeCase{QDate(2025, 3, 1), WcMassageVisit4, 3180}, FeeCase{QDate(2024, 10, 1), WcAcuVisit1, 6990},
+        FeeCase{QDate(2024, 10, 1), VisitFar, 2300}, FeeCase{QDate(2024, 10, 1), SpecialArea, 300},
+        FeeCase{QDate(2024, 10, 1), BaseDistance, 16}, FeeCase{QDate(2026, 1, 1), ReportFee, 480}));
+
+TEST(SchemaControlRow, takesTheValuesTheUpdatesLeaveForTheMonth)
+{
+    struct Case { QDate month; int era; double rate; int reiwaUse; int heiseiUse; };
+    const Case cases[] = {
+        {QDate(2019, 4, 1), 4, 2.0, 2, 1},
+        {QDate(2019, 5, 1), 5, 2.0, 1, 2},
+        {QDate(2019, 7, 1), 5, 2.5, 1, 2},
+        {QDate(2024, 10, 15), 5, 2.5, 1, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.month.toString(Qt::ISODate).toStdString());
+        MonthDb month(c.month);
+        kb::Statement st = month.db.prepare(QStringLiteral("SELECT 年号ｺｰﾄﾞ, 特別会費率, 月度, 最大距離, 県番号 FROM [M_管理]"));
+        ASSERT_TRUE(st.step());
+        EXPECT_EQ(st.integer(0), c.era);
+        EXPECT_DOUBLE_EQ(st.real(1), c.rate);
+        EXPECT_EQ(st.date(2), QDate(c.month.year(), c.month.month(), 1));
+        EXPECT_GT(st.integer(3), 0);
+        EXPECT_EQ(st.text(4).size(), 2);
+        EXPECT_FALSE(st.step()) << "one control row";
+        EXPECT_EQ(month.db.scalar(QStringLiteral("SELECT 使用FLG FROM [M_年号] WHERE 年号ｺｰﾄﾞ=5"))->toInt(), c.reiwaUse);
+        EXPECT_EQ(month.db.scalar(QStringLiteral("SELECT 使用FLG FROM [M_年号] WHERE 年号ｺｰﾄﾞ=4"))->toInt(), c.heiseiUse);
+        EXPECT_EQ(month.db.scalar(QStringLiteral("SELECT 使用FLG FROM [M_年号] WHERE 年号ｺｰﾄﾞ=3"))->toInt(), 3);
+        EXPECT_EQ(month.db.scalar(QStringLiteral("SELECT 開始西暦 FROM [M_年号] WHERE 年号ｺｰﾄﾞ=5"))->toInt(), 2018);
+    }
+}
+
+TEST(SchemaSeedRows, giveTheMastersAPracticeNeeds)
+{
+    MonthDb month(QDate(2024, 10, 1));
+    auto scalar = [&](const char *sql) { return month.db.scalar(QString::fromUtf8(sql)).value_or(QVariant()); };
+    EXPECT_EQ(scalar("SELECT 続柄名 FROM [M_続柄] WHERE 続柄ｺｰﾄﾞ=7").toString(), QStringLiteral("家族"));
+    EXPECT_EQ(scalar("SELECT 続柄名 FROM [M_続柄] WHERE 続柄ｺｰﾄﾞ=1").toString(), QStringLiteral("本人"));
+    EXPECT_EQ(scalar("SELECT group_concat(鍼灸施術名, '|') FROM (SELECT 鍼灸施術名 FROM [M_鍼灸施術] ORDER BY 鍼灸施術ｺｰﾄﾞ)").toString(),
+              QStringLiteral("鍼|灸|鍼・灸"));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM [M_年号]").toInt(), 5);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM [M_往療理由]").toInt() > 0, true);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM [M_傷病]").toInt() > 5, true);
+
+    // Codes 1 to 7 are the claim families; their 保険制度 names a form-style column.
+    const QStringList styleColumns = kb::schema::formStyleTableColumns().first().columns;
+    kb::Statement st = month.db.prepare(QStringLiteral(
+        "SELECT 保険種別ｺｰﾄﾞ, 保険種別名, 保険制度, 老人保健FLG, ﾚｾﾌﾟﾄ表面 FROM [M_保険種別] WHERE 保険種別ｺｰﾄﾞ BETWEEN 1 AND 7 ORDER BY 1"));
+    int n = 0;
+    while (st.step()) {
+        ++n;
+        EXPECT_EQ(st.integer(0), n);
+        EXPECT_TRUE(styleColumns.contains(st.text(2))) << st.text(2).toStdString();
+        EXPECT_NE(st.text(4), QStringLiteral("×"));
+        EXPECT_EQ(st.integer(3), st.text(1) == QStringLiteral("後期高齢者") ? 1 : 0);
+    }
+    EXPECT_EQ(n, 7);
+    EXPECT_EQ(scalar("SELECT 料金FLG FROM [M_保険種別] WHERE 保険種別名='労災'").toInt(), 1);
+}
+
+TEST(SchemaPassword, theMonthDatabaseCannotBeReadWithoutIt)
+{
+    QString path;
+    QTemporaryDir dir;
+    {
+        kb::Database db;
+        path = dir.path() + QStringLiteral("/ケルボラ.dat");
+        db.open(path, kb::schema::monthDatabasePassword(), kb::Database::OpenMode::ReadWriteCreate);
+        kb::schema::createMonthDatabase(db, QDate(2024, 10, 1));
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.read(16).startsWith("SQLite format 3")) << "the file is stored encrypted";
+    file.close();
+
+    kb::Database wrong;
+    EXPECT_FALSE(wrong.tryOpen(path, QStringLiteral("talvin")));
+    EXPECT_FALSE(wrong.lastError().isEmpty());
+
+    kb::Database none;
+    bool readable = false;
+    try {
+        if (none.tryOpen(path, std::nullopt))
+            readable = none.tableExists(QStringLiteral("M_管理"));
+    } catch (const kb::DbError &) {
+        readable = false;
+    }
+    EXPECT_FALSE(readable);
+
+    kb::Database right;
+    ASSERT_TRUE(right.tryOpen(path, kb::schema::monthDatabasePassword())) << right.lastError().toStdString();
+    EXPECT_TRUE(right.tableExists(QStringLiteral("M_管理")));
+}
+
+QByteArray shiftJis(const QString &text)
+{
+    QStringEncoder encoder("Shift_JIS");
+    return encoder.encode(text);
+}
+
+TEST(SchemaPostal, importsTheNationalFileJoiningSplitTownNames)
+{
+    QTemporaryDir dir;
+    const QString csv = dir.path() + QStringLiteral("/KEN_ALL.CSV");
+    const QString lines = QStringLiteral(
+        "01101,\"060  \",\"0600000\",\"ﾎｯｶｲﾄﾞｳ\",\"ｻｯﾎﾟﾛｼﾁｭｳｵｳｸ\",\"ｲｶﾆｹｲｻｲｶﾞﾅｲﾊﾞｱｲ\",\"北海道\",\"札幌市中央区\",\"以下に掲載がない場合\",0,0,0,0,0,0\r\n"
+        "01101,\"064  \",\"0640941\",\"ﾎｯｶｲﾄﾞｳ\",\"ｻｯﾎﾟﾛｼﾁｭｳｵｳｸ\",\"ｱｻﾋｶﾞｵｶ\",\"北海道\",\"札幌市中央区\",\"旭ケ丘\",0,0,1,0,0,0\r\n"
+        "01224,\"066  \",\"0660005\",\"ﾎｯｶｲﾄﾞｳ\",\"ﾁﾄｾｼ\",\"ｷｮｳﾜ(88-2､271-10､343-2､404-1､427-\",\"北海道\",\"千歳市\",\"協和（８８－２、２７１－１０、３４３－２、４０４－１、４２７－\",1,0,0,0,0,0\r\n"
+        "01224,\"066  \",\"0660005\",\"ﾎｯｶｲﾄﾞｳ\",\"ﾁﾄｾｼ\",\"3､431-12､443-6､608-2､641-8､814､842-\",\"北海道\",\"千歳市\",\"３、４３１－１２、４４３－６、６０８－２、６４１－８、８１４、８４２－\",1,0,0,0,0,0\r\n"
+        "01224,\"066  \",\"0660005\",\"ﾎｯｶｲﾄﾞｳ\",\"ﾁﾄｾｼ\",\"5､1137-3､1392､1657､1752ﾊﾞﾝﾁ)\",\"北海道\",\"千歳市\",\"５、１１３７－３、１３９２、１６５７、１７５２番地）\",1,0,0,0,0,0\r\n");
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(shiftJis(lines));
+    f.close();
+
+    PlainDb postal(kb::schema::createPostalDatabase);
+    kb::schema::installPostalSample(postal.db);
+    QString error;
+    EXPECT_EQ(kb::schema::importPostalCsv(postal.db, csv, &error), 3) << error.toStdString();
+    EXPECT_EQ(postal.db.scalar(QStringLiteral("SELECT COUNT(*) FROM [M_郵便番号]"))->toInt(), 3) << "the sample is replaced";
+    kb::Statement st = postal.db.prepare(QStringLiteral("SELECT 住所, 住所ﾌﾘｶﾞﾅ FROM [M_郵便番号] WHERE 郵便番号 = ?"));
+    st.bind(1, QStringLiteral("064-0941"));
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.text(0), QStringLiteral("北海道札幌市中央区旭ケ丘"));
+    EXPECT_EQ(st.text(1), QStringLiteral("ﾎｯｶｲﾄﾞｳｻｯﾎﾟﾛｼﾁｭｳｵｳｸｱｻﾋｶﾞｵｶ")) << "half-width kana kept";
+    st.reset();
+    st.bind(1, QStringLiteral("060-0000"));
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.text(0), QStringLiteral("北海道札幌市中央区"));
+    st.reset();
+    st.bind(1, QStringLiteral("066-0005"));
+    ASSERT_TRUE(st.step());
+    EXPECT_TRUE(st.text(0).endsWith(QStringLiteral("１７５２番地）")));
+    EXPECT_TRUE(st.text(0).startsWith(QStringLiteral("北海道千歳市協和（８８－２")));
+    EXPECT_FALSE(st.step()) << "the split lines make one row";
+}
+
+TEST(SchemaPostal, refusesAFileThatIsNotTheNationalLayoutAndKeepsTheTable)
+{
+    QTemporaryDir dir;
+    PlainDb postal(kb::schema::createPostalDatabase);
+    kb::schema::installPostalSample(postal.db);
+    const int before = postal.db.scalar(QStringLiteral("SELECT COUNT(*) FROM [M_郵便番号]"))->toInt();
+
+    const QString bad = dir.path() + QStringLiteral("/bad.csv");
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("a,b,c\r\n");
+    f.close();
+    QString error;
+    EXPECT_EQ(kb::schema::importPostalCsv(postal.db, bad, &error), -1);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(kb::schema::importPostalCsv(postal.db, dir.path() + QStringLiteral("/missing.csv"), &error), -1);
+    EXPECT_EQ(postal.db.scalar(QStringLiteral("SELECT COUNT(*) FROM [M_郵便番号]"))->toInt(), before);
+}
+
+TEST(SchemaFormStyle, holdsOneRowWithTheNewClaimForm)
+{
+    PlainDb style(kb::schema::createFormStyleDatabase);
+    kb::Statement st = style.db.prepare(QStringLiteral("SELECT ID, ﾚｾﾌﾟﾄ様式, 国民健保 FROM [M_様式設定]"));
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.integer(0), 0);
+    EXPECT_EQ(st.integer(1), 1);
+    EXPECT_EQ(st.integer(2), 0);
+    EXPECT_FALSE(st.step());
+}
+
+TEST(SchemaDemo, coversTheCasesAPracticeMeets)
+{
+    const QDate current(2024, 11, 1);
+    MonthDb month(current);
+    kb::schema::addDemoPractice(month.db, current, current);
+    auto count = [&](const char *sql) { return month.db.scalar(QString::fromUtf8(sql)).value_or(QVariant()).toInt(); };
+
+    EXPECT_GE(count("SELECT COUNT(*) FROM [E_受療者票]"), 30);
+    for (const char *table : {"E_受療者票（傷病等）", "E_受療者票（施術）", "E_受療者票（往療順）", "E_受療者票（保険証）", "E_受療者票（人体図）"}) {
+        const int rows = month.db.scalar(QStringLiteral("SELECT COUNT(*) FROM [%1] t JOIN [E_受療者票] e USING (患者ID)")
+                                             .arg(QString::fromUtf8(table)))->toInt();
+        EXPECT_EQ(rows, kb::schema::DemoPatientCount) << table;
+    }
+    EXPECT_GT(count("SELECT COUNT(*) FROM [E_受療者票] WHERE 施術種別=0"), 5);
+    EXPECT_GT(count("SELECT COUNT(*) FROM [E_受療者票] WHERE 施術種別=1"), 5);
+    EXPECT_GT(count("SELECT COUNT(*) FROM [E_受療者票] WHERE 保険種別ｺｰﾄﾞ=1"), 3);
+    EXPECT_GT(count("SELECT COUNT(*) FROM [E_受療者票] WHERE 保険種別ｺｰﾄﾞ=8"), 0);
+    EXPECT_GT(count("SELECT COUNT(*) FROM [E_受療者票] WHERE まる福種別>0"), 2);
+    EXPECT_GE(count("SELECT COUNT(DISTINCT 前患家名) FROM [E_往療]"), 3);
+    EXPECT_GT(count("SELECT COUNT(*) FROM [E_受療者票] WHERE 往療種別=1"), 5);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM [M_機関]"), 1);
+    EXPECT_GE(count("SELECT COUNT(*) FROM [M_主治者]"), 3);
+    EXPECT_EQ(count("SELECT 機関ID FROM [M_管理]"), kb::schema::DemoInstitutionId);
+    // Consent periods ending in each of the next two months.
+    EXPECT_GT(count("SELECT COUNT(*) FROM [E_受療者票（傷病等）] WHERE [同意要加療期間年月日_至（年号）]=5 AND [同意要加療期間年月日_至（年）]=6 AND [同意要加療期間年月日_至（月）]=12"), 0);
+    EXPECT_GT(count("SELECT COUNT(*) FROM [E_受療者票（傷病等）] WHERE [同意要加療期間年月日_至（年号）]=5 AND [同意要加療期間年月日_至（年）]=7 AND [同意要加療期間年月日_至（月）]=1"), 0);
+    // Birthdays: 65 in 2024/12 is a 1959 birth (昭和34), 75 in 2025/01 a 1950 birth (昭和25).
+    EXPECT_GT(count("SELECT COUNT(*) FROM [E_受療者票] WHERE [生年月日（年号）]=3 AND [生年月日（年）]=34 AND [生年月日（月）]=12"), 0);
+    EXPECT_GT(count("SELECT COUNT(*) FROM [E_受療者票] WHERE [生年月日（年号）]=3 AND [生年月日（年）]=25 AND [生年月日（月）]=1"), 0);
+    // No Null left where the programs expect a value.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM [E_受療者票（施術）] WHERE 前患家名31 IS NULL OR 施術31 IS NULL"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM [E_受療者票] WHERE 要介護度 IS NULL OR 福祉施術所名FLG IS NULL"), 0);
+}
+
+} // namespace

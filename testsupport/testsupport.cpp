@@ -1,0 +1,100 @@
+#include "testsupport/testsupport.h"
+
+#include "schema/schema.h"
+#include "schema/setup/setup.h"
+
+#include <QDir>
+
+#include <stdexcept>
+
+namespace kb::test {
+
+namespace {
+const char PathVariable[] = "KERBORA_APPLICATION_PATH";
+}
+
+TestInstall::TestInstall(const QDate &month, Content content)
+    : m_dir(std::make_unique<QTemporaryDir>())
+    , m_month(month.year(), month.month(), 1)
+{
+    if (!m_dir->isValid()) {
+        m_error = QStringLiteral("cannot create a temporary folder: ") + m_dir->errorString();
+        return;
+    }
+    if (qEnvironmentVariableIsSet(PathVariable))
+        m_previousPath = qgetenv(PathVariable);
+    qputenv(PathVariable, (root() + u'/').toUtf8());
+
+    kb::setup::Options options;
+    options.installFolder = root();
+    options.demo = content == Demo;
+    options.registerPath = false;
+    try {
+        kb::setup::buildInstallation(root(), options, m_month);
+    } catch (const kb::DbError &e) {
+        m_error = e.message();
+    } catch (const std::exception &e) {
+        m_error = QString::fromUtf8(e.what());
+    }
+}
+
+TestInstall::~TestInstall()
+{
+    if (m_previousPath)
+        qputenv(PathVariable, *m_previousPath);
+    else
+        qunsetenv(PathVariable);
+}
+
+QString TestInstall::root() const
+{
+    return QDir::cleanPath(m_dir->path());
+}
+
+QString TestInstall::exeFolder() const { return root() + QStringLiteral("/Exe"); }
+QString TestInstall::dataFolder() const { return root() + QStringLiteral("/Data"); }
+QString TestInstall::reportsFolder() const { return root() + QStringLiteral("/Reports"); }
+
+QString TestInstall::monthFolder(const QDate &month) const
+{
+    const QDate m = month.isValid() ? month : m_month;
+    return dataFolder() + u'/' + m.toString(QStringLiteral("yyyyMM"));
+}
+
+QString TestInstall::monthDbPath(const QDate &month) const
+{
+    return monthFolder(month) + u'/' + QString::fromUtf16(kb::schema::MonthDatabaseFileName);
+}
+
+QString TestInstall::workDbPath() const { return exeFolder() + u'/' + QString::fromUtf16(kb::schema::WorkDatabaseFileName); }
+QString TestInstall::workTemplatePath() const { return exeFolder() + u'/' + QString::fromUtf16(kb::schema::WorkTemplateFileName); }
+QString TestInstall::formStyleDbPath() const { return exeFolder() + u'/' + QString::fromUtf16(kb::schema::FormStyleDatabaseFileName); }
+QString TestInstall::postalDbPath() const { return exeFolder() + u'/' + QString::fromUtf16(kb::schema::PostalDatabaseFileName); }
+QString TestInstall::envIniPath() const { return exeFolder() + QStringLiteral("/環境設定.INI"); }
+QString TestInstall::marginIniPath() const { return exeFolder() + QStringLiteral("/印字位置.INI"); }
+QString TestInstall::versionIniPath() const { return exeFolder() + QStringLiteral("/バージョン.ini"); }
+
+kb::Database TestInstall::openMonth(const QDate &month) const
+{
+    kb::Database db;
+    db.open(monthDbPath(month), kb::schema::monthDatabasePassword());
+    return db;
+}
+
+kb::Database TestInstall::openWork(bool linkedTables) const
+{
+    kb::Database db;
+    db.open(workDbPath());
+    if (linkedTables) {
+        db.attach(formStyleDbPath(), QStringLiteral("formstyle"));
+        db.attach(postalDbPath(), QStringLiteral("postal"));
+    }
+    return db;
+}
+
+void TestInstall::addMonth(const QDate &month, Content content)
+{
+    kb::setup::createMonthFolder(root(), QDate(month.year(), month.month(), 1), content == Demo, m_month);
+}
+
+} // namespace kb::test
