@@ -1,0 +1,129 @@
+// Pages per second of a form-like document (one page per patient, a few
+// hundred fields, ruled cells) rendered to PDF. Goal: 50 pages per second.
+#include "report/reportdocument.h"
+#include "platform/money.h"
+
+#include <QDate>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// A claim-like page: a header block of lookups, then a 31-day grid of ten
+// columns filled from the group's rows, ruled with repeated lines.
+QString formTemplate()
+{
+    QString t = QStringLiteral(R"(
+[report]
+paper = A4
+font = ＭＳ Ｐ明朝
+size = 8
+[data]
+table = 明細
+sort = 患者ID, 日
+group = 患者ID
+newpage = yes
+[lookup H]
+table = 患者
+link = 患者ID
+[groupheader]
+height = 270
+text x=0 y=0 w=190 h=10 size=14 align=center "療養費支給申請書（サンプル）"
+box x=0 y=12 w=190 h=40 width=0.3
+)");
+    for (int i = 0; i < 24; ++i) {
+        t += QStringLiteral("text x=%1 y=%2 w=20 h=5 \"項目%3\"\n").arg(2 + (i % 4) * 47).arg(14 + (i / 4) * 6).arg(i);
+        t += QStringLiteral("field x=%1 y=%2 w=25 h=5 from=H 値%3\n").arg(22 + (i % 4) * 47).arg(14 + (i / 4) * 6).arg(i % 6);
+    }
+    const char *cols[] = {"日", "施術", "施術B", "温罨", "往療", "距離", "金額", "負担", "備考", "区分"};
+    for (int c = 0; c < 10; ++c) {
+        t += QStringLiteral("text x=%1 y=55 w=19 h=5 align=center \"%2\"\n").arg(c * 19).arg(QString::fromUtf8(cols[c]));
+        t += QStringLiteral("field x=%1 y=60 w=19 h=6.5 rows=31 pitch=6.5 align=right %2 %3\n")
+                 .arg(c * 19)
+                 .arg(c == 6 || c == 7 ? QStringLiteral("format=\"#,##0\"") : QString())
+                 .arg(QString::fromUtf8(cols[c]));
+        t += QStringLiteral("line x1=%1 y1=55 x2=%1 y2=261.5 width=0.1\n").arg(c * 19);
+    }
+    t += QStringLiteral("line x1=0 y1=60 x2=190 y2=60 rows=32 pitch=6.5 width=0.1\n");
+    t += QStringLiteral("field x=120 y=262 w=40 h=6 sum=yes format=\"#,##0円\" 金額\n");
+    return t;
+}
+
+kb::ReportData formData(int patients)
+{
+    kb::ReportData d;
+    d.main.name = QStringLiteral("明細");
+    d.main.columns = {QStringLiteral("患者ID"), QStringLiteral("日"), QStringLiteral("施術"), QStringLiteral("施術B"),
+                      QStringLiteral("温罨"), QStringLiteral("往療"), QStringLiteral("距離"), QStringLiteral("金額"),
+                      QStringLiteral("負担"), QStringLiteral("備考"), QStringLiteral("区分")};
+    d.lookups[QStringLiteral("H")].name = QStringLiteral("患者");
+    d.lookups[QStringLiteral("H")].columns = {QStringLiteral("患者ID"), QStringLiteral("値0"), QStringLiteral("値1"),
+                                              QStringLiteral("値2"), QStringLiteral("値3"), QStringLiteral("値4"),
+                                              QStringLiteral("値5")};
+    for (int p = 0; p < patients; ++p) {
+        const QString id = QStringLiteral("%1").arg(p + 1, 4, 10, QChar(u'0'));
+        d.lookups[QStringLiteral("H")].rows.append({id, QStringLiteral("岬野 太郎%1").arg(p), QStringLiteral("06123456"),
+                                                    QStringLiteral("記号１２３"), QStringLiteral("腰痛症、右膝関節症"),
+                                                    QDate(1950, 4, 30), qint64(3)});
+        for (int day = 1; day <= 31; ++day) {
+            d.main.rows.append({id, qint64(day), qint64(1), qint64(day % 2), qint64(0), QStringLiteral("訪１"),
+                                2.5, QVariant::fromValue(kb::Money::fromYen(4350 + day)),
+                                QVariant::fromValue(kb::Money::fromYen(435)), QStringLiteral("特記事項なし"),
+                                QStringLiteral("○")});
+        }
+    }
+    return d;
+}
+
+void BM_FormPagesToPdf(benchmark::State &state)
+{
+    const int pages = int(state.range(0));
+    const kb::TemplateParseResult parsed = kb::parseReportTemplate(formTemplate());
+    if (!parsed.report) {
+        state.SkipWithError(parsed.error.toUtf8().constData());
+        return;
+    }
+    kb::ReportData data = formData(pages);
+    data.prepare(*parsed.report);
+    const kb::ReportDocument doc(*parsed.report, data, {});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("form.pdf"));
+    for (auto _ : state) {
+        QString error;
+        if (!doc.writePdf(path, QStringLiteral("bench"), &error))
+            state.SkipWithError(error.toUtf8().constData());
+    }
+    state.counters["pages_per_second"] = benchmark::Counter(double(doc.pageCount()) * state.iterations(),
+                                                            benchmark::Counter::kIsRate);
+    state.counters["fields_per_page"] = 24 + 310 + 1;
+}
+BENCHMARK(BM_FormPagesToPdf)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// Layout alone (reading the template, sorting, cutting pages), without drawing.
+void BM_FormLayout(benchmark::State &state)
+{
+    const kb::TemplateParseResult parsed = kb::parseReportTemplate(formTemplate());
+    const kb::ReportData source = formData(int(state.range(0)));
+    for (auto _ : state) {
+        kb::ReportData data = source;
+        data.prepare(*parsed.report);
+        const kb::ReportDocument doc(*parsed.report, std::move(data), {});
+        benchmark::DoNotOptimize(doc.pageCount());
+    }
+}
+BENCHMARK(BM_FormLayout)->Arg(100)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

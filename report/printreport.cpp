@@ -1,0 +1,260 @@
+#include "report/printreport.h"
+
+#include "common/apppaths.h"
+#include "platform/database.h"
+#include "platform/messageservice.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include <memory>
+
+namespace kb {
+
+namespace {
+
+struct RecorderState
+{
+    bool on = false;
+    QString folder;
+    QList<ReportCallRecord> calls;
+};
+
+RecorderState &recorder()
+{
+    static RecorderState s;
+    return s;
+}
+
+const QString kErrorTitle = QStringLiteral("レポート");
+constexpr double TwipsPerMm = 56.7; // 567 twips to the centimetre
+
+QString safeFileName(QString name)
+{
+    for (QChar c : QStringLiteral("\\/:*?\"<>|"))
+        name.replace(c, u'_');
+    return name;
+}
+
+// One call from start to end, so that the record sees what was done.
+class PrintCall
+{
+public:
+    PrintCall(const ReportRequest &request, QWidget *parent) : m_req(request), m_parent(parent) {}
+    bool run();
+
+private:
+    bool fail(const QString &text, MsgIcon icon = MsgIcon::Critical)
+    {
+        m_record.failure = text;
+        MessageService::show(text, kErrorTitle, icon, MsgButtons::Ok, 1, m_parent);
+        return false;
+    }
+    void applyMargins(ReportTemplate &tpl);
+    bool output(const std::shared_ptr<const ReportDocument> &doc);
+
+public:
+    ReportCallRecord m_record;
+
+private:
+    const ReportRequest &m_req;
+    QWidget *m_parent;
+};
+
+void PrintCall::applyMargins(ReportTemplate &tpl)
+{
+    if (m_req.marginSection.isEmpty())
+        return;
+    struct Key
+    {
+        const char *name;
+        double *mm;
+        std::optional<double> *record;
+    } keys[] = {
+        {"TOPMARGIN", &tpl.marginTop, &m_record.topMargin},
+        {"LEFTMARGIN", &tpl.marginLeft, &m_record.leftMargin},
+        {"BOTTOMMARGIN", &tpl.marginBottom, &m_record.bottomMargin},
+        {"RIGHTMARGIN", &tpl.marginRight, &m_record.rightMargin},
+    };
+    for (const Key &k : keys) {
+        if (m_req.marginKeys == ReportMarginKeys::TopLeftRight && k.record == &m_record.bottomMargin)
+            continue;
+        const double twips = ReadMarginIni(m_req.marginSection, QString::fromLatin1(k.name), 1);
+        *k.record = twips;
+        *k.mm = twips / TwipsPerMm;
+    }
+}
+
+bool PrintCall::run()
+{
+    m_record.templatePath = reportTemplatePath(m_req);
+    m_record.formulas = m_req.formulas;
+    m_record.marginSection = m_req.marginSection;
+    m_record.paper = m_req.paper;
+    m_record.output = m_req.output;
+    if (m_req.output == ReportOutput::Preview) {
+        m_record.title = m_req.title;
+        m_record.window = m_req.window;
+        m_record.zoom = m_req.zoom;
+        m_record.reducedButtons = m_req.reducedButtons;
+        m_record.printButtonEvent = m_req.printButtonEvent;
+    } else {
+        m_record.copies = m_req.copies;
+    }
+
+    // 1. The template.
+    const QString path = m_record.templatePath;
+    if (!QFileInfo::exists(path))
+        return fail(QStringLiteral("レポートファイルが見つかりません。\n%1").arg(QDir::toNativeSeparators(path)));
+    const TemplateParseResult parsed = loadReportTemplate(path);
+    if (!parsed.report) {
+        return fail(QStringLiteral("レポートファイルを読み込めません。\n%1\n【エラー内容】%2")
+                        .arg(QDir::toNativeSeparators(path), parsed.error));
+    }
+    ReportTemplate tpl = *parsed.report;
+
+    // 2. Formula fields: each field of the template takes the value of the
+    // caller's name that equals its own exactly; names it lacks are passed over.
+    QHash<QString, QVariant> formulas;
+    for (const auto &f : tpl.formulas) {
+        QVariant value = f.second;
+        bool set = false;
+        for (const auto &given : m_req.formulas) {
+            if (given.first == f.first) {
+                value = given.second;
+                set = true;
+            }
+        }
+        if (set)
+            m_record.formulasSet.append(f.first);
+        formulas.insert(f.first, value);
+    }
+
+    // 3. Margins and paper.
+    applyMargins(tpl);
+    if (m_req.paper != ReportPaper::Template) {
+        tpl.paperMm = QSizeF(210, 297);
+        tpl.landscape = m_req.paper == ReportPaper::A4Landscape;
+    }
+
+    // 4. The data, read now: the preview keeps it while the work tables are reused.
+    Database own;
+    Database *db = m_req.workDatabase;
+    if (!db && (!tpl.main.table.isEmpty() || !tpl.lookups.isEmpty())) {
+        if (!own.tryOpen(appPaths().WorkDbPath, std::nullopt, Database::OpenMode::ReadOnly))
+            return fail(QStringLiteral("レポートのデータを読み込めません。\n【エラー内容】%1").arg(own.lastError()));
+        db = &own;
+    }
+    ReportData data;
+    if (db) {
+        QString error;
+        std::optional<ReportData> loaded = loadReportData(*db, tpl, &error);
+        if (!loaded)
+            return fail(QStringLiteral("レポートのデータを読み込めません。\n%1\n【エラー内容】%2")
+                            .arg(QFileInfo(path).fileName(), error));
+        data = std::move(*loaded);
+    } else {
+        const QString error = data.prepare(tpl);
+        if (!error.isEmpty())
+            return fail(QStringLiteral("レポートのデータを読み込めません。\n%1\n【エラー内容】%2")
+                            .arg(QFileInfo(path).fileName(), error));
+    }
+    auto doc = std::make_shared<const ReportDocument>(std::move(tpl), std::move(data), std::move(formulas));
+    m_record.pageCount = doc->pageCount();
+    return output(doc);
+}
+
+bool PrintCall::output(const std::shared_ptr<const ReportDocument> &doc)
+{
+    if (recorder().on) {
+        const int n = int(recorder().calls.size()) + 1;
+        const QString file = QStringLiteral("%1_%2.pdf")
+                                 .arg(n, 3, 10, QChar(u'0'))
+                                 .arg(safeFileName(QFileInfo(m_record.templatePath).completeBaseName()));
+        QDir().mkpath(recorder().folder);
+        const QString pdf = QDir(recorder().folder).filePath(file);
+        QString error;
+        if (!doc->writePdf(pdf, m_req.title, &error))
+            return fail(QStringLiteral("PDFファイルを保存できません。\n%1").arg(pdf));
+        m_record.pdfPath = pdf;
+        return true;
+    }
+    if (m_req.output == ReportOutput::Print) {
+        const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+        if (info.isNull())
+            return fail(QStringLiteral("プリンタが見つかりません。\nプリンタの設定を確認してください。"), MsgIcon::Exclamation);
+        QPrinter printer(info, QPrinter::HighResolution);
+        printer.setDocName(QFileInfo(m_record.templatePath).completeBaseName());
+        if (m_req.copies && *m_req.copies > 0)
+            printer.setCopyCount(*m_req.copies);
+        if (!doc->print(printer))
+            return fail(QStringLiteral("印刷できませんでした。\n%1").arg(printer.printerName()));
+        return true;
+    }
+    PreviewButtons buttons = m_req.reducedButtons ? PreviewButtons::reduced() : PreviewButtons::standard();
+    buttons.printButtonEvent = m_req.printButtonEvent;
+    auto *preview = new ReportPreview(doc, m_req.title, buttons);
+    preview->setGeometry(m_req.window);
+    preview->show();
+    preview->setZoom(m_req.zoom);
+    return true;
+}
+
+} // namespace
+
+QString reportTemplatePath(const ReportRequest &request)
+{
+    const QFileInfo given(request.templateName);
+    QString folder = given.isAbsolute() ? given.absolutePath() + u'/' : appPaths().ReportsFolder;
+    const QString name = given.isAbsolute() ? given.fileName() : request.templateName;
+    if (!folder.isEmpty() && !folder.endsWith(u'/') && !folder.endsWith(u'\\'))
+        folder += u'/';
+    if (request.dataOnly)
+        return folder + QStringLiteral("データ/d") + name;
+    return folder + name;
+}
+
+bool PrintReportTemplate(const ReportRequest &request, QWidget *parent)
+{
+    PrintCall call(request, parent);
+    const bool ok = call.run();
+    if (recorder().on)
+        recorder().calls.append(call.m_record);
+    return ok;
+}
+
+void ReportRecorder::start(const QString &outputFolder)
+{
+    recorder().on = true;
+    recorder().folder = outputFolder;
+    recorder().calls.clear();
+}
+
+void ReportRecorder::stop()
+{
+    recorder().on = false;
+}
+
+bool ReportRecorder::isRecording()
+{
+    return recorder().on;
+}
+
+QList<ReportCallRecord> ReportRecorder::calls()
+{
+    return recorder().calls;
+}
+
+ReportCallRecord ReportRecorder::lastCall()
+{
+    return recorder().calls.isEmpty() ? ReportCallRecord() : recorder().calls.last();
+}
+
+void ReportRecorder::clear()
+{
+    recorder().calls.clear();
+}
+
+} // namespace kb

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "report/reportpreview.h"
+
+#include <QList>
+#include <QPair>
+#include <QRect>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+class QWidget;
+
+namespace kb {
+
+class Database;
+
+enum class ReportPaper { Template, A4Portrait, A4Landscape };
+enum class ReportOutput { Preview, Print };
+// Which margins of the document's section are read: all four, or top, left
+// and right (the bottom then stays the template's).
+enum class ReportMarginKeys { All, TopLeftRight };
+
+// The arguments of one print call.
+struct ReportRequest
+{
+    // File name in the Reports folder ("R_往療内訳表.rpt"); an absolute path is
+    // taken as it is.
+    QString templateName;
+    // Open "データ/d" + the file name instead (the pre-printed forms).
+    bool dataOnly = false;
+    // Values for the template's formula fields, by exact name: QString, double
+    // or qint16. Names the template lacks are ignored.
+    QList<QPair<QString, QVariant>> formulas;
+    QString marginSection;  // section of 印字位置.INI; empty sets no margins
+    ReportMarginKeys marginKeys = ReportMarginKeys::All;
+    ReportPaper paper = ReportPaper::Template;
+    ReportOutput output = ReportOutput::Preview;
+
+    // Preview only.
+    QString title;
+    QRect window = QRect(10, 10, 1000, 730);
+    int zoom = 1;                // 1 whole page, 2 page width, else percent
+    bool reducedButtons = false; // the reduced set of window options
+    bool printButtonEvent = false;
+
+    // Print only; nullopt prints the printer's own number of copies.
+    std::optional<int> copies;
+
+    // The work database to read; nullptr opens appPaths().WorkDbPath for this call.
+    Database *workDatabase = nullptr;
+};
+
+// Opens the template, gives its formula fields the caller's values, sets margins
+// and paper, reads the work tables and shows a titled preview window or prints on
+// the default printer. Returns true when the preview is open or the document has
+// been handed to the printer. Every failure (missing or malformed template,
+// unreadable work table, no printer) is shown through the message service and
+// gives false; the work tables stay as the caller filled them.
+// `parent` only places messages; preview windows are independent top-level windows.
+bool PrintReportTemplate(const ReportRequest &request, QWidget *parent = nullptr);
+
+// The path a request opens: ReportsFolder + name, or ReportsFolder + "データ/d" + name.
+QString reportTemplatePath(const ReportRequest &request);
+
+// What one print call was given and did, for tests.
+struct ReportCallRecord
+{
+    QString templatePath;
+    QList<QPair<QString, QVariant>> formulas; // as the caller gave them
+    QStringList formulasSet;                  // the template's fields that received a value
+    QString marginSection;
+    // Margins set, in twips; nullopt where none was set.
+    std::optional<double> topMargin, leftMargin, bottomMargin, rightMargin;
+    ReportPaper paper = ReportPaper::Template;
+    ReportOutput output = ReportOutput::Preview;
+    QString title;
+    QRect window;
+    int zoom = 0;
+    bool reducedButtons = false;
+    bool printButtonEvent = false;
+    std::optional<int> copies;
+    QString pdfPath;   // the file written in place of the window or printer
+    int pageCount = 0;
+    QString failure;   // the message shown when the call failed
+};
+
+// Recording mode: while on, every call of PrintReportTemplate is recorded and
+// its document is written as a PDF file into the folder instead of a window or
+// a printer.
+class ReportRecorder
+{
+public:
+    static void start(const QString &outputFolder);
+    static void stop();
+    static bool isRecording();
+    static QList<ReportCallRecord> calls();
+    static ReportCallRecord lastCall();
+    static void clear();
+};
+
+} // namespace kb

@@ -1,0 +1,252 @@
+#include "report/reportdata.h"
+
+#include "platform/database.h"
+#include "platform/money.h"
+
+#include <QDate>
+
+#include <algorithm>
+
+namespace kb {
+
+namespace {
+
+bool isNumber(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return v.metaType() == QMetaType::fromType<Money>();
+    }
+}
+
+// Exact comparison of numbers: money and integers by their raw values, doubles
+// only where one side is a double.
+int compareNumbers(const QVariant &a, const QVariant &b)
+{
+    auto asMoney = [](const QVariant &v, bool &exact) -> Money {
+        exact = true;
+        if (v.metaType() == QMetaType::fromType<Money>())
+            return v.value<Money>();
+        if (v.typeId() == QMetaType::Double) {
+            exact = false;
+            return Money();
+        }
+        return Money::fromYen(v.toLongLong());
+    };
+    bool ea = false, eb = false;
+    const Money ma = asMoney(a, ea), mb = asMoney(b, eb);
+    if (ea && eb)
+        return ma < mb ? -1 : (mb < ma ? 1 : 0);
+    const double da = a.metaType() == QMetaType::fromType<Money>() ? a.value<Money>().toDouble() : a.toDouble();
+    const double db = b.metaType() == QMetaType::fromType<Money>() ? b.value<Money>().toDouble() : b.toDouble();
+    return da < db ? -1 : (db < da ? 1 : 0);
+}
+
+QString keyText(const QVariant &v)
+{
+    if (!v.isValid())
+        return QStringLiteral("\x01");
+    if (v.metaType() == QMetaType::fromType<Money>())
+        return v.value<Money>().toString();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(Qt::ISODate);
+    if (v.typeId() == QMetaType::Double) {
+        const double d = v.toDouble();
+        if (d == double(qint64(d)))
+            return QString::number(qint64(d));
+    }
+    return v.toString();
+}
+
+QString quoteIdentifier(const QString &name)
+{
+    QString q = name;
+    q.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + q + u'"';
+}
+
+QString sortTable(ReportTable &t, const QList<ReportSortKey> &keys)
+{
+    QList<QPair<int, bool>> cols;
+    for (const ReportSortKey &k : keys) {
+        const int c = t.column(k.column);
+        if (c < 0)
+            return QStringLiteral("%1: no column %2 to sort by").arg(t.name, k.column);
+        cols.append({c, k.descending});
+    }
+    if (cols.isEmpty())
+        return {};
+    std::stable_sort(t.rows.begin(), t.rows.end(), [&](const QVector<QVariant> &a, const QVector<QVariant> &b) {
+        for (const auto &[c, desc] : cols) {
+            const int r = compareReportValues(a[c], b[c]);
+            if (r != 0)
+                return desc ? r > 0 : r < 0;
+        }
+        return false;
+    });
+    return {};
+}
+
+QString checkColumns(const ReportTemplate &tpl, const ReportData &data)
+{
+    for (const ReportBand *b : {&tpl.pageHeader, &tpl.groupHeader, &tpl.detail, &tpl.groupFooter,
+                                &tpl.reportFooter, &tpl.pageFooter}) {
+        for (const ReportElement &e : b->elements) {
+            if (e.kind != ReportElement::Kind::Field)
+                continue;
+            const ReportTable &t = e.from.isEmpty() ? data.main : data.lookups.value(e.from);
+            if (t.column(e.content) < 0)
+                return QStringLiteral("%1: no column %2 (template line %3)")
+                    .arg(t.name.isEmpty() ? QStringLiteral("[data]") : t.name, e.content)
+                    .arg(e.lineNumber);
+        }
+    }
+    if (!tpl.groupColumn.isEmpty() && data.main.column(tpl.groupColumn) < 0)
+        return QStringLiteral("%1: no column %2 to group by").arg(data.main.name, tpl.groupColumn);
+    return {};
+}
+
+} // namespace
+
+int compareReportValues(const QVariant &a, const QVariant &b)
+{
+    if (!a.isValid() || !b.isValid())
+        return a.isValid() ? 1 : (b.isValid() ? -1 : 0);
+    if (isNumber(a) && isNumber(b))
+        return compareNumbers(a, b);
+    if (a.typeId() == QMetaType::QDate && b.typeId() == QMetaType::QDate)
+        return a.toDate() < b.toDate() ? -1 : (b.toDate() < a.toDate() ? 1 : 0);
+    const int r = keyText(a).compare(keyText(b));
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+QString ReportData::prepare(const ReportTemplate &tpl)
+{
+    main.name = tpl.main.table;
+    QString error = sortTable(main, tpl.main.sort);
+    if (!error.isEmpty())
+        return error;
+    // Grouping needs the rows of a group together, whatever the sort asked.
+    if (!tpl.groupColumn.isEmpty()) {
+        const int g = main.column(tpl.groupColumn);
+        if (g < 0)
+            return QStringLiteral("%1: no column %2 to group by").arg(main.name, tpl.groupColumn);
+        QHash<QString, int> firstSeen;
+        for (int i = 0; i < main.rows.size(); ++i)
+            firstSeen.insert(keyText(main.rows[i][g]), firstSeen.value(keyText(main.rows[i][g]), i));
+        std::stable_sort(main.rows.begin(), main.rows.end(), [&](const QVector<QVariant> &a, const QVector<QVariant> &b) {
+            return firstSeen.value(keyText(a[g])) < firstSeen.value(keyText(b[g]));
+        });
+    }
+    m_index.clear();
+    for (const ReportSource &src : tpl.lookups) {
+        ReportTable &t = lookups[src.name];
+        t.name = src.table;
+        error = sortTable(t, src.sort);
+        if (!error.isEmpty())
+            return error;
+        LookupIndex idx;
+        QVector<int> ownColumns;
+        for (const QString &c : src.link) {
+            const int own = t.column(c), there = main.column(c);
+            if (own < 0 || there < 0)
+                return QStringLiteral("%1: no column %2 to link by").arg(own < 0 ? t.name : main.name, c);
+            ownColumns.append(own);
+            idx.mainColumns.append(there);
+        }
+        for (int r = 0; r < t.rows.size(); ++r) {
+            QString key;
+            for (int c : ownColumns)
+                key += keyText(t.rows[r][c]) + u'\x1f';
+            idx.rowsByKey[key].append(r);
+        }
+        m_index.insert(src.name, idx);
+    }
+    return checkColumns(tpl, *this);
+}
+
+const QList<int> &ReportData::linkedRows(const QString &name, int mainRow) const
+{
+    const auto it = m_index.find(name);
+    if (it == m_index.end())
+        return m_none;
+    QString key;
+    if (mainRow >= 0 && mainRow < main.rows.size()) {
+        for (int c : it->mainColumns)
+            key += keyText(main.rows[mainRow][c]) + u'\x1f';
+    } else if (!it->mainColumns.isEmpty()) {
+        return m_none;
+    }
+    const auto rows = it->rowsByKey.find(key);
+    return rows == it->rowsByKey.end() ? m_none : *rows;
+}
+
+namespace {
+
+bool readTable(Database &db, const QString &table, ReportTable &out, QString *error)
+{
+    out.name = table;
+    if (!db.tableExists(table)) {
+        *error = QStringLiteral("%1: no such table in the work database").arg(table);
+        return false;
+    }
+    Statement st = db.prepare(QStringLiteral("SELECT * FROM ") + quoteIdentifier(table));
+    const int n = st.columnCount();
+    QVector<int> kind(n, 0); // 0 plain, 1 currency, 2 date
+    for (int c = 0; c < n; ++c) {
+        out.columns.append(st.columnName(c));
+        const QString decl = st.columnDeclType(c).toUpper();
+        kind[c] = decl == u"CURRENCY" ? 1 : (decl == u"DATE" || decl == u"DATETIME" ? 2 : 0);
+    }
+    while (st.step()) {
+        QVector<QVariant> row(n);
+        for (int c = 0; c < n; ++c) {
+            if (st.isNull(c))
+                continue;
+            if (kind[c] == 1) {
+                row[c] = QVariant::fromValue(st.money(c));
+            } else if (kind[c] == 2) {
+                const QDate d = st.date(c);
+                row[c] = d.isValid() ? QVariant(d) : st.value(c);
+            } else {
+                row[c] = st.value(c);
+            }
+        }
+        out.rows.append(row);
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<ReportData> loadReportData(Database &db, const ReportTemplate &tpl, QString *error)
+{
+    ReportData data;
+    try {
+        if (!tpl.main.table.isEmpty() && !readTable(db, tpl.main.table, data.main, error))
+            return std::nullopt;
+        for (const ReportSource &src : tpl.lookups) {
+            if (!readTable(db, src.table, data.lookups[src.name], error))
+                return std::nullopt;
+        }
+    } catch (const DbError &e) {
+        *error = e.message();
+        return std::nullopt;
+    }
+    const QString problem = data.prepare(tpl);
+    if (!problem.isEmpty()) {
+        *error = problem;
+        return std::nullopt;
+    }
+    return data;
+}
+
+} // namespace kb

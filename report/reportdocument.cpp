@@ -1,0 +1,388 @@
+#include "report/reportdocument.h"
+
+#include "report/valueformat.h"
+#include "platform/money.h"
+
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QTextOption>
+
+#include <cmath>
+
+namespace kb {
+
+ReportDocument::ReportDocument(ReportTemplate tpl, ReportData data, QHash<QString, QVariant> formulas)
+    : m_tpl(std::move(tpl)), m_data(std::move(data)), m_formulas(std::move(formulas))
+{
+    layout();
+}
+
+void ReportDocument::layout()
+{
+    m_pages.clear();
+    const double bodyHeight = m_tpl.pageSizeMm().height() - m_tpl.marginTop - m_tpl.marginBottom;
+    const double headerHeight = m_tpl.pageHeader.present ? m_tpl.pageHeader.height : 0;
+    const double footerHeight = m_tpl.pageFooter.present ? m_tpl.pageFooter.height : 0;
+    const double limit = bodyHeight - footerHeight;
+
+    Page page;
+    double y = headerHeight;
+    bool pageHasContent = false;
+    int pageFirst = -1, pageLast = -1;
+
+    auto finishPage = [&]() {
+        if (m_tpl.pageHeader.present)
+            page.bands.prepend({&m_tpl.pageHeader, 0, pageFirst, pageFirst, pageLast});
+        if (m_tpl.pageFooter.present)
+            page.bands.append({&m_tpl.pageFooter, bodyHeight - footerHeight, pageLast, pageFirst, pageLast});
+        m_pages.append(page);
+        page = Page();
+        y = headerHeight;
+        pageHasContent = false;
+        pageFirst = pageLast = -1;
+    };
+    auto place = [&](const ReportBand &band, int row, int first, int last) {
+        if (!band.present)
+            return;
+        // A band that does not fit goes to the next page; one taller than a whole
+        // page is drawn anyway rather than looping.
+        if (y + band.height > limit + 1e-9 && pageHasContent)
+            finishPage();
+        page.bands.append({&band, y, row, first, last});
+        y += band.height;
+        pageHasContent = true;
+        if (row >= 0) {
+            if (pageFirst < 0)
+                pageFirst = row;
+            pageLast = std::max(pageLast, row);
+        }
+    };
+
+    const QList<QVector<QVariant>> &rows = m_data.main.rows;
+    const int groupCol = m_tpl.groupColumn.isEmpty() ? -1 : m_data.main.column(m_tpl.groupColumn);
+    int start = 0;
+    while (start < rows.size()) {
+        int end = start;
+        if (groupCol >= 0) {
+            while (end + 1 < rows.size() && compareReportValues(rows[end + 1][groupCol], rows[start][groupCol]) == 0)
+                ++end;
+        } else {
+            end = int(rows.size()) - 1;
+        }
+        if (m_tpl.pageBreakPerGroup && pageHasContent)
+            finishPage();
+        place(m_tpl.groupHeader, start, start, end);
+        for (int r = start; r <= end; ++r) {
+            if (m_tpl.detail.present && y + m_tpl.detail.height > limit + 1e-9 && pageHasContent) {
+                finishPage();
+                if (m_tpl.groupHeader.repeatOnNewPage)
+                    place(m_tpl.groupHeader, r, start, end);
+            }
+            place(m_tpl.detail, r, r, r);
+        }
+        place(m_tpl.groupFooter, end, start, end);
+        start = end + 1;
+    }
+    const int lastRow = int(rows.size()) - 1;
+    place(m_tpl.reportFooter, lastRow, rows.isEmpty() ? -1 : 0, lastRow);
+    finishPage();
+}
+
+QVariant ReportDocument::resolveName(const QString &name, int row) const
+{
+    if (m_formulas.contains(name))
+        return m_formulas.value(name);
+    const int c = m_data.main.column(name);
+    if (c >= 0 && row >= 0 && row < m_data.main.rows.size())
+        return m_data.main.rows[row][c];
+    return {};
+}
+
+bool ReportDocument::elementVisible(const ReportElement &e, const PlacedBand &pb) const
+{
+    if (e.condition.isEmpty())
+        return true;
+    return reportValueIsSet(resolveName(e.condition, pb.row)) != e.conditionNegated;
+}
+
+namespace {
+
+QVariant sumValues(const QList<QVariant> &values, bool count)
+{
+    if (count) {
+        qint64 n = 0;
+        for (const QVariant &v : values)
+            n += v.isValid() ? 1 : 0;
+        return n;
+    }
+    // Money and whole numbers add exactly; a double anywhere makes a double.
+    Money exact;
+    double approx = 0;
+    bool anyDouble = false;
+    for (const QVariant &v : values) {
+        if (!v.isValid())
+            continue;
+        if (v.metaType() == QMetaType::fromType<Money>()) {
+            exact += v.value<Money>();
+        } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::QString) {
+            const std::optional<Money> m = v.typeId() == QMetaType::QString ? Money::parse(v.toString()) : std::nullopt;
+            if (m) {
+                exact += *m;
+            } else {
+                anyDouble = true;
+                approx += v.toDouble();
+            }
+        } else {
+            exact += Money::fromYen(v.toLongLong());
+        }
+    }
+    if (anyDouble)
+        return approx + exact.toDouble();
+    return QVariant::fromValue(exact);
+}
+
+} // namespace
+
+QString ReportDocument::elementText(const ReportElement &e, const PlacedBand &pb, int repeat, int pageIndex) const
+{
+    switch (e.kind) {
+    case ReportElement::Kind::Text: {
+        QString t = e.content;
+        if (t.contains(u'{')) {
+            t.replace(QStringLiteral("{page}"), QString::number(pageIndex + 1));
+            t.replace(QStringLiteral("{pages}"), QString::number(pageCount()));
+        }
+        return t;
+    }
+    case ReportElement::Kind::Formula:
+        return formatReportValue(m_formulas.value(e.content), e.format, e.dateFormat);
+    case ReportElement::Kind::Field: {
+        QVariant v;
+        if (!e.from.isEmpty()) {
+            const ReportTable &t = m_data.lookups.value(e.from);
+            const int c = t.column(e.content);
+            const QList<int> &linked = m_data.linkedRows(e.from, pb.row);
+            if (e.aggregate != ReportElement::Aggregate::None) {
+                QList<QVariant> values;
+                for (int r : linked)
+                    values.append(t.rows[r][c]);
+                v = sumValues(values, e.aggregate == ReportElement::Aggregate::Count);
+            } else {
+                const int i = e.row - 1 + repeat;
+                if (c >= 0 && i < linked.size())
+                    v = t.rows[linked[i]][c];
+            }
+        } else {
+            const int c = m_data.main.column(e.content);
+            if (c < 0 || pb.row < 0)
+                return {};
+            if (e.aggregate != ReportElement::Aggregate::None) {
+                QList<QVariant> values;
+                for (int r = pb.firstRow; r >= 0 && r <= pb.lastRow; ++r)
+                    values.append(m_data.main.rows[r][c]);
+                v = sumValues(values, e.aggregate == ReportElement::Aggregate::Count);
+            } else {
+                // A repeated field walks the rows the band covers (a group's rows in its header).
+                const int r = pb.row + repeat;
+                if (repeat > 0 && r > pb.lastRow)
+                    return {};
+                v = m_data.main.rows[r][c];
+            }
+        }
+        return formatReportValue(v, e.format, e.dateFormat);
+    }
+    case ReportElement::Kind::Line:
+    case ReportElement::Kind::Box:
+        break;
+    }
+    return {};
+}
+
+namespace {
+
+// Draws text inside its cell, making it fit: shrink lowers the size until the
+// longest line fits; wrap breaks lines and then shrinks if they are still too tall.
+void drawFittedText(QPainter &p, const QRectF &cell, const QString &text, const ReportElement &e, QFont font,
+                    double minPoint)
+{
+    if (text.isEmpty() || cell.width() <= 0 || cell.height() <= 0)
+        return;
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(u'\r', u'\n');
+
+    if (e.fit == ReportElement::Fit::Clip) {
+        p.save();
+        p.setClipRect(cell);
+        p.setFont(font);
+        p.drawText(cell, int(e.align), t);
+        p.restore();
+        return;
+    }
+    if (e.fit == ReportElement::Fit::Shrink) {
+        const QFontMetricsF fm(font, p.device());
+        const QStringList lines = t.split(u'\n');
+        double width = 0;
+        for (const QString &l : lines)
+            width = std::max(width, fm.horizontalAdvance(l));
+        const double height = lines.size() == 1 ? fm.height() : fm.lineSpacing() * (lines.size() - 1) + fm.height();
+        const double scale = std::min({1.0, cell.width() / std::max(width, 1e-6), cell.height() / std::max(height, 1e-6)});
+        if (scale < 1.0)
+            font.setPointSizeF(std::max(minPoint, font.pointSizeF() * scale * 0.98));
+        // Screen hinting can widen a fitted line by a pixel; better that than a lost glyph.
+        p.setFont(font);
+        p.drawText(cell, int(e.align) | Qt::TextDontClip, t);
+        return;
+    }
+    // Wrap: Qt breaks between ideographs as well as at blanks.
+    const int flags = int(e.align) | Qt::TextWordWrap;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QFontMetricsF fm(font, p.device());
+        const QRectF needed = fm.boundingRect(cell, flags, t);
+        if (needed.height() <= cell.height() + 0.5 && needed.width() <= cell.width() + 0.5)
+            break;
+        const double ratio = std::sqrt(cell.height() / std::max(needed.height(), 1e-6)) * 0.97;
+        const double next = font.pointSizeF() * std::min(ratio, 0.97);
+        if (next < minPoint) {
+            font.setPointSizeF(minPoint);
+            break;
+        }
+        font.setPointSizeF(next);
+    }
+    p.setFont(font);
+    p.drawText(cell, flags | Qt::TextDontClip, t);
+}
+
+} // namespace
+
+void ReportDocument::renderPage(QPainter &p, int index, double pxPerMm) const
+{
+    if (index < 0 || index >= m_pages.size())
+        return;
+    // Font sizes are given in points of the paper; the device may be drawn at
+    // any scale (a zoomed preview), so convert through its own resolution.
+    const double dpi = p.device() ? p.device()->logicalDpiY() : 72.0;
+    const double pointScale = pxPerMm * 25.4 / std::max(dpi, 1.0);
+    const double left = m_tpl.marginLeft, top = m_tpl.marginTop;
+
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    QHash<QString, QFont> fonts;
+    auto fontFor = [&](const ReportElement &e) -> QFont {
+        const QString family = e.font.isEmpty() ? m_tpl.font : e.font;
+        const double size = e.size > 0 ? e.size : m_tpl.size;
+        const QString key = family + u'|' + QString::number(size) + (e.bold ? u'b' : u'n');
+        auto it = fonts.find(key);
+        if (it == fonts.end()) {
+            QFont f(family);
+            f.setPointSizeF(size * pointScale);
+            f.setBold(e.bold);
+            f.setStyleStrategy(QFont::PreferAntialias);
+            it = fonts.insert(key, f);
+        }
+        return *it;
+    };
+
+    const Page &page = m_pages[index];
+    for (const PlacedBand &pb : page.bands) {
+        const double bandTop = top + pb.y;
+        for (const ReportElement &e : pb.band->elements) {
+            if (!elementVisible(e, pb))
+                continue;
+            for (int i = 0; i < e.rows; ++i) {
+                const double dy = i * e.pitch;
+                switch (e.kind) {
+                case ReportElement::Kind::Line: {
+                    QPen pen(e.color, std::max(e.lineWidth * pxPerMm, 0.5));
+                    pen.setCapStyle(Qt::SquareCap);
+                    p.setPen(pen);
+                    p.drawLine(QPointF((left + e.x) * pxPerMm, (bandTop + e.y + dy) * pxPerMm),
+                               QPointF((left + e.x2) * pxPerMm, (bandTop + e.y2 + dy) * pxPerMm));
+                    break;
+                }
+                case ReportElement::Kind::Box: {
+                    const QRectF r((left + e.x) * pxPerMm, (bandTop + e.y + dy) * pxPerMm, e.w * pxPerMm, e.h * pxPerMm);
+                    if (e.fill.isValid())
+                        p.fillRect(r, e.fill);
+                    if (e.lineWidth > 0) {
+                        p.setPen(QPen(e.color, std::max(e.lineWidth * pxPerMm, 0.5)));
+                        p.setBrush(Qt::NoBrush);
+                        p.drawRect(r);
+                    }
+                    break;
+                }
+                default: {
+                    const QString text = elementText(e, pb, i, index);
+                    if (text.isEmpty())
+                        break;
+                    const QRectF cell((left + e.x + e.padding) * pxPerMm, (bandTop + e.y + dy) * pxPerMm,
+                                      (e.w - 2 * e.padding) * pxPerMm, e.h * pxPerMm);
+                    p.setPen(e.color);
+                    drawFittedText(p, cell, text, e, fontFor(e), 3.0 * pointScale);
+                    break;
+                }
+                }
+            }
+        }
+    }
+    p.restore();
+}
+
+namespace {
+
+QPageLayout pageLayoutOf(const ReportTemplate &tpl)
+{
+    const QPageSize size = qFuzzyCompare(tpl.paperMm.width(), 210.0) && qFuzzyCompare(tpl.paperMm.height(), 297.0)
+        ? QPageSize(QPageSize::A4)
+        : QPageSize(tpl.paperMm, QPageSize::Millimeter);
+    return QPageLayout(size, tpl.landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
+}
+
+} // namespace
+
+bool ReportDocument::writePdf(const QString &path, const QString &title, QString *error) const
+{
+    QPdfWriter writer(path);
+    writer.setTitle(title);
+    writer.setCreator(QStringLiteral("ケルボラ"));
+    writer.setResolution(600);
+    writer.setPageLayout(pageLayoutOf(m_tpl));
+    QPainter p;
+    if (!p.begin(&writer)) {
+        if (error)
+            *error = QStringLiteral("cannot write %1").arg(path);
+        return false;
+    }
+    const double pxPerMm = writer.resolution() / 25.4;
+    for (int i = 0; i < pageCount(); ++i) {
+        if (i > 0)
+            writer.newPage();
+        renderPage(p, i, pxPerMm);
+    }
+    p.end();
+    return true;
+}
+
+bool ReportDocument::print(QPrinter &printer) const
+{
+    printer.setFullPage(true);
+    printer.setPageLayout(pageLayoutOf(m_tpl));
+    QPainter p;
+    if (!p.begin(&printer))
+        return false;
+    const double pxPerMm = printer.resolution() / 25.4;
+    for (int i = 0; i < pageCount(); ++i) {
+        if (i > 0 && !printer.newPage())
+            return false;
+        renderPage(p, i, pxPerMm);
+    }
+    return p.end();
+}
+
+} // namespace kb

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "report/reportdata.h"
+#include "report/reporttemplate.h"
+
+#include <QHash>
+#include <QList>
+#include <QSizeF>
+#include <QString>
+#include <QVariant>
+
+class QPainter;
+class QPrinter;
+
+namespace kb {
+
+// One laid-out document: the template, the data it read when it was opened and
+// the formula values, cut into pages. It owns its data, so that the work tables
+// may be emptied for the next print while a preview of it is still open, and
+// the same pages draw on a preview, a printer or a PDF file.
+class ReportDocument
+{
+public:
+    struct PlacedBand
+    {
+        const ReportBand *band = nullptr;
+        double y = 0;       // mm below the top margin
+        int row = -1;       // main row the band shows (-1: none)
+        int firstRow = -1;  // rows that sums and counts cover
+        int lastRow = -1;
+    };
+    struct Page
+    {
+        QList<PlacedBand> bands;
+    };
+
+    ReportDocument() = default;
+    // Placed bands point into the document's own template: no copies or moves.
+    ReportDocument(const ReportDocument &) = delete;
+    ReportDocument &operator=(const ReportDocument &) = delete;
+    // Lays out the pages. `formulas` holds the template's own values already
+    // overridden by the caller's.
+    ReportDocument(ReportTemplate tpl, ReportData data, QHash<QString, QVariant> formulas);
+
+    int pageCount() const { return int(m_pages.size()); }
+    const Page &page(int index) const { return m_pages.at(index); }
+    const ReportTemplate &reportTemplate() const { return m_tpl; }
+    QSizeF pageSizeMm() const { return m_tpl.pageSizeMm(); }
+    QVariant formula(const QString &name) const { return m_formulas.value(name); }
+    const ReportData &data() const { return m_data; }
+
+    // Draws page `index` with its top left corner (the paper's corner) at the
+    // painter's origin, `pxPerMm` device pixels to the millimetre.
+    void renderPage(QPainter &painter, int index, double pxPerMm) const;
+
+    // Writes every page to a PDF file. Returns false with a message in `error`
+    // when the file cannot be written.
+    bool writePdf(const QString &path, const QString &title, QString *error) const;
+    // Prints every page on a printer already set up. Returns false when the
+    // printer cannot be started.
+    bool print(QPrinter &printer) const;
+
+    // The text an element shows for a placed band (used by the renderer and tests).
+    QString elementText(const ReportElement &e, const PlacedBand &pb, int repeat, int pageIndex) const;
+
+private:
+    void layout();
+    QVariant resolveName(const QString &name, int row) const;
+    bool elementVisible(const ReportElement &e, const PlacedBand &pb) const;
+
+    ReportTemplate m_tpl;
+    ReportData m_data;
+    QHash<QString, QVariant> m_formulas;
+    QList<Page> m_pages;
+};
+
+} // namespace kb

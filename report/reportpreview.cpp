@@ -1,0 +1,259 @@
+#include "report/reportpreview.h"
+
+#include "platform/messageservice.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace kb {
+
+namespace {
+constexpr int PageGap = 12; // pixels between pages and around them
+}
+
+// The pages one under the other, drawn at the preview's scale.
+class ReportPreview::PageView : public QWidget
+{
+public:
+    explicit PageView(ReportPreview *owner) : QWidget(owner), m_owner(owner)
+    {
+        setAutoFillBackground(true);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
+        setPalette(pal);
+    }
+
+    QSize pagePixels() const
+    {
+        const QSizeF mm = m_owner->document().pageSizeMm();
+        const double s = m_owner->pixelsPerMm();
+        return QSize(int(std::ceil(mm.width() * s)), int(std::ceil(mm.height() * s)));
+    }
+    int pageTop(int index) const { return PageGap + index * (pagePixels().height() + PageGap); }
+
+    void relayout()
+    {
+        const QSize page = pagePixels();
+        const int pages = std::max(1, m_owner->document().pageCount());
+        setFixedSize(page.width() + 2 * PageGap, pages * (page.height() + PageGap) + PageGap);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter p(this);
+        const QSize page = pagePixels();
+        const double s = m_owner->pixelsPerMm();
+        for (int i = 0; i < m_owner->document().pageCount(); ++i) {
+            const QRect r(PageGap, pageTop(i), page.width(), page.height());
+            if (!r.intersects(event->rect()))
+                continue;
+            p.fillRect(r.translated(3, 3), QColor(0x50, 0x50, 0x50));
+            p.fillRect(r, Qt::white);
+            p.save();
+            p.translate(r.topLeft());
+            p.setClipRect(QRect(QPoint(0, 0), r.size()));
+            m_owner->document().renderPage(p, i, s);
+            p.restore();
+        }
+    }
+
+private:
+    ReportPreview *m_owner;
+};
+
+ReportPreview::ReportPreview(std::shared_ptr<const ReportDocument> document, const QString &title,
+                             const PreviewButtons &buttons, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_document(std::move(document)), m_buttons(buttons), m_title(title)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(title);
+    setObjectName(QStringLiteral("ReportPreview"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("previewToolBar"));
+    layout->addWidget(bar);
+
+    auto addAction = [&](const QString &name, const QString &text, auto slot) {
+        QAction *a = bar->addAction(text);
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    if (m_buttons.print)
+        addAction(QStringLiteral("Cmd_印刷"), QStringLiteral("印刷"), [this] { print(); });
+    // Every document can be kept as a PDF file, whatever its other buttons.
+    addAction(QStringLiteral("Cmd_PDF保存"), QStringLiteral("PDF保存"), [this] { askAndSavePdf(); });
+    bar->addSeparator();
+    if (m_buttons.navigation) {
+        addAction(QStringLiteral("Cmd_先頭"), QStringLiteral("|<"), [this] { showPage(0); });
+        addAction(QStringLiteral("Cmd_前"), QStringLiteral("<"), [this] { showPage(m_page - 1); });
+        m_pageLabel = new QLabel(this);
+        m_pageLabel->setObjectName(QStringLiteral("lbl_ページ"));
+        m_pageLabel->setMinimumWidth(70);
+        m_pageLabel->setAlignment(Qt::AlignCenter);
+        bar->addWidget(m_pageLabel);
+        addAction(QStringLiteral("Cmd_次"), QStringLiteral(">"), [this] { showPage(m_page + 1); });
+        addAction(QStringLiteral("Cmd_最終"), QStringLiteral(">|"), [this] { showPage(m_document->pageCount() - 1); });
+        bar->addSeparator();
+    }
+    m_zoomBox = new QComboBox(this);
+    m_zoomBox->setObjectName(QStringLiteral("cmb_倍率"));
+    m_zoomBox->addItem(QStringLiteral("ページ全体"), 1);
+    m_zoomBox->addItem(QStringLiteral("ページ幅"), 2);
+    for (int pct : {50, 75, 100, 120, 150, 200})
+        m_zoomBox->addItem(QStringLiteral("%1%").arg(pct), pct);
+    bar->addWidget(m_zoomBox);
+    connect(m_zoomBox, &QComboBox::activated, this, [this](int index) { setZoom(m_zoomBox->itemData(index).toInt()); });
+    if (m_buttons.close) {
+        bar->addSeparator();
+        addAction(QStringLiteral("Cmd_閉じる"), QStringLiteral("閉じる"), [this] { close(); });
+    }
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_scroll->setBackgroundRole(QPalette::Dark);
+    m_view = new PageView(this);
+    m_scroll->setWidget(m_view);
+    layout->addWidget(m_scroll, 1);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        const int pitch = m_view->pagePixels().height() + PageGap;
+        const int page = std::clamp((value + pitch / 2) / std::max(pitch, 1), 0, std::max(0, m_document->pageCount() - 1));
+        if (page != m_page) {
+            m_page = page;
+            updatePageLabel();
+        }
+    });
+    updateZoom();
+    updatePageLabel();
+}
+
+void ReportPreview::setZoom(int zoom)
+{
+    if (zoom == 1) {
+        m_mode = PreviewZoomMode::WholePage;
+    } else if (zoom == 2) {
+        m_mode = PreviewZoomMode::PageWidth;
+    } else {
+        m_mode = PreviewZoomMode::Percent;
+        m_percent = std::clamp(zoom, 10, 400);
+    }
+    const int index = m_zoomBox->findData(m_mode == PreviewZoomMode::Percent ? m_percent : zoom);
+    if (index >= 0) {
+        m_zoomBox->setCurrentIndex(index);
+    } else {
+        m_zoomBox->addItem(QStringLiteral("%1%").arg(m_percent), m_percent);
+        m_zoomBox->setCurrentIndex(m_zoomBox->count() - 1);
+    }
+    updateZoom();
+}
+
+double ReportPreview::pixelsPerMm() const
+{
+    const QSizeF mm = m_document->pageSizeMm();
+    const QSize room = m_scroll ? m_scroll->viewport()->size() - QSize(2 * PageGap, 2 * PageGap) : QSize(800, 600);
+    const double real = logicalDpiX() / 25.4;
+    switch (m_mode) {
+    case PreviewZoomMode::WholePage:
+        return std::max(0.5, std::min(room.width() / mm.width(), room.height() / mm.height()));
+    case PreviewZoomMode::PageWidth:
+        // Leave room for the vertical scroll bar that a page's width brings.
+        return std::max(0.5, (room.width() - 20) / mm.width());
+    case PreviewZoomMode::Percent:
+        break;
+    }
+    return real * m_percent / 100.0;
+}
+
+void ReportPreview::updateZoom()
+{
+    if (!m_view)
+        return;
+    m_view->relayout();
+    showPage(m_page);
+}
+
+void ReportPreview::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_mode != PreviewZoomMode::Percent)
+        updateZoom();
+}
+
+void ReportPreview::showPage(int index)
+{
+    m_page = std::clamp(index, 0, std::max(0, m_document->pageCount() - 1));
+    m_scroll->verticalScrollBar()->setValue(m_view->pageTop(m_page) - PageGap);
+    updatePageLabel();
+}
+
+void ReportPreview::updatePageLabel()
+{
+    if (m_pageLabel)
+        m_pageLabel->setText(QStringLiteral("%1 / %2").arg(m_page + 1).arg(m_document->pageCount()));
+}
+
+bool ReportPreview::savePdf(const QString &path)
+{
+    QString error;
+    if (!m_document->writePdf(path, m_title, &error)) {
+        MessageService::show(QStringLiteral("PDFファイルを保存できません。\n%1").arg(path), QStringLiteral("PDF保存"),
+                             MsgIcon::Critical, MsgButtons::Ok, 1, this);
+        return false;
+    }
+    return true;
+}
+
+void ReportPreview::askAndSavePdf()
+{
+    QString name = m_title.isEmpty() ? QStringLiteral("report") : m_title;
+    for (QChar c : QStringLiteral("\\/:*?\"<>|"))
+        name.replace(c, u'_');
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("PDF保存"), name + QStringLiteral(".pdf"),
+                                                      QStringLiteral("PDF (*.pdf)"));
+    if (!path.isEmpty())
+        savePdf(path);
+}
+
+void ReportPreview::print()
+{
+    if (m_buttons.printButtonEvent)
+        emit printButtonClicked();
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull() && QPrinterInfo::availablePrinterNames().isEmpty()) {
+        MessageService::show(QStringLiteral("プリンタが見つかりません。\nプリンタの設定を確認してください。"),
+                             QStringLiteral("印刷"), MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
+        return;
+    }
+    QPrinter printer(info, QPrinter::HighResolution);
+    printer.setDocName(m_title);
+    if (m_buttons.printSetup) {
+        QPrintDialog dialog(&printer, this);
+        dialog.setWindowTitle(QStringLiteral("印刷"));
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+    }
+    if (!m_document->print(printer)) {
+        MessageService::show(QStringLiteral("印刷できませんでした。\n%1").arg(printer.printerName()),
+                             QStringLiteral("印刷"), MsgIcon::Critical, MsgButtons::Ok, 1, this);
+    }
+}
+
+} // namespace kb

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "report/reportdocument.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QScrollArea;
+class QToolBar;
+
+namespace kb {
+
+// Buttons of a preview window. The standard set is what most documents show;
+// the reduced set (the calendar's amount check) is a view to read only.
+struct PreviewButtons
+{
+    bool print = true;        // 印刷
+    bool printSetup = true;   // printing asks for the printer and copies first
+    bool close = true;        // 閉じる
+    bool navigation = true;   // page buttons
+    bool printButtonEvent = false; // emit printButtonClicked() when the user prints
+
+    static PreviewButtons standard() { return {}; }
+    static PreviewButtons reduced() { return {false, false, true, false, false}; }
+};
+
+// How the zoom value of a print call shows a page: 1 the whole page in the
+// window, 2 the page's width across the window, any other value a percentage
+// of the paper's real size (120 = 120 %), kept between 10 and 400.
+enum class PreviewZoomMode { WholePage, PageWidth, Percent };
+
+// A top-level window that shows a laid-out document and prints it or saves it
+// as PDF. It owns the document, so it stays valid whatever happens to the work
+// tables afterwards; it deletes itself when closed.
+class ReportPreview : public QWidget
+{
+    Q_OBJECT
+public:
+    ReportPreview(std::shared_ptr<const ReportDocument> document, const QString &title,
+                  const PreviewButtons &buttons, QWidget *parent = nullptr);
+
+    // Applies a zoom value of a print call (see PreviewZoomMode).
+    void setZoom(int zoom);
+    PreviewZoomMode zoomMode() const { return m_mode; }
+    int zoomPercent() const { return m_percent; }
+    // The scale from paper millimetres to screen pixels in use now.
+    double pixelsPerMm() const;
+
+    int currentPage() const { return m_page; }
+    void showPage(int index);
+    const ReportDocument &document() const { return *m_document; }
+
+    // Saves every page as PDF. Returns false (after a message) when the file
+    // cannot be written.
+    bool savePdf(const QString &path);
+    // Prints on the default printer, or after the print dialog when the
+    // window has the print-setup button.
+    void print();
+
+signals:
+    void printButtonClicked();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void updateZoom();
+    void updatePageLabel();
+    void askAndSavePdf();
+
+    class PageView;
+    std::shared_ptr<const ReportDocument> m_document;
+    PreviewButtons m_buttons;
+    QString m_title;
+    PreviewZoomMode m_mode = PreviewZoomMode::WholePage;
+    int m_percent = 100;
+    int m_page = 0;
+    QScrollArea *m_scroll = nullptr;
+    PageView *m_view = nullptr;
+    QComboBox *m_zoomBox = nullptr;
+    QLabel *m_pageLabel = nullptr;
+};
+
+} // namespace kb

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QMap>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+
+namespace kb {
+
+// The declarative template of one document, as read from a ".rpt" text file
+// (format: report/README.md). Every length is in millimetres; positions of an
+// element are relative to the top left of its band, which starts at the left
+// margin.
+struct ReportElement
+{
+    enum class Kind { Text, Field, Formula, Line, Box };
+    enum class Fit { Shrink, Wrap, Clip };
+    enum class Aggregate { None, Sum, Count };
+
+    Kind kind = Kind::Text;
+    int lineNumber = 0;
+
+    double x = 0, y = 0, w = 0, h = 0; // box of text, field, formula and box; line: x,y to x2,y2
+    double x2 = 0, y2 = 0;
+
+    QString content;   // text: the static text; field: column name; formula: formula name
+    QString from;      // field: the lookup table to read from; empty for the main table
+    int row = 1;       // field with from: which linked row (1-based)
+    int rows = 1;      // repeat the element for this many rows, each `pitch` lower
+    double pitch = 0;
+
+    QString font;      // empty: the template's font
+    double size = 0;   // points; 0: the template's size
+    bool bold = false;
+    Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
+    Fit fit = Fit::Shrink;
+    double padding = 0.3;
+
+    QString format;    // number format such as "#,##0"
+    QString dateFormat; // date format with era codes, such as "ggg e年m月d日"
+    Aggregate aggregate = Aggregate::None;
+
+    QString condition; // name of a formula or column; the element is drawn only when it is set
+    bool conditionNegated = false;
+
+    double lineWidth = 0.2; // line and box, mm
+    QColor color = Qt::black;
+    QColor fill;       // box: invalid = no fill
+};
+
+struct ReportBand
+{
+    enum class Kind { PageHeader, GroupHeader, Detail, GroupFooter, ReportFooter, PageFooter };
+    Kind kind = Kind::Detail;
+    double height = 0;
+    bool present = false;
+    bool repeatOnNewPage = false; // group header: printed again on a page the group continues on
+    QList<ReportElement> elements;
+};
+
+struct ReportSortKey
+{
+    QString column;
+    bool descending = false;
+};
+
+// A table of the work database that a template reads. The main table drives
+// the pages; a lookup table is read per main row through its link columns.
+struct ReportSource
+{
+    QString name;            // "" for the main table, else the lookup's name
+    QString table;           // table or view of the work database
+    QList<ReportSortKey> sort;
+    QStringList link;        // lookups: columns equal to the main row's columns of the same name
+};
+
+struct ReportTemplate
+{
+    QString path;
+    QSizeF paperMm = QSizeF(210, 297); // portrait size
+    bool landscape = false;
+    double marginTop = 10, marginLeft = 10, marginBottom = 10, marginRight = 10; // mm
+    QString font = QStringLiteral("IPAPMincho");
+    double size = 10;
+
+    // Formula fields in the order of the file, with the template's own values.
+    QList<QPair<QString, QVariant>> formulas;
+
+    ReportSource main;
+    QList<ReportSource> lookups;
+    QString groupColumn;     // empty: one group of all rows
+    bool pageBreakPerGroup = false;
+
+    ReportBand pageHeader, groupHeader, detail, groupFooter, reportFooter, pageFooter;
+
+    QSizeF pageSizeMm() const
+    {
+        return landscape ? QSizeF(paperMm.height(), paperMm.width()) : paperMm;
+    }
+    const ReportSource *lookup(const QString &name) const;
+    bool hasFormula(const QString &name) const;
+};
+
+struct TemplateParseResult
+{
+    std::optional<ReportTemplate> report;
+    QString error; // "line N: what is wrong" when report is empty
+};
+
+// Reads the text of a template. A malformed template gives no report and
+// an error naming its line.
+TemplateParseResult parseReportTemplate(const QString &text);
+// Reads the file (UTF-8). A missing or unreadable file gives no report.
+TemplateParseResult loadReportTemplate(const QString &path);
+
+// The face used for a font name of a template: the names of the original
+// forms ("ＭＳ Ｐ明朝", "ＭＳ ゴシック", "mincho", "gothic") map to the IPA fonts.
+QString reportFontFamily(const QString &name);
+
+} // namespace kb

@@ -1,0 +1,306 @@
+#include "report/printreport.h"
+#include "report/tests/pdftext.h"
+#include "common/apppaths.h"
+#include "platform/database.h"
+#include "platform/messageservice.h"
+#include "platform/money.h"
+#include "platform/profileini.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace kb {
+namespace {
+
+QString sourceDir()
+{
+    return qEnvironmentVariable("KERBORA_TEST_SOURCE_DIR", QStringLiteral(KERBORA_SOURCE_DIR));
+}
+
+QString nfkc(const char *text)
+{
+    return QString::fromUtf8(text).normalized(QString::NormalizationForm_KC);
+}
+
+// The left edge, in points, of the first word of a PDF that begins with `word`.
+double wordLeft(const QString &pdf, const QString &word)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    const QString html = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    const QRegularExpression re(QStringLiteral("<word xMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(2).startsWith(word))
+            return m.captured(1).toDouble();
+    }
+    return -1;
+}
+
+class PrintReportTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        const QString root = m_dir.path() + u'/';
+        QDir().mkpath(root + QStringLiteral("Reports/データ"));
+        QDir().mkpath(root + QStringLiteral("Exe"));
+        setApplicationPaths(root);
+        const QString sample = sourceDir() + QStringLiteral("/report/templates/R_サンプル.rpt");
+        ASSERT_TRUE(QFile::copy(sample, appPaths().ReportsFolder + QStringLiteral("R_サンプル.rpt")));
+        ASSERT_TRUE(QFile::copy(sample, appPaths().ReportsFolder + QStringLiteral("データ/dR_サンプル.rpt")));
+
+        m_db.open(appPaths().WorkDbPath, std::nullopt, Database::OpenMode::ReadWriteCreate);
+        m_db.execScript(QStringLiteral(
+            "CREATE TABLE [R_サンプル明細] (患者ID TEXT, 行 INTEGER, 内容 TEXT, 金額 CURRENCY, 施術日 DATE);"
+            "CREATE TABLE [R_サンプル患者] (患者ID TEXT, 患者名 TEXT, 生年月日 DATE, 医師名 TEXT);"
+            "INSERT INTO [R_サンプル明細] VALUES ('0001', 1, 'マッサージ', 12345, '2025-04-02');"
+            "INSERT INTO [R_サンプル明細] VALUES ('0001', 2, '灸', 2000, '2025-04-09');"
+            "INSERT INTO [R_サンプル明細] VALUES ('0002', 1, '鍼', 1500, '2025-04-03');"
+            "INSERT INTO [R_サンプル患者] VALUES ('0001', '岬野 太郎', '1950-04-30', '山田');"
+            "INSERT INTO [R_サンプル患者] VALUES ('0002', '岬野 花子', '1960-01-02', '田中');"));
+
+        setMargin(QStringLiteral("TOPMARGIN"), QStringLiteral("1.50"));
+        setMargin(QStringLiteral("LEFTMARGIN"), QStringLiteral("1.00"));
+        setMargin(QStringLiteral("BOTTOMMARGIN"), QStringLiteral("1.00"));
+        setMargin(QStringLiteral("RIGHTMARGIN"), QStringLiteral("0"));
+
+        MessageService::reset();
+        MessageService::setScripted(true);
+        ReportRecorder::start(root + QStringLiteral("out"));
+    }
+    void TearDown() override
+    {
+        ReportRecorder::stop();
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<ReportPreview *>(w))
+                w->close();
+        }
+        QApplication::processEvents();
+        MessageService::reset();
+    }
+
+    void setMargin(const QString &key, const QString &value, const QString &section = QStringLiteral("サンプル"))
+    {
+        ini::writeProfileString(section, key, value, appPaths().MarginIniPath);
+    }
+
+    ReportRequest sampleRequest()
+    {
+        ReportRequest r;
+        r.templateName = QStringLiteral("R_サンプル.rpt");
+        r.formulas = {{QStringLiteral("出力日付"), QStringLiteral("令和7年5月1日")},
+                      {QStringLiteral("月数"), 4.0},
+                      {QStringLiteral("存在しない式"), QStringLiteral("無視")},
+                      {QStringLiteral("月度"), QStringLiteral("令和 7年 4月分")},
+                      // Names compare exactly: a trailing blank or another width is another name.
+                      {QStringLiteral("医師名の印字 "), qint16(0)}};
+        r.marginSection = QStringLiteral("サンプル");
+        r.title = QStringLiteral("サンプル");
+        r.zoom = 2;
+        return r;
+    }
+
+    QTemporaryDir m_dir;
+    Database m_db;
+};
+
+TEST_F(PrintReportTest, RecordsTheCallAndWritesItsDocument)
+{
+    ASSERT_TRUE(PrintReportTemplate(sampleRequest()));
+    ASSERT_EQ(ReportRecorder::calls().size(), 1);
+    const ReportCallRecord rec = ReportRecorder::lastCall();
+    EXPECT_EQ(rec.templatePath, appPaths().ReportsFolder + QStringLiteral("R_サンプル.rpt"));
+    EXPECT_EQ(rec.formulas.size(), 5);
+    // Only the template's own fields are set; the unknown name is passed over.
+    EXPECT_EQ(rec.formulasSet, (QStringList{QStringLiteral("出力日付"), QStringLiteral("月度"), QStringLiteral("月数")}));
+    EXPECT_DOUBLE_EQ(rec.topMargin.value(), 850.5);
+    EXPECT_DOUBLE_EQ(rec.leftMargin.value(), 567.0);
+    EXPECT_DOUBLE_EQ(rec.bottomMargin.value(), 567.0);
+    EXPECT_DOUBLE_EQ(rec.rightMargin.value(), 0.0);
+    EXPECT_EQ(rec.title, QStringLiteral("サンプル"));
+    EXPECT_EQ(rec.zoom, 2);
+    EXPECT_EQ(rec.window, QRect(10, 10, 1000, 730));
+    EXPECT_EQ(rec.output, ReportOutput::Preview);
+    EXPECT_TRUE(rec.failure.isEmpty());
+    EXPECT_TRUE(MessageService::shown().isEmpty());
+
+    EXPECT_EQ(rec.pageCount, 2);
+    EXPECT_EQ(test::pdfPageCount(rec.pdfPath), 2);
+    const QString text = test::pdfTextCompact(rec.pdfPath);
+    for (const char *expected : {"施術明細サンプル", "令和7年5月1日", "令和7年4月分", "岬野太郎", "昭和25年4月30日",
+                                 "岬野花子", "14,345円", "1,500円", "1/2", "2/2", "月数4"}) {
+        EXPECT_TRUE(text.contains(nfkc(expected))) << expected << "\n" << text.toStdString();
+    }
+    EXPECT_FALSE(text.contains(nfkc("無視")));
+    // The template's own value of 医師名の印字 (1) stands, since no caller name matched it.
+    EXPECT_TRUE(text.contains(nfkc("山田")));
+}
+
+TEST_F(PrintReportTest, MarginsMoveThePrint)
+{
+    ASSERT_TRUE(PrintReportTemplate(sampleRequest()));
+    const double narrow = wordLeft(ReportRecorder::lastCall().pdfPath, nfkc("患者ID"));
+    setMargin(QStringLiteral("LEFTMARGIN"), QStringLiteral("3.00"));
+    ASSERT_TRUE(PrintReportTemplate(sampleRequest()));
+    const double wide = wordLeft(ReportRecorder::lastCall().pdfPath, nfkc("患者ID"));
+    ASSERT_GT(narrow, 0);
+    // 2 cm further right: 56.7 points.
+    EXPECT_NEAR(wide - narrow, 2 / 2.54 * 72, 1.0);
+}
+
+TEST_F(PrintReportTest, MarginKeysAndSectionsAsAsked)
+{
+    // Top, left and right only: the bottom key is never read, so its absence
+    // in another section brings no message.
+    setMargin(QStringLiteral("TOPMARGIN"), QStringLiteral("0.5"), QStringLiteral("往療内訳表"));
+    setMargin(QStringLiteral("LEFTMARGIN"), QStringLiteral("0.5"), QStringLiteral("往療内訳表"));
+    setMargin(QStringLiteral("RIGHTMARGIN"), QStringLiteral("0.5"), QStringLiteral("往療内訳表"));
+    ReportRequest r = sampleRequest();
+    r.marginSection = QStringLiteral("往療内訳表");
+    r.marginKeys = ReportMarginKeys::TopLeftRight;
+    ASSERT_TRUE(PrintReportTemplate(r));
+    EXPECT_FALSE(ReportRecorder::lastCall().bottomMargin.has_value());
+    EXPECT_DOUBLE_EQ(ReportRecorder::lastCall().topMargin.value(), 283.5);
+    EXPECT_TRUE(MessageService::shown().isEmpty());
+
+    // No section: no margin at all.
+    r.marginSection.clear();
+    ASSERT_TRUE(PrintReportTemplate(r));
+    EXPECT_FALSE(ReportRecorder::lastCall().topMargin.has_value());
+    EXPECT_TRUE(MessageService::shown().isEmpty());
+}
+
+TEST_F(PrintReportTest, PaperAndDataOnlyVariant)
+{
+    ReportRequest r = sampleRequest();
+    r.paper = ReportPaper::A4Landscape;
+    r.dataOnly = true;
+    r.output = ReportOutput::Print;
+    r.copies = 3;
+    ASSERT_TRUE(PrintReportTemplate(r));
+    const ReportCallRecord rec = ReportRecorder::lastCall();
+    EXPECT_EQ(rec.templatePath, appPaths().ReportsFolder + QStringLiteral("データ/dR_サンプル.rpt"));
+    EXPECT_EQ(rec.output, ReportOutput::Print);
+    EXPECT_EQ(rec.copies, 3);
+    EXPECT_TRUE(rec.title.isEmpty());
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {rec.pdfPath});
+    p.waitForFinished();
+    const QString info = QString::fromUtf8(p.readAllStandardOutput());
+    const QRegularExpressionMatch size =
+        QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts")).match(info);
+    ASSERT_TRUE(size.hasMatch()) << info.toStdString();
+    EXPECT_NEAR(size.captured(1).toDouble(), 841.89, 0.5);
+    EXPECT_NEAR(size.captured(2).toDouble(), 595.28, 0.5);
+}
+
+TEST_F(PrintReportTest, FailuresGiveAMessageAndLeaveTheProgramRunning)
+{
+    QFile bad(appPaths().ReportsFolder + QStringLiteral("R_壊れた.rpt"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("[report]\norientation = sideways\n");
+    bad.close();
+    QFile noTable(appPaths().ReportsFolder + QStringLiteral("R_表なし.rpt"));
+    ASSERT_TRUE(noTable.open(QIODevice::WriteOnly));
+    noTable.write("[data]\ntable = R_無い表\n");
+    noTable.close();
+
+    const struct
+    {
+        const char *name;
+        const char *message;
+    } cases[] = {
+        {"R_無い.rpt", "レポートファイルが見つかりません。"},
+        {"R_壊れた.rpt", "レポートファイルを読み込めません。"},
+        {"R_表なし.rpt", "レポートのデータを読み込めません。"},
+    };
+    for (const auto &c : cases) {
+        MessageService::clearShown();
+        ReportRequest r = sampleRequest();
+        r.templateName = QString::fromUtf8(c.name);
+        EXPECT_FALSE(PrintReportTemplate(r)) << c.name;
+        ASSERT_EQ(MessageService::shown().size(), 1) << c.name;
+        EXPECT_TRUE(MessageService::lastShown().text.startsWith(QString::fromUtf8(c.message)))
+            << MessageService::lastShown().text.toStdString();
+        EXPECT_EQ(MessageService::lastShown().icon, MsgIcon::Critical);
+        EXPECT_EQ(ReportRecorder::lastCall().failure, MessageService::lastShown().text);
+        EXPECT_TRUE(ReportRecorder::lastCall().pdfPath.isEmpty());
+    }
+    EXPECT_TRUE(MessageService::lastShown().text.contains(QStringLiteral("R_無い表")));
+}
+
+TEST_F(PrintReportTest, DirectPrintWithoutAPrinterSaysSo)
+{
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        GTEST_SKIP() << "a default printer is installed here";
+    ReportRecorder::stop();
+    ReportRequest r = sampleRequest();
+    r.output = ReportOutput::Print;
+    EXPECT_FALSE(PrintReportTemplate(r));
+    EXPECT_TRUE(MessageService::lastShown().text.startsWith(QStringLiteral("プリンタが見つかりません。")));
+}
+
+QList<ReportPreview *> openPreviews()
+{
+    QList<ReportPreview *> out;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *p = qobject_cast<ReportPreview *>(w); p && p->isVisible())
+            out.append(p);
+    }
+    return out;
+}
+
+TEST_F(PrintReportTest, PreviewsKeepTheirDataAndStayOpenTogether)
+{
+    ReportRecorder::stop();
+    ASSERT_TRUE(PrintReportTemplate(sampleRequest()));
+    // The next print empties the work tables; the open preview keeps what it read.
+    m_db.exec(QStringLiteral("DELETE FROM [R_サンプル明細]"));
+    ReportRequest second = sampleRequest();
+    second.title = QStringLiteral("二つ目");
+    second.zoom = 120;
+    second.reducedButtons = true;
+    ASSERT_TRUE(PrintReportTemplate(second));
+
+    QList<ReportPreview *> previews = openPreviews();
+    ASSERT_EQ(previews.size(), 2);
+    ReportPreview *first = previews[0]->windowTitle() == u"サンプル" ? previews[0] : previews[1];
+    ReportPreview *other = first == previews[0] ? previews[1] : previews[0];
+    EXPECT_EQ(first->document().pageCount(), 2);
+    EXPECT_EQ(first->document().data().main.rows.size(), 3);
+    EXPECT_EQ(first->zoomMode(), PreviewZoomMode::PageWidth);
+    EXPECT_EQ(first->geometry(), QRect(10, 10, 1000, 730));
+    EXPECT_EQ(other->document().data().main.rows.size(), 0);
+    EXPECT_EQ(other->zoomMode(), PreviewZoomMode::Percent);
+    EXPECT_NEAR(other->pixelsPerMm(), other->logicalDpiX() / 25.4 * 1.2, 1e-9);
+    // The reduced set has no print button; every preview can save a PDF.
+    EXPECT_EQ(other->findChild<QAction *>(QStringLiteral("Cmd_印刷")), nullptr);
+    EXPECT_NE(first->findChild<QAction *>(QStringLiteral("Cmd_印刷")), nullptr);
+    EXPECT_NE(other->findChild<QAction *>(QStringLiteral("Cmd_PDF保存")), nullptr);
+
+    other->close();
+    QApplication::processEvents();
+    previews = openPreviews();
+    ASSERT_EQ(previews.size(), 1);
+    EXPECT_EQ(previews[0], first);
+
+    // Saved from the preview, the document is the one it opened with.
+    const QString pdf = m_dir.filePath(QStringLiteral("saved.pdf"));
+    ASSERT_TRUE(first->savePdf(pdf));
+    EXPECT_EQ(test::pdfPageCount(pdf), 2);
+    EXPECT_TRUE(test::pdfTextCompact(pdf).contains(nfkc("マッサージ")));
+}
+
+} // namespace
+} // namespace kb

@@ -1,0 +1,106 @@
+#include "report/reportdata.h"
+#include "platform/database.h"
+#include "platform/money.h"
+
+#include <QDate>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace kb {
+namespace {
+
+class ReportDataTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_db.open(m_dir.filePath(QStringLiteral("work.db")), std::nullopt, Database::OpenMode::ReadWriteCreate);
+        m_db.execScript(QStringLiteral(
+            "CREATE TABLE [R_明細] (患者ID TEXT, 行 INTEGER, 金額 CURRENCY, 施術日 DATE, 備考 TEXT);"
+            "CREATE TABLE [R_患者] (患者ID TEXT, 患者名 TEXT);"
+            "CREATE VIEW [Q_明細] AS SELECT 患者ID, 金額, 施術日 FROM [R_明細];"));
+        auto add = [&](const char *id, int row, Money amount, QDate day) {
+            m_db.exec(QStringLiteral("INSERT INTO [R_明細] VALUES (?, ?, ?, ?, NULL)"), QString::fromUtf8(id), row, amount, day);
+        };
+        add("0002", 1, Money::fromYen(1500), QDate(2025, 4, 3));
+        add("0001", 2, Money::parse(QStringLiteral("2000.5")).value(), QDate(2025, 4, 9));
+        add("0001", 1, Money::fromYen(300), QDate());
+        m_db.exec(QStringLiteral("INSERT INTO [R_患者] VALUES ('0001', '岬野 太郎'), ('0002', '岬野 花子')"));
+    }
+
+    ReportTemplate parse(const char *text)
+    {
+        const TemplateParseResult r = parseReportTemplate(QString::fromUtf8(text));
+        EXPECT_TRUE(r.report) << r.error.toStdString();
+        return r.report.value_or(ReportTemplate());
+    }
+
+    QTemporaryDir m_dir;
+    Database m_db;
+};
+
+TEST_F(ReportDataTest, ReadsTypedValuesSortedWithLinkedLookups)
+{
+    const ReportTemplate tpl = parse(R"(
+[data]
+table = R_明細
+sort = 患者ID, 行
+[lookup P]
+table = R_患者
+link = 患者ID
+[detail]
+height = 5
+field x=0 y=0 w=10 h=5 金額
+field x=10 y=0 w=10 h=5 from=P 患者名
+)");
+    QString error;
+    const std::optional<ReportData> data = loadReportData(m_db, tpl, &error);
+    ASSERT_TRUE(data) << error.toStdString();
+    ASSERT_EQ(data->main.rows.size(), 3);
+    const int amount = data->main.column(QStringLiteral("金額"));
+    const int day = data->main.column(QStringLiteral("施術日"));
+    // Currency comes back as money, exact; dates as dates; NULL as nothing.
+    EXPECT_EQ(data->main.rows[1][amount].value<Money>(), Money::parse(QStringLiteral("2000.5")).value());
+    EXPECT_EQ(data->main.rows[1][day].toDate(), QDate(2025, 4, 9));
+    EXPECT_FALSE(data->main.rows[0][day].isValid());
+    EXPECT_FALSE(data->main.rows[0][data->main.column(QStringLiteral("備考"))].isValid());
+    EXPECT_EQ(data->main.rows[2][0].toString(), QStringLiteral("0002"));
+    const QList<int> &linked = data->linkedRows(QStringLiteral("P"), 2);
+    ASSERT_EQ(linked.size(), 1);
+    EXPECT_EQ(data->lookups[QStringLiteral("P")].rows[linked[0]][1].toString(), QStringLiteral("岬野 花子"));
+}
+
+TEST_F(ReportDataTest, ViewsKeepTheDeclaredTypesOfTheirColumns)
+{
+    const ReportTemplate tpl = parse("[data]\ntable = Q_明細\nsort = 金額 desc\n");
+    QString error;
+    const std::optional<ReportData> data = loadReportData(m_db, tpl, &error);
+    ASSERT_TRUE(data) << error.toStdString();
+    EXPECT_EQ(data->main.rows[0][1].value<Money>(), Money::parse(QStringLiteral("2000.5")).value());
+    EXPECT_EQ(data->main.rows[0][2].toDate(), QDate(2025, 4, 9));
+}
+
+TEST_F(ReportDataTest, MissingTablesAndColumnsAreReported)
+{
+    const struct
+    {
+        const char *text;
+        const char *error;
+    } cases[] = {
+        {"[data]\ntable = R_無い\n", "R_無い: no such table"},
+        {"[data]\ntable = R_明細\nsort = 日付\n", "R_明細: no column 日付 to sort by"},
+        {"[data]\ntable = R_明細\ngroup = 組\n", "R_明細: no column 組 to group by"},
+        {"[data]\ntable = R_明細\n[lookup P]\ntable = R_患者\nlink = 行\n", "R_患者: no column 行 to link by"},
+        {"[data]\ntable = R_明細\n[detail]\nheight=5\nfield x=0 y=0 w=1 h=1 氏名\n", "R_明細: no column 氏名"},
+    };
+    for (const auto &c : cases) {
+        QString error;
+        EXPECT_FALSE(loadReportData(m_db, parse(c.text), &error)) << c.text;
+        EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.error))) << error.toStdString();
+    }
+}
+
+} // namespace
+} // namespace kb

@@ -1,0 +1,266 @@
+#include "report/reportdocument.h"
+#include "report/tests/pdftext.h"
+#include "platform/money.h"
+
+#include <QDate>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace kb {
+namespace {
+
+ReportTemplate parse(const char *text)
+{
+    const TemplateParseResult r = parseReportTemplate(QString::fromUtf8(text));
+    EXPECT_TRUE(r.report.has_value()) << r.error.toStdString();
+    return r.report.value_or(ReportTemplate());
+}
+
+ReportTable table(const QString &name, const QStringList &columns, const QList<QVector<QVariant>> &rows)
+{
+    ReportTable t;
+    t.name = name;
+    t.columns = columns;
+    t.rows = rows;
+    return t;
+}
+
+ReportDocument document(const ReportTemplate &tpl, ReportData data, QHash<QString, QVariant> formulas = {})
+{
+    const QString error = data.prepare(tpl);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    return ReportDocument(tpl, std::move(data), std::move(formulas));
+}
+
+const char *kListTemplate = R"(
+[report]
+margins = 10 10 10 10
+[data]
+table = T
+sort = 患者ID, 行 desc
+group = 患者ID
+[pageheader]
+height = 20
+text x=0 y=0 w=100 h=10 "見出し"
+[groupheader]
+height = 10
+field x=0 y=0 w=30 h=10 患者ID
+[detail]
+height = 10
+field x=0 y=0 w=30 h=10 行
+[groupfooter]
+height = 10
+field x=0 y=0 w=30 h=10 sum=yes format="#,##0" 金額
+field x=40 y=0 w=30 h=10 count=yes 行
+[pagefooter]
+height = 10
+text x=0 y=0 w=50 h=10 "{page}/{pages}"
+)";
+
+ReportData listData(int patients, int rowsEach)
+{
+    ReportData d;
+    QList<QVector<QVariant>> rows;
+    for (int p = patients; p >= 1; --p) {
+        for (int r = 1; r <= rowsEach; ++r)
+            rows.append({QStringLiteral("%1").arg(p, 4, 10, QChar(u'0')), qint64(r), QVariant::fromValue(Money::fromYen(1000 * r))});
+    }
+    d.main = table(QStringLiteral("T"), {QStringLiteral("患者ID"), QStringLiteral("行"), QStringLiteral("金額")}, rows);
+    return d;
+}
+
+TEST(ReportDocument, PagesFillAndBreakByGroup)
+{
+    // Body: 297 - 20 = 277 mm; header 20 and footer 10 leave 247 mm, that is 24 bands of 10 mm.
+    struct Case
+    {
+        int patients, rowsEach;
+        bool newPage;
+        int pages;
+    } cases[] = {
+        {1, 0, false, 1},   // no rows: one page of headers
+        {1, 22, false, 1},  // 1 + 22 + 1 = 24 bands
+        {1, 23, false, 2},  // the footer goes over
+        {3, 2, false, 1},
+        {3, 2, true, 3},    // one patient per page
+        {2, 30, true, 4},   // each patient runs over two pages
+    };
+    for (const Case &c : cases) {
+        ReportTemplate tpl = parse(kListTemplate);
+        tpl.pageBreakPerGroup = c.newPage;
+        ReportDocument doc = document(tpl, listData(c.patients, c.rowsEach));
+        EXPECT_EQ(doc.pageCount(), c.pages) << c.patients << "x" << c.rowsEach;
+    }
+}
+
+TEST(ReportDocument, BandsShowSortedRowsSumsAndPageNumbers)
+{
+    ReportTemplate tpl = parse(kListTemplate);
+    tpl.pageBreakPerGroup = true;
+    ReportDocument doc = document(tpl, listData(2, 3));
+    ASSERT_EQ(doc.pageCount(), 2);
+    // Page 1: page header, group header, three details, group footer, page footer.
+    const ReportDocument::Page &page = doc.page(0);
+    ASSERT_EQ(page.bands.size(), 7);
+    EXPECT_EQ(page.bands[0].band->kind, ReportBand::Kind::PageHeader);
+    EXPECT_EQ(page.bands[1].y, 20.0);
+    EXPECT_EQ(page.bands[6].band->kind, ReportBand::Kind::PageFooter);
+    EXPECT_EQ(page.bands[6].y, 267.0);
+    const ReportBand &detail = doc.reportTemplate().detail;
+    const ReportBand &footer = doc.reportTemplate().groupFooter;
+    // Rows of patient 0001 come first (sorted), its 行 descending.
+    EXPECT_EQ(doc.elementText(detail.elements[0], page.bands[2], 0, 0), QStringLiteral("3"));
+    EXPECT_EQ(doc.elementText(detail.elements[0], page.bands[4], 0, 0), QStringLiteral("1"));
+    EXPECT_EQ(doc.data().main.rows[0][0].toString(), QStringLiteral("0001"));
+    EXPECT_EQ(doc.elementText(footer.elements[0], page.bands[5], 0, 0), QStringLiteral("6,000"));
+    EXPECT_EQ(doc.elementText(footer.elements[1], page.bands[5], 0, 0), QStringLiteral("3"));
+    const ReportBand &pageFooter = doc.reportTemplate().pageFooter;
+    EXPECT_EQ(doc.elementText(pageFooter.elements[0], doc.page(1).bands.last(), 0, 1), QStringLiteral("2/2"));
+}
+
+TEST(ReportDocument, ContinuedGroupsRepeatTheirHeaderAndTheReportFooterTotalsAll)
+{
+    QString text = QString::fromUtf8(kListTemplate);
+    text.replace(QStringLiteral("[groupheader]\nheight = 10\n"), QStringLiteral("[groupheader]\nheight = 10\nrepeat = yes\n"));
+    text += QStringLiteral("[reportfooter]\nheight = 10\nfield x=0 y=0 w=30 h=10 sum=yes 金額\n");
+    const TemplateParseResult r = parseReportTemplate(text);
+    ASSERT_TRUE(r.report) << r.error.toStdString();
+    ReportDocument doc = document(*r.report, listData(2, 30));
+    ASSERT_EQ(doc.pageCount(), 3);
+    // Page 2 goes on with patient 0001 under its header again, then 0002 follows on the same page.
+    const ReportDocument::Page &second = doc.page(1);
+    EXPECT_EQ(second.bands[1].band->kind, ReportBand::Kind::GroupHeader);
+    EXPECT_EQ(doc.elementText(second.bands[1].band->elements[0], second.bands[1], 0, 1), QStringLiteral("0001"));
+    EXPECT_EQ(second.bands[2].band->kind, ReportBand::Kind::Detail);
+    const ReportDocument::PlacedBand &total = doc.page(2).bands[doc.page(2).bands.size() - 2];
+    ASSERT_EQ(total.band->kind, ReportBand::Kind::ReportFooter);
+    // 2 patients x (1000 + ... + 30000) yen.
+    EXPECT_EQ(doc.elementText(total.band->elements[0], total, 0, 2), QStringLiteral("930000"));
+}
+
+TEST(ReportDocument, LookupsRepeatsAndConditions)
+{
+    ReportTemplate tpl = parse(R"(
+[formula]
+印字 = 0
+[data]
+table = T
+[lookup S]
+table = Sub
+link = 患者ID
+sort = 日
+[groupheader]
+height = 50
+field x=0 y=0 w=30 h=5 from=S 日
+field x=0 y=10 w=30 h=5 from=S row=2 日
+field x=40 y=0 w=30 h=5 from=S rows=4 pitch=5 日
+field x=80 y=0 w=30 h=5 if=印字 患者ID
+field x=80 y=10 w=30 h=5 if=!印字 患者ID
+)");
+    ReportData d;
+    d.main = table(QStringLiteral("T"), {QStringLiteral("患者ID")}, {{QStringLiteral("0001")}, {QStringLiteral("0002")}});
+    d.lookups.insert(QStringLiteral("S"), table(QStringLiteral("Sub"), {QStringLiteral("患者ID"), QStringLiteral("日")},
+                                                {{QStringLiteral("0002"), qint64(9)},
+                                                 {QStringLiteral("0001"), qint64(7)},
+                                                 {QStringLiteral("0001"), qint64(3)}}));
+    ReportDocument doc = document(tpl, d, {{QStringLiteral("印字"), 0}});
+    const ReportBand &b = doc.reportTemplate().groupHeader;
+    const ReportDocument::PlacedBand p1{&b, 0, 0, 0, 1}, p2{&b, 0, 1, 0, 1};
+    EXPECT_EQ(doc.elementText(b.elements[0], p1, 0, 0), QStringLiteral("3"));
+    EXPECT_EQ(doc.elementText(b.elements[1], p1, 0, 0), QStringLiteral("7"));
+    EXPECT_EQ(doc.elementText(b.elements[0], p2, 0, 0), QStringLiteral("9"));
+    EXPECT_EQ(doc.elementText(b.elements[1], p2, 0, 0), QString());  // no second row
+    EXPECT_EQ(doc.elementText(b.elements[2], p1, 1, 0), QStringLiteral("7"));
+    EXPECT_EQ(doc.elementText(b.elements[2], p1, 3, 0), QString());
+}
+
+// The ink of a text drawn into its cell stays inside the cell, however long the text.
+QRect inkBounds(const QImage &img)
+{
+    QRect r;
+    for (int y = 0; y < img.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            if (qGray(line[x]) < 160)
+                r |= QRect(x, y, 1, 1);
+        }
+    }
+    return r;
+}
+
+TEST(ReportDocument, TextFitsItsCell)
+{
+    const char *texts[] = {"短い", "とても長い傷病名が入っても枠からはみ出さないように縮小されることを確かめる",
+                           "腰痛、右膝関節症、頸肩腕症候群、\r変形性腰椎症、坐骨神経痛、肩関節周囲炎"};
+    for (const char *fit : {"shrink", "wrap"}) {
+        for (const char *text : texts) {
+            ReportTemplate tpl = parse(QStringLiteral(R"(
+[report]
+margins = 0 0 0 0
+[pageheader]
+height = 40
+text x=10 y=10 w=60 h=12 pad=0 fit=%1 size=12 "%2"
+)").arg(QString::fromUtf8(fit), QString::fromUtf8(text)).toUtf8().constData());
+            ReportDocument doc = document(tpl, ReportData());
+            const double pxPerMm = 8;
+            QImage img(int(100 * pxPerMm), int(40 * pxPerMm), QImage::Format_RGB32);
+            img.setDotsPerMeterX(int(pxPerMm * 1000));
+            img.setDotsPerMeterY(int(pxPerMm * 1000));
+            img.fill(Qt::white);
+            QPainter p(&img);
+            doc.renderPage(p, 0, pxPerMm);
+            p.end();
+            const QRect ink = inkBounds(img);
+            ASSERT_FALSE(ink.isEmpty()) << fit << " " << text;
+            const QRect cell(int(10 * pxPerMm) - 2, int(10 * pxPerMm) - 2, int(60 * pxPerMm) + 4, int(12 * pxPerMm) + 4);
+            EXPECT_TRUE(cell.contains(ink)) << fit << " " << text << " ink " << ink.x() << "," << ink.y() << " "
+                                            << ink.width() << "x" << ink.height();
+        }
+    }
+}
+
+TEST(ReportDocument, PdfHoldsTheTextsAndPages)
+{
+    const TemplateParseResult r = loadReportTemplate(
+        qEnvironmentVariable("KERBORA_TEST_SOURCE_DIR", QStringLiteral(KERBORA_SOURCE_DIR))
+        + QStringLiteral("/report/templates/R_サンプル.rpt"));
+    ASSERT_TRUE(r.report) << r.error.toStdString();
+    ReportData d;
+    d.main = table(QStringLiteral("R_サンプル明細"),
+                   {QStringLiteral("患者ID"), QStringLiteral("行"), QStringLiteral("内容"), QStringLiteral("金額"),
+                    QStringLiteral("施術日")},
+                   {{QStringLiteral("0002"), qint64(1), QStringLiteral("鍼"), QVariant::fromValue(Money::fromYen(1500)), QDate(2025, 4, 3)},
+                    {QStringLiteral("0001"), qint64(2), QStringLiteral("灸"), QVariant::fromValue(Money::fromYen(2000)), QDate(2025, 4, 9)},
+                    {QStringLiteral("0001"), qint64(1), QStringLiteral("マッサージ"), QVariant::fromValue(Money::fromYen(12345)), QDate(2025, 4, 2)}});
+    d.lookups.insert(QStringLiteral("H"),
+                     table(QStringLiteral("R_サンプル患者"),
+                           {QStringLiteral("患者ID"), QStringLiteral("患者名"), QStringLiteral("生年月日"), QStringLiteral("医師名")},
+                           {{QStringLiteral("0001"), QStringLiteral("岬野 太郎"), QDate(1950, 4, 30), QStringLiteral("山田")},
+                            {QStringLiteral("0002"), QStringLiteral("岬野 花子"), QDate(1960, 1, 2), QStringLiteral("田中")}}));
+    QHash<QString, QVariant> formulas;
+    for (const auto &f : r.report->formulas)
+        formulas.insert(f.first, f.second);
+    formulas.insert(QStringLiteral("出力日付"), QStringLiteral("令和7年4月30日"));
+    formulas.insert(QStringLiteral("医師名の印字"), qint16(0));
+    ReportDocument doc = document(*r.report, d, formulas);
+    ASSERT_EQ(doc.pageCount(), 2);
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("sample.pdf"));
+    QString error;
+    ASSERT_TRUE(doc.writePdf(pdf, QStringLiteral("サンプル"), &error)) << error.toStdString();
+    EXPECT_EQ(test::pdfPageCount(pdf), 2);
+    const QString text = test::pdfTextCompact(pdf);
+    for (const char *expected : {"施術明細サンプル", "令和7年4月30日", "令和7年4月分", "岬野太郎", "岬野花子",
+                                 "マッサージ", "12,345", "14,345円", "1,500円", "2025/04/09", "1/2", "2/2"}) {
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected).normalized(QString::NormalizationForm_KC)))
+            << expected << "\n" << text.toStdString();
+    }
+    EXPECT_FALSE(text.contains(QStringLiteral("山田"))) << "the doctor is printed only when 医師名の印字 is set";
+}
+
+} // namespace
+} // namespace kb
