@@ -1,0 +1,133 @@
+#include "launcher/formhelpers.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+
+namespace kb::launcher {
+
+namespace {
+
+class EnterFilter : public QObject
+{
+public:
+    EnterFilter(QObject *parent, std::function<void()> action) : QObject(parent), m_action(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                auto *widget = qobject_cast<QWidget *>(watched);
+                if (widget && widget->isEnabled())
+                    m_action();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
+// A push button whose caption wraps onto more lines when it does not fit, as
+// the captions of the original forms did.
+class WrappingButton : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        const QRect inner = rect().adjusted(6, 2, -6, -2);
+        if (fontMetrics().horizontalAdvance(text()) <= inner.width()) {
+            QPushButton::paintEvent(event);
+            return;
+        }
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        painter.drawControl(QStyle::CE_PushButton, option);
+        painter.setPen(palette().color(QPalette::ButtonText));
+        painter.drawText(inner, Qt::AlignCenter | Qt::TextWordWrap, text());
+    }
+};
+
+} // namespace
+
+QRect twipsRect(int left, int top, int width, int height)
+{
+    return QRect(twips(left), twips(top), twips(width), twips(height));
+}
+
+QColor bgrColor(unsigned value)
+{
+    return QColor(int(value & 0xff), int((value >> 8) & 0xff), int((value >> 16) & 0xff));
+}
+
+QPushButton *makeMenuButton(QWidget *parent, const QString &objectName, const QString &caption, const QRect &rect,
+                            const QColor &textColor, int pointSize, bool enterPresses)
+{
+    auto *button = new WrappingButton(caption, parent);
+    button->setObjectName(objectName);
+    button->setCheckable(true);
+    button->setGeometry(rect);
+    button->setAutoDefault(false);
+    QFont font = button->font();
+    font.setBold(true);
+    font.setPointSize(pointSize);
+    button->setFont(font);
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, textColor);
+    button->setPalette(palette);
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(textColor.name()));
+    if (enterPresses)
+        onEnter(button, [button] { button->setChecked(true); });
+    return button;
+}
+
+void onPressed(QPushButton *button, std::function<void()> action)
+{
+    QObject::connect(button, &QAbstractButton::toggled, button, [action = std::move(action)](bool pressed) {
+        if (pressed)
+            action();
+    });
+}
+
+void release(QPushButton *button)
+{
+    if (!button)
+        return;
+    const QSignalBlocker blocker(button);
+    button->setChecked(false);
+}
+
+void onEnter(QWidget *widget, std::function<void()> action)
+{
+    widget->installEventFilter(new EnterFilter(widget, std::move(action)));
+}
+
+QLabel *makeLabel(QWidget *parent, const QString &objectName, const QString &text, const QRect &rect, int pointSize,
+                  bool bold, Qt::Alignment alignment, const QColor &color)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(objectName);
+    label->setGeometry(rect);
+    label->setAlignment(alignment);
+    QFont font = label->font();
+    font.setPointSize(pointSize);
+    font.setBold(bold);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(color.name()));
+    return label;
+}
+
+} // namespace kb::launcher

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QColor>
+#include <QPushButton>
+#include <QRect>
+
+#include <functional>
+
+class QLabel;
+
+namespace kb::launcher {
+
+// Form geometry is given in twips; 15 twips make one pixel.
+inline constexpr int twips(int value) { return value / 15; }
+QRect twipsRect(int left, int top, int width, int height);
+
+// Colours are given as the forms store them (&HBBGGRR); this turns one into a QColor.
+QColor bgrColor(unsigned value);
+
+// A menu button: a check box drawn as a push button. A click or Enter puts it
+// into the pressed state, which runs the action once; the action ends by
+// releasing it (see release()). A value set from code runs the action the same
+// way. Enter on a disabled button does nothing.
+QPushButton *makeMenuButton(QWidget *parent, const QString &objectName, const QString &caption, const QRect &rect,
+                            const QColor &textColor, int pointSize = 12, bool enterPresses = true);
+
+// Connects the action of a menu button: run only on the pressed state.
+void onPressed(QPushButton *button, std::function<void()> action);
+
+// Puts a menu button back into the released state without acting again.
+void release(QPushButton *button);
+
+// Makes Enter on widget run `action` (used for the exit buttons and the lists
+// of the dialogs, whose Enter moves on).
+void onEnter(QWidget *widget, std::function<void()> action);
+
+// A white label on the menu's background.
+QLabel *makeLabel(QWidget *parent, const QString &objectName, const QString &text, const QRect &rect,
+                  int pointSize, bool bold, Qt::Alignment alignment, const QColor &color = Qt::white);
+
+} // namespace kb::launcher

@@ -1,0 +1,25 @@
+#include "launcher/listpreview.h"
+
+#include "report/printreport.h"
+
+namespace kb::launcher {
+
+bool previewList(const LauncherState &state, Database &workDb, const QString &templateName, const QString &title,
+                 const QString &outputDate, QWidget *parent)
+{
+    Q_UNUSED(state);
+    ReportRequest request;
+    request.templateName = templateName;
+    request.dataOnly = false;
+    request.formulas = {{QStringLiteral("出力日付"), outputDate}};
+    request.paper = ReportPaper::Template;
+    request.output = ReportOutput::Preview;
+    request.title = title;
+    request.window = QRect(10, 10, 1000, 730);
+    request.zoom = 2;
+    request.reducedButtons = false;
+    request.workDatabase = &workDb;
+    return PrintReportTemplate(request, parent);
+}
+
+} // namespace kb::launcher

@@ -1,0 +1,162 @@
+#include "launcher/programs.h"
+
+#include "platform/messageservice.h"
+#include "platform/processes.h"
+#include "platform/windowregistry.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace kb::launcher {
+
+namespace {
+
+ProgramInfo systemProgram(const QString &fileName, const QString &caption)
+{
+    return {fileName, caption, true};
+}
+
+ProgramInfo outsideProgram(const QString &fileName, const QString &caption)
+{
+    return {fileName, caption, false};
+}
+
+// The programs outside this system that the practices have used beside it.
+// They are started when the practice has put them into Exe.
+const ProgramInfo &accountBook()
+{
+    static const ProgramInfo p = outsideProgram(QStringLiteral("X_会計帳"), QStringLiteral("会計帳"));
+    return p;
+}
+const ProgramInfo &appointments()
+{
+    static const ProgramInfo p = outsideProgram(QStringLiteral("X_予約管理"), QStringLiteral("予約管理"));
+    return p;
+}
+const ProgramInfo &backup()
+{
+    static const ProgramInfo p = outsideProgram(QStringLiteral("X_データ保管"), QStringLiteral("データ保管"));
+    return p;
+}
+
+struct MenuTables
+{
+    QList<const ProgramInfo *> main;   // by index of Cmd_メインメニュー
+    QList<const ProgramInfo *> master; // by index of Cmd_マスタ業務
+};
+
+const QList<ProgramInfo> &allPrograms()
+{
+    static const QList<ProgramInfo> programs = {
+        systemProgram(QStringLiteral("E_受療者票"), QStringLiteral("受療者票")),           // 0
+        systemProgram(QStringLiteral("E_来院暦"), QStringLiteral("来院暦")),               // 1
+        systemProgram(QStringLiteral("R_一括出力"), QStringLiteral("出力（一括・単票）")), // 2
+        systemProgram(QStringLiteral("R_月計帳"), QStringLiteral("集計表")),               // 3
+        accountBook(),                                                                     // 4
+        systemProgram(QStringLiteral("Z_書式切替"), QStringLiteral("書式切替")),           // 5
+        appointments(),                                                                    // 6
+        systemProgram(QStringLiteral("M_施設届出"), QStringLiteral("施設届出")),           // 7
+        outsideProgram(QStringLiteral("X_保険者番号"), QStringLiteral("保険者番号")),      // 8
+        outsideProgram(QStringLiteral("X_福祉番号"), QStringLiteral("福祉番号")),          // 9
+        outsideProgram(QStringLiteral("X_傷病名"), QStringLiteral("傷病名")),              // 10
+        outsideProgram(QStringLiteral("X_被保険者証記号"), QStringLiteral("被保険者証記号")), // 11
+        systemProgram(QStringLiteral("M_主治者"), QStringLiteral("同意医師")),             // 12
+        systemProgram(QStringLiteral("M_単価表（出張）"), QStringLiteral("単価表（出張）")), // 13
+        systemProgram(QStringLiteral("M_単価表（手技）"), QStringLiteral("単価表（手技）")), // 14
+        systemProgram(QStringLiteral("M_単価表（刺針）"), QStringLiteral("単価表（刺針）")), // 15
+        outsideProgram(QStringLiteral("X_保険請求先"), QStringLiteral("保険請求先")),      // 16
+        systemProgram(QStringLiteral("R_印字位置"), QStringLiteral("印字位置")),           // 17
+        backup(),                                                                          // 18
+        systemProgram(QStringLiteral("M_受療者複写"), QStringLiteral("受療者データ複写")), // 19
+    };
+    return programs;
+}
+
+const MenuTables &menuTables()
+{
+    static const MenuTables tables = [] {
+        const QList<ProgramInfo> &p = allPrograms();
+        MenuTables t;
+        t.main = {&p[0], &p[2], &p[3], &p[4], nullptr, nullptr, nullptr, &p[5], &p[6], &p[1], nullptr};
+        t.master = {&p[7], &p[8], &p[9], &p[10], &p[11], &p[12], &p[13], &p[14], &p[15], nullptr,
+                    &p[17], &p[16], &p[19]};
+        return t;
+    }();
+    return tables;
+}
+
+} // namespace
+
+const ProgramInfo *mainMenuProgram(int index)
+{
+    const auto &m = menuTables().main;
+    return index >= 0 && index < m.size() ? m[index] : nullptr;
+}
+
+const ProgramInfo *masterMenuProgram(int index)
+{
+    const auto &m = menuTables().master;
+    return index >= 0 && index < m.size() ? m[index] : nullptr;
+}
+
+const ProgramInfo &rolloverProgram()
+{
+    static const ProgramInfo p = systemProgram(QStringLiteral("Z_期末繰越"), QStringLiteral("期末繰越"));
+    return p;
+}
+
+const ProgramInfo &restoreProgram()
+{
+    static const ProgramInfo p = outsideProgram(QStringLiteral("X_システム復元"), QStringLiteral("システム復元"));
+    return p;
+}
+
+QString programPath(const QString &installFolder, const QString &fileName)
+{
+    return QDir(installFolder).filePath(QStringLiteral("Exe/") + fileName);
+}
+
+bool startMenuProgram(const QString &installFolder, const ProgramInfo &program, QWidget *parent)
+{
+    const QString path = programPath(installFolder, program.fileName);
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        if (program.partOfSystem) {
+            MessageService::show(QStringLiteral("プログラム［%1］がインストールされていません。\r\n"
+                                                "Exeフォルダを確認してください。")
+                                     .arg(program.fileName),
+                                 QStringLiteral("起動エラー"), MsgIcon::Exclamation, MsgButtons::Ok, 1, parent);
+        } else {
+            MessageService::show(QStringLiteral("［%1］はケルボラに含まれないプログラムです。\r\n"
+                                                "Exeフォルダに［%2］が置かれていないため起動できません。")
+                                     .arg(program.caption, program.fileName),
+                                 QStringLiteral("起動エラー"), MsgIcon::Information, MsgButtons::Ok, 1, parent);
+        }
+        return false;
+    }
+    if (!startProgram(path)) {
+        MessageService::show(QStringLiteral("プログラム［%1］を起動できませんでした。").arg(program.fileName),
+                             QStringLiteral("起動エラー"), MsgIcon::Exclamation, MsgButtons::Ok, 1, parent);
+        return false;
+    }
+    return true;
+}
+
+const QStringList &subProgramCaptions()
+{
+    static const QStringList captions = [] {
+        QStringList list;
+        for (const ProgramInfo &p : allPrograms())
+            list.append(p.caption);
+        return list;
+    }();
+    return captions;
+}
+
+void CloseSubPrograms(const QString &installFolder)
+{
+    for (const QString &caption : subProgramCaptions())
+        WindowRegistry::postQuit(installFolder, caption);
+}
+
+} // namespace kb::launcher

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+namespace kb::launcher {
+
+// A program that a menu button starts.
+struct ProgramInfo
+{
+    QString fileName;   // the program's name in Exe (no suffix on this platform)
+    QString caption;    // the caption of its main window
+    bool partOfSystem;  // false: a program outside this system, started only when present
+};
+
+// The program of a main-menu button (index of `Cmd_メインメニュー`); nullptr for
+// the buttons that do something else.
+const ProgramInfo *mainMenuProgram(int index);
+// The program of a master-data button (index of `Cmd_マスタ業務`).
+const ProgramInfo *masterMenuProgram(int index);
+// The monthly roll-over program and the restore program.
+const ProgramInfo &rolloverProgram();
+const ProgramInfo &restoreProgram();
+
+// Exe/<name> below the install folder (a trailing separator is optional).
+QString programPath(const QString &installFolder, const QString &fileName);
+
+// Starts a program from Exe without arguments and without waiting. A program
+// that is not there, or that the system refuses to start, is reported in a
+// box (a program outside this system is said to be so); returns whether it
+// was started.
+bool startMenuProgram(const QString &installFolder, const ProgramInfo &program, QWidget *parent = nullptr);
+
+// The twenty captions to which CloseSubPrograms sends a quit request, in order.
+const QStringList &subProgramCaptions();
+
+// Sends a quit request to the first running program of each caption of the
+// installation, in order, without waiting for any to end.
+void CloseSubPrograms(const QString &installFolder);
+
+} // namespace kb::launcher

@@ -1,0 +1,156 @@
+#include "launcher/startup.h"
+
+#include "common/apppaths.h"
+#include "launcher/launcherlogic.h"
+#include "platform/messageservice.h"
+#include "platform/windowregistry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace kb::launcher {
+
+namespace {
+
+void failStartup(const QString &text, const QString &title = QStringLiteral("ロードエラー"))
+{
+    MessageService::show(text, title, MsgIcon::Critical);
+    fatalExit();
+}
+
+QString exeFile(const QString &installFolder, const QString &name)
+{
+    return QDir(installFolder).filePath(QStringLiteral("Exe/") + name);
+}
+
+} // namespace
+
+void takeApplicationPaths(LauncherState &state)
+{
+    const AppPaths &paths = appPaths();
+    state.installFolder = paths.InstallFolder;
+    state.envIniPath = paths.EnvIniPath;
+    state.versionIniPath = paths.VersionIniPath;
+    state.dataFolder = paths.DataFolder;
+    state.reportsFolder = paths.ReportsFolder;
+}
+
+bool recreateWorkDatabase(const QString &installFolder, QString *error)
+{
+    const QString target = exeFile(installFolder, QStringLiteral("Work.mdb"));
+    const QString source = exeFile(installFolder, QStringLiteral("ZWork.mdb"));
+    if (!QFileInfo::exists(source)) {
+        if (error)
+            *error = QStringLiteral("ひな形 %1 がありません。").arg(QDir::toNativeSeparators(source));
+        return false;
+    }
+    if (QFileInfo::exists(target) && !QFile::remove(target)) {
+        if (error)
+            *error = QStringLiteral("%1 を削除できません（他のプログラムが使用中です）。").arg(QDir::toNativeSeparators(target));
+        return false;
+    }
+    QFile copy(source);
+    if (!copy.copy(target)) {
+        if (error)
+            *error = copy.errorString();
+        return false;
+    }
+    // A copy keeps the template's read-only mark when it had one; the work
+    // database must be writable.
+    QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+    Database check;
+    return openLauncherWorkDatabase(check, error);
+}
+
+std::optional<StartupResult> runStartup(WindowRegistry &registry)
+{
+    // 2. The installation.
+    if (!requireApplicationPath())
+        return std::nullopt;
+    StartupResult result;
+    LauncherState &state = result.state;
+    takeApplicationPaths(state);
+
+    // 3. A second launcher is refused before the work database is touched.
+    if (!registry.announce(state.installFolder, QString::fromUtf16(LauncherCaption))
+        && WindowRegistry::isRunning(state.installFolder, QString::fromUtf16(LauncherCaption))) {
+        MessageService::show(QStringLiteral("メインメニューは既に開かれています。"), QStringLiteral("ロードエラー"),
+                             MsgIcon::Exclamation);
+        fatalExit();
+        return std::nullopt;
+    }
+
+    // 4. The work database, afresh from its template.
+    QString error;
+    if (!recreateWorkDatabase(state.installFolder, &error)) {
+        failStartup(QStringLiteral("作業用データベース（Work.mdb）を準備できません。\r\n"
+                                   "プログラムを起動できません。\r\n【エラー内容】\r\n")
+                    + error);
+        return std::nullopt;
+    }
+
+    // 5. The month and the practitioner in use.
+    const std::optional<QString> monthFolder = readMonthFolderSetting(true);
+    if (!monthFolder)
+        return std::nullopt;
+    const std::optional<QString> institution = readInstitutionIdSetting();
+    if (!institution)
+        return std::nullopt;
+    state.currentMonthFolder = *monthFolder;
+    state.currentInstitutionId = *institution;
+
+    // 6. The installed release.
+    const std::optional<QString> version =
+        readIniValue(state.versionIniPath, QStringLiteral("SYSTEM"), QStringLiteral("VERSION"), EnvIniSizeLimit, true);
+    result.versionLabel = versionLabelText(version.value_or(QStringLiteral("NG")));
+
+    // 7.-10. The month and the practitioner's name; the month database is closed again.
+    {
+        Database monthDb;
+        if (!openMonthFolder(monthDb, state, state.currentMonthFolder, &error)) {
+            failStartup(QStringLiteral("月度データ（%1）を開くことができません。\r\n"
+                                       "プログラムを起動できません。\r\n【エラー内容】\r\n")
+                            .arg(state.currentMonthFolder)
+                        + error);
+            return std::nullopt;
+        }
+        try {
+            Statement control = monthDb.prepare(QStringLiteral("SELECT [月度] FROM [M_管理]"));
+            if (!control.step() || !control.date(0).isValid()) {
+                failStartup(QStringLiteral("管理マスタに不備があります。\r\nプログラムを起動できません。"),
+                            QStringLiteral("管理マスタ 不正"));
+                return std::nullopt;
+            }
+            const QDate month = control.date(0);
+            result.heading = headingText(month);
+            state.currentMonth = monthText(month);
+            result.rolloverCaption = rolloverCaption(month, false);
+
+            Statement name = monthDb.prepare(QStringLiteral("SELECT [施術者名] FROM [M_機関] WHERE [機関ID]=?"));
+            name.bind(1, state.institutionNumber());
+            result.practitionerLabel = name.step() ? practitionerLabelText(name.text(0)) : practitionerMissingText();
+        } catch (const DbError &e) {
+            failStartup(QStringLiteral("月度データ（%1）を読み込むことができません。\r\n"
+                                       "プログラムを起動できません。\r\n【エラー内容】\r\n")
+                            .arg(state.currentMonthFolder)
+                        + e.message());
+            return std::nullopt;
+        }
+    }
+
+    // 11. The work database for the dialogs and lists.
+    if (!openLauncherWorkDatabase(result.workDb, &error)) {
+        failStartup(QStringLiteral("作業用データベース（Work.mdb）を開くことができません。\r\n"
+                                   "プログラムを起動できません。\r\n【エラー内容】\r\n")
+                    + error);
+        return std::nullopt;
+    }
+
+    // 12.-13. The roll-over starts only from the latest month.
+    result.latestMonthFolder = findLatestMonthFolder(state.dataFolder);
+    result.rolloverEnabled = state.currentMonthFolder == result.latestMonthFolder;
+    return result;
+}
+
+} // namespace kb::launcher

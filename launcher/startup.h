@@ -1,0 +1,40 @@
+#pragma once
+
+#include "launcher/launcherstate.h"
+
+#include <optional>
+
+namespace kb {
+class WindowRegistry;
+}
+
+namespace kb::launcher {
+
+// What start-up leaves for the main window.
+struct StartupResult
+{
+    LauncherState state;
+    Database workDb;            // the work database, open until the launcher ends
+    QString heading;            // `見出`
+    QString practitionerLabel;  // `施術者名`
+    QString versionLabel;       // `Ver番号`
+    QString latestMonthFolder;  // `最終月度`
+    QString rolloverCaption;    // `Cmd_期末繰越`
+    bool rolloverEnabled = false;
+};
+
+// Runs the launcher's start-up: finds the installation, refuses a second
+// launcher (announcing this one through registry), recreates the work
+// database from its template, reads the INI settings, the month and the
+// practitioner, and finds the latest month folder. On a failure it shows its
+// box, ends the program through fatalExit() and returns nullopt.
+std::optional<StartupResult> runStartup(WindowRegistry &registry);
+
+// Replaces Exe/Work.mdb with a copy of Exe/ZWork.mdb and checks that it opens
+// with its two linked tables. Returns false with the reason in *error.
+bool recreateWorkDatabase(const QString &installFolder, QString *error = nullptr);
+
+// Fills the paths of a LauncherState from the program-wide path variables.
+void takeApplicationPaths(LauncherState &state);
+
+} // namespace kb::launcher

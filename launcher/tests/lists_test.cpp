@@ -1,0 +1,189 @@
+#include "launcher/expirylists.h"
+#include "launcher/mainwindow.h"
+
+#include "launcher/tests/launchertestenv.h"
+#include "platform/windowregistry.h"
+#include "report/printreport.h"
+#include "report/reporttemplate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace kb;
+using namespace kb::launcher;
+using kb::test::LauncherEnv;
+
+namespace {
+
+struct Sheet
+{
+    const char *id;
+    int institution;
+    int birthEra, birthYear, birthMonth, birthDay;
+    const char *illness, *illnessOther, *illnessNote;
+    int endEra, endYear, endMonth, endDay;
+};
+
+void addSheet(Database &db, const Sheet &s)
+{
+    const QString id = QString::fromUtf8(s.id);
+    db.exec(QStringLiteral("INSERT INTO [E_受療者票] ([患者ID],[患者名],[機関ID],[生年月日（年号）],[生年月日（年）],"
+                           "[生年月日（月）],[生年月日（日）]) VALUES (?,?,?,?,?,?,?)"),
+            id, QStringLiteral("患者") + id, s.institution, s.birthEra, s.birthYear, s.birthMonth, s.birthDay);
+    db.exec(QStringLiteral("INSERT INTO [E_受療者票（傷病等）] ([患者ID],[傷病名],[傷病名（その他）],[傷病名（付記）],"
+                           "[主要症状],[同意医師名],[同意医師病院名],[同意要加療期間年月日_至（年号）],"
+                           "[同意要加療期間年月日_至（年）],[同意要加療期間年月日_至（月）],[同意要加療期間年月日_至（日）]) "
+                           "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
+            id, QString::fromUtf8(s.illness), QString::fromUtf8(s.illnessOther), QString::fromUtf8(s.illnessNote),
+            QStringLiteral("痛み"), QStringLiteral("岬野 医師"), QStringLiteral("岬野病院"), s.endEra, s.endYear,
+            s.endMonth, s.endDay);
+    db.exec(QStringLiteral("INSERT INTO [E_受療者票（保険証）] ([患者ID],[保険者番号],[被保険者証記号],[被保険者証番号]) "
+                           "VALUES (?,?,?,?)"),
+            id, QStringLiteral("01390012"), QStringLiteral("岬"), QStringLiteral("123 "));
+}
+
+// Rows of a work table in stored column order, each joined with "|".
+QStringList rowsOf(Database &work, const QString &table, const QString &order)
+{
+    QStringList rows;
+    Statement st = work.prepare(QStringLiteral("SELECT * FROM [%1] ORDER BY %2").arg(table, order));
+    while (st.step()) {
+        QStringList cells;
+        for (int c = 0; c < st.columnCount(); ++c)
+            cells.append(st.text(c));
+        rows.append(cells.join(u'|'));
+    }
+    return rows;
+}
+
+void copyListTemplates(const LauncherEnv &env)
+{
+    const QString source = qEnvironmentVariable("KERBORA_TEST_SOURCE_DIR") + QStringLiteral("/launcher/templates");
+    for (const QString &name : QDir(source).entryList({QStringLiteral("*.rpt")}, QDir::Files))
+        QFile::copy(source + u'/' + name, env.install->reportsFolder() + u'/' + name);
+}
+
+} // namespace
+
+TEST(LauncherLists, RowsOfTheTwoComingMonths)
+{
+    LauncherEnv env(QDate(2025, 3, 1));
+    {
+        Database db = env.install->openMonth();
+        db.exec(QStringLiteral("INSERT INTO [M_機関] ([機関ID],[施術者名]) VALUES (1,'岬野 太郎')"));
+        const Sheet sheets[] = {
+            // born 1950-04-30: 75 in April; consent ends 2025-05-31
+            {"0001", 1, 3, 25, 4, 30, "腰痛", "", "右", 5, 7, 5, 31},
+            // born 1960-05-10: 65 in May; consent ends 2025-04-30
+            {"0002", 1, 3, 35, 5, 10, "", "膝痛", "", 5, 7, 4, 30},
+            // born 1955-06-01: 70 only in June; consent ends in June
+            {"0003", 1, 3, 30, 6, 1, "肩痛", "", "", 5, 7, 6, 30},
+            // another institution
+            {"0004", 2, 3, 25, 4, 1, "腰痛", "", "", 5, 7, 4, 10},
+            // born 1951-04-15: 74; consent end is no date
+            {"0005", 1, 3, 26, 4, 15, "腰痛", "", "", 5, 7, 2, 30},
+        };
+        for (const Sheet &s : sheets)
+            addSheet(db, s);
+    }
+    Database month = env.install->openMonth();
+    Database work = env.install->openWork();
+    EXPECT_EQ(fillConsentExpiryList(month, work, QDate(2025, 3, 1), 1), 2);
+    EXPECT_EQ(rowsOf(work, QStringLiteral("W_期末繰越（同意要加療日）"), QStringLiteral("[要加療日]")),
+              QStringList({
+                  QStringLiteral("4月分|1|岬野 太郎|0002|患者0002|膝痛|痛み|岬野 医師|岬野病院|令和7年4月 30日|202504|2025/04/30"),
+                  QStringLiteral("5月分|1|岬野 太郎|0001|患者0001|腰痛、右|痛み|岬野 医師|岬野病院|令和7年5月 31日|202505|2025/05/31"),
+              }));
+    EXPECT_EQ(fillAgeMilestoneList(month, work, QDate(2025, 3, 1), 1), 2);
+    EXPECT_EQ(rowsOf(work, QStringLiteral("W_期末繰越（満年齢）"), QStringLiteral("[対象年月]")),
+              QStringList({
+                  QStringLiteral("1|岬野 太郎|4月分|30|202504|0001|患者0001|昭和25年 4月 30日|01390012|岬 123|75"),
+                  QStringLiteral("1|岬野 太郎|5月分|10|202505|0002|患者0002|昭和35年 5月 10日|01390012|岬 123|65"),
+              }));
+    // A second run empties the tables first.
+    EXPECT_EQ(fillConsentExpiryList(month, work, QDate(2025, 3, 1), 1), 2);
+    // Institution 2 has its own patient only.
+    EXPECT_EQ(fillAgeMilestoneList(month, work, QDate(2025, 3, 1), 2), 1);
+    EXPECT_EQ(work.scalar(QStringLiteral("SELECT [患者ID] FROM [W_期末繰越（満年齢）]"))->toString(), QStringLiteral("0004"));
+}
+
+TEST(LauncherLists, YearEndCoversDecemberAndJanuary)
+{
+    LauncherEnv env(QDate(2025, 11, 1));
+    {
+        Database db = env.install->openMonth();
+        // born 1961-01-05: 65 in January 2026; consent ends 2026-01-15
+        addSheet(db, {"0001", 1, 3, 36, 1, 5, "腰痛", "", "", 5, 8, 1, 15});
+    }
+    Database month = env.install->openMonth();
+    Database work = env.install->openWork();
+    EXPECT_EQ(fillAgeMilestoneList(month, work, QDate(2025, 11, 1), 1), 1);
+    EXPECT_EQ(rowsOf(work, QStringLiteral("W_期末繰越（満年齢）"), QStringLiteral("1")),
+              QStringList({QStringLiteral("1||1月分|5|202601|0001|患者0001|昭和36年 1月 5日|01390012|岬 123|65")}));
+    EXPECT_EQ(fillConsentExpiryList(month, work, QDate(2025, 11, 1), 1), 1);
+}
+
+TEST(LauncherLists, MenuEntryPreviewsBothListsOrTellsThatTheyAreEmpty)
+{
+    QTemporaryDir pdfs;
+    LauncherEnv env(QDate(2025, 3, 1));
+    copyListTemplates(env);
+    {
+        Database db = env.install->openMonth();
+        db.exec(QStringLiteral("INSERT INTO [M_機関] ([機関ID],[施術者名]) VALUES (1,'岬野 太郎')"));
+    }
+    WindowRegistry registry;
+    std::optional<StartupResult> r = runStartup(registry);
+    ASSERT_TRUE(r);
+    MainMenuWindow window(std::move(*r));
+    ReportRecorder::start(pdfs.path());
+
+    // Both lists empty: both boxes, no preview.
+    QTest::keyClick(window.findChild<QPushButton *>(QStringLiteral("Cmd_メインメニュー_10")), Qt::Key_Return);
+    ASSERT_EQ(MessageService::shown().size(), 2);
+    EXPECT_EQ(MessageService::shown()[0].text, QStringLiteral("同意期間 期限切れデータはありません。"));
+    EXPECT_EQ(MessageService::shown()[0].title, QStringLiteral("印刷データ"));
+    EXPECT_EQ(MessageService::shown()[1].text, QStringLiteral("満65歳、満70歳及び満75歳到達者データはありません。"));
+    EXPECT_EQ(MessageService::shown()[1].title, QStringLiteral("印刷"));
+    EXPECT_TRUE(ReportRecorder::calls().isEmpty());
+
+    {
+        Database db = env.install->openMonth();
+        addSheet(db, {"0001", 1, 3, 25, 4, 30, "腰痛", "", "右", 5, 7, 5, 31});
+    }
+    MessageService::clearShown();
+    window.期限切れリスト();
+    EXPECT_TRUE(MessageService::shown().isEmpty()) << qPrintable(env.messageTexts().join(u'|'));
+    const QList<ReportCallRecord> calls = ReportRecorder::calls();
+    ReportRecorder::stop();
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_TRUE(calls[0].templatePath.endsWith(QStringLiteral("Reports/R_期末繰越（満年齢）.rpt")));
+    EXPECT_EQ(calls[0].title, QStringLiteral("満65歳、満70歳及び満75歳到達者リスト"));
+    EXPECT_TRUE(calls[1].templatePath.endsWith(QStringLiteral("Reports/R_期末繰越（要加療日）.rpt")));
+    EXPECT_EQ(calls[1].title, QStringLiteral("同意期間期限切れリスト"));
+    for (const ReportCallRecord &c : calls) {
+        EXPECT_EQ(c.zoom, 2);
+        EXPECT_EQ(c.window, QRect(10, 10, 1000, 730));
+        EXPECT_EQ(c.output, ReportOutput::Preview);
+        EXPECT_FALSE(c.leftMargin.has_value());
+        ASSERT_EQ(c.formulas.size(), 1);
+        EXPECT_EQ(c.formulas[0].first, QStringLiteral("出力日付"));
+        EXPECT_EQ(c.formulasSet, QStringList({QStringLiteral("出力日付")}));
+        EXPECT_EQ(c.pageCount, 1);
+        EXPECT_TRUE(c.failure.isEmpty()) << qPrintable(c.failure);
+    }
+}
+
+TEST(LauncherLists, TemplatesParse)
+{
+    const QString source = qEnvironmentVariable("KERBORA_TEST_SOURCE_DIR") + QStringLiteral("/launcher/templates");
+    for (const char *name : {"R_期末繰越（要加療日）.rpt", "R_期末繰越（満年齢）.rpt"}) {
+        const TemplateParseResult parsed = loadReportTemplate(source + u'/' + QString::fromUtf8(name));
+        EXPECT_TRUE(parsed.report.has_value()) << name << " " << qPrintable(parsed.error);
+    }
+}

@@ -1,0 +1,282 @@
+#include "launcher/mainwindow.h"
+#include "launcher/masterwindow.h"
+#include "launcher/programs.h"
+
+#include "launcher/tests/launchertestenv.h"
+#include "platform/windowregistry.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace kb;
+using namespace kb::launcher;
+using kb::test::LauncherEnv;
+
+namespace {
+
+const QStringList SystemPrograms = {
+    QStringLiteral("E_受療者票"),       QStringLiteral("R_一括出力"),       QStringLiteral("R_月計帳"),
+    QStringLiteral("Z_書式切替"),       QStringLiteral("E_来院暦"),         QStringLiteral("M_施設届出"),
+    QStringLiteral("M_主治者"),         QStringLiteral("M_単価表（出張）"), QStringLiteral("M_単価表（手技）"),
+    QStringLiteral("M_単価表（刺針）"), QStringLiteral("R_印字位置"),       QStringLiteral("M_受療者複写"),
+    QStringLiteral("Z_期末繰越"),
+};
+
+struct MenuFixture
+{
+    LauncherEnv env;
+    WindowRegistry registry;
+    std::unique_ptr<MainMenuWindow> window;
+
+    MenuFixture()
+    {
+        env.addInstitution(env.install->month(), 1, QStringLiteral("岬野 太郎"));
+        for (const QString &name : SystemPrograms) {
+            QFile exe(env.install->exeFolder() + QStringLiteral("/") + name);
+            exe.open(QIODevice::WriteOnly);
+        }
+        std::optional<StartupResult> r = runStartup(registry);
+        if (r)
+            window = std::make_unique<MainMenuWindow>(std::move(*r));
+    }
+
+    QPushButton *button(const QString &name, QWidget *in = nullptr) const
+    {
+        return (in ? in : window.get())->findChild<QPushButton *>(name);
+    }
+
+    QString lastStarted() const
+    {
+        const QList<ProcessRequest> requests = ProcessRecorder::requests();
+        return requests.isEmpty() ? QString() : requests.last().target;
+    }
+
+    QString exe(const QString &name) const { return programPath(env.install->root(), name); }
+};
+
+} // namespace
+
+TEST(LauncherMenu, WindowShowsTitleAndLabels)
+{
+    MenuFixture f;
+    ASSERT_TRUE(f.window);
+    EXPECT_EQ(f.window->objectName(), QStringLiteral("MEIN_Frm"));
+    EXPECT_EQ(f.window->windowTitle(), QStringLiteral("ケルボラ"));
+    EXPECT_EQ(f.window->findChild<QLabel *>(QStringLiteral("見出"))->text(), QStringLiteral("ケルボラ [令和7年 3月分]"));
+    EXPECT_EQ(f.window->findChild<QLabel *>(QStringLiteral("施術者名"))->text(), QStringLiteral("（施術者） 岬野 太郎"));
+    EXPECT_EQ(f.window->findChild<QLabel *>(QStringLiteral("Ver番号"))->text(), QStringLiteral("岬野版 Ver.250501"));
+    EXPECT_EQ(f.window->size(), QSize(558, 642));
+    EXPECT_EQ(f.button(QStringLiteral("Cmd_期末繰越"))->text(), QStringLiteral("期末繰越（3月⇒4月）"));
+    EXPECT_EQ(f.button(QStringLiteral("Cmd_メインメニュー_10"))->text(),
+              QStringLiteral(" 同意期間期限切れリスト　満65・70・75歳到達者リスト"));
+    EXPECT_EQ(f.button(QStringLiteral("Cmd_メインメニュー_0"))->size(), QSize(244, 43));
+}
+
+TEST(LauncherMenu, EveryProgramButtonStartsItsProgram)
+{
+    MenuFixture f;
+    ASSERT_TRUE(f.window);
+    const struct
+    {
+        int index;
+        const char *program;
+    } mainCases[] = {{0, "E_受療者票"}, {1, "R_一括出力"}, {2, "R_月計帳"}, {7, "Z_書式切替"}, {9, "E_来院暦"}};
+    for (const auto &c : mainCases) {
+        ProcessRecorder::clear();
+        QPushButton *b = f.button(QStringLiteral("Cmd_メインメニュー_%1").arg(c.index));
+        ASSERT_TRUE(b);
+        QTest::mouseClick(b, Qt::LeftButton);
+        EXPECT_EQ(f.lastStarted(), f.exe(QString::fromUtf8(c.program))) << c.index;
+        EXPECT_FALSE(b->isChecked()) << c.index;
+    }
+    // Enter presses a button as a click does; a second start is the program's own business.
+    ProcessRecorder::clear();
+    QPushButton *sheet = f.button(QStringLiteral("Cmd_メインメニュー_0"));
+    QTest::keyClick(sheet, Qt::Key_Return);
+    QTest::keyClick(sheet, Qt::Key_Return);
+    EXPECT_EQ(ProcessRecorder::requests().size(), 2);
+
+    f.window->showMasterMenu();
+    MasterMenuWindow *master = f.window->masterMenu();
+    ASSERT_TRUE(master);
+    const struct
+    {
+        int index;
+        const char *program;
+    } masterCases[] = {{0, "M_施設届出"},       {5, "M_主治者"},   {6, "M_単価表（出張）"},
+                       {7, "M_単価表（手技）"}, {8, "M_単価表（刺針）"}, {10, "R_印字位置"},
+                       {12, "M_受療者複写"}};
+    for (const auto &c : masterCases) {
+        ProcessRecorder::clear();
+        QPushButton *b = f.button(QStringLiteral("Cmd_マスタ業務_%1").arg(c.index), master);
+        ASSERT_TRUE(b) << c.index;
+        b->setChecked(true); // a value set from code acts as a click
+        EXPECT_EQ(f.lastStarted(), f.exe(QString::fromUtf8(c.program))) << c.index;
+        EXPECT_FALSE(b->isChecked());
+    }
+    EXPECT_EQ(f.button(QStringLiteral("Cmd_マスタ業務_9"), master), nullptr);
+    EXPECT_TRUE(MessageService::shown().isEmpty());
+}
+
+TEST(LauncherMenu, MissingAndOutsideProgramsAreReported)
+{
+    MenuFixture f;
+    ASSERT_TRUE(f.window);
+    ASSERT_TRUE(QFile::remove(f.exe(QStringLiteral("R_月計帳"))));
+    QTest::mouseClick(f.button(QStringLiteral("Cmd_メインメニュー_2")), Qt::LeftButton);
+    EXPECT_TRUE(ProcessRecorder::requests().isEmpty());
+    EXPECT_TRUE(MessageService::lastShown().text.contains(QStringLiteral("R_月計帳")));
+    EXPECT_TRUE(MessageService::lastShown().text.contains(QStringLiteral("インストールされていません")));
+
+    for (int index : {3, 8}) {
+        MessageService::clearShown();
+        QTest::mouseClick(f.button(QStringLiteral("Cmd_メインメニュー_%1").arg(index)), Qt::LeftButton);
+        EXPECT_TRUE(MessageService::lastShown().text.contains(QStringLiteral("ケルボラに含まれないプログラム")));
+        EXPECT_FALSE(f.button(QStringLiteral("Cmd_メインメニュー_%1").arg(index))->isChecked());
+    }
+    // Put in place, a program outside this system starts like the others.
+    QFile account(f.exe(mainMenuProgram(3)->fileName));
+    ASSERT_TRUE(account.open(QIODevice::WriteOnly));
+    account.close();
+    QTest::mouseClick(f.button(QStringLiteral("Cmd_メインメニュー_3")), Qt::LeftButton);
+    EXPECT_EQ(f.lastStarted(), f.exe(mainMenuProgram(3)->fileName));
+}
+
+TEST(LauncherMenu, MasterMenuReplacesTheMainMenu)
+{
+    MenuFixture f;
+    ASSERT_TRUE(f.window);
+    f.window->show();
+    QTest::mouseClick(f.button(QStringLiteral("Cmd_メインメニュー_4")), Qt::LeftButton);
+    MasterMenuWindow *master = f.window->masterMenu();
+    ASSERT_TRUE(master);
+    EXPECT_TRUE(master->isVisible());
+    EXPECT_FALSE(f.window->isVisible());
+    EXPECT_EQ(master->windowTitle(), QStringLiteral("基本業務"));
+    master->close();
+    EXPECT_TRUE(f.window->isVisible());
+}
+
+TEST(LauncherMenu, ManualRemoteSupportAndRollover)
+{
+    MenuFixture f;
+    ASSERT_TRUE(f.window);
+    // No manual file: the box separates its sentences with a carriage return alone.
+    QTest::mouseClick(f.button(QStringLiteral("Cmd_使用説明書印刷")), Qt::LeftButton);
+    EXPECT_EQ(MessageService::lastShown().text,
+              QStringLiteral("使用説明書を開くことができません。\r説明書ファイルを確認してください。"));
+    QFile manual(f.env.install->exeFolder() + QStringLiteral("/使用説明書.pdf"));
+    ASSERT_TRUE(manual.open(QIODevice::WriteOnly));
+    manual.close();
+    MessageService::clearShown();
+    QTest::mouseClick(f.button(QStringLiteral("Cmd_使用説明書印刷")), Qt::LeftButton);
+    EXPECT_TRUE(MessageService::shown().isEmpty());
+    EXPECT_TRUE(f.lastStarted().endsWith(QStringLiteral("/Exe/使用説明書.pdf")));
+
+    ProcessRecorder::clear();
+    MessageService::queueAnswer(MsgResult::No);
+    QTest::mouseClick(f.button(QStringLiteral("Cmd_リモート")), Qt::LeftButton);
+    EXPECT_TRUE(ProcessRecorder::requests().isEmpty());
+    MessageService::queueAnswer(MsgResult::Yes);
+    QTest::mouseClick(f.button(QStringLiteral("Cmd_リモート")), Qt::LeftButton);
+    EXPECT_TRUE(f.lastStarted().endsWith(QStringLiteral("/davelmina/remote_support.html")));
+
+    // The roll-over: Cancel does nothing; OK starts the roll-over program and ends the menu.
+    QPushButton *rollover = f.button(QStringLiteral("Cmd_期末繰越"));
+    ASSERT_TRUE(rollover->isEnabled());
+    ProcessRecorder::clear();
+    MessageService::queueAnswer(MsgResult::Cancel);
+    QTest::mouseClick(rollover, Qt::LeftButton);
+    EXPECT_EQ(MessageService::lastShown().text,
+              QStringLiteral("[期末繰越]を実行するとメニューは終了されます。\r\n実行してもよろしいですか？"));
+    EXPECT_TRUE(ProcessRecorder::requests().isEmpty());
+    EXPECT_FALSE(rollover->isChecked());
+    QSignalSpy ended(f.window.get(), &MainMenuWindow::ended);
+    MessageService::queueAnswer(MsgResult::Ok);
+    QTest::mouseClick(rollover, Qt::LeftButton);
+    EXPECT_EQ(f.lastStarted(), f.exe(QStringLiteral("Z_期末繰越")));
+    EXPECT_EQ(ended.count(), 1);
+}
+
+TEST(LauncherMenu, DisabledRolloverCannotBePressed)
+{
+    MenuFixture f;
+    ASSERT_TRUE(f.window);
+    f.env.install->addMonth(QDate(2025, 4, 1));
+    // A launcher started on an earlier month than the latest.
+    f.window.reset();
+    f.registry.withdraw();
+    WindowRegistry registry;
+    std::optional<StartupResult> r = runStartup(registry);
+    ASSERT_TRUE(r);
+    MainMenuWindow window(std::move(*r));
+    QPushButton *rollover = window.findChild<QPushButton *>(QStringLiteral("Cmd_期末繰越"));
+    EXPECT_FALSE(rollover->isEnabled());
+    QTest::mouseClick(rollover, Qt::LeftButton);
+    QTest::keyClick(rollover, Qt::Key_Return);
+    EXPECT_TRUE(MessageService::shown().isEmpty());
+    EXPECT_TRUE(ProcessRecorder::requests().isEmpty());
+}
+
+TEST(LauncherMenu, QuitRequestClosesARunningProgramByCaption)
+{
+    LauncherEnv env;
+    const QString folder = env.install->root();
+    // With nothing running the routine finds nothing and returns.
+    CloseSubPrograms(folder);
+
+    QWidget sheet;
+    sheet.setWindowTitle(QStringLiteral("受療者票"));
+    WindowRegistry sheetRegistry;
+    ASSERT_TRUE(sheetRegistry.announce(folder, QStringLiteral("受療者票")));
+    closeOnQuitRequest(&sheetRegistry, &sheet);
+    sheet.show();
+    sheet.hide(); // a hidden main window (a page shown instead) is still found
+
+    QWidget other;
+    WindowRegistry otherRegistry; // a program of another installation is left alone
+    ASSERT_TRUE(otherRegistry.announce(folder + QStringLiteral("-other"), QStringLiteral("集計表")));
+    QSignalSpy otherQuit(&otherRegistry, &WindowRegistry::quitRequested);
+    QSignalSpy sheetQuit(&sheetRegistry, &WindowRegistry::quitRequested);
+
+    CloseSubPrograms(folder);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheetQuit.count() == 1; }, 5000));
+    QTest::qWait(100);
+    EXPECT_EQ(otherQuit.count(), 0);
+}
+
+TEST(LauncherMenu, ClosingTheMainWindowAsksTheProgramsToQuit)
+{
+    MenuFixture f;
+    ASSERT_TRUE(f.window);
+    WindowRegistry tally;
+    ASSERT_TRUE(tally.announce(f.env.install->root(), QStringLiteral("集計表")));
+    QSignalSpy quit(&tally, &WindowRegistry::quitRequested);
+    QSignalSpy ended(f.window.get(), &MainMenuWindow::ended);
+    f.window->show();
+    QTest::mouseClick(f.button(QStringLiteral("Cmd_END")), Qt::LeftButton);
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_FALSE(f.window->workDb().isOpen());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quit.count() == 1; }, 5000));
+}
+
+TEST(LauncherMenu, UpdaterQuitRequestClosesTheLauncher)
+{
+    MenuFixture f;
+    ASSERT_TRUE(f.window);
+    closeOnQuitRequest(&f.registry, f.window.get());
+    f.window->show();
+    f.window->showMasterMenu(); // the main window is hidden meanwhile
+    QPointer<MasterMenuWindow> master = f.window->masterMenu();
+    QSignalSpy ended(f.window.get(), &MainMenuWindow::ended);
+    EXPECT_TRUE(WindowRegistry::postQuit(f.env.install->root(), QStringLiteral("ケルボラ")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 5000));
+    EXPECT_TRUE(!master || !master->isVisible());
+    EXPECT_FALSE(f.window->isVisible());
+}

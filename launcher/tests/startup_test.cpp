@@ -1,0 +1,181 @@
+#include "launcher/startup.h"
+
+#include "launcher/tests/launchertestenv.h"
+#include "platform/profileini.h"
+#include "platform/windowregistry.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace kb;
+using namespace kb::launcher;
+using kb::test::LauncherEnv;
+
+namespace {
+
+std::optional<StartupResult> start(WindowRegistry &registry)
+{
+    return runStartup(registry);
+}
+
+} // namespace
+
+TEST(LauncherStartup, MissingInstallFolderSettingEnds)
+{
+    LauncherEnv env;
+    const QByteArray saved = qgetenv("KERBORA_APPLICATION_PATH");
+    qputenv("KERBORA_APPLICATION_PATH", "");
+    WindowRegistry registry;
+    EXPECT_FALSE(start(registry));
+    qputenv("KERBORA_APPLICATION_PATH", saved);
+    EXPECT_EQ(env.fatalExits, 1);
+    const MessageRequest last = MessageService::lastShown();
+    EXPECT_EQ(last.text, QStringLiteral("セットアップパスが取得できません"));
+    EXPECT_EQ(last.title, QStringLiteral("セットアップ情報 不正"));
+    EXPECT_EQ(last.icon, MsgIcon::Critical);
+}
+
+TEST(LauncherStartup, MissingIniKeysEndWithTheirMessage)
+{
+    const struct
+    {
+        const char *ini;
+        const char *message;
+    } cases[] = {
+        {"[DATASOURCE]\nNAME=202503\n", "INIファイル初期化に失敗しました。（機関ID不正）"},
+        {"[PERSON]\nNO=1\n", "INIファイル初期化に失敗しました。（月度不正）"},
+        {"[DATASOURCE]\nNAME=NG2025\n[PERSON]\nNO=1\n", "INIファイル初期化に失敗しました。（月度不正）"},
+    };
+    for (const auto &c : cases) {
+        LauncherEnv env;
+        env.writeEnvIni(QString::fromUtf8(c.ini));
+        WindowRegistry registry;
+        EXPECT_FALSE(start(registry)) << c.ini;
+        EXPECT_EQ(env.fatalExits, 1) << c.ini;
+        EXPECT_EQ(MessageService::lastShown().text, QString::fromUtf8(c.message));
+        EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("初期化失敗"));
+    }
+}
+
+TEST(LauncherStartup, BrokenMonthFolderEnds)
+{
+    LauncherEnv env;
+    // A month folder whose database is not a database at all.
+    QDir().mkpath(env.install->dataFolder() + QStringLiteral("/202504"));
+    QFile broken(env.install->dataFolder() + QStringLiteral("/202504/ケルボラ.dat"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("this is not a database");
+    broken.close();
+    env.writeEnvIni(QStringLiteral("[DATASOURCE]\nNAME=202504\n[PERSON]\nNO=1\n"));
+    WindowRegistry registry;
+    EXPECT_FALSE(start(registry));
+    EXPECT_EQ(env.fatalExits, 1);
+    EXPECT_EQ(MessageService::shown().size(), 1);
+    EXPECT_TRUE(MessageService::lastShown().text.startsWith(QStringLiteral("月度データ（202504）を開くことができません。")));
+    EXPECT_EQ(MessageService::lastShown().icon, MsgIcon::Critical);
+    EXPECT_FALSE(MessageService::lastShown().text.contains(QStringLiteral("Talvin")));
+
+    // A folder named in the INI that does not exist ends the same way.
+    LauncherEnv env2;
+    env2.writeEnvIni(QStringLiteral("[DATASOURCE]\nNAME=209901\n[PERSON]\nNO=1\n"));
+    WindowRegistry registry2;
+    EXPECT_FALSE(start(registry2));
+    EXPECT_EQ(env2.fatalExits, 1);
+}
+
+TEST(LauncherStartup, EmptyControlRowEnds)
+{
+    LauncherEnv env;
+    env.install->openMonth().exec(QStringLiteral("DELETE FROM [M_管理]"));
+    WindowRegistry registry;
+    EXPECT_FALSE(start(registry));
+    EXPECT_EQ(env.fatalExits, 1);
+    EXPECT_EQ(MessageService::lastShown().text,
+              QStringLiteral("管理マスタに不備があります。\r\nプログラムを起動できません。"));
+    EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("管理マスタ 不正"));
+}
+
+TEST(LauncherStartup, TitleLabelsAndRolloverForMonthAndVersion)
+{
+    LauncherEnv env(QDate(2025, 3, 1));
+    env.addInstitution(QDate(2025, 3, 1), 1, QStringLiteral("岬野 太郎"));
+    env.addInstitution(QDate(2025, 3, 1), 12, QStringLiteral("十二 次郎"));
+    ASSERT_TRUE(ini::writeProfileString(QStringLiteral("SYSTEM"), QStringLiteral("VERSION"), QStringLiteral("20250501"),
+                                        env.install->versionIniPath()));
+    {
+        WindowRegistry registry;
+        std::optional<StartupResult> r = start(registry);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(env.fatalExits, 0);
+        EXPECT_TRUE(MessageService::shown().isEmpty());
+        EXPECT_EQ(r->heading, QStringLiteral("ケルボラ [令和7年 3月分]"));
+        EXPECT_EQ(r->practitionerLabel, QStringLiteral("（施術者） 岬野 太郎"));
+        EXPECT_EQ(r->versionLabel, QStringLiteral("岬野版 Ver.250501"));
+        EXPECT_EQ(r->rolloverCaption, QStringLiteral("期末繰越（3月⇒4月）"));
+        EXPECT_EQ(r->latestMonthFolder, QStringLiteral("202503"));
+        EXPECT_TRUE(r->rolloverEnabled);
+        EXPECT_EQ(r->state.currentMonth, QStringLiteral("2025/03/01"));
+        EXPECT_TRUE(r->workDb.isOpen());
+        // The linked tables are reachable through the new work database.
+        EXPECT_TRUE(r->workDb.scalar(QStringLiteral("SELECT COUNT(*) FROM [M_様式設定]")).has_value());
+        EXPECT_TRUE(r->workDb.scalar(QStringLiteral("SELECT COUNT(*) FROM [M_郵便番号]")).has_value());
+    }
+    // Institution 12, a missing version key and a later month folder.
+    env.writeEnvIni(QStringLiteral("[DATASOURCE]\nNAME=202503\n[PERSON]\nNO=12\n"));
+    QFile::remove(env.install->versionIniPath());
+    env.install->addMonth(QDate(2025, 4, 1));
+    {
+        WindowRegistry registry;
+        std::optional<StartupResult> r = start(registry);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->practitionerLabel, QStringLiteral("（施術者） 十二 次郎"));
+        EXPECT_EQ(r->versionLabel, QStringLiteral("Error"));
+        EXPECT_EQ(r->latestMonthFolder, QStringLiteral("202504"));
+        EXPECT_FALSE(r->rolloverEnabled);
+    }
+    // An institution that is not in M_機関 still starts, with the warning.
+    env.writeEnvIni(QStringLiteral("[DATASOURCE]\nNAME=202503\n[PERSON]\nNO=7\n"));
+    {
+        WindowRegistry registry;
+        std::optional<StartupResult> r = start(registry);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->practitionerLabel, QStringLiteral("（施術者）？？施術者を設定してください。"));
+    }
+}
+
+TEST(LauncherStartup, WorkDatabaseIsRecreatedAndASecondLauncherLeavesItAlone)
+{
+    LauncherEnv env;
+    WindowRegistry first;
+    std::optional<StartupResult> r = start(first);
+    ASSERT_TRUE(r);
+    r->workDb.execScript(QStringLiteral("CREATE TABLE [印] (x INTEGER); INSERT INTO [印] VALUES (1);"));
+
+    WindowRegistry second;
+    EXPECT_FALSE(start(second));
+    EXPECT_EQ(env.fatalExits, 1);
+    EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("メインメニューは既に開かれています。"));
+    EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("ロードエラー"));
+    EXPECT_EQ(MessageService::lastShown().icon, MsgIcon::Exclamation);
+    EXPECT_TRUE(r->workDb.tableExists(QStringLiteral("印")));
+
+    // Once the first launcher is gone, a new start begins from the template.
+    r->workDb.close();
+    first.withdraw();
+    WindowRegistry third;
+    std::optional<StartupResult> again = start(third);
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->workDb.tableExists(QStringLiteral("印")));
+}
+
+TEST(LauncherStartup, MissingWorkTemplateEnds)
+{
+    LauncherEnv env;
+    ASSERT_TRUE(QFile::remove(env.install->workTemplatePath()));
+    WindowRegistry registry;
+    EXPECT_FALSE(start(registry));
+    EXPECT_EQ(env.fatalExits, 1);
+    EXPECT_TRUE(MessageService::lastShown().text.startsWith(QStringLiteral("作業用データベース（Work.mdb）を準備できません。")));
+}

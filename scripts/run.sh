@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The run command: installs the missing Debian packages, builds, creates the
+# demo installation when there is none yet, and starts the launcher on it.
+# The installation folder is $KERBORA_INSTALL_DIR, by default $HOME/ケルボラ;
+# a second run reuses it (its data stays) and only refreshes the programs and
+# report templates from the build.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+install=${KERBORA_INSTALL_DIR:-$HOME/ケルボラ}
+install=${install%/}
+
+bash "$root/scripts/deps.sh"
+bash "$root/scripts/build.sh"
+
+# The report templates live beside the programs that print them
+# (report/templates, launcher/templates, ...); the set-up tool takes one folder.
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+shopt -s nullglob
+for dir in "$root"/*/templates; do
+  cp -R "$dir"/. "$stage"/
+done
+shopt -u nullglob
+
+if [ ! -f "$install/Exe/環境設定.INI" ]; then
+  echo "Creating the demo installation in $install"
+  "$build/bin/kerbora-setup" --demo --reports "$stage" --programs "$build/bin" "$install"
+else
+  echo "Using the installation in $install"
+  # Newer programs and templates from this build; the month data is left alone.
+  find "$build/bin" -maxdepth 1 -type f -perm -u+x -exec cp -p {} "$install/Exe/" \;
+  mkdir -p "$install/Reports"
+  cp -R "$stage"/. "$install/Reports/"
+fi
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "No display found: start this from a desktop session (or set QT_QPA_PLATFORM)." >&2
+  exit 1
+fi
+
+export KERBORA_APPLICATION_PATH="$install/"
+exec "$install/Exe/ケルボラ"
