@@ -1,5 +1,6 @@
 #include "common/apppaths.h"
 
+#include "common/textentry.h"
 #include "platform/installsettings.h"
 #include "platform/messageservice.h"
 #include "platform/profileini.h"
@@ -66,8 +67,9 @@ QString applicationPathFromStored(const std::optional<QString> &stored)
     if (!stored)
         return QString();
     // The stored text with its terminating NUL must fit the buffer; a longer
-    // value fails the query as a whole.
-    if (stored->toUtf8().size() + 1 > ApplicationPathBufferBytes)
+    // value fails the query as a whole. The buffer is one of the ANSI code
+    // page, so the text is measured in CP932 bytes (a kanji 2, not UTF-8's 3).
+    if (AnsiByteLength(*stored) + 1 > ApplicationPathBufferBytes)
         return QString();
     const qsizetype nul = stored->indexOf(QChar(u'\0'));
     return nul < 0 ? *stored : stored->left(nul);
@@ -156,7 +158,7 @@ std::optional<QString> readInstitutionIdSetting()
                                     EnvIniSizeLimit);
     // The ID is written into M_管理 and compared with 機関ID, so anything but
     // a whole number is refused here rather than failing later in a statement.
-    static const QRegularExpression number(QStringLiteral("^\\d+$"));
+    static const QRegularExpression number(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+")));
     const QString id = value ? value->trimmed() : QString();
     if (!value || !number.match(id).hasMatch()) {
         MessageService::show(FailureText + QStringLiteral("（機関ID不正）"), FailureTitle, MsgIcon::Critical);

@@ -30,7 +30,8 @@ AppPaths &appPaths();
 // read: the number of characters a read returned, or 1/0 for a write.
 extern int LastIniResult;
 
-// Longest stored install folder, in bytes with its terminating NUL.
+// Longest stored install folder, in bytes of the ANSI code page (CP932) with
+// its terminating NUL.
 inline constexpr int ApplicationPathBufferBytes = 1024;
 
 // Reads the stored install folder, sets InstallFolder and, when it is not empty,

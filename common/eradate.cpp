@@ -19,6 +19,14 @@ QChar namePlaceholder(int eraNumber)
     return QChar(char16_t(NamePlaceholderBase + eraNumber - 1));
 }
 
+// The era character of a text: the name placeholder, the kanji or the ASCII
+// letter in either case (only ASCII: "ſ" upper-cases to "S" but names no era).
+bool namesEra(QChar c, const Era &era)
+{
+    return c == namePlaceholder(era.number) || c == era.kanji || c == era.letter
+           || c == era.letter.toLower();
+}
+
 bool isAsciiDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
@@ -199,11 +207,11 @@ std::optional<QDate> valueAsDate(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
         return std::nullopt;
-    if (value.typeId() == QMetaType::QDate)
-        return value.toDate().isValid() ? std::optional<QDate>(value.toDate()) : std::nullopt;
-    if (value.typeId() == QMetaType::QDateTime) {
-        const QDate d = value.toDateTime().date();
-        return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
+    // A date value outside 0100-01-01..9999-12-31 has no era text and no day
+    // serial in the system; it is no date, as a text naming it would be.
+    if (value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QDateTime) {
+        const QDate d = value.typeId() == QMetaType::QDate ? value.toDate() : value.toDateTime().date();
+        return d.isValid() && d.year() >= 100 && d.year() <= 9999 ? std::optional<QDate>(d) : std::nullopt;
     }
     if (isNumberType(value))
         return dateFromDaySerial(value.toDouble());
@@ -309,7 +317,7 @@ QString NormalizeFirstYear(const QString &text, const QString &eraName, const QS
 std::optional<QString> EraYearToWestern(QChar eraChar, int eraYear, const QString &rest, int &eraNumber)
 {
     for (const Era &era : eraTable()) {
-        if (eraChar == namePlaceholder(era.number) || eraChar == era.kanji || eraChar.toUpper() == era.letter) {
+        if (namesEra(eraChar, era)) {
             eraNumber = era.number;
             QString tail = rest;
             tail.replace(QLatin1Char('.'), QLatin1Char('/'));
@@ -329,7 +337,7 @@ std::optional<QDate> ParseEraDate(const QString &text, bool strict)
 
     auto isEraChar = [](QChar c) {
         for (const Era &era : eraTable())
-            if (c == namePlaceholder(era.number) || c == era.kanji || c.toUpper() == era.letter)
+            if (namesEra(c, era))
                 return true;
         return false;
     };

@@ -52,7 +52,7 @@ void openMonthDatabase(Database &db, const QString &monthFolder)
 {
     // The folder name comes from the environment INI; anything but a month
     // would point the path somewhere else below (or above) the data folder.
-    static const QRegularExpression month(QStringLiteral("^\\d{6}$"));
+    static const QRegularExpression month(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{6}")));
     if (!month.match(monthFolder).hasMatch())
         throw DbError(QStringLiteral("月度フォルダ名が正しくありません。(%1)").arg(monthFolder));
     const QString path = monthDatabasePath(monthFolder);

@@ -54,6 +54,38 @@ int fallbackBytes(QStringView text)
     return bytes;
 }
 
+// Characters that the JIS tables of Unix input methods and converters give
+// where Windows has a code of CP932 of its own (the wave dash and its kin).
+// Each is a full-width character of the code page and counts as the CP932
+// character it is written with there.
+QString withCp932Forms(const QString &text)
+{
+    static const struct
+    {
+        char16_t from;
+        char16_t to;
+    } variants[] = {
+        {0x301C, 0xFF5E}, // 〜 wave dash
+        {0x2016, 0x2225}, // ‖ double vertical line
+        {0x2212, 0xFF0D}, // − minus sign
+        {0x2014, 0x2015}, // — em dash
+        {0x00A2, 0xFFE0}, // ¢
+        {0x00A3, 0xFFE1}, // £
+        {0x00AC, 0xFFE2}, // ¬
+        {0x00A6, 0xFFE4}, // ¦
+    };
+    QString out = text;
+    for (QChar &c : out) {
+        for (const auto &v : variants) {
+            if (c.unicode() == v.from) {
+                c = QChar(v.to);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
 int imeModeOf(QWidget *widget)
 {
     const QVariant mode = widget->property(ImeModeProperty);
@@ -72,10 +104,11 @@ void applyToLineEdit(QLineEdit *edit, bool selectAll)
 
 } // namespace
 
-int AnsiByteLength(const QString &text)
+int AnsiByteLength(const QString &input)
 {
     if (!hasCp932())
-        return fallbackBytes(text);
+        return fallbackBytes(input);
+    const QString text = withCp932Forms(input);
     if (const auto whole = cp932Bytes(text))
         return *whole;
     // Some character has no CP932 form: count character by character.

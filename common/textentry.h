@@ -17,8 +17,9 @@ inline constexpr char ImeModeProperty[] = "imeMode";
 inline constexpr int ImeModeDisabled = 3;
 
 // Bytes of the text in the ANSI code page of the forms (CP932): ASCII and
-// half-width katakana 1, full-width characters 2; a character CP932 cannot hold
-// counts 1, as the "?" it would become.
+// half-width katakana 1, full-width characters 2 (the JIS forms of the wave
+// dash, minus sign and their kin as their CP932 twins); a character CP932
+// cannot hold counts 1, as the "?" it would become.
 int AnsiByteLength(const QString &text);
 
 // The focused field on entry: a field whose input-method mode is 3 gets its

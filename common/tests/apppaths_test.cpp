@@ -77,11 +77,12 @@ TEST_F(AppPathsTest, StoredFolderRules)
     EXPECT_EQ(kb::applicationPathFromStored(std::nullopt), QString());
     EXPECT_EQ(kb::applicationPathFromStored(QString()), QString());
 
-    // 1024 bytes with the terminating NUL fit; one more does not (counted in bytes).
+    // 1024 bytes with the terminating NUL fit; one more does not (counted in
+    // CP932 bytes: a kana is 2).
     EXPECT_EQ(kb::applicationPathFromStored(QString(1023, QLatin1Char('a'))).size(), 1023);
     EXPECT_EQ(kb::applicationPathFromStored(QString(1024, QLatin1Char('a'))), QString());
-    EXPECT_EQ(kb::applicationPathFromStored(QString(341, QChar(u'あ'))).size(), 341);
-    EXPECT_EQ(kb::applicationPathFromStored(QString(342, QChar(u'あ'))), QString());
+    EXPECT_EQ(kb::applicationPathFromStored(QString(511, QChar(u'あ'))).size(), 511);
+    EXPECT_EQ(kb::applicationPathFromStored(QString(512, QChar(u'あ'))), QString());
 }
 
 TEST_F(AppPathsTest, GetApplicationPathFromSetting)

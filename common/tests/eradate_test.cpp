@@ -87,6 +87,9 @@ INSTANTIATE_TEST_SUITE_P(Values, FormatEraTest, ::testing::Values(
     FormatCase{QVariant(QStringLiteral("ABC")), "ggg", false, nullptr},
     FormatCase{QVariant(2958466), "ggg", false, nullptr},
     FormatCase{QVariant(QString()), "ggg", false, nullptr},
+    // Date values outside 0100-01-01..9999-12-31 are no dates either.
+    FormatCase{d(99, 12, 31), "yyyy", false, nullptr},
+    FormatCase{d(10000, 1, 1), "ggg", false, nullptr},
     FormatCase{QVariant(), "ggg", false, nullptr}));
 
 struct ParseCase
@@ -148,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, ParseEraDateTest, ::testing::Values(
     ParseCase{"H100/1/1", false, Err},
     ParseCase{"R3/2/28 10:30", true, QDate(2021, 2, 28)},
     ParseCase{"R3/2/28abc", false, Err},
-    ParseCase{"X3/2/28", false, Err}));
+    ParseCase{"X3/2/28", false, Err},
+    ParseCase{"ſ64/1/7", false, Err})); // upper-cases to S, but only ASCII letters name eras
 
 INSTANTIATE_TEST_SUITE_P(Western, ParseEraDateTest, ::testing::Values(
     ParseCase{"2019/5/1", true, R1},
@@ -181,6 +185,8 @@ TEST(IsEraDate, NumbersAndTexts)
     EXPECT_FALSE(IsEraDate(QVariant(QString())));
     EXPECT_FALSE(IsEraDate(QVariant()));
     EXPECT_TRUE(IsEraDate(QVariant(QDate(2019, 5, 1))));
+    EXPECT_TRUE(IsEraDate(QVariant(QDate(100, 1, 1))));
+    EXPECT_FALSE(IsEraDate(QVariant(QDate(10000, 1, 1))));
     EXPECT_TRUE(IsEraDate(QVariant(QStringLiteral("平成1/01/08"))));
     // Not strict: a date past its era's end still reads.
     EXPECT_TRUE(IsEraDate(QVariant(QStringLiteral("平成31/05/01"))));

@@ -31,6 +31,9 @@ TEST(AnsiByteLength, CountsCp932Bytes)
     EXPECT_EQ(kb::AnsiByteLength(QStringLiteral("ｱｲｳ")), 3);        // half-width katakana
     EXPECT_EQ(kb::AnsiByteLength(QStringLiteral("ＡＢ①")), 6);      // full-width and a CP932 extension
     EXPECT_EQ(kb::AnsiByteLength(QStringLiteral("a😀b")), 3);        // not in CP932: one "?"
+    // The JIS forms that Unix input methods type (wave dash, minus, ...) are
+    // full-width characters of CP932 all the same.
+    EXPECT_EQ(kb::AnsiByteLength(QStringLiteral("1〜2−3—‖¢£¬")), 17);
 }
 
 struct WrapCase
