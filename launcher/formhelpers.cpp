@@ -85,10 +85,16 @@ QPushButton *makeMenuButton(QWidget *parent, const QString &objectName, const QS
     font.setBold(true);
     font.setPointSize(pointSize);
     button->setFont(font);
+    // A disabled button (the roll-over outside the latest month) must look
+    // disabled: its caption goes grey instead of keeping its colour.
+    const QColor greyText = bgrColor(0x808080);
     QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, textColor);
+    palette.setColor(QPalette::Active, QPalette::ButtonText, textColor);
+    palette.setColor(QPalette::Inactive, QPalette::ButtonText, textColor);
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, greyText);
     button->setPalette(palette);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(textColor.name()));
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; } QPushButton:disabled { color: %2; }")
+                              .arg(textColor.name(), greyText.name()));
     if (enterPresses)
         onEnter(button, [button] { button->setChecked(true); });
     return button;

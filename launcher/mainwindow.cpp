@@ -123,7 +123,7 @@ void MainMenuWindow::buildMenu()
         {7, QStringLiteral("書式切替／様式印刷"), 4, true, FormStyleColour, 12},
         {8, mainMenuProgram(8)->caption, 5, false, ProgramColour, 12},
         {3, mainMenuProgram(3)->caption, 5, true, ProgramColour, 12},
-        {10, QStringLiteral(" 同意期間期限切れリスト　満65・70・75歳到達者リスト"), 6, false, ListsColour, 9},
+        {10, QStringLiteral(" 同意期間期限切れリスト　満65・70・75歳到達者リスト"), 6, false, ListsColour, 10},
     };
     QList<QPushButton *> byIndex(11, nullptr);
     for (const Entry &e : entries) {

@@ -1,5 +1,6 @@
 #include "launcher/monthswitch.h"
 
+#include "common/apppaths.h"
 #include "launcher/monthfolders.h"
 #include "platform/profileini.h"
 
@@ -86,8 +87,10 @@ bool applyMonthChoice(LauncherState &state, const MonthChoice &choice)
 {
     state.currentMonthFolder = choice.folderName;
     state.currentMonth = monthText(choice.month);
-    return ini::writeProfileString(QStringLiteral("DATASOURCE"), QStringLiteral("NAME"), state.currentMonthFolder,
-                                   state.envIniPath);
+    const bool written = ini::writeProfileString(QStringLiteral("DATASOURCE"), QStringLiteral("NAME"),
+                                                 state.currentMonthFolder, state.envIniPath);
+    LastIniResult = written ? 1 : 0;
+    return written;
 }
 
 } // namespace kb::launcher

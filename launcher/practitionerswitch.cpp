@@ -1,5 +1,6 @@
 #include "launcher/practitionerswitch.h"
 
+#include "common/apppaths.h"
 #include "platform/profileini.h"
 
 namespace kb::launcher {
@@ -32,8 +33,10 @@ int preselectedInstitution(const QList<Institution> &institutions, const QString
 
 bool applyInstitutionChoice(LauncherState &state, const Institution &institution)
 {
-    if (!ini::writeProfileString(QStringLiteral("PERSON"), QStringLiteral("NO"), QString::number(institution.id),
-                                 state.envIniPath))
+    const bool written = ini::writeProfileString(QStringLiteral("PERSON"), QStringLiteral("NO"),
+                                                 QString::number(institution.id), state.envIniPath);
+    LastIniResult = written ? 1 : 0;
+    if (!written)
         return false;
     state.currentInstitutionId = QString::number(institution.id);
     return true;

@@ -61,9 +61,17 @@ QStringList rowsOf(Database &work, const QString &table, const QString &order)
     return rows;
 }
 
+// The list templates in the source tree (CTest names it; a direct run falls
+// back to the tree the test was built from).
+QString listTemplatesFolder()
+{
+    return qEnvironmentVariable("KERBORA_TEST_SOURCE_DIR", QStringLiteral(KERBORA_SOURCE_DIR))
+           + QStringLiteral("/launcher/templates");
+}
+
 void copyListTemplates(const LauncherEnv &env)
 {
-    const QString source = qEnvironmentVariable("KERBORA_TEST_SOURCE_DIR") + QStringLiteral("/launcher/templates");
+    const QString source = listTemplatesFolder();
     for (const QString &name : QDir(source).entryList({QStringLiteral("*.rpt")}, QDir::Files))
         QFile::copy(source + u'/' + name, env.install->reportsFolder() + u'/' + name);
 }
@@ -181,7 +189,7 @@ TEST(LauncherLists, MenuEntryPreviewsBothListsOrTellsThatTheyAreEmpty)
 
 TEST(LauncherLists, TemplatesParse)
 {
-    const QString source = qEnvironmentVariable("KERBORA_TEST_SOURCE_DIR") + QStringLiteral("/launcher/templates");
+    const QString source = listTemplatesFolder();
     for (const char *name : {"R_期末繰越（要加療日）.rpt", "R_期末繰越（満年齢）.rpt"}) {
         const TemplateParseResult parsed = loadReportTemplate(source + u'/' + QString::fromUtf8(name));
         EXPECT_TRUE(parsed.report.has_value()) << name << " " << qPrintable(parsed.error);

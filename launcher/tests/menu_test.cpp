@@ -6,6 +6,7 @@
 #include "platform/windowregistry.h"
 
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -222,6 +223,20 @@ TEST(LauncherMenu, DisabledRolloverCannotBePressed)
     QTest::keyClick(rollover, Qt::Key_Return);
     EXPECT_TRUE(MessageService::shown().isEmpty());
     EXPECT_TRUE(ProcessRecorder::requests().isEmpty());
+
+    // It also looks disabled: its caption loses the roll-over red until it is enabled.
+    const auto redPixels = [rollover] {
+        const QImage image = rollover->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixelColor(x, y) == QColor(0xC0, 0x00, 0x00) ? 1 : 0;
+        return count;
+    };
+    window.show();
+    EXPECT_EQ(redPixels(), 0);
+    rollover->setEnabled(true);
+    EXPECT_GT(redPixels(), 0);
 }
 
 TEST(LauncherMenu, QuitRequestClosesARunningProgramByCaption)
