@@ -1,7 +1,10 @@
 // The month fee calculation: one patient-month with and without its work rows,
 // and a year's tally of a 500-patient practice (month databases opened in turn).
 #include "fees/feecalc.h"
+#include "fees/feerowwriter.h"
+#include "fees/unitpricereader.h"
 #include "platform/database.h"
+#include "schema/schema.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,37 +17,6 @@ using namespace kb;
 namespace {
 
 const QString kPassword = QStringLiteral("bench-password");
-
-QString sqlFile(const char *name)
-{
-    QFile f(QStringLiteral(KB_SOURCE_DIR "/schema/sql/") + QString::fromLatin1(name));
-    if (!f.open(QIODevice::ReadOnly))
-        throw DbError(QStringLiteral("cannot read ") + f.fileName());
-    return QString::fromUtf8(f.readAll());
-}
-
-void createFeeTables(Database &db)
-{
-    db.execScript(QStringLiteral(
-        "CREATE TABLE [M_マッサージ料金]([料金FLG] INTEGER, [部位数] INTEGER, [初回料金] CURRENCY,"
-        " [温罨料金] CURRENCY, [温電料金] CURRENCY, [通所] CURRENCY, [訪問1] CURRENCY, [訪問2] CURRENCY,"
-        " [訪問3] CURRENCY, [訪問4] CURRENCY, [変形徒手料金] CURRENCY);"
-        "CREATE TABLE [M_鍼灸料金]([料金FLG] INTEGER, [術数] CURRENCY, [初回料金] CURRENCY, [通所] CURRENCY,"
-        " [訪問1] CURRENCY, [訪問2] CURRENCY, [訪問3] CURRENCY, [訪問4] CURRENCY, [電療料金] CURRENCY);"
-        "CREATE TABLE [M_往療料金]([料金FLG] INTEGER, [料金ID] INTEGER, [開始距離] DOUBLE,"
-        " [終了距離] DOUBLE, [往療料金] CURRENCY, [特別地域加算] INTEGER);"));
-    Transaction tx(db);
-    for (int flg = 0; flg <= 1; ++flg) {
-        for (int parts = 1; parts <= 5; ++parts)
-            db.exec(QStringLiteral("INSERT INTO [M_マッサージ料金] VALUES(?,?,0,125,180,?,2750,2750,1600,910,450)"),
-                    flg, parts, 450 * parts);
-        db.exec(QStringLiteral("INSERT INTO [M_鍼灸料金] VALUES(?,1,1610,1610,3140,3140,2005,1235,34)"), flg);
-        db.exec(QStringLiteral("INSERT INTO [M_鍼灸料金] VALUES(?,2,1610,1770,3300,3300,2165,1395,34)"), flg);
-        db.exec(QStringLiteral("INSERT INTO [M_往療料金] VALUES(?,1,0,4,2300,300)"), flg);
-        db.exec(QStringLiteral("INSERT INTO [M_往療料金] VALUES(?,2,4.01,16,2550,0)"), flg);
-    }
-    tx.commit();
-}
 
 // A patient of the practice: every second one acupuncture, home visits from
 // three places in several visit groups, treated on most days of a 31-day month.
@@ -89,15 +61,16 @@ void fillPatient(FeeCalcState &s, int n)
     }
 }
 
+// The month database of October 2024 and the work database, both as the
+// schema makes them (the month with its own fee rows), unencrypted.
 struct Practice
 {
     Practice()
     {
         month.open(dir.filePath(QStringLiteral("month.db")), std::nullopt, Database::OpenMode::ReadWriteCreate);
-        createFeeTables(month);
+        schema::createMonthDatabase(month, QDate(2024, 10, 1));
         work.open(dir.filePath(QStringLiteral("work.db")), std::nullopt, Database::OpenMode::ReadWriteCreate);
-        work.execScript(sqlFile("work_tables.sql"));
-        work.execScript(sqlFile("work_fees.sql"));
+        schema::createWorkTemplate(work);
     }
     QTemporaryDir dir;
     Database month;
@@ -110,8 +83,9 @@ void BM_CalcMonthFees_NoWorkRows(benchmark::State &state)
     FeeCalcState s;
     s.CurrentMonth = QStringLiteral("2024/10/01");
     fillPatient(s, 2);
+    UnitPriceReader prices(p.month);
     for (auto _ : state) {
-        LoadUnitPrices(s, p.month);
+        prices.load(s);
         MonthFeeRows rows = computeMonthFees(s, QStringLiteral("0001"), s.CurrentMonth);
         benchmark::DoNotOptimize(rows);
     }
@@ -125,10 +99,12 @@ void BM_CalcMonthFees_WithWorkRows(benchmark::State &state)
     FeeCalcState s;
     s.CurrentMonth = QStringLiteral("2024/10/01");
     fillPatient(s, 2);
+    UnitPriceReader prices(p.month);
+    FeeRowWriter rows(p.work);
     p.work.execScript(QStringLiteral("BEGIN"));
     std::int64_t n = 0;
     for (auto _ : state) {
-        CalcMonthFees(s, p.month, p.work, QStringLiteral("0001"), s.CurrentMonth);
+        CalcMonthFees(s, prices, rows, QStringLiteral("0001"), s.CurrentMonth);
         if (++n % 500 == 0)
             p.work.execScript(QStringLiteral("DELETE FROM [R_施術録（裏面）M]; DELETE FROM [R_施術録（裏面）O]"));
     }
@@ -137,42 +113,56 @@ void BM_CalcMonthFees_WithWorkRows(benchmark::State &state)
 }
 BENCHMARK(BM_CalcMonthFees_WithWorkRows);
 
-// A year's tally: twelve encrypted month databases (copied from one another, as
-// the roll-over makes them), each opened in turn; 500 patients a month, the work
-// rows emptied per month as the tally does between its runs.
-void BM_TallyYear500Patients(benchmark::State &state)
+// Twelve encrypted month databases of 2024 (copied from one another, as the
+// roll-over makes them), for the tally loops below.
+QStringList yearOfMonths(const QString &dataFolder)
 {
-    Practice p;
-    const QString data = p.dir.filePath(QStringLiteral("Data"));
     QStringList months;
+    const QString first = dataFolder + QStringLiteral("/202401/ケルボラ.dat");
+    QDir().mkpath(dataFolder + QStringLiteral("/202401"));
     {
-        const QString first = data + QStringLiteral("/202401/ケルボラ.dat");
-        QDir().mkpath(data + QStringLiteral("/202401"));
         Database db;
         db.open(first, kPassword, Database::OpenMode::ReadWriteCreate);
-        createFeeTables(db);
-        db.close();
-        months << first;
-        for (int m = 2; m <= 12; ++m) {
-            const QString folder = data + QStringLiteral("/2024%1").arg(m, 2, 10, QLatin1Char('0'));
-            QDir().mkpath(folder);
-            QFile::copy(first, folder + QStringLiteral("/ケルボラ.dat"));
-            months << folder + QStringLiteral("/ケルボラ.dat");
-        }
+        schema::createMonthDatabase(db, QDate(2024, 1, 1));
     }
+    months << first;
+    for (int m = 2; m <= 12; ++m) {
+        const QString folder = dataFolder + QStringLiteral("/2024%1").arg(m, 2, 10, QLatin1Char('0'));
+        QDir().mkpath(folder);
+        QFile::copy(first, folder + QStringLiteral("/ケルボラ.dat"));
+        months << folder + QStringLiteral("/ケルボラ.dat");
+    }
+    return months;
+}
+
+// A year's tally of a practice: the month databases opened in turn, the
+// patients of each month calculated, the work rows emptied per month as the
+// tally does between its runs. With preparedOnce the price statements are
+// prepared once per month database and the inserts once per run; without, every
+// patient's call prepares its own (the one-call form of CalcMonthFees).
+void tallyYear(benchmark::State &state, bool preparedOnce)
+{
+    Practice p;
+    const QStringList months = yearOfMonths(p.dir.filePath(QStringLiteral("Data")));
     FeeCalcState s;
     const int patients = int(state.range(0));
     for (auto _ : state) {
+        FeeRowWriter rows(p.work);
         for (int m = 0; m < months.size(); ++m) {
             Database month;
             month.open(months[m], kPassword, Database::OpenMode::ReadOnly);
+            UnitPriceReader prices(month);
+            Transaction monthRead(month); // one read transaction for the month's patients
             s.CurrentMonth = QStringLiteral("2024/%1/01").arg(m + 1, 2, 10, QLatin1Char('0'));
             Transaction tx(p.work);
             p.work.execScript(QStringLiteral("DELETE FROM [R_施術録（裏面）M]; DELETE FROM [R_施術録（裏面）O]"));
             for (int n = 0; n < patients; ++n) {
                 fillPatient(s, n);
-                CalcMonthFees(s, month, p.work, QString::number(n).rightJustified(4, QLatin1Char('0')),
-                              s.CurrentMonth);
+                const QString id = QString::number(n).rightJustified(4, QLatin1Char('0'));
+                if (preparedOnce)
+                    CalcMonthFees(s, prices, rows, id, s.CurrentMonth);
+                else
+                    CalcMonthFees(s, month, p.work, id, s.CurrentMonth);
             }
             tx.commit();
         }
@@ -180,6 +170,17 @@ void BM_TallyYear500Patients(benchmark::State &state)
     state.counters["patient_months"] =
         benchmark::Counter(double(state.iterations()) * patients * 12, benchmark::Counter::kIsRate);
 }
+
+void BM_TallyYear500Patients(benchmark::State &state)
+{
+    tallyYear(state, true);
+}
 BENCHMARK(BM_TallyYear500Patients)->Arg(500)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_TallyYear500Patients_StatementsPerPatient(benchmark::State &state)
+{
+    tallyYear(state, false);
+}
+BENCHMARK(BM_TallyYear500Patients_StatementsPerPatient)->Arg(500)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace

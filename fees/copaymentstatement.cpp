@@ -1,7 +1,7 @@
 #include "fees/copaymentstatement.h"
 
+#include "common/eradate.h"
 #include "fees/feecalc.h"
-#include "fees/feeera.h"
 #include "platform/database.h"
 
 #include <QStringList>
@@ -84,10 +84,10 @@ QString endDateText(const QString &currentMonth, int day)
 {
     const QDate month = dateFromStored(currentMonth.trimmed());
     QString text;
-    if (const auto era = fees_detail::eraOf(month)) {
-        if (era->year < 10)
+    if (const auto year = FormatEra(month, QStringLiteral("e"))) {
+        if (year->toInt() < 10)
             text += QLatin1Char(' ');
-        text += QString::number(era->year);
+        text += *year;
     }
     if (month.isValid()) {
         if (month.month() < 10)

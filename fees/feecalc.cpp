@@ -1,5 +1,7 @@
 #include "fees/feecalc.h"
 
+#include "fees/feerowwriter.h"
+#include "fees/unitpricereader.h"
 #include "platform/database.h"
 
 #include <QDate>
@@ -14,15 +16,17 @@ Money wholeYen(Money m)
     return Money::fromYen(m.toYenHalfEven());
 }
 
-VisitKindPrices readVisitKindPrices(const Statement &st)
+// The decimal text of a day; the days of a month share theirs, since every
+// row of every patient carries one.
+QString dayText(int day)
 {
-    VisitKindPrices p;
-    p.通所 = st.money(QStringLiteral("通所"));
-    p.訪問[0] = st.money(QStringLiteral("訪問1"));
-    p.訪問[1] = st.money(QStringLiteral("訪問2"));
-    p.訪問[2] = st.money(QStringLiteral("訪問3"));
-    p.訪問[3] = st.money(QStringLiteral("訪問4"));
-    return p;
+    static const std::array<QString, kDayCount + 1> texts = [] {
+        std::array<QString, kDayCount + 1> t;
+        for (int i = 0; i <= kDayCount; ++i)
+            t[std::size_t(i)] = QString::number(i);
+        return t;
+    }();
+    return day >= 0 && day <= kDayCount ? texts[std::size_t(day)] : QString::number(day);
 }
 
 QDate monthDate(const QString &text)
@@ -86,82 +90,9 @@ Money RoundYen(Money amount, int mode)
     return amount.roundYen(mode);
 }
 
-static void loadUnitPrices(FeeCalcState &s, Database &monthDb)
-{
-    s.Prices = UnitPrices();
-    s.DistanceBands.fill(DistanceBand());
-    s.DistanceBandCount = 0;
-    s.特別地域加算 = Money();
-
-    if (s.施術種別 == 0) {
-        Statement st = monthDb.prepare(QStringLiteral(
-            "SELECT * FROM [M_マッサージ料金] WHERE 料金FLG=? AND 部位数=? ORDER BY rowid"));
-        st.bindAll(s.料金FLG, s.ﾏｯｻｰｼﾞ部位数);
-        if (st.step()) {
-            s.Prices.massageFirstVisit = st.money(QStringLiteral("初回料金"));
-            s.Prices.massageSet1 = readVisitKindPrices(st);
-            s.Prices.deformityPerLimb = st.money(QStringLiteral("変形徒手料金"));
-            if (s.温罨法等 == 1)
-                s.Prices.hotCompress = st.money(QStringLiteral("温罨料金"));
-            else if (s.温罨法等 == 2)
-                s.Prices.hotCompress = st.money(QStringLiteral("温電料金"));
-        }
-        if (s.ﾏｯｻｰｼﾞ部位数2 != 0) {
-            st.reset();
-            st.bindAll(s.料金FLG, s.ﾏｯｻｰｼﾞ部位数2);
-            if (st.step())
-                s.Prices.massageSet2 = readVisitKindPrices(st);
-        }
-    } else if (s.施術種別 == 1) {
-        // The rows have no key of their own; reading them in 術数 order makes
-        // the outcome independent of the order in which they were stored.
-        Statement st = monthDb.prepare(QStringLiteral(
-            "SELECT * FROM [M_鍼灸料金] WHERE 料金FLG=? ORDER BY 術数, rowid"));
-        st.bind(1, s.料金FLG);
-        bool electroFromOwnRow = false;
-        while (st.step()) {
-            const int arts = int(st.integer(QStringLiteral("術数")));
-            if (arts == s.術数)
-                s.Prices.acuFirstVisit = st.money(QStringLiteral("初回料金"));
-            if (arts == 1)
-                s.Prices.acuSetA = readVisitKindPrices(st);
-            else
-                s.Prices.acuSetB = readVisitKindPrices(st);
-            // The electrotherapy price of the patient's own row; without one,
-            // the row with the most arts.
-            if (arts == s.術数) {
-                s.Prices.electro = st.money(QStringLiteral("電療料金"));
-                electroFromOwnRow = true;
-            } else if (!electroFromOwnRow) {
-                s.Prices.electro = st.money(QStringLiteral("電療料金"));
-            }
-        }
-    }
-
-    if (s.往療種別 == 1) {
-        Statement st = monthDb.prepare(QStringLiteral(
-            "SELECT * FROM [M_往療料金] WHERE 料金FLG=? ORDER BY 開始距離, rowid"));
-        st.bind(1, s.料金FLG);
-        while (st.step()) {
-            if (s.DistanceBandCount < kBandCount) {
-                DistanceBand &b = s.DistanceBands[s.DistanceBandCount++];
-                b.開始距離 = st.real(QStringLiteral("開始距離"));
-                b.終了距離 = st.real(QStringLiteral("終了距離"));
-                b.往療料金 = st.money(QStringLiteral("往療料金"));
-            }
-            if (st.integer(QStringLiteral("料金ID")) == 1)
-                s.特別地域加算 = st.money(QStringLiteral("特別地域加算"));
-        }
-    }
-}
-
 void LoadUnitPrices(FeeCalcState &state, Database &monthDb)
 {
-    try {
-        loadUnitPrices(state, monthDb);
-    } catch (const MoneyOverflow &e) {
-        throw FeeCalcError(std::string("unit prices: ") + e.what);
-    }
+    UnitPriceReader(monthDb).load(state);
 }
 
 MonthFeeRows computeMonthFees(FeeCalcState &s, const QString &patientId,
@@ -179,8 +110,9 @@ MonthFeeRows computeMonthFees(FeeCalcState &s, const QString &patientId,
         const QString datePrefix = month.isValid() ? month.toString(QStringLiteral("yyyy/MM/"))
                                                    : processingMonth.left(8);
         // From October 2024 a visit group is paid without a distance fee.
-        const bool distanceFeeForGroups =
-            !fees_detail::monthAfter(processingMonth, QStringLiteral("2024/09/30"));
+        const bool distanceFeeForGroups = month.isValid()
+            ? month <= QDate(2024, 9, 30)
+            : !(processingMonth > QStringLiteral("2024/09/30"));
         const bool massage = s.施術種別 == 0;
         const int limbs = qBound(0, s.変形徒手肢数, 4);
 
@@ -240,8 +172,11 @@ MonthFeeRows computeMonthFees(FeeCalcState &s, const QString &patientId,
 
                 // Only the further practitioners 1..8 have a list; other numbers
                 // (the main practitioner, "not printed", or anything out of range) none.
-                if (d.往療順 >= 1 && d.往療順 <= 8)
-                    s.PractitionerDayLists[d.往療順] += QString::number(d.日) + QLatin1Char(',');
+                if (d.往療順 >= 1 && d.往療順 <= 8) {
+                    QString &list = s.PractitionerDayLists[d.往療順];
+                    list += dayText(d.日);
+                    list += QLatin1Char(',');
+                }
 
                 r.合計金額 = r.初検料 + r.料金1 + r.料金2 + r.料金3 + r.料金4 + r.往療料金
                           + r.特別地域料金;
@@ -253,8 +188,8 @@ MonthFeeRows computeMonthFees(FeeCalcState &s, const QString &patientId,
             if (r.合計金額 + r.施術報告書交付料 > Money()) {
                 r.患者ID = patientId;
                 r.行 = ++rowNo;
-                r.日 = QString::number(d.日);
-                r.日付 = datePrefix + QString::number(d.日);
+                r.日 = dayText(d.日);
+                r.日付 = datePrefix + r.日;
                 out.dayRows.push_back(std::move(r));
             }
         }
@@ -311,48 +246,22 @@ MonthFeeRows computeMonthFees(FeeCalcState &s, const QString &patientId,
 
 void writeMonthFeeRows(Database &workDb, const MonthFeeRows &rows)
 {
-    if (rows.dayRows.empty() && rows.originRows.empty())
-        return;
-    std::optional<Transaction> tx;
-    if (!workDb.inTransaction())
-        tx.emplace(workDb);
+    FeeRowWriter(workDb).write(rows);
+}
 
-    if (!rows.dayRows.empty()) {
-        Statement st = workDb.prepare(QStringLiteral(
-            "INSERT INTO [R_施術録（裏面）M] VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
-        for (const BackPageDayRow &r : rows.dayRows) {
-            st.reset();
-            st.bindAll(r.患者ID, r.行, r.日, r.日付, r.初回種別, r.初検料, r.料金1, r.料金2,
-                       r.料金3, r.料金4, r.往療番号, r.往療名, r.往療住所, r.往療距離,
-                       r.往療料金, r.特別地域料金, r.訪問FLG, r.施術者番号,
-                       r.施術報告書交付料, r.合計金額);
-            st.exec();
-        }
-    }
-    if (!rows.originRows.empty()) {
-        QString sql = QStringLiteral("INSERT INTO [R_施術録（裏面）O] VALUES(?,?,?,?,?");
-        for (int i = 0; i < kDayCount; ++i)
-            sql += QStringLiteral(",?");
-        sql += QLatin1Char(')');
-        Statement st = workDb.prepare(sql);
-        for (const BackPageOriginRow &o : rows.originRows) {
-            st.reset();
-            st.bindAll(o.患者ID, o.往療番号, o.往療名, o.往療住所, o.往療距離);
-            for (int i = 0; i < kDayCount; ++i)
-                st.bind(6 + i, o.days[i]);
-            st.exec();
-        }
-    }
-    if (tx)
-        tx->commit();
+void CalcMonthFees(FeeCalcState &state, UnitPriceReader &prices, FeeRowWriter &rows,
+                   const QString &patientId, const QString &processingMonth)
+{
+    prices.load(state);
+    rows.write(computeMonthFees(state, patientId, processingMonth));
 }
 
 void CalcMonthFees(FeeCalcState &state, Database &monthDb, Database &workDb,
                    const QString &patientId, const QString &processingMonth)
 {
-    LoadUnitPrices(state, monthDb);
-    const MonthFeeRows rows = computeMonthFees(state, patientId, processingMonth);
-    writeMonthFeeRows(workDb, rows);
+    UnitPriceReader prices(monthDb);
+    FeeRowWriter rows(workDb);
+    CalcMonthFees(state, prices, rows, patientId, processingMonth);
 }
 
 } // namespace kb

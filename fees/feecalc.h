@@ -11,6 +11,8 @@
 namespace kb {
 
 class Database;
+class FeeRowWriter;
+class UnitPriceReader;
 
 // An amount beyond the range of the money type (only reachable with absurd
 // fee-table or caller values); the calculation stops with this instead of wrapping.
@@ -196,7 +198,9 @@ Money RoundYen(Money amount, int mode);
 
 // Reads the unit prices and distance bands of the patient's fee set from the
 // month database, by 料金FLG and the row keys (部位数, 術数, 料金ID); a missing
-// row leaves its prices 0. Database errors throw DbError.
+// row leaves its prices 0. Database errors throw DbError, a price beyond the
+// money range FeeCalcError. A run over many patients keeps a UnitPriceReader
+// instead, which prepares its statements once.
 void LoadUnitPrices(FeeCalcState &state, Database &monthDb);
 
 // The month calculation on the prices already in the state: fills the results
@@ -212,6 +216,11 @@ void writeMonthFeeRows(Database &workDb, const MonthFeeRows &rows);
 // rows (inside one transaction unless the caller holds one). processingMonth is
 // the month's first day, "yyyy/mm/dd". Throws DbError or FeeCalcError.
 void CalcMonthFees(FeeCalcState &state, Database &monthDb, Database &workDb,
+                   const QString &patientId, const QString &processingMonth);
+
+// The same on statements prepared once for many patients: a tally or a batch
+// keeps one FeeRowWriter for its run and one UnitPriceReader per month database.
+void CalcMonthFees(FeeCalcState &state, UnitPriceReader &prices, FeeRowWriter &rows,
                    const QString &patientId, const QString &processingMonth);
 
 namespace fees_detail {

@@ -1,7 +1,9 @@
 #include "fees/frequentvisits.h"
 
+#include "common/apppaths.h"
+#include "common/eradate.h"
+#include "common/monthdb.h"
 #include "fees/feecalc.h"
-#include "fees/feeera.h"
 #include "platform/database.h"
 
 #include <QDir>
@@ -43,12 +45,18 @@ void FindFrequentVisitMonths(FeeCalcState &state, const QString &dataFolder,
         st.bindAll(patientName, birthDate);
         if (!st.step())
             continue;
-        const auto era = fees_detail::eraOf(m);
         FrequentMonth &slot = state.FrequentMonths[nextSlot--];
-        slot.eraName = era ? era->name : QString();
-        slot.eraYear = era ? QString::number(era->year) : QString();
+        slot.eraName = FormatEra(m, QStringLiteral("ggg")).value_or(QString());
+        slot.eraYear = FormatEra(m, QStringLiteral("e")).value_or(QString());
         slot.month = QString::number(m.month());
     }
+}
+
+void FindFrequentVisitMonths(FeeCalcState &state, const QString &patientName,
+                             const QString &birthDate, const QString &startDate)
+{
+    FindFrequentVisitMonths(state, appPaths().DataFolder, databasePassword(), patientName, birthDate,
+                            startDate);
 }
 
 } // namespace kb

@@ -17,4 +17,9 @@ void FindFrequentVisitMonths(FeeCalcState &state, const QString &dataFolder,
                              const QString &password, const QString &patientName,
                              const QString &birthDate, const QString &startDate);
 
+// The same over the installation's month databases: the data folder of
+// appPaths() and the database password setting.
+void FindFrequentVisitMonths(FeeCalcState &state, const QString &patientName,
+                             const QString &birthDate, const QString &startDate);
+
 } // namespace kb

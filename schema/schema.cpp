@@ -1,8 +1,6 @@
 #include "schema/schema.h"
 
-#if KB_HAVE_COMMON_MONTHDB
 #include "common/monthdb.h"
-#endif
 
 #include <QDir>
 #include <QFile>
@@ -153,12 +151,7 @@ void writeControlRow(kb::Database &db, const QDate &month)
 
 QString monthDatabasePassword()
 {
-#if KB_HAVE_COMMON_MONTHDB
     return kb::databasePassword();
-#else
-    // Stand-in until the common library provides the one definition.
-    return QStringLiteral("Talvin");
-#endif
 }
 
 QString sqlText(const QString &fileName)

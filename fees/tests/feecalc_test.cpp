@@ -1,4 +1,5 @@
 #include "fees/tests/feefixture.h"
+#include "schema/schema.h"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,144 @@ TEST_F(Prices, AbsurdPriceIsAnErrorNotACrash)
     s.ﾏｯｻｰｼﾞ部位数 = 1;
     EXPECT_THROW(LoadUnitPrices(s, f.month), FeeCalcError);
 }
+
+// ---------------------------------------------------------------- prices the schema seeds
+
+// A month database as the schema makes it for a month, with the fee rows of
+// that month's price period.
+class SeededMonth
+{
+public:
+    explicit SeededMonth(const QDate &month)
+    {
+        db.open(dir.filePath(QStringLiteral("month.db")), std::nullopt, Database::OpenMode::ReadWriteCreate);
+        schema::createMonthDatabase(db, month);
+    }
+    QTemporaryDir dir;
+    Database db;
+};
+
+struct SeededCase
+{
+    int yyyymm;
+    int flg;
+    std::array<int, 9> massage; // 部位数 2: 初回料金, 通所, 訪問1..4, 変形徒手料金, 温罨料金, 温電料金
+    int massage3;               // 部位数 3: 通所
+    std::array<int, 7> acu1;    // 術数 1: 初回料金, 通所, 訪問1..4, 電療料金
+    std::array<int, 7> acu2;    // 術数 2
+    std::array<int, 3> bands;   // 往療料金 of 料金ID 1 and 2, 特別地域加算
+};
+
+class SeededPrices : public ::testing::TestWithParam<SeededCase> {};
+
+TEST_P(SeededPrices, LoadedFromTheMonthsOwnFeeRows)
+{
+    const SeededCase c = GetParam();
+    SeededMonth m(QDate(c.yyyymm / 100, c.yyyymm % 100, 1));
+    FeeCalcState s = freshState();
+    s.料金FLG = c.flg;
+    s.ﾏｯｻｰｼﾞ部位数 = 2;
+    s.ﾏｯｻｰｼﾞ部位数2 = 3;
+    s.温罨法等 = 1;
+    s.往療種別 = 1;
+    LoadUnitPrices(s, m.db);
+    const UnitPrices &p = s.Prices;
+    EXPECT_EQ(p.massageFirstVisit, yen(c.massage[0]));
+    EXPECT_EQ(p.massageSet1.通所, yen(c.massage[1]));
+    for (int g = 1; g <= 4; ++g)
+        EXPECT_EQ(p.massageSet1.forGroup(g), yen(c.massage[std::size_t(1 + g)])) << "訪問" << g;
+    EXPECT_EQ(p.deformityPerLimb, yen(c.massage[6]));
+    EXPECT_EQ(p.hotCompress, yen(c.massage[7]));
+    EXPECT_EQ(p.massageSet2.通所, yen(c.massage3));
+    ASSERT_EQ(s.DistanceBandCount, 2);
+    EXPECT_DOUBLE_EQ(s.DistanceBands[0].開始距離, 0.1);
+    EXPECT_DOUBLE_EQ(s.DistanceBands[0].終了距離, 4.0);
+    EXPECT_DOUBLE_EQ(s.DistanceBands[1].開始距離, 4.1);
+    EXPECT_DOUBLE_EQ(s.DistanceBands[1].終了距離, 16.0);
+    EXPECT_EQ(s.DistanceBands[0].往療料金, yen(c.bands[0]));
+    EXPECT_EQ(s.DistanceBands[1].往療料金, yen(c.bands[1]));
+    EXPECT_EQ(s.特別地域加算, yen(c.bands[2]));
+
+    s.温罨法等 = 2;
+    LoadUnitPrices(s, m.db);
+    EXPECT_EQ(s.Prices.hotCompress, yen(c.massage[8]));
+
+    s.施術種別 = 1;
+    for (int arts : {1, 2}) {
+        s.術数 = arts;
+        LoadUnitPrices(s, m.db);
+        const auto &own = arts == 1 ? c.acu1 : c.acu2;
+        EXPECT_EQ(s.Prices.acuFirstVisit, yen(own[0])) << "術数 " << arts;
+        EXPECT_EQ(s.Prices.electro, yen(own[6])) << "術数 " << arts;
+        for (int g = 0; g <= 4; ++g) {
+            EXPECT_EQ(s.Prices.acuSetA.forGroup(g), yen(c.acu1[std::size_t(1 + g)])) << "group " << g;
+            EXPECT_EQ(s.Prices.acuSetB.forGroup(g), yen(c.acu2[std::size_t(1 + g)])) << "group " << g;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Periods, SeededPrices, ::testing::Values(
+    // Before 2024-06: one price for every visit kind.
+    SeededCase{202405, 0, {0, 700, 700, 700, 700, 700, 450, 125, 160}, 1050,
+               {1780, 1550, 1550, 1550, 1550, 1550, 34}, {1860, 1610, 1610, 1610, 1610, 1610, 34},
+               {2300, 2550, 0}},
+    SeededCase{202405, 1, {2980, 2940, 2940, 2940, 2940, 2940, 450, 150, 550}, 2940,
+               {2980, 2940, 2940, 2940, 2940, 2940, 550}, {2980, 4070, 4070, 4070, 4070, 4070, 550},
+               {2760, 3060, 0}},
+    // 2024-06 to 2024-09: the visit prices equal the clinic price.
+    SeededCase{202406, 0, {0, 900, 900, 900, 900, 900, 470, 180, 300}, 1350,
+               {1950, 1610, 1610, 1610, 1610, 1610, 100}, {2230, 1770, 1770, 1770, 1770, 1770, 100},
+               {2300, 2550, 0}},
+    SeededCase{202409, 1, {2980, 2940, 2940, 2940, 2940, 2940, 470, 550, 550}, 2940,
+               {2980, 2940, 2940, 2940, 2940, 2940, 550}, {2980, 4070, 4070, 4070, 4070, 4070, 550},
+               {2760, 2760, 0}},
+    // From 2024-10: prices by visit group, special-area surcharge.
+    SeededCase{202410, 0, {0, 900, 3200, 2050, 1360, 1050, 470, 180, 300}, 1350,
+               {1950, 1610, 3910, 2760, 2070, 1760, 100}, {2230, 1770, 4070, 2920, 2230, 1920, 100},
+               {2300, 2300, 250}},
+    SeededCase{202503, 1, {0, 3000, 5760, 4380, 3550, 3180, 470, 205, 553}, 3000,
+               {3150, 3000, 5760, 4380, 3550, 3180, 553}, {3350, 4230, 6990, 5610, 4780, 4410, 553},
+               {2760, 2760, 300}}));
+
+struct SeededMonthCase
+{
+    int yyyymm;
+    qint64 total;
+};
+
+class SeededMonthFees : public ::testing::TestWithParam<SeededMonthCase> {};
+
+// A home-visit massage month on the prices the schema seeds, either side of the
+// 2024-10 change: a visit-group day, a single visit with hot compress, a clinic day.
+TEST_P(SeededMonthFees, HomeVisitMonth)
+{
+    const SeededMonthCase c = GetParam();
+    SeededMonth m(QDate(c.yyyymm / 100, c.yyyymm % 100, 1));
+    Database work;
+    work.open(m.dir.filePath(QStringLiteral("work.db")), std::nullopt, Database::OpenMode::ReadWriteCreate);
+    schema::createWorkTemplate(work);
+    const QString month = QStringLiteral("%1/%2/01").arg(c.yyyymm / 100).arg(c.yyyymm % 100, 2, 10, QLatin1Char('0'));
+    FeeCalcState s = freshState(month);
+    s.ﾏｯｻｰｼﾞ部位数 = 1;
+    s.温罨法等 = 1;
+    s.往療種別 = 1;
+    s.BurdenTenths = 1;
+    s.VisitPlaces[1] = {QStringLiteral("自宅"), QStringLiteral("岬野市2"), 2, 1};
+    for (int d = 1; d <= 3; ++d)
+        day(s, d).施術 = 1;
+    day(s, 2).温罨 = 1;
+    visit(s, 1, 1, 1);
+    visit(s, 2, 1, 0);
+    CalcMonthFees(s, m.db, work, QStringLiteral("0001"), month);
+    EXPECT_EQ(s.施術総料金, yen(c.total));
+    EXPECT_EQ(s.一部負担額, RoundYen(yen(c.total).mulRatio(1, 10), 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Periods, SeededMonthFees, ::testing::Values(
+    // 450 + 2300 distance; 450 + 180 + 2300; 450.
+    SeededMonthCase{202409, 2750 + 2930 + 450},
+    // 訪問1 2750 + 250 surcharge, no distance fee; 450 + 180 + 2300 + 250; 450.
+    SeededMonthCase{202410, 3000 + 3180 + 450}));
 
 // ---------------------------------------------------------------- days
 

@@ -1,54 +1,40 @@
 #include "fees/tests/feefixture.h"
 
-#include <QFile>
+#include "schema/schema.h"
 
 namespace kb::test {
 
-namespace {
-
-QString sourceFile(const QString &relative)
-{
-    const QByteArray root = qgetenv("KERBORA_TEST_SOURCE_DIR");
-    QFile f(QString::fromUtf8(root) + QLatin1Char('/') + relative);
-    if (!f.open(QIODevice::ReadOnly))
-        throw DbError(QStringLiteral("cannot read ") + f.fileName());
-    return QString::fromUtf8(f.readAll());
-}
-
-} // namespace
-
 FeeFixture::FeeFixture()
 {
+    // The month database of October 2024 as the schema makes it, with its fee
+    // tables emptied: every test writes the prices its figures are built on.
     month.open(dir.filePath(QStringLiteral("month.db")), std::nullopt, Database::OpenMode::ReadWriteCreate);
+    schema::createMonthDatabase(month, QDate(2024, 10, 1));
     month.execScript(QStringLiteral(
-        "CREATE TABLE [M_マッサージ料金]([料金FLG] INTEGER, [部位数] INTEGER, [初回料金] CURRENCY,"
-        " [温罨料金] CURRENCY, [温電料金] CURRENCY, [通所] CURRENCY, [訪問1] CURRENCY, [訪問2] CURRENCY,"
-        " [訪問3] CURRENCY, [訪問4] CURRENCY, [変形徒手料金] CURRENCY);"
-        "CREATE TABLE [M_鍼灸料金]([料金FLG] INTEGER, [術数] CURRENCY, [初回料金] CURRENCY, [通所] CURRENCY,"
-        " [訪問1] CURRENCY, [訪問2] CURRENCY, [訪問3] CURRENCY, [訪問4] CURRENCY, [電療料金] CURRENCY);"
-        "CREATE TABLE [M_往療料金]([料金FLG] INTEGER, [料金ID] INTEGER, [開始距離] DOUBLE,"
-        " [終了距離] DOUBLE, [往療料金] CURRENCY, [特別地域加算] INTEGER);"));
+        "DELETE FROM [M_マッサージ料金]; DELETE FROM [M_鍼灸料金]; DELETE FROM [M_往療料金];"));
     work.open(dir.filePath(QStringLiteral("work.db")), std::nullopt, Database::OpenMode::ReadWriteCreate);
-    work.execScript(sourceFile(QStringLiteral("schema/sql/work_tables.sql")));
-    work.execScript(sourceFile(QStringLiteral("schema/sql/work_fees.sql")));
+    schema::createWorkTemplate(work);
 }
 
 void FeeFixture::addMassage(int flg, int parts, int first, std::array<int, 5> v, int hot,
                             int hotElectric, int deformity)
 {
-    month.exec(QStringLiteral("INSERT INTO [M_マッサージ料金] VALUES(?,?,?,?,?,?,?,?,?,?,?)"), flg, parts,
+    month.exec(QStringLiteral("INSERT INTO [M_マッサージ料金](料金FLG, 部位数, 初回料金, 温罨料金, 温電料金, 通所,"
+                              " 訪問1, 訪問2, 訪問3, 訪問4, 変形徒手料金) VALUES(?,?,?,?,?,?,?,?,?,?,?)"), flg, parts,
                first, hot, hotElectric, v[0], v[1], v[2], v[3], v[4], deformity);
 }
 
 void FeeFixture::addAcupuncture(int flg, int arts, int first, std::array<int, 5> v, int electro)
 {
-    month.exec(QStringLiteral("INSERT INTO [M_鍼灸料金] VALUES(?,?,?,?,?,?,?,?,?)"), flg, arts, first,
+    month.exec(QStringLiteral("INSERT INTO [M_鍼灸料金](料金FLG, 術数, 初回料金, 通所, 訪問1, 訪問2, 訪問3, 訪問4,"
+                              " 電療料金) VALUES(?,?,?,?,?,?,?,?,?)"), flg, arts, first,
                v[0], v[1], v[2], v[3], v[4], electro);
 }
 
 void FeeFixture::addBand(int flg, int id, double from, double to, int fee, int special)
 {
-    month.exec(QStringLiteral("INSERT INTO [M_往療料金] VALUES(?,?,?,?,?,?)"), flg, id, from, to, fee, special);
+    month.exec(QStringLiteral("INSERT INTO [M_往療料金](料金FLG, 料金ID, 開始距離, 終了距離, 往療料金, 特別地域加算)"
+                              " VALUES(?,?,?,?,?,?)"), flg, id, from, to, fee, special);
 }
 
 void FeeFixture::addStandardPrices()

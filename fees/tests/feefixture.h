@@ -15,16 +15,17 @@ inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdS
 
 namespace kb::test {
 
-// A month database with the three fee tables (and nothing else) and a work
-// database made from the real work-table definitions, in a temporary folder.
+// A month database (October 2024, unencrypted) and a work database made from
+// the schema's definitions, in a temporary folder. The month's fee tables start
+// empty: the tests write their own prices with the add functions.
 class FeeFixture
 {
 public:
     FeeFixture();
 
+    QTemporaryDir dir; // first, so that it outlives the two databases in it
     Database month;
     Database work;
-    QTemporaryDir dir;
 
     void addMassage(int flg, int parts, int first, std::array<int, 5> visitKinds, int hot,
                     int hotElectric, int deformity);

@@ -1,8 +1,13 @@
+#include "common/apppaths.h"
+#include "common/eradate.h"
+#include "common/monthdb.h"
 #include "fees/frequentvisits.h"
 #include "fees/tests/feefixture.h"
+#include "testsupport/testsupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -11,35 +16,54 @@ using namespace kb::test;
 
 namespace {
 
-const QString kPassword = QStringLiteral("test-password");
+struct Sheet
+{
+    QString name;
+    QDate birth;
+    int days; // treated on days 1..days
+};
 
-// Month databases under a data folder; each holds a stand-in for the view with
-// the three columns the look-back reads.
+// An installation of October 2024 whose earlier month databases are made by the
+// set-up tool's builder and read through the real view of treatment days. The
+// look-back finds them as the programs do: by the install folder's data folder
+// and the password setting.
 class FrequentVisits : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        data = dir.filePath(QStringLiteral("Data"));
-        QDir().mkpath(data);
-        Database t;
-        t.open(dir.filePath(QStringLiteral("template.dat")), kPassword, Database::OpenMode::ReadWriteCreate);
-        t.execScript(QStringLiteral(
-            "CREATE TABLE [Q_状態記入書・頻回確認（16回以上）](患者名 TEXT, 生年月日 TEXT, 実日数 INTEGER)"));
+        ASSERT_TRUE(install.isValid()) << qPrintable(install.error());
+        ASSERT_FALSE(GetApplicationPath().isEmpty());
     }
-    // Adds a month (yyyymm) whose sheets are the given (name, birth, days).
-    void month(const char *yyyymm, std::vector<std::tuple<QString, QString, int>> sheets)
+    void TearDown() override { appPaths() = AppPaths(); }
+
+    // Adds the sheets to the month database of yyyymm, making it first when the
+    // installation has none for that month.
+    void month(int yyyymm, const std::vector<Sheet> &sheets)
     {
-        const QString folder = data + QLatin1Char('/') + QString::fromLatin1(yyyymm);
-        QDir().mkpath(folder);
-        const QString path = folder + QStringLiteral("/ケルボラ.dat");
-        ASSERT_TRUE(QFile::copy(dir.filePath(QStringLiteral("template.dat")), path));
-        Database db;
-        db.open(path, kPassword);
-        for (const auto &[name, birth, days] : sheets)
-            db.exec(QStringLiteral("INSERT INTO [Q_状態記入書・頻回確認（16回以上）] VALUES(?,?,?)"), name, birth, days);
+        const QDate m(yyyymm / 100, yyyymm % 100, 1);
+        if (!QFileInfo::exists(install.monthDbPath(m)))
+            install.addMonth(m);
+        Database db = install.openMonth(m);
+        qint64 n = db.scalar(QStringLiteral("SELECT COUNT(*) FROM [E_受療者票]"))->toLongLong();
+        for (const Sheet &sheet : sheets) {
+            const QString id = QStringLiteral("%1").arg(++n, 4, 10, QLatin1Char('0'));
+            const Era *era = eraOf(sheet.birth);
+            ASSERT_NE(era, nullptr);
+            db.exec(QStringLiteral("INSERT INTO [E_受療者票](患者ID, 患者名, 生年月日（年号）, 生年月日（年）,"
+                                   " 生年月日（月）, 生年月日（日）) VALUES(?,?,?,?,?,?)"),
+                    id, sheet.name, era->number, sheet.birth.year() - era->offset, sheet.birth.month(),
+                    sheet.birth.day());
+            QString columns = QStringLiteral("患者ID");
+            QString values = QStringLiteral("?");
+            for (int d = 1; d <= sheet.days; ++d) {
+                columns += QStringLiteral(", 施術%1").arg(d);
+                values += QStringLiteral(", 1");
+            }
+            db.exec(QStringLiteral("INSERT INTO [E_受療者票（施術）](%1) VALUES(%2)").arg(columns, values), id);
+        }
     }
-    void monthOf(const char *yyyymm, int days) { month(yyyymm, {{kName, kBirth, days}}); }
+    void monthOf(int yyyymm, int days) { month(yyyymm, {{kName, kBirthDate, days}}); }
     QStringList foundMonths()
     {
         QStringList out;
@@ -47,38 +71,38 @@ protected:
             out << (m.eraName.isEmpty() ? QString() : m.eraName + m.eraYear + QLatin1Char('/') + m.month);
         return out;
     }
-    void find(const QString &start) { FindFrequentVisitMonths(s, data, kPassword, kName, kBirth, start); }
+    void find(const QString &start) { FindFrequentVisitMonths(s, kName, kBirth, start); }
 
     const QString kName = QStringLiteral("岬野 花子");
+    const QDate kBirthDate = QDate(1940, 4, 1);
     const QString kBirth = QStringLiteral("1940/04/01");
-    QTemporaryDir dir;
-    QString data;
+    TestInstall install{QDate(2024, 10, 1)};
     FeeCalcState s = freshState(QStringLiteral("2024/10/01"));
 };
 
 TEST_F(FrequentVisits, FillsSlotsFromTheEnd)
 {
-    monthOf("202408", 16);
-    monthOf("202407", 15);
-    monthOf("202406", 20);
-    monthOf("202405", 31);
-    monthOf("202410", 31); // the current month is never examined
+    monthOf(202408, 16);
+    monthOf(202407, 15);
+    monthOf(202406, 20);
+    monthOf(202405, 31);
+    monthOf(202410, 31); // the current month is never examined
     find(QStringLiteral("2024/03/15"));
     EXPECT_EQ(foundMonths(), (QStringList{"", "", "令和6/5", "令和6/6", "令和6/8"}));
 }
 
 TEST_F(FrequentVisits, SpanFromStartAndAtMost24Months)
 {
-    monthOf("202403", 16); // the start month is examined
-    monthOf("202402", 16); // before the start
+    monthOf(202403, 16); // the start month is examined
+    monthOf(202402, 16); // before the start
     find(QStringLiteral("2024/03/31"));
     EXPECT_EQ(foundMonths(), (QStringList{"", "", "", "", "令和6/3"}));
 
     find(QStringLiteral("2024/10/20")); // start in the current month: nothing
     EXPECT_EQ(foundMonths(), QStringList(5, QString()));
 
-    monthOf("202210", 16); // 24 months back
-    monthOf("202209", 16); // 25 months back
+    monthOf(202210, 16); // 24 months back
+    monthOf(202209, 16); // 25 months back
     find(QStringLiteral("2019/01/01"));
     EXPECT_EQ(foundMonths(), (QStringList{"", "", "令和4/10", "令和6/2", "令和6/3"}));
 
@@ -88,7 +112,7 @@ TEST_F(FrequentVisits, SpanFromStartAndAtMost24Months)
 
 TEST_F(FrequentVisits, StopsAtFiveMostRecent)
 {
-    for (const char *m : {"202409", "202408", "202407", "202406", "202405", "202404"})
+    for (int m : {202409, 202408, 202407, 202406, 202405, 202404})
         monthOf(m, 16);
     find(QStringLiteral("2023/01/01"));
     EXPECT_EQ(foundMonths(), (QStringList{"令和6/5", "令和6/6", "令和6/7", "令和6/8", "令和6/9"}));
@@ -96,21 +120,23 @@ TEST_F(FrequentVisits, StopsAtFiveMostRecent)
 
 TEST_F(FrequentVisits, NamesakeListedFirstDoesNotHideThePatient)
 {
-    month("202409", {{kName, QStringLiteral("1950/01/01"), 20}, {kName, kBirth, 18}});
-    month("202408", {{kName, QStringLiteral("1950/01/01"), 20}});
+    month(202409, {{kName, QDate(1950, 1, 1), 20}, {kName, kBirthDate, 18}});
+    month(202408, {{kName, QDate(1950, 1, 1), 20}});
     // A name with an apostrophe is a value like any other.
-    month("202407", {{QStringLiteral("O'Hara"), kBirth, 20}});
+    month(202407, {{QStringLiteral("O'Hara"), kBirthDate, 20}});
     find(QStringLiteral("2024/01/01"));
     EXPECT_EQ(foundMonths(), (QStringList{"", "", "", "", "令和6/9"}));
-    FindFrequentVisitMonths(s, data, kPassword, QStringLiteral("O'Hara"), kBirth, QStringLiteral("2024/01/01"));
+    // The same search with the folder and password given.
+    FindFrequentVisitMonths(s, install.dataFolder(), databasePassword(), QStringLiteral("O'Hara"), kBirth,
+                            QStringLiteral("2024/01/01"));
     EXPECT_EQ(foundMonths(), (QStringList{"", "", "", "", "令和6/7"}));
 }
 
 TEST_F(FrequentVisits, DamagedMonthIsAnErrorKeepingSlotsFound)
 {
-    monthOf("202409", 16);
-    QDir().mkpath(data + QStringLiteral("/202408"));
-    QFile bad(data + QStringLiteral("/202408/ケルボラ.dat"));
+    monthOf(202409, 16);
+    QDir().mkpath(install.monthFolder(QDate(2024, 8, 1)));
+    QFile bad(install.monthDbPath(QDate(2024, 8, 1)));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write(QByteArray(4096, 'x'));
     bad.close();
