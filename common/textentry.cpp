@@ -346,4 +346,12 @@ EnterFocusChain *installEnterFocusChain(const QList<QWidget *> &chain, bool wrap
     return new EnterFocusChain(chain, wrap, chain.first());
 }
 
+void setImeMode(QWidget *widget, int mode)
+{
+    if (!widget)
+        return;
+    widget->setProperty(ImeModeProperty, mode);
+    widget->setAttribute(Qt::WA_InputMethodEnabled, mode != ImeModeDisabled);
+}
+
 } // namespace kb

@@ -16,6 +16,10 @@ namespace kb {
 inline constexpr char ImeModeProperty[] = "imeMode";
 inline constexpr int ImeModeDisabled = 3;
 
+// Sets a field's input-method mode; mode 3 also switches the input method off
+// for the field, so codes and numbers are typed directly.
+void setImeMode(QWidget *widget, int mode);
+
 // Bytes of the text in the ANSI code page of the forms (CP932): ASCII and
 // half-width katakana 1, full-width characters 2 (the JIS forms of the wave
 // dash, minus sign and their kin as their CP932 twins); a character CP932

@@ -94,7 +94,7 @@ protected:
         auto *layout = new QVBoxLayout(m_window);
         m_code = new QLineEdit(QStringLiteral("0012"), m_window);
         m_code->setObjectName(QStringLiteral("患者ID"));
-        m_code->setProperty(kb::ImeModeProperty, kb::ImeModeDisabled);
+        kb::setImeMode(m_code, kb::ImeModeDisabled);
         m_name = new QLineEdit(QStringLiteral("山田"), m_window);
         m_name->setObjectName(QStringLiteral("患者名"));
         m_check = new QCheckBox(QStringLiteral("FLG"), m_window);
@@ -120,6 +120,9 @@ TEST_F(EntryWindowTest, SelectionOnEntryFollowsTheInputMode)
     kb::installSelectOnFocus({m_code, m_name, m_check});
     m_name->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
+    // Mode 3 takes the input method off the field; other fields keep it.
+    EXPECT_FALSE(m_code->testAttribute(Qt::WA_InputMethodEnabled));
+    EXPECT_TRUE(m_name->testAttribute(Qt::WA_InputMethodEnabled));
     // A text field: caret at the end, nothing selected (even when entered by Tab).
     EXPECT_FALSE(m_name->hasSelectedText());
     EXPECT_EQ(m_name->cursorPosition(), m_name->text().size());
