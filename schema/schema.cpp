@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 
 #include <array>
+#include <utility>
 
 namespace kb::schema {
 
@@ -31,81 +32,145 @@ QDate firstOfMonth(const QDate &date)
     return QDate(date.year(), date.month(), 1);
 }
 
-struct MassageRow
+// The prices of one fee set (料金FLG) in one price period, whole yen.
+struct FeeSetPrices
 {
-    int flag, areas, first, hot, hotElectric, clinic, visit1, visit2, visit3, visit4, deformity;
-};
-struct AcuRow
-{
-    int flag, arts, first, clinic, visit1, visit2, visit3, visit4, electro;
-};
-struct VisitRow
-{
-    int flag, id;
-    double from, to;
-    int fee, specialArea;
+    // M_マッサージ料金
+    int massageFirst;                 // 初回料金; the ordinary rows have none
+    std::array<int, 5> massageClinic; // 通所 by 部位数 1 to 5
+    int hot;                          // 温罨料金
+    int hotElectric;                  // 温電料金
+    int deformity;                    // 変形徒手料金, per limb
+    // M_鍼灸料金, 術数 1 and 2
+    std::array<int, 2> acuFirst;      // 初回料金
+    std::array<int, 2> acuClinic;     // 通所
+    int electro;                      // 電療料金 of both rows
+    // A home-visit price is the clinic price plus an amount that depends on
+    // the day's visit group alone (訪問1 to 訪問4).
+    std::array<int, 4> visitAddOn;
+    // M_往療料金: 料金ID 1 (0.1-4.0 km) and 2 (4.1-16.0 km)
+    std::array<int, 2> homeVisit;
+    int specialArea;                  // 特別地域加算
+    // M_変形徒手料金 of the older layout, 肢数 1 to 4: 料金 is per limb × 肢数.
+    // Nothing updates it after 2022/10, so from 2024/06 it no longer follows
+    // the massage rows' 変形徒手料金.
+    int oldDeformityFirst;
+    int oldDeformityPerLimb;
 };
 
-struct FeeSet
+constexpr std::array<int, 5> perArea(int price)
 {
-    QList<MassageRow> massage;
-    QList<AcuRow> acu;
-    QList<VisitRow> visit;
+    return {price, 2 * price, 3 * price, 4 * price, 5 * price};
+}
+
+constexpr std::array<int, 5> flat(int price)
+{
+    return {price, price, price, price, price};
+}
+
+constexpr std::array<int, 4> NoAddOn = {0, 0, 0, 0};
+
+// Each price revision changed one fee set; a month database holds the prices
+// of the last revision at or before its month. Columns a revision left alone
+// keep the value of the revision before it. For months before 2019/10 the
+// installation's own prices are not recorded anywhere, so those months take
+// the earliest known ones; so do the columns that the first revisions did not
+// set (the massage and needle treatment prices, the home-visit bands, the
+// workers'-compensation 温電料金 and every 電療料金 before 2022/06).
+// The massage rows' 変形徒手料金 is each fee set's own per-limb price; the
+// 2024/10 update carried one price, whichever 肢数 1 row it read first, into
+// both fee sets, which matters only in 2020/12 and 2021/01 (450 against 790).
+
+// Ordinary insurance, 2019/10.
+constexpr FeeSetPrices Ordinary201910 = {
+    .massageFirst = 0, .massageClinic = perArea(350), .hot = 110, .hotElectric = 150, .deformity = 790,
+    .acuFirst = {1710, 1760}, .acuClinic = {1550, 1590}, .electro = 34,
+    .visitAddOn = NoAddOn, .homeVisit = {2300, 2550}, .specialArea = 0,
+    .oldDeformityFirst = 0, .oldDeformityPerLimb = 790};
+// Ordinary insurance, 2020/12.
+constexpr FeeSetPrices Ordinary202012 = {
+    .massageFirst = 0, .massageClinic = perArea(350), .hot = 110, .hotElectric = 150, .deformity = 450,
+    .acuFirst = {1770, 1850}, .acuClinic = {1550, 1610}, .electro = 34,
+    .visitAddOn = NoAddOn, .homeVisit = {2300, 2550}, .specialArea = 0,
+    .oldDeformityFirst = 0, .oldDeformityPerLimb = 450};
+// Ordinary insurance, 2022/06.
+constexpr FeeSetPrices Ordinary202206 = {
+    .massageFirst = 0, .massageClinic = perArea(350), .hot = 125, .hotElectric = 160, .deformity = 450,
+    .acuFirst = {1780, 1860}, .acuClinic = {1550, 1610}, .electro = 34,
+    .visitAddOn = NoAddOn, .homeVisit = {2300, 2550}, .specialArea = 0,
+    .oldDeformityFirst = 0, .oldDeformityPerLimb = 450};
+// Ordinary insurance, 2024/06: the visit prices equal the clinic price.
+constexpr FeeSetPrices Ordinary202406 = {
+    .massageFirst = 0, .massageClinic = perArea(450), .hot = 180, .hotElectric = 300, .deformity = 470,
+    .acuFirst = {1950, 2230}, .acuClinic = {1610, 1770}, .electro = 100,
+    .visitAddOn = NoAddOn, .homeVisit = {2300, 2550}, .specialArea = 0,
+    .oldDeformityFirst = 0, .oldDeformityPerLimb = 450};
+// Ordinary insurance, 2024/10: prices by visit group.
+constexpr FeeSetPrices Ordinary202410 = {
+    .massageFirst = 0, .massageClinic = perArea(450), .hot = 180, .hotElectric = 300, .deformity = 470,
+    .acuFirst = {1950, 2230}, .acuClinic = {1610, 1770}, .electro = 100,
+    .visitAddOn = {2300, 1150, 460, 150}, .homeVisit = {2300, 2300}, .specialArea = 250,
+    .oldDeformityFirst = 0, .oldDeformityPerLimb = 450};
+
+// Workers' compensation, 2019/10.
+constexpr FeeSetPrices Workers201910 = {
+    .massageFirst = 2910, .massageClinic = flat(2940), .hot = 130, .hotElectric = 550, .deformity = 790,
+    .acuFirst = {2910, 2910}, .acuClinic = {2940, 4050}, .electro = 550,
+    .visitAddOn = NoAddOn, .homeVisit = {2760, 3060}, .specialArea = 0,
+    .oldDeformityFirst = 2910, .oldDeformityPerLimb = 790};
+// Workers' compensation, 2021/02.
+constexpr FeeSetPrices Workers202102 = {
+    .massageFirst = 2970, .massageClinic = flat(2940), .hot = 130, .hotElectric = 550, .deformity = 450,
+    .acuFirst = {2970, 2970}, .acuClinic = {2940, 4070}, .electro = 550,
+    .visitAddOn = NoAddOn, .homeVisit = {2760, 3060}, .specialArea = 0,
+    .oldDeformityFirst = 0, .oldDeformityPerLimb = 450};
+// Workers' compensation, 2022/10.
+constexpr FeeSetPrices Workers202210 = {
+    .massageFirst = 2980, .massageClinic = flat(2940), .hot = 150, .hotElectric = 550, .deformity = 450,
+    .acuFirst = {2980, 2980}, .acuClinic = {2940, 4070}, .electro = 550,
+    .visitAddOn = NoAddOn, .homeVisit = {2760, 3060}, .specialArea = 0,
+    .oldDeformityFirst = 0, .oldDeformityPerLimb = 450};
+// Workers' compensation, 2024/06, as the 2024/10 update writes it for these months.
+constexpr FeeSetPrices Workers202406 = {
+    .massageFirst = 2980, .massageClinic = flat(2940), .hot = 550, .hotElectric = 550, .deformity = 470,
+    .acuFirst = {2980, 2980}, .acuClinic = {2940, 4070}, .electro = 550,
+    .visitAddOn = NoAddOn, .homeVisit = {2760, 2760}, .specialArea = 0,
+    .oldDeformityFirst = 0, .oldDeformityPerLimb = 450};
+// Workers' compensation, 2024/10.
+constexpr FeeSetPrices Workers202410 = {
+    .massageFirst = 0, .massageClinic = flat(3000), .hot = 205, .hotElectric = 553, .deformity = 470,
+    .acuFirst = {3150, 3350}, .acuClinic = {3000, 4230}, .electro = 553,
+    .visitAddOn = {2760, 1380, 550, 180}, .homeVisit = {2760, 2760}, .specialArea = 300,
+    .oldDeformityFirst = 0, .oldDeformityPerLimb = 450};
+
+struct PriceHistoryEntry
+{
+    int fromMonth; // yyyymm; 0 for the first entry
+    PricePeriod period;
+    const FeeSetPrices *ordinary; // 料金FLG 0
+    const FeeSetPrices *workers;  // 料金FLG 1
 };
 
-FeeSet feeSetOf(PricePeriod period)
+// Oldest first.
+constexpr std::array<PriceHistoryEntry, 7> PriceHistory = {{
+    {0, PricePeriod::Before202012, &Ordinary201910, &Workers201910},
+    {202012, PricePeriod::From202012, &Ordinary202012, &Workers201910},
+    {202102, PricePeriod::From202102, &Ordinary202012, &Workers202102},
+    {202206, PricePeriod::From202206, &Ordinary202206, &Workers202102},
+    {202210, PricePeriod::From202210, &Ordinary202206, &Workers202210},
+    {202406, PricePeriod::From202406, &Ordinary202406, &Workers202406},
+    {202410, PricePeriod::From202410, &Ordinary202410, &Workers202410},
+}};
+
+const PriceHistoryEntry &priceEntryOf(const QDate &month)
 {
-    FeeSet set;
-    switch (period) {
-    case PricePeriod::Before202406:
-        // The prices the updates of 2022/06 (ordinary) and 2022/10 (workers'
-        // compensation) wrote, carried into the visit-count columns as the
-        // 2024/10 update does for these months: one price in 通所 and 訪問1-4.
-        for (int n = 1; n <= 5; ++n)
-            set.massage.append({0, n, 0, 125, 160, 350 * n, 350 * n, 350 * n, 350 * n, 350 * n, 450});
-        for (int n = 1; n <= 5; ++n)
-            set.massage.append({1, n, 2980, 150, 550, 2940, 2940, 2940, 2940, 2940, 450});
-        set.acu = {{0, 1, 1780, 1550, 1550, 1550, 1550, 1550, 34},
-                   {0, 2, 1860, 1610, 1610, 1610, 1610, 1610, 34},
-                   {1, 1, 2980, 2940, 2940, 2940, 2940, 2940, 550},
-                   {1, 2, 2980, 4070, 4070, 4070, 4070, 4070, 550}};
-        set.visit = {{0, 1, 0.1, 4.0, 2300, 0}, {0, 2, 4.1, 16.0, 2550, 0},
-                     {1, 1, 0.1, 4.0, 2760, 0}, {1, 2, 4.1, 16.0, 3060, 0}};
-        break;
-    case PricePeriod::From202406:
-        for (int n = 1; n <= 5; ++n)
-            set.massage.append({0, n, 0, 180, 300, 450 * n, 450 * n, 450 * n, 450 * n, 450 * n, 470});
-        for (int n = 1; n <= 5; ++n)
-            set.massage.append({1, n, 2980, 550, 550, 2940, 2940, 2940, 2940, 2940, 470});
-        set.acu = {{0, 1, 1950, 1610, 1610, 1610, 1610, 1610, 100},
-                   {0, 2, 2230, 1770, 1770, 1770, 1770, 1770, 100},
-                   {1, 1, 2980, 2940, 2940, 2940, 2940, 2940, 550},
-                   {1, 2, 2980, 4070, 4070, 4070, 4070, 4070, 550}};
-        set.visit = {{0, 1, 0.1, 4.0, 2300, 0}, {0, 2, 4.1, 16.0, 2550, 0},
-                     {1, 1, 0.1, 4.0, 2760, 0}, {1, 2, 4.1, 16.0, 2760, 0}};
-        break;
-    case PricePeriod::From202410: {
-        const std::array<std::array<int, 4>, 5> visits = {{{2750, 1600, 910, 600},
-                                                          {3200, 2050, 1360, 1050},
-                                                          {3650, 2500, 1810, 1500},
-                                                          {4100, 2950, 2260, 1950},
-                                                          {4550, 3400, 2710, 2400}}};
-        for (int n = 1; n <= 5; ++n) {
-            const auto &v = visits[std::size_t(n - 1)];
-            set.massage.append({0, n, 0, 180, 300, 450 * n, v[0], v[1], v[2], v[3], 470});
-        }
-        for (int n = 1; n <= 5; ++n)
-            set.massage.append({1, n, 0, 205, 553, 3000, 5760, 4380, 3550, 3180, 470});
-        set.acu = {{0, 1, 1950, 1610, 3910, 2760, 2070, 1760, 100},
-                   {0, 2, 2230, 1770, 4070, 2920, 2230, 1920, 100},
-                   {1, 1, 3150, 3000, 5760, 4380, 3550, 3180, 553},
-                   {1, 2, 3350, 4230, 6990, 5610, 4780, 4410, 553}};
-        set.visit = {{0, 1, 0.1, 4.0, 2300, 250}, {0, 2, 4.1, 16.0, 2300, 250},
-                     {1, 1, 0.1, 4.0, 2760, 300}, {1, 2, 4.1, 16.0, 2760, 300}};
-        break;
+    const int key = monthKey(month);
+    const PriceHistoryEntry *found = &PriceHistory.front();
+    for (const PriceHistoryEntry &entry : PriceHistory) {
+        if (entry.fromMonth <= key)
+            found = &entry;
     }
-    }
-    return set;
+    return *found;
 }
 
 kb::Money yen(int amount)
@@ -179,12 +244,7 @@ QString defaultAgentText()
 
 PricePeriod pricePeriodOf(const QDate &month)
 {
-    const int key = monthKey(month);
-    if (key >= 202410)
-        return PricePeriod::From202410;
-    if (key >= 202406)
-        return PricePeriod::From202406;
-    return PricePeriod::Before202406;
+    return priceEntryOf(month).period;
 }
 
 ControlValues controlValuesFor(const QDate &month)
@@ -209,33 +269,57 @@ ControlValues controlValuesFor(const QDate &month)
 
 void writeFeeRows(kb::Database &db, const QDate &month)
 {
-    const FeeSet set = feeSetOf(pricePeriodOf(month));
-    db.execScript(QStringLiteral("DELETE FROM [M_マッサージ料金]; DELETE FROM [M_鍼灸料金]; DELETE FROM [M_往療料金];"));
+    const PriceHistoryEntry &entry = priceEntryOf(month);
+    const std::array<std::pair<int, const FeeSetPrices *>, 2> sets = {{{0, entry.ordinary}, {1, entry.workers}}};
+    db.execScript(QStringLiteral("DELETE FROM [M_マッサージ料金]; DELETE FROM [M_鍼灸料金]; DELETE FROM [M_往療料金];"
+                                 " DELETE FROM [M_変形徒手料金];"));
 
     kb::Statement massage = db.prepare(QStringLiteral(
         "INSERT INTO [M_マッサージ料金] (料金FLG, 部位数, 初回料金, 温罨料金, 温電料金, 通所, 訪問1, 訪問2, 訪問3, 訪問4, 変形徒手料金) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    for (const MassageRow &r : set.massage) {
-        massage.bindAll(r.flag, r.areas, yen(r.first), yen(r.hot), yen(r.hotElectric), yen(r.clinic),
-                        yen(r.visit1), yen(r.visit2), yen(r.visit3), yen(r.visit4), yen(r.deformity));
-        massage.exec();
-        massage.reset();
+    for (const auto &[flag, p] : sets) {
+        for (int n = 1; n <= 5; ++n) {
+            const int clinic = p->massageClinic[std::size_t(n - 1)];
+            const auto &add = p->visitAddOn;
+            massage.bindAll(flag, n, yen(p->massageFirst), yen(p->hot), yen(p->hotElectric), yen(clinic),
+                            yen(clinic + add[0]), yen(clinic + add[1]), yen(clinic + add[2]),
+                            yen(clinic + add[3]), yen(p->deformity));
+            massage.exec();
+            massage.reset();
+        }
     }
     kb::Statement acu = db.prepare(QStringLiteral(
         "INSERT INTO [M_鍼灸料金] (料金FLG, 術数, 初回料金, 通所, 訪問1, 訪問2, 訪問3, 訪問4, 電療料金) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    for (const AcuRow &r : set.acu) {
-        acu.bindAll(r.flag, yen(r.arts), yen(r.first), yen(r.clinic), yen(r.visit1), yen(r.visit2),
-                    yen(r.visit3), yen(r.visit4), yen(r.electro));
-        acu.exec();
-        acu.reset();
+    for (const auto &[flag, p] : sets) {
+        for (int arts = 1; arts <= 2; ++arts) {
+            const int clinic = p->acuClinic[std::size_t(arts - 1)];
+            const auto &add = p->visitAddOn;
+            acu.bindAll(flag, yen(arts), yen(p->acuFirst[std::size_t(arts - 1)]), yen(clinic),
+                        yen(clinic + add[0]), yen(clinic + add[1]), yen(clinic + add[2]),
+                        yen(clinic + add[3]), yen(p->electro));
+            acu.exec();
+            acu.reset();
+        }
     }
     kb::Statement visit = db.prepare(QStringLiteral(
         "INSERT INTO [M_往療料金] (料金FLG, 料金ID, 開始距離, 終了距離, 往療料金, 特別地域加算) VALUES (?, ?, ?, ?, ?, ?)"));
-    for (const VisitRow &r : set.visit) {
-        visit.bindAll(r.flag, r.id, r.from, r.to, yen(r.fee), r.specialArea);
+    for (const auto &[flag, p] : sets) {
+        visit.bindAll(flag, 1, 0.1, 4.0, yen(p->homeVisit[0]), p->specialArea);
         visit.exec();
         visit.reset();
+        visit.bindAll(flag, 2, 4.1, 16.0, yen(p->homeVisit[1]), p->specialArea);
+        visit.exec();
+        visit.reset();
+    }
+    kb::Statement deformity = db.prepare(QStringLiteral(
+        "INSERT INTO [M_変形徒手料金] (料金FLG, 肢数, 初回料金, 料金) VALUES (?, ?, ?, ?)"));
+    for (const auto &[flag, p] : sets) {
+        for (int limbs = 1; limbs <= 4; ++limbs) {
+            deformity.bindAll(flag, limbs, yen(p->oldDeformityFirst), yen(p->oldDeformityPerLimb * limbs));
+            deformity.exec();
+            deformity.reset();
+        }
     }
 }
 

@@ -45,16 +45,21 @@ void installPostalSample(kb::Database &db);
 // reason in *error and leaves the table as it was.
 int importPostalCsv(kb::Database &db, const QString &path, QString *error = nullptr);
 
-// The three price periods of the fee tables.
+// The price periods of the fee tables, each named by its first month. Months
+// before 2020/12 hold the prices of 2019/10, the earliest on record.
 enum class PricePeriod {
-    Before202406, // the prices the older updates left, in the visit-count layout
-    From202406,   // 2024/06 to 2024/09: visit prices equal the clinic price
-    From202410,   // from 2024/10: visit-count prices
+    Before202012, // 2019/10 prices, one price per row in 通所 and every visit column
+    From202012,   // ordinary insurance revised
+    From202102,   // workers' compensation revised
+    From202206,   // ordinary insurance revised
+    From202210,   // workers' compensation revised
+    From202406,   // both revised; visit prices still equal the clinic price
+    From202410,   // visit-count prices
 };
 PricePeriod pricePeriodOf(const QDate &month);
 
-// Replaces every row of M_マッサージ料金, M_鍼灸料金 and M_往療料金 with the
-// prices of the period of `month`.
+// Replaces every row of M_マッサージ料金, M_鍼灸料金, M_往療料金 and the older
+// M_変形徒手料金 with the prices of the period of `month`.
 void writeFeeRows(kb::Database &db, const QDate &month);
 
 // Values of the control row M_管理 as the updates leave them for a month.

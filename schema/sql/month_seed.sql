@@ -1,6 +1,6 @@
 -- Master rows that every month database comes with. The rows that depend on
--- the database's month (the control row, the era list flags and the fee rows)
--- are written by the schema library itself, from the month.
+-- the database's month (the control row, the era list flags and the fee rows,
+-- M_変形徒手料金 included) are written by the schema library itself, from the month.
 
 -- Relationships; the sheet stores the name. Row 7 is the one the 2024/10 update adds.
 INSERT INTO [M_続柄] VALUES (1, '本人');
@@ -95,13 +95,3 @@ INSERT INTO [M_保険請求先番号] VALUES ('390039', '39001', '岬野県国�
 INSERT INTO [M_保険請求先番号] VALUES ('39390015', '39002', '岬野県後期高齢者医療広域連合');
 INSERT INTO [M_保険請求先番号] VALUES ('39390023', '39002', '岬野県後期高齢者医療広域連合');
 INSERT INTO [M_保険請求先番号] VALUES ('39390031', '39002', '岬野県後期高齢者医療広域連合');
-
--- Deformity-correction prices of the older layout (per limb count).
-INSERT INTO [M_変形徒手料金] VALUES (0, 1, 0, 450);
-INSERT INTO [M_変形徒手料金] VALUES (0, 2, 0, 900);
-INSERT INTO [M_変形徒手料金] VALUES (0, 3, 0, 1350);
-INSERT INTO [M_変形徒手料金] VALUES (0, 4, 0, 1800);
-INSERT INTO [M_変形徒手料金] VALUES (1, 1, 0, 450);
-INSERT INTO [M_変形徒手料金] VALUES (1, 2, 0, 900);
-INSERT INTO [M_変形徒手料金] VALUES (1, 3, 0, 1350);
-INSERT INTO [M_変形徒手料金] VALUES (1, 4, 0, 1800);

@@ -9,6 +9,9 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
+#include <array>
+#include <string>
+
 namespace {
 
 using kb::Money;
@@ -215,6 +218,170 @@ INSTANTIATE_TEST_SUITE_P(
         FeeCase{QDate(2025, 3, 1), WcMassageVisit4, 3180}, FeeCase{QDate(2024, 10, 1), WcAcuVisit1, 6990},
         FeeCase{QDate(2024, 10, 1), VisitFar, 2300}, FeeCase{QDate(2024, 10, 1), SpecialArea, 300},
         FeeCase{QDate(2024, 10, 1), BaseDistance, 16}, FeeCase{QDate(2026, 1, 1), ReportFee, 480}));
+
+// Every fee row of one 料金FLG in a month database of one period, whole yen.
+struct PeriodRows
+{
+    int yyyymm;
+    int flag;
+    std::array<int, 9> massage1;    // 部位数 1: 初回料金, 通所, 訪問1..4, 変形徒手料金, 温罨料金, 温電料金
+    int massage5;                   // 部位数 5: 通所
+    std::array<int, 7> acu1;        // 術数 1: 初回料金, 通所, 訪問1..4, 電療料金
+    std::array<int, 7> acu2;        // 術数 2
+    std::array<int, 3> bands;       // 往療料金 of 料金ID 1 and 2, 特別地域加算
+    std::array<int, 2> oldDeformity; // M_変形徒手料金: 初回料金, 料金 per limb
+};
+
+class FeeRowsByPeriod : public ::testing::TestWithParam<PeriodRows>
+{
+};
+
+TEST_P(FeeRowsByPeriod, holdThatPeriodsPricesForTheFeeSet)
+{
+    const PeriodRows &c = GetParam();
+    MonthDb month(QDate(c.yyyymm / 100, c.yyyymm % 100, 1));
+    auto yen = [](int amount) { return Money::fromYen(amount); };
+
+    kb::Statement massage = month.db.prepare(QStringLiteral(
+        "SELECT 部位数, 初回料金, 通所, 訪問1, 訪問2, 訪問3, 訪問4, 変形徒手料金, 温罨料金, 温電料金"
+        " FROM [M_マッサージ料金] WHERE 料金FLG=? ORDER BY 部位数"));
+    massage.bind(1, c.flag);
+    int areas = 0;
+    while (massage.step()) {
+        ++areas;
+        SCOPED_TRACE(areas);
+        EXPECT_EQ(massage.integer(0), areas);
+        const Money clinic = massage.money(2);
+        if (areas == 1) {
+            EXPECT_EQ(clinic, yen(c.massage1[1]));
+        } else if (areas == 5) {
+            EXPECT_EQ(clinic, yen(c.massage5));
+        }
+        // A visit price is the clinic price plus an amount that depends on the group alone.
+        for (int g = 1; g <= 4; ++g)
+            EXPECT_EQ(massage.money(2 + g) - clinic, yen(c.massage1[std::size_t(1 + g)] - c.massage1[1])) << "訪問" << g;
+        EXPECT_EQ(massage.money(1), yen(c.massage1[0])) << "初回料金";
+        for (int i = 6; i <= 8; ++i)
+            EXPECT_EQ(massage.money(1 + i), yen(c.massage1[std::size_t(i)])) << "add-on " << i;
+    }
+    EXPECT_EQ(areas, 5);
+
+    kb::Statement acu = month.db.prepare(QStringLiteral(
+        "SELECT 術数, 初回料金, 通所, 訪問1, 訪問2, 訪問3, 訪問4, 電療料金 FROM [M_鍼灸料金] WHERE 料金FLG=? ORDER BY 術数"));
+    acu.bind(1, c.flag);
+    for (const auto &expected : {c.acu1, c.acu2}) {
+        ASSERT_TRUE(acu.step());
+        SCOPED_TRACE(acu.integer(0));
+        for (int i = 0; i < 7; ++i)
+            EXPECT_EQ(acu.money(1 + i), yen(expected[std::size_t(i)])) << "column " << i;
+    }
+    EXPECT_FALSE(acu.step()) << "two acupuncture rows";
+
+    kb::Statement bands = month.db.prepare(QStringLiteral(
+        "SELECT 料金ID, 往療料金, 特別地域加算 FROM [M_往療料金] WHERE 料金FLG=? ORDER BY 料金ID"));
+    bands.bind(1, c.flag);
+    for (int id = 1; id <= 2; ++id) {
+        ASSERT_TRUE(bands.step());
+        EXPECT_EQ(bands.integer(0), id);
+        EXPECT_EQ(bands.money(1), yen(c.bands[std::size_t(id - 1)])) << "料金ID " << id;
+        EXPECT_EQ(bands.integer(2), c.bands[2]) << "料金ID " << id;
+    }
+    EXPECT_FALSE(bands.step()) << "two distance bands";
+
+    kb::Statement deformity = month.db.prepare(QStringLiteral(
+        "SELECT 肢数, 初回料金, 料金 FROM [M_変形徒手料金] WHERE 料金FLG=? ORDER BY 肢数"));
+    deformity.bind(1, c.flag);
+    for (int limbs = 1; limbs <= 4; ++limbs) {
+        ASSERT_TRUE(deformity.step());
+        EXPECT_EQ(deformity.integer(0), limbs);
+        EXPECT_EQ(deformity.money(1), yen(c.oldDeformity[0])) << "肢数 " << limbs;
+        EXPECT_EQ(deformity.money(2), yen(c.oldDeformity[1] * limbs)) << "肢数 " << limbs;
+    }
+    EXPECT_FALSE(deformity.step()) << "four limb rows";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Periods, FeeRowsByPeriod,
+    ::testing::Values(
+        // Before 2019/10 nothing is on record: the 2019/10 prices stand.
+        PeriodRows{201904, 0, {0, 350, 350, 350, 350, 350, 790, 110, 150}, 1750,
+                   {1710, 1550, 1550, 1550, 1550, 1550, 34}, {1760, 1590, 1590, 1590, 1590, 1590, 34},
+                   {2300, 2550, 0}, {0, 790}},
+        PeriodRows{201904, 1, {2910, 2940, 2940, 2940, 2940, 2940, 790, 130, 550}, 2940,
+                   {2910, 2940, 2940, 2940, 2940, 2940, 550}, {2910, 4050, 4050, 4050, 4050, 4050, 550},
+                   {2760, 3060, 0}, {2910, 790}},
+        // 2019/10 to 2020/11.
+        PeriodRows{201910, 0, {0, 350, 350, 350, 350, 350, 790, 110, 150}, 1750,
+                   {1710, 1550, 1550, 1550, 1550, 1550, 34}, {1760, 1590, 1590, 1590, 1590, 1590, 34},
+                   {2300, 2550, 0}, {0, 790}},
+        PeriodRows{202011, 1, {2910, 2940, 2940, 2940, 2940, 2940, 790, 130, 550}, 2940,
+                   {2910, 2940, 2940, 2940, 2940, 2940, 550}, {2910, 4050, 4050, 4050, 4050, 4050, 550},
+                   {2760, 3060, 0}, {2910, 790}},
+        // 2020/12 to 2021/01: ordinary revised, workers' compensation as before.
+        PeriodRows{202012, 0, {0, 350, 350, 350, 350, 350, 450, 110, 150}, 1750,
+                   {1770, 1550, 1550, 1550, 1550, 1550, 34}, {1850, 1610, 1610, 1610, 1610, 1610, 34},
+                   {2300, 2550, 0}, {0, 450}},
+        PeriodRows{202101, 1, {2910, 2940, 2940, 2940, 2940, 2940, 790, 130, 550}, 2940,
+                   {2910, 2940, 2940, 2940, 2940, 2940, 550}, {2910, 4050, 4050, 4050, 4050, 4050, 550},
+                   {2760, 3060, 0}, {2910, 790}},
+        // 2021/02 to 2022/05: workers' compensation revised.
+        PeriodRows{202205, 0, {0, 350, 350, 350, 350, 350, 450, 110, 150}, 1750,
+                   {1770, 1550, 1550, 1550, 1550, 1550, 34}, {1850, 1610, 1610, 1610, 1610, 1610, 34},
+                   {2300, 2550, 0}, {0, 450}},
+        PeriodRows{202102, 1, {2970, 2940, 2940, 2940, 2940, 2940, 450, 130, 550}, 2940,
+                   {2970, 2940, 2940, 2940, 2940, 2940, 550}, {2970, 4070, 4070, 4070, 4070, 4070, 550},
+                   {2760, 3060, 0}, {0, 450}},
+        // 2022/06 to 2022/09: ordinary revised.
+        PeriodRows{202206, 0, {0, 350, 350, 350, 350, 350, 450, 125, 160}, 1750,
+                   {1780, 1550, 1550, 1550, 1550, 1550, 34}, {1860, 1610, 1610, 1610, 1610, 1610, 34},
+                   {2300, 2550, 0}, {0, 450}},
+        PeriodRows{202209, 1, {2970, 2940, 2940, 2940, 2940, 2940, 450, 130, 550}, 2940,
+                   {2970, 2940, 2940, 2940, 2940, 2940, 550}, {2970, 4070, 4070, 4070, 4070, 4070, 550},
+                   {2760, 3060, 0}, {0, 450}},
+        // 2022/10 to 2024/05: workers' compensation revised.
+        PeriodRows{202405, 0, {0, 350, 350, 350, 350, 350, 450, 125, 160}, 1750,
+                   {1780, 1550, 1550, 1550, 1550, 1550, 34}, {1860, 1610, 1610, 1610, 1610, 1610, 34},
+                   {2300, 2550, 0}, {0, 450}},
+        PeriodRows{202210, 1, {2980, 2940, 2940, 2940, 2940, 2940, 450, 150, 550}, 2940,
+                   {2980, 2940, 2940, 2940, 2940, 2940, 550}, {2980, 4070, 4070, 4070, 4070, 4070, 550},
+                   {2760, 3060, 0}, {0, 450}},
+        // 2024/06 to 2024/09: visit prices equal the clinic price; the older
+        // deformity table keeps its 2022/10 rows.
+        PeriodRows{202406, 0, {0, 450, 450, 450, 450, 450, 470, 180, 300}, 2250,
+                   {1950, 1610, 1610, 1610, 1610, 1610, 100}, {2230, 1770, 1770, 1770, 1770, 1770, 100},
+                   {2300, 2550, 0}, {0, 450}},
+        PeriodRows{202409, 1, {2980, 2940, 2940, 2940, 2940, 2940, 470, 550, 550}, 2940,
+                   {2980, 2940, 2940, 2940, 2940, 2940, 550}, {2980, 4070, 4070, 4070, 4070, 4070, 550},
+                   {2760, 2760, 0}, {0, 450}},
+        // From 2024/10: visit-count prices.
+        PeriodRows{202410, 0, {0, 450, 2750, 1600, 910, 600, 470, 180, 300}, 2250,
+                   {1950, 1610, 3910, 2760, 2070, 1760, 100}, {2230, 1770, 4070, 2920, 2230, 1920, 100},
+                   {2300, 2300, 250}, {0, 450}},
+        PeriodRows{202503, 1, {0, 3000, 5760, 4380, 3550, 3180, 470, 205, 553}, 3000,
+                   {3150, 3000, 5760, 4380, 3550, 3180, 553}, {3350, 4230, 6990, 5610, 4780, 4410, 553},
+                   {2760, 2760, 300}, {0, 450}}),
+    [](const ::testing::TestParamInfo<PeriodRows> &info) {
+        return std::to_string(info.param.yyyymm) + "_flag" + std::to_string(info.param.flag);
+    });
+
+TEST(FeePeriodBoundaries, aRevisionTakesEffectInItsOwnMonth)
+{
+    using kb::schema::PricePeriod;
+    using kb::schema::pricePeriodOf;
+    struct Case { QDate month; PricePeriod period; };
+    const Case cases[] = {
+        {QDate(2019, 4, 1), PricePeriod::Before202012},  {QDate(2020, 11, 30), PricePeriod::Before202012},
+        {QDate(2020, 12, 1), PricePeriod::From202012},   {QDate(2021, 1, 31), PricePeriod::From202012},
+        {QDate(2021, 2, 1), PricePeriod::From202102},    {QDate(2022, 5, 31), PricePeriod::From202102},
+        {QDate(2022, 6, 1), PricePeriod::From202206},    {QDate(2022, 9, 30), PricePeriod::From202206},
+        {QDate(2022, 10, 1), PricePeriod::From202210},   {QDate(2024, 5, 31), PricePeriod::From202210},
+        {QDate(2024, 6, 1), PricePeriod::From202406},    {QDate(2024, 9, 30), PricePeriod::From202406},
+        {QDate(2024, 10, 1), PricePeriod::From202410},   {QDate(2030, 1, 1), PricePeriod::From202410},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(pricePeriodOf(c.month), c.period) << c.month.toString(Qt::ISODate).toStdString();
+
+}
 
 TEST(SchemaControlRow, takesTheValuesTheUpdatesLeaveForTheMonth)
 {
