@@ -3,6 +3,7 @@
 #include "common/apppaths.h"
 #include "platform/database.h"
 #include "platform/messageservice.h"
+#include "platform/money.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -45,13 +46,14 @@ public:
     PrintCall(const ReportRequest &request, QWidget *parent) : m_req(request), m_parent(parent) {}
     bool run();
 
-private:
     bool fail(const QString &text, MsgIcon icon = MsgIcon::Critical)
     {
         m_record.failure = text;
         MessageService::show(text, kErrorTitle, icon, MsgButtons::Ok, 1, m_parent);
         return false;
     }
+
+private:
     void applyMargins(ReportTemplate &tpl);
     bool output(const std::shared_ptr<const ReportDocument> &doc);
 
@@ -219,7 +221,20 @@ QString reportTemplatePath(const ReportRequest &request)
 bool PrintReportTemplate(const ReportRequest &request, QWidget *parent)
 {
     PrintCall call(request, parent);
-    const bool ok = call.run();
+    bool ok = false;
+    // A print is started from a window's handler: whatever goes wrong inside
+    // becomes a message, never an exception that ends the program.
+    const QString cannot = QStringLiteral("レポートを作成できません。\n%1\n【エラー内容】%2")
+                               .arg(QDir::toNativeSeparators(reportTemplatePath(request)));
+    try {
+        ok = call.run();
+    } catch (const DbError &e) {
+        ok = call.fail(cannot.arg(e.message()));
+    } catch (const MoneyOverflow &e) {
+        ok = call.fail(cannot.arg(QString::fromLatin1(e.what)));
+    } catch (const std::exception &e) {
+        ok = call.fail(cannot.arg(QString::fromLocal8Bit(e.what())));
+    }
     if (recorder().on)
         recorder().calls.append(call.m_record);
     return ok;

@@ -6,6 +6,7 @@
 #include <QDate>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kb {
 
@@ -28,26 +29,25 @@ bool isNumber(const QVariant &v)
 }
 
 // Exact comparison of numbers: money and integers by their raw values, doubles
-// only where one side is a double.
+// only where one side is a double. Nothing here may throw: a cell beyond the
+// money range must sort, not end the program.
 int compareNumbers(const QVariant &a, const QVariant &b)
 {
-    auto asMoney = [](const QVariant &v, bool &exact) -> Money {
-        exact = true;
-        if (v.metaType() == QMetaType::fromType<Money>())
-            return v.value<Money>();
-        if (v.typeId() == QMetaType::Double) {
-            exact = false;
-            return Money();
-        }
-        return Money::fromYen(v.toLongLong());
-    };
-    bool ea = false, eb = false;
-    const Money ma = asMoney(a, ea), mb = asMoney(b, eb);
-    if (ea && eb)
-        return ma < mb ? -1 : (mb < ma ? 1 : 0);
-    const double da = a.metaType() == QMetaType::fromType<Money>() ? a.value<Money>().toDouble() : a.toDouble();
-    const double db = b.metaType() == QMetaType::fromType<Money>() ? b.value<Money>().toDouble() : b.toDouble();
-    return da < db ? -1 : (db < da ? 1 : 0);
+    const bool ma = a.metaType() == QMetaType::fromType<Money>();
+    const bool mb = b.metaType() == QMetaType::fromType<Money>();
+    const bool da = a.typeId() == QMetaType::Double || a.typeId() == QMetaType::Float;
+    const bool db = b.typeId() == QMetaType::Double || b.typeId() == QMetaType::Float;
+    if (!da && !db) {
+        // Both exact: compare in ten-thousandths of a yen, wide enough for any qint64 of yen.
+        auto scaled = [](const QVariant &v, bool money) -> __int128 {
+            return money ? __int128(v.value<Money>().raw()) : __int128(v.toLongLong()) * Money::Scale;
+        };
+        const __int128 x = scaled(a, ma), y = scaled(b, mb);
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    const double x = ma ? a.value<Money>().toDouble() : a.toDouble();
+    const double y = mb ? b.value<Money>().toDouble() : b.toDouble();
+    return x < y ? -1 : (y < x ? 1 : 0);
 }
 
 QString keyText(const QVariant &v)
@@ -60,7 +60,7 @@ QString keyText(const QVariant &v)
         return v.toDate().toString(Qt::ISODate);
     if (v.typeId() == QMetaType::Double) {
         const double d = v.toDouble();
-        if (d == double(qint64(d)))
+        if (std::fabs(d) < 9e18 && d == double(qint64(d)))
             return QString::number(qint64(d));
     }
     return v.toString();
@@ -100,6 +100,10 @@ QString checkColumns(const ReportTemplate &tpl, const ReportData &data)
     for (const ReportBand *b : {&tpl.pageHeader, &tpl.groupHeader, &tpl.detail, &tpl.groupFooter,
                                 &tpl.reportFooter, &tpl.pageFooter}) {
         for (const ReportElement &e : b->elements) {
+            if (!e.condition.isEmpty() && !tpl.hasFormula(e.condition) && data.main.column(e.condition) < 0)
+                return QStringLiteral("if=%1: no formula or column of that name (template line %2)")
+                    .arg(e.condition)
+                    .arg(e.lineNumber);
             if (e.kind != ReportElement::Kind::Field)
                 continue;
             const ReportTable &t = e.from.isEmpty() ? data.main : data.lookups.value(e.from);
@@ -191,6 +195,24 @@ const QList<int> &ReportData::linkedRows(const QString &name, int mainRow) const
 
 namespace {
 
+// Exact money where the cell holds an amount. A text that is no amount (the ""
+// of a placeholder row) stays a text, so that it prints blank rather than 0;
+// an amount beyond the money range stays a plain number.
+QVariant currencyValue(const Statement &st, int column)
+{
+    const QVariant raw = st.value(column);
+    if (raw.typeId() == QMetaType::QString) {
+        if (const std::optional<Money> m = Money::parse(raw.toString()))
+            return QVariant::fromValue(*m);
+        return raw;
+    }
+    try {
+        return QVariant::fromValue(st.money(column));
+    } catch (const MoneyOverflow &) {
+        return raw;
+    }
+}
+
 bool readTable(Database &db, const QString &table, ReportTable &out, QString *error)
 {
     out.name = table;
@@ -212,7 +234,7 @@ bool readTable(Database &db, const QString &table, ReportTable &out, QString *er
             if (st.isNull(c))
                 continue;
             if (kind[c] == 1) {
-                row[c] = QVariant::fromValue(st.money(c));
+                row[c] = currencyValue(st, c);
             } else if (kind[c] == 2) {
                 const QDate d = st.date(c);
                 row[c] = d.isValid() ? QVariant(d) : st.value(c);

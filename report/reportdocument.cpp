@@ -119,29 +119,42 @@ QVariant sumValues(const QList<QVariant> &values, bool count)
             n += v.isValid() ? 1 : 0;
         return n;
     }
-    // Money and whole numbers add exactly; a double anywhere makes a double.
-    Money exact;
-    double approx = 0;
-    bool anyDouble = false;
-    for (const QVariant &v : values) {
-        if (!v.isValid())
-            continue;
-        if (v.metaType() == QMetaType::fromType<Money>()) {
-            exact += v.value<Money>();
-        } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::QString) {
-            const std::optional<Money> m = v.typeId() == QMetaType::QString ? Money::parse(v.toString()) : std::nullopt;
-            if (m) {
-                exact += *m;
-            } else {
-                anyDouble = true;
-                approx += v.toDouble();
-            }
-        } else {
-            exact += Money::fromYen(v.toLongLong());
+    // Money and whole numbers add exactly; a double anywhere makes a double, and
+    // so does a total beyond the money range (a broken work row must not end
+    // the program while a page is drawn).
+    auto approximate = [&values]() {
+        double total = 0;
+        for (const QVariant &v : values) {
+            if (v.metaType() == QMetaType::fromType<Money>())
+                total += v.value<Money>().toDouble();
+            else if (v.isValid())
+                total += v.toDouble();
         }
+        return QVariant(total);
+    };
+    Money exact;
+    try {
+        for (const QVariant &v : values) {
+            if (!v.isValid())
+                continue;
+            if (v.metaType() == QMetaType::fromType<Money>()) {
+                exact += v.value<Money>();
+            } else if (v.typeId() == QMetaType::QString) {
+                if (v.toString().trimmed().isEmpty())
+                    continue; // a blank cell adds nothing, as NULL
+                const std::optional<Money> m = Money::parse(v.toString());
+                if (!m)
+                    return approximate();
+                exact += *m;
+            } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+                return approximate();
+            } else {
+                exact += Money::fromYen(v.toLongLong());
+            }
+        }
+    } catch (const MoneyOverflow &) {
+        return approximate();
     }
-    if (anyDouble)
-        return approx + exact.toDouble();
     return QVariant::fromValue(exact);
 }
 
@@ -223,6 +236,19 @@ void drawFittedText(QPainter &p, const QRectF &cell, const QString &text, const 
         p.restore();
         return;
     }
+    // At the smallest size a text may still be too big (a long word, a long
+    // list of ideographs): it is cut at its cell rather than printed over the
+    // neighbouring cells of the form. A pixel of slack keeps hinting from
+    // cutting a glyph that fits.
+    const QRectF slack = cell.adjusted(-1, -1, 1, 1);
+    auto drawWithin = [&](int flags, bool overflow) {
+        p.save();
+        if (overflow)
+            p.setClipRect(slack, Qt::IntersectClip);
+        p.setFont(font);
+        p.drawText(cell, flags | Qt::TextDontClip, t);
+        p.restore();
+    };
     if (e.fit == ReportElement::Fit::Shrink) {
         const QFontMetricsF fm(font, p.device());
         const QStringList lines = t.split(u'\n');
@@ -231,30 +257,42 @@ void drawFittedText(QPainter &p, const QRectF &cell, const QString &text, const 
             width = std::max(width, fm.horizontalAdvance(l));
         const double height = lines.size() == 1 ? fm.height() : fm.lineSpacing() * (lines.size() - 1) + fm.height();
         const double scale = std::min({1.0, cell.width() / std::max(width, 1e-6), cell.height() / std::max(height, 1e-6)});
-        if (scale < 1.0)
-            font.setPointSizeF(std::max(minPoint, font.pointSizeF() * scale * 0.98));
-        // Screen hinting can widen a fitted line by a pixel; better that than a lost glyph.
-        p.setFont(font);
-        p.drawText(cell, int(e.align) | Qt::TextDontClip, t);
+        bool overflow = false;
+        if (scale < 1.0) {
+            const double wanted = font.pointSizeF() * scale * 0.98;
+            overflow = wanted < minPoint;
+            font.setPointSizeF(std::max(minPoint, wanted));
+        }
+        drawWithin(int(e.align), overflow);
         return;
     }
-    // Wrap: Qt breaks between ideographs as well as at blanks.
-    const int flags = int(e.align) | Qt::TextWordWrap;
+    // Wrap: Qt breaks between ideographs as well as at blanks; a word wider
+    // than the cell is broken anywhere. Each attempt lowers the size, so the
+    // loop ends after a few rounds whatever the text.
+    int flags = int(e.align) | Qt::TextWordWrap;
+    bool overflow = false;
     for (int attempt = 0; attempt < 8; ++attempt) {
         const QFontMetricsF fm(font, p.device());
-        const QRectF needed = fm.boundingRect(cell, flags, t);
-        if (needed.height() <= cell.height() + 0.5 && needed.width() <= cell.width() + 0.5)
+        QRectF needed = fm.boundingRect(cell, flags, t);
+        if (needed.width() > cell.width() + 0.5 && !(flags & Qt::TextWrapAnywhere)) {
+            flags |= Qt::TextWrapAnywhere;
+            needed = fm.boundingRect(cell, flags, t);
+        }
+        overflow = needed.height() > cell.height() + 0.5 || needed.width() > cell.width() + 0.5;
+        if (!overflow)
             break;
         const double ratio = std::sqrt(cell.height() / std::max(needed.height(), 1e-6)) * 0.97;
         const double next = font.pointSizeF() * std::min(ratio, 0.97);
         if (next < minPoint) {
             font.setPointSizeF(minPoint);
+            const QFontMetricsF small(font, p.device());
+            const QRectF last = small.boundingRect(cell, flags, t);
+            overflow = last.height() > cell.height() + 0.5 || last.width() > cell.width() + 0.5;
             break;
         }
         font.setPointSizeF(next);
     }
-    p.setFont(font);
-    p.drawText(cell, flags | Qt::TextDontClip, t);
+    drawWithin(flags, overflow);
 }
 
 } // namespace

@@ -99,8 +99,8 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportDocument> document, con
     };
     if (m_buttons.print)
         addAction(QStringLiteral("Cmd_印刷"), QStringLiteral("印刷"), [this] { print(); });
-    // Every document can be kept as a PDF file, whatever its other buttons.
-    addAction(QStringLiteral("Cmd_PDF保存"), QStringLiteral("PDF保存"), [this] { askAndSavePdf(); });
+    if (m_buttons.pdfExport)
+        addAction(QStringLiteral("Cmd_PDF保存"), QStringLiteral("PDF保存"), [this] { askAndSavePdf(); });
     bar->addSeparator();
     if (m_buttons.navigation) {
         addAction(QStringLiteral("Cmd_先頭"), QStringLiteral("|<"), [this] { showPage(0); });

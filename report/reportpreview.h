@@ -22,6 +22,8 @@ struct PreviewButtons
     bool close = true;        // 閉じる
     bool navigation = true;   // page buttons
     bool printButtonEvent = false; // emit printButtonClicked() when the user prints
+    // PDF保存: every document can be kept as a PDF file, whatever its other buttons.
+    bool pdfExport = true;
 
     static PreviewButtons standard() { return {}; }
     static PreviewButtons reduced() { return {false, false, true, false, false}; }

@@ -2,7 +2,10 @@
 
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QRegularExpression>
+
+#include <cmath>
 
 namespace kb {
 
@@ -102,11 +105,25 @@ bool tokenize(const QString &line, QList<Token> &out, QString &error)
     return true;
 }
 
+// Bounds of the numbers a template may give. Beyond them a value is a typing
+// error, and left in it would stall the layout or the painter (a repeat of two
+// thousand million rows, a page kilometres wide, a font of 1e300 points).
+constexpr double MaxLengthMm = 2000;  // larger than any paper
+constexpr double MinPaperMm = 10;
+constexpr double MaxPoints = 500;
+constexpr int MaxRepeat = 1000;
+
+// A finite number; "nan" and "inf", which QString reads, are refused.
 bool toNumber(const QString &text, double &value)
 {
     bool ok = false;
     value = text.trimmed().toDouble(&ok);
-    return ok;
+    return ok && std::isfinite(value);
+}
+
+bool isLength(double value)
+{
+    return std::fabs(value) <= MaxLengthMm;
 }
 
 bool isYes(const QString &v)
@@ -182,6 +199,15 @@ TemplateParseResult Parser::run(const QString &text)
             return result;
         }
     }
+    bool anyBand = false;
+    for (const ReportBand *b : {&m_t.pageHeader, &m_t.groupHeader, &m_t.detail, &m_t.groupFooter,
+                                &m_t.reportFooter, &m_t.pageFooter})
+        anyBand = anyBand || b->present;
+    if (!anyBand) {
+        // An empty or cut-off file would otherwise print a blank page as if all were well.
+        result.error = QStringLiteral("no band: the template prints nothing");
+        return result;
+    }
     if (m_t.main.table.isEmpty() && m_t.detail.present) {
         m_line = lines.size();
         fail(QStringLiteral("a detail band needs a table in [data]"));
@@ -200,6 +226,14 @@ TemplateParseResult Parser::run(const QString &text)
         for (const ReportElement &e : b->elements) {
             if (!e.from.isEmpty() && !m_t.lookup(e.from)) {
                 result.error = QStringLiteral("line %1: unknown lookup %2").arg(e.lineNumber).arg(e.from);
+                return result;
+            }
+            // The caller's values reach declared formulas only: an undeclared
+            // name would print blank on every page without a word.
+            if (e.kind == ReportElement::Kind::Formula && !m_t.hasFormula(e.content)) {
+                result.error = QStringLiteral("line %1: formula %2 is not declared in [formula]")
+                                   .arg(e.lineNumber)
+                                   .arg(e.content);
                 return result;
             }
         }
@@ -298,7 +332,8 @@ bool Parser::keyValue(const QString &key, const QString &value)
                 m_t.paperMm = papers.value(v);
             } else {
                 double w = 0, h = 0;
-                if (!toNumber(v.section(u'x', 0, 0), w) || !toNumber(v.section(u'x', 1), h) || w <= 0 || h <= 0)
+                if (!toNumber(v.section(u'x', 0, 0), w) || !toNumber(v.section(u'x', 1), h) || w < MinPaperMm
+                    || h < MinPaperMm || w > MaxLengthMm || h > MaxLengthMm)
                     return fail(QStringLiteral("paper must be A4, A5, A3, B4, B5, Letter or WIDTHxHEIGHT in mm"));
                 m_t.paperMm = QSizeF(w, h);
             }
@@ -313,7 +348,7 @@ bool Parser::keyValue(const QString &key, const QString &value)
             if (parts.size() != 4)
                 return fail(QStringLiteral("margins takes four numbers: top left bottom right"));
             for (int i = 0; i < 4; ++i) {
-                if (!toNumber(parts[i], m[i]) || m[i] < 0)
+                if (!toNumber(parts[i], m[i]) || m[i] < 0 || !isLength(m[i]))
                     return fail(QStringLiteral("margins takes four numbers: top left bottom right"));
             }
             m_t.marginTop = m[0];
@@ -323,8 +358,8 @@ bool Parser::keyValue(const QString &key, const QString &value)
         } else if (key == u"font") {
             m_t.font = reportFontFamily(value);
         } else if (key == u"size") {
-            if (!toNumber(value, num) || num <= 0)
-                return fail(QStringLiteral("size must be a positive number"));
+            if (!toNumber(value, num) || num <= 0 || num > MaxPoints)
+                return fail(QStringLiteral("size must be a positive number of points up to %1").arg(MaxPoints));
             m_t.size = num;
         } else {
             return fail(QStringLiteral("unknown setting %1 in [report]").arg(key));
@@ -369,8 +404,8 @@ bool Parser::keyValue(const QString &key, const QString &value)
         return true;
     case Sec::Band:
         if (key == u"height") {
-            if (!toNumber(value, num) || num < 0)
-                return fail(QStringLiteral("height must be a number of mm"));
+            if (!toNumber(value, num) || num < 0 || !isLength(num))
+                return fail(QStringLiteral("height must be a number of mm up to %1").arg(MaxLengthMm));
             m_band->height = num;
         } else if (key == u"repeat" && m_band->kind == ReportBand::Kind::GroupHeader) {
             m_band->repeatOnNewPage = isYes(value);
@@ -407,14 +442,16 @@ bool Parser::element(const QString &line)
         return fail(QStringLiteral("unknown element %1").arg(kind));
 
     bool hasContent = false;
+    QSet<QString> given; // the coordinates that were written
     Qt::Alignment h = Qt::AlignLeft, v = Qt::AlignVCenter;
     for (int i = 1; i < tokens.size(); ++i) {
         const Token &t = tokens[i];
         double num = 0;
         auto number = [&](double &target, bool positive = false) {
-            if (!toNumber(t.value, num) || (positive && num < 0))
-                return fail(QStringLiteral("%1 must be a number").arg(t.key));
+            if (!toNumber(t.value, num) || (positive && num < 0) || !isLength(num))
+                return fail(QStringLiteral("%1 must be a number of mm up to %2").arg(t.key).arg(MaxLengthMm));
             target = num;
+            given.insert(t.key.right(1) == u"1" ? t.key.left(1) : t.key);
             return true;
         };
         if (t.key.isEmpty()) {
@@ -435,7 +472,9 @@ bool Parser::element(const QString &line)
         } else if (t.key == u"y2") {
             if (!number(e.y2)) return false;
         } else if (t.key == u"size") {
-            if (!number(e.size, true)) return false;
+            if (!toNumber(t.value, num) || num < 0 || num > MaxPoints)
+                return fail(QStringLiteral("size must be a number of points up to %1").arg(MaxPoints));
+            e.size = num;
         } else if (t.key == u"pad") {
             if (!number(e.padding, true)) return false;
         } else if (t.key == u"width") {
@@ -445,8 +484,8 @@ bool Parser::element(const QString &line)
         } else if (t.key == u"row" || t.key == u"rows") {
             bool ok = false;
             const int n = t.value.toInt(&ok);
-            if (!ok || n < 1)
-                return fail(QStringLiteral("%1 must be a whole number from 1").arg(t.key));
+            if (!ok || n < 1 || n > MaxRepeat)
+                return fail(QStringLiteral("%1 must be a whole number from 1 to %2").arg(t.key).arg(MaxRepeat));
             (t.key == u"row" ? e.row : e.rows) = n;
         } else if (t.key == u"font") {
             e.font = reportFontFamily(t.value);
@@ -508,6 +547,11 @@ bool Parser::element(const QString &line)
             return fail(QStringLiteral("%1 needs w and h").arg(kind));
         break;
     case ReportElement::Kind::Line:
+        // A line with an end left out would be drawn to the band's corner.
+        for (const char *c : {"x", "y", "x2", "y2"}) {
+            if (!given.contains(QLatin1String(c)))
+                return fail(QStringLiteral("line needs x1 y1 x2 y2"));
+        }
         break;
     }
     if (e.aggregate != ReportElement::Aggregate::None && e.kind != ReportElement::Kind::Field)

@@ -79,7 +79,10 @@ TEST(Database, EncryptedFileNeedsItsPasswordAndReopensFromTheKeyCache)
     }
     QFile raw(path);
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(raw.readAll().contains("M_"));  // nothing readable in the file
+    const QByteArray bytes = raw.readAll();
+    // Neither the SQLite header nor the table's name can be read from the file.
+    EXPECT_FALSE(bytes.contains("SQLite format 3"));
+    EXPECT_FALSE(bytes.contains(QStringLiteral("M_管理").toUtf8()));
 
     Database wrong;
     EXPECT_FALSE(wrong.tryOpen(path, QStringLiteral("wrong")));

@@ -213,7 +213,7 @@ TEST_F(PrintReportTest, FailuresGiveAMessageAndLeaveTheProgramRunning)
     bad.close();
     QFile noTable(appPaths().ReportsFolder + QStringLiteral("R_表なし.rpt"));
     ASSERT_TRUE(noTable.open(QIODevice::WriteOnly));
-    noTable.write("[data]\ntable = R_無い表\n");
+    noTable.write("[data]\ntable = R_無い表\n[detail]\nheight = 5\n");
     noTable.close();
 
     const struct
@@ -284,9 +284,10 @@ TEST_F(PrintReportTest, PreviewsKeepTheirDataAndStayOpenTogether)
     EXPECT_EQ(other->document().data().main.rows.size(), 0);
     EXPECT_EQ(other->zoomMode(), PreviewZoomMode::Percent);
     EXPECT_NEAR(other->pixelsPerMm(), other->logicalDpiX() / 25.4 * 1.2, 1e-9);
-    // The reduced set has no print button; every preview can save a PDF.
+    // The reduced set has no print button; both keep PDF保存.
     EXPECT_EQ(other->findChild<QAction *>(QStringLiteral("Cmd_印刷")), nullptr);
     EXPECT_NE(first->findChild<QAction *>(QStringLiteral("Cmd_印刷")), nullptr);
+    EXPECT_NE(first->findChild<QAction *>(QStringLiteral("Cmd_PDF保存")), nullptr);
     EXPECT_NE(other->findChild<QAction *>(QStringLiteral("Cmd_PDF保存")), nullptr);
 
     other->close();

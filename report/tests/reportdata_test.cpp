@@ -74,7 +74,7 @@ field x=10 y=0 w=10 h=5 from=P 患者名
 
 TEST_F(ReportDataTest, ViewsKeepTheDeclaredTypesOfTheirColumns)
 {
-    const ReportTemplate tpl = parse("[data]\ntable = Q_明細\nsort = 金額 desc\n");
+    const ReportTemplate tpl = parse("[data]\ntable = Q_明細\nsort = 金額 desc\n[detail]\nheight = 5\n");
     QString error;
     const std::optional<ReportData> data = loadReportData(m_db, tpl, &error);
     ASSERT_TRUE(data) << error.toStdString();
@@ -89,10 +89,10 @@ TEST_F(ReportDataTest, MissingTablesAndColumnsAreReported)
         const char *text;
         const char *error;
     } cases[] = {
-        {"[data]\ntable = R_無い\n", "R_無い: no such table"},
-        {"[data]\ntable = R_明細\nsort = 日付\n", "R_明細: no column 日付 to sort by"},
-        {"[data]\ntable = R_明細\ngroup = 組\n", "R_明細: no column 組 to group by"},
-        {"[data]\ntable = R_明細\n[lookup P]\ntable = R_患者\nlink = 行\n", "R_患者: no column 行 to link by"},
+        {"[data]\ntable = R_無い\n[detail]\nheight=5\n", "R_無い: no such table"},
+        {"[data]\ntable = R_明細\nsort = 日付\n[detail]\nheight=5\n", "R_明細: no column 日付 to sort by"},
+        {"[data]\ntable = R_明細\ngroup = 組\n[detail]\nheight=5\n", "R_明細: no column 組 to group by"},
+        {"[data]\ntable = R_明細\n[lookup P]\ntable = R_患者\nlink = 行\n[detail]\nheight=5\n", "R_患者: no column 行 to link by"},
         {"[data]\ntable = R_明細\n[detail]\nheight=5\nfield x=0 y=0 w=1 h=1 氏名\n", "R_明細: no column 氏名"},
     };
     for (const auto &c : cases) {

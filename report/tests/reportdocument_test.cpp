@@ -194,7 +194,9 @@ QRect inkBounds(const QImage &img)
 TEST(ReportDocument, TextFitsItsCell)
 {
     const char *texts[] = {"短い", "とても長い傷病名が入っても枠からはみ出さないように縮小されることを確かめる",
-                           "腰痛、右膝関節症、頸肩腕症候群、\r変形性腰椎症、坐骨神経痛、肩関節周囲炎"};
+                           "腰痛、右膝関節症、頸肩腕症候群、\r変形性腰椎症、坐骨神経痛、肩関節周囲炎",
+                           // One word far wider than the cell: wrap has no blank to break at.
+                           "HTTPS://WWW.EXAMPLE.JP/AVERYLONGADDRESSWITHOUTANYBLANKTHATMUSTSTILLSTAYINSIDEITSCELL0123456789"};
     for (const char *fit : {"shrink", "wrap"}) {
         for (const char *text : texts) {
             ReportTemplate tpl = parse(QStringLiteral(R"(

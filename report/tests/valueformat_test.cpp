@@ -3,6 +3,8 @@
 
 #include <QDate>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace kb {
@@ -41,6 +43,15 @@ TEST(ValueFormat, NumberPatterns)
         {QVariant(0.25), "0.#", "0.3"},
         {QVariant(4.0), "", "4"},
         {QVariant::fromValue(Money::fromRaw(12345)), "", "1.2345"},
+        // Money rounds on its exact value, halves away from zero on both sides.
+        {QVariant::fromValue(Money::fromRaw(12345000)), "#,##0", "1,235"},
+        {QVariant::fromValue(Money::fromRaw(-12345000)), "#,##0", "-1,235"},
+        {QVariant::fromValue(Money::fromRaw(-12344999)), "#,##0", "-1,234"},
+        {QVariant::fromValue(Money::fromRaw(-12345000)), "#,##0;△#,##0", "△1,235"},
+        {QVariant::fromValue(Money::fromRaw(-5000)), "#,##0", "-1"},
+        {QVariant::fromValue(Money::fromRaw(-4999)), "#,##0;△#,##0;\"\"", ""},
+        {QVariant::fromValue(Money::fromYen(-1234567)), "#,##0円", "-1,234,567円"},
+        {QVariant::fromValue(Money::fromRaw(std::numeric_limits<qint64>::min())), "#,##0", "-922,337,203,685,478"},
     };
     for (const NumberCase &c : cases) {
         EXPECT_EQ(formatReportNumber(c.value, QString::fromUtf8(c.pattern)), QString::fromUtf8(c.expected))
