@@ -114,6 +114,8 @@ MonthFeeRows computeMonthFees(FeeCalcState &s, const QString &patientId,
             ? month <= QDate(2024, 9, 30)
             : !(processingMonth > QStringLiteral("2024/09/30"));
         const bool massage = s.施術種別 == 0;
+        // The limb count is the number of four flags; a value outside 0..4 is a
+        // caller's slip and must not give a negative or inflated day fee.
         const int limbs = qBound(0, s.変形徒手肢数, 4);
 
         int rowNo = 0;

@@ -4,10 +4,54 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace kb;
 using namespace kb::test;
 
 namespace {
+
+// The month co-payment and the welfare share were once worked out through a
+// double: the product held to four decimals (halves to even, as a currency
+// conversion does) and then rounded by mode. On whole-yen totals the exact
+// ratio must give the same yen in every mode, at every total.
+qint64 throughDouble(qint64 total, double ratio, int mode)
+{
+    const double x = double(total) * ratio;
+    return RoundYen(Money::fromRaw(std::llrint(x * 10000.0)), mode).wholeYen();
+}
+
+TEST(MonthCopayment, SameYenAsThroughADouble)
+{
+    FeeCalcState s = freshState();
+    fillDays(s, 0);
+    s.まる福種別 = 1;
+    s.まる福自己負担 = 1;
+    std::vector<qint64> totals;
+    for (qint64 t = 0; t <= 30000; ++t)
+        totals.push_back(t);
+    for (qint64 t : {12345LL, 99999LL, 123456789LL, 999999999LL, 2147483647LL})
+        totals.push_back(t);
+    int mismatches = 0;
+    for (qint64 total : totals) {
+        s.ReportFee = Money::fromYen(total);
+        for (int tenths = 1; tenths <= 3 && mismatches < 5; ++tenths) {
+            s.BurdenTenths = tenths;
+            for (int mode = 0; mode <= 2; ++mode) {
+                s.MonthRoundingMode = mode;
+                computeMonthFees(s, QStringLiteral("0001"), s.CurrentMonth);
+                const qint64 copay = throughDouble(total, tenths / 10.0, mode);
+                const qint64 share = throughDouble(total, 0.1, mode);
+                if (s.一部負担額.wholeYen() != copay || s.自己負担額.wholeYen() != std::min(share, copay)) {
+                    ++mismatches;
+                    ADD_FAILURE() << total << " x " << tenths << "/10 mode " << mode << ": "
+                                  << s.一部負担額.toString().toStdString() << " / "
+                                  << s.自己負担額.toString().toStdString();
+                }
+            }
+        }
+    }
+}
 
 class Statement_ : public ::testing::Test
 {
@@ -75,6 +119,29 @@ INSTANTIATE_TEST_SUITE_P(Figures, OneDayCopay, ::testing::Values(
     DayCopayCase{1, 4350, {435, 435, 435}}, DayCopayCase{1, 4349, {434, 435, 435}},
     DayCopayCase{3, 4351, {1305, 1306, 1305}}, DayCopayCase{3, 4355, {1306, 1307, 1307}},
     DayCopayCase{2, 4357, {871, 872, 871}}, DayCopayCase{0, 4350, {0, 0, 0}}));
+
+// The day total is taken as whole yen (halves to even) before the share is
+// worked out; a total that rounds to 0 writes neither amount.
+TEST_F(Statement_, OneDayTotalHeldAsWholeYen)
+{
+    struct Row { const char *dayTotal; int share; int mode; const char *copay; const char *total; };
+    const Row rows[] = {
+        {"4349.5", 1, 0, "435", "4350"}, // 434.95 would truncate to 434
+        {"4348.5", 1, 1, "435", "4348"},
+        {"0.4", 3, 2, "NULL", "NULL"},
+    };
+    for (const Row &r : rows) {
+        f.clearWork();
+        claimRow(QStringLiteral("0001"), 0, r.share, 0);
+        dayRow(9, 0, {900, 0, 0, 0}, 0, 0, 0, 0, 0);
+        f.work.exec(QStringLiteral("UPDATE [R_施術録（裏面）M] SET 合計金額=?"), QString::fromLatin1(r.dayTotal).toDouble());
+        s.DayRoundingMode = r.mode;
+        BuildCopaymentStatement(s, f.work, 1, 9);
+        EXPECT_EQ(statement("一部負担額, 施術総料金"),
+                  (QStringList{QString::fromLatin1(r.copay), QString::fromLatin1(r.total)}))
+            << r.dayTotal;
+    }
+}
 
 TEST_F(Statement_, OneDayHeaderAndEndDate)
 {
