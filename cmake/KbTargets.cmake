@@ -36,11 +36,14 @@ function(kb_add_test name)
   kb_apply_defaults(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
-  set(env "KERBORA_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  # Tests find their fixtures (templates, SQL) in the source tree.
+  target_compile_definitions(${name} PRIVATE KERBORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   if(ARG_GUI)
-    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${env}" DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # kb_add_benchmark(name SOURCES ... [DEPS ...])
