@@ -1,5 +1,7 @@
 #include "platform/money.h"
 
+#include <QLocale>
+
 #include <cmath>
 #include <limits>
 
@@ -59,21 +61,24 @@ Money Money::fromDouble(double value)
 {
     if (!std::isfinite(value))
         throw MoneyOverflow{"money from a non-finite number"};
-    // Go through the shortest decimal text of the double so that a value such
-    // as 0.1 * 3 = 0.30000000000000004 lands on 0.3 and not on a binary neighbour.
-    const double scaled = value * Scale;
-    if (std::fabs(scaled) >= 9.2e18)
+    if (std::fabs(value) >= 9.2e14)
         throw MoneyOverflow{"money from a too large number"};
-    const QString text = QString::number(value, 'f', 6);
-    if (auto m = parse(text.left(text.size() - 2))) {
-        // parse() took four decimals; apply the rounding of the two dropped digits.
-        const int dropped = text.right(2).toInt();
-        std::int64_t raw = m->raw();
-        if (dropped >= 50)
-            raw += (value < 0) ? -1 : 1;
-        return fromRaw(raw);
-    }
-    return fromRaw(std::llround(scaled));
+    // Round the shortest decimal text that reads back as this double, so that
+    // 0.1 * 3 (0.30000000000000004) lands on 0.3 and 1.00005 on 1.0001, and a
+    // value is rounded once, at its fifth decimal, never twice.
+    QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    if (negative)
+        text.remove(0, 1);
+    const qsizetype dot = text.indexOf(QLatin1Char('.'));
+    const QString whole = dot < 0 ? text : text.left(dot);
+    QString frac = dot < 0 ? QString() : text.mid(dot + 1);
+    const bool roundAway = frac.size() > 4 && frac.at(4) >= QLatin1Char('5');
+    frac = frac.left(4).leftJustified(4, QLatin1Char('0'));
+    std::int64_t raw = checkedAdd(checkedMul(whole.toLongLong(), Scale), frac.toLongLong());
+    if (roundAway)
+        raw = checkedAdd(raw, 1);
+    return fromRaw(negative ? -raw : raw);
 }
 
 std::optional<Money> Money::parse(const QString &input)

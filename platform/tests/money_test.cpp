@@ -64,6 +64,11 @@ TEST(Money, FromDoubleLandsOnTheDecimalValue)
     EXPECT_EQ(Money::fromDouble(1.00005).toString(), QStringLiteral("1.0001"));
     EXPECT_EQ(Money::fromDouble(-1.00005).toString(), QStringLiteral("-1.0001"));
     EXPECT_EQ(Money::fromDouble(1234.56789).toString(), QStringLiteral("1234.5679"));
+    // Rounded once, at the fifth decimal: 1.2344499 stays below the half.
+    EXPECT_EQ(Money::fromDouble(1.2344499).toString(), QStringLiteral("1.2344"));
+    EXPECT_EQ(Money::fromDouble(-0.00004).toString(), QStringLiteral("0"));
+    EXPECT_EQ(Money::fromDouble(123456789012.3456).toString(), QStringLiteral("123456789012.3456"));
+    EXPECT_THROW(Money::fromDouble(1e300), kb::MoneyOverflow);
 }
 
 TEST(Money, ArithmeticIsExactAndChecked)
