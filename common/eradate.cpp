@@ -1,5 +1,7 @@
 #include "common/eradate.h"
 
+#include "platform/textforms.h"
+
 #include <QDateTime>
 #include <QRegularExpression>
 
@@ -63,45 +65,12 @@ bool likeDateShape(QStringView text, int digits)
     return false;
 }
 
-// A number as the original's IsNumeric sees it: blanks around, thousands separators.
-std::optional<double> numericText(const QString &text)
-{
-    QString t = text.trimmed();
-    t.remove(QLatin1Char(','));
-    if (t.isEmpty())
-        return std::nullopt;
-    bool ok = false;
-    const double d = t.toDouble(&ok);
-    if (!ok || std::isnan(d) || std::isinf(d))
-        return std::nullopt;
-    return d;
-}
-
 constexpr double FirstSerial = -657434.0;
 constexpr double LastSerial = 2958465.0;
 
 bool serialInRange(double v)
 {
     return v >= FirstSerial && v <= LastSerial;
-}
-
-bool isNumberType(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
 }
 
 // Year, month and day in this order, separated by "/" or "-", or written
@@ -122,25 +91,10 @@ std::optional<QDate> readDateText(const QString &text)
     if (t.capturedLength(1) > 0
         && (t.captured(1).toInt() > 23 || t.captured(2).toInt() > 59 || t.captured(3).toInt() > 59))
         return std::nullopt;
-    const int y = m.captured(1).toInt();
-    const QDate date(y, m.captured(2).toInt(), m.captured(3).toInt());
-    if (!date.isValid() || y < 100 || y > 9999)
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!inDateRange(date))
         return std::nullopt;
     return date;
-}
-
-QString pad2(int v)
-{
-    return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
-}
-
-int runLength(const QString &s, int i)
-{
-    const QChar c = s.at(i).toLower();
-    int n = 1;
-    while (i + n < s.size() && s.at(i + n).toLower() == c)
-        ++n;
-    return n;
 }
 
 // The formatter of the era codes. Every date of the era table formats as the
@@ -152,7 +106,11 @@ QString formatDate(const QDate &d, const QString &format)
     QString out;
     for (int i = 0; i < format.size();) {
         const QChar c = format.at(i);
-        const int n = runLength(format, i);
+        const int n = sameLetterRun(format, i);
+        if (const int used = appendWesternDatePart(out, d, c, n)) {
+            i += used;
+            continue;
+        }
         switch (c.toLower().unicode()) {
         case 'g': {
             const int take = qMin(n, 3);
@@ -162,27 +120,7 @@ QString formatDate(const QDate &d, const QString &format)
             break;
         }
         case 'e':
-            out += n >= 2 ? pad2(eraYear) : QString::number(eraYear);
-            i += n >= 2 ? 2 : 1;
-            break;
-        case 'y':
-            if (n >= 4) {
-                out += QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
-                i += 4;
-            } else if (n >= 2) {
-                out += pad2(d.year() % 100);
-                i += 2;
-            } else {
-                out += QString::number(d.dayOfYear());
-                i += 1;
-            }
-            break;
-        case 'm':
-            out += n >= 2 ? pad2(d.month()) : QString::number(d.month());
-            i += n >= 2 ? 2 : 1;
-            break;
-        case 'd':
-            out += n >= 2 ? pad2(d.day()) : QString::number(d.day());
+            out += n >= 2 ? QStringLiteral("%1").arg(eraYear, 2, 10, QLatin1Char('0')) : QString::number(eraYear);
             i += n >= 2 ? 2 : 1;
             break;
         default:
@@ -211,9 +149,9 @@ std::optional<QDate> valueAsDate(const QVariant &value)
     // serial in the system; it is no date, as a text naming it would be.
     if (value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QDateTime) {
         const QDate d = value.typeId() == QMetaType::QDate ? value.toDate() : value.toDateTime().date();
-        return d.isValid() && d.year() >= 100 && d.year() <= 9999 ? std::optional<QDate>(d) : std::nullopt;
+        return inDateRange(d) ? std::optional<QDate>(d) : std::nullopt;
     }
-    if (isNumberType(value))
+    if (isNumberVariant(value))
         return dateFromDaySerial(value.toDouble());
     if (!value.canConvert<QString>())
         return std::nullopt;
@@ -390,7 +328,7 @@ bool IsEraDate(const QVariant &value)
         return false;
     if (value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QDateTime)
         return valueAsDate(value).has_value();
-    if (isNumberType(value))
+    if (isNumberVariant(value))
         return serialInRange(value.toDouble());
     if (!value.canConvert<QString>())
         return false;

@@ -29,11 +29,6 @@ struct KindTotals
     Money amount;
 };
 
-Money wholeYen(Money m)
-{
-    return Money::fromYen(m.toYenHalfEven());
-}
-
 // Divides a class unit price by a count of regions or limbs. The count comes
 // from the caller's state; one below 1 would be a division by zero, so the
 // price is then taken whole.
@@ -179,14 +174,18 @@ static void buildClaimSubTables(const FeeCalcState &s, Database &db, const QStri
         st.bind(1, patientId);
         if (st.step()) {
             hasFirstVisitRow = true;
-            firstVisit = wholeYen(st.money(0));
+            firstVisit = st.money(0).roundYenHalfEven();
         }
     }
 
-    // 3. Days and amounts per visit kind of classes 1..3.
+    // 3. Days and amounts per visit kind of classes 1 and 2 (and 3, below, for acupuncture).
     const auto kind1 = perVisitKind(db, 1, patientId);
     const auto kind2 = perVisitKind(db, 2, patientId);
-    const auto kind3 = perVisitKind(db, 3, patientId);
+
+    // A massage's deformity (class 3) and hot-compress (class 4) groups feed
+    // both the content row and the massage detail; they are read once.
+    const Line deform = massage ? firstGroup(db, 3, patientId) : Line();
+    const std::vector<Line> hotGroups = massage ? groupsByUnit(db, 4, patientId) : std::vector<Line>();
 
     // Content row, 60 columns, filled by position (index 0 = column 1).
     std::vector<QVariant> c(60, QVariant(qlonglong(0)));
@@ -208,8 +207,7 @@ static void buildClaimSubTables(const FeeCalcState &s, Database &db, const QStri
     };
 
     if (massage) {
-        const Line deform = firstGroup(db, 3, patientId);
-        const Line hot = firstGroup(db, 4, patientId);
+        const Line hot = hotGroups.empty() ? Line() : hotGroups.front();
         setKinds(2, s.Prices.massageSet1, kind1, nullptr);
         setKinds(17, s.Prices.massageSet2, kind2, nullptr);
         if (firstVisit > Money()) {
@@ -256,6 +254,7 @@ static void buildClaimSubTables(const FeeCalcState &s, Database &db, const QStri
         }
     } else {
         const Line electro = firstGroup(db, 4, patientId);
+        const auto kind3 = perVisitKind(db, 3, patientId);
         setKinds(2, s.Prices.acuSetA, kind1, &kind2);
         setKinds(17, s.Prices.acuSetB, kind3, nullptr);
         if (firstVisit > Money()) {
@@ -263,9 +262,9 @@ static void buildClaimSubTables(const FeeCalcState &s, Database &db, const QStri
             c[53] = cur(firstVisit);
         }
         if (electro.count > 0) {
-            c[57] = cur(wholeYen(electro.unit));
+            c[57] = cur(electro.unit.roundYenHalfEven());
             c[58] = num(electro.count);
-            c[59] = cur(wholeYen(electro.amount));
+            c[59] = cur(electro.amount.roundYenHalfEven());
         }
     }
     c[31] = num(s.ﾏｯｻｰｼﾞ部位数);
@@ -306,10 +305,10 @@ static void buildClaimSubTables(const FeeCalcState &s, Database &db, const QStri
         }
         const Money specialUnit = specialVisits > 0 ? s.特別地域加算 : Money();
         insertRow(db, QStringLiteral("R_レセプト（往療）"),
-                  {patientId, num(s.往療基準距離), cur(wholeYen(nearFee)), num(nearVisits),
-                   cur(wholeYen(nearAmount)), num(s.往療基準距離), cur(wholeYen(farFee)),
-                   num(farVisits), cur(wholeYen(farAmount)), cur(specialUnit), num(specialVisits),
-                   cur(wholeYen(specialAmount))});
+                  {patientId, num(s.往療基準距離), cur(nearFee.roundYenHalfEven()), num(nearVisits),
+                   cur(nearAmount.roundYenHalfEven()), num(s.往療基準距離), cur(farFee.roundYenHalfEven()),
+                   num(farVisits), cur(farAmount.roundYenHalfEven()), cur(specialUnit), num(specialVisits),
+                   cur(specialAmount.roundYenHalfEven())});
     }
 
     if (massage) {
@@ -318,15 +317,13 @@ static void buildClaimSubTables(const FeeCalcState &s, Database &db, const QStri
         m[0] = patientId;
         const Line c1 = firstGroup(db, 1, patientId);
         const Line c2 = firstGroup(db, 2, patientId);
-        const Line c3 = firstGroup(db, 3, patientId);
+        const Line &c3 = deform;
         const Money u1 = perUnit(c1.unit, s.ﾏｯｻｰｼﾞ部位数);
         const Money u2 = perUnit(c2.unit, s.ﾏｯｻｰｼﾞ部位数2);
         const Money u3 = perUnit(c3.unit, s.変形徒手肢数);
         m[1] = cur(u1); m[2] = num(s.ﾏｯｻｰｼﾞ部位数); m[3] = num(c1.count); m[4] = cur(c1.amount);
         m[5] = cur(u2); m[6] = num(s.ﾏｯｻｰｼﾞ部位数2); m[7] = num(c2.count); m[8] = cur(c2.amount);
-        Line hot;
-        for (const Line &g : groupsByUnit(db, 4, patientId))
-            hot = g;
+        const Line hot = hotGroups.empty() ? Line() : hotGroups.back();
         const int hotColumn = s.温罨法等 == 1 ? 9 : 12;
         m[hotColumn] = cur(hot.unit);
         m[hotColumn + 1] = num(hot.count);

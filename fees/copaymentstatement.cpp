@@ -183,8 +183,7 @@ void buildOneDay(const FeeCalcState &s, Database &db, int day)
 
     // The day's total is held as whole yen (halves to even), so that the share
     // of it has at most one decimal and the statement shows the yen it rounds.
-    const Money total =
-        Money::fromYen((dayRow.money(QStringLiteral("合計金額")) + report).toYenHalfEven());
+    const Money total = (dayRow.money(QStringLiteral("合計金額")) + report).roundYenHalfEven();
     if (!total.isZero()) {
         const Money copay = RoundYen(total.mulRatio(share, 10), s.DayRoundingMode);
         db.exec(QStringLiteral("UPDATE [R_一部負担金明細書] SET 一部負担額=?,施術総料金=?"), copay, total);

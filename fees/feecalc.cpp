@@ -10,12 +10,6 @@ namespace kb {
 
 namespace {
 
-// The fee tables hold whole yen; a visit-kind price is used as whole yen.
-Money wholeYen(Money m)
-{
-    return Money::fromYen(m.toYenHalfEven());
-}
-
 // The decimal text of a day; the days of a month share theirs, since every
 // row of every patient carries one.
 QString dayText(int day)
@@ -131,9 +125,10 @@ MonthFeeRows computeMonthFees(FeeCalcState &s, const QString &patientId,
                 ++s.施術日数;
                 r.初回種別 = (d.日 == s.FirstVisitDay && s.初検料FLG == 0) ? 1 : 0;
 
+                // The fee tables hold whole yen; a visit-kind price is used as whole yen.
                 if (massage) {
-                    const Money p1 = wholeYen(s.Prices.massageSet1.forGroup(d.同一算定));
-                    const Money p2 = wholeYen(s.Prices.massageSet2.forGroup(d.同一算定));
+                    const Money p1 = s.Prices.massageSet1.forGroup(d.同一算定).roundYenHalfEven();
+                    const Money p2 = s.Prices.massageSet2.forGroup(d.同一算定).roundYenHalfEven();
                     if (d.施術 == 1)
                         r.料金1 = p1;
                     else if (d.施術 > 1)
@@ -145,8 +140,8 @@ MonthFeeRows computeMonthFees(FeeCalcState &s, const QString &patientId,
                     if (d.温罨 == 1)
                         r.料金4 = s.Prices.hotCompress;
                 } else {
-                    const Money pa = wholeYen(s.Prices.acuSetA.forGroup(d.同一算定));
-                    const Money pb = wholeYen(s.Prices.acuSetB.forGroup(d.同一算定));
+                    const Money pa = s.Prices.acuSetA.forGroup(d.同一算定).roundYenHalfEven();
+                    const Money pb = s.Prices.acuSetB.forGroup(d.同一算定).roundYenHalfEven();
                     if (d.施術 >= 1 && d.施術B >= 1)
                         r.料金3 = pb;
                     else if (d.施術 > 0)
@@ -244,11 +239,6 @@ MonthFeeRows computeMonthFees(FeeCalcState &s, const QString &patientId,
                                .toStdString());
     }
     return out;
-}
-
-void writeMonthFeeRows(Database &workDb, const MonthFeeRows &rows)
-{
-    FeeRowWriter(workDb).write(rows);
 }
 
 void CalcMonthFees(FeeCalcState &state, UnitPriceReader &prices, FeeRowWriter &rows,

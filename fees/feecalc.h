@@ -209,9 +209,6 @@ void LoadUnitPrices(FeeCalcState &state, Database &monthDb);
 MonthFeeRows computeMonthFees(FeeCalcState &state, const QString &patientId,
                               const QString &processingMonth);
 
-// Appends the rows to R_施術録（裏面）M and R_施術録（裏面）O, all or none.
-void writeMonthFeeRows(Database &workDb, const MonthFeeRows &rows);
-
 // Loads the prices, calculates the month of one patient and writes its work
 // rows (inside one transaction unless the caller holds one). processingMonth is
 // the month's first day, "yyyy/mm/dd". Throws DbError or FeeCalcError.

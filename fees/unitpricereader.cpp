@@ -20,6 +20,14 @@ private:
     Statement &m_st;
 };
 
+// The statement in `slot`, prepared on first use.
+Statement &preparedOnce(Database &db, Statement &slot, const QString &sql)
+{
+    if (!slot.isValid())
+        slot = db.prepare(sql);
+    return slot;
+}
+
 // The visit-kind prices stand in five consecutive result columns from `first`.
 VisitKindPrices readVisitKindPrices(const Statement &st, int first)
 {
@@ -59,12 +67,9 @@ void UnitPriceReader::load(FeeCalcState &s)
 
 void UnitPriceReader::loadMassage(FeeCalcState &s)
 {
-    if (!m_massage.isValid()) {
-        m_massage = m_db.prepare(QStringLiteral(
-            "SELECT 初回料金, 通所, 訪問1, 訪問2, 訪問3, 訪問4, 変形徒手料金, 温罨料金, 温電料金"
-            " FROM [M_マッサージ料金] WHERE 料金FLG=? AND 部位数=? ORDER BY rowid"));
-    }
-    Statement &st = m_massage;
+    Statement &st = preparedOnce(m_db, m_massage, QStringLiteral(
+        "SELECT 初回料金, 通所, 訪問1, 訪問2, 訪問3, 訪問4, 変形徒手料金, 温罨料金, 温電料金"
+        " FROM [M_マッサージ料金] WHERE 料金FLG=? AND 部位数=? ORDER BY rowid"));
     {
         ResetOnExit guard(st);
         st.bindAll(s.料金FLG, s.ﾏｯｻｰｼﾞ部位数);
@@ -90,12 +95,9 @@ void UnitPriceReader::loadAcupuncture(FeeCalcState &s)
 {
     // The rows have no key of their own; reading them in 術数 order makes the
     // outcome independent of the order in which they were stored.
-    if (!m_acupuncture.isValid()) {
-        m_acupuncture = m_db.prepare(QStringLiteral(
-            "SELECT 術数, 初回料金, 通所, 訪問1, 訪問2, 訪問3, 訪問4, 電療料金"
-            " FROM [M_鍼灸料金] WHERE 料金FLG=? ORDER BY 術数, rowid"));
-    }
-    Statement &st = m_acupuncture;
+    Statement &st = preparedOnce(m_db, m_acupuncture, QStringLiteral(
+        "SELECT 術数, 初回料金, 通所, 訪問1, 訪問2, 訪問3, 訪問4, 電療料金"
+        " FROM [M_鍼灸料金] WHERE 料金FLG=? ORDER BY 術数, rowid"));
     ResetOnExit guard(st);
     st.bind(1, s.料金FLG);
     bool electroFromOwnRow = false;
@@ -120,12 +122,9 @@ void UnitPriceReader::loadAcupuncture(FeeCalcState &s)
 
 void UnitPriceReader::loadBands(FeeCalcState &s)
 {
-    if (!m_bands.isValid()) {
-        m_bands = m_db.prepare(QStringLiteral(
-            "SELECT 料金ID, 開始距離, 終了距離, 往療料金, 特別地域加算"
-            " FROM [M_往療料金] WHERE 料金FLG=? ORDER BY 開始距離, rowid"));
-    }
-    Statement &st = m_bands;
+    Statement &st = preparedOnce(m_db, m_bands, QStringLiteral(
+        "SELECT 料金ID, 開始距離, 終了距離, 往療料金, 特別地域加算"
+        " FROM [M_往療料金] WHERE 料金FLG=? ORDER BY 開始距離, rowid"));
     ResetOnExit guard(st);
     st.bind(1, s.料金FLG);
     while (st.step()) {

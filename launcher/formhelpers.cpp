@@ -73,6 +73,38 @@ QColor bgrColor(unsigned value)
     return QColor(int(value & 0xff), int((value >> 8) & 0xff), int((value >> 16) & 0xff));
 }
 
+namespace {
+
+// The menus' two button columns, in twips.
+const int MenuColumnLeft = 345;
+const int MenuColumnsWidth = 7680;
+const int MenuButtonWidth = 3660;
+const int MenuButtonHeight = 645;
+const int MenuRowPitch = 840;
+
+} // namespace
+
+void setUpMenuWindow(QWidget *window)
+{
+    window->setFixedSize(twips(8370), twips(9630));
+    window->setAutoFillBackground(true);
+    QPalette pal = window->palette();
+    pal.setColor(QPalette::Window, bgrColor(0x804000));
+    window->setPalette(pal);
+    window->move(0, 0);
+}
+
+QRect menuCell(int firstRowTop, int row, bool right)
+{
+    const int left = right ? MenuColumnLeft + MenuColumnsWidth - MenuButtonWidth : MenuColumnLeft;
+    return twipsRect(left, firstRowTop + (row - 1) * MenuRowPitch, MenuButtonWidth, MenuButtonHeight);
+}
+
+QRect menuWideCell(int firstRowTop, int row)
+{
+    return twipsRect(MenuColumnLeft, firstRowTop + (row - 1) * MenuRowPitch, MenuColumnsWidth, MenuButtonHeight);
+}
+
 QPushButton *makeMenuButton(QWidget *parent, const QString &objectName, const QString &caption, const QRect &rect,
                             const QColor &textColor, int pointSize, bool enterPresses)
 {

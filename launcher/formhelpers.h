@@ -17,6 +17,14 @@ QRect twipsRect(int left, int top, int width, int height);
 // Colours are given as the forms store them (&HBBGGRR); this turns one into a QColor.
 QColor bgrColor(unsigned value);
 
+// The frame the main and master-data menus share: their fixed size, their
+// background and the top-left corner of the screen.
+void setUpMenuWindow(QWidget *window);
+// A button of the menus' two columns, rows counted from 1 below firstRowTop
+// (twips), and a button across both columns.
+QRect menuCell(int firstRowTop, int row, bool right);
+QRect menuWideCell(int firstRowTop, int row);
+
 // A menu button: a check box drawn as a push button. A click or Enter puts it
 // into the pressed state, which runs the action once; the action ends by
 // releasing it (see release()). A value set from code runs the action the same

@@ -31,17 +31,12 @@ const unsigned ListsColour = 0x808000;
 const unsigned RolloverColour = 0x0000C0;
 const unsigned RemoteColour = 0x004080;
 
-// Layout of the two button columns, in twips.
-const int ColumnLeft = 345;
-const int ColumnRight = 345 + 7680 - 3660;
+// Top of the first row of buttons, in twips.
 const int FirstRowTop = 1320;
-const int RowPitch = 840;
-const int ButtonWidth = 3660;
-const int ButtonHeight = 645;
 
 QRect cell(int row, bool right)
 {
-    return twipsRect(right ? ColumnRight : ColumnLeft, FirstRowTop + (row - 1) * RowPitch, ButtonWidth, ButtonHeight);
+    return menuCell(FirstRowTop, row, right);
 }
 
 } // namespace
@@ -69,12 +64,7 @@ MainMenuWindow::MainMenuWindow(StartupResult startup, QWidget *parent)
 {
     setObjectName(QStringLiteral("MEIN_Frm"));
     setWindowTitle(QString::fromUtf16(LauncherCaption));
-    setFixedSize(twips(8370), twips(9630));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, bgrColor(0x804000));
-    setPalette(pal);
-    move(0, 0);
+    setUpMenuWindow(this);
 
     buildMenu();
     m_heading->setText(startup.heading);
@@ -161,7 +151,7 @@ void MainMenuWindow::buildMenu()
     onPressed(remote, [this, remote] { remoteSupport(remote); });
 
     QPushButton *end = makeMenuButton(this, QStringLiteral("Cmd_END"), QStringLiteral("システム終了"),
-                                      twipsRect(ColumnLeft, FirstRowTop + 7 * RowPitch, 7680, ButtonHeight), Qt::black);
+                                      menuWideCell(FirstRowTop, 8), Qt::black);
     onPressed(end, [this] { close(); });
     onEnter(end, [this] { close(); });
 }
@@ -194,17 +184,9 @@ void MainMenuWindow::remoteSupport(QPushButton *button)
 
 void MainMenuWindow::rollover(QPushButton *button)
 {
-    const MsgResult answer = MessageService::show(
-        QStringLiteral("[期末繰越]を実行するとメニューは終了されます。\r\n実行してもよろしいですか？"),
-        QStringLiteral("期末繰越"), MsgIcon::Question, MsgButtons::OkCancel, 1, this);
-    if (answer != MsgResult::Ok) {
-        release(button);
-        return;
-    }
-    CloseSubPrograms(m_state.installFolder);
-    // The menu stays when the roll-over program cannot be started, so that the
-    // user is not left without either.
-    if (!startMenuProgram(m_state.installFolder, rolloverProgram(), this)) {
+    if (!handOverToProgram(m_state.installFolder, rolloverProgram(),
+                           QStringLiteral("[期末繰越]を実行するとメニューは終了されます。\r\n実行してもよろしいですか？"),
+                           QStringLiteral("期末繰越"), this)) {
         release(button);
         return;
     }

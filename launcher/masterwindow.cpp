@@ -5,7 +5,6 @@
 #include "launcher/formhelpers.h"
 #include "launcher/mainwindow.h"
 #include "launcher/programs.h"
-#include "platform/messageservice.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -17,14 +16,12 @@ namespace kb::launcher {
 
 namespace {
 
-const int ColumnLeft = 345;
-const int ColumnRight = 345 + 7680 - 3660;
+// Top of the first row of buttons, in twips.
 const int FirstRowTop = 1200;
-const int RowPitch = 840;
 
 QRect cell(int row, bool right)
 {
-    return twipsRect(right ? ColumnRight : ColumnLeft, FirstRowTop + (row - 1) * RowPitch, 3660, 645);
+    return menuCell(FirstRowTop, row, right);
 }
 
 } // namespace
@@ -34,12 +31,7 @@ MasterMenuWindow::MasterMenuWindow(MainMenuWindow *mainMenu) : QWidget(nullptr),
     setObjectName(QStringLiteral("Mas_Frm"));
     setWindowTitle(QStringLiteral("基本業務"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(twips(8370), twips(9630));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, bgrColor(0x804000));
-    setPalette(pal);
-    move(0, 0);
+    setUpMenuWindow(this);
 
     makeLabel(this, QStringLiteral("lbl_基本業務"), QStringLiteral("基本業務"), twipsRect(0, 240, 8370, 600), 18, true,
               Qt::AlignCenter);
@@ -77,7 +69,7 @@ MasterMenuWindow::MasterMenuWindow(MainMenuWindow *mainMenu) : QWidget(nullptr),
                                           cell(8, true), bgrColor(0x000080));
     onPressed(restore, [this, restore] { systemRestore(restore); });
     QPushButton *end = makeMenuButton(this, QStringLiteral("Cmd_END"), QStringLiteral("戻　る"),
-                                      twipsRect(ColumnLeft, FirstRowTop + 8 * RowPitch, 7680, 645), Qt::black);
+                                      menuWideCell(FirstRowTop, 9), Qt::black);
     onPressed(end, [this] { close(); });
     onEnter(end, [this] { close(); });
 }
@@ -101,17 +93,9 @@ void MasterMenuWindow::deleteMonths(QPushButton *button)
 
 void MasterMenuWindow::systemRestore(QPushButton *button)
 {
-    const MsgResult answer = MessageService::show(
-        QStringLiteral("[システム復元]を実行するとメニューは終了されます。\r\n実行してもよろしいですか?"),
-        QStringLiteral("システム復元"), MsgIcon::Question, MsgButtons::OkCancel, 1, this);
-    if (answer != MsgResult::Ok) {
-        release(button);
-        return;
-    }
-    CloseSubPrograms(m_main->state().installFolder);
-    // Without the restore program the menu stays: ending would leave the user
-    // with nothing running.
-    if (!startMenuProgram(m_main->state().installFolder, restoreProgram(), this)) {
+    if (!handOverToProgram(m_main->state().installFolder, restoreProgram(),
+                           QStringLiteral("[システム復元]を実行するとメニューは終了されます。\r\n実行してもよろしいですか?"),
+                           QStringLiteral("システム復元"), this)) {
         release(button);
         return;
     }

@@ -159,4 +159,15 @@ void CloseSubPrograms(const QString &installFolder)
         WindowRegistry::postQuit(installFolder, caption);
 }
 
+bool handOverToProgram(const QString &installFolder, const ProgramInfo &program, const QString &question,
+                       const QString &title, QWidget *parent)
+{
+    const MsgResult answer =
+        MessageService::show(question, title, MsgIcon::Question, MsgButtons::OkCancel, 1, parent);
+    if (answer != MsgResult::Ok)
+        return false;
+    CloseSubPrograms(installFolder);
+    return startMenuProgram(installFolder, program, parent);
+}
+
 } // namespace kb::launcher

@@ -33,6 +33,14 @@ QString programPath(const QString &installFolder, const QString &fileName);
 // was started.
 bool startMenuProgram(const QString &installFolder, const ProgramInfo &program, QWidget *parent = nullptr);
 
+// Hands the installation over to a program that ends the menu (the roll-over,
+// the restore): asks `question` in an OK/Cancel box titled `title`, and on OK
+// sends the quit request to the sub-programs and starts the program. Returns
+// whether it was started; on false (cancelled, or the program could not be
+// started) the menu stays, so that the user is not left with nothing running.
+bool handOverToProgram(const QString &installFolder, const ProgramInfo &program, const QString &question,
+                       const QString &title, QWidget *parent);
+
 // The twenty captions to which CloseSubPrograms sends a quit request, in order.
 const QStringList &subProgramCaptions();
 

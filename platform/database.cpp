@@ -442,8 +442,7 @@ void Database::close()
 void Database::attach(const QString &path, const QString &schemaName,
                       const std::optional<QString> &password)
 {
-    Statement st = prepare(QStringLiteral("ATTACH DATABASE ? AS \"%1\" KEY ?")
-                               .arg(QString(schemaName).replace(QLatin1Char('"'), QLatin1String("\"\""))));
+    Statement st = prepare(QStringLiteral("ATTACH DATABASE ? AS %1 KEY ?").arg(quoteIdentifier(schemaName)));
     st.bind(1, path);
     if (password)
         st.bind(2, *password);
@@ -486,19 +485,16 @@ void Database::execScript(const QString &sql)
 
 bool Database::tableExists(const QString &name, const QString &schemaName)
 {
-    Statement st = prepare(QStringLiteral("SELECT 1 FROM \"%1\".sqlite_master WHERE type IN ('table','view') AND name = ?")
-                               .arg(QString(schemaName).replace(QLatin1Char('"'), QLatin1String("\"\""))));
+    Statement st = prepare(QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE type IN ('table','view') AND name = ?")
+                               .arg(quoteIdentifier(schemaName)));
     st.bind(1, name);
     return st.step();
 }
 
 QStringList Database::columnNames(const QString &table, const QString &schemaName)
 {
-    QString quotedTable = table;
-    quotedTable.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    QString quotedSchema = schemaName;
-    quotedSchema.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    Statement st = prepare(QStringLiteral("PRAGMA \"%1\".table_info(\"%2\")").arg(quotedSchema, quotedTable));
+    Statement st = prepare(
+        QStringLiteral("PRAGMA %1.table_info(%2)").arg(quoteIdentifier(schemaName), quoteIdentifier(table)));
     QStringList names;
     while (st.step())
         names << st.text(1);
@@ -570,6 +566,13 @@ void Transaction::rollback()
 QString dateToStored(const QDate &date)
 {
     return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+QString quoteIdentifier(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
 QDate dateFromStored(const QString &input)

@@ -206,4 +206,8 @@ private:
 QString dateToStored(const QDate &date);
 QDate dateFromStored(const QString &text); // also takes "yyyy/MM/dd" and a time part
 
+// A name (table, column, schema) as an SQL identifier: in double quotes, with
+// every quote in it doubled. For the places where SQL takes no parameter.
+QString quoteIdentifier(const QString &name);
+
 } // namespace kb

@@ -1,5 +1,8 @@
 #include "platform/jetfunctions.h"
 
+#include "platform/database.h"
+#include "platform/textforms.h"
+
 #include <sqlcipher/sqlite3.h>
 
 #include <QDate>
@@ -73,17 +76,8 @@ std::optional<double> jetNumber(sqlite3_value *v)
         return static_cast<double>(sqlite3_value_int64(v));
     case SQLITE_FLOAT:
         return sqlite3_value_double(v);
-    case SQLITE_TEXT: {
-        QString t = rawText(v).trimmed();
-        t.remove(QLatin1Char(','));
-        if (t.isEmpty())
-            return std::nullopt;
-        bool ok = false;
-        const double d = t.toDouble(&ok);
-        if (!ok || std::isnan(d) || std::isinf(d))
-            return std::nullopt;
-        return d;
-    }
+    case SQLITE_TEXT:
+        return numericText(rawText(v));
     default:
         return std::nullopt;
     }
@@ -132,16 +126,6 @@ std::optional<bool> jetTruth(sqlite3_value *v)
 
 // ---- dates ----
 
-QString storedDate(const QDate &d)
-{
-    return d.toString(QStringLiteral("yyyy-MM-dd"));
-}
-
-bool inJetRange(const QDate &d)
-{
-    return d.isValid() && d.year() >= 100 && d.year() <= 9999;
-}
-
 // A date text: y/m/d or y-m-d (3 or 4 digit year) or y年m月d日, optionally
 // followed by a time of day. Only real calendar dates count.
 std::optional<QDate> parseDateText(const QString &text)
@@ -164,7 +148,7 @@ std::optional<QDate> parseDateText(const QString &text)
             return std::nullopt;
     }
     const QDate date(y, mo, d);
-    if (!inJetRange(date))
+    if (!inDateRange(date))
         return std::nullopt;
     return date;
 }
@@ -195,8 +179,8 @@ std::optional<QDate> jetDate(sqlite3_value *v)
 
 // |x| rounded to `decimals` places, halves away from zero, working on the
 // 15 significant digits Jet keeps, so that 0.25 gives 0.3 and 1.005 gives 1.01.
-// Returns the integer digits and the fraction digits.
-std::pair<std::string, std::string> roundDecimal(double absx, int decimals)
+// Returns the integer digits (none for a zero integer part) and the fraction digits.
+std::pair<QString, QString> roundDecimal(double absx, int decimals)
 {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.14e", absx);
@@ -220,27 +204,12 @@ std::pair<std::string, std::string> roundDecimal(double absx, int decimals)
         intDigits = mant.substr(0, pointPos);
         fracDigits = mant.substr(pointPos);
     }
-    if (static_cast<int>(fracDigits.size()) < decimals)
-        fracDigits += std::string(decimals - fracDigits.size(), '0');
-    const bool roundUp = static_cast<int>(fracDigits.size()) > decimals && fracDigits[decimals] >= '5';
-    fracDigits.resize(decimals);
-    if (roundUp) {
-        std::string all = intDigits + fracDigits;
-        int i = static_cast<int>(all.size()) - 1;
-        while (i >= 0 && all[i] == '9') {
-            all[i] = '0';
-            --i;
-        }
-        if (i >= 0)
-            ++all[i];
-        else
-            all.insert(all.begin(), '1');
-        intDigits = all.substr(0, all.size() - decimals);
-        fracDigits = all.substr(all.size() - decimals);
-    }
-    const auto nz = intDigits.find_first_not_of('0');
-    intDigits = nz == std::string::npos ? std::string() : intDigits.substr(nz);
-    return {intDigits, fracDigits};
+    QString intText = QString::fromStdString(intDigits);
+    QString fracText = QString::fromStdString(fracDigits);
+    roundDecimalDigits(intText, fracText, decimals);
+    if (intText == QLatin1String("0"))
+        intText.clear();
+    return {intText, fracText};
 }
 
 bool isDigitPlaceholder(QChar c)
@@ -278,20 +247,17 @@ QString formatNumber(double value, const QString &patternIn)
     const int maxFrac = minFrac + fracPart.count(QLatin1Char('#'));
 
     auto [intDigits, fracDigits] = roundDecimal(std::fabs(value), maxFrac);
-    while (static_cast<int>(fracDigits.size()) > minFrac && !fracDigits.empty() && fracDigits.back() == '0')
-        fracDigits.pop_back();
-    QString intText = QString::fromStdString(intDigits);
+    while (fracDigits.size() > minFrac && fracDigits.endsWith(QLatin1Char('0')))
+        fracDigits.chop(1);
+    const bool nonZero = !intDigits.isEmpty() || fracDigits.count(QLatin1Char('0')) != fracDigits.size();
+    QString intText = intDigits;
     if (intText.size() < minInt)
         intText = QString(minInt - intText.size(), QLatin1Char('0')) + intText;
-    if (grouping) {
-        for (int i = intText.size() - 3; i > 0; i -= 3)
-            intText.insert(i, QLatin1Char(','));
-    }
+    if (grouping)
+        insertThousandsSeparators(intText);
     QString out = intText;
     if (point >= 0)
-        out += QLatin1Char('.') + QString::fromStdString(fracDigits);
-    const bool nonZero = intDigits.find_first_not_of('0') != std::string::npos
-                         || fracDigits.find_first_not_of('0') != std::string::npos;
+        out += QLatin1Char('.') + fracDigits;
     if (value < 0 && nonZero)
         out.prepend(QLatin1Char('-'));
     return prefix + out + suffix;
@@ -310,52 +276,17 @@ bool isDatePattern(const QString &pattern)
     return false;
 }
 
-int runLength(const QString &s, int i)
-{
-    const QChar c = s.at(i).toLower();
-    int n = 1;
-    while (i + n < s.size() && s.at(i + n).toLower() == c)
-        ++n;
-    return n;
-}
-
 QString formatDate(const QDate &d, const QString &pattern)
 {
     QString out;
     for (int i = 0; i < pattern.size();) {
         const QChar c = pattern.at(i);
-        const int n = runLength(pattern, i);
+        const int n = sameLetterRun(pattern, i);
+        if (const int used = appendWesternDatePart(out, d, c, n)) {
+            i += used;
+            continue;
+        }
         switch (c.toLower().unicode()) {
-        case 'y':
-            if (n >= 4) {
-                out += QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
-                i += 4;
-            } else if (n >= 2) {
-                out += QStringLiteral("%1").arg(d.year() % 100, 2, 10, QLatin1Char('0'));
-                i += 2;
-            } else {
-                out += QString::number(d.dayOfYear());
-                i += 1;
-            }
-            break;
-        case 'm':
-            if (n >= 2) {
-                out += QStringLiteral("%1").arg(d.month(), 2, 10, QLatin1Char('0'));
-                i += 2;
-            } else {
-                out += QString::number(d.month());
-                i += 1;
-            }
-            break;
-        case 'd':
-            if (n >= 2) {
-                out += QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0'));
-                i += 2;
-            } else {
-                out += QString::number(d.day());
-                i += 1;
-            }
-            break;
         case 'h': case 'n': case 's':
             // Stored dates carry no time: every time field is zero.
             out += n >= 2 ? QStringLiteral("00") : QStringLiteral("0");
@@ -532,7 +463,7 @@ void fnCDate(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
         if (const auto d = parseDateText(rawText(argv[0]))) {
-            resultText(ctx, storedDate(*d));
+            resultText(ctx, dateToStored(*d));
             return;
         }
     }
@@ -565,11 +496,11 @@ void fnDateSerial(sqlite3_context *ctx, int, sqlite3_value **argv)
     else if (year >= 30 && year <= 99)
         year += 1900;
     const QDate date = QDate(static_cast<int>(year), 1, 1).addMonths(static_cast<int>(*m - 1)).addDays(*d - 1);
-    if (!inJetRange(date)) {
+    if (!inDateRange(date)) {
         sqlite3_result_null(ctx);
         return;
     }
-    resultText(ctx, storedDate(date));
+    resultText(ctx, dateToStored(date));
 }
 
 void fnLen(sqlite3_context *ctx, int, sqlite3_value **argv)

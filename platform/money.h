@@ -44,6 +44,7 @@ public:
     Money roundYen(int modeCode) const { return roundYen(yenRoundingFromCode(modeCode)); }
     // Whole yen with halves to even (how a currency becomes a small integer).
     std::int64_t toYenHalfEven() const;
+    Money roundYenHalfEven() const { return fromYen(toYenHalfEven()); }
 
     Money operator-() const;
     Money operator+(Money o) const;

@@ -2,6 +2,7 @@
 
 #include "platform/database.h"
 #include "platform/money.h"
+#include "platform/textforms.h"
 
 #include <QDate>
 
@@ -14,18 +15,7 @@ namespace {
 
 bool isNumber(const QVariant &v)
 {
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return v.metaType() == QMetaType::fromType<Money>();
-    }
+    return isNumberVariant(v) || v.metaType() == QMetaType::fromType<Money>();
 }
 
 // Exact comparison of numbers: money and integers by their raw values, doubles
@@ -64,13 +54,6 @@ QString keyText(const QVariant &v)
             return QString::number(qint64(d));
     }
     return v.toString();
-}
-
-QString quoteIdentifier(const QString &name)
-{
-    QString q = name;
-    q.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + q + u'"';
 }
 
 QString sortTable(ReportTable &t, const QList<ReportSortKey> &keys)

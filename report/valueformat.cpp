@@ -2,6 +2,7 @@
 
 #include "platform/database.h"
 #include "platform/money.h"
+#include "platform/textforms.h"
 #include "common/eradate.h"
 
 #include <QDate>
@@ -83,30 +84,7 @@ std::optional<Decimal> toDecimal(const QVariant &value)
 // Rounds to `decimals` fraction digits, halves away from zero.
 void roundDecimal(Decimal &d, int decimals)
 {
-    if (d.fracPart.size() <= decimals) {
-        d.fracPart = d.fracPart.leftJustified(decimals, u'0');
-        return;
-    }
-    const bool up = d.fracPart[decimals] >= u'5';
-    QString digits = d.intPart + d.fracPart.left(decimals);
-    if (up) {
-        int i = digits.size() - 1;
-        while (i >= 0) {
-            if (digits[i] == u'9') {
-                digits[i] = u'0';
-                --i;
-            } else {
-                digits[i] = QChar(digits[i].unicode() + 1);
-                break;
-            }
-        }
-        if (i < 0)
-            digits.prepend(u'1');
-    }
-    d.intPart = digits.left(digits.size() - decimals);
-    d.fracPart = digits.right(decimals);
-    while (d.intPart.size() > 1 && d.intPart[0] == u'0')
-        d.intPart.remove(0, 1);
+    roundDecimalDigits(d.intPart, d.fracPart, decimals);
 }
 
 bool isZero(const Decimal &d)
@@ -177,10 +155,8 @@ QString applySection(Decimal d, const QString &section)
         intDigits.clear();
     if (intDigits.size() < minInt)
         intDigits = intDigits.rightJustified(minInt, u'0');
-    if (grouping) {
-        for (int i = intDigits.size() - 3; i > 0; i -= 3)
-            intDigits.insert(i, u',');
-    }
+    if (grouping)
+        insertThousandsSeparators(intDigits);
     QString body = intDigits;
     if (!frac.isEmpty())
         body += u'.' + frac;

@@ -1,5 +1,6 @@
 #include "schema/demo.h"
 
+#include "common/eradate.h"
 #include "schema/schema.h"
 
 #include <QHash>
@@ -27,9 +28,7 @@ void insertRow(kb::Database &db, const QString &table, const Row &row)
     QStringList names;
     QVariantList values;
     // Table names are the demo's own constants; identifiers cannot be bound.
-    QString quoted = table;
-    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    kb::Statement info = db.prepare(QStringLiteral("PRAGMA table_info(\"%1\")").arg(quoted));
+    kb::Statement info = db.prepare(QStringLiteral("PRAGMA table_info(%1)").arg(kb::quoteIdentifier(table)));
     while (info.step()) {
         const QString name = info.text(1);
         const QString type = info.text(2).toUpper();
@@ -68,25 +67,19 @@ struct EraDate
     int day = 0;
 };
 
+// All 0 for no date (or one before the first era).
 EraDate toEra(const QDate &d)
 {
-    if (!d.isValid())
+    const kb::Era *era = kb::eraOf(d);
+    if (!era)
         return {};
-    if (d >= QDate(2019, 5, 1))
-        return {5, d.year() - 2018, d.month(), d.day()};
-    if (d >= QDate(1989, 1, 8))
-        return {4, d.year() - 1988, d.month(), d.day()};
-    if (d >= QDate(1926, 12, 25))
-        return {3, d.year() - 1925, d.month(), d.day()};
-    if (d >= QDate(1912, 7, 30))
-        return {2, d.year() - 1911, d.month(), d.day()};
-    return {1, d.year() - 1867, d.month(), d.day()};
+    return {era->number, d.year() - era->offset, d.month(), d.day()};
 }
 
-const char *eraName(int code)
+QString eraName(int code)
 {
-    static const char *names[] = {"", "明治", "大正", "昭和", "平成", "令和"};
-    return code >= 0 && code <= 5 ? names[code] : "";
+    const kb::Era *era = kb::eraByNumber(code);
+    return era ? era->name : QString();
 }
 
 void addEra(Row &row, const QString &prefix, const QDate &date)
@@ -478,7 +471,7 @@ void addPatient(kb::Database &db, int i, const QDate &month, const QDate &curren
         {"経過等1", QStringLiteral("施術により症状は緩和傾向")},
         {"施術経過所見", QStringLiteral("経過良好")},
         {"施術録備考", QString()},
-        {"発病年月日（年号）", i % 9 == 4 ? QStringLiteral("不詳") : QString::fromUtf8(eraName(onset.code))},
+        {"発病年月日（年号）", i % 9 == 4 ? QStringLiteral("不詳") : eraName(onset.code)},
         {"発病年月日（年）", i % 9 == 4 ? QString() : QString::number(onset.year)},
         {"発病年月日（月）", i % 9 == 4 ? QString() : QString::number(onset.month)},
         {"発病年月日（日）", QString()},

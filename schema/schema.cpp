@@ -1,7 +1,5 @@
 #include "schema/schema.h"
 
-#include "common/monthdb.h"
-
 #include <QDir>
 #include <QFile>
 #include <QStringDecoder>
@@ -213,11 +211,6 @@ void writeControlRow(kb::Database &db, const QDate &month)
 }
 
 } // namespace
-
-QString monthDatabasePassword()
-{
-    return kb::databasePassword();
-}
 
 QString sqlText(const QString &fileName)
 {

@@ -19,12 +19,9 @@
 // transaction choice (the create functions use one transaction each).
 namespace kb::schema {
 
-// The month database password (the same for every month).
-QString monthDatabasePassword();
-
 // Creates the tables of a month database at today's layout, its master rows,
 // the control row and fee rows of `month` (any day of it), and the views.
-// The database is expected to have been opened with monthDatabasePassword().
+// The database is expected to have been opened with kb::databasePassword().
 void createMonthDatabase(kb::Database &db, const QDate &month);
 
 // Creates the work-database template: every work_*.sql file, in name order.

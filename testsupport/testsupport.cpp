@@ -1,5 +1,6 @@
 #include "testsupport/testsupport.h"
 
+#include "common/monthdb.h"
 #include "schema/schema.h"
 #include "schema/setup/setup.h"
 
@@ -77,7 +78,7 @@ QString TestInstall::versionIniPath() const { return exeFolder() + QStringLitera
 kb::Database TestInstall::openMonth(const QDate &month) const
 {
     kb::Database db;
-    db.open(monthDbPath(month), kb::schema::monthDatabasePassword());
+    db.open(monthDbPath(month), kb::databasePassword());
     return db;
 }
 

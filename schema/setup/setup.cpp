@@ -1,5 +1,6 @@
 #include "schema/setup/setup.h"
 
+#include "common/monthdb.h"
 #include "platform/database.h"
 #include "platform/installsettings.h"
 #include "schema/demo.h"
@@ -156,7 +157,7 @@ void createMonthFolder(const QString &installFolder, const QDate &month, bool de
     const QString folder = monthPath(installFolder, month);
     makePath(folder);
     kb::Database db;
-    db.open(folder + u'/' + QString::fromUtf16(kb::schema::MonthDatabaseFileName), kb::schema::monthDatabasePassword(),
+    db.open(folder + u'/' + QString::fromUtf16(kb::schema::MonthDatabaseFileName), kb::databasePassword(),
             kb::Database::OpenMode::ReadWriteCreate);
     kb::schema::createMonthDatabase(db, month);
     if (demo)

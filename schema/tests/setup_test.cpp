@@ -1,3 +1,4 @@
+#include "common/monthdb.h"
 #include "schema/schema.h"
 #include "schema/setup/setup.h"
 #include "platform/installsettings.h"
@@ -76,7 +77,7 @@ TEST(Setup, laysOutAnInstallationThatTheProgramsCanOpen)
     EXPECT_EQ(margins.count(QStringLiteral("TOPMARGIN=0.00")), 16);
 
     kb::Database month;
-    month.open(root + QStringLiteral("/Data/202410/ケルボラ.dat"), kb::schema::monthDatabasePassword());
+    month.open(root + QStringLiteral("/Data/202410/ケルボラ.dat"), kb::databasePassword());
     EXPECT_EQ(month.scalar(QStringLiteral("SELECT 月度 FROM [M_管理]"))->toString(), QStringLiteral("2024-10-01"));
 
     kb::Database work;
@@ -192,13 +193,13 @@ TEST(Setup, copiesTemplatesAndProgramsAndAddsTheDemoOverThreeMonths)
     EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/Exe/ケルボラ")));
     for (const char *month : {"202411", "202412", "202501"}) {
         kb::Database db;
-        db.open(root + QStringLiteral("/Data/%1/ケルボラ.dat").arg(QString::fromUtf8(month)), kb::schema::monthDatabasePassword());
+        db.open(root + QStringLiteral("/Data/%1/ケルボラ.dat").arg(QString::fromUtf8(month)), kb::databasePassword());
         EXPECT_GE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM [E_受療者票]"))->toInt(), 30) << month;
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT 施術者名 FROM [M_機関] WHERE 機関ID=1"))->toString(), QStringLiteral("浜田 健一"));
     }
     // 2024/11 and 2024/12 are in the visit-count period as well; the fee rows follow each month.
     kb::Database nov;
-    nov.open(root + QStringLiteral("/Data/202411/ケルボラ.dat"), kb::schema::monthDatabasePassword());
+    nov.open(root + QStringLiteral("/Data/202411/ケルボラ.dat"), kb::databasePassword());
     EXPECT_EQ(nov.scalar(QStringLiteral("SELECT 月度 FROM [M_管理]"))->toString(), QStringLiteral("2024-11-01"));
 }
 

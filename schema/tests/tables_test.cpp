@@ -1,3 +1,4 @@
+#include "common/monthdb.h"
 #include "schema/demo.h"
 #include "schema/schema.h"
 
@@ -25,7 +26,7 @@ struct MonthDb
     explicit MonthDb(const QDate &month)
     {
         path = dir.path() + QStringLiteral("/ケルボラ.dat");
-        db.open(path, kb::schema::monthDatabasePassword(), kb::Database::OpenMode::ReadWriteCreate);
+        db.open(path, kb::databasePassword(), kb::Database::OpenMode::ReadWriteCreate);
         kb::schema::createMonthDatabase(db, month);
     }
 };
@@ -445,7 +446,7 @@ TEST(SchemaPassword, theMonthDatabaseCannotBeReadWithoutIt)
     {
         kb::Database db;
         path = dir.path() + QStringLiteral("/ケルボラ.dat");
-        db.open(path, kb::schema::monthDatabasePassword(), kb::Database::OpenMode::ReadWriteCreate);
+        db.open(path, kb::databasePassword(), kb::Database::OpenMode::ReadWriteCreate);
         kb::schema::createMonthDatabase(db, QDate(2024, 10, 1));
     }
     QFile file(path);
@@ -468,7 +469,7 @@ TEST(SchemaPassword, theMonthDatabaseCannotBeReadWithoutIt)
     EXPECT_FALSE(readable);
 
     kb::Database right;
-    ASSERT_TRUE(right.tryOpen(path, kb::schema::monthDatabasePassword())) << right.lastError().toStdString();
+    ASSERT_TRUE(right.tryOpen(path, kb::databasePassword())) << right.lastError().toStdString();
     EXPECT_TRUE(right.tableExists(QStringLiteral("M_管理")));
 }
 

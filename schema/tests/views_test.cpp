@@ -2,6 +2,7 @@
 // with a few sheets: their column lists, and the values their definitions
 // imply for the rows that the readers select.
 
+#include "common/monthdb.h"
 #include "platform/database.h"
 #include "schema/schema.h"
 
@@ -33,7 +34,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        m_db.open(m_dir.filePath(QStringLiteral("month.dat")), kb::schema::monthDatabasePassword(),
+        m_db.open(m_dir.filePath(QStringLiteral("month.dat")), kb::databasePassword(),
                   kb::Database::OpenMode::ReadWriteCreate);
         kb::schema::createMonthDatabase(m_db, QDate(2024, 11, 1));
 

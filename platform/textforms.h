@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QChar>
+#include <QDate>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+// Text forms of numbers and dates that the Jet-style SQL functions, the era
+// dates and the report formats read and write alike, kept in one place so that
+// a number or a date reads and prints the same wherever it appears.
+namespace kb {
+
+// A text that reads wholly as a number, as the original's IsNumeric and Jet's
+// implicit conversion see it: blanks around and thousands separators allowed.
+// nullopt for anything else, including NaN and infinities.
+std::optional<double> numericText(const QString &text);
+
+// Whether a QVariant holds one of the plain C++ number types (not a text, not
+// a bool, not kb::Money).
+bool isNumberVariant(const QVariant &value);
+
+// Whether a date is valid and within 0100-01-01..9999-12-31, the range of the
+// original's dates.
+bool inDateRange(const QDate &date);
+
+// The length of the run of the same letter (either case) that starts at i.
+int sameLetterRun(const QString &format, int i);
+
+// Appends the western part of a date that a run of `run` letters `code` of a
+// date format names: yyyy the year, yy its last two digits, y the day of the
+// year, mm/m the month and dd/d the day, with or without a leading zero.
+// Returns the number of letters used (the rest of a longer run starts the
+// next part), or 0 when the letter is none of y, m and d.
+int appendWesternDatePart(QString &out, const QDate &date, QChar code, int run);
+
+// Rounds the decimal number intDigits.fracDigits to `decimals` fraction digits,
+// halves away from zero, on the digits alone (no double is involved). On return
+// fracDigits has exactly `decimals` digits and intDigits no leading zero ("0"
+// when the integer part is zero).
+void roundDecimalDigits(QString &intDigits, QString &fracDigits, int decimals);
+
+// Puts "," between every three integer digits, from the right.
+void insertThousandsSeparators(QString &intDigits);
+
+} // namespace kb
