@@ -205,6 +205,43 @@ TEST(LauncherMenu, ManualRemoteSupportAndRollover)
     EXPECT_EQ(ended.count(), 1);
 }
 
+TEST(LauncherMenu, SystemRestoreAsksThenHandsOverOrStays)
+{
+    MenuFixture f;
+    ASSERT_TRUE(f.window);
+    f.window->show();
+    QTest::mouseClick(f.button(QStringLiteral("Cmd_メインメニュー_4")), Qt::LeftButton);
+    MasterMenuWindow *master = f.window->masterMenu();
+    ASSERT_TRUE(master);
+    QPushButton *restore = f.button(QStringLiteral("Cmd_システム復元"), master);
+    ASSERT_TRUE(restore);
+
+    // Cancel: nothing is started and the menu stays.
+    ProcessRecorder::clear();
+    MessageService::queueAnswer(MsgResult::Cancel);
+    QTest::mouseClick(restore, Qt::LeftButton);
+    EXPECT_EQ(MessageService::lastShown().text,
+              QStringLiteral("[システム復元]を実行するとメニューは終了されます。\r\n実行してもよろしいですか?"));
+    EXPECT_TRUE(ProcessRecorder::requests().isEmpty());
+    EXPECT_TRUE(master->isVisible());
+
+    // OK without the restore program installed: the user is told and the menu stays usable.
+    MessageService::queueAnswer(MsgResult::Ok);
+    QTest::mouseClick(restore, Qt::LeftButton);
+    EXPECT_TRUE(MessageService::lastShown().text.contains(QStringLiteral("ケルボラに含まれないプログラム")));
+    EXPECT_TRUE(f.lastStarted().isEmpty());
+    EXPECT_TRUE(master->isVisible());
+
+    // OK with the program present: it is started and the menu closes.
+    QFile exe(f.exe(QStringLiteral("X_システム復元")));
+    ASSERT_TRUE(exe.open(QIODevice::WriteOnly));
+    exe.close();
+    MessageService::queueAnswer(MsgResult::Ok);
+    QTest::mouseClick(restore, Qt::LeftButton);
+    EXPECT_EQ(f.lastStarted(), f.exe(QStringLiteral("X_システム復元")));
+    EXPECT_FALSE(master->isVisible());
+}
+
 TEST(LauncherMenu, DisabledRolloverCannotBePressed)
 {
     MenuFixture f;
