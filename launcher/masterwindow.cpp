@@ -7,7 +7,6 @@
 #include "launcher/programs.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -102,7 +101,7 @@ void MasterMenuWindow::systemRestore(QPushButton *button)
     close();
     // The restore ends the launcher at once, without the main window's own
     // closing (the sub-programs were asked to quit above).
-    QCoreApplication::exit(0);
+    Q_EMIT m_main->ended();
 }
 
 void MasterMenuWindow::closeEvent(QCloseEvent *event)

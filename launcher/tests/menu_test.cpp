@@ -232,14 +232,15 @@ TEST(LauncherMenu, SystemRestoreAsksThenHandsOverOrStays)
     EXPECT_TRUE(f.lastStarted().isEmpty());
     EXPECT_TRUE(master->isVisible());
 
-    // OK with the program present: it is started and the menu closes.
+    // OK with the program present: it is started and the launcher ends.
     QFile exe(f.exe(QStringLiteral("X_システム復元")));
     ASSERT_TRUE(exe.open(QIODevice::WriteOnly));
     exe.close();
+    QSignalSpy ended(f.window.get(), &MainMenuWindow::ended);
     MessageService::queueAnswer(MsgResult::Ok);
     QTest::mouseClick(restore, Qt::LeftButton);
     EXPECT_EQ(f.lastStarted(), f.exe(QStringLiteral("X_システム復元")));
-    EXPECT_FALSE(master->isVisible());
+    EXPECT_EQ(ended.count(), 1);
 }
 
 TEST(LauncherMenu, DisabledRolloverCannotBePressed)
