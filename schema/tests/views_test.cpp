@@ -15,6 +15,8 @@
 
 #include <functional>
 #include <map>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -661,6 +663,53 @@ TEST_F(MonthViewsTest, ShippedViewsForSearchAndIndividualPrint)
     const Row consent = rowOf(QStringLiteral("Q_一括出力（同意書）"), QStringLiteral("0001"));
     EXPECT_EQ(consent.at("被保険者郵便番号").toString(), QStringLiteral("900-0001"));
     EXPECT_EQ(consent.at("生年月日（年号）").toInt(), 3);
+}
+
+// Era codes that M_年号 does not list: the views that outer-join the eras keep
+// the sheet with Null era names, the two lists that inner-join them drop it.
+TEST_F(MonthViewsTest, UnknownEraCodesKeepTheSheetWhereTheEraIsOuterJoined)
+{
+    addSheet(QStringLiteral("0001"), 1);
+    const QString id = QStringLiteral("0001");
+    set(QStringLiteral("E_受療者票"), QStringLiteral("生年月日（年号）"), id, 9);
+    set(QStringLiteral("E_受療者票"), QStringLiteral("領収書（年号）"), id, 9);
+    for (const char *column : {"初療年月日（年号）", "同意年月日（年号）", "同意要加療期間年月日_自（年号）",
+                               "同意要加療期間年月日_至（年号）", "交付日（年号）"})
+        set(QStringLiteral("E_受療者票（傷病等）"), QString::fromUtf8(column), id, 9);
+    set(QStringLiteral("E_受療者票（保険証）"), QStringLiteral("資格取得（年号）"), id, 9);
+    set(QStringLiteral("E_受療者票（施術）"), QStringLiteral("施術1"), id, 1);
+    m_db.exec(QStringLiteral("DELETE FROM M_主治者"));
+    m_db.exec(QStringLiteral("INSERT INTO M_主治者 VALUES ('001', '浜田 一郎', 'ﾊﾏﾀﾞ', '浜田医院', '汐見市', '0')"));
+
+    const std::vector<std::tuple<const char *, const char *, QStringList>> outerJoined = {
+        {"Q_一括出力（印刷前処理）", "患者ID", {"初療年月日（年号名）"}},
+        {"Q_一括出力（レセプト）", "患者ID",
+         {"生年年号名", "初療年月日（年号名）", "同意年月日（年号名）", "同意要加療期間年月日_自（年号名）",
+          "同意要加療期間年月日_至（年号名）", "交付年号名"}},
+        {"Q_一括出力（E傷病等）", "E患者ID",
+         {"初療年月日（年号名）", "同意年月日（年号名）", "同意要加療期間年月日_自（年号名）",
+          "同意要加療期間年月日_至（年号名）"}},
+        {"Q_一括出力（E保険証）", "E患者ID", {"資格取得（年号名）"}},
+        {"Q_一括出力（施術録_表面）", "患者ID", {"資格取得（年号名）", "初療年月日（年号名）"}},
+        {"Q_一括出力（領収書）", "患者ID", {"領収書（年号名）"}},
+        {"Q_集計表", "E患者.患者ID", {"生年月日（年号名）", "初療年月日（年号名）"}},
+        {"Q_来院暦（傷病等）", "患者ID", {"初療年月日（年号名）", "同意自（年号名）", "同意至（年号名）"}},
+        {"Q_M主治者（同意患者）", "患者ID", {"同意年号名", "同意加療年号名"}},
+    };
+    for (const auto &[view, key, eraNames] : outerJoined) {
+        const Row row = rowOf(QString::fromUtf8(view), id, QString::fromUtf8(key));
+        ASSERT_FALSE(row.empty()) << view;
+        for (const QString &name : eraNames)
+            EXPECT_TRUE(row.at(name).isNull()) << view << " " << name.toStdString();
+    }
+
+    // The unknown era adds no western year: the era year stands alone.
+    const QList<Row> doctors = rows(QStringLiteral("SELECT 加療期間 FROM [Q_M主治者（印刷同意あり）]"));
+    ASSERT_EQ(doctors.size(), 1);
+    EXPECT_EQ(doctors.first().at("加療期間"), QVariant(QStringLiteral("7/02/28")));
+
+    EXPECT_TRUE(idsOf(QStringLiteral("Q_要加療期間期限切れリスト（同意）")).isEmpty());
+    EXPECT_TRUE(idsOf(QStringLiteral("Q_期末繰越（年齢更新）")).isEmpty());
 }
 
 // A column that a later update adds to the sheet shows in every view that
