@@ -1,6 +1,6 @@
 #include "launcher/deletemonthdialog.h"
 
-#include "launcher/dialogparts.h"
+#include "common/formparts.h"
 #include "launcher/formhelpers.h"
 #include "platform/messageservice.h"
 #include "platform/processes.h"

@@ -63,16 +63,6 @@ protected:
 
 } // namespace
 
-QRect twipsRect(int left, int top, int width, int height)
-{
-    return QRect(twips(left), twips(top), twips(width), twips(height));
-}
-
-QColor bgrColor(unsigned value)
-{
-    return QColor(int(value & 0xff), int((value >> 8) & 0xff), int((value >> 16) & 0xff));
-}
-
 namespace {
 
 // The menus' two button columns, in twips.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/formparts.h"
+
 #include <QColor>
 #include <QPushButton>
 #include <QRect>
@@ -9,13 +11,6 @@
 class QLabel;
 
 namespace kb::launcher {
-
-// Form geometry is given in twips; 15 twips make one pixel.
-inline constexpr int twips(int value) { return value / 15; }
-QRect twipsRect(int left, int top, int width, int height);
-
-// Colours are given as the forms store them (&HBBGGRR); this turns one into a QColor.
-QColor bgrColor(unsigned value);
 
 // The frame the main and master-data menus share: their fixed size, their
 // background and the top-left corner of the screen.

@@ -1,7 +1,7 @@
 #include "launcher/practitionerdialog.h"
 
 #include "common/apppaths.h"
-#include "launcher/dialogparts.h"
+#include "common/formparts.h"
 #include "launcher/formhelpers.h"
 #include "platform/messageservice.h"
 

@@ -1,5 +1,7 @@
 #include "report/reporttemplate.h"
 
+#include "common/formparts.h"
+
 #include <QFile>
 #include <QHash>
 #include <QSet>
@@ -25,24 +27,6 @@ bool ReportTemplate::hasFormula(const QString &name) const
             return true;
     }
     return false;
-}
-
-QString reportFontFamily(const QString &name)
-{
-    const QString n = name.normalized(QString::NormalizationForm_KC).simplified().toLower();
-    if (n.isEmpty())
-        return QStringLiteral("IPAPMincho");
-    // The original forms name the Windows faces; the proportional ones keep
-    // their metrics best with the proportional IPA faces.
-    if (n == u"ms p明朝" || n == u"mincho" || n == u"明朝")
-        return QStringLiteral("IPAPMincho");
-    if (n == u"ms 明朝")
-        return QStringLiteral("IPAMincho");
-    if (n == u"ms pゴシック" || n == u"gothic" || n == u"ゴシック")
-        return QStringLiteral("IPAPGothic");
-    if (n == u"ms ゴシック")
-        return QStringLiteral("IPAGothic");
-    return name.trimmed();
 }
 
 namespace {
@@ -356,7 +340,7 @@ bool Parser::keyValue(const QString &key, const QString &value)
             m_t.marginBottom = m[2];
             m_t.marginRight = m[3];
         } else if (key == u"font") {
-            m_t.font = reportFontFamily(value);
+            m_t.font = ipaFontFamily(value);
         } else if (key == u"size") {
             if (!toNumber(value, num) || num <= 0 || num > MaxPoints)
                 return fail(QStringLiteral("size must be a positive number of points up to %1").arg(MaxPoints));
@@ -488,7 +472,7 @@ bool Parser::element(const QString &line)
                 return fail(QStringLiteral("%1 must be a whole number from 1 to %2").arg(t.key).arg(MaxRepeat));
             (t.key == u"row" ? e.row : e.rows) = n;
         } else if (t.key == u"font") {
-            e.font = reportFontFamily(t.value);
+            e.font = ipaFontFamily(t.value);
         } else if (t.key == u"bold") {
             e.bold = isYes(t.value);
         } else if (t.key == u"align") {

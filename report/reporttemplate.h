@@ -118,8 +118,4 @@ TemplateParseResult parseReportTemplate(const QString &text);
 // Reads the file (UTF-8). A missing or unreadable file gives no report.
 TemplateParseResult loadReportTemplate(const QString &path);
 
-// The face used for a font name of a template: the names of the original
-// forms ("ＭＳ Ｐ明朝", "ＭＳ ゴシック", "mincho", "gothic") map to the IPA fonts.
-QString reportFontFamily(const QString &name);
-
 } // namespace kb

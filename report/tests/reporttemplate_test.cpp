@@ -75,20 +75,5 @@ TEST(ReportTemplate, MissingFileIsNotAReport)
     EXPECT_EQ(r.error, QStringLiteral("not found"));
 }
 
-TEST(ReportTemplate, FontNamesOfTheOriginalFormsMapToIpaFaces)
-{
-    const struct
-    {
-        const char *name;
-        const char *family;
-    } cases[] = {
-        {"ＭＳ Ｐ明朝", "IPAPMincho"}, {"ＭＳ　Ｐ明朝", "IPAPMincho"}, {"ＭＳ 明朝", "IPAMincho"},
-        {"ＭＳ Ｐゴシック", "IPAPGothic"}, {"ＭＳ ゴシック", "IPAGothic"}, {"gothic", "IPAPGothic"},
-        {"", "IPAPMincho"}, {"IPAexGothic", "IPAexGothic"},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(reportFontFamily(QString::fromUtf8(c.name)), QString::fromUtf8(c.family)) << c.name;
-}
-
 } // namespace
 } // namespace kb

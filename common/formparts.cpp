@@ -1,0 +1,83 @@
+#include "common/formparts.h"
+
+#include <QLabel>
+#include <QStatusBar>
+
+namespace kb {
+
+QRect twipsRect(int left, int top, int width, int height)
+{
+    return QRect(twips(left), twips(top), twips(width), twips(height));
+}
+
+QColor bgrColor(unsigned value)
+{
+    return QColor(int(value & 0xff), int((value >> 8) & 0xff), int((value >> 16) & 0xff));
+}
+
+QString ipaFontFamily(const QString &name)
+{
+    const QString n = name.normalized(QString::NormalizationForm_KC).simplified().toLower();
+    if (n.isEmpty())
+        return QStringLiteral("IPAPMincho");
+    // The original forms name the Windows faces; the proportional ones keep
+    // their metrics best with the proportional IPA faces.
+    if (n == u"ms p明朝" || n == u"mincho" || n == u"明朝")
+        return QStringLiteral("IPAPMincho");
+    if (n == u"ms 明朝")
+        return QStringLiteral("IPAMincho");
+    if (n == u"ms pゴシック" || n == u"gothic" || n == u"ゴシック")
+        return QStringLiteral("IPAPGothic");
+    if (n == u"ms ゴシック")
+        return QStringLiteral("IPAGothic");
+    return name.trimmed();
+}
+
+QLabel *addTitleBox(QWidget *dialog, const QString &text, int left, int top, int width, int height, bool redText)
+{
+    auto *label = new QLabel(text, dialog);
+    label->setObjectName(QStringLiteral("lbl_タイトル"));
+    label->setGeometry(twipsRect(left, top, width, height));
+    label->setAlignment(Qt::AlignCenter);
+    label->setFrameShape(QFrame::Panel);
+    label->setFrameShadow(QFrame::Raised);
+    label->setLineWidth(2);
+    QFont font = label->font();
+    font.setPointSize(14);
+    font.setBold(true);
+    label->setFont(font);
+    if (redText)
+        label->setStyleSheet(QStringLiteral("QLabel { color: #ff0000; }"));
+    return label;
+}
+
+QLabel *addDialogLabel(QWidget *dialog, const QString &objectName, const QString &text, int left, int top, int width,
+                       int height, bool redText)
+{
+    auto *label = new QLabel(text, dialog);
+    label->setObjectName(objectName);
+    label->setGeometry(twipsRect(left, top, width, height));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    if (redText)
+        label->setStyleSheet(QStringLiteral("QLabel { color: #ff0000; }"));
+    return label;
+}
+
+QStatusBar *addStatusBar(QWidget *dialog, int dialogWidth, int dialogHeight)
+{
+    auto *bar = new QStatusBar(dialog);
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    bar->setSizeGripEnabled(false);
+    bar->setGeometry(0, twips(dialogHeight) - 22, twips(dialogWidth), 22);
+    return bar;
+}
+
+void setProgress(QStatusBar *bar, const QString &text)
+{
+    if (text.isEmpty())
+        bar->clearMessage();
+    else
+        bar->showMessage(text);
+}
+
+} // namespace kb

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QColor>
+#include <QRect>
+#include <QString>
+
+class QLabel;
+class QStatusBar;
+class QWidget;
+
+namespace kb {
+
+// Form geometry is given in twips; 15 twips make one pixel.
+inline constexpr int twips(int value) { return value / 15; }
+QRect twipsRect(int left, int top, int width, int height);
+
+// Colours are given as the forms store them (&HBBGGRR); this turns one into a QColor.
+QColor bgrColor(unsigned value);
+
+// The face used for a font name of a form or a template: the Windows faces the
+// forms name ("ＭＳ Ｐ明朝", "ＭＳ ゴシック", "mincho", "gothic") map to the IPA
+// fonts; an empty name is the proportional Mincho; any other name stays.
+QString ipaFontFamily(const QString &name);
+
+// The parts the dialogs share: the title in a shadowed box (geometry in twips),
+// the plain labels and the status bar with its progress text.
+QLabel *addTitleBox(QWidget *dialog, const QString &text, int left, int top, int width, int height,
+                    bool redText = false);
+QLabel *addDialogLabel(QWidget *dialog, const QString &objectName, const QString &text, int left, int top, int width,
+                       int height, bool redText = false);
+QStatusBar *addStatusBar(QWidget *dialog, int dialogWidth, int dialogHeight);
+// Shows text in the status bar; an empty text clears it.
+void setProgress(QStatusBar *bar, const QString &text);
+
+} // namespace kb

@@ -1,0 +1,31 @@
+#include "common/formparts.h"
+
+#include <gtest/gtest.h>
+
+namespace kb {
+namespace {
+
+TEST(FormParts, TwipsAndBgrColours)
+{
+    EXPECT_EQ(twipsRect(150, 300, 15150, 8430), QRect(10, 20, 1010, 562));
+    EXPECT_EQ(bgrColor(0xC0FFFF), QColor(0xFF, 0xFF, 0xC0));
+    EXPECT_EQ(bgrColor(0x804000), QColor(0x00, 0x40, 0x80));
+}
+
+TEST(FormParts, FontNamesOfTheOriginalFormsMapToIpaFaces)
+{
+    const struct
+    {
+        const char *name;
+        const char *family;
+    } cases[] = {
+        {"ＭＳ Ｐ明朝", "IPAPMincho"}, {"ＭＳ　Ｐ明朝", "IPAPMincho"}, {"ＭＳ 明朝", "IPAMincho"},
+        {"ＭＳ Ｐゴシック", "IPAPGothic"}, {"ＭＳ ゴシック", "IPAGothic"}, {"gothic", "IPAPGothic"},
+        {"", "IPAPMincho"}, {"IPAexGothic", "IPAexGothic"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ipaFontFamily(QString::fromUtf8(c.name)), QString::fromUtf8(c.family)) << c.name;
+}
+
+} // namespace
+} // namespace kb
