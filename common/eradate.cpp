@@ -12,8 +12,8 @@ namespace kb {
 namespace {
 
 // Stand-ins for the full era names while a text is read, so that every era
-// form starts with a single era character. Private-use code points never
-// occur in typed text.
+// form starts with a single era character. A text that holds one of them is
+// refused before it is read.
 constexpr char16_t NamePlaceholderBase = 0xE001;
 
 QChar namePlaceholder(int eraNumber)
@@ -35,23 +35,31 @@ bool isAsciiDigit(QChar c)
 }
 
 // The Like operator of the original, with the only wildcards used here:
-// # one digit, * any characters (or none). Matches the whole text.
+// # one digit, * any characters (or none). Matches the whole text. A star only
+// ever needs to absorb more text up to the last star seen, so one pass with a
+// single resume point does: time linear in the text for these short patterns.
 bool like(QStringView text, QStringView pattern)
 {
-    if (pattern.isEmpty())
-        return text.isEmpty();
-    const QChar p = pattern.front();
-    if (p == QLatin1Char('*')) {
-        for (qsizetype i = 0; i <= text.size(); ++i)
-            if (like(text.mid(i), pattern.mid(1)))
-                return true;
-        return false;
+    qsizetype t = 0, p = 0;
+    qsizetype starP = -1, starT = 0;
+    auto matchesOne = [](QChar c, QChar pc) { return pc == u'#' ? isAsciiDigit(c) : c == pc; };
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == u'*') {
+            starP = p++;
+            starT = t;
+        } else if (p < pattern.size() && matchesOne(text[t], pattern[p])) {
+            ++t;
+            ++p;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            t = ++starT;
+        } else {
+            return false;
+        }
     }
-    if (text.isEmpty())
-        return false;
-    if (p == QLatin1Char('#') ? !isAsciiDigit(text.front()) : text.front() != p)
-        return false;
-    return like(text.mid(1), pattern.mid(1));
+    while (p < pattern.size() && pattern[p] == u'*')
+        ++p;
+    return p == pattern.size();
 }
 
 // The four shapes of a date after a year of `digits` digits.
@@ -267,6 +275,11 @@ std::optional<QString> EraYearToWestern(QChar eraChar, int eraYear, const QStrin
 
 std::optional<QDate> ParseEraDate(const QString &text, bool strict)
 {
+    // The name placeholders belong to the reading below; a text that already
+    // holds one is no date.
+    for (const Era &era : eraTable())
+        if (text.contains(namePlaceholder(era.number)))
+            return std::nullopt;
     QString work = text;
     for (const Era &era : eraTable())
         work = NormalizeFirstYear(work, era.name, QString(era.kanji), QString(era.letter));

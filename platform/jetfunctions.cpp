@@ -6,6 +6,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <QDate>
+#include <QList>
 #include <QRegularExpression>
 #include <QString>
 
@@ -214,59 +215,158 @@ std::pair<QString, QString> roundDecimal(double absx, int decimals)
 
 bool isDigitPlaceholder(QChar c)
 {
-    return c == QLatin1Char('0') || c == QLatin1Char('#');
+    return c == u'0' || c == u'#';
 }
 
-QString formatNumber(double value, const QString &patternIn)
+// One piece of a format pattern: a code character, or literal text that
+// prints as it stands (text in double quotes, a character after a backslash).
+struct PatternPart
 {
-    // Only the first section of a "pos;neg;zero" pattern is used.
-    QString pattern = patternIn.section(QLatin1Char(';'), 0, 0);
-    int first = -1, last = -1;
-    for (int i = 0; i < pattern.size(); ++i) {
+    QChar code;      // null for literal text
+    QString literal;
+};
+
+// The first section of a "pos;neg;zero" pattern (a ";" inside quotes does not
+// end it), cut into code characters and literal texts.
+QList<PatternPart> patternParts(const QString &pattern)
+{
+    QList<PatternPart> parts;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
         const QChar c = pattern.at(i);
-        if (isDigitPlaceholder(c) || c == QLatin1Char('.') || c == QLatin1Char(',')) {
+        if (c == u';')
+            break;
+        if (c == u'\\') {
+            if (i + 1 < pattern.size())
+                parts.append({QChar(), QString(pattern.at(++i))});
+        } else if (c == u'"') {
+            const qsizetype close = pattern.indexOf(u'"', i + 1);
+            const qsizetype end = close < 0 ? pattern.size() : close;
+            parts.append({QChar(), pattern.mid(i + 1, end - i - 1)});
+            i = end;
+        } else {
+            parts.append({c, QString()});
+        }
+    }
+    return parts;
+}
+
+bool isNumberPlaceholder(const PatternPart &part)
+{
+    return isDigitPlaceholder(part.code) || part.code == u'.' || part.code == u',';
+}
+
+QString partText(const PatternPart &part)
+{
+    return part.code.isNull() ? part.literal : QString(part.code);
+}
+
+// The number by the pattern's digit placeholders; literal text before, after
+// and between them stays where it is. nullopt for a value that is not finite
+// or stops being finite on the way (the "%" scaling).
+std::optional<QString> formatNumber(double value, const QString &pattern)
+{
+    const QList<PatternPart> parts = patternParts(pattern);
+    qsizetype first = -1, last = -1;
+    bool percent = false;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (isNumberPlaceholder(parts[i])) {
             if (first < 0)
                 first = i;
             last = i;
         }
+        percent = percent || parts[i].code == u'%';
+    }
+    QString prefix, suffix;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i < first || first < 0)
+            prefix += partText(parts[i]);
+        else if (i > last)
+            suffix += partText(parts[i]);
     }
     if (first < 0)
-        return pattern; // no placeholder: the pattern is all literal text
-    QString prefix = pattern.left(first);
-    QString suffix = pattern.mid(last + 1);
-    const QString body = pattern.mid(first, last - first + 1);
-    if (pattern.contains(QLatin1Char('%')))
+        return prefix; // no placeholder: the pattern is all literal text
+    if (percent)
         value *= 100.0;
+    if (!std::isfinite(value))
+        return std::nullopt;
 
-    const int point = body.indexOf(QLatin1Char('.'));
-    const QString intPart = point < 0 ? body : body.left(point);
-    const QString fracPart = point < 0 ? QString() : body.mid(point + 1);
-    const int minInt = intPart.count(QLatin1Char('0'));
-    const bool grouping = intPart.contains(QLatin1Char(','));
-    const int minFrac = fracPart.count(QLatin1Char('0'));
-    const int maxFrac = minFrac + fracPart.count(QLatin1Char('#'));
+    // The body: placeholders, with the literal texts among them placed by the
+    // number of digit places to their right (integer part) or left (fraction).
+    int minInt = 0, minFrac = 0, maxFrac = 0;
+    bool grouping = false, point = false;
+    QList<std::pair<int, QString>> intLiterals, fracLiterals;
+    for (qsizetype i = first; i <= last; ++i) {
+        const PatternPart &part = parts[i];
+        if (part.code == u'.' && !point) {
+            point = true;
+        } else if (!isNumberPlaceholder(part)) {
+            if (point)
+                fracLiterals.append({maxFrac, partText(part)});
+            else
+                intLiterals.append({int(i), partText(part)});
+        } else if (isDigitPlaceholder(part.code)) {
+            if (point) {
+                minFrac += part.code == u'0';
+                ++maxFrac;
+            } else {
+                minInt += part.code == u'0';
+            }
+        } else if (part.code == u',' && !point) {
+            grouping = true;
+        }
+    }
+    // Digit places to the right of each integer literal.
+    for (auto &[placesRight, text] : intLiterals) {
+        int places = 0;
+        for (qsizetype j = placesRight + 1; j <= last && parts[j].code != u'.'; ++j)
+            places += isDigitPlaceholder(parts[j].code);
+        placesRight = places;
+    }
 
     auto [intDigits, fracDigits] = roundDecimal(std::fabs(value), maxFrac);
-    while (fracDigits.size() > minFrac && fracDigits.endsWith(QLatin1Char('0')))
+    while (fracDigits.size() > minFrac && fracDigits.endsWith(u'0'))
         fracDigits.chop(1);
-    const bool nonZero = !intDigits.isEmpty() || fracDigits.count(QLatin1Char('0')) != fracDigits.size();
+    const bool nonZero = !intDigits.isEmpty() || fracDigits.count(u'0') != fracDigits.size();
     QString intText = intDigits;
     if (intText.size() < minInt)
-        intText = QString(minInt - intText.size(), QLatin1Char('0')) + intText;
+        intText = QString(minInt - intText.size(), u'0') + intText;
     if (grouping)
         insertThousandsSeparators(intText);
-    QString out = intText;
-    if (point >= 0)
-        out += QLatin1Char('.') + fracDigits;
+
+    QString out;
+    const int intCount = int(intText.size() - intText.count(u','));
+    auto literalsAt = [&](int digitIndex) {
+        for (const auto &[placesRight, text] : intLiterals)
+            if (qMax(0, intCount - placesRight) == digitIndex)
+                out += text;
+    };
+    int digitIndex = 0;
+    for (const QChar c : intText) {
+        if (c != u',')
+            literalsAt(digitIndex++);
+        out += c;
+    }
+    literalsAt(intCount);
+    if (point) {
+        out += u'.';
+        for (int k = 0; k <= fracDigits.size(); ++k) {
+            for (const auto &[placesLeft, text] : fracLiterals)
+                if (qMin<int>(placesLeft, fracDigits.size()) == k)
+                    out += text;
+            if (k < fracDigits.size())
+                out += fracDigits.at(k);
+        }
+    }
     if (value < 0 && nonZero)
-        out.prepend(QLatin1Char('-'));
+        out.prepend(u'-');
     return prefix + out + suffix;
 }
 
+// A pattern with a date code outside its literal text formats dates.
 bool isDatePattern(const QString &pattern)
 {
-    for (const QChar c : pattern) {
-        switch (c.toLower().unicode()) {
+    for (const PatternPart &part : patternParts(pattern)) {
+        switch (part.code.toLower().unicode()) {
         case 'y': case 'm': case 'd': case 'h': case 'n': case 's':
             return true;
         default:
@@ -435,6 +535,11 @@ void fnFormat(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         sqlite3_result_null(ctx);
         return;
     }
+    // Jet refuses a number that is not finite: Null, as for other refused values.
+    if (sqlite3_value_type(argv[0]) == SQLITE_FLOAT && !std::isfinite(sqlite3_value_double(argv[0]))) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     const QString pattern = argc > 1 && !isNull(argv[1]) ? rawText(argv[1]) : QString();
     if (pattern.isEmpty()) {
         resultText(ctx, jetText(argv[0]));
@@ -447,10 +552,14 @@ void fnFormat(sqlite3_context *ctx, int argc, sqlite3_value **argv)
             resultText(ctx, jetText(argv[0]));
         return;
     }
-    if (const auto n = jetNumber(argv[0]))
-        resultText(ctx, formatNumber(*n, pattern));
-    else
+    if (const auto n = jetNumber(argv[0])) {
+        if (const auto text = formatNumber(*n, pattern))
+            resultText(ctx, *text);
+        else
+            sqlite3_result_null(ctx);
+    } else {
         resultText(ctx, jetText(argv[0]));
+    }
 }
 
 void fnIsDate(sqlite3_context *ctx, int, sqlite3_value **argv)

@@ -9,12 +9,32 @@ namespace kb {
 
 namespace {
 
+constexpr std::int64_t RawMin = std::numeric_limits<std::int64_t>::min();
+
+// The smallest 64-bit value has no positive counterpart: an amount that lands
+// on it could not be negated, so the range is kept symmetric and it counts as
+// an overflow like any value beyond the range.
+std::int64_t inRange(std::int64_t r, const char *what)
+{
+    if (r == RawMin)
+        throw MoneyOverflow{what};
+    return r;
+}
+
 std::int64_t checkedAdd(std::int64_t a, std::int64_t b)
 {
     std::int64_t r;
     if (__builtin_add_overflow(a, b, &r))
         throw MoneyOverflow{"money addition overflow"};
-    return r;
+    return inRange(r, "money addition overflow");
+}
+
+std::int64_t checkedSub(std::int64_t a, std::int64_t b)
+{
+    std::int64_t r;
+    if (__builtin_sub_overflow(a, b, &r))
+        throw MoneyOverflow{"money subtraction overflow"};
+    return inRange(r, "money subtraction overflow");
 }
 
 std::int64_t checkedMul(std::int64_t a, std::int64_t b)
@@ -22,7 +42,7 @@ std::int64_t checkedMul(std::int64_t a, std::int64_t b)
     std::int64_t r;
     if (__builtin_mul_overflow(a, b, &r))
         throw MoneyOverflow{"money multiplication overflow"};
-    return r;
+    return inRange(r, "money multiplication overflow");
 }
 
 // Integer division rounding halves away from zero.
@@ -36,7 +56,7 @@ std::int64_t divHalfAway(__int128 num, __int128 den)
     __int128 r = num % den;
     if (2 * (r < 0 ? -r : r) >= den)
         q += (num < 0) ? -1 : 1;
-    if (q > std::numeric_limits<std::int64_t>::max() || q < std::numeric_limits<std::int64_t>::min())
+    if (q > std::numeric_limits<std::int64_t>::max() || q <= RawMin)
         throw MoneyOverflow{"money ratio overflow"};
     return static_cast<std::int64_t>(q);
 }
@@ -83,52 +103,50 @@ Money Money::fromDouble(double value)
 
 std::optional<Money> Money::parse(const QString &input)
 {
-    QString text = input.trimmed();
-    text.remove(QLatin1Char(','));
-    if (text.isEmpty())
-        return std::nullopt;
+    const QString text = input.trimmed();
+    qsizetype i = 0;
     bool negative = false;
-    int i = 0;
-    if (text[0] == QLatin1Char('-') || text[0] == QLatin1Char('+')) {
-        negative = text[0] == QLatin1Char('-');
-        i = 1;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
+        negative = text[i] == u'-';
+        ++i;
     }
+    auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    // The whole-number part: digits, with commas only between groups of three.
     std::int64_t whole = 0;
-    std::int64_t frac = 0;
-    int fracDigits = 0;
-    bool anyDigit = false;
-    bool inFraction = false;
-    for (; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('.') && !inFraction) {
-            inFraction = true;
+    int wholeDigits = 0;
+    int group = 0;         // digits since the last comma
+    bool grouped = false;  // a comma was seen
+    for (; i < text.size() && (isDigit(text[i]) || text[i] == u','); ++i) {
+        if (text[i] == u',') {
+            if (wholeDigits == 0 || (grouped ? group != 3 : group > 3))
+                return std::nullopt;
+            grouped = true;
+            group = 0;
             continue;
         }
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+        ++wholeDigits;
+        ++group;
+        if (__builtin_mul_overflow(whole, 10, &whole) || __builtin_add_overflow(whole, text[i].unicode() - u'0', &whole))
             return std::nullopt;
-        anyDigit = true;
-        const int d = c.unicode() - '0';
-        if (inFraction) {
-            if (++fracDigits > 4) {
-                if (d != 0)
-                    return std::nullopt;
-                continue;
-            }
-            frac = frac * 10 + d;
-        } else {
-            try {
-                whole = checkedAdd(checkedMul(whole, 10), d);
-            } catch (const MoneyOverflow &) {
+    }
+    if (grouped && group != 3)
+        return std::nullopt;
+    // The fraction: at most four digits.
+    std::int64_t frac = 0;
+    int fracDigits = 0;
+    if (i < text.size() && text[i] == u'.') {
+        for (++i; i < text.size() && isDigit(text[i]); ++i) {
+            if (++fracDigits > 4)
                 return std::nullopt;
-            }
+            frac = frac * 10 + (text[i].unicode() - u'0');
         }
     }
-    if (!anyDigit)
+    if (i != text.size() || wholeDigits + fracDigits == 0)
         return std::nullopt;
-    for (int k = std::min(fracDigits, 4); k < 4; ++k)
+    for (int k = fracDigits; k < 4; ++k)
         frac *= 10;
     try {
-        std::int64_t raw = checkedAdd(checkedMul(whole, Scale), frac);
+        const std::int64_t raw = checkedAdd(checkedMul(whole, Scale), frac);
         return fromRaw(negative ? -raw : raw);
     } catch (const MoneyOverflow &) {
         return std::nullopt;
@@ -179,13 +197,11 @@ std::int64_t Money::toYenHalfEven() const
 
 Money Money::operator-() const
 {
-    if (m_raw == std::numeric_limits<std::int64_t>::min())
-        throw MoneyOverflow{"money negation overflow"};
-    return fromRaw(-m_raw);
+    return fromRaw(-inRange(m_raw, "money negation overflow"));
 }
 
 Money Money::operator+(Money o) const { return fromRaw(checkedAdd(m_raw, o.m_raw)); }
-Money Money::operator-(Money o) const { return fromRaw(checkedAdd(m_raw, -o.m_raw)); }
+Money Money::operator-(Money o) const { return fromRaw(checkedSub(m_raw, o.m_raw)); }
 Money Money::operator*(std::int64_t factor) const { return fromRaw(checkedMul(m_raw, factor)); }
 
 Money Money::mulRatio(std::int64_t num, std::int64_t den) const

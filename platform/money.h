@@ -14,7 +14,8 @@ enum class YenRounding : int { Truncate = 0, RoundUp = 1, HalfAwayFromZero = 2 }
 YenRounding yenRoundingFromCode(int code);
 
 // Fixed-point currency: 64-bit, four decimals, exact. Arithmetic that would
-// leave the 64-bit range throws MoneyOverflow rather than wrapping.
+// leave the range throws MoneyOverflow rather than wrapping; the range is
+// symmetric (the smallest 64-bit value, which has no negation, is outside it).
 class Money
 {
 public:
@@ -26,7 +27,8 @@ public:
     // Nearest currency value (four decimals, halves away from zero); the double
     // is treated as a decimal value, so 0.1 becomes exactly 0.1000.
     static Money fromDouble(double value);
-    // Parses "-1234.5678", "1,234", "  12.5 "; nullopt for malformed text or more than four decimals.
+    // Parses "-1234.5678", "1,234,567", "  12.5 "; nullopt for malformed text
+    // (a comma anywhere but between groups of three whole digits) or more than four decimals.
     static std::optional<Money> parse(const QString &text);
 
     constexpr std::int64_t raw() const { return m_raw; }

@@ -208,11 +208,13 @@ int getProfileString(const QString &section, const QString &key, const QString &
 bool writeProfileString(const QString &section, const QString &key, const QString &value,
                         const QString &file)
 {
-    // A line break in any part would split the entry and leave a file that
-    // reads back differently, so such a write is refused.
-    if (section.trimmed().isEmpty() || key.trimmed().isEmpty() || containsLineBreak(section)
+    // A write that would leave a file reading back differently is refused: a
+    // line break in any part splits the entry, and a key that starts like a
+    // section header or a comment would read back as one.
+    const QString trimmedKey = key.trimmed();
+    if (section.trimmed().isEmpty() || trimmedKey.isEmpty() || containsLineBreak(section)
         || containsLineBreak(key) || containsLineBreak(value) || key.contains(u'=')
-        || section.contains(u']'))
+        || section.contains(u']') || trimmedKey.startsWith(u'[') || trimmedKey.startsWith(u';'))
         return false;
 
     RawFile raw;
@@ -235,7 +237,7 @@ bool writeProfileString(const QString &section, const QString &key, const QStrin
         }
     }
 
-    const QByteArray entryText = key.trimmed().toUtf8() + '=' + value.toUtf8();
+    const QByteArray entryText = trimmedKey.toUtf8() + '=' + value.toUtf8();
 
     auto insertAfter = [&](qsizetype index, const QByteArray &body) {
         if (index >= 0 && raw.lines[index].ending.isEmpty())

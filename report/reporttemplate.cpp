@@ -97,11 +97,16 @@ constexpr double MinPaperMm = 10;
 constexpr double MaxPoints = 500;
 constexpr int MaxRepeat = 1000;
 
-// A finite number; "nan" and "inf", which QString reads, are refused.
+// A plain decimal: a sign, digits and at most one point ("12.5", "-.5").
+// Exponents, "nan" and "inf", which QString would read, are refused.
 bool toNumber(const QString &text, double &value)
 {
+    static const QRegularExpression plain(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)$"));
+    const QString t = text.trimmed();
+    if (!plain.match(t).hasMatch())
+        return false;
     bool ok = false;
-    value = text.trimmed().toDouble(&ok);
+    value = t.toDouble(&ok);
     return ok && std::isfinite(value);
 }
 

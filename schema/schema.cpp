@@ -363,7 +363,8 @@ void installPostalSample(kb::Database &db)
 
 namespace {
 
-QStringList splitCsvLine(const QString &line)
+// The fields of one line; an unterminated quotation sets `open`.
+QStringList splitCsvLine(const QString &line, bool &open)
 {
     QStringList fields;
     QString current;
@@ -391,6 +392,7 @@ QStringList splitCsvLine(const QString &line)
         }
     }
     fields.append(current);
+    open = quoted;
     return fields;
 }
 
@@ -414,7 +416,8 @@ int importPostalCsv(kb::Database &db, const QString &path, QString *error)
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
     const QByteArray bytes = file.readAll();
-    QStringDecoder decoder("Shift_JIS");
+    // Stateless: a file cut inside a two-byte character is an error too.
+    QStringDecoder decoder("Shift_JIS", QStringConverter::Flag::Stateless);
     if (!decoder.isValid())
         return fail(QStringLiteral("this build cannot decode Shift_JIS"));
     const QString text = decoder.decode(bytes);
@@ -432,12 +435,16 @@ int importPostalCsv(kb::Database &db, const QString &path, QString *error)
         const QString line = raw.endsWith(u'\r') ? raw.chopped(1) : raw;
         if (line.trimmed().isEmpty())
             continue;
-        const QStringList f = splitCsvLine(line);
-        if (f.size() < 9)
+        bool open = false;
+        const QStringList f = splitCsvLine(line, open);
+        if (open)
+            return fail(QStringLiteral("line %1 of %2 ends inside a quotation").arg(lineNumber).arg(path));
+        if (f.size() != 15)
             return fail(QStringLiteral("line %1 of %2 has %3 columns; the national postal-code file has 15")
                             .arg(lineNumber).arg(path).arg(f.size()));
         const QString digits = f.at(2).trimmed();
-        if (digits.size() != 7 || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); }))
+        if (digits.size() != 7
+            || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
             return fail(QStringLiteral("line %1 of %2: \"%3\" is not a seven-digit postal code")
                             .arg(lineNumber).arg(path, digits));
         QString town = f.at(8);
@@ -456,6 +463,10 @@ int importPostalCsv(kb::Database &db, const QString &path, QString *error)
         const QString &address = rows.last().address;
         continuing = address.count(u'（') > address.count(u'）');
     }
+
+    // A file without a single row would only empty the table.
+    if (rows.isEmpty())
+        return fail(QStringLiteral("%1 holds no postal codes").arg(path));
 
     kb::Transaction tx(db);
     db.exec(QStringLiteral("DELETE FROM [M_郵便番号]"));

@@ -38,8 +38,10 @@ void installPostalSample(kb::Database &db);
 // Imports Japan Post's national postal-code file (KEN_ALL.CSV: Shift_JIS,
 // fifteen columns, kana in half-width) into M_郵便番号, replacing its rows.
 // Town names split over several lines are joined again. Returns the number of
-// rows written; on a file that cannot be read or decoded returns -1 with the
-// reason in *error and leaves the table as it was.
+// rows written. A file that cannot be read or decoded, holds no rows, or has a
+// line that is not of the national layout (15 columns, a postal code of seven
+// ASCII digits, no open quotation) is refused: -1 with the reason (naming the
+// line) in *error, and the table stays as it was.
 int importPostalCsv(kb::Database &db, const QString &path, QString *error = nullptr);
 
 // The price periods of the fee tables, each named by its first month. Months

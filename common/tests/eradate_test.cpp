@@ -152,7 +152,12 @@ INSTANTIATE_TEST_SUITE_P(Forms, ParseEraDateTest, ::testing::Values(
     ParseCase{"R3/2/28 10:30", true, QDate(2021, 2, 28)},
     ParseCase{"R3/2/28abc", false, Err},
     ParseCase{"X3/2/28", false, Err},
-    ParseCase{"ſ64/1/7", false, Err})); // upper-cases to S, but only ASCII letters name eras
+    ParseCase{"ſ64/1/7", false, Err}, // upper-cases to S, but only ASCII letters name eras
+    ParseCase{"R1年12月31日 10:00", true, QDate(2019, 12, 31)},
+    ParseCase{"令和1年1月1月1日", false, Err},
+    // The reader's own stand-in for 令和 is no era letter when typed.
+    ParseCase{"\uE005" "1/5/1", false, Err},
+    ParseCase{"平成31/4/30\uE004", false, Err}));
 
 INSTANTIATE_TEST_SUITE_P(Western, ParseEraDateTest, ::testing::Values(
     ParseCase{"2019/5/1", true, R1},
@@ -172,7 +177,17 @@ INSTANTIATE_TEST_SUITE_P(Western, ParseEraDateTest, ::testing::Values(
     ParseCase{"2958466", false, Err},
     ParseCase{"", false, Err},
     ParseCase{"元年5月1日", false, Err},
-    ParseCase{"ABC", false, Err}));
+    ParseCase{"ABC", false, Err},
+    ParseCase{"2019年1月1月1日", false, Err}));
+
+// Long texts are refused in time linear in their length (bench/ measures it);
+// this one took seconds when every star tried every split.
+TEST(ParseEraDate, RefusesALongRepetitiveText)
+{
+    const QString text = QStringLiteral("2019年1") + QStringLiteral("月1").repeated(100000);
+    EXPECT_FALSE(ParseEraDate(text, false).has_value());
+    EXPECT_FALSE(IsEraDate(QVariant(text)));
+}
 
 TEST(IsEraDate, NumbersAndTexts)
 {

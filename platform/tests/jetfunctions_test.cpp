@@ -114,7 +114,27 @@ INSTANTIATE_TEST_SUITE_P(FormatNumbers, JetFunctionTest, ::testing::Values(
     Case{"FORMAT('abc', '00')", "abc"},
     Case{"FORMAT('', '00')", ""},
     Case{"FORMAT(NULL, '00')", Null{}},
-    Case{"FORMAT(5, NULL)", "5"}));
+    Case{"FORMAT(5, NULL)", "5"},
+    // Not finite, or overflowing on the way (the % scaling): Null, never a crash.
+    Case{"FORMAT(1e999, '0.00')", Null{}},
+    Case{"FORMAT(-1e999, '#,##0')", Null{}},
+    Case{"FORMAT(1e999, 'yyyy')", Null{}},
+    Case{"FORMAT(1e999)", Null{}},
+    Case{"FORMAT('1e307', '0%')", Null{}},
+    Case{"FORMAT(0.125, '0.0%')", "12.5%"},
+    Case{"LENGTH(FORMAT(1e300, '0'))", qint64(301)},
+    Case{"FORMAT(1e20, '#,##0')", "100,000,000,000,000,000,000"},
+    // Text in quotes and after a backslash prints as it stands, letters included.
+    Case{"FORMAT(1234.5, '#,##0 \"m\"')", "1,235 m"},
+    Case{"FORMAT(1234.5, '\"No.\"0')", "No.1235"},
+    Case{"FORMAT(5, '0\\d')", "5d"},
+    Case{"FORMAT(5, '\"%\"0')", "%5"},
+    Case{"FORMAT(5, '\"a;b\"0;x')", "a;b5"},
+    Case{"FORMAT(5, '\"0\"0')", "05"},
+    Case{"FORMAT(1234, '00\"-\"00')", "12-34"},
+    Case{"FORMAT(1.25, '0.0\"/\"0')", "1.2/5"},
+    Case{"FORMAT(5, '\"yen\"')", "yen"},
+    Case{"FORMAT('2024-03-05', '\"day \"d')", "day 5"}));
 
 INSTANTIATE_TEST_SUITE_P(FormatDates, JetFunctionTest, ::testing::Values(
     Case{"FORMAT('2024-03-05', 'yyyy/mm/dd')", "2024/03/05"},
@@ -216,6 +236,26 @@ TEST(JetFunctionViews, ConsentEndExpression)
         EXPECT_EQ(st.text(0), texts[i]);
         EXPECT_EQ(st.integer(1), flags[i]);
     }
+}
+
+// A stored view formats its integer columns; one row that holds an infinity
+// (typing "1e999" into a number field stores one) gives Null there instead of
+// ending the program that reads the view.
+TEST(JetFunctionViews, NonFiniteRowGivesNull)
+{
+    kb::Database db;
+    db.open(QStringLiteral(":memory:"), std::nullopt, kb::Database::OpenMode::ReadWriteCreate);
+    db.execScript(QStringLiteral(
+        "CREATE TABLE t(n INTEGER);"
+        "INSERT INTO t VALUES(7);"
+        "INSERT INTO t VALUES('1e999');"
+        "CREATE VIEW v AS SELECT FORMAT(n, '00') AS f FROM t;"));
+    kb::Statement st = db.prepare(QStringLiteral("SELECT f FROM v ORDER BY rowid"));
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.text(0), QStringLiteral("07"));
+    ASSERT_TRUE(st.step());
+    EXPECT_TRUE(st.isNull(0));
+    EXPECT_FALSE(st.step());
 }
 
 } // namespace

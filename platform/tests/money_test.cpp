@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <string>
+#include <utility>
 
 using kb::Money;
 
@@ -51,10 +52,16 @@ TEST(Money, ParseAndPrintRoundTrip)
     const char *texts[] = {"0", "1", "-1", "1234.5678", "-0.0001", "922337203685477.5807", "12.5"};
     for (const char *t : texts)
         EXPECT_EQ(m(t).toString(), QString::fromLatin1(t));
-    EXPECT_EQ(m("1,234").toString(), QStringLiteral("1234"));
-    EXPECT_EQ(m("12.50000").toString(), QStringLiteral("12.5"));
-    for (const char *bad : {"", "abc", "1.23456", "12-3", "1.2.3", "-", "922337203685477.5808"})
-        EXPECT_FALSE(Money::parse(QString::fromLatin1(bad)).has_value()) << bad;
+    const std::pair<const char *, const char *> readAs[] = {
+        {"1,234", "1234"}, {"-1,234,567.5", "-1234567.5"}, {"123,456", "123456"}, {" +12.50 ", "12.5"},
+        {".5", "0.5"}, {"5.", "5"}, {"-922337203685477.5807", "-922337203685477.5807"}};
+    for (const auto &[text, expected] : readAs)
+        EXPECT_EQ(m(text).toString(), QString::fromLatin1(expected)) << text;
+    // Commas only between groups of three whole digits; never more than four decimals.
+    for (const char *bad : {"", "abc", "1.23456", "12-3", "1.2.3", "-", ".", "922337203685477.5808",
+                            "-922337203685477.5808", "1.2,5", "-,5", ",5", "1,", "1,23", "1234,567", "1,2345",
+                            "1,,234", "1.00000", "12.50000", "1 234", "0x10", "1e3", "１２"})
+        EXPECT_FALSE(Money::parse(QString::fromUtf8(bad)).has_value()) << bad;
 }
 
 TEST(Money, FromDoubleLandsOnTheDecimalValue)
@@ -82,6 +89,29 @@ TEST(Money, ArithmeticIsExactAndChecked)
     EXPECT_THROW(max + Money::fromRaw(1), kb::MoneyOverflow);
     EXPECT_THROW(max * 2, kb::MoneyOverflow);
     EXPECT_THROW(m("1").mulRatio(1, 0), kb::MoneyOverflow);
+}
+
+// The range is symmetric: no operation may land on the smallest 64-bit value,
+// whose negation does not exist.
+TEST(Money, NoOperationReachesTheUnnegatableValue)
+{
+    const Money lowest = m("-922337203685477.5807");
+    const Money tick = Money::fromRaw(1);
+    const Money min64 = Money::fromRaw(std::numeric_limits<std::int64_t>::min());
+    EXPECT_THROW(lowest - tick, kb::MoneyOverflow);
+    EXPECT_THROW(lowest + -tick, kb::MoneyOverflow);
+    EXPECT_THROW(lowest * 2, kb::MoneyOverflow);
+    EXPECT_THROW(Money() - min64, kb::MoneyOverflow);
+    EXPECT_THROW(-min64, kb::MoneyOverflow);
+    EXPECT_THROW(min64.mulRatio(1, -1), kb::MoneyOverflow);
+    EXPECT_THROW(min64.mulRatio(1, 1), kb::MoneyOverflow);
+    EXPECT_THROW(Money::fromRaw(std::numeric_limits<std::int64_t>::max()).mulRatio(-1, 1) - tick, kb::MoneyOverflow);
+    EXPECT_THROW(Money::fromYen(std::numeric_limits<std::int64_t>::min() / Money::Scale - 1), kb::MoneyOverflow);
+    // The edges themselves are fine.
+    EXPECT_EQ((-lowest).toString(), QStringLiteral("922337203685477.5807"));
+    EXPECT_EQ((Money() - lowest).toString(), QStringLiteral("922337203685477.5807"));
+    EXPECT_EQ(lowest.mulRatio(1, -1).toString(), QStringLiteral("922337203685477.5807"));
+    EXPECT_EQ((lowest + tick - tick), lowest);
     EXPECT_LT(m("-1"), m("0"));
 }
 

@@ -194,7 +194,18 @@ TEST_F(ProfileIniTest, RefusedWritesLeaveTheFileAsItWas)
     EXPECT_FALSE(writeProfileString("A]", "x", "1", path()));
     EXPECT_FALSE(writeProfileString("", "x", "1", path()));
     EXPECT_FALSE(writeProfileString("A", "", "1", path()));
+    // Keys that would read back as a section header or a comment.
+    EXPECT_FALSE(writeProfileString("A", "[A]", "1", path()));
+    EXPECT_FALSE(writeProfileString("A", " [B", "1", path()));
+    EXPECT_FALSE(writeProfileString("A", ";x", "1", path()));
     EXPECT_EQ(readBytes(path()), before);
+    QString value;
+    getProfileString("A", "x", "", value, 100, path());
+    EXPECT_EQ(value, "1") << "the section's keys stay visible";
+    // Inside a key the characters are harmless.
+    EXPECT_TRUE(writeProfileString("A", "a[1];b", "2", path("other.ini")));
+    getProfileString("A", "a[1];b", "", value, 100, path("other.ini"));
+    EXPECT_EQ(value, "2");
 
     // A folder that does not exist cannot take the file.
     EXPECT_FALSE(writeProfileString("A", "x", "1", m_dir.filePath("missing/印字位置.INI")));

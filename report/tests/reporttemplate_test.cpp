@@ -60,6 +60,12 @@ TEST(ReportTemplate, MalformedTemplatesNameTheirLine)
         {"[formula]\n月数 = 1\n月数 = 2\n", "line 3: formula 月数 given twice"},
         {"[detail]\nheight = 5\n", "line 3: a detail band needs a table"},
         {"text x=1\n", "line 1: a setting outside a section"},
+        // Numbers are plain decimals: no exponent, no hexadecimal, no full-width digits.
+        {"[pageheader]\nheight = 10\ntext x=1e1 y=1 w=5 h=5 \"a\"\n", "line 3: x must be"},
+        {"[pageheader]\nheight = 1E1\n", "line 2: height must be"},
+        {"[pageheader]\nheight = 0x10\n", "line 2: height must be"},
+        {"[pageheader]\nheight = １０\n", "line 2: height must be"},
+        {"[report]\nmargins = 1 2 3 4e0\n", "line 2: margins"},
     };
     for (const auto &c : cases) {
         const TemplateParseResult r = parseReportTemplate(QString::fromUtf8(c.text));

@@ -521,18 +521,49 @@ TEST(SchemaPostal, refusesAFileThatIsNotTheNationalLayoutAndKeepsTheTable)
     QTemporaryDir dir;
     PlainDb postal(kb::schema::createPostalDatabase);
     kb::schema::installPostalSample(postal.db);
-    const int before = postal.db.scalar(QStringLiteral("SELECT COUNT(*) FROM [M_郵便番号]"))->toInt();
+    const QString rowsBefore = QStringLiteral("SELECT group_concat(郵便番号 || 住所, '|') FROM [M_郵便番号]");
+    const QString before = postal.db.scalar(rowsBefore)->toString();
+    ASSERT_FALSE(before.isEmpty());
 
-    const QString bad = dir.path() + QStringLiteral("/bad.csv");
-    QFile f(bad);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("a,b,c\r\n");
-    f.close();
+    const QString good = QStringLiteral(
+        "13101,\"100  \",\"1000001\",\"ﾄｳｷｮｳﾄ\",\"ﾁﾖﾀﾞｸ\",\"ﾁﾖﾀﾞ\",\"東京都\",\"千代田区\",\"千代田\",0,0,0,0,0,0\r\n");
+    const QByteArray goodBytes = shiftJis(good);
+    const struct
+    {
+        QByteArray bytes;
+        const char *reason; // what the message names
+    } cases[] = {
+        {"a,b,c\r\n", "line 1"},
+        {"", "no postal codes"},
+        {"\r\n  \r\n\r\n", "no postal codes"},
+        {goodBytes + shiftJis(QStringLiteral("13101,\"100  \",\"1000002\",\"ﾄｳｷｮｳﾄ\",\"ﾁﾖﾀﾞｸ\",\"ﾁﾖﾀﾞ\",\"東京都\",\"千代田区\",\"千代")),
+         "line 2"},
+        {goodBytes + shiftJis(QStringLiteral("13101,\"100  \",\"１０００００２\",\"ﾄｳｷｮｳﾄ\",\"ﾁﾖﾀﾞｸ\",\"ﾁﾖﾀﾞ\",\"東京都\",\"千代田区\",\"千代田\",0,0,0,0,0,0\r\n")),
+         "line 2"},
+        {goodBytes + shiftJis(QStringLiteral("13101,\"100  \",\"1000002\",\"ﾄｳｷｮｳﾄ\",\"ﾁﾖﾀﾞｸ\",\"ﾁﾖﾀﾞ\",\"東京都\",\"千代田区\",\"千代田\",0,0,0\r\n")),
+         "line 2 of"},
+        {goodBytes + shiftJis(QStringLiteral("13101,\"100  \",\"1000002\",\"ﾄｳｷｮｳﾄ\",\"ﾁﾖﾀﾞｸ\",\"ﾁﾖﾀﾞ\",\"東京都\",\"千代田区\",\"千代田\",0,0,0,0,0,0,0\r\n")),
+         "line 2 of"},
+        {goodBytes + shiftJis(QStringLiteral("13101,\"100  \",\"1000002\",\"ﾄｳｷｮｳﾄ\",\"ﾁﾖﾀﾞｸ\",\"ﾁﾖﾀﾞ\",\"東京都\",\"千代田区\",\"千代田,0,0,0,0,0,0\r\n")),
+         "line 2 of"},
+        // Cut inside a two-byte character.
+        {goodBytes + shiftJis(QStringLiteral("13101,\"100  \",\"1000002\",\"ﾄｳｷｮｳﾄ\",\"ﾁﾖﾀﾞｸ\",\"ﾁﾖﾀﾞ\",\"東京都\",\"千代田区\",\"千")).chopped(1),
+         "Shift_JIS"},
+    };
+    const QString path = dir.path() + QStringLiteral("/KEN_ALL.CSV");
+    for (const auto &c : cases) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        QString error;
+        EXPECT_EQ(kb::schema::importPostalCsv(postal.db, path, &error), -1) << c.reason;
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.reason))) << error.toStdString();
+        EXPECT_EQ(postal.db.scalar(rowsBefore)->toString(), before) << c.reason;
+    }
     QString error;
-    EXPECT_EQ(kb::schema::importPostalCsv(postal.db, bad, &error), -1);
-    EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(kb::schema::importPostalCsv(postal.db, dir.path() + QStringLiteral("/missing.csv"), &error), -1);
-    EXPECT_EQ(postal.db.scalar(QStringLiteral("SELECT COUNT(*) FROM [M_郵便番号]"))->toInt(), before);
+    EXPECT_EQ(postal.db.scalar(rowsBefore)->toString(), before);
 }
 
 TEST(SchemaFormStyle, holdsOneRowWithTheNewClaimForm)
