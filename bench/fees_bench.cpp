@@ -1,5 +1,8 @@
 // The month fee calculation: one patient-month with and without its work rows,
-// and a year's tally of a 500-patient practice (month databases opened in turn).
+// a claim batch of 100 to 2,000 patients, and a year's tally of a 500-patient
+// practice (month databases opened in turn).
+#include "fees/claimsubtables.h"
+#include "fees/copaymentstatement.h"
 #include "fees/feecalc.h"
 #include "fees/feerowwriter.h"
 #include "fees/unitpricereader.h"
@@ -112,6 +115,96 @@ void BM_CalcMonthFees_WithWorkRows(benchmark::State &state)
     state.counters["patient_months"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_CalcMonthFees_WithWorkRows);
+
+// The patients of a claim batch in October 2024, calculated one after another
+// with their work rows and claim sub-tables, the rows of earlier patients kept.
+struct ClaimBatch
+{
+    ClaimBatch() : prices(p.month), rows(p.work), claims(p.work)
+    {
+        s.CurrentMonth = QStringLiteral("2024/10/01");
+        s.往療基準距離 = 4;
+    }
+
+    // Patient n; with preparedOnce on the run's ClaimSubTableWriter, otherwise
+    // through BuildClaimSubTables, which prepares its statements per patient.
+    QString addPatient(int n, bool preparedOnce = true)
+    {
+        fillPatient(s, n);
+        const QString id = QString::number(n).rightJustified(4, QLatin1Char('0'));
+        CalcMonthFees(s, prices, rows, id, s.CurrentMonth);
+        if (preparedOnce)
+            claims.write(s, id);
+        else
+            BuildClaimSubTables(s, p.work, id);
+        return id;
+    }
+
+    Practice p;
+    UnitPriceReader prices;
+    FeeRowWriter rows;
+    ClaimSubTableWriter claims;
+    FeeCalcState s;
+};
+
+// A claim batch as batch printing runs it: the work tables emptied once, then
+// every patient, all in one transaction. The time per patient must not grow
+// with the size of the batch.
+void claimBatch(benchmark::State &state, bool preparedOnce)
+{
+    ClaimBatch b;
+    const int patients = int(state.range(0));
+    for (auto _ : state) {
+        Transaction tx(b.p.work);
+        b.p.work.execScript(QStringLiteral(
+            "DELETE FROM [R_施術録（裏面）M]; DELETE FROM [R_施術録（裏面）O]; DELETE FROM [R_レセプト（施術日）];"
+            "DELETE FROM [R_レセプト（施術内容）]; DELETE FROM [R_レセプト（往療）];"
+            "DELETE FROM [R_レセプト（マッサージ）]; DELETE FROM [R_レセプト（鍼灸）];"));
+        for (int n = 0; n < patients; ++n)
+            b.addPatient(n, preparedOnce);
+        tx.commit();
+    }
+    state.counters["patients"] =
+        benchmark::Counter(double(state.iterations()) * patients, benchmark::Counter::kIsRate);
+}
+
+void BM_ClaimBatch(benchmark::State &state)
+{
+    claimBatch(state, true);
+}
+BENCHMARK(BM_ClaimBatch)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void BM_ClaimBatch_StatementsPerPatient(benchmark::State &state)
+{
+    claimBatch(state, false);
+}
+BENCHMARK(BM_ClaimBatch_StatementsPerPatient)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// The month co-payment statement of a claim batch: one row per claim row, its
+// totals from the patient's claim sub-tables and day rows.
+void BM_MonthCopaymentStatement(benchmark::State &state)
+{
+    ClaimBatch b;
+    const int patients = int(state.range(0));
+    {
+        Transaction tx(b.p.work);
+        Statement claimRow = b.p.work.prepare(QStringLiteral(
+            "INSERT INTO [R_レセプト](患者ID, 患者名, 施術種別, 施術日数, 一部負担額, 施術総料金) VALUES(?,?,?,?,?,?)"));
+        for (int n = 0; n < patients; ++n) {
+            const QString id = b.addPatient(n);
+            claimRow.reset();
+            claimRow.bindAll(id, QStringLiteral("患者") + id, b.s.施術種別, b.s.施術日数, b.s.一部負担額,
+                             b.s.施術総料金);
+            claimRow.exec();
+        }
+        tx.commit();
+    }
+    for (auto _ : state)
+        BuildCopaymentStatement(b.s, b.p.work, 0, 0);
+    state.counters["patients"] =
+        benchmark::Counter(double(state.iterations()) * patients, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MonthCopaymentStatement)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 // Twelve encrypted month databases of 2024 (copied from one another, as the
 // roll-over makes them), for the tally loops below.

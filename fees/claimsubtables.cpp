@@ -1,20 +1,19 @@
 #include "fees/claimsubtables.h"
 
 #include "fees/feecalc.h"
+#include "fees/patientviews.h"
 #include "platform/database.h"
 
 #include <QVariant>
 
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace kb {
 
 namespace {
-
-// Fee-class views, by class 1..4.
-const char *const kClassViews[5] = {nullptr, "Q_レセプト（料金１）", "Q_レセプト（料金２）",
-                                    "Q_レセプト（料金３）", "Q_レセプト（料金４）"};
 
 struct Line
 {
@@ -37,47 +36,89 @@ Money perUnit(Money price, int divisor)
     return price.mulRatio(1, divisor >= 1 ? divisor : 1);
 }
 
-QString viewName(int feeClass)
+// A query over the patient's rows of a day-row view: %1 in the text stands for
+// the view, read as the patient's rows only.
+QString overPatientRows(const char *sql, DayRowView view)
 {
-    return QString::fromUtf8(kClassViews[feeClass]);
+    return QString::fromUtf8(sql).arg(QStringLiteral("(%1)").arg(patientRowsOf(view)));
 }
 
-// The groups of a class by unit price, lowest price first.
-std::vector<Line> groupsByUnit(Database &db, int feeClass, const QString &patientId)
+} // namespace
+
+// The statements of a run, prepared once each and kept. A statement is reset
+// before each use, and every one is reset when a patient is done, so that none
+// stays on a row between patients.
+class ClaimSubTableWriter::Statements
 {
-    Statement st = db.prepare(QStringLiteral(
-        "SELECT 単価, SUM(回数) AS 回数計, SUM(料金) AS 料金計 FROM [%1] WHERE 患者ID=? "
-        "GROUP BY 単価 ORDER BY 単価").arg(viewName(feeClass)));
-    st.bind(1, patientId);
+public:
+    explicit Statements(Database &db) : m_db(db) {}
+
+    // The statement of the text, reset, with the patient ID bound to its one
+    // parameter.
+    Statement &query(const QString &sql, const QString &patientId)
+    {
+        Statement &st = prepared(sql);
+        st.bind(1, patientId);
+        return st;
+    }
+
+    Statement &prepared(const QString &sql)
+    {
+        auto it = m_statements.find(sql);
+        if (it == m_statements.end())
+            it = m_statements.emplace(sql, m_db.prepare(sql)).first;
+        it->second.reset();
+        return it->second;
+    }
+
+    void resetAll()
+    {
+        for (auto &entry : m_statements)
+            entry.second.reset();
+    }
+
+private:
+    Database &m_db;
+    std::map<QString, Statement> m_statements;
+};
+
+namespace {
+
+using Statements = ClaimSubTableWriter::Statements;
+
+// The groups of a class by unit price, lowest price first.
+std::vector<Line> groupsByUnit(Statements &db, int feeClass, const QString &patientId)
+{
+    Statement &st = db.query(overPatientRows(
+        "SELECT 単価, SUM(回数) AS 回数計, SUM(料金) AS 料金計 FROM %1 GROUP BY 単価 ORDER BY 単価",
+        feeClassView(feeClass)), patientId);
     std::vector<Line> out;
     while (st.step())
         out.push_back({st.money(0), st.integer(1), st.money(2)});
     return out;
 }
 
-Line firstGroup(Database &db, int feeClass, const QString &patientId)
+Line firstGroup(Statements &db, int feeClass, const QString &patientId)
 {
     const std::vector<Line> g = groupsByUnit(db, feeClass, patientId);
     return g.empty() ? Line() : g.front();
 }
 
 // Lowest unit price, total days and total amount of a class; all 0 without rows.
-Line lowestUnitTotals(Database &db, int feeClass, const QString &patientId)
+Line lowestUnitTotals(Statements &db, int feeClass, const QString &patientId)
 {
-    Statement st = db.prepare(QStringLiteral(
-        "SELECT MIN(単価), SUM(回数), SUM(料金) FROM [%1] WHERE 患者ID=?").arg(viewName(feeClass)));
-    st.bind(1, patientId);
+    Statement &st = db.query(overPatientRows("SELECT MIN(単価), SUM(回数), SUM(料金) FROM %1",
+                                             feeClassView(feeClass)), patientId);
     if (!st.step() || st.isNull(0))
         return Line();
     return {st.money(0), st.integer(1), st.money(2)};
 }
 
 // Days and amount of a class per visit group 0..4.
-std::array<KindTotals, 5> perVisitKind(Database &db, int feeClass, const QString &patientId)
+std::array<KindTotals, 5> perVisitKind(Statements &db, int feeClass, const QString &patientId)
 {
-    Statement st = db.prepare(QStringLiteral(
-        "SELECT 訪問FLG, 回数, 料金 FROM [%1] WHERE 患者ID=? ORDER BY 単価").arg(viewName(feeClass)));
-    st.bind(1, patientId);
+    Statement &st = db.query(overPatientRows("SELECT 訪問FLG, 回数, 料金 FROM %1 ORDER BY 単価",
+                                             feeClassView(feeClass)), patientId);
     std::array<KindTotals, 5> out{};
     while (st.step()) {
         if (st.isNull(0))
@@ -105,21 +146,21 @@ QString dayMark(bool newMarks, double distance, qint64 visitFlag, const QString 
     return origin.trimmed().isEmpty() ? QStringLiteral("○") : QStringLiteral("◎");
 }
 
-void insertRow(Database &db, const QString &table, const std::vector<QVariant> &values)
+void insertRow(Statements &db, const QString &table, const std::vector<QVariant> &values)
 {
     QString sql = QStringLiteral("INSERT INTO [%1] VALUES(").arg(table);
     for (size_t i = 0; i < values.size(); ++i)
         sql += i ? QStringLiteral(",?") : QStringLiteral("?");
     sql += QLatin1Char(')');
-    Statement st = db.prepare(sql);
+    Statement &st = db.prepared(sql);
     for (size_t i = 0; i < values.size(); ++i)
         st.bind(int(i) + 1, values[i]);
     st.exec();
 }
 
-void insertIdOnly(Database &db, const QString &table, const QString &patientId)
+void insertIdOnly(Statements &db, const QString &table, const QString &patientId)
 {
-    db.exec(QStringLiteral("INSERT INTO [%1](患者ID) VALUES(?)").arg(table), patientId);
+    db.query(QStringLiteral("INSERT INTO [%1](患者ID) VALUES(?)").arg(table), patientId).exec();
 }
 
 // Currency goes in as its stored form (whole yen as an integer).
@@ -135,13 +176,8 @@ QVariant num(qint64 n)
     return QVariant(qlonglong(n));
 }
 
-} // namespace
-
-static void buildClaimSubTables(const FeeCalcState &s, Database &db, const QString &patientId)
+void buildClaimSubTables(const FeeCalcState &s, Statements &db, const QString &patientId)
 {
-    std::optional<Transaction> tx;
-    if (!db.inTransaction())
-        tx.emplace(db);
 
     const bool massage = s.施術種別 == 0;
 
@@ -149,10 +185,9 @@ static void buildClaimSubTables(const FeeCalcState &s, Database &db, const QStri
     {
         const bool newMarks = fees_detail::monthAfter(s.CurrentMonth, QStringLiteral("2024/09/01"));
         std::array<QString, kDayCount> marks{};
-        Statement st = db.prepare(QStringLiteral(
-            "SELECT 日, 往療距離, 訪問FLG, 往療名 FROM [Q_レセプト（施術日）] WHERE 患者ID=? "
-            "ORDER BY CAST(日 AS INTEGER)"));
-        st.bind(1, patientId);
+        Statement &st = db.query(overPatientRows(
+            "SELECT 日, 往療距離, 訪問FLG, 往療名 FROM %1 ORDER BY CAST(日 AS INTEGER)",
+            DayRowView::TreatmentDays), patientId);
         while (st.step()) {
             const int day = st.text(0).trimmed().toInt();
             if (day < 1 || day > kDayCount)
@@ -169,9 +204,8 @@ static void buildClaimSubTables(const FeeCalcState &s, Database &db, const QStri
     Money firstVisit;
     bool hasFirstVisitRow = false;
     {
-        Statement st = db.prepare(QStringLiteral(
-            "SELECT 初検料 FROM [Q_レセプト（初検料）] WHERE 患者ID=? ORDER BY CAST(日 AS INTEGER)"));
-        st.bind(1, patientId);
+        Statement &st = db.query(overPatientRows("SELECT 初検料 FROM %1 ORDER BY CAST(日 AS INTEGER)",
+                                                 DayRowView::FirstVisitFees), patientId);
         if (st.step()) {
             hasFirstVisitRow = true;
             firstVisit = st.money(0).roundYenHalfEven();
@@ -279,10 +313,9 @@ static void buildClaimSubTables(const FeeCalcState &s, Database &db, const QStri
     {
         Money nearFee, farFee, nearAmount, farAmount;
         qint64 nearVisits = 0, farVisits = 0;
-        Statement st = db.prepare(QStringLiteral(
-            "SELECT 往療距離, 往療料金, 回数, 料金 FROM [Q_レセプト（往療料）] WHERE 患者ID=? "
-            "ORDER BY 往療距離, 往療料金"));
-        st.bind(1, patientId);
+        Statement &st = db.query(overPatientRows(
+            "SELECT 往療距離, 往療料金, 回数, 料金 FROM %1 ORDER BY 往療距離, 往療料金",
+            DayRowView::DistanceFees), patientId);
         while (st.step()) {
             if (st.real(0) <= s.往療基準距離) {
                 nearVisits += st.integer(2);
@@ -296,9 +329,8 @@ static void buildClaimSubTables(const FeeCalcState &s, Database &db, const QStri
         }
         qint64 specialVisits = 0;
         Money specialAmount;
-        Statement sp = db.prepare(QStringLiteral(
-            "SELECT 回数, 料金 FROM [Q_レセプト（特別地域）] WHERE 患者ID=?"));
-        sp.bind(1, patientId);
+        Statement &sp = db.query(overPatientRows("SELECT 回数, 料金 FROM %1", DayRowView::SpecialArea),
+                                 patientId);
         if (sp.step()) {
             specialVisits = sp.integer(0);
             specialAmount = sp.money(1);
@@ -383,18 +415,39 @@ static void buildClaimSubTables(const FeeCalcState &s, Database &db, const QStri
         insertRow(db, QStringLiteral("R_レセプト（鍼灸）"), a);
         insertIdOnly(db, QStringLiteral("R_レセプト（マッサージ）"), patientId);
     }
+}
 
+} // namespace
+
+ClaimSubTableWriter::ClaimSubTableWriter(Database &workDb)
+    : m_db(workDb), m_statements(std::make_unique<Statements>(workDb))
+{
+}
+
+ClaimSubTableWriter::~ClaimSubTableWriter() = default;
+
+void ClaimSubTableWriter::write(const FeeCalcState &state, const QString &patientId)
+{
+    std::optional<Transaction> tx;
+    if (!m_db.inTransaction())
+        tx.emplace(m_db);
+    struct ResetAll
+    {
+        Statements &statements;
+        ~ResetAll() { statements.resetAll(); }
+    } resetAll{*m_statements};
+    try {
+        buildClaimSubTables(state, *m_statements, patientId);
+    } catch (const MoneyOverflow &e) {
+        throw FeeCalcError(std::string("claim sub-tables: ") + e.what);
+    }
     if (tx)
         tx->commit();
 }
 
 void BuildClaimSubTables(const FeeCalcState &state, Database &workDb, const QString &patientId)
 {
-    try {
-        buildClaimSubTables(state, workDb, patientId);
-    } catch (const MoneyOverflow &e) {
-        throw FeeCalcError(std::string("claim sub-tables: ") + e.what);
-    }
+    ClaimSubTableWriter(workDb).write(state, patientId);
 }
 
 } // namespace kb

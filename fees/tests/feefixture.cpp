@@ -60,9 +60,11 @@ void FeeFixture::clearWork()
         "DELETE FROM [R_レセプト（マッサージ）]; DELETE FROM [R_レセプト（鍼灸）]; DELETE FROM [R_一部負担金明細書];"));
 }
 
-std::vector<QStringList> rowsText(Database &db, const QString &sql)
+std::vector<QStringList> rowsText(Database &db, const QString &sql, const QVariant &param)
 {
     Statement st = db.prepare(sql);
+    if (param.isValid())
+        st.bind(1, param);
     std::vector<QStringList> out;
     while (st.step()) {
         QStringList row;

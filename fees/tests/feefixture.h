@@ -36,8 +36,9 @@ public:
     void clearWork();
 };
 
-// The work database's text columns of every row of a query, as stored text.
-std::vector<QStringList> rowsText(Database &db, const QString &sql);
+// The work database's text columns of every row of a query, as stored text;
+// a valid param is bound to the query's one parameter.
+std::vector<QStringList> rowsText(Database &db, const QString &sql, const QVariant &param = QVariant());
 QStringList firstRowText(Database &db, const QString &sql);
 
 // A state with settings for October 2024 and the patient inputs cleared.

@@ -1,8 +1,12 @@
 // Whole months built by hand: totals, day rows and claim sub-tables.
 #include "fees/claimsubtables.h"
+#include "fees/patientviews.h"
 #include "fees/tests/feefixture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
 
 using namespace kb;
 using namespace kb::test;
@@ -53,8 +57,58 @@ protected:
         return s;
     }
 
+    FeeCalcState acupunctureMonth()
+    {
+        FeeCalcState s = freshState();
+        s.施術種別 = 1;
+        s.鍼灸施術内容ｺｰﾄﾞ = 3;
+        s.術数 = 2;
+        s.FirstVisitDay = 2;
+        s.電気針FLG = 1;
+        s.ElectroDayCount = 2;
+        s.BurdenTenths = 3;
+        day(s, 2) .施術 = 1; day(s, 2).施術B = 1; day(s, 2).温罨 = 1;
+        day(s, 3).施術 = 1; day(s, 3).温罨 = 1;
+        day(s, 4).施術B = 1;
+        day(s, 5).施術 = 1;
+        return s;
+    }
+
+    // The patients one after another in one transaction, the rows of each
+    // kept, as a claim batch runs them.
+    void batch(std::vector<std::pair<QString, FeeCalcState>> &patients)
+    {
+        f.clearWork();
+        ClaimSubTableWriter claims(f.work);
+        Transaction tx(f.work);
+        for (auto &[id, s] : patients) {
+            CalcMonthFees(s, f.month, f.work, id, s.CurrentMonth);
+            claims.write(s, id);
+        }
+        tx.commit();
+    }
+
+    // The patient's rows of the five claim sub-tables.
+    std::vector<QStringList> claimRowsOf(const QString &id)
+    {
+        std::vector<QStringList> out;
+        for (const char *table : {"R_レセプト（施術日）", "R_レセプト（施術内容）", "R_レセプト（往療）",
+                                  "R_レセプト（マッサージ）", "R_レセプト（鍼灸）"}) {
+            const auto rows = rowsText(
+                f.work, QStringLiteral("SELECT * FROM [%1] WHERE 患者ID=?").arg(QString::fromUtf8(table)), id);
+            out.insert(out.end(), rows.begin(), rows.end());
+        }
+        return out;
+    }
+
     FeeFixture f;
 };
+
+std::vector<QStringList> sorted(std::vector<QStringList> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
 
 TEST_F(Months, ClinicMassage)
 {
@@ -107,18 +161,7 @@ TEST_F(Months, ClinicMassage)
 
 TEST_F(Months, AcupunctureWithElectrotherapy)
 {
-    FeeCalcState s = freshState();
-    s.施術種別 = 1;
-    s.鍼灸施術内容ｺｰﾄﾞ = 3;
-    s.術数 = 2;
-    s.FirstVisitDay = 2;
-    s.電気針FLG = 1;
-    s.ElectroDayCount = 2;
-    s.BurdenTenths = 3;
-    day(s, 2) .施術 = 1; day(s, 2).施術B = 1; day(s, 2).温罨 = 1;
-    day(s, 3).施術 = 1; day(s, 3).温罨 = 1;
-    day(s, 4).施術B = 1;
-    day(s, 5).施術 = 1;
+    FeeCalcState s = acupunctureMonth();
     calc(s);
     EXPECT_EQ(s.施術総料金, yen(8278));
     EXPECT_EQ(s.一部負担額, yen(2483));
@@ -210,6 +253,63 @@ TEST_F(Months, RegionSharedByBothSets)
     EXPECT_EQ(m.mid(5, 4), (QStringList{"450", "3", "2", "2700"}));
     EXPECT_EQ(m.mid(19, 6), (QStringList{"450", "6", "2700", "450", "4", "1800"}));
     EXPECT_EQ(m.mid(25, 3), (QStringList{"450", "2", "900"}));
+}
+
+// A batch keeps the rows of every patient in the work tables: each patient's
+// claim sub-tables must come out exactly as when that patient runs alone.
+class ClaimBatch : public Months
+{
+protected:
+    std::vector<std::pair<QString, FeeCalcState>> patients()
+    {
+        FeeCalcState other = homeVisitMonth();
+        other.温罨法等 = 1;
+        other.変形徒手肢数 = 2;
+        other.DeformityLimbs = {1, 0, 1, 0};
+        for (int d = 1; d <= 6; ++d) {
+            day(other, d).施術B = d % 2;
+            day(other, d).温罨 = 1;
+        }
+        day(other, 9).施術 = 1;
+        visit(other, 9, 1, 1, 1);
+        return {{QStringLiteral("0001"), homeVisitMonth()},
+                {QStringLiteral("0002"), acupunctureMonth()},
+                {QStringLiteral("0003"), other}};
+    }
+};
+
+TEST_F(ClaimBatch, EachPatientAsWhenAlone)
+{
+    auto all = patients();
+    std::map<QString, std::vector<QStringList>> alone;
+    for (const auto &p : all) {
+        std::vector<std::pair<QString, FeeCalcState>> one{p};
+        batch(one);
+        alone[p.first] = claimRowsOf(p.first);
+        ASSERT_EQ(alone[p.first].size(), 5u);
+    }
+    batch(all);
+    for (const auto &p : all)
+        EXPECT_EQ(claimRowsOf(p.first), alone[p.first]) << p.first.toStdString();
+}
+
+// The per-patient queries give a patient exactly the rows of the stored views.
+TEST_F(ClaimBatch, PatientRowsAreTheViewsRows)
+{
+    auto all = patients();
+    batch(all);
+    for (DayRowView v : kDayRowViews) {
+        const QString view = viewName(v);
+        std::size_t rows = 0;
+        for (const auto &p : all) {
+            const auto expected =
+                sorted(rowsText(f.work, QStringLiteral("SELECT * FROM [%1] WHERE 患者ID=?").arg(view), p.first));
+            EXPECT_EQ(sorted(rowsText(f.work, patientRowsOf(v), p.first)), expected)
+                << view.toStdString() << " " << p.first.toStdString();
+            rows += expected.size();
+        }
+        EXPECT_GT(rows, 0u) << view.toStdString() << " has no row in the batch";
+    }
 }
 
 } // namespace

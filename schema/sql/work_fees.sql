@@ -27,6 +27,10 @@ CREATE TABLE [R_施術録（裏面）M] (
     合計金額 CURRENCY
 );
 
+-- The per-patient reads of the claim builders select a patient's day rows by
+-- 患者ID while the rows of a whole batch stay in the table.
+CREATE INDEX [R_施術録（裏面）M_患者ID] ON [R_施術録（裏面）M] ([患者ID]);
+
 -- One row per home-visit origin of a patient's month, its days packed from 日1.
 CREATE TABLE [R_施術録（裏面）O] (
     患者ID TEXT,
@@ -306,8 +310,10 @@ CREATE TABLE [R_一部負担金明細書] (
     ﾏｯｻｰｼﾞ金額 CURRENCY
 );
 
--- Views over the day rows. A patient is selected by 患者ID; filler rows carry
--- no amounts and fall out of every view.
+-- Views over the day rows; filler rows carry no amounts and fall out of every
+-- view. They are for readers of the whole table: the engine does not carry a
+-- "WHERE 患者ID=?" into a view that groups, so a per-patient read in a loop
+-- takes the same rows from fees/patientviews.h, which filters by 患者ID first.
 
 -- One row per treatment day.
 CREATE VIEW [Q_レセプト（施術日）] AS
@@ -363,7 +369,9 @@ GROUP BY 患者ID;
 -- Month totals of the co-payment statement: one row per claim row, from the
 -- claim sub-tables (the report fee from the day rows); every number 0 when
 -- there is nothing. Massage days are summed over every visit kind, since the
--- massage detail holds only the first unit price of each set.
+-- massage detail holds only the first unit price of each set. The report-fee
+-- subqueries run once per claim row and find the patient's day rows through
+-- the 患者ID index.
 CREATE VIEW [Q_一部負担金明細書（一ヶ月分）] AS
 SELECT
     r.患者ID AS 患者ID,
