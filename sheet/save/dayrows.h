@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/database.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+namespace kb::sheet {
+
+inline constexpr int MonthDayColumns = 31;
+
+// One day cell of a treatment calendar as its controls hold it (the sheet's
+// calendar page and the calendar program have the same cells).
+struct DayCell
+{
+    bool 施術A = false;   // first treatment ticked
+    bool 施術B = false;   // second treatment ticked
+    bool 施術C = false;   // third treatment ticked
+    bool 訪問 = false;    // visit box ticked
+    QString 施術FLG;      // "0", "1" or "2": which first treatment
+    QString 訪問Caption;  // "訪問", "訪１" … "訪４"
+    QString 前患家名;     // the chosen place as shown; empty when none
+    QString 施術者番号;   // one digit, or empty
+};
+
+// The two calendar rows of a patient, each led by the patient ID as given:
+// 125 values for E_受療者票（施術） (施術, 施術B, 温罨 and 前患家名 for days 1-31)
+// and 63 for E_受療者票（往療順） (往療順 and 同一算定 for days 1-31).
+struct DayRows
+{
+    QVariantList 施術;
+    QVariantList 往療順;
+};
+
+// Builds both rows from the cells of days 1 to wIndex + 1 (wIndex is the
+// caption of w_INDEX: the month's last day minus one). Later days, and cells
+// missing from the list, are stored empty: 0 and ''. A day's first treatment
+// is the number of its 施術FLG only while 施術A is ticked; its visit group is
+// 1-4 only for a ticked 訪問 captioned exactly "訪１"…"訪４"; an empty
+// practitioner cell is 0.
+DayRows buildDayRows(const QString &patientId, const QList<DayCell> &cells, int wIndex);
+
+// Inserts both rows (positional, every value bound). Throws DbError.
+void insertDayRows(Database &db, const DayRows &rows);
+
+} // namespace kb::sheet

@@ -1,0 +1,201 @@
+#include "sheet/save/sheetsave.h"
+
+#include "common/doctorid.h"
+#include "platform/messageservice.h"
+#include "sheet/save/rowwriter.h"
+#include "sheet/save/sheetrows.h"
+#include "sheet/save/transactionmark.h"
+#include "sheet/save/valueforms.h"
+
+namespace kb::sheet {
+
+namespace {
+
+const QString LateElderlyKind = QStringLiteral("後期高齢者");
+
+// The seven tables of a sheet, in the order the save clears them.
+const QStringList &sheetTables()
+{
+    static const QStringList tables = {
+        QStringLiteral("E_受療者票"),         QStringLiteral("E_往療"),
+        QStringLiteral("E_受療者票（傷病等）"), QStringLiteral("E_受療者票（施術）"),
+        QStringLiteral("E_受療者票（保険証）"), QStringLiteral("E_受療者票（人体図）"),
+        QStringLiteral("E_受療者票（往療順）"),
+    };
+    return tables;
+}
+
+bool found(Database &db, const QString &sql, const QVariantList &values)
+{
+    Statement st = db.prepare(sql);
+    for (int i = 0; i < values.size(); ++i)
+        st.bind(i + 1, values.at(i));
+    return st.step();
+}
+
+void insertVisitPlaces(Database &db, const SheetSnapshot &sheet)
+{
+    static const QStringList columns = {
+        QStringLiteral("患者ID"), QStringLiteral("行"),   QStringLiteral("往療ID"),      QStringLiteral("前患家名"),
+        QStringLiteral("住所"),   QStringLiteral("距離"), QStringLiteral("特別地域FLG"),
+    };
+    for (const VisitWorkRow &r : buildVisitPlaceRows(sheet)) {
+        insertColumns(db, QStringLiteral("E_往療"), columns,
+                      {sheet.main.患者ID, r.行, r.往療ID, r.前患家名, r.住所, r.距離, r.特別地域FLG});
+    }
+}
+
+void addLateElderlyInsurer(Database &db, const MainValues &m)
+{
+    const QString number = trimmedText(m.保険者番号);
+    const QString name = trimmedText(m.市町村名);
+    if (trimmedText(m.保険種別) != LateElderlyKind || number.isEmpty() || name.isEmpty())
+        return;
+    if (found(db, QStringLiteral("SELECT 1 FROM [M_保険者番号（後期高齢者）] WHERE [保険者番号]=?"), {number}))
+        return;
+    insertPositional(db, QStringLiteral("M_保険者番号（後期高齢者）"), {number, name});
+}
+
+void addWelfareNumber(Database &db, const MainValues &m)
+{
+    const QString number = trimmedText(m.福祉番号);
+    if (number.isEmpty())
+        return;
+    if (found(db, QStringLiteral("SELECT 1 FROM [M_福祉番号] WHERE [福祉番号]=?"), {number}))
+        return;
+    insertPositional(db, QStringLiteral("M_福祉番号"), {number, trimmedText(m.福祉番号_市町村名)});
+}
+
+void addInsurer(Database &db, const MainValues &m, const InsuranceValues &c)
+{
+    const QString number = trimmedText(c.保険者番号);
+    // A late-elderly sheet's insurer belongs to the late-elderly master alone.
+    if (number.isEmpty() || m.保険種別 == LateElderlyKind)
+        return;
+    if (found(db, QStringLiteral("SELECT 1 FROM [M_保険者番号] WHERE [保険者番号]=?"), {number}))
+        return;
+    insertColumns(db, QStringLiteral("M_保険者番号"),
+                  {QStringLiteral("保険者番号"), QStringLiteral("保険者名"), QStringLiteral("所在地")},
+                  {number, trimmedText(c.保険者名), trimmedText(c.保険者所在地)});
+}
+
+void addDoctor(Database &db, const SickValues &s)
+{
+    const QString name = trimmedText(s.同意医師名);
+    if (name.isEmpty())
+        return;
+    const QString hospital = trimmedText(s.同意医師病院名);
+    if (found(db, QStringLiteral("SELECT 1 FROM [M_主治者] WHERE [医師名]=? AND [病院名]=?"), {name, hospital}))
+        return;
+    insertPositional(db, QStringLiteral("M_主治者"),
+                     {NextDoctorId(db), name, trimmedText(s.同意医師カナ), hospital, trimmedText(s.同意医師所在地),
+                      trimmedText(s.同意医師電話番号)});
+}
+
+void rollbackWhateverIsOpen(Database &db)
+{
+    try {
+        if (db.inTransaction())
+            db.execScript(QStringLiteral("ROLLBACK"));
+    } catch (const DbError &) {
+        // The connection is beyond reach; the engine ends the transaction when it closes.
+    }
+}
+
+} // namespace
+
+QString clearingStatusText() { return QStringLiteral("※※　既登録データ クリア中  ※※"); }
+QString mainRowStatusText() { return QStringLiteral("※※　受療者票 登録中  ※※"); }
+QString visitPlacesStatusText() { return QStringLiteral("※※　往療内容 登録中  ※※"); }
+QString illnessRowStatusText() { return QStringLiteral("※※　受療者票（傷病等） 登録中  ※※"); }
+QString dayRowsStatusText() { return QStringLiteral("※※　受療者票（施術） 登録中  ※※"); }
+QString cardRowStatusText() { return QStringLiteral("※※　受療者票（保険証） 登録中  ※※"); }
+QString bodyChartRowStatusText() { return QStringLiteral("※※　受療者票（人体図） 登録中  ※※"); }
+
+QString saveErrorText(const QString &engineText)
+{
+    return QStringLiteral("エラーが発生しました。更新処理を中断します。") + QChar(13) + QStringLiteral("【エラー内容】")
+           + engineText;
+}
+
+QString patientIdTakenText(const QString &patientId)
+{
+    return QStringLiteral("[患者ＩＤ]「%1」は、既に他の受療者票で使われています。\r\n受療者票は保存されていません。")
+        .arg(patientId);
+}
+
+SaveOutcome saveSheetRows(Database &month, const SheetSnapshot &sheet, const StatusSink &status)
+{
+    auto show = [&status](const QString &text) {
+        if (status)
+            status(text);
+    };
+    const QString id = trimmedText(sheet.main.患者ID);
+    try {
+        Transaction transaction(month);
+        TransactionOpen = true;
+
+        // A new sheet's ID was proposed when it was started; another program may
+        // have stored a sheet under it since. Deleting that sheet's rows would
+        // lose it, so the save stops before any change.
+        if (sheet.neverStored
+            && found(month, QStringLiteral("SELECT 1 FROM [E_受療者票] WHERE [患者ID]=?"), {id})) {
+            TransactionOpen = false;
+            transaction.rollback();
+            show(QString());
+            MessageService::show(patientIdTakenText(id), QStringLiteral("患者ＩＤ 不正"), MsgIcon::Critical);
+            return {-1, SaveFailure::PatientIdTaken, {}};
+        }
+
+        show(clearingStatusText());
+        for (const QString &table : sheetTables())
+            month.exec(QStringLiteral("DELETE FROM [%1] WHERE [患者ID]=?").arg(table), id);
+
+        show(mainRowStatusText());
+        insertPositional(month, QStringLiteral("E_受療者票"), buildMainRow(sheet));
+
+        show(visitPlacesStatusText());
+        insertVisitPlaces(month, sheet);
+        addLateElderlyInsurer(month, sheet.main);
+        addWelfareNumber(month, sheet.main);
+        addInsurer(month, sheet.main, sheet.insurance);
+
+        show(illnessRowStatusText());
+        insertColumns(month, QStringLiteral("E_受療者票（傷病等）"), illnessColumns(), buildIllnessRow(sheet));
+        addDoctor(month, sheet.sick);
+
+        show(dayRowsStatusText());
+        insertDayRows(month, buildSheetDayRows(sheet));
+
+        show(cardRowStatusText());
+        insertPositional(month, QStringLiteral("E_受療者票（保険証）"), buildCardRow(sheet));
+
+        show(bodyChartRowStatusText());
+        insertPositional(month, QStringLiteral("E_受療者票（人体図）"), buildBodyChartRow(sheet));
+
+        TransactionOpen = false;
+        transaction.commit();
+    } catch (const DbError &e) {
+        // A failed commit leaves the transaction open although the mark is
+        // already cleared: end it here, or the next statements on the
+        // connection would run inside it and be lost.
+        TransactionOpen = false;
+        rollbackWhateverIsOpen(month);
+        MessageService::show(saveErrorText(e.message()), QStringLiteral("エラー"), MsgIcon::Exclamation);
+        return {-1, SaveFailure::DatabaseError, e.message()};
+    }
+    show(QString());
+    return {};
+}
+
+QList<VisitWorkRow> readVisitWorkRows(Database &work)
+{
+    Statement st = work.prepare(QStringLiteral(
+        "SELECT [行],[往療ID],[前患家名],[住所],[距離],[特別地域FLG] FROM [W_往療] WHERE [前患家名]<>'' ORDER BY [行]"));
+    QList<VisitWorkRow> rows;
+    while (st.step())
+        rows << VisitWorkRow{int(st.integer(0)), st.text(1), st.text(2), st.text(3), st.real(4), int(st.integer(5))};
+    return rows;
+}
+
+} // namespace kb::sheet

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/database.h"
+#include "sheet/save/sheetsnapshot.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace kb::sheet {
+
+// Receives the progress texts of the save; the window connects it to panel 1
+// of its StatusBar. An empty text clears the panel.
+using StatusSink = std::function<void(const QString &)>;
+
+// The progress texts, in the order the save shows them.
+QString clearingStatusText();        // "※※　既登録データ クリア中  ※※"
+QString mainRowStatusText();         // "※※　受療者票 登録中  ※※"
+QString visitPlacesStatusText();     // "※※　往療内容 登録中  ※※"
+QString illnessRowStatusText();      // "※※　受療者票（傷病等） 登録中  ※※"
+QString dayRowsStatusText();         // "※※　受療者票（施術） 登録中  ※※"
+QString cardRowStatusText();         // "※※　受療者票（保険証） 登録中  ※※"
+QString bodyChartRowStatusText();    // "※※　受療者票（人体図） 登録中  ※※"
+
+enum class SaveFailure {
+    None,           // saved and committed
+    PatientIdTaken, // a never-stored sheet whose 患者ID another sheet holds by now
+    DatabaseError,  // the engine refused a statement or the commit
+};
+
+struct SaveOutcome
+{
+    int result = 0; // 0 saved, -1 not saved
+    SaveFailure failure = SaveFailure::None;
+    QString engineText; // the engine's text of a database error
+};
+
+// Replaces the patient's rows of the seven sheet tables with the snapshot and
+// adds the late-elderly insurer, welfare number, insurer and consenting doctor
+// that the masters lack, in one transaction of the month database, with
+// TransactionOpen set while it is open. Every value is bound.
+//
+// On success the status sink is emptied and the result is 0. A never-stored
+// sheet whose 患者ID is already in E_受療者票 changes nothing: the critical box
+// "患者ＩＤ 不正" is shown, the sink emptied, and the result is -1 with
+// PatientIdTaken. Any database error, a failed commit included, rolls back all
+// that is open, shows "エラーが発生しました。更新処理を中断します。" CR
+// "【エラー内容】" + the engine's text (title "エラー", exclamation icon), keeps
+// the failing step's progress text, and gives -1 with DatabaseError. The stored
+// sheet and the masters are then exactly as before.
+SaveOutcome saveSheetRows(Database &month, const SheetSnapshot &sheet, const StatusSink &status = {});
+
+// The rows of the home-visit work table that carry a place name, in 行 order
+// ("SELECT * FROM [W_往療] WHERE 前患家名<>'' ORDER BY 行"), for the snapshot.
+// Throws DbError.
+QList<VisitWorkRow> readVisitWorkRows(Database &work);
+
+// Message texts of the save, as its boxes show them.
+QString saveErrorText(const QString &engineText);
+QString patientIdTakenText(const QString &patientId);
+
+} // namespace kb::sheet
