@@ -1,0 +1,78 @@
+#include "common/listquery.h"
+
+namespace kb {
+
+namespace {
+
+// FROM and WHERE, shared by both statements.
+QString fromWhere(const ListQuerySpec &spec, QVariantList &values)
+{
+    QString sql = QStringLiteral(" FROM ") + quoteIdentifier(spec.table);
+    QStringList conditions;
+    if (!spec.filter.isEmpty()) {
+        conditions.append(spec.filter);
+        values.append(spec.filterValues);
+    }
+    for (const SearchTerm &term : spec.terms) {
+        if (term.exact)
+            conditions.append(quoteIdentifier(term.column) + QStringLiteral("=?"));
+        else
+            conditions.append(quoteIdentifier(term.column) + QStringLiteral(" LIKE '%' || ? || '%'"));
+        values.append(term.value);
+    }
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    return sql;
+}
+
+Statement prepared(Database &db, const BoundQuery &query)
+{
+    Statement st = db.prepare(query.sql);
+    for (int i = 0; i < query.values.size(); ++i)
+        st.bind(i + 1, query.values.at(i));
+    return st;
+}
+
+} // namespace
+
+BoundQuery countQuery(const ListQuerySpec &spec)
+{
+    BoundQuery q;
+    q.sql = QStringLiteral("SELECT COUNT(*)") + fromWhere(spec, q.values);
+    return q;
+}
+
+BoundQuery pageQuery(const ListQuerySpec &spec, int position, int rows)
+{
+    BoundQuery q;
+    q.sql = QStringLiteral("SELECT ") + spec.columns + fromWhere(spec, q.values);
+    if (!spec.order.isEmpty())
+        q.sql += QStringLiteral(" ORDER BY ") + spec.order;
+    q.sql += QStringLiteral(" LIMIT ? OFFSET ?");
+    q.values.append(qMax(0, rows));
+    q.values.append(qMax(0, position - 1));
+    return q;
+}
+
+QList<QStringList> fetchRows(Database &db, const BoundQuery &query)
+{
+    Statement st = prepared(db, query);
+    QList<QStringList> rows;
+    const int columns = st.columnCount();
+    while (st.step()) {
+        QStringList row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            row.append(st.text(c));
+        rows.append(row);
+    }
+    return rows;
+}
+
+int fetchCount(Database &db, const BoundQuery &query)
+{
+    Statement st = prepared(db, query);
+    return st.step() ? int(st.integer(0)) : 0;
+}
+
+} // namespace kb
