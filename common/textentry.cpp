@@ -184,6 +184,40 @@ QString WrapDayList(const QString &text)
     return result;
 }
 
+QString toFullWidth(const QString &text)
+{
+    // U+FF61..U+FF9F in order.
+    static const QString kana = QStringLiteral(
+        "。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノ"
+        "ハヒフヘホマミムメモヤユヨラリルレロワン゛゜");
+    static const QString voiced = QStringLiteral("カキクケコサシスセソタチツテトハヒフヘホ");
+    static const QString halfVoiced = QStringLiteral("ハヒフヘホ");
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u' ') {
+            out += QChar(0x3000);
+        } else if (u > 0x20 && u < 0x7F) {
+            out += QChar(char16_t(u - 0x20 + 0xFF00));
+        } else if (u >= 0xFF61 && u <= 0xFF9F) {
+            const QChar full = kana.at(u - 0xFF61);
+            const QChar last = out.isEmpty() ? QChar() : out.back();
+            if (u == 0xFF9E && voiced.contains(last))
+                out.back() = QChar(char16_t(last.unicode() + 1));
+            else if (u == 0xFF9E && last == QChar(u'ウ'))
+                out.back() = QChar(u'ヴ');
+            else if (u == 0xFF9F && halfVoiced.contains(last))
+                out.back() = QChar(char16_t(last.unicode() + 2));
+            else
+                out += full;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 bool SelectOnFocusFilter::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::FocusIn || !watched->isWidgetType())

@@ -38,6 +38,12 @@ void selectActiveText(QWidget *widget);
 // without limit. Characters after the last "," or "日" are dropped.
 QString WrapDayList(const QString &text);
 
+// The text with its half-width characters in full width, as the forms print
+// them: ASCII letters, digits and signs, the blank (as the ideographic blank)
+// and half-width katakana, a following sound mark joined to its kana where
+// a combined kana exists (ｶﾞ becomes ガ). Other characters stay as they are.
+QString toFullWidth(const QString &text);
+
 // Runs selectActiveText on a control each time it gets the focus, after the
 // control's own focus handling (which would otherwise select all on Tab).
 class SelectOnFocusFilter : public QObject

@@ -75,6 +75,7 @@ void FeeCalcState::clearPatientInputs()
     RegionSet2.fill(0);
     DeformityLimbs.fill(0);
     DeformityPresent = 電気針FLG = 電気温灸器FLG = 電気光線器具FLG = ElectroDayCount = 0;
+    NeedleOnlyDays = MoxaOnlyDays = 0;
     Days.fill(DayRecord());
     VisitPlaces.fill(VisitPlace());
 }

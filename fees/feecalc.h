@@ -126,6 +126,8 @@ struct FeeCalcState
     int 電気温灸器FLG = 0;
     int 電気光線器具FLG = 0;
     int ElectroDayCount = 0;
+    int NeedleOnlyDays = 0; // acupuncture days with the needle alone
+    int MoxaOnlyDays = 0;   // acupuncture days with moxibustion alone
     int DelegationFlag = 0;
 
     std::array<DayRecord, kDayCount> Days{};

@@ -84,6 +84,20 @@ TEST(WrapDayList, FourthLineHasNoLimit)
     EXPECT_FALSE(result.contains(QLatin1Char('\n')));
 }
 
+TEST(ToFullWidth, WidensHalfWidthText)
+{
+    const struct { const char *in, *out; } cases[] = {
+        {"ABC (1-2)", "ＡＢＣ　（１－２）"},
+        {"ﾐｻｷﾉｼ ｺｸﾐﾝｹﾝｺｳﾎｹﾝ", "ミサキノシ　コクミンケンコウホケン"},
+        {"ｶﾞｷﾞﾊﾟﾎﾟｳﾞｱﾞﾞ", "ガギパポヴア゛゛"},
+        {"ﾞ", "゛"},
+        {"岬野市　国保", "岬野市　国保"},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(kb::toFullWidth(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
 class EntryWindowTest : public ::testing::Test
 {
 protected:

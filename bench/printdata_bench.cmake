@@ -1,0 +1,1 @@
+kb_add_benchmark(printdata_bench SOURCES printdata_bench.cpp DEPS kb_printdata kb_schema)
