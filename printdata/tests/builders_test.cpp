@@ -193,6 +193,25 @@ TEST_F(PrintDataBuildTest, OnePatientOutsideTheBatchWithAFirstVisitThisMonth)
               QStringList{QStringLiteral("3|061003|0610%1").arg(s.LastTreatmentDay)});
 }
 
+TEST_F(PrintDataBuildTest, OnePatientWithoutTreatedDaysGetsAnEmptyPage)
+{
+    QString noDays;
+    for (int d = 1; d <= 31; ++d)
+        noDays += QStringLiteral("%1施術%2=0, 施術B%2=0").arg(d > 1 ? QStringLiteral(", ") : QString()).arg(d);
+    month.exec(QStringLiteral("UPDATE [E_受療者票（施術）] SET %1 WHERE 患者ID='0005'").arg(noDays));
+    BuildRecordBackData(ctx, QStringLiteral("0005"));
+    EXPECT_EQ(column(work, QStringLiteral("SELECT 施術日数 || '|' || 施術開始日 || '|' || 施術終了日 FROM [R_施術録（裏面）H]")),
+              QStringList{QStringLiteral("0||")});
+    EXPECT_EQ(count(work, QStringLiteral("SELECT COUNT(*) FROM [R_施術録（裏面）M] WHERE 往療番号=999")), 20);
+
+    BuildClaimData(ctx, QStringLiteral("0005"));
+    Statement claim = work.prepare(QStringLiteral("SELECT * FROM [R_レセプト]"));
+    ASSERT_TRUE(claim.step());
+    for (const char *c : {"施術開始日（年号）", "施術開始日", "施術終了日（年号）", "施術終了日", "終了日（年号）", "終了日（和暦）"})
+        EXPECT_EQ(claim.text(U(c)), QString()) << c;
+    EXPECT_EQ(claim.integer(QStringLiteral("施術日数")), 0);
+}
+
 TEST_F(PrintDataBuildTest, InvalidFirstVisitDateGivesNoFirstVisitDay)
 {
     month.exec(QStringLiteral("UPDATE [E_受療者票（傷病等）] SET [初療年月日（日）]=32 WHERE 患者ID='0031'"));
