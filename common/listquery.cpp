@@ -35,6 +35,17 @@ Statement prepared(Database &db, const BoundQuery &query)
 
 } // namespace
 
+QList<SearchTerm> likeTerms(const QList<std::pair<QString, QString>> &columnTexts)
+{
+    QList<SearchTerm> terms;
+    for (const auto &[column, text] : columnTexts) {
+        const QString t = text.trimmed();
+        if (!t.isEmpty())
+            terms.append({column, t});
+    }
+    return terms;
+}
+
 BoundQuery countQuery(const ListQuerySpec &spec)
 {
     BoundQuery q;

@@ -8,6 +8,8 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <utility>
+
 namespace kb {
 
 // One term of a search condition. The column comes from the dialog's own fixed
@@ -23,6 +25,10 @@ struct SearchTerm
 
     bool operator==(const SearchTerm &other) const = default;
 };
+
+// Text terms from (column, box text) pairs in the given order: a blank text
+// adds nothing, blanks around a text are dropped.
+QList<SearchTerm> likeTerms(const QList<std::pair<QString, QString>> &columnTexts);
 
 // What a list dialog reads: every text here is one of the dialog's fixed texts;
 // only the values are the user's, and they are bound.

@@ -80,22 +80,16 @@ ListQuerySpec patientListQuery(qint64 institutionId, const QList<SearchTerm> &te
 
 QList<SearchTerm> patientSearchTerms(const PatientSearchTexts &texts)
 {
-    QList<SearchTerm> terms;
-    auto like = [&terms](const char *column, const QString &text) {
-        const QString t = text.trimmed();
-        if (!t.isEmpty())
-            terms.append({QString::fromUtf8(column), t});
-    };
-    like("患者ID", texts.患者ID);
-    like("ﾌﾘｶﾞﾅ", texts.カナ);
-    like("患者名", texts.患者名);
-    like("住所名", texts.住所);
+    QList<SearchTerm> terms = likeTerms({{QStringLiteral("患者ID"), texts.患者ID},
+                                         {QStringLiteral("ﾌﾘｶﾞﾅ"), texts.カナ},
+                                         {QStringLiteral("患者名"), texts.患者名},
+                                         {QStringLiteral("住所名"), texts.住所}});
     const QString kind = texts.施術.trimmed();
     if (!kind.isEmpty()) {
         const int code = kind.startsWith(u'マ') ? 0 : kind.startsWith(u'鍼') ? 1 : 2;
         terms.append({QStringLiteral("施術種別"), code, true});
     }
-    like("保険種別名", texts.保険種別);
+    terms.append(likeTerms({{QStringLiteral("保険種別名"), texts.保険種別}}));
     return terms;
 }
 

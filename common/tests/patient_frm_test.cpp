@@ -17,19 +17,9 @@ namespace {
 
 using test::ListDriver;
 
-class PatientFrmTest : public ::testing::Test
+class PatientFrmTest : public test::SearchDbTest
 {
 protected:
-    void SetUp() override
-    {
-        test::searchTestApp();
-        MessageService::reset();
-        MessageService::setScripted(true);
-        PickedKey().clear();
-        ASSERT_TRUE(install.isValid()) << qPrintable(install.error());
-        db = install.openMonth();
-        test::fillSearchFixture(db);
-    }
     void TearDown() override { Patient_Frm::unload(); }
 
     ListDriver open()
@@ -49,9 +39,6 @@ protected:
             captions.append(heading(d, i)->text());
         return captions;
     }
-
-    test::TestInstall install;
-    Database db;
 };
 
 // Kana order runs against ID order in the fixture: the first rows are the highest IDs.

@@ -6,7 +6,13 @@
 // ID order differ; readings are ASCII-numbered so their order does not depend
 // on a kana collation.
 
+#include "common/pickedkey.h"
+#include "common/tests/listdriver.h"
 #include "platform/database.h"
+#include "platform/messageservice.h"
+#include "testsupport/testsupport.h"
+
+#include <gtest/gtest.h>
 
 #include <QString>
 #include <QStringList>
@@ -74,5 +80,25 @@ inline void fillSearchFixture(Database &db)
     for (const auto &e : elderly)
         db.exec(QStringLiteral("INSERT INTO [M_保険者番号（後期高齢者）] VALUES (?,?)"), e[0], e[1]);
 }
+
+// A test over the fixture's month database, with scripted messages and an
+// empty PickedKey.
+class SearchDbTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        searchTestApp();
+        MessageService::reset();
+        MessageService::setScripted(true);
+        PickedKey().clear();
+        ASSERT_TRUE(install.isValid()) << qPrintable(install.error());
+        db = install.openMonth();
+        fillSearchFixture(db);
+    }
+
+    TestInstall install;
+    Database db;
+};
 
 } // namespace kb::test
