@@ -56,6 +56,7 @@ void BuildClaimData(PrintDataContext &ctx, const QString &patientId)
         Statement row = build.work().prepare(insert);
 
         const ClaimRowOptions options = ClaimRowOptions::storedSheet();
+        RowColumns claimColumns;
         for (const QString &id : patients) {
             loader.load(id);
             BuildClaimSubTables(ctx.FeeState, build.work(), id);
@@ -65,12 +66,14 @@ void BuildClaimData(PrintDataContext &ctx, const QString &patientId)
             if (!claimView.step())
                 continue;
             // The view joins the kind by its code; the kind's columns come with the row.
-            input.sheet = claimSheetFromView(claimView);
-            input.kind = {claimView.text(QStringLiteral("保険制度")),
-                          int(claimView.integer(QStringLiteral("制度FLG"))),
-                          int(claimView.integer(QStringLiteral("老人保健FLG"))),
-                          int(claimView.integer(QStringLiteral("ﾚｾﾌﾟﾄ支払機関"))),
-                          int(claimView.integer(QStringLiteral("ﾚｾﾌﾟﾄ代理人")))};
+            if (claimColumns.isEmpty())
+                claimColumns = RowColumns(claimView);
+            input.sheet = claimSheetFromView(claimView, claimColumns);
+            input.kind = {claimView.text(claimColumns[QStringLiteral("保険制度")]),
+                          int(claimView.integer(claimColumns[QStringLiteral("制度FLG")])),
+                          int(claimView.integer(claimColumns[QStringLiteral("老人保健FLG")])),
+                          int(claimView.integer(claimColumns[QStringLiteral("ﾚｾﾌﾟﾄ支払機関")])),
+                          int(claimView.integer(claimColumns[QStringLiteral("ﾚｾﾌﾟﾄ代理人")]))};
             claimView.reset();
 
             printSetting.reset();

@@ -6,6 +6,7 @@
 #include "platform/database.h"
 #include "platform/textforms.h"
 #include "printdata/patientcalcstate.h"
+#include "printdata/printdatacontext.h"
 
 #include <QDate>
 #include <QHash>
@@ -570,10 +571,10 @@ ComposedClaim composeClaimRow(const ClaimRowInput &in, const ClaimRowOptions &op
     return out;
 }
 
-ClaimSheetValues claimSheetFromView(const Statement &r)
+ClaimSheetValues claimSheetFromView(const Statement &r, const RowColumns &c)
 {
-    const auto t = [&r](const char *column) { return r.text(QString::fromUtf8(column)); };
-    const auto n = [&r](const char *column) { return int(r.integer(QString::fromUtf8(column))); };
+    const auto t = [&](const char *column) { return r.text(c[QString::fromUtf8(column)]); };
+    const auto n = [&](const char *column) { return int(r.integer(c[QString::fromUtf8(column)])); };
     ClaimSheetValues v;
     v.患者ID = t("患者ID");
     v.患者名 = t("患者名");
@@ -647,10 +648,10 @@ ClaimSheetValues claimSheetFromView(const Statement &r)
     v.同意医師所在地 = t("同意医師所在地");
     const auto eraDay = [&](const char *prefix) {
         const QString p = QString::fromUtf8(prefix);
-        return ClaimSheetValues::EraDay{r.text(p + QStringLiteral("（年号名）")),
-                                        int(r.integer(p + QStringLiteral("（年）"))),
-                                        int(r.integer(p + QStringLiteral("（月）"))),
-                                        int(r.integer(p + QStringLiteral("（日）")))};
+        return ClaimSheetValues::EraDay{r.text(c[p + QStringLiteral("（年号名）")]),
+                                        int(r.integer(c[p + QStringLiteral("（年）")])),
+                                        int(r.integer(c[p + QStringLiteral("（月）")])),
+                                        int(r.integer(c[p + QStringLiteral("（日）")]))};
     };
     v.同意年月日 = eraDay("同意年月日");
     v.同意要加療期間年月日_自 = eraDay("同意要加療期間年月日_自");

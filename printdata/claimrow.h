@@ -10,6 +10,7 @@
 
 namespace kb {
 
+class RowColumns;
 class Statement;
 struct FeeCalcState;
 
@@ -243,8 +244,8 @@ struct ComposedClaim
 
 ComposedClaim composeClaimRow(const ClaimRowInput &input, const ClaimRowOptions &options);
 
-// The sheet values of the claim view's current row.
-ClaimSheetValues claimSheetFromView(const Statement &row);
+// The sheet values of the claim view's current row, its columns as `columns` found them.
+ClaimSheetValues claimSheetFromView(const Statement &row, const RowColumns &columns);
 // The practice values of Q_施術者's current row (the numbers included).
 ClaimPracticeValues claimPracticeFromView(const Statement &row);
 

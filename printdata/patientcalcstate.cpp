@@ -18,10 +18,6 @@ QString twoDigits(int n)
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
-int flagOf(const Statement &st, const char *column)
-{
-    return st.integer(QString::fromUtf8(column)) == 1 ? 1 : 0;
-}
 
 const char *const kDayColumnNames[6] = {"施術", "施術B", "温罨", "前患家名", "同一算定", "往療順"};
 
@@ -89,34 +85,38 @@ void PatientCalcStateLoader::readSettings(FeeCalcState &s, const QString &patien
         st.reset();
         return;
     }
-    const auto num = [&st](const char *column) { return int(st.integer(QString::fromUtf8(column))); };
+    if (m_settingColumns.isEmpty())
+        m_settingColumns = RowColumns(st);
+    const RowColumns &c = m_settingColumns;
+    const auto num = [&](const char *column) { return int(st.integer(c[QString::fromUtf8(column)])); };
+    const auto flag = [&](const char *column) { return num(column) == 1 ? 1 : 0; };
 
     s.施術種別 = num("施術種別") == 0 ? 0 : 1;
     if (s.施術種別 == 0) {
         const int areas = num("ﾏｯｻｰｼﾞ部位数");
         if (areas >= 1) {
             s.ﾏｯｻｰｼﾞ部位数 = areas;
-            s.RegionSet1 = {flagOf(st, "@躰幹"), flagOf(st, "@右上肢"), flagOf(st, "@左上肢"),
-                            flagOf(st, "@右下肢"), flagOf(st, "@左下肢")};
+            s.RegionSet1 = {flag("@躰幹"), flag("@右上肢"), flag("@左上肢"),
+                            flag("@右下肢"), flag("@左下肢")};
             const int areas2 = num("ﾏｯｻｰｼﾞ部位数2");
             if (areas2 >= 1) {
                 s.ﾏｯｻｰｼﾞ部位数2 = areas2;
-                s.RegionSet2 = {flagOf(st, "@躰幹2"), flagOf(st, "@右上肢2"), flagOf(st, "@左上肢2"),
-                                flagOf(st, "@右下肢2"), flagOf(st, "@左下肢2")};
+                s.RegionSet2 = {flag("@躰幹2"), flag("@右上肢2"), flag("@左上肢2"),
+                                flag("@右下肢2"), flag("@左下肢2")};
             }
         }
         const int limbs = num("変形徒手肢数");
         if (limbs >= 1) {
             s.DeformityPresent = 1;
             s.変形徒手肢数 = limbs;
-            s.DeformityLimbs = {flagOf(st, "変形徒手（右上肢）"), flagOf(st, "変形徒手（左上肢）"),
-                                flagOf(st, "変形徒手（右下肢）"), flagOf(st, "変形徒手（左下肢）")};
+            s.DeformityLimbs = {flag("変形徒手（右上肢）"), flag("変形徒手（左上肢）"),
+                                flag("変形徒手（右下肢）"), flag("変形徒手（左下肢）")};
         }
         s.温罨法等 = num("温罨法等");
     } else {
         s.鍼灸施術内容ｺｰﾄﾞ = num("鍼灸施術内容ｺｰﾄﾞ");
         s.術数 = s.鍼灸施術内容ｺｰﾄﾞ == 1 || s.鍼灸施術内容ｺｰﾄﾞ == 2 ? 1 : 2;
-        const std::array<int, 3> electro = electroFlags(st.text(QStringLiteral("鍼灸電療")));
+        const std::array<int, 3> electro = electroFlags(st.text(c[QStringLiteral("鍼灸電療")]));
         s.電気針FLG = electro[0];
         s.電気温灸器FLG = electro[1];
         s.電気光線器具FLG = electro[2];
@@ -125,7 +125,7 @@ void PatientCalcStateLoader::readSettings(FeeCalcState &s, const QString &patien
     s.まる福種別 = num("まる福種別");
     const int selfPay = num("（まる福）自己負担");
     s.まる福自己負担 = selfPay >= 0 && selfPay <= 3 ? selfPay : 0;
-    s.まる福自己負担額 = st.money(QStringLiteral("（まる福）自己負担額"));
+    s.まる福自己負担額 = st.money(c[QStringLiteral("（まる福）自己負担額")]);
     if (num("施術報告書交付FLG") == 1) {
         s.ReportFee = m_ctx.CurrentInstitution.施術報告書交付料;
         s.ReportIssueDay = num("交付日（日）");
@@ -139,12 +139,12 @@ void PatientCalcStateLoader::readSettings(FeeCalcState &s, const QString &patien
     case 4: s.BurdenTenths = 2; break;
     default: s.BurdenTenths = 0; break;
     }
-    s.FirstVisitDay = firstVisitDayInMonth(st.text(QStringLiteral("初療年月日（年号名）")),
+    s.FirstVisitDay = firstVisitDayInMonth(st.text(c[QStringLiteral("初療年月日（年号名）")]),
                                            num("初療年月日（年）"), num("初療年月日（月）"),
                                            num("初療年月日（日）"), m_ctx.CurrentMonth);
     s.初検料FLG = num("初検料FLG");
     s.VisitPlaces[0] = {QStringLiteral("施術所"), m_ctx.CurrentInstitution.所在地,
-                        st.real(QStringLiteral("施術所距離")), num("施術所特別地域FLG")};
+                        st.real(c[QStringLiteral("施術所距離")]), num("施術所特別地域FLG")};
     st.reset();
 }
 

@@ -3,6 +3,7 @@
 #include "fees/feerowwriter.h"
 #include "fees/unitpricereader.h"
 #include "platform/database.h"
+#include "printdata/printdatacontext.h"
 
 #include <QString>
 
@@ -40,6 +41,7 @@ private:
     UnitPriceReader m_prices;
     FeeRowWriter m_rows;
     Statement m_settings;
+    RowColumns m_settingColumns;
     Statement m_places;
     Statement m_days;
     int m_dayColumns[6][31] = {}; // 施術, 施術B, 温罨, 前患家名, 同一算定, 往療順 by day

@@ -111,6 +111,20 @@ void runPrintBuild(PrintDataContext &ctx, const std::function<void(PrintBuild &)
     }
 }
 
+RowColumns::RowColumns(const Statement &st)
+{
+    for (int i = st.columnCount() - 1; i >= 0; --i)
+        m_index.insert(st.columnName(i), i);
+}
+
+int RowColumns::operator[](const QString &name) const
+{
+    const auto it = m_index.constFind(name);
+    if (it == m_index.constEnd())
+        throw DbError(QStringLiteral("no column %1 in the result").arg(name));
+    return *it;
+}
+
 QDate currentMonthDate(const PrintDataContext &ctx)
 {
     return dateFromStored(ctx.CurrentMonth);

@@ -4,6 +4,7 @@
 #include "platform/database.h"
 #include "platform/money.h"
 
+#include <QHash>
 #include <QString>
 
 #include <array>
@@ -112,6 +113,21 @@ private:
 // amount beyond the money range) rolls the build back and reaches the caller
 // as one DbError carrying the text for the "【エラー内容】" box.
 void runPrintBuild(PrintDataContext &ctx, const std::function<void(PrintBuild &)> &body);
+
+// The columns of a statement's result by name, looked up once for the many
+// rows a build reads (the first column of a name wins, as in the views).
+class RowColumns
+{
+public:
+    RowColumns() = default;
+    explicit RowColumns(const Statement &st);
+    bool isEmpty() const { return m_index.isEmpty(); }
+    // The column's index; an unknown name throws DbError.
+    int operator[](const QString &name) const;
+
+private:
+    QHash<QString, int> m_index;
+};
 
 // The day-of-month and western texts of the month the context works in.
 QDate currentMonthDate(const PrintDataContext &ctx);
