@@ -34,6 +34,13 @@ double leadingNumber(const QString &text)
     return m.captured(1).toDouble();
 }
 
+// The box of a margin-INI key that could not be read or written.
+void showMarginKeyFailure(const QString &section, const QString &key)
+{
+    MessageService::show(FailureText + QStringLiteral("\r\n(") + section + QLatin1Char('-') + key + QLatin1Char(')'),
+                         FailureTitle, MsgIcon::Critical);
+}
+
 bool endsWithSeparator(const QString &folder)
 {
     return folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\'));
@@ -124,9 +131,7 @@ double ReadMarginIni(const QString &section, const QString &key, int unitFlag)
     const QString &file = appPaths().MarginIniPath;
     const std::optional<QString> text = readIniValue(file, section, key, MarginIniSizeLimit);
     if (!text) {
-        MessageService::show(FailureText + QStringLiteral("\r\n(") + section + QLatin1Char('-') + key
-                                 + QLatin1Char(')'),
-                             FailureTitle, MsgIcon::Critical);
+        showMarginKeyFailure(section, key);
         const bool written = ini::writeProfileString(section, key, QStringLiteral("0"), file);
         LastIniResult = written ? 1 : 0;
         if (!written) {
@@ -137,6 +142,14 @@ double ReadMarginIni(const QString &section, const QString &key, int unitFlag)
     }
     const double value = leadingNumber(*text);
     return unitFlag == 1 ? value * 567.0 : value;
+}
+
+void WriteMarginIni(const QString &section, const QString &key, const QString &value)
+{
+    const bool written = ini::writeProfileString(section, key, value, appPaths().MarginIniPath);
+    LastIniResult = written ? 1 : 0;
+    if (!written)
+        showMarginKeyFailure(section, key);
 }
 
 std::optional<QString> readMonthFolderSetting(bool launcherText)

@@ -77,6 +77,12 @@ inline constexpr int MarginIniSizeLimit = 5;
 // program ends through fatalExit() (the result is then 0).
 double ReadMarginIni(const QString &section, const QString &key, int unitFlag);
 
+// Stores value (as the caller formatted it) under section/key of 印字位置.INI,
+// creating the file, section or key when missing. A failed write shows the
+// critical box "INIファイル初期化に失敗しました。" with (section-key), titled
+// "初期化失敗", and returns normally: the caller goes on with its next step.
+void WriteMarginIni(const QString &section, const QString &key, const QString &value);
+
 // The start-up reads of 環境設定.INI. On a missing key each shows its critical
 // box titled "初期化失敗", ends the program through fatalExit() and returns nullopt.
 // [DATASOURCE] NAME: the month folder (yyyymm); launcherText selects the

@@ -181,6 +181,36 @@ TEST_F(AppPathsTest, FailedKeyCreationEndsTheProgram)
     EXPECT_EQ(m_exits, 1);
 }
 
+TEST_F(AppPathsTest, WriteMarginIniAddsAndReplacesKeys)
+{
+    const QString file = kb::appPaths().MarginIniPath;
+    writeFile(file, QByteArray("[保険請求端数処理]\r\nDAY=1\r\nMONTH=2\r\n[施術録(表面)]\r\nTOPMARGIN=0.50\r\n"));
+    kb::WriteMarginIni(QStringLiteral("保険請求端数処理"), QStringLiteral("DAY"), QStringLiteral("0"));
+    kb::WriteMarginIni(QStringLiteral("総括票（Ⅰ）"), QStringLiteral("PRINT"), QStringLiteral("1"));
+    EXPECT_TRUE(MessageService::shown().isEmpty());
+    EXPECT_EQ(iniValue(file, QStringLiteral("保険請求端数処理"), QStringLiteral("DAY")), QStringLiteral("0"));
+    EXPECT_EQ(iniValue(file, QStringLiteral("保険請求端数処理"), QStringLiteral("MONTH")), QStringLiteral("2"));
+    EXPECT_EQ(iniValue(file, QStringLiteral("施術録(表面)"), QStringLiteral("TOPMARGIN")), QStringLiteral("0.50"));
+    EXPECT_EQ(iniValue(file, QStringLiteral("総括票（Ⅰ）"), QStringLiteral("PRINT")), QStringLiteral("1"));
+    // The full-width and the ASCII brackets name different sections.
+    EXPECT_EQ(iniValue(file, QStringLiteral("総括票(Ⅰ)"), QStringLiteral("PRINT")), QStringLiteral("<none>"));
+}
+
+TEST_F(AppPathsTest, FailedMarginWriteShowsOneBoxPerKeyAndReturns)
+{
+    // A folder where the file should be: every write fails.
+    ASSERT_TRUE(QDir().mkpath(kb::appPaths().MarginIniPath));
+    kb::WriteMarginIni(QStringLiteral("保険請求端数処理"), QStringLiteral("DAY"), QStringLiteral("2"));
+    kb::WriteMarginIni(QStringLiteral("保険請求端数処理"), QStringLiteral("MONTH"), QStringLiteral("0"));
+    const QList<kb::MessageRequest> shown = MessageService::shown();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0].text, QStringLiteral("INIファイル初期化に失敗しました。\r\n(保険請求端数処理-DAY)"));
+    EXPECT_EQ(shown[1].text, QStringLiteral("INIファイル初期化に失敗しました。\r\n(保険請求端数処理-MONTH)"));
+    EXPECT_EQ(shown[1].title, QStringLiteral("初期化失敗"));
+    EXPECT_EQ(shown[1].icon, kb::MsgIcon::Critical);
+    EXPECT_EQ(m_exits, 0);
+}
+
 TEST_F(AppPathsTest, EnvironmentKeys)
 {
     const QString env = kb::appPaths().EnvIniPath;

@@ -1,0 +1,65 @@
+#include "masters/feetables/celltext.h"
+
+#include "report/valueformat.h"
+
+#include <QRegularExpression>
+
+namespace kb::feetables {
+
+namespace {
+
+QString leadingDigits(const QString &text)
+{
+    qsizetype n = 0;
+    while (n < text.size() && text[n] >= u'0' && text[n] <= u'9')
+        ++n;
+    return text.left(n);
+}
+
+} // namespace
+
+QString formatCellText(const QString &text, const QString &pattern)
+{
+    return formatReportNumber(QVariant(text), pattern);
+}
+
+QString formatAmount(Money value, const QString &pattern)
+{
+    return formatReportNumber(QVariant::fromValue(value), pattern);
+}
+
+Money cellAmount(const QString &text)
+{
+    // The cells hold at most ten characters, so the digits always fit.
+    const QString digits = leadingDigits(formatCellText(text.trimmed(), QString::fromUtf16(SaveFormat)));
+    return Money::fromYen(digits.isEmpty() ? 0 : digits.toLongLong());
+}
+
+bool isZeroCell(const QString &text)
+{
+    const QString digits = leadingDigits(text.trimmed());
+    for (QChar c : digits) {
+        if (c != u'0')
+            return false;
+    }
+    return true;
+}
+
+double cellDistance(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^\\s*(\\d+\\.?\\d*|\\.\\d+)"));
+    const auto m = number.match(text);
+    return m.hasMatch() ? m.captured(1).toDouble() : 0.0;
+}
+
+QString digitsOnly(const QString &text)
+{
+    QString out;
+    for (QChar c : text) {
+        if (c >= u'0' && c <= u'9')
+            out += c;
+    }
+    return out;
+}
+
+} // namespace kb::feetables

@@ -1,0 +1,441 @@
+#include "masters/feetables/feetablewindow.h"
+
+#include "common/apppaths.h"
+#include "common/formparts.h"
+#include "common/monthdb.h"
+#include "common/textentry.h"
+#include "masters/feetables/celltext.h"
+#include "platform/messageservice.h"
+#include "report/valueformat.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+
+namespace kb::feetables {
+
+namespace {
+
+constexpr unsigned CellWhite = 0x00FFFFFF;
+constexpr unsigned CellYellow = 0x00C0FFFF;
+constexpr unsigned TitleBlue = 0x00800000;
+
+const QString RoundingSection = QStringLiteral("保険請求端数処理");
+
+void setCellColour(QLineEdit *cell, unsigned colour)
+{
+    QPalette p = cell->palette();
+    p.setColor(QPalette::Base, bgrColor(colour));
+    p.setColor(QPalette::Text, Qt::black);
+    cell->setPalette(p);
+}
+
+std::optional<NavKey> navKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return NavKey::Enter;
+    case Qt::Key_Down:
+        return NavKey::Down;
+    case Qt::Key_Up:
+        return NavKey::Up;
+    case Qt::Key_Escape:
+        return NavKey::Escape;
+    default:
+        return std::nullopt;
+    }
+}
+
+// Typed text passes only when it is digits or control characters (DEL included).
+bool typedTextAllowed(const QString &text)
+{
+    for (QChar c : text) {
+        const bool control = c.unicode() < 32 || c.unicode() == 127;
+        if (!control && !(c >= u'0' && c <= u'9'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+FeeTableWindow::FeeTableWindow(const FeeTableProgram &program, QWidget *parent)
+    : QWidget(parent), m_program(program)
+{
+    setObjectName(QStringLiteral("MEIN_Frm"));
+    setWindowTitle(program.caption);
+    buildScreen();
+}
+
+FeeTableWindow::~FeeTableWindow() = default;
+
+void FeeTableWindow::buildScreen()
+{
+    setFixedSize(twips(m_program.client.width()), twips(m_program.client.height()));
+
+    QLabel *title = addTitleBox(this, m_program.caption, m_program.titleRect.x(), m_program.titleRect.y(),
+                                m_program.titleRect.width(), m_program.titleRect.height());
+    title->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(bgrColor(TitleBlue).name()));
+
+    auto *save = new QPushButton(QStringLiteral("保存 （F12）"), this);
+    save->setObjectName(QStringLiteral("Cmd_登録"));
+    save->setGeometry(twipsRect(m_program.saveButtonRect.x(), m_program.saveButtonRect.y(),
+                                m_program.saveButtonRect.width(), m_program.saveButtonRect.height()));
+    connect(save, &QPushButton::clicked, this, [this] { データ登録(); });
+    auto *end = new QPushButton(QStringLiteral("終了"), this);
+    end->setObjectName(QStringLiteral("Cmd_Esc"));
+    end->setGeometry(twipsRect(m_program.escButtonRect.x(), m_program.escButtonRect.y(),
+                               m_program.escButtonRect.width(), m_program.escButtonRect.height()));
+    connect(end, &QPushButton::clicked, this, &QWidget::close);
+
+    QHash<QString, QWidget *> frames;
+    const auto addFrame = [&](const QString &name, const QRect &r) {
+        auto *frame = new QFrame(this);
+        frame->setObjectName(name);
+        frame->setFrameShape(QFrame::Box);
+        frame->setGeometry(twipsRect(r.x(), r.y(), r.width(), r.height()));
+        frames.insert(name, frame);
+    };
+    addFrame(QStringLiteral("Frame"), m_program.frameRect);
+    if (!m_program.frame1Rect.isEmpty())
+        addFrame(QStringLiteral("Frame1"), m_program.frame1Rect);
+    const auto parentOf = [&](const QString &name) -> QWidget * { return frames.value(name, this); };
+
+    for (const LabelSpec &l : m_program.labels) {
+        auto *label = new QLabel(l.text, parentOf(l.parent));
+        label->setObjectName(l.objectName);
+        label->setGeometry(twipsRect(l.rect.x(), l.rect.y(), l.rect.width(), l.rect.height()));
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, bgrColor(l.foreground));
+        if (l.background != 0xFFFFFFFF) {
+            label->setAutoFillBackground(true);
+            p.setColor(QPalette::Window, bgrColor(l.background));
+        }
+        label->setPalette(p);
+        label->setWordWrap(true); // the narrow row headings stand in two lines
+        if (l.boxed) {
+            label->setFrameShape(QFrame::Box);
+            label->setAlignment(Qt::AlignCenter);
+        }
+    }
+
+    for (const CellSpec &c : m_program.cells) {
+        auto *edit = new QLineEdit(parentOf(c.parent));
+        edit->setObjectName(c.name);
+        edit->setGeometry(twipsRect(c.rect.x(), c.rect.y(), c.rect.width(), c.rect.height()));
+        edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        edit->setMaxLength(c.maxLength);
+        edit->setReadOnly(c.distance);
+        // Nothing reaches a cell but typed digits and filtered pastes.
+        edit->setContextMenuPolicy(Qt::NoContextMenu);
+        edit->setAcceptDrops(false);
+        setImeMode(edit, ImeModeDisabled);
+        setCellColour(edit, CellWhite);
+        edit->installEventFilter(this);
+        m_cells.insert(c.name, edit);
+    }
+    for (const ListSpec &l : m_program.lists) {
+        auto *combo = new QComboBox(parentOf(l.parent));
+        combo->setObjectName(l.name);
+        combo->setEditable(false);
+        combo->addItems({QStringLiteral("切捨"), QStringLiteral("切上"), QStringLiteral("四捨五入")});
+        combo->setGeometry(twipsRect(l.rect.x(), l.rect.y(), l.rect.width(), l.rect.height()));
+        combo->installEventFilter(this);
+        m_lists.append(combo);
+    }
+    save->installEventFilter(this);
+    end->installEventFilter(this);
+
+    // Tab order: the cells as listed, then the lists.
+    QWidget *previous = nullptr;
+    for (const CellSpec &c : m_program.cells) {
+        if (previous)
+            setTabOrder(previous, m_cells.value(c.name));
+        previous = m_cells.value(c.name);
+    }
+    for (QComboBox *combo : m_lists) {
+        setTabOrder(previous, combo);
+        previous = combo;
+    }
+
+    m_status = addStatusBar(this, m_program.client.width(), m_program.client.height());
+}
+
+QComboBox *FeeTableWindow::list(const QString &name) const
+{
+    for (QComboBox *combo : m_lists) {
+        if (combo->objectName() == name)
+            return combo;
+    }
+    return nullptr;
+}
+
+QWidget *FeeTableWindow::field(const QString &name) const
+{
+    if (QLineEdit *edit = m_cells.value(name))
+        return edit;
+    return list(name);
+}
+
+void FeeTableWindow::focusField(const QString &name)
+{
+    if (QWidget *w = field(name))
+        w->setFocus(Qt::OtherFocusReason);
+}
+
+CellTexts FeeTableWindow::cellTexts() const
+{
+    CellTexts texts;
+    for (auto it = m_cells.cbegin(); it != m_cells.cend(); ++it)
+        texts.insert(it.key(), it.value()->text());
+    return texts;
+}
+
+void FeeTableWindow::showProgress(const QString &text)
+{
+    setProgress(m_status, text);
+}
+
+void FeeTableWindow::failStartup(const QString &text)
+{
+    MessageService::show(text, m_program.caption, MsgIcon::Critical, MsgButtons::Ok, 1, this);
+    fatalExit();
+}
+
+bool FeeTableWindow::start()
+{
+    move(0, 0);
+    show();
+    QCoreApplication::processEvents();
+
+    if (!requireApplicationPath())
+        return false;
+    showProgress(QStringLiteral("※※　INIファイル（DATA SOURCE） 読み込み中　※※"));
+    const std::optional<QString> monthFolder = readMonthFolderSetting();
+    if (!monthFolder)
+        return false;
+    showProgress(QStringLiteral("※※　データベース接続中　※※"));
+    try {
+        openMonthDatabase(m_db, *monthFolder);
+    } catch (const DbError &e) {
+        failStartup(e.message());
+        return false;
+    }
+    showProgress(QStringLiteral("※※ レコードセット オープン中 ※※"));
+
+    const QString installFolder = appPaths().InstallFolder;
+    if (!m_registry.announce(installFolder, m_program.caption)
+        && WindowRegistry::isRunning(installFolder, m_program.caption)) {
+        MessageService::show(m_program.alreadyRunningText, QStringLiteral("ロードエラー"), MsgIcon::Exclamation,
+                             MsgButtons::Ok, 1, this);
+        close();
+        return false;
+    }
+    closeOnQuitRequest(&m_registry, this);
+
+    CellTexts loaded;
+    try {
+        if (m_program.kind == ProgramKind::HomeVisit) {
+            loaded = loadHomeVisit(m_db, [this](const QString &t) { showProgress(t); });
+        } else {
+            showProgress(m_program.loadStatus);
+            loaded = loadKeyedTable(m_db, m_program);
+        }
+    } catch (const DbError &e) {
+        failStartup(e.message());
+        return false;
+    }
+    for (auto it = loaded.cbegin(); it != loaded.cend(); ++it) {
+        if (QLineEdit *edit = m_cells.value(it.key()))
+            edit->setText(it.value());
+    }
+    if (m_lists.size() == 2) {
+        m_lists[0]->setCurrentIndex(1);
+        m_lists[1]->setCurrentIndex(1);
+        const double day = ReadMarginIni(RoundingSection, QStringLiteral("DAY"), 0);
+        if (std::round(day) >= 0)
+            m_lists[0]->setCurrentIndex(roundingListPosition(day));
+        const double month = ReadMarginIni(RoundingSection, QStringLiteral("MONTH"), 0);
+        if (std::round(month) >= 0)
+            m_lists[1]->setCurrentIndex(roundingListPosition(month));
+    }
+
+    showProgress(QString());
+    activateWindow();
+    QLineEdit *first = m_cells.value(m_program.firstCell);
+    first->setFocus(Qt::OtherFocusReason);
+    // Without an active window (started behind another) the focus entry has
+    // not run; the first cell still shows its editing form and highlight.
+    if (QApplication::focusWidget() != first) {
+        enterCell(first);
+        selectActiveText(first);
+    }
+    return true;
+}
+
+void FeeTableWindow::setRowColour(Grid grid, int row, unsigned colour)
+{
+    for (const QString &name : rowCells(m_program, grid, row))
+        setCellColour(m_cells.value(name), colour);
+}
+
+void FeeTableWindow::カーソル有(int row) { setRowColour(Grid::Ordinary, row, CellYellow); }
+void FeeTableWindow::カーソル無(int row) { setRowColour(Grid::Ordinary, row, CellWhite); }
+void FeeTableWindow::カーソル有_労災(int row) { setRowColour(Grid::Compensation, row, CellYellow); }
+void FeeTableWindow::カーソル無_労災(int row) { setRowColour(Grid::Compensation, row, CellWhite); }
+
+void FeeTableWindow::enterCell(QLineEdit *cell)
+{
+    const CellSpec *spec = findCell(m_program, cell->objectName());
+    if (!spec->distance)
+        cell->setText(formatCellText(cell->text(), QString::fromUtf16(EditFormat)));
+    highlight(*spec, cell, true);
+}
+
+void FeeTableWindow::leaveCell(QLineEdit *cell)
+{
+    const CellSpec *spec = findCell(m_program, cell->objectName());
+    if (spec->distance) {
+        const double distance = cellDistance(cell->text());
+        if (distance != 0.0)
+            cell->setText(formatReportNumber(distance, QString::fromUtf16(DistanceFormat)));
+    } else {
+        cell->setText(formatCellText(cell->text(), QString::fromUtf16(DisplayFormat)));
+    }
+    highlight(*spec, cell, false);
+}
+
+void FeeTableWindow::highlight(const CellSpec &spec, QLineEdit *cell, bool on)
+{
+    // A grid cell lights its whole row; a single cell only itself.
+    if (spec.grid == Grid::Ordinary)
+        on ? カーソル有(spec.row) : カーソル無(spec.row);
+    else if (spec.grid == Grid::Compensation)
+        on ? カーソル有_労災(spec.row) : カーソル無_労災(spec.row);
+    else
+        setCellColour(cell, on ? CellYellow : CellWhite);
+}
+
+void FeeTableWindow::askEnd()
+{
+    if (MessageService::show(QStringLiteral("終了しますが、よろしいですか？"), QStringLiteral("終了"), MsgIcon::Question,
+                             MsgButtons::OkCancel, 1, this)
+        == MsgResult::Ok)
+        close();
+}
+
+bool FeeTableWindow::handleKey(QWidget *watched, QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F12) {
+        データ登録();
+        return true;
+    }
+    auto *edit = qobject_cast<QLineEdit *>(watched);
+    if (event->matches(QKeySequence::Paste)) {
+        // A paste is filtered like typing: only its digits reach the cell.
+        if (edit && !edit->isReadOnly())
+            edit->insert(digitsOnly(QApplication::clipboard()->text()));
+        return true;
+    }
+    const bool isList = qobject_cast<QComboBox *>(watched) != nullptr;
+    if (const std::optional<NavKey> key = navKey(event->key()); key && (edit || isList)) {
+        // In the lists Up and Down choose the item.
+        if (isList && (*key == NavKey::Up || *key == NavKey::Down))
+            return false;
+        const QString target = navigationTarget(m_program, watched->objectName(), *key);
+        if (target == QString::fromUtf16(EndQuestionTarget))
+            askEnd();
+        else if (!target.isEmpty())
+            focusField(target);
+        return true;
+    }
+    return !typedTextAllowed(event->text());
+}
+
+bool FeeTableWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget)
+        return false;
+    auto *edit = qobject_cast<QLineEdit *>(widget);
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        return handleKey(widget, static_cast<QKeyEvent *>(event));
+    case QEvent::InputMethod: {
+        auto *im = static_cast<QInputMethodEvent *>(event);
+        if (edit && im->commitString() != digitsOnly(im->commitString())) {
+            if (!edit->isReadOnly())
+                edit->insert(digitsOnly(im->commitString()));
+            return true;
+        }
+        return false;
+    }
+    case QEvent::FocusIn:
+        if (!edit)
+            return false;
+        enterCell(edit);
+        // Let the cell take the focus its own way, then select its text.
+        edit->removeEventFilter(this);
+        QCoreApplication::sendEvent(edit, event);
+        edit->installEventFilter(this);
+        selectActiveText(edit);
+        return true;
+    case QEvent::FocusOut:
+        if (edit)
+            leaveCell(edit);
+        return false;
+    default:
+        return false;
+    }
+}
+
+void FeeTableWindow::データ登録()
+{
+    if (MessageService::show(QStringLiteral("データ保存しますが、よろしいですか？"), QStringLiteral("データ保存"),
+                             MsgIcon::Question, MsgButtons::OkCancel, 1, this)
+        == MsgResult::Cancel)
+        return;
+    const CellTexts texts = cellTexts();
+    if (const std::optional<QString> focus = firstZeroFailure(m_program, texts)) {
+        MessageService::show(QStringLiteral("料金が設定されていません。確認してください。"), QStringLiteral("入力エラー"),
+                             MsgIcon::Critical, MsgButtons::Ok, 1, this);
+        focusField(*focus);
+        return;
+    }
+    const std::optional<QString> error =
+        saveFeeTable(m_db, m_program, texts, [this](const QString &t) { showProgress(t); });
+    if (error) {
+        showProgress(QString());
+        MessageService::show(QStringLiteral("エラーが発生しました。更新処理を中断します。\r【エラー内容】") + *error,
+                             QStringLiteral("エラー"), MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
+        return;
+    }
+    // The rounding modes go to the margin INI once the table is committed; a
+    // failed write shows its own box and the save goes on.
+    if (m_lists.size() == 2) {
+        WriteMarginIni(RoundingSection, QStringLiteral("DAY"), QString::number(m_lists[0]->currentIndex()));
+        WriteMarginIni(RoundingSection, QStringLiteral("MONTH"), QString::number(m_lists[1]->currentIndex()));
+    }
+    showProgress(QString());
+    MessageService::show(m_program.successText, QStringLiteral("登録"), MsgIcon::Information, MsgButtons::Ok, 1, this);
+    close();
+}
+
+void FeeTableWindow::closeEvent(QCloseEvent *event)
+{
+    m_ended = true;
+    m_registry.withdraw();
+    m_db.close();
+    event->accept();
+}
+
+} // namespace kb::feetables
