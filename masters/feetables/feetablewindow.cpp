@@ -203,6 +203,8 @@ CellTexts FeeTableWindow::cellTexts() const
 void FeeTableWindow::showProgress(const QString &text)
 {
     setProgress(m_status, text);
+    // The steps run in the event handler: paint the text before the next one.
+    m_status->repaint();
 }
 
 void FeeTableWindow::failStartup(const QString &text)
@@ -259,14 +261,9 @@ bool FeeTableWindow::start()
             edit->setText(it.value());
     }
     if (m_lists.size() == 2) {
-        m_lists[0]->setCurrentIndex(1);
-        m_lists[1]->setCurrentIndex(1);
-        const double day = ReadMarginIni(RoundingSection, QStringLiteral("DAY"), 0);
-        if (std::round(day) >= 0)
-            m_lists[0]->setCurrentIndex(roundingListPosition(day));
-        const double month = ReadMarginIni(RoundingSection, QStringLiteral("MONTH"), 0);
-        if (std::round(month) >= 0)
-            m_lists[1]->setCurrentIndex(roundingListPosition(month));
+        // A negative stored mode leaves 切上, the lists' starting choice.
+        m_lists[0]->setCurrentIndex(roundingListPosition(ReadMarginIni(RoundingSection, QStringLiteral("DAY"), 0)));
+        m_lists[1]->setCurrentIndex(roundingListPosition(ReadMarginIni(RoundingSection, QStringLiteral("MONTH"), 0)));
     }
 
     showProgress(QString());
