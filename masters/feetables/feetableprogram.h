@@ -123,7 +123,7 @@ QString navigationTarget(const FeeTableProgram &program, const QString &field, N
 // The cells of one row of a grid, left to right.
 QStringList rowCells(const FeeTableProgram &program, Grid grid, int row);
 
-// The cell spec by name; nullptr for a name the program does not have.
+// The description of a cell by name; nullptr for a name the program does not have.
 const CellSpec *findCell(const FeeTableProgram &program, const QString &name);
 
 } // namespace kb::feetables
