@@ -61,21 +61,28 @@ ListLayout patientLayout()
 
 } // namespace
 
+ListQuerySpec institutionPatientQuery(qint64 institutionId, const QString &columns, const QList<SearchTerm> &terms,
+                                      const QString &sortKey, bool descending)
+{
+    ListQuerySpec spec;
+    spec.table = QStringLiteral("Q_患者検索画面");
+    spec.columns = columns;
+    spec.filter = QStringLiteral("機関ID=?");
+    spec.filterValues = {institutionId};
+    spec.terms = terms;
+    spec.order = sortKey + (descending ? QStringLiteral(" DESC") : QString()) + QStringLiteral(",ﾌﾘｶﾞﾅ,患者ID");
+    return spec;
+}
+
 ListQuerySpec patientListQuery(qint64 institutionId, const QList<SearchTerm> &terms, int sortIndex, bool descending)
 {
     static const char *const sortKeys[] = {"患者名", "ﾌﾘｶﾞﾅ", "住所名", "施術種別", "保険種別ｺｰﾄﾞ", "患者ID"};
     const int index = sortIndex >= 0 && sortIndex < 6 ? sortIndex : 1;
-    ListQuerySpec spec;
-    spec.table = QStringLiteral("Q_患者検索画面");
-    spec.columns = QStringLiteral("患者名,ﾌﾘｶﾞﾅ,住所名,"
-                                  "CASE 施術種別 WHEN 0 THEN 'マ' WHEN 1 THEN '鍼' ELSE '' END,"
-                                  "保険種別名,患者ID");
-    spec.filter = QStringLiteral("機関ID=?");
-    spec.filterValues = {institutionId};
-    spec.terms = terms;
-    spec.order = QString::fromUtf8(sortKeys[index]) + (descending ? QStringLiteral(" DESC") : QString())
-                 + QStringLiteral(",ﾌﾘｶﾞﾅ,患者ID");
-    return spec;
+    return institutionPatientQuery(institutionId,
+                                   QStringLiteral("患者名,ﾌﾘｶﾞﾅ,住所名,"
+                                                  "CASE 施術種別 WHEN 0 THEN 'マ' WHEN 1 THEN '鍼' ELSE '' END,"
+                                                  "保険種別名,患者ID"),
+                                   terms, QString::fromUtf8(sortKeys[index]), descending);
 }
 
 QList<SearchTerm> patientSearchTerms(const PatientSearchTexts &texts)

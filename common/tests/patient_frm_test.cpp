@@ -173,11 +173,13 @@ TEST_F(PatientFrmTest, PagingFollowsTheRowKeys)
 {
     auto open = [this](int hits) {
         Patient_Frm::unload();
+        Transaction rows(db);
         db.exec(QStringLiteral("DELETE FROM [E_受療者票]"));
         db.exec(QStringLiteral("DELETE FROM [E_受療者票（保険証）]"));
         for (int k = 1; k <= hits; ++k)
             test::addSearchSheet(db, QStringLiteral("%1").arg(k, 4, 10, QLatin1Char('0')), QStringLiteral("患者"),
                                  QStringLiteral("ｶﾅ%1").arg(k, 2, 10, QLatin1Char('0')), 0, 2, 1, QString());
+        rows.commit();
         return ListDriver{Patient_Frm::instance(db, 1), QStringLiteral("Lab_患者ID")};
     };
     test::runPagingTable(open, [](int p) { return QStringLiteral("%1").arg(p, 4, 10, QLatin1Char('0')); },

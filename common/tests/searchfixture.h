@@ -40,6 +40,7 @@ inline void addSearchSheet(Database &db, const QString &id, const QString &name,
 
 inline void fillSearchFixture(Database &db)
 {
+    Transaction rows(db);
     for (const char *table : {"E_受療者票", "E_受療者票（保険証）", "M_主治者", "M_福祉番号", "M_保険者番号",
                               "M_保険者番号（後期高齢者）"})
         db.exec(QStringLiteral("DELETE FROM ") + quoteIdentifier(QString::fromUtf8(table)));
@@ -79,6 +80,7 @@ inline void fillSearchFixture(Database &db)
     const char *elderly[][2] = {{"39393939", "岬野県後期高齢者医療広域連合"}, {"39390000", "汐見連合"}};
     for (const auto &e : elderly)
         db.exec(QStringLiteral("INSERT INTO [M_保険者番号（後期高齢者）] VALUES (?,?)"), e[0], e[1]);
+    rows.commit();
 }
 
 // A test over the fixture's month database, with scripted messages and an
