@@ -78,15 +78,30 @@ QString sortTable(ReportTable &t, const QList<ReportSortKey> &keys)
     return {};
 }
 
+bool hasColumn(const ReportData &data, const ReportName &n)
+{
+    if (n.source.isEmpty())
+        return data.main.column(n.name) >= 0;
+    return data.lookups.value(n.source).column(n.name) >= 0;
+}
+
 QString checkColumns(const ReportTemplate &tpl, const ReportData &data)
 {
+    for (const ReportSelection &sel : tpl.main.where) {
+        if (!hasColumn(data, sel.column))
+            return QStringLiteral("where: no column %1%2 (template line %3)")
+                .arg(sel.column.source.isEmpty() ? QString() : sel.column.source + u'.', sel.column.name)
+                .arg(sel.lineNumber);
+    }
     for (const ReportBand *b : {&tpl.pageHeader, &tpl.groupHeader, &tpl.detail, &tpl.groupFooter,
                                 &tpl.reportFooter, &tpl.pageFooter}) {
         for (const ReportElement &e : b->elements) {
-            if (!e.condition.isEmpty() && !tpl.hasFormula(e.condition) && data.main.column(e.condition) < 0)
-                return QStringLiteral("if=%1: no formula or column of that name (template line %2)")
-                    .arg(e.condition)
-                    .arg(e.lineNumber);
+            for (const ReportName &n : e.conditionNames) {
+                if ((!n.source.isEmpty() || !tpl.hasFormula(n.name)) && !hasColumn(data, n))
+                    return QStringLiteral("if=%1: no formula or column of that name (template line %2)")
+                        .arg(n.source.isEmpty() ? n.name : n.source + u'.' + n.name)
+                        .arg(e.lineNumber);
+            }
             if (e.kind != ReportElement::Kind::Field)
                 continue;
             const ReportTable &t = e.from.isEmpty() ? data.main : data.lookups.value(e.from);
@@ -158,6 +173,96 @@ QString ReportData::prepare(const ReportTemplate &tpl)
         m_index.insert(src.name, idx);
     }
     return checkColumns(tpl, *this);
+}
+
+QVariant ReportData::value(const ReportName &name, int mainRow) const
+{
+    if (name.source.isEmpty()) {
+        const int c = main.column(name.name);
+        if (c < 0 || mainRow < 0 || mainRow >= main.rows.size())
+            return {};
+        return main.rows[mainRow][c];
+    }
+    const auto t = lookups.find(name.source);
+    if (t == lookups.end())
+        return {};
+    const int c = t->column(name.name);
+    const QList<int> &linked = linkedRows(name.source, mainRow);
+    if (c < 0 || linked.isEmpty())
+        return {};
+    return t->rows[linked.first()][c];
+}
+
+void ReportData::select(const ReportTemplate &tpl, const QHash<QString, QVariant> &formulas)
+{
+    if (tpl.main.where.isEmpty())
+        return;
+    QList<QVector<QVariant>> kept;
+    for (int r = 0; r < main.rows.size(); ++r) {
+        bool keep = true;
+        for (const ReportSelection &sel : tpl.main.where) {
+            const QVariant comparand = sel.formula.isEmpty() ? QVariant(sel.literal) : formulas.value(sel.formula);
+            const std::optional<int> c = compareConditionValues(value(sel.column, r), comparand);
+            if (!c) {
+                keep = false;
+                break;
+            }
+            switch (sel.op) {
+            case ReportSelection::Op::Equal: keep = *c == 0; break;
+            case ReportSelection::Op::NotEqual: keep = *c != 0; break;
+            case ReportSelection::Op::Less: keep = *c < 0; break;
+            case ReportSelection::Op::LessOrEqual: keep = *c <= 0; break;
+            case ReportSelection::Op::Greater: keep = *c > 0; break;
+            case ReportSelection::Op::GreaterOrEqual: keep = *c >= 0; break;
+            }
+            if (!keep)
+                break;
+        }
+        if (keep)
+            kept.append(main.rows[r]);
+    }
+    // The lookups are indexed by their own link values, so they need no change.
+    main.rows = kept;
+}
+
+namespace {
+
+// A number for comparing: numbers as they are, a text that reads as an amount
+// as exact money; nullopt for any other text.
+std::optional<QVariant> asNumber(const QVariant &v)
+{
+    if (isNumber(v))
+        return v;
+    if (v.typeId() == QMetaType::QString) {
+        const QString t = v.toString().trimmed();
+        if (const std::optional<Money> m = Money::parse(t))
+            return QVariant::fromValue(*m);
+        bool ok = false;
+        const double d = t.toDouble(&ok);
+        if (ok && std::isfinite(d))
+            return d;
+    }
+    return std::nullopt;
+}
+
+QString conditionText(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(Qt::ISODate);
+    return keyText(v).trimmed();
+}
+
+} // namespace
+
+std::optional<int> compareConditionValues(const QVariant &cell, const QVariant &comparand)
+{
+    if (!cell.isValid() || !comparand.isValid())
+        return std::nullopt;
+    const std::optional<QVariant> a = asNumber(cell), b = asNumber(comparand);
+    if (a && b)
+        return compareNumbers(*a, *b);
+    const int r = conditionText(cell).compare(conditionText(comparand));
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
 const QList<int> &ReportData::linkedRows(const QString &name, int mainRow) const

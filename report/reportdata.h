@@ -42,6 +42,14 @@ public:
     // The rows of lookup `name` that belong to main row `mainRow`, in order.
     const QList<int> &linkedRows(const QString &name, int mainRow) const;
 
+    // The value a name shows for main row `mainRow`: a column of the main row,
+    // or of the first linked row of a lookup. NULL when there is none.
+    QVariant value(const ReportName &name, int mainRow) const;
+
+    // Keeps the main rows that meet every selection of the template, the
+    // comparands taken from the formula values.
+    void select(const ReportTemplate &tpl, const QHash<QString, QVariant> &formulas);
+
 private:
     struct LookupIndex
     {
@@ -55,6 +63,11 @@ private:
 // Compares two cell values for sorting and grouping: NULL first, numbers by
 // value, dates by date, texts by their characters.
 int compareReportValues(const QVariant &a, const QVariant &b);
+
+// Compares a cell with a comparand for selections and conditions: texts
+// trimmed, numbers and texts that read as numbers by value. nullopt when
+// either is NULL (a NULL never matches).
+std::optional<int> compareConditionValues(const QVariant &cell, const QVariant &comparand);
 
 // Reads every table of the template from the database and prepares them.
 // Returns nullopt with a message in `error` when a table or column is missing

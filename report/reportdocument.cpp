@@ -18,6 +18,7 @@ namespace kb {
 ReportDocument::ReportDocument(ReportTemplate tpl, ReportData data, QHash<QString, QVariant> formulas)
     : m_tpl(std::move(tpl)), m_data(std::move(data)), m_formulas(std::move(formulas))
 {
+    m_data.select(m_tpl, m_formulas);
     layout();
 }
 
@@ -92,21 +93,27 @@ void ReportDocument::layout()
     finishPage();
 }
 
-QVariant ReportDocument::resolveName(const QString &name, int row) const
+QVariant ReportDocument::conditionValue(const ReportName &name, int row) const
 {
-    if (m_formulas.contains(name))
-        return m_formulas.value(name);
-    const int c = m_data.main.column(name);
-    if (c >= 0 && row >= 0 && row < m_data.main.rows.size())
-        return m_data.main.rows[row][c];
-    return {};
+    if (name.source.isEmpty() && m_formulas.contains(name.name))
+        return m_formulas.value(name.name);
+    return m_data.value(name, row);
 }
 
 bool ReportDocument::elementVisible(const ReportElement &e, const PlacedBand &pb) const
 {
-    if (e.condition.isEmpty())
+    if (e.conditionNames.isEmpty())
         return true;
-    return reportValueIsSet(resolveName(e.condition, pb.row)) != e.conditionNegated;
+    bool met = false;
+    if (e.conditionValues.isEmpty()) {
+        for (const ReportName &n : e.conditionNames)
+            met = met || reportValueIsSet(conditionValue(n, pb.row));
+    } else {
+        const QVariant v = conditionValue(e.conditionNames.first(), pb.row);
+        for (const QString &wanted : e.conditionValues)
+            met = met || compareConditionValues(v, wanted) == 0;
+    }
+    return met != e.conditionNegated;
 }
 
 namespace {
@@ -161,6 +168,18 @@ QVariant sumValues(const QList<QVariant> &values, bool count)
 } // namespace
 
 QString ReportDocument::elementText(const ReportElement &e, const PlacedBand &pb, int repeat, int pageIndex) const
+{
+    const QString text = fullText(e, pb, repeat, pageIndex);
+    if (e.charFirst <= 0)
+        return text;
+    // Characters N to M, as a form's year, month and day boxes take them from
+    // an "eemmdd" text. Blanks that pad the piece are dropped, unless each
+    // character has its own cell.
+    const QString piece = text.mid(e.charFirst - 1, e.charLast - e.charFirst + 1);
+    return e.cells > 0 ? piece : piece.trimmed();
+}
+
+QString ReportDocument::fullText(const ReportElement &e, const PlacedBand &pb, int repeat, int pageIndex) const
 {
     switch (e.kind) {
     case ReportElement::Kind::Text: {
@@ -295,6 +314,42 @@ void drawFittedText(QPainter &p, const QRectF &cell, const QString &text, const 
     drawWithin(flags, overflow);
 }
 
+// One character per cell: the box is cut into e.cells equal cells and the
+// text placed by its alignment (right: its last character in the last cell).
+// Characters beyond the cells are not printed, so a number never runs over
+// the boxes beside it.
+void drawCells(QPainter &p, const ReportElement &e, const QString &text, const QRectF &box, const QFont &font,
+               double minPoint)
+{
+    QList<QString> chars;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size()) {
+            chars.append(text.mid(i, 2));
+            ++i;
+        } else if (text[i] != u'\n' && text[i] != u'\r') {
+            chars.append(QString(text[i]));
+        }
+    }
+    const int n = int(chars.size());
+    const int cells = e.cells;
+    int first = 0; // cell of the first character
+    if (e.align & Qt::AlignRight)
+        first = cells - n;
+    else if (e.align & Qt::AlignHCenter)
+        first = (cells - n) / 2;
+    const double cellWidth = box.width() / cells;
+    ReportElement one = e;
+    one.align = Qt::AlignHCenter | (e.align & Qt::AlignVertical_Mask);
+    one.fit = ReportElement::Fit::Shrink;
+    for (int i = 0; i < n; ++i) {
+        const int cell = first + i;
+        if (cell < 0 || cell >= cells || chars[i].trimmed().isEmpty())
+            continue;
+        const QRectF r(box.left() + cell * cellWidth, box.top(), cellWidth, box.height());
+        drawFittedText(p, r, chars[i], one, font, minPoint);
+    }
+}
+
 } // namespace
 
 void ReportDocument::renderPage(QPainter &p, int index, double pxPerMm) const
@@ -358,6 +413,12 @@ void ReportDocument::renderPage(QPainter &p, int index, double pxPerMm) const
                     const QString text = elementText(e, pb, i, index);
                     if (text.isEmpty())
                         break;
+                    if (e.cells > 0) {
+                        drawCells(p, e, text, QRectF((left + e.x) * pxPerMm, (bandTop + e.y + dy) * pxPerMm,
+                                                     e.w * pxPerMm, e.h * pxPerMm),
+                                  fontFor(e), 3.0 * pointScale);
+                        break;
+                    }
                     const QRectF cell((left + e.x + e.padding) * pxPerMm, (bandTop + e.y + dy) * pxPerMm,
                                       (e.w - 2 * e.padding) * pxPerMm, e.h * pxPerMm);
                     p.setPen(e.color);

@@ -62,11 +62,13 @@ public:
 
     // The text an element shows for a placed band (used by the renderer and tests).
     QString elementText(const ReportElement &e, const PlacedBand &pb, int repeat, int pageIndex) const;
+    // Whether the element's if= lets it be drawn for the placed band.
+    bool elementVisible(const ReportElement &e, const PlacedBand &pb) const;
 
 private:
     void layout();
-    QVariant resolveName(const QString &name, int row) const;
-    bool elementVisible(const ReportElement &e, const PlacedBand &pb) const;
+    QVariant conditionValue(const ReportName &name, int row) const;
+    QString fullText(const ReportElement &e, const PlacedBand &pb, int repeat, int pageIndex) const;
 
     ReportTemplate m_tpl;
     ReportData m_data;

@@ -136,6 +136,10 @@ private:
     bool keyValue(const QString &key, const QString &value);
     bool element(const QString &line);
     bool sortKeys(const QString &value, QList<ReportSortKey> &out);
+    bool selection(const QString &value);
+    bool condition(const QString &value, ReportElement &e);
+    bool characters(const QString &value, ReportElement &e);
+    bool resolveNames(QString &error);
 
     ReportTemplate m_t;
     enum class Sec { None, Report, Formula, Data, Lookup, Band } m_sec = Sec::None;
@@ -209,6 +213,8 @@ TemplateParseResult Parser::run(const QString &text)
             return result;
         }
     }
+    if (!resolveNames(result.error))
+        return result;
     // Fields must name lookups that exist, so that a typing error shows at once.
     for (const ReportBand *b : {&m_t.pageHeader, &m_t.groupHeader, &m_t.detail, &m_t.groupFooter,
                                 &m_t.reportFooter, &m_t.pageFooter}) {
@@ -303,6 +309,111 @@ bool Parser::sortKeys(const QString &value, QList<ReportSortKey> &out)
     return true;
 }
 
+// where = COLUMN OP VALUE, OP one of = <> != < <= > >=, VALUE @formula, a
+// quoted text or a bare word.
+bool Parser::selection(const QString &value)
+{
+    static const QRegularExpression re(QStringLiteral("^(.+?)\\s*(<>|!=|<=|>=|=|<|>)\\s*(.*)$"));
+    const QRegularExpressionMatch m = re.match(value);
+    if (!m.hasMatch() || m.captured(1).trimmed().isEmpty() || m.captured(1).contains(QRegularExpression(QStringLiteral("\\s"))))
+        return fail(QStringLiteral("where takes COLUMN OP VALUE, OP one of = <> < <= > >="));
+    ReportSelection sel;
+    sel.lineNumber = m_line;
+    sel.column.name = m.captured(1).trimmed();
+    static const QHash<QString, ReportSelection::Op> ops = {
+        {QStringLiteral("="), ReportSelection::Op::Equal},      {QStringLiteral("<>"), ReportSelection::Op::NotEqual},
+        {QStringLiteral("!="), ReportSelection::Op::NotEqual},  {QStringLiteral("<"), ReportSelection::Op::Less},
+        {QStringLiteral("<="), ReportSelection::Op::LessOrEqual}, {QStringLiteral(">"), ReportSelection::Op::Greater},
+        {QStringLiteral(">="), ReportSelection::Op::GreaterOrEqual},
+    };
+    sel.op = ops.value(m.captured(2));
+    const QString operand = m.captured(3).trimmed();
+    if (operand.startsWith(u'@')) {
+        sel.formula = operand.mid(1);
+        if (sel.formula.isEmpty())
+            return fail(QStringLiteral("where: @ needs a formula name"));
+    } else if (operand.startsWith(u'"')) {
+        if (operand.size() < 2 || !operand.endsWith(u'"'))
+            return fail(QStringLiteral("unterminated quotation"));
+        sel.literal = operand.mid(1, operand.size() - 2);
+    } else {
+        sel.literal = operand;
+    }
+    m_t.main.where.append(sel);
+    return true;
+}
+
+// if=NAME, if=!NAME, if=NAME|NAME (any set), if=NAME=V1,V2 (equal to one).
+bool Parser::condition(const QString &value, ReportElement &e)
+{
+    QString v = value;
+    if (v.startsWith(u'!')) {
+        e.conditionNegated = true;
+        v.remove(0, 1);
+    }
+    const int eq = v.indexOf(u'=');
+    const QString names = eq < 0 ? v : v.left(eq);
+    for (const QString &n : names.split(u'|')) {
+        if (n.trimmed().isEmpty())
+            return fail(QStringLiteral("if needs a name"));
+        e.conditionNames.append({QString(), n.trimmed()});
+    }
+    if (eq >= 0) {
+        if (e.conditionNames.size() > 1)
+            return fail(QStringLiteral("if compares one name with values"));
+        for (const QString &c : v.mid(eq + 1).split(u','))
+            e.conditionValues.append(c.trimmed());
+    }
+    e.condition = e.conditionNames.first().name;
+    return true;
+}
+
+// chars=N or chars=N-M, characters from 1.
+bool Parser::characters(const QString &value, ReportElement &e)
+{
+    static const QRegularExpression re(QStringLiteral("^([0-9]{1,4})(?:-([0-9]{1,4}))?$"));
+    const QRegularExpressionMatch m = re.match(value.trimmed());
+    if (!m.hasMatch())
+        return fail(QStringLiteral("chars takes N or N-M"));
+    e.charFirst = m.captured(1).toInt();
+    e.charLast = m.captured(2).isEmpty() ? e.charFirst : m.captured(2).toInt();
+    if (e.charFirst < 1 || e.charLast < e.charFirst)
+        return fail(QStringLiteral("chars takes N or N-M with 1 <= N <= M"));
+    return true;
+}
+
+// "H.まる福種別" names a column of lookup H once the lookups are known; any
+// other name stays a formula or a main column.
+bool Parser::resolveNames(QString &error)
+{
+    auto resolve = [this](ReportName &n) {
+        const int dot = n.name.indexOf(u'.');
+        if (n.source.isEmpty() && dot > 0 && m_t.lookup(n.name.left(dot))) {
+            n.source = n.name.left(dot);
+            n.name = n.name.mid(dot + 1);
+        }
+    };
+    for (ReportSelection &sel : m_t.main.where) {
+        resolve(sel.column);
+        if (!sel.formula.isEmpty() && !m_t.hasFormula(sel.formula)) {
+            error = QStringLiteral("line %1: formula %2 is not declared in [formula]").arg(sel.lineNumber).arg(sel.formula);
+            return false;
+        }
+    }
+    if (!m_t.main.where.isEmpty() && m_t.main.table.isEmpty()) {
+        error = QStringLiteral("where needs a table in [data]");
+        return false;
+    }
+    for (ReportBand *b : {&m_t.pageHeader, &m_t.groupHeader, &m_t.detail, &m_t.groupFooter, &m_t.reportFooter,
+                          &m_t.pageFooter}) {
+        for (ReportElement &e : b->elements) {
+            for (ReportName &n : e.conditionNames)
+                resolve(n);
+        }
+    }
+    return true;
+}
+
 bool Parser::keyValue(const QString &key, const QString &value)
 {
     double num = 0;
@@ -380,6 +491,8 @@ bool Parser::keyValue(const QString &key, const QString &value)
             m_source->table = value;
         } else if (key == u"sort") {
             return sortKeys(value, m_source->sort);
+        } else if (key == u"where" && m_sec == Sec::Data) {
+            return selection(value);
         } else if (key == u"group" && m_sec == Sec::Data) {
             m_t.groupColumn = value;
         } else if (key == u"newpage" && m_sec == Sec::Data) {
@@ -507,11 +620,16 @@ bool Parser::element(const QString &line)
                 continue;
             e.aggregate = t.key == u"sum" ? ReportElement::Aggregate::Sum : ReportElement::Aggregate::Count;
         } else if (t.key == u"if") {
-            e.condition = t.value;
-            if (e.condition.startsWith(u'!')) {
-                e.conditionNegated = true;
-                e.condition.remove(0, 1);
-            }
+            if (!condition(t.value, e))
+                return false;
+        } else if (t.key == u"chars") {
+            if (!characters(t.value, e))
+                return false;
+        } else if (t.key == u"cells") {
+            bool ok = false;
+            e.cells = t.value.toInt(&ok);
+            if (!ok || e.cells < 1 || e.cells > 100)
+                return fail(QStringLiteral("cells must be a whole number from 1 to 100"));
         } else if (t.key == u"from") {
             e.from = t.value;
         } else if (t.key == u"color" || t.key == u"fill") {
@@ -545,6 +663,9 @@ bool Parser::element(const QString &line)
     }
     if (e.aggregate != ReportElement::Aggregate::None && e.kind != ReportElement::Kind::Field)
         return fail(QStringLiteral("sum and count apply to fields"));
+    if ((e.charFirst > 0 || e.cells > 0) && e.kind != ReportElement::Kind::Field
+        && e.kind != ReportElement::Kind::Formula && e.kind != ReportElement::Kind::Text)
+        return fail(QStringLiteral("chars and cells apply to texts, fields and formulas"));
     m_band->elements.append(e);
     return true;
 }

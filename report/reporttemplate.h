@@ -16,6 +16,27 @@ namespace kb {
 // (format: report/README.md). Every length is in millimetres; positions of an
 // element are relative to the top left of its band, which starts at the left
 // margin.
+// A name in a condition: a formula, a column of the main row, or with `source`
+// a column of a lookup's first linked row ("H.まる福種別").
+struct ReportName
+{
+    QString source;
+    QString name;
+};
+
+// A row selection of [data]: the rows whose column compares so with a formula
+// or a literal. Texts compare trimmed, numbers (and texts that read as numbers)
+// by value; a NULL cell is never selected.
+struct ReportSelection
+{
+    enum class Op { Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual };
+    ReportName column;
+    Op op = Op::Equal;
+    QString formula;  // the comparand is this formula's value when not empty
+    QString literal;  // else this text
+    int lineNumber = 0;
+};
+
 struct ReportElement
 {
     enum class Kind { Text, Field, Formula, Line, Box };
@@ -45,8 +66,18 @@ struct ReportElement
     QString dateFormat; // date format with era codes, such as "ggg e年m月d日"
     Aggregate aggregate = Aggregate::None;
 
-    QString condition; // name of a formula or column; the element is drawn only when it is set
+    // if=: the element is drawn only when one of the names is set (NAME|NAME…),
+    // or, with values, when the first name's value equals one of them
+    // (NAME=1,2,3). `condition` is the first name, for messages.
+    QString condition;
+    QList<ReportName> conditionNames;
+    QStringList conditionValues;
     bool conditionNegated = false;
+
+    // chars=N-M: characters N to M (from 1) of the text; cells=K: one
+    // character per cell, the box cut into K equal cells.
+    int charFirst = 0, charLast = 0; // 0: the whole text
+    int cells = 0;
 
     double lineWidth = 0.2; // line and box, mm
     QColor color = Qt::black;
@@ -77,6 +108,7 @@ struct ReportSource
     QString table;           // table or view of the work database
     QList<ReportSortKey> sort;
     QStringList link;        // lookups: columns equal to the main row's columns of the same name
+    QList<ReportSelection> where; // main table: every condition must hold
 };
 
 struct ReportTemplate

@@ -33,17 +33,8 @@ QString nfkc(const char *text)
 // The left edge, in points, of the first word of a PDF that begins with `word`.
 double wordLeft(const QString &pdf, const QString &word)
 {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    const QString html = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-    const QRegularExpression re(QStringLiteral("<word xMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
-    for (auto it = re.globalMatch(html); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        if (m.captured(2).startsWith(word))
-            return m.captured(1).toDouble();
-    }
-    return -1;
+    const test::PdfWord w = test::pdfWordStarting(test::pdfWords(pdf), word);
+    return w.page < 0 ? -1 : w.xMin;
 }
 
 class PrintReportTest : public ::testing::Test

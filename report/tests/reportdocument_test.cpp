@@ -266,3 +266,181 @@ TEST(ReportDocument, PdfHoldsTheTextsAndPages)
 
 } // namespace
 } // namespace kb
+
+namespace kb {
+namespace {
+
+// Rows selected by formulas and literals, on main and lookup columns: texts
+// trimmed, numbers by value, NULL never selected.
+TEST(ReportSelection, KeepsTheRowsThatMeetEveryCondition)
+{
+    ReportTemplate tpl = parse(R"(
+[formula]
+保険制度 = ""
+S = 0
+E = 0
+[data]
+table = T
+sort = 患者ID
+where = 保険制度 = @保険制度
+where = まる福種別 >= @S
+where = H.まる福種別 <= @E
+where = 患者ID <> "0009"
+[lookup H]
+table = Head
+link = 患者ID
+[detail]
+height = 5
+field x=0 y=0 w=30 h=5 患者ID
+)");
+    ReportData d;
+    const QStringList cols = {QStringLiteral("患者ID"), QStringLiteral("保険制度"), QStringLiteral("まる福種別")};
+    d.main = table(QStringLiteral("T"), cols,
+                   {{QStringLiteral("0001"), QStringLiteral("国保 "), qint64(2)},
+                    {QStringLiteral("0002"), QStringLiteral("国保"), QStringLiteral("3")},
+                    {QStringLiteral("0003"), QStringLiteral("社保"), qint64(3)},
+                    {QStringLiteral("0004"), QStringLiteral("国保"), QVariant()},
+                    {QStringLiteral("0005"), QStringLiteral("国保"), 5.0},
+                    {QStringLiteral("0009"), QStringLiteral("国保"), qint64(3)}});
+    d.lookups.insert(QStringLiteral("H"),
+                     table(QStringLiteral("Head"), {QStringLiteral("患者ID"), QStringLiteral("まる福種別")},
+                           {{QStringLiteral("0001"), qint64(2)}, {QStringLiteral("0002"), qint64(3)},
+                            {QStringLiteral("0005"), qint64(9)}, {QStringLiteral("0009"), qint64(3)}}));
+    auto selected = [&](QHash<QString, QVariant> f) {
+        ReportDocument doc = document(tpl, d, std::move(f));
+        QStringList ids;
+        for (const QVector<QVariant> &row : doc.data().main.rows)
+            ids << row[0].toString();
+        return ids.join(u',');
+    };
+    EXPECT_EQ(selected({{QStringLiteral("保険制度"), QStringLiteral(" 国保")}, {QStringLiteral("S"), qint16(2)},
+                        {QStringLiteral("E"), qint16(5)}}),
+              QStringLiteral("0001,0002"));
+    EXPECT_EQ(selected({{QStringLiteral("保険制度"), QStringLiteral("国保")}, {QStringLiteral("S"), 3.0},
+                        {QStringLiteral("E"), QStringLiteral("3")}}),
+              QStringLiteral("0002"));
+    // The template's own values: no 保険制度 "" row, so nothing at all.
+    EXPECT_EQ(selected({}), QString());
+
+    // The pages follow the selection: one row, one page and no other patient.
+    ReportDocument doc = document(tpl, d, {{QStringLiteral("保険制度"), QStringLiteral("社保")},
+                                           {QStringLiteral("S"), 0.0}, {QStringLiteral("E"), 9.0}});
+    EXPECT_EQ(doc.pageCount(), 1);
+    EXPECT_EQ(doc.data().main.rows.size(), 0); // 0003 has no H row: a missing lookup value is NULL
+
+    for (const char *bad : {"[data]\ntable=T\nwhere = 保険制度\n[detail]\nheight=1\n",
+                            "[data]\ntable=T\nwhere = 保険制度 = @未定義\n[detail]\nheight=1\n",
+                            "[data]\ntable=T\nwhere = = 1\n[detail]\nheight=1\n"})
+        EXPECT_FALSE(parseReportTemplate(QString::fromUtf8(bad)).report) << bad;
+    ReportTemplate missing = parse("[data]\ntable=T\nwhere = 無い列 = 1\n[detail]\nheight=1\n");
+    ReportData m;
+    m.main = table(QStringLiteral("T"), cols, {});
+    EXPECT_TRUE(m.prepare(missing).contains(QStringLiteral("無い列")));
+}
+
+// if= by value: one of a list, numbers by value, lookups' first row, any of
+// several names, and the negation.
+TEST(ReportCondition, ShowsTheElementOfTheChosenValue)
+{
+    ReportTemplate tpl = parse(R"(
+[formula]
+負担 = 3
+[data]
+table = T
+[lookup H]
+table = Head
+link = 患者ID
+[detail]
+height = 5
+text x=0 y=0 w=5 h=5 if=転帰=2,3,4 "済"
+text x=0 y=0 w=5 h=5 if=!転帰=2,3,4 "続"
+text x=0 y=0 w=5 h=5 if=負担=3 "3割"
+text x=0 y=0 w=5 h=5 if=H.区分=本人 "本"
+text x=0 y=0 w=5 h=5 if=印A|印B "印"
+text x=0 y=0 w=5 h=5 if=H.区分 "区"
+)");
+    ReportData d;
+    d.main = table(QStringLiteral("T"), {QStringLiteral("患者ID"), QStringLiteral("転帰"), QStringLiteral("印A"), QStringLiteral("印B")},
+                   {{QStringLiteral("1"), qint64(3), qint64(0), qint64(1)},
+                    {QStringLiteral("2"), QVariant(), QVariant(), qint64(0)},
+                    {QStringLiteral("3"), QStringLiteral(" 2 "), qint64(1), QVariant()}});
+    d.lookups.insert(QStringLiteral("H"), table(QStringLiteral("Head"), {QStringLiteral("患者ID"), QStringLiteral("区分")},
+                                                {{QStringLiteral("1"), QStringLiteral("本人 ")}, {QStringLiteral("3"), QStringLiteral("家族")}}));
+    auto shown = [&](const ReportDocument &doc, int row) {
+        const ReportBand &b = doc.reportTemplate().detail;
+        const ReportDocument::PlacedBand pb{&b, 0, row, row, row};
+        QStringList out;
+        for (const ReportElement &e : b.elements) {
+            if (doc.elementVisible(e, pb))
+                out << e.content;
+        }
+        return out.join(u' ');
+    };
+    ReportDocument doc = document(tpl, d, {{QStringLiteral("負担"), 3.0}});
+    EXPECT_EQ(shown(doc, 0), QStringLiteral("済 3割 本 印 区"));
+    EXPECT_EQ(shown(doc, 1), QStringLiteral("続 3割"));
+    EXPECT_EQ(shown(doc, 2), QStringLiteral("済 3割 印 区"));
+    ReportDocument other = document(tpl, d, {{QStringLiteral("負担"), QStringLiteral("2")}});
+    EXPECT_EQ(shown(other, 1), QStringLiteral("続"));
+
+    EXPECT_FALSE(parseReportTemplate(QStringLiteral("[data]\ntable=T\n[detail]\nheight=1\ntext x=0 y=0 w=1 h=1 if=A|B=1 \"x\"\n")).report);
+    ReportTemplate unknown = parse("[data]\ntable=T\n[detail]\nheight=1\ntext x=0 y=0 w=1 h=1 if=H.無い=1 \"x\"\n");
+    ReportData m;
+    m.main = table(QStringLiteral("T"), {QStringLiteral("患者ID")}, {});
+    EXPECT_FALSE(m.prepare(unknown).isEmpty()); // "H." names no lookup: a main column that does not exist
+}
+
+// Characters n…m of a value land in year, month and day boxes, blank-padded
+// or not; digit boxes take one character each, right-aligned numbers in the
+// last boxes.
+TEST(ReportCells, CharactersAndDigitBoxes)
+{
+    ReportTemplate tpl = parse(R"(
+[data]
+table = T
+[detail]
+height = 10
+field x=0  y=0 w=10 h=5 chars=1-2 日
+field x=10 y=0 w=10 h=5 chars=3-4 日
+field x=20 y=0 w=10 h=5 chars=5-6 日
+field x=30 y=0 w=10 h=5 chars=7 日
+field x=0  y=5 w=40 h=5 cells=8 align=right 番号
+field x=50 y=5 w=40 h=5 cells=8 番号
+)");
+    ReportData d;
+    d.main = table(QStringLiteral("T"), {QStringLiteral("日"), QStringLiteral("番号")},
+                   {{QStringLiteral("070305"), QStringLiteral("123456")}, {QStringLiteral(" 7 305"), QStringLiteral("06123456")}});
+    ReportDocument doc = document(tpl, d);
+    const ReportBand &b = doc.reportTemplate().detail;
+    for (int row : {0, 1}) {
+        const ReportDocument::PlacedBand pb{&b, 0, row, row, row};
+        EXPECT_EQ(doc.elementText(b.elements[0], pb, 0, 0), row == 0 ? QStringLiteral("07") : QStringLiteral("7"));
+        EXPECT_EQ(doc.elementText(b.elements[1], pb, 0, 0), row == 0 ? QStringLiteral("03") : QStringLiteral("3"));
+        EXPECT_EQ(doc.elementText(b.elements[2], pb, 0, 0), QStringLiteral("05"));
+        EXPECT_EQ(doc.elementText(b.elements[3], pb, 0, 0), QString());
+    }
+
+    // Drawn: each digit in its own 5 mm cell, "123456" right-aligned in cells 3 to 8.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("cells.pdf"));
+    ASSERT_TRUE(doc.writePdf(pdf, QStringLiteral("t"), nullptr));
+    const QList<test::PdfWord> words = test::pdfWords(pdf);
+    const double left = 10 * test::PointsPerMm; // the template's default margin
+    auto cellOf = [&](double xMin, double xMax) {
+        const int c = int((xMin - left) / (5 * test::PointsPerMm));
+        return (xMax - left) / (5 * test::PointsPerMm) <= c + 1 ? c : -1; // -1: not inside one cell
+    };
+    QList<int> cellsOf1;
+    for (const test::PdfWord &w : words) {
+        if (w.text == u"1" && w.yMin < 20 * test::PointsPerMm)
+            cellsOf1 << cellOf(w.xMin, w.xMax);
+    }
+    EXPECT_EQ(cellsOf1, (QList<int>{2, 10})); // cell 3 of the right-aligned boxes, cell 1 of the others
+    for (const test::PdfWord &w : words) {
+        if (w.yMin > 14 * test::PointsPerMm && w.yMax < 20 * test::PointsPerMm && w.text.size() > 1 && w.text.at(0).isDigit())
+            ADD_FAILURE() << "digits run together: " << w.text.toStdString();
+    }
+}
+
+} // namespace
+} // namespace kb
