@@ -25,6 +25,12 @@ QString numberTextOf(const Statement &st, const QString &column)
     return v.toString();
 }
 
+// The institution as a bound value: null matches every institution.
+QVariant institutionFilter(const std::optional<qint64> &institutionId)
+{
+    return institutionId ? QVariant(*institutionId) : QVariant();
+}
+
 } // namespace
 
 QString joinIllnessNames(const QString &name, const QString &other, const QString &note)
@@ -78,22 +84,24 @@ void AddConsentExpiryRows(Statement &&rows, const QDate &listMonth, Database &wo
     }
 }
 
-int fillConsentExpiryList(Database &monthDb, Database &workDb, const QDate &currentMonth, qint64 institutionId)
+int fillConsentExpiryList(Database &monthDb, Database &workDb, const QDate &currentMonth,
+                          std::optional<qint64> institutionId)
 {
     workDb.exec(QStringLiteral("DELETE FROM [W_期末繰越（同意要加療日）]"));
     for (int k = 1; k <= 2; ++k) {
         const QDate listMonth = currentMonth.addMonths(k);
         Statement rows = monthDb.prepare(QStringLiteral(
             "SELECT * FROM [Q_要加療期間期限切れリスト（同意）] "
-            "WHERE ([機関ID]=?) AND ([@西暦年]=?) AND ([@月]=?)"));
-        rows.bindAll(institutionId, listMonth.year(), listMonth.month());
+            "WHERE (?1 IS NULL OR [機関ID]=?1) AND ([@西暦年]=?2) AND ([@月]=?3)"));
+        rows.bindAll(institutionFilter(institutionId), listMonth.year(), listMonth.month());
         AddConsentExpiryRows(std::move(rows), listMonth, workDb);
     }
     return int(workDb.scalar(QStringLiteral("SELECT COUNT(*) FROM [W_期末繰越（同意要加療日）]"))
                    .value_or(QVariant(0)).toLongLong());
 }
 
-int fillAgeMilestoneList(Database &monthDb, Database &workDb, const QDate &currentMonth, qint64 institutionId)
+int fillAgeMilestoneList(Database &monthDb, Database &workDb, const QDate &currentMonth,
+                         std::optional<qint64> institutionId)
 {
     workDb.exec(QStringLiteral("DELETE FROM [W_期末繰越（満年齢）]"));
     Statement insert = workDb.prepare(QStringLiteral(
@@ -104,9 +112,9 @@ int fillAgeMilestoneList(Database &monthDb, Database &workDb, const QDate &curre
         const QString mm = QStringLiteral("%1").arg(listMonth.month(), 2, 10, QLatin1Char('0'));
         Statement rows = monthDb.prepare(QStringLiteral(
             "SELECT * FROM [Q_期末繰越（年齢更新）] "
-            "WHERE ([機関ID]=?) AND (([年]=?) OR ([年]=?) OR ([年]=?)) "
-            "AND ([月日] BETWEEN ? AND ?)"));
-        rows.bindAll(institutionId, y - 65, y - 70, y - 75, mm + QStringLiteral("01"), mm + QStringLiteral("31"));
+            "WHERE (?1 IS NULL OR [機関ID]=?1) AND (([年]=?2) OR ([年]=?3) OR ([年]=?4)) "
+            "AND ([月日] BETWEEN ?5 AND ?6)"));
+        rows.bindAll(institutionFilter(institutionId), y - 65, y - 70, y - 75, mm + QStringLiteral("01"), mm + QStringLiteral("31"));
         while (rows.step()) {
             if (rows.isNull(QStringLiteral("機関ID")))
                 continue;

@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QString>
 
+#include <optional>
+
 namespace kb::launcher {
 
 // The consent-expiry and age-milestone lists of the two months after the
@@ -21,14 +23,18 @@ void AddConsentExpiryRows(Statement &&rows, const QDate &listMonth, Database &wo
 // 傷病名（付記） when they are not blank, joined with "、".
 QString joinIllnessNames(const QString &name, const QString &other, const QString &note);
 
-// Empties W_期末繰越（同意要加療日） and fills it with the consents of institution
-// `institutionId` that end in the two months after currentMonth. Returns the
-// number of rows written. Throws DbError when a statement fails.
-int fillConsentExpiryList(Database &monthDb, Database &workDb, const QDate &currentMonth, qint64 institutionId);
+// Empties W_期末繰越（同意要加療日） and fills it with the consents that end in
+// the two months after currentMonth: those of institution `institutionId`, or
+// of every institution when it is nullopt (the roll-over). Returns the number
+// of rows written. Throws DbError when a statement fails.
+int fillConsentExpiryList(Database &monthDb, Database &workDb, const QDate &currentMonth,
+                          std::optional<qint64> institutionId);
 
-// Empties W_期末繰越（満年齢） and fills it with the patients of the institution
-// who reach 65, 70 or 75 in one of the two months after currentMonth. Returns
-// the number of rows written. Throws DbError when a statement fails.
-int fillAgeMilestoneList(Database &monthDb, Database &workDb, const QDate &currentMonth, qint64 institutionId);
+// Empties W_期末繰越（満年齢） and fills it with the patients who reach 65, 70
+// or 75 in one of the two months after currentMonth: those of the institution,
+// or of every institution when it is nullopt. Rows without 機関ID are left
+// out. Returns the number of rows written. Throws DbError when a statement fails.
+int fillAgeMilestoneList(Database &monthDb, Database &workDb, const QDate &currentMonth,
+                         std::optional<qint64> institutionId);
 
 } // namespace kb::launcher

@@ -260,54 +260,56 @@ ControlValues controlValuesFor(const QDate &month)
     return v;
 }
 
-void writeFeeRows(kb::Database &db, const QDate &month)
+void writeFeeSetRows(kb::Database &db, const QDate &month, int feeFlag)
 {
     const PriceHistoryEntry &entry = priceEntryOf(month);
-    const std::array<std::pair<int, const FeeSetPrices *>, 2> sets = {{{0, entry.ordinary}, {1, entry.workers}}};
-    db.execScript(QStringLiteral("DELETE FROM [M_マッサージ料金]; DELETE FROM [M_鍼灸料金]; DELETE FROM [M_往療料金];"
-                                 " DELETE FROM [M_変形徒手料金];"));
+    const FeeSetPrices *p = feeFlag == 0 ? entry.ordinary : entry.workers;
+    const auto &add = p->visitAddOn;
 
+    db.exec(QStringLiteral("DELETE FROM [M_マッサージ料金] WHERE [料金FLG]=?"), feeFlag);
     kb::Statement massage = db.prepare(QStringLiteral(
         "INSERT INTO [M_マッサージ料金] (料金FLG, 部位数, 初回料金, 温罨料金, 温電料金, 通所, 訪問1, 訪問2, 訪問3, 訪問4, 変形徒手料金) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    for (const auto &[flag, p] : sets) {
-        for (int n = 1; n <= 5; ++n) {
-            const int clinic = p->massageClinic[std::size_t(n - 1)];
-            const auto &add = p->visitAddOn;
-            massage.bindAll(flag, n, yen(p->massageFirst), yen(p->hot), yen(p->hotElectric), yen(clinic),
-                            yen(clinic + add[0]), yen(clinic + add[1]), yen(clinic + add[2]),
-                            yen(clinic + add[3]), yen(p->deformity));
-            massage.exec();
-            massage.reset();
-        }
+    for (int n = 1; n <= 5; ++n) {
+        const int clinic = p->massageClinic[std::size_t(n - 1)];
+        massage.bindAll(feeFlag, n, yen(p->massageFirst), yen(p->hot), yen(p->hotElectric), yen(clinic),
+                        yen(clinic + add[0]), yen(clinic + add[1]), yen(clinic + add[2]), yen(clinic + add[3]),
+                        yen(p->deformity));
+        massage.exec();
+        massage.reset();
     }
+
+    db.exec(QStringLiteral("DELETE FROM [M_鍼灸料金] WHERE [料金FLG]=?"), feeFlag);
     kb::Statement acu = db.prepare(QStringLiteral(
         "INSERT INTO [M_鍼灸料金] (料金FLG, 術数, 初回料金, 通所, 訪問1, 訪問2, 訪問3, 訪問4, 電療料金) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    for (const auto &[flag, p] : sets) {
-        for (int arts = 1; arts <= 2; ++arts) {
-            const int clinic = p->acuClinic[std::size_t(arts - 1)];
-            const auto &add = p->visitAddOn;
-            acu.bindAll(flag, yen(arts), yen(p->acuFirst[std::size_t(arts - 1)]), yen(clinic),
-                        yen(clinic + add[0]), yen(clinic + add[1]), yen(clinic + add[2]),
-                        yen(clinic + add[3]), yen(p->electro));
-            acu.exec();
-            acu.reset();
-        }
+    for (int arts = 1; arts <= 2; ++arts) {
+        const int clinic = p->acuClinic[std::size_t(arts - 1)];
+        acu.bindAll(feeFlag, yen(arts), yen(p->acuFirst[std::size_t(arts - 1)]), yen(clinic), yen(clinic + add[0]),
+                    yen(clinic + add[1]), yen(clinic + add[2]), yen(clinic + add[3]), yen(p->electro));
+        acu.exec();
+        acu.reset();
     }
+
+    db.exec(QStringLiteral("DELETE FROM [M_往療料金] WHERE [料金FLG]=?"), feeFlag);
     kb::Statement visit = db.prepare(QStringLiteral(
         "INSERT INTO [M_往療料金] (料金FLG, 料金ID, 開始距離, 終了距離, 往療料金, 特別地域加算) VALUES (?, ?, ?, ?, ?, ?)"));
-    for (const auto &[flag, p] : sets) {
-        visit.bindAll(flag, 1, 0.1, 4.0, yen(p->homeVisit[0]), p->specialArea);
-        visit.exec();
-        visit.reset();
-        visit.bindAll(flag, 2, 4.1, 16.0, yen(p->homeVisit[1]), p->specialArea);
-        visit.exec();
-        visit.reset();
-    }
+    visit.bindAll(feeFlag, 1, 0.1, 4.0, yen(p->homeVisit[0]), p->specialArea);
+    visit.exec();
+    visit.reset();
+    visit.bindAll(feeFlag, 2, 4.1, 16.0, yen(p->homeVisit[1]), p->specialArea);
+    visit.exec();
+}
+
+void writeFeeRows(kb::Database &db, const QDate &month)
+{
+    const PriceHistoryEntry &entry = priceEntryOf(month);
+    writeFeeSetRows(db, month, 0);
+    writeFeeSetRows(db, month, 1);
+    db.exec(QStringLiteral("DELETE FROM [M_変形徒手料金]"));
     kb::Statement deformity = db.prepare(QStringLiteral(
         "INSERT INTO [M_変形徒手料金] (料金FLG, 肢数, 初回料金, 料金) VALUES (?, ?, ?, ?)"));
-    for (const auto &[flag, p] : sets) {
+    for (const auto &[flag, p] : {std::pair{0, entry.ordinary}, std::pair{1, entry.workers}}) {
         for (int limbs = 1; limbs <= 4; ++limbs) {
             deformity.bindAll(flag, limbs, yen(p->oldDeformityFirst), yen(p->oldDeformityPerLimb * limbs));
             deformity.exec();

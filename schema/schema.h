@@ -60,6 +60,11 @@ PricePeriod pricePeriodOf(const QDate &month);
 // Replaces every row of M_マッサージ料金, M_鍼灸料金, M_往療料金 and the older
 // M_変形徒手料金 with the prices of the period of `month`.
 void writeFeeRows(kb::Database &db, const QDate &month);
+// Replaces the rows of one fee set (料金FLG feeFlag: 0 ordinary, 1 workers'
+// compensation) in M_マッサージ料金, M_鍼灸料金 and M_往療料金, table after
+// table, with the prices in force for `month`. The other fee set and
+// M_変形徒手料金 stay as they are.
+void writeFeeSetRows(kb::Database &db, const QDate &month, int feeFlag);
 
 // Values of the control row M_管理 as the updates leave them for a month.
 struct ControlValues

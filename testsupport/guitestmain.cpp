@@ -1,4 +1,6 @@
-// Fonts, PDF writing and the preview windows need a QApplication.
+// The main() of the test programs that need a QApplication: windows, local
+// sockets, fonts, PDF writing and report previews. Offscreen unless the
+// environment names another platform.
 #include <QApplication>
 
 #include <gtest/gtest.h>

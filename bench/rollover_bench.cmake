@@ -1,0 +1,1 @@
+kb_add_benchmark(rollover_bench SOURCES rollover_bench.cpp DEPS kb_rollover kb_testsupport)

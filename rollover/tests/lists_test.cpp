@@ -1,0 +1,125 @@
+#include "common/eradate.h"
+#include "rollover/tests/rolloverfixture.h"
+
+using namespace kb;
+using kb::test::RolloverEnv;
+
+namespace {
+
+const QString ConsentQuestion =
+    QStringLiteral("同意期間 期限切れリストを発行しますか？\r\n発行する時は はい を選択して下さい");
+const QString AgeQuestion =
+    QStringLiteral("満65歳、満70歳及び満75歳到達者リストを発行しますか？\r\n発行する時は  はい を選択して下さい");
+
+// A sheet of institution `institution` born on 昭和 y/m/d whose consent ends on 令和 6/endMonth/endDay.
+void addSheet(Database &db, const QString &id, int institution, int y, int m, int d, int endMonth, int endDay)
+{
+    RolloverEnv::insert(db, QStringLiteral("E_受療者票"),
+                        {{QStringLiteral("患者ID"), id}, {QStringLiteral("患者名"), QStringLiteral("患者") + id},
+                         {QStringLiteral("機関ID"), institution}, {QStringLiteral("生年月日（年号）"), 3},
+                         {QStringLiteral("生年月日（年）"), y}, {QStringLiteral("生年月日（月）"), m},
+                         {QStringLiteral("生年月日（日）"), d}});
+    RolloverEnv::insert(db, QStringLiteral("E_受療者票（傷病等）"),
+                        {{QStringLiteral("患者ID"), id}, {QStringLiteral("傷病名"), QStringLiteral("腰痛")},
+                         {QStringLiteral("同意要加療期間年月日_至（年号）"), 5},
+                         {QStringLiteral("同意要加療期間年月日_至（年）"), 6},
+                         {QStringLiteral("同意要加療期間年月日_至（月）"), endMonth},
+                         {QStringLiteral("同意要加療期間年月日_至（日）"), endDay}});
+    RolloverEnv::insert(db, QStringLiteral("E_受療者票（保険証）"),
+                        {{QStringLiteral("患者ID"), id}, {QStringLiteral("保険者番号"), QStringLiteral("01390012")},
+                         {QStringLiteral("被保険者証記号"), QStringLiteral("岬")},
+                         {QStringLiteral("被保険者証番号"), QStringLiteral("12")}});
+}
+
+void addListedSheets(RolloverEnv &env)
+{
+    Database db = env.install->openMonth();
+    db.exec(QStringLiteral("INSERT INTO [M_機関] ([機関ID],[施術者名]) VALUES (1,'岬野 太郎'),(2,'汐見 花子')"));
+    addSheet(db, QStringLiteral("0001"), 1, 34, 6, 15, 6, 30); // 65 in June, consent ends in June
+    addSheet(db, QStringLiteral("0002"), 2, 29, 7, 1, 7, 15);  // 70 in July, consent ends in July
+    addSheet(db, QStringLiteral("0003"), 0, 34, 6, 20, 6, 10); // no institution: in neither list
+    addSheet(db, QStringLiteral("0004"), 1, 35, 6, 1, 9, 30);  // 64, consent ends later
+}
+
+QStringList workRows(RolloverEnv &env, const QString &table, int column)
+{
+    Database work = env.install->openWork();
+    QStringList list;
+    Statement st = work.prepare(QStringLiteral("SELECT * FROM [%1] ORDER BY rowid").arg(table));
+    while (st.step())
+        list << st.text(column);
+    return list;
+}
+
+} // namespace
+
+TEST(RolloverLists, BothListsOfEveryInstitutionArePrintedOnYes)
+{
+    RolloverEnv env(QDate(2024, 5, 1));
+    env.installListTemplates();
+    addListedSheets(env);
+    MessageService::queueAnswer(MsgResult::Yes);
+    MessageService::queueAnswer(MsgResult::Yes);
+    const rollover::RolloverOutcome outcome = env.run(true);
+    ASSERT_TRUE(outcome.succeeded) << qPrintable(outcome.failure);
+
+    EXPECT_EQ(RolloverEnv::texts(), QStringList({ConsentQuestion, AgeQuestion}));
+    EXPECT_EQ(RolloverEnv::titles(), QStringList({QStringLiteral("印刷"), QStringLiteral("印刷")}));
+    // Patient IDs (column 4 and 6): both institutions, each in its own month.
+    EXPECT_EQ(workRows(env, QStringLiteral("W_期末繰越（同意要加療日）"), 3), QStringList({QStringLiteral("0001"), QStringLiteral("0002")}));
+    EXPECT_EQ(workRows(env, QStringLiteral("W_期末繰越（同意要加療日）"), 0), QStringList({QStringLiteral("6月分"), QStringLiteral("7月分")}));
+    EXPECT_EQ(workRows(env, QStringLiteral("W_期末繰越（満年齢）"), 5), QStringList({QStringLiteral("0001"), QStringLiteral("0002")}));
+    EXPECT_EQ(workRows(env, QStringLiteral("W_期末繰越（満年齢）"), 10), QStringList({QStringLiteral("65"), QStringLiteral("70")}));
+
+    const QList<ReportCallRecord> prints = ReportRecorder::calls();
+    ASSERT_EQ(prints.size(), 2);
+    const QString today = *FormatEra(QDate::currentDate(), QStringLiteral("ggg e年m月d日"));
+    const QStringList templates = {QStringLiteral("R_期末繰越（要加療日）.rpt"), QStringLiteral("R_期末繰越（満年齢）.rpt")};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(prints[i].templatePath.endsWith(QStringLiteral("/Reports/") + templates[i])) << qPrintable(prints[i].templatePath);
+        EXPECT_EQ(prints[i].output, ReportOutput::Print);
+        EXPECT_EQ(prints[i].formulas, (QList<QPair<QString, QVariant>>{{QStringLiteral("出力日付"), today}}));
+        EXPECT_FALSE(prints[i].topMargin.has_value());
+        EXPECT_TRUE(prints[i].failure.isEmpty()) << qPrintable(prints[i].failure);
+    }
+}
+
+TEST(RolloverLists, NoAnswerPrintsNothingAndTheRunGoesOn)
+{
+    RolloverEnv env(QDate(2024, 5, 1));
+    env.installListTemplates();
+    addListedSheets(env);
+    MessageService::queueAnswer(MsgResult::No);
+    MessageService::queueAnswer(MsgResult::No);
+    ASSERT_TRUE(env.run(true).succeeded);
+    EXPECT_EQ(RolloverEnv::texts(), QStringList({ConsentQuestion, AgeQuestion}));
+    EXPECT_TRUE(ReportRecorder::calls().isEmpty());
+    EXPECT_TRUE(QFileInfo(env.install->monthDbPath(env.next())).isFile());
+}
+
+TEST(RolloverLists, EmptyListsTellSoUnderTheirOwnTitles)
+{
+    RolloverEnv env(QDate(2024, 5, 1));
+    ASSERT_TRUE(env.run(true).succeeded);
+    EXPECT_EQ(RolloverEnv::texts(), QStringList({QStringLiteral("同意期間 期限切れデータはありません"),
+                                                 QStringLiteral("満65歳、満70歳及び満75歳到達者データはありません")}));
+    EXPECT_EQ(RolloverEnv::titles(), QStringList({QStringLiteral("印刷データ"), QStringLiteral("印刷")}));
+    EXPECT_EQ(MessageService::shown().first().icon, MsgIcon::Information);
+    EXPECT_TRUE(ReportRecorder::calls().isEmpty());
+}
+
+TEST(RolloverLists, FlagOffTouchesNeitherWorkTable)
+{
+    RolloverEnv env(QDate(2024, 5, 1));
+    addListedSheets(env);
+    {
+        Database work = env.install->openWork();
+        work.exec(QStringLiteral("INSERT INTO [W_期末繰越（同意要加療日）] ([患者ID]) VALUES ('keep')"));
+        work.exec(QStringLiteral("INSERT INTO [W_期末繰越（満年齢）] ([患者ID]) VALUES ('keep')"));
+    }
+    ASSERT_TRUE(env.run(false).succeeded);
+    EXPECT_EQ(workRows(env, QStringLiteral("W_期末繰越（同意要加療日）"), 3), QStringList({QStringLiteral("keep")}));
+    EXPECT_EQ(workRows(env, QStringLiteral("W_期末繰越（満年齢）"), 5), QStringList({QStringLiteral("keep")}));
+    EXPECT_TRUE(MessageService::shown().isEmpty());
+    EXPECT_TRUE(ReportRecorder::calls().isEmpty());
+}
