@@ -132,16 +132,20 @@ TEST(RolloverCrashSafety, KilledAtAnyCheckpointTheNextStartRollsOver)
 TEST(RolloverCrashSafety, AnExistingNextMonthIsRefusedAndLeftByteForByte)
 {
     // Folder 202405 holds the month 2024/03, so the run would build 202404,
-    // which exists: as a month with its database, or as a folder of other files.
-    for (bool withDatabase : {true, false}) {
+    // which exists: as a month with its database, as a folder of other files,
+    // or as a file.
+    enum class Existing { Month, OtherFiles, File };
+    for (Existing kind : {Existing::Month, Existing::OtherFiles, Existing::File}) {
         RolloverEnv env(QDate(2024, 3, 1));
         ASSERT_TRUE(QDir().rename(env.install->monthFolder(), env.install->dataFolder() + QStringLiteral("/202405")));
         const QString existing = env.install->dataFolder() + QStringLiteral("/202404");
-        if (withDatabase) {
+        if (kind == Existing::Month) {
             env.install->addMonth(QDate(2024, 4, 1));
         } else {
-            ASSERT_TRUE(QDir().mkdir(existing));
-            QFile memo(existing + QStringLiteral("/memo.txt"));
+            if (kind == Existing::OtherFiles) {
+                ASSERT_TRUE(QDir().mkdir(existing));
+            }
+            QFile memo(kind == Existing::File ? existing : existing + QStringLiteral("/memo.txt"));
             ASSERT_TRUE(memo.open(QIODevice::WriteOnly));
             memo.write("kept");
         }
@@ -156,12 +160,12 @@ TEST(RolloverCrashSafety, AnExistingNextMonthIsRefusedAndLeftByteForByte)
         QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("Cmd_更新開始")), Qt::LeftButton);
 
         const QStringList texts = RolloverEnv::texts();
-        ASSERT_EQ(texts.size(), 3) << withDatabase;
+        ASSERT_EQ(texts.size(), 3) << int(kind);
         EXPECT_TRUE(texts[1].contains(QStringLiteral("202404"))) << qPrintable(texts[1]);
         EXPECT_TRUE(texts[1].contains(QStringLiteral("何も変更していません"))) << qPrintable(texts[1]);
         EXPECT_EQ(texts[2], FailureText);
         EXPECT_FALSE(RolloverEnv::titles().contains(QStringLiteral("期末繰越完了")));
         EXPECT_FALSE(window.isVisible());
-        EXPECT_EQ(env.dataListing(), before) << withDatabase;
+        EXPECT_EQ(env.dataListing(), before) << int(kind);
     }
 }

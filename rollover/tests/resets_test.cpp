@@ -144,10 +144,29 @@ TEST(RolloverResets, EverythingElseGoesOverUnchanged)
     ASSERT_TRUE(before.filter(QStringLiteral("E_受療者票（人体図）: ")).size() > 0);
     ASSERT_TRUE(env.run().succeeded);
     EXPECT_EQ(env.dumpMonth(env.next(), changed), before);
+    // The new month keeps the file's salt, so its key is derived once for every month.
+    const auto salt = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.read(16) : QByteArray();
+    };
+    EXPECT_EQ(salt(env.install->monthDbPath(env.next())), salt(env.install->monthDbPath()));
     // M_管理 changes its month alone.
     Database oldDb = env.install->openMonth(env.latest());
     Database newDb = env.install->openMonth(env.next());
     QStringList control = RolloverEnv::dumpTable(oldDb, QStringLiteral("M_管理"));
     control.first().replace(QStringLiteral("2024-04-01"), QStringLiteral("2024-05-01"));
     EXPECT_EQ(RolloverEnv::dumpTable(newDb, QStringLiteral("M_管理")), control);
+}
+
+TEST(RolloverResets, CopyTakesTheCommittedStateWhileAnotherProgramWrites)
+{
+    RolloverEnv env(QDate(2024, 4, 1));
+    Database other = env.install->openMonth();
+    other.execScript(QStringLiteral("BEGIN IMMEDIATE"));
+    other.exec(QStringLiteral("UPDATE [M_管理] SET [県番号]='99'"));
+    const rollover::RolloverOutcome outcome = env.run();
+    other.execScript(QStringLiteral("ROLLBACK"));
+    ASSERT_TRUE(outcome.succeeded) << qPrintable(outcome.failure);
+    Database db = env.install->openMonth(env.next());
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT [県番号] FROM [M_管理]"))->toString(), QStringLiteral("39"));
 }
