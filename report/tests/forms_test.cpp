@@ -1,0 +1,601 @@
+// The document templates of the system: every folder's templates checked
+// against a fresh work database, and the patients' forms printed from demo
+// rows and from the blank-form placeholder rows.
+#include "report/printreport.h"
+#include "report/reportdata.h"
+#include "report/reporttemplate.h"
+#include "report/tests/pdftext.h"
+#include "common/apppaths.h"
+#include "platform/database.h"
+#include "platform/messageservice.h"
+#include "schema/schema.h"
+#include "testsupport/testsupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace kb {
+namespace {
+
+QString sourceDir()
+{
+    return qEnvironmentVariable("KERBORA_TEST_SOURCE_DIR", QStringLiteral(KERBORA_SOURCE_DIR));
+}
+
+QString nfkc(const QString &s)
+{
+    QString t = s.normalized(QString::NormalizationForm_KC);
+    t.remove(u' ');
+    return t;
+}
+
+// Every template of every source folder, by its path under the folder.
+QMap<QString, QStringList> templatesByName()
+{
+    QMap<QString, QStringList> out;
+    const QDir root(sourceDir());
+    for (const QString &sub : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString folder = root.filePath(sub + QStringLiteral("/templates"));
+        if (!QFileInfo(folder).isDir())
+            continue;
+        QDirIterator it(folder, {QStringLiteral("*.rpt")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            out[QDir(folder).relativeFilePath(path)].append(path);
+        }
+    }
+    return out;
+}
+
+// The formula fields each patient document declares, exactly (the printing
+// programs set them by name).
+const QMap<QString, QStringList> &expectedFormulas()
+{
+    static const QStringList claim = {QStringLiteral("月度（年号）"), QStringLiteral("月度（年）"), QStringLiteral("月度（月）"),
+                                      QStringLiteral("月"),          QStringLiteral("保険制度"),  QStringLiteral("機関コード"),
+                                      QStringLiteral("会社名1"),     QStringLiteral("会社名2")};
+    static const QStringList welfare = claim + QStringList{QStringLiteral("まる福種別S"), QStringLiteral("まる福種別E")};
+    static const QStringList statement = {QStringLiteral("月度（年号）"), QStringLiteral("月度（年）"), QStringLiteral("月度（月）"),
+                                          QStringLiteral("印刷形式")};
+    static const QMap<QString, QStringList> m = {
+        {QStringLiteral("R_施術録（表面）.rpt"),
+         {QStringLiteral("月度"), QStringLiteral("施術者名"), QStringLiteral("施術者登録番号"), QStringLiteral("会社名1"), QStringLiteral("会社名2")}},
+        {QStringLiteral("R_施術録（裏面）.rpt"), {QStringLiteral("月数")}},
+        {QStringLiteral("R_レセプト.rpt"), claim},
+        {QStringLiteral("R_レセプト（旧様式）.rpt"), claim},
+        {QStringLiteral("データ/dR_レセプト.rpt"), claim},
+        {QStringLiteral("データ/dR_レセプト（旧様式）.rpt"), claim},
+        {QStringLiteral("R_まる福.rpt"), welfare},
+        {QStringLiteral("R_まる福（旧様式）.rpt"), welfare},
+        {QStringLiteral("データ/dR_まる福.rpt"), welfare},
+        {QStringLiteral("データ/dR_まる福（旧様式）.rpt"), welfare},
+        {QStringLiteral("R_施術報告書.rpt"), {QStringLiteral("会社名1"), QStringLiteral("会社名2"), QStringLiteral("医師名の印字")}},
+        {QStringLiteral("R_領収書.rpt"),
+         {QStringLiteral("会社名1"), QStringLiteral("会社名2"), QStringLiteral("端数処理"), QStringLiteral("印刷用紙")}},
+        {QStringLiteral("R_同意書.rpt"), {}},
+        {QStringLiteral("R_同意書（旧様式）.rpt"), {}},
+        {QStringLiteral("R_往療内訳表.rpt"), {QStringLiteral("往療月度"), QStringLiteral("出張専門FLG")}},
+        {QStringLiteral("R_状態記入書.rpt"), {QStringLiteral("状態月度")}},
+        {QStringLiteral("R_一部負担金明細書.rpt"), statement},
+        {QStringLiteral("R_一部負担金明細書（旧様式）.rpt"), statement},
+        {QStringLiteral("R_一部負担金明細書（１日）.rpt"), statement},
+    };
+    return m;
+}
+
+// What a data-only twin must hold: the data elements of its standard template
+// (fields, formulas and the marks drawn by a condition), nothing printed on
+// the paper.
+bool isData(const ReportElement &e)
+{
+    return e.kind == ReportElement::Kind::Field || e.kind == ReportElement::Kind::Formula
+        || (e.kind == ReportElement::Kind::Text && !e.conditionNames.isEmpty() && e.content.size() <= 2);
+}
+
+QString describe(const ReportElement &e)
+{
+    return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10")
+        .arg(int(e.kind))
+        .arg(e.x)
+        .arg(e.y)
+        .arg(e.w)
+        .arg(e.h)
+        .arg(e.content, e.from, e.condition + e.conditionValues.join(u','), e.format)
+        .arg(QStringLiteral("%1/%2/%3/%4/%5").arg(e.charFirst).arg(e.charLast).arg(e.cells).arg(e.size).arg(int(e.align)));
+}
+
+QStringList dataElements(const ReportTemplate &t, bool onlyData)
+{
+    QStringList out;
+    for (const ReportBand *b : {&t.pageHeader, &t.groupHeader, &t.detail, &t.groupFooter, &t.reportFooter, &t.pageFooter}) {
+        out << QStringLiteral("band %1 %2").arg(int(b->kind)).arg(b->height);
+        for (const ReportElement &e : b->elements) {
+            if (!onlyData || isData(e))
+                out << describe(e);
+        }
+    }
+    return out;
+}
+
+TEST(Templates, EveryFolderParsesAndReadsTheWorkDatabase)
+{
+    QTemporaryDir dir;
+    Database work;
+    work.open(dir.filePath(QStringLiteral("Work.mdb")), std::nullopt, Database::OpenMode::ReadWriteCreate);
+    schema::createWorkTemplate(work);
+
+    const QMap<QString, QStringList> all = templatesByName();
+    for (const QString &name : expectedFormulas().keys())
+        EXPECT_TRUE(all.contains(name)) << "missing template " << name.toStdString();
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        // The run command copies every folder into one Reports: a second file
+        // of the same name would silently replace the first.
+        EXPECT_EQ(it->size(), 1) << it.key().toStdString() << " stands in " << it->join(u' ').toStdString();
+        const QString &path = it->first();
+        const TemplateParseResult r = loadReportTemplate(path);
+        ASSERT_TRUE(r.report) << path.toStdString() << ": " << r.error.toStdString();
+        // The engine's own sample reads the tables of its tests, not the work database.
+        QString error;
+        if (!path.contains(QStringLiteral("/report/templates/")))
+            EXPECT_TRUE(loadReportData(work, *r.report, &error)) << path.toStdString() << ": " << error.toStdString();
+        if (expectedFormulas().contains(it.key())) {
+            QStringList declared;
+            for (const auto &f : r.report->formulas)
+                declared << f.first;
+            EXPECT_EQ(declared, expectedFormulas().value(it.key())) << it.key().toStdString();
+            EXPECT_EQ(r.report->marginTop + r.report->marginLeft + r.report->marginBottom + r.report->marginRight, 0)
+                << it.key().toStdString();
+        }
+        const QString base = QFileInfo(path).fileName();
+        if (it.key().startsWith(QStringLiteral("データ/d"))) {
+            const QString standard = it.key().mid(QStringLiteral("データ/d").size());
+            ASSERT_TRUE(all.contains(standard)) << base.toStdString();
+            const TemplateParseResult s = loadReportTemplate(all.value(standard).first());
+            ASSERT_TRUE(s.report);
+            EXPECT_EQ(dataElements(*r.report, false), dataElements(*s.report, true)) << base.toStdString();
+            EXPECT_EQ(r.report->main.where.size(), s.report->main.where.size());
+            EXPECT_EQ(r.report->paperMm, s.report->paperMm);
+        }
+    }
+}
+
+// Rows written by column name: a map of column to value.
+void insert(Database &db, const QString &table, const QList<QPair<QString, QVariant>> &values)
+{
+    QStringList cols, marks;
+    for (const auto &v : values) {
+        cols << quoteIdentifier(v.first);
+        marks << QStringLiteral("?");
+    }
+    Statement st = db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(quoteIdentifier(table), cols.join(u','), marks.join(u',')));
+    for (int i = 0; i < values.size(); ++i)
+        st.bind(i + 1, values[i].second);
+    st.exec();
+}
+
+using Row = QList<QPair<QString, QVariant>>;
+QPair<QString, QVariant> v(const char *column, const QVariant &value)
+{
+    return {QString::fromUtf8(column), value};
+}
+QVariant t(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+class Forms : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_install.isValid()) << m_install.error().toStdString();
+        setApplicationPaths(m_install.root() + u'/');
+        // The Reports folder as the run command lays it out.
+        const QMap<QString, QStringList> all = templatesByName();
+        for (auto it = all.begin(); it != all.end(); ++it) {
+            const QString target = appPaths().ReportsFolder + it.key();
+            QDir().mkpath(QFileInfo(target).path());
+            ASSERT_TRUE(QFile::copy(it->first(), target));
+        }
+        m_db = m_install.openWork(false);
+        MessageService::reset();
+        MessageService::setScripted(true);
+        // KERBORA_FORMS_PDF_DIR keeps the documents to look at.
+        ReportRecorder::start(qEnvironmentVariable("KERBORA_FORMS_PDF_DIR", m_out.path()));
+    }
+    void TearDown() override
+    {
+        ReportRecorder::stop();
+        MessageService::reset();
+    }
+
+    ReportCallRecord print(const char *templ, QList<QPair<QString, QVariant>> formulas = {},
+                           const char *margins = "", bool dataOnly = false,
+                           ReportPaper paper = ReportPaper::Template)
+    {
+        ReportRequest r;
+        r.templateName = QString::fromUtf8(templ);
+        r.formulas = std::move(formulas);
+        r.marginSection = QString::fromUtf8(margins);
+        r.dataOnly = dataOnly;
+        r.paper = paper;
+        r.workDatabase = &m_db;
+        EXPECT_TRUE(PrintReportTemplate(r)) << templ << ": " << ReportRecorder::lastCall().failure.toStdString();
+        const ReportCallRecord rec = ReportRecorder::lastCall();
+        EXPECT_TRUE(rec.failure.isEmpty()) << rec.failure.toStdString();
+        EXPECT_EQ(test::pdfPageCount(rec.pdfPath), rec.pageCount);
+        return rec;
+    }
+    QString text(const ReportCallRecord &rec) { return test::pdfTextCompact(rec.pdfPath); }
+
+    // Two claim rows: a massage patient of 国民健保 and an acupuncture patient
+    // of 後期高齢者 with welfare kind 3.
+    void claimRows()
+    {
+        insert(m_db, QStringLiteral("R_レセプト"),
+               {v("患者ID", t("0001")), v("患者名", t("岬野 太郎")), v("施術種別", 0), v("性別", 1), v("保険制度", t("国民健保")),
+                v("本人家族区分", 2), v("負担割合", 3), v("まる福種別", 0), v("保険者番号", t("138123")),
+                v("被保険者証記号", t("記12")), v("被保険者証番号", t("345")), v("被保険者名（表示）", t("岬野 太郎")),
+                v("傷病名（表示）", t("腰痛症")), v("腰痛症FLG", 1), v("同意医師名", t("山田 一郎")), v("転帰", 2),
+                v("施術日数", 8), v("施術開始日（年号）", t("令和")), v("施術開始日", t("070301")),
+                v("施術終了日（年号）", t("令和")), v("施術終了日", t("070331")), v("施術総料金", 12345),
+                v("一部負担額", 3704), v("施術所名", t("みさき治療院")), v("施術者名", t("岬 一郎")),
+                v("口座印字FLG", 1), v("口座番号", t("1234567")), v("金融機関名", t("汐見銀行")),
+                v("施術報告書交付FLG", 1), v("交付年号名", t("令和")), v("交付日（年）", 7), v("交付日（月）", 3),
+                v("交付日（日）", 28), v("施術報告書（内容）", t("週二回の施術")), v("処理年月", 202503.0),
+                v("ﾚｾﾌﾟﾄ摘要", t("一行目\r\n二行目\r三行目\n四行目"))});
+        insert(m_db, QStringLiteral("R_レセプト"),
+               {v("患者ID", t("0002")), v("患者名", t("岬野 花子")), v("施術種別", 1), v("性別", 2),
+                v("保険制度", t("後期高齢者")), v("負担割合", 1), v("まる福種別", 3), v("（まる福）福祉番号", t("81390017")),
+                v("（まる福）市町村名", t("汐見市")), v("（まる福）受給者番号", t("7654321")), v("保険者番号", t("39123456")),
+                v("転帰", 1), v("施術日数", 4), v("施術開始日", t("070303")), v("施術終了日", t("070331")),
+                v("施術総料金", 8800), v("一部負担額", 880), v("（まる福）負担額", 380), v("自己負担額", 500),
+                v("口座（表示）", t("汐見銀行 本店\n普通 7654321")), v("福祉施術所名FLG", 1), v("施術所名", t("みさき治療院")),
+                v("施術報告書交付FLG", 0), v("同意医師名", t("川田 二郎"))});
+        for (const char *sub : {"R_レセプト（施術日）", "R_レセプト（施術内容）", "R_レセプト（往療）", "R_レセプト（マッサージ）",
+                                "R_レセプト（鍼灸）"}) {
+            insert(m_db, QString::fromUtf8(sub), {v("患者ID", t("0001"))});
+            insert(m_db, QString::fromUtf8(sub), {v("患者ID", t("0002"))});
+        }
+        m_db.exec(QStringLiteral("UPDATE [R_レセプト（施術日）] SET 日3 = '○', 日17 = '○' WHERE 患者ID = '0001'"));
+        m_db.exec(QStringLiteral("UPDATE [R_レセプト（施術内容）] SET 施術1通所単価 = 450, 施術1通所回数 = 8, "
+                                 "施術1通所金額 = 3600 WHERE 患者ID = '0001'"));
+        m_db.exec(QStringLiteral("UPDATE [R_レセプト（マッサージ）] SET 施術1単価 = 450, 施術1回数 = 8, 施術1金額 = 3600 "
+                                 "WHERE 患者ID = '0001'"));
+    }
+
+    test::TestInstall m_install{QDate(2025, 3, 1)};
+    Database m_db;
+    QTemporaryDir m_out;
+};
+
+const QList<QPair<QString, QVariant>> kClaimFormulas(const char *system)
+{
+    return {{QStringLiteral("月度（年号）"), QStringLiteral("令和")}, {QStringLiteral("月度（年）"), QStringLiteral("7")},
+            {QStringLiteral("月度（月）"), QStringLiteral("3")},    {QStringLiteral("月"), QStringLiteral("3")},
+            {QStringLiteral("保険制度"), QString::fromUtf8(system)}, {QStringLiteral("機関コード"), QStringLiteral("3912345")},
+            {QStringLiteral("会社名1"), QStringLiteral("第一社")},  {QStringLiteral("会社名2"), QStringLiteral("第二社")}};
+}
+
+TEST_F(Forms, ClaimFormsKeepToTheirInsuranceSystem)
+{
+    claimRows();
+    for (const char *form : {"R_レセプト.rpt", "R_レセプト（旧様式）.rpt"}) {
+        const ReportCallRecord rec = print(form, kClaimFormulas("国民健保"), "レセプト");
+        EXPECT_EQ(rec.pageCount, 1) << form;
+        EXPECT_EQ(rec.formulasSet.size(), 8);
+        EXPECT_EQ(rec.paper, ReportPaper::Template);
+        EXPECT_NEAR(test::pdfPageSizeMm(rec.pdfPath).width(), 210, 1);
+        const QString s = text(rec);
+        for (const char *expected : {"岬野太郎", "12,345", "3,704", "8,641", "令和", "腰痛症", "みさき治療院", "汐見銀行",
+                                     "一行目", "四行目", "第一社", "3,600"})
+            EXPECT_TRUE(s.contains(nfkc(QString::fromUtf8(expected)))) << form << " lacks " << expected;
+        EXPECT_FALSE(s.contains(nfkc(QStringLiteral("岬野花子")))) << form;
+    }
+    EXPECT_EQ(print("R_レセプト.rpt", kClaimFormulas("後期高齢者")).pageCount, 1);
+    EXPECT_TRUE(text(ReportRecorder::lastCall()).contains(nfkc(QStringLiteral("岬野花子"))));
+    // A system no row has prints no claim of another patient.
+    const ReportCallRecord none = print("R_レセプト.rpt", kClaimFormulas("共済組合"));
+    EXPECT_FALSE(text(none).contains(nfkc(QStringLiteral("岬野"))));
+}
+
+TEST_F(Forms, ClaimDigitsAndDatesLandInTheirBoxes)
+{
+    claimRows();
+    const ReportCallRecord rec = print("R_レセプト.rpt", kClaimFormulas("国民健保"));
+    const QList<test::PdfWord> words = test::pdfWords(rec.pdfPath);
+    // Insurer number: eight 6 mm boxes from 30 mm; "138123" fills the last six.
+    QList<int> cells;
+    for (const test::PdfWord &w : words) {
+        const double top = w.yMin / test::PointsPerMm;
+        if (top > 19 && top < 25 && w.xMin / test::PointsPerMm < 78 && w.text.at(0).isDigit()) {
+            const double from = w.xMin / test::PointsPerMm - 30, to = w.xMax / test::PointsPerMm - 30;
+            const int cell = int(from / 6);
+            EXPECT_LE(to, (cell + 1) * 6 + 0.01) << w.text.toStdString() << " runs over its box";
+            EXPECT_EQ(w.text.size(), 1) << w.text.toStdString();
+            cells << cell;
+        }
+    }
+    EXPECT_EQ(cells, (QList<int>{2, 3, 4, 5, 6, 7}));
+    // Period "070301" to "070331" in year, month and day boxes.
+    const QString s = text(rec);
+    EXPECT_TRUE(s.contains(QStringLiteral("07年03月01日"))) << s.toStdString();
+    EXPECT_TRUE(s.contains(QStringLiteral("07年03月31日")));
+}
+
+TEST_F(Forms, DataOnlyTwinsPrintTheSameWordsAtTheSamePlaces)
+{
+    claimRows();
+    const struct { const char *form; QList<QPair<QString, QVariant>> formulas; } cases[] = {
+        {"R_レセプト.rpt", kClaimFormulas("国民健保")},
+        {"R_レセプト（旧様式）.rpt", kClaimFormulas("国民健保")},
+        {"R_まる福.rpt", kClaimFormulas("") + QList<QPair<QString, QVariant>>{{QStringLiteral("まる福種別S"), qint16(3)}, {QStringLiteral("まる福種別E"), qint16(3)}}},
+        {"R_まる福（旧様式）.rpt", kClaimFormulas("") + QList<QPair<QString, QVariant>>{{QStringLiteral("まる福種別S"), qint16(1)}, {QStringLiteral("まる福種別E"), qint16(5)}}},
+    };
+    for (const auto &c : cases) {
+        const QList<test::PdfWord> standard = test::pdfWords(print(c.form, c.formulas).pdfPath);
+        const QList<test::PdfWord> twin = test::pdfWords(print(c.form, c.formulas, "", true).pdfPath);
+        EXPECT_TRUE(ReportRecorder::lastCall().templatePath.endsWith(QStringLiteral("データ/d") + QString::fromUtf8(c.form)));
+        ASSERT_FALSE(twin.isEmpty()) << c.form;
+        for (const test::PdfWord &w : twin) {
+            bool found = false;
+            for (const test::PdfWord &s : standard)
+                found = found || (s.text == w.text && std::abs(s.xMin - w.xMin) < 0.5 && std::abs(s.yMin - w.yMin) < 0.5);
+            EXPECT_TRUE(found) << c.form << ": " << w.text.toStdString() << " moved or is new";
+        }
+        // The captions stay on the paper.
+        bool caption = false;
+        for (const test::PdfWord &w : twin)
+            caption = caption || w.text.contains(nfkc(QStringLiteral("保険者番号")));
+        EXPECT_FALSE(caption) << c.form;
+    }
+}
+
+TEST_F(Forms, WelfareFormsKeepToTheirRange)
+{
+    claimRows();
+    auto formulas = [](int from, int to) {
+        return kClaimFormulas("") + QList<QPair<QString, QVariant>>{{QStringLiteral("まる福種別S"), qint16(from)},
+                                                                     {QStringLiteral("まる福種別E"), qint16(to)}};
+    };
+    for (const char *form : {"R_まる福.rpt", "R_まる福（旧様式）.rpt"}) {
+        const ReportCallRecord rec = print(form, formulas(2, 5), "まる福");
+        EXPECT_EQ(rec.pageCount, 1);
+        const QString s = text(rec);
+        for (const char *expected : {"岬野花子", "81390017", "汐見市", "380", "500", "汐見銀行本店", "普通7654321", "みさき治療院"})
+            EXPECT_TRUE(s.contains(nfkc(QString::fromUtf8(expected)))) << form << " lacks " << expected;
+        EXPECT_FALSE(s.contains(nfkc(QStringLiteral("岬野太郎"))));
+    }
+    const ReportCallRecord none = print("R_まる福.rpt", formulas(1, 1));
+    EXPECT_FALSE(text(none).contains(nfkc(QStringLiteral("岬野"))));
+}
+
+TEST_F(Forms, TreatmentReportOnlyForIssuedRowsAndTheDoctorAsAsked)
+{
+    claimRows();
+    for (int hide : {0, 1}) {
+        const ReportCallRecord rec = print("R_施術報告書.rpt",
+                                           {{QStringLiteral("会社名1"), QStringLiteral("第一社")},
+                                            {QStringLiteral("医師名の印字"), qint16(hide)}}, "施術報告書");
+        EXPECT_EQ(rec.pageCount, 1);
+        const QString s = text(rec);
+        EXPECT_TRUE(s.contains(nfkc(QStringLiteral("週二回の施術"))));
+        EXPECT_TRUE(s.contains(nfkc(QStringLiteral("28"))));
+        EXPECT_EQ(s.contains(nfkc(QStringLiteral("山田一郎"))), hide == 0);
+        EXPECT_FALSE(s.contains(nfkc(QStringLiteral("岬野花子"))));
+    }
+}
+
+TEST_F(Forms, ReceiptShowsTheTotalAndTheAmountLessReceiptNone)
+{
+    claimRows();
+    insert(m_db, QStringLiteral("R_レセプト（領収書）"),
+           {v("患者ID", t("0001")), v("年号名", t("令和")), v("年", t("7")), v("月", t("3")), v("日", t("31")),
+            v("材料代", 500), v("その他名", t("タオル代")), v("その他", 0), v("備考", t("次回は四月五日"))});
+    const QList<QPair<QString, QVariant>> f = {{QStringLiteral("端数処理"), QStringLiteral("一部負担金は10円未満四捨五入")},
+                                               {QStringLiteral("印刷用紙"), qint16(0)}};
+    ReportCallRecord rec = print("R_領収書.rpt", f, "領収書");
+    EXPECT_EQ(rec.pageCount, 1);
+    QSizeF paper = test::pdfPageSizeMm(rec.pdfPath);
+    EXPECT_NEAR(paper.width(), 148, 1);
+    EXPECT_NEAR(paper.height(), 210, 1);
+    QString s = text(rec);
+    for (const char *expected : {"岬野太郎", "12,345", "3,704", "4,204", "タオル代", "10円未満四捨五入", "次回は四月五日", "07年03月01日"})
+        EXPECT_TRUE(s.contains(nfkc(QString::fromUtf8(expected)))) << expected;
+    // On A4 when the caller asks for it.
+    paper = test::pdfPageSizeMm(print("R_領収書.rpt", f, "領収書", false, ReportPaper::A4Portrait).pdfPath);
+    EXPECT_NEAR(paper.width(), 210, 1);
+    EXPECT_NEAR(paper.height(), 297, 1);
+
+    // The amount-less receipt: the claim row's amounts blanked, 一部負担額 kept.
+    m_db.exec(QStringLiteral("UPDATE [R_レセプト] SET 施術日数 = 0, 施術報告書交付料 = 0, [（まる福）負担額] = 0, "
+                             "施術総料金 = 0, 自己負担額 = 0, 施術開始日 = '', 施術終了日 = ''"));
+    m_db.exec(QStringLiteral("DELETE FROM [R_レセプト（領収書）]"));
+    insert(m_db, QStringLiteral("R_レセプト（領収書）"), {v("患者ID", t("0001")), v("年号名", t("令和"))});
+    s = text(print("R_領収書.rpt", f));
+    EXPECT_TRUE(s.contains(nfkc(QStringLiteral("岬野太郎"))));
+    for (const char *hidden : {"3,704", "12,345", "4,204"})
+        EXPECT_FALSE(s.contains(nfkc(QString::fromUtf8(hidden)))) << hidden << " in " << s.toStdString();
+}
+
+TEST_F(Forms, RecordFrontShowsTheSecondChartOnlyWithTicks)
+{
+    for (const char *id : {"0001", "0002"}) {
+        insert(m_db, QStringLiteral("R_施術録（表面）"),
+               {v("患者ID", t(id)), v("患者名", QString::fromUtf8(id) == u"0001" ? t("岬野 太郎") : t("岬野 花子")),
+                v("施術種別", 0), v("転帰", 3), v("負担割数", 1), v("保険者番号", t("138123")),
+                v("経過等1", t("長い経過の記録が続く。")), v("処理年月", 202503)});
+    }
+    insert(m_db, QStringLiteral("R_施術録（人体図）"), {v("患者ID", t("0001")), v("前体幹", 1), v("後腰2", 1)});
+    insert(m_db, QStringLiteral("R_施術録（人体図）"), {v("患者ID", t("0002")), v("前体幹", 1)});
+    const ReportCallRecord rec = print("R_施術録（表面）.rpt", {{QStringLiteral("月度"), QStringLiteral("令和 7年 3月分")}}, "施術録(表面)");
+    EXPECT_EQ(rec.pageCount, 2);
+    const QList<test::PdfWord> words = test::pdfWords(rec.pdfPath);
+    int hips[2] = {0, 0};
+    for (const test::PdfWord &w : words) {
+        if (w.text == u"腰" && w.page >= 0 && w.page < 2)
+            ++hips[w.page];
+    }
+    EXPECT_EQ(hips[0], 2); // both charts
+    EXPECT_EQ(hips[1], 1); // the first chart only
+    const QString s = text(rec);
+    EXPECT_TRUE(s.contains(QStringLiteral("2025/03")));
+    EXPECT_TRUE(s.contains(nfkc(QStringLiteral("令和7年3月分"))));
+}
+
+TEST_F(Forms, RecordBackPagesByLinesAndOnlyThePatientsPlaces)
+{
+    insert(m_db, QStringLiteral("R_施術録（裏面）O"), {v("患者ID", t("9999")), v("往療番号", 1), v("往療名", t("古い往療先"))});
+    insert(m_db, QStringLiteral("R_施術録（裏面）O"), {v("患者ID", t("0001")), v("往療番号", 1), v("往療名", t("自宅")), v("日1", 3)});
+    const struct { int lines; int pages; } cases[] = {{20, 1}, {21, 2}, {41, 2}, {42, 3}};
+    for (const auto &c : cases) {
+        m_db.exec(QStringLiteral("DELETE FROM [R_施術録（裏面）H]"));
+        m_db.exec(QStringLiteral("DELETE FROM [R_施術録（裏面）M]"));
+        insert(m_db, QStringLiteral("R_施術録（裏面）H"),
+               {v("患者ID", t("0001")), v("患者名", t("岬野 太郎")), v("施術総料金", 12345), v("施術開始日", t("令和 7年 3月 1日"))});
+        for (int i = 1; i <= c.lines; ++i) {
+            if (i <= 8)
+                insert(m_db, QStringLiteral("R_施術録（裏面）M"), {v("患者ID", t("0001")), v("行", i), v("日付", QStringLiteral("3/%1").arg(i)),
+                                                                  v("料金1", 1000), v("合計金額", 1000)});
+            else
+                insert(m_db, QStringLiteral("R_施術録（裏面）M"), {v("患者ID", t("0001")), v("行", 100 + i), v("往療番号", 999)});
+        }
+        const ReportCallRecord rec = print("R_施術録（裏面）.rpt", {{QStringLiteral("月数"), 3.0}}, "施術録(裏面)");
+        EXPECT_EQ(rec.pageCount, c.pages) << c.lines << " lines";
+        const QString s = text(rec);
+        EXPECT_TRUE(s.contains(QStringLiteral("8,000"))); // the total of the day lines
+        EXPECT_TRUE(s.contains(nfkc(QStringLiteral("自宅"))));
+        EXPECT_FALSE(s.contains(nfkc(QStringLiteral("古い往療先"))));
+        EXPECT_FALSE(s.contains(QStringLiteral("999")));
+    }
+}
+
+TEST_F(Forms, BreakdownFifteenLinesAPageAndAPagePerPatient)
+{
+    const struct { int first; int second; int pages; } cases[] = {{15, 0, 1}, {16, 0, 2}, {15, 3, 2}, {30, 1, 3}};
+    for (const auto &c : cases) {
+        m_db.exec(QStringLiteral("DELETE FROM [R_往療内訳表H]"));
+        m_db.exec(QStringLiteral("DELETE FROM [R_往療内訳表M]"));
+        for (const auto &[id, n] : {std::pair{"0001", c.first}, std::pair{"0002", c.second}}) {
+            if (n == 0)
+                continue;
+            insert(m_db, QStringLiteral("R_往療内訳表H"), {v("患者ID", t(id)), v("患者名", t("岬野 太郎")), v("往療理由1", 1), v("要介護度", t("要介護3"))});
+            for (int i = 1; i <= n; ++i)
+                insert(m_db, QStringLiteral("R_往療内訳表M"), {v("患者ID", t(id)), v("行", i), v("日付", QStringLiteral("3月%1日").arg(i)), v("往療距離", 2.5)});
+        }
+        const ReportCallRecord rec = print("R_往療内訳表.rpt", {{QStringLiteral("往療月度"), QStringLiteral("令和 7年 3月分")},
+                                                                {QStringLiteral("出張専門FLG"), qint16(1)}}, "往療内訳表");
+        EXPECT_EQ(rec.pageCount, c.pages) << c.first << "+" << c.second;
+        const QString s = text(rec);
+        EXPECT_TRUE(s.contains(nfkc(QStringLiteral("出張専門"))));
+        EXPECT_TRUE(s.contains(QStringLiteral("2.5km")));
+        EXPECT_TRUE(s.contains(nfkc(QStringLiteral("要介護3"))));
+    }
+}
+
+TEST_F(Forms, ConditionStatementAndCoPaymentStatementsSplitTheirDates)
+{
+    insert(m_db, QStringLiteral("R_レセプト（状態記入書）"),
+           {v("患者ID", t("0001")), v("患者名", t("岬野 太郎")), v("施術種別", 0), v("申請日_年号", t("令和")), v("申請日", t(" 7 305")),
+            v("状態記入書", t("歩行が困難で\r\n往療を要する")), v("頻回年号1", t("令和")), v("頻回年1", t("6")), v("頻回月1", t("11"))});
+    QString s = text(print("R_状態記入書.rpt", {{QStringLiteral("状態月度"), QStringLiteral("（令和 7年 3月分）")}}));
+    for (const char *expected : {"岬野太郎", "7年3月05日", "歩行が困難で", "往療を要する", "令和7年3月分", "令和6年11月"})
+        EXPECT_TRUE(s.contains(nfkc(QString::fromUtf8(expected)))) << expected << " in " << s.toStdString();
+
+    insert(m_db, QStringLiteral("R_一部負担金明細書"),
+           {v("患者ID", t("0001")), v("患者名", t("岬野 太郎")), v("施術終了日（年号）", t("令和")), v("施術終了日", t(" 7 305")),
+            v("一部負担額", 3704), v("施術総料金", 12345), v("ﾏｯｻｰｼﾞ回数", 8), v("ﾏｯｻｰｼﾞ金額", 3600), v("施術日数", 8)});
+    const QList<QPair<QString, QVariant>> f = {{QStringLiteral("月度（年号）"), QStringLiteral("令和")},
+                                               {QStringLiteral("月度（年）"), QStringLiteral("7")},
+                                               {QStringLiteral("月度（月）"), QStringLiteral("3")},
+                                               {QStringLiteral("印刷形式"), qint16(1)}};
+    for (const char *form : {"R_一部負担金明細書.rpt", "R_一部負担金明細書（旧様式）.rpt", "R_一部負担金明細書（１日）.rpt"}) {
+        const ReportCallRecord rec = print(form, f, "一部負担金明細書");
+        EXPECT_EQ(rec.pageCount, 1);
+        const QSizeF paper = test::pdfPageSizeMm(rec.pdfPath);
+        EXPECT_NEAR(paper.width(), 210, 1) << form;
+        EXPECT_NEAR(paper.height(), 148, 1) << form;
+        s = text(rec);
+        for (const char *expected : {"岬野太郎", "3,704", "12,345", "3,600", "7年3月05日", "令和7年3月分"})
+            EXPECT_TRUE(s.contains(nfkc(QString::fromUtf8(expected)))) << form << " lacks " << expected;
+    }
+    const QSizeF a4 = test::pdfPageSizeMm(print("R_一部負担金明細書.rpt", f, "", false, ReportPaper::A4Landscape).pdfPath);
+    EXPECT_NEAR(a4.width(), 297, 1);
+}
+
+TEST_F(Forms, ConsentWordingByKind)
+{
+    insert(m_db, QStringLiteral("R_同意書"),
+           {v("患者ID", t("0001")), v("患者名", t("岬野 太郎")), v("年号", 3), v("年", t("25")), v("月", t("4")), v("日", t("30")),
+            v("施術種別", 1), v("機関ｺｰﾄﾞ", t("3912345")), v("施術所名", t("みさき治療院"))});
+    for (const char *form : {"R_同意書.rpt", "R_同意書（旧様式）.rpt"}) {
+        const QString s = text(print(form, {}, "同意書"));
+        EXPECT_TRUE(s.contains(nfkc(QStringLiteral("はり・きゅうの施術に同意する"))));
+        EXPECT_FALSE(s.contains(nfkc(QStringLiteral("マッサージの施術に同意する"))));
+        for (const char *expected : {"岬野太郎", "25年", "みさき治療院", "3912345"})
+            EXPECT_TRUE(s.contains(nfkc(QString::fromUtf8(expected)))) << expected;
+    }
+}
+
+// The placeholder rows of the blank forms: one page per form, without failure.
+TEST_F(Forms, BlankFormPlaceholderRowsPrintOneFormEach)
+{
+    const QString era = QStringLiteral("令和");
+    m_db.exec(QStringLiteral("INSERT INTO [R_施術録（表面）] (患者ID,施術種別,性別,保険制度,まる福種別,同意区別,被保険者性別,発病原因,今月初療日,処理年月) "
+                             "VALUES(' ',0,9,0,0,9,9,9,-1,202503)"));
+    insert(m_db, QStringLiteral("R_施術録（人体図）"), {v("患者ID", t(" "))});
+    insert(m_db, QStringLiteral("R_施術録（裏面）H"), {v("患者ID", t(" ")), v("施術種別", 0)});
+    for (int n = 1; n <= 20; ++n)
+        insert(m_db, QStringLiteral("R_施術録（裏面）M"), {v("患者ID", t(" ")), v("行", n), v("往療番号", 999)});
+    insert(m_db, QStringLiteral("R_施術録（裏面）O"), {v("患者ID", t("0007")), v("往療番号", 1), v("往療名", t("他の患者の往療先"))});
+    const char *subs[] = {"R_レセプト（マッサージ）", "R_レセプト（鍼灸）", "R_レセプト（往療）", "R_レセプト（施術内容）"};
+    auto claimRow = [&](const char *id, QVariant welfare, const char *system) {
+        Row row{v("患者ID", t(id)), v("施術種別", 0), v("続柄名", t(" ")), v("保険制度", t(system)), v("処理年月", 202503)};
+        if (welfare.isValid())
+            row << v("まる福種別", welfare);
+        insert(m_db, QStringLiteral("R_レセプト"), row);
+        for (const char *sub : subs)
+            insert(m_db, QString::fromUtf8(sub), {v("患者ID", t(id))});
+    };
+    claimRow("1", {}, "国民健保");
+    claimRow("1009", 9, "");
+    claimRow("1001", 1, "");
+    insert(m_db, QStringLiteral("R_レセプト"), {v("患者ID", t("9999")), v("施術種別", 0), v("施術報告書交付FLG", 1), v("交付年号名", era),
+                                               v("施術所名", t("みさき治療院"))});
+    insert(m_db, QStringLiteral("R_レセプト"), {v("患者ID", t("8888")), v("施術種別", 0), v("施術所名", t("みさき治療院"))});
+    insert(m_db, QStringLiteral("R_レセプト（領収書）"), {v("患者ID", t("8888")), v("年号名", era)});
+    insert(m_db, QStringLiteral("R_往療内訳表H"), {v("患者ID", t("1009"))});
+    for (int n = 1; n <= 15; ++n)
+        insert(m_db, QStringLiteral("R_往療内訳表M"), {v("患者ID", t("1009")), v("行", n)});
+    insert(m_db, QStringLiteral("R_レセプト（状態記入書）"),
+           {v("患者ID", t(" ")), v("施術種別", 0), v("生年月日", t("    年    月    日生")), v("初療年月日", t("           年    月    日")),
+            v("申請日_年号", era), v("施術者名", t("岬 一郎"))});
+    insert(m_db, QStringLiteral("R_一部負担金明細書"), {v("患者ID", t("000")), v("施術種別", 0), v("施術終了日（年号）", era), v("施術所名", t("みさき治療院"))});
+    insert(m_db, QStringLiteral("R_同意書"), {v("施術種別", 0), v("発病年月日（年号）", t("")), v("往療種別", -1), v("機関ｺｰﾄﾞ", t("3912345")), v("施術所名", t("みさき治療院"))});
+
+    const auto welfare = kClaimFormulas("") + QList<QPair<QString, QVariant>>{{QStringLiteral("まる福種別S"), qint16(9)}, {QStringLiteral("まる福種別E"), qint16(9)}};
+    const struct { const char *form; QList<QPair<QString, QVariant>> formulas; } forms[] = {
+        {"R_施術録（表面）.rpt", {}}, {"R_施術録（裏面）.rpt", {}}, {"R_レセプト.rpt", kClaimFormulas("国民健保")},
+        {"R_レセプト（旧様式）.rpt", kClaimFormulas("国民健保")}, {"R_まる福.rpt", welfare}, {"R_まる福（旧様式）.rpt", welfare},
+        {"R_施術報告書.rpt", {}}, {"R_領収書.rpt", {}}, {"R_同意書.rpt", {}}, {"R_同意書（旧様式）.rpt", {}},
+        {"R_往療内訳表.rpt", {}}, {"R_状態記入書.rpt", {}}, {"R_一部負担金明細書.rpt", {}},
+        {"R_一部負担金明細書（旧様式）.rpt", {}}, {"R_一部負担金明細書（１日）.rpt", {}}};
+    for (const auto &f : forms) {
+        const ReportCallRecord rec = print(f.form, f.formulas);
+        EXPECT_EQ(rec.pageCount, 1) << f.form;
+        const QString s = text(rec);
+        EXPECT_FALSE(s.contains(nfkc(QStringLiteral("他の患者の往療先")))) << f.form;
+        EXPECT_FALSE(s.contains(QStringLiteral("999"))) << f.form;
+    }
+    EXPECT_TRUE(MessageService::shown().isEmpty());
+}
+
+} // namespace
+} // namespace kb
