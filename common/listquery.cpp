@@ -56,10 +56,16 @@ BoundQuery countQuery(const ListQuerySpec &spec)
 BoundQuery pageQuery(const ListQuerySpec &spec, int position, int rows)
 {
     BoundQuery q;
-    q.sql = QStringLiteral("SELECT ") + spec.columns + fromWhere(spec, q.values);
-    if (!spec.order.isEmpty())
-        q.sql += QStringLiteral(" ORDER BY ") + spec.order;
-    q.sql += QStringLiteral(" LIMIT ? OFFSET ?");
+    const QString order = spec.order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + spec.order;
+    const QString limit = QStringLiteral(" LIMIT ? OFFSET ?");
+    if (spec.uniqueKey.isEmpty()) {
+        q.sql = QStringLiteral("SELECT ") + spec.columns + fromWhere(spec, q.values) + order + limit;
+    } else {
+        const QString key = quoteIdentifier(spec.uniqueKey);
+        q.sql = QStringLiteral("SELECT ") + spec.columns + QStringLiteral(" FROM ") + quoteIdentifier(spec.table)
+                + QStringLiteral(" WHERE ") + key + QStringLiteral(" IN (SELECT ") + key + fromWhere(spec, q.values)
+                + order + limit + QStringLiteral(")") + order;
+    }
     q.values.append(qMax(0, rows));
     q.values.append(qMax(0, position - 1));
     return q;

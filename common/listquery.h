@@ -40,6 +40,10 @@ struct ListQuerySpec
     QVariantList filterValues;
     QList<SearchTerm> terms;  // joined by AND after the filter
     QString order;            // the order, without "ORDER BY"
+    // A column whose values are unique in the table, or empty. With it a page
+    // first picks the keys of its rows and then reads only those rows, so the
+    // sort carries keys rather than whole rows of a joining view.
+    QString uniqueKey;
 };
 
 // A statement and the values of its parameters, in order.

@@ -71,6 +71,7 @@ ListQuerySpec institutionPatientQuery(qint64 institutionId, const QString &colum
     spec.filterValues = {institutionId};
     spec.terms = terms;
     spec.order = sortKey + (descending ? QStringLiteral(" DESC") : QString()) + QStringLiteral(",ﾌﾘｶﾞﾅ,患者ID");
+    spec.uniqueKey = QStringLiteral("患者ID");
     return spec;
 }
 

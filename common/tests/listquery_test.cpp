@@ -21,7 +21,9 @@ TEST(ListQuery, UserTextsAreBoundNeverSpliced)
     EXPECT_EQ(count.values, (QVariantList{7, QStringLiteral("1%_"), QStringLiteral("ｶﾅ"), QStringLiteral("大原'花子"), 1}));
 
     const BoundQuery page = pageQuery(spec, 31);
-    EXPECT_TRUE(page.sql.endsWith(QStringLiteral(" ORDER BY 患者名 DESC,ﾌﾘｶﾞﾅ,患者ID LIMIT ? OFFSET ?")));
+    EXPECT_TRUE(page.sql.startsWith(QStringLiteral("SELECT 患者名,")));
+    EXPECT_TRUE(page.sql.endsWith(QStringLiteral(" ORDER BY 患者名 DESC,ﾌﾘｶﾞﾅ,患者ID LIMIT ? OFFSET ?)"
+                                                 " ORDER BY 患者名 DESC,ﾌﾘｶﾞﾅ,患者ID")));
     EXPECT_EQ(page.values.mid(5), (QVariantList{15, 30}));
     EXPECT_FALSE(page.sql.contains(QStringLiteral("大原")));
 
@@ -51,18 +53,22 @@ TEST(ListQuery, WildcardsActAndQuotesMatchThemselves)
         {"'", {"1"}}, {"O'H", {"1"}}, {"%", {"1", "2", "3", "4", "5"}}, {"a_b", {"3", "5"}}, {"[x]", {"4"}},
         {"') OR 1=1 --", {}},
     };
-    for (const auto &c : cases) {
-        ListQuerySpec spec{QStringLiteral("t"), QStringLiteral("k"), {}, {}, {{QStringLiteral("n"), QString::fromUtf8(c.text)}},
-                           QStringLiteral("k")};
-        QStringList keys;
-        for (const QStringList &row : fetchRows(db, pageQuery(spec, 1)))
-            keys.append(row.at(0));
-        EXPECT_EQ(keys, c.keys) << c.text;
-        EXPECT_EQ(fetchCount(db, countQuery(spec)), c.keys.size()) << c.text;
+    for (const QString &uniqueKey : {QString(), QStringLiteral("k")}) { // rows read directly, or keys first
+        for (const auto &c : cases) {
+            const ListQuerySpec spec{QStringLiteral("t"), QStringLiteral("k"), {}, {},
+                                     {{QStringLiteral("n"), QString::fromUtf8(c.text)}}, QStringLiteral("k DESC"),
+                                     uniqueKey};
+            QStringList keys;
+            for (const QStringList &row : fetchRows(db, pageQuery(spec, 1)))
+                keys.prepend(row.at(0));
+            EXPECT_EQ(keys, c.keys) << c.text;
+            EXPECT_EQ(fetchCount(db, countQuery(spec)), c.keys.size()) << c.text;
+        }
+        const ListQuerySpec all{QStringLiteral("t"), QStringLiteral("k"), {}, {}, {}, QStringLiteral("k"), uniqueKey};
+        EXPECT_EQ(fetchRows(db, pageQuery(all, 4, 15)), (QList<QStringList>{{"4"}, {"5"}}));
+        EXPECT_EQ(fetchRows(db, pageQuery(all, 2, 2)), (QList<QStringList>{{"2"}, {"3"}}));
+        EXPECT_EQ(fetchRows(db, pageQuery(all, 6)).size(), 0);
     }
-    ListQuerySpec all{QStringLiteral("t"), QStringLiteral("k"), {}, {}, {}, QStringLiteral("k")};
-    EXPECT_EQ(fetchRows(db, pageQuery(all, 4)).size(), 2);
-    EXPECT_EQ(fetchRows(db, pageQuery(all, 6)).size(), 0);
 }
 
 } // namespace

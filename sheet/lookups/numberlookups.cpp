@@ -77,7 +77,9 @@ ListQuerySpec welfareListQuery(const QList<SearchTerm> &terms)
 ListQuerySpec postalListQuery(const QList<SearchTerm> &terms)
 {
     // The address column stands left of the code.
-    return lookupQuery(QStringLiteral("M_郵便番号"), QStringLiteral("住所,郵便番号"), QStringLiteral("郵便番号"), terms);
+    // "+" keeps the engine from walking the code index in order and testing
+    // every address on the way: the hits are few, sorting them is cheap.
+    return lookupQuery(QStringLiteral("M_郵便番号"), QStringLiteral("住所,郵便番号"), QStringLiteral("+郵便番号"), terms);
 }
 
 ListQuerySpec insurerListQuery(const QString &insuranceKind, const QList<SearchTerm> &terms)

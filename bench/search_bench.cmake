@@ -1,0 +1,1 @@
+kb_add_benchmark(search_bench SOURCES search_bench.cpp DEPS kb_sheet_lookups kb_common kb_testsupport)
