@@ -1,0 +1,266 @@
+#pragma once
+
+#include "platform/database.h"
+#include "sheet/screen/sheetrecords.h"
+#include "sheet/screen/sheetstartup.h"
+#include "sheet/screen/visittable.h"
+
+#include <QHash>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class QAbstractButton;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+class QStatusBar;
+
+namespace kb {
+class WindowRegistry;
+}
+
+namespace kb::sheet {
+
+class PageOwner;
+
+// The main window of the patient-sheet program (caption "受療者票"): the mode
+// choice, the patient ID, the header, insurance, burden, welfare and treatment
+// fields, the home-visit list and the commands on the whole sheet. Its
+// controls bear their names as objectName (arrays as 往療ID_0 … 往療ID_4).
+// A value set from code runs the control's rule as a user's choice does.
+class MeinFrm : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit MeinFrm(QWidget *parent = nullptr);
+    ~MeinFrm() override;
+
+    // The program's start-up; false when it failed (its box was shown and
+    // fatalExit() called).
+    bool startUp(WindowRegistry &registry);
+
+    // Ends the program as the exit does: pages and databases closed, the
+    // window closed, ended() emitted.
+    void shutdown();
+
+    // Public operations of the window.
+    void 画面クリア();
+    void 往療クリア();
+    void 往療表示();
+    void カーソル有(int row);
+    void カーソル無(int row);
+    void SaveVisitRows(); // throws DbError
+
+    PageOwner &pages() { return *m_pages; }
+    Database &monthDb() { return m_month; }
+    Database &workDb() { return m_work; }
+
+    // A sheet begun in mode 1 or by a copy that has not been stored yet.
+    bool neverStored() const { return m_neverStored; }
+    void setNeverStored(bool value) { m_neverStored = value; }
+
+    // The main-row values of the loaded sheet that the window does not show
+    // (集計月度, レセプト回数, 返戻FLG, 初検料FLG, 転帰), for the calendar page.
+    const MainRow &loadedRow() const { return m_loaded; }
+
+    // The current mode: the first character of 処理区分 ('1'…'4', '9'), or 0.
+    QChar mode() const;
+    bool editing() const; // the sheet area is enabled
+
+    void setStatus(const QString &text);
+
+    template<typename T> T *control(const QString &name) const { return findChild<T *>(name); }
+
+signals:
+    void ended();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    using KeyRule = std::function<bool(QKeyEvent *)>; // true: the key is consumed
+
+    void buildWindow();
+    void buildHeader();
+    void buildInsurance();
+    void buildTreatment();
+    void buildHomeVisit();
+    void buildCommands();
+    void connectRules();
+    void connectKeys();
+    void fillLists(const MasterLists &lists);
+
+    // Modes and states.
+    void startMode();
+    void beginNewSheet();
+    void leaveSheet();      // Esc in 患者名
+    void toIdle();
+    void openEditing();
+    void patientIdKey(QKeyEvent *event);
+    void loadSheet();
+    bool loadSheetRows(const QString &id);
+    void abandonLoad(const QString &engineText);
+    void deleteCommand();
+    void exitCommand();
+
+    // Commands.
+    bool sheetCheck();
+    void pageCommand(int which);
+    void printCommand();
+    void saveCommand();
+    void lookupNotAvailable(const QString &what);
+
+    // Field rules.
+    void ageRule();
+    void insuranceKindRule();
+    void welfareRule();
+    void selfPayRule();
+    void treatmentKindRule(bool massage);
+    void homeVisitSwitch(bool on);
+    void batchFlagRule();
+    void prefectureRule();
+    void insurerNumberRule();
+    void insurerLookup();
+    void municipalityEnter();
+    void welfareLookup();
+    void welfareKey(QKeyEvent *event);
+    void insurerKey(QKeyEvent *event);
+
+    // Home-visit block.
+    void scrollChanged();
+    void insertRow();
+    void deleteRow();
+    void idSearch();
+    void visitIdKey(int row, QKeyEvent *event);
+    bool visitIdLookup(int row);
+    void rowDistanceRule(int row);
+    void clinicDistanceRule();
+    bool moveInColumn(QList<QWidget *> column, int row, int step, bool upFromTopToClinic = false);
+    void paintClinicRow(bool current);
+    QList<QWidget *> column(int which) const;
+    int currentRow() const;           // 行位置, -1 when empty
+    int listPosition(int row) const;  // the list position a screen row shows
+    bool writeBackVisitRows();        // SaveVisitRows with its failure shown
+    void showDbError(const QString &engineText);
+    void shiftFailed(const DbError &error);
+
+    void setEnabledColour(QWidget *w, bool enabled);
+    void focusSelected(std::initializer_list<QRadioButton *> options);
+    void selectCode(QComboBox *names, QComboBox *codes, int code);
+    void selectRegions(QComboBox *list, int count);
+    void processPending();
+
+    Database m_month;
+    Database m_work;
+    PageOwner *m_pages = nullptr;
+    MainRow m_loaded;
+    bool m_neverStored = false;
+    bool m_closing = false;
+    QHash<QObject *, KeyRule> m_keyRules;
+
+    QStatusBar *StatusBar = nullptr;
+    QLabel *当月度 = nullptr;
+    QLabel *施術者名 = nullptr;
+    QComboBox *処理区分 = nullptr;
+    QLineEdit *患者ID = nullptr;
+    QPushButton *Cmd_検索 = nullptr;
+    QPushButton *Cmd_受療者票 = nullptr;
+    QPushButton *Cmd_施術 = nullptr;
+    QPushButton *Cmd_傷病等 = nullptr;
+    QPushButton *Cmd_保険証 = nullptr;
+    QPushButton *Cmd_印刷 = nullptr;
+    std::array<QLabel *, 5> Lab_F{};
+    QPushButton *Cmd_削除 = nullptr;
+    QPushButton *Cmd_登録 = nullptr;
+    QPushButton *Cmd_Esc = nullptr;
+    QFrame *Frame = nullptr;
+
+    QLineEdit *患者名 = nullptr;
+    QLineEdit *カナ = nullptr;
+    QRadioButton *Opt_男性 = nullptr;
+    QRadioButton *Opt_女性 = nullptr;
+    QComboBox *年号 = nullptr;
+    QComboBox *年号CD = nullptr;
+    QLineEdit *年 = nullptr;
+    QLineEdit *月 = nullptr;
+    QLineEdit *日 = nullptr;
+    QLabel *年齢 = nullptr;
+    QComboBox *続柄 = nullptr;
+    QCheckBox *Chk_世帯主でない本人 = nullptr;
+    QComboBox *保険種別 = nullptr;
+    QComboBox *保険種別CD = nullptr;
+    QLabel *老保FLG = nullptr;
+    QLineEdit *都道府県名 = nullptr;
+    QLineEdit *保険者番号 = nullptr;
+    QPushButton *Cmd_保険者番号検索 = nullptr;
+    QLineEdit *市町村名 = nullptr;
+    QRadioButton *Opt_負担1割 = nullptr;
+    QRadioButton *Opt_負担老2割 = nullptr;
+    QRadioButton *Opt_負担老3割 = nullptr;
+    QRadioButton *Opt_負担2割 = nullptr;
+    QRadioButton *Opt_負担3割 = nullptr;
+    QRadioButton *Opt_負担なし = nullptr;
+    QComboBox *まる福 = nullptr;
+    QLabel *まる福FLG = nullptr;
+    QLineEdit *福祉番号 = nullptr;
+    QPushButton *Cmd_福祉番号検索 = nullptr;
+    QLineEdit *福祉番号_市町村名 = nullptr;
+    QLineEdit *まる福_受給者番号 = nullptr;
+    QRadioButton *Opt_自己負担1割 = nullptr;
+    QRadioButton *Opt_自己負担額 = nullptr;
+    QRadioButton *Opt_自己負担なし = nullptr;
+    QLineEdit *自己負担額 = nullptr;
+
+    QRadioButton *Opt_マッサージ = nullptr;
+    QRadioButton *Opt_鍼灸 = nullptr;
+    QComboBox *マッサージ部位数 = nullptr;
+    QComboBox *マッサージ部位数2 = nullptr;
+    QComboBox *鍼灸施術内容 = nullptr;
+    QComboBox *鍼灸施術内容CD = nullptr;
+    QRadioButton *Opt_温罨法 = nullptr;
+    QRadioButton *Opt_温罨電光器 = nullptr;
+    QRadioButton *Opt_温罨なし = nullptr;
+    std::array<QCheckBox *, 4> Chk_変{}; // 右上肢, 左上肢, 右下肢, 左下肢
+    std::array<QCheckBox *, 3> Chk_電{}; // 電気針, 電気温灸器, 電気光線器具
+    QPushButton *一括出力FLG = nullptr;
+    QLabel *施術制御FLG = nullptr;
+
+    QRadioButton *Opt_往療あり = nullptr;
+    QRadioButton *Opt_往療なし = nullptr;
+    std::array<QCheckBox *, 3> Chk_往療理由{};
+    QComboBox *往療理由 = nullptr;
+    QLineEdit *要介護度 = nullptr;
+    QLabel *施術所行 = nullptr;
+    QLabel *往療ID_施術所 = nullptr;
+    QLabel *前患家名_施術所 = nullptr;
+    QLabel *住所_施術所 = nullptr;
+    QLineEdit *距離_施術所 = nullptr;
+    QLabel *特地lbl_施術所 = nullptr;
+    QCheckBox *Chk_特地_施術所 = nullptr;
+    std::array<QLabel *, VisibleVisitRows> 行{};
+    std::array<QLineEdit *, VisibleVisitRows> 往療ID{};
+    std::array<QLineEdit *, VisibleVisitRows> 前患家名{};
+    std::array<QLineEdit *, VisibleVisitRows> 住所{};
+    std::array<QLineEdit *, VisibleVisitRows> 距離{};
+    std::array<QLabel *, VisibleVisitRows> 特地lbl{};
+    std::array<QCheckBox *, VisibleVisitRows> Chk_特地{};
+    std::array<QLabel *, VisibleVisitRows> ID検索FLG{};
+    QScrollBar *VScroll = nullptr;
+    QLabel *行位置 = nullptr;
+    QPushButton *Cmd_ID検索 = nullptr;
+    QPushButton *Cmd_行挿入 = nullptr;
+    QPushButton *Cmd_行削除 = nullptr;
+};
+
+} // namespace kb::sheet

@@ -1,0 +1,325 @@
+// The home-visit block of the main window: five rows onto the thirty of
+// W_往療, the clinic row, the distance limits and the row commands.
+#include "sheet/screen/meinfrm.h"
+
+#include "common/formparts.h"
+#include "common/textentry.h"
+#include "platform/messageservice.h"
+#include "sheet/screen/formcolours.h"
+#include "sheet/screen/programvalues.h"
+#include "sheet/screen/sheettexts.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScrollBar>
+
+namespace kb::sheet {
+
+void MeinFrm::往療クリア()
+{
+    for (int i = 0; i < VisibleVisitRows; ++i) {
+        行[size_t(i)]->clear();
+        往療ID[size_t(i)]->clear();
+        前患家名[size_t(i)]->clear();
+        住所[size_t(i)]->clear();
+        距離[size_t(i)]->clear();
+        Chk_特地[size_t(i)]->setChecked(false);
+        ID検索FLG[size_t(i)]->setText(QStringLiteral("0"));
+    }
+}
+
+void MeinFrm::往療表示()
+{
+    const QList<VisitRow> rows = readVisitWindow(m_work, VScroll->value());
+    for (int i = 0; i < rows.size() && i < VisibleVisitRows; ++i) {
+        const VisitRow &r = rows.at(i);
+        行[size_t(i)]->setText(QString::number(r.行));
+        往療ID[size_t(i)]->setText(r.往療ID);
+        前患家名[size_t(i)]->setText(r.前患家名);
+        住所[size_t(i)]->setText(r.住所);
+        if (!r.前患家名.trimmed().isEmpty() || r.距離 != 0.0)
+            距離[size_t(i)]->setText(formatDistance(r.距離));
+        Chk_特地[size_t(i)]->setChecked(r.特別地域FLG != 0);
+    }
+}
+
+void MeinFrm::SaveVisitRows()
+{
+    std::array<VisibleVisitRow, VisibleVisitRows> rows;
+    for (int i = 0; i < VisibleVisitRows; ++i) {
+        rows[size_t(i)] = {行[size_t(i)]->text(), 往療ID[size_t(i)]->text(), 前患家名[size_t(i)]->text(),
+                           住所[size_t(i)]->text(), 距離[size_t(i)]->text(), Chk_特地[size_t(i)]->isChecked()};
+    }
+    kb::sheet::SaveVisitRows(m_work, rows);
+}
+
+void MeinFrm::カーソル有(int row)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{往療ID[size_t(row)], 前患家名[size_t(row)], 住所[size_t(row)],
+                                                      距離[size_t(row)], 特地lbl[size_t(row)], Chk_特地[size_t(row)]})
+        setBackColour(w, bgrColor(CurrentBack));
+    行位置->setText(QString::number(row));
+}
+
+void MeinFrm::カーソル無(int row)
+{
+    if (!Opt_往療あり->isChecked())
+        return;
+    for (QWidget *w : std::initializer_list<QWidget *>{往療ID[size_t(row)], 前患家名[size_t(row)], 住所[size_t(row)],
+                                                      距離[size_t(row)], 特地lbl[size_t(row)], Chk_特地[size_t(row)]})
+        setBackColour(w, windowColour());
+}
+
+void MeinFrm::paintClinicRow(bool current)
+{
+    const QColor back = current ? bgrColor(CurrentBack) : windowColour();
+    for (QWidget *w : std::initializer_list<QWidget *>{往療ID_施術所, 前患家名_施術所, 住所_施術所, 距離_施術所,
+                                                      特地lbl_施術所, Chk_特地_施術所})
+        setBackColour(w, back);
+}
+
+int MeinFrm::currentRow() const
+{
+    bool ok = false;
+    const int row = 行位置->text().toInt(&ok);
+    return ok && row >= 0 && row < VisibleVisitRows ? row : -1;
+}
+
+int MeinFrm::listPosition(int row) const
+{
+    return int(leadingNumber(行[size_t(row)]->text()));
+}
+
+QList<QWidget *> MeinFrm::column(int which) const
+{
+    QList<QWidget *> cells;
+    for (int i = 0; i < VisibleVisitRows; ++i) {
+        switch (which) {
+        case 0: cells.append(往療ID[size_t(i)]); break;
+        case 1: cells.append(前患家名[size_t(i)]); break;
+        case 2: cells.append(住所[size_t(i)]); break;
+        case 3: cells.append(距離[size_t(i)]); break;
+        default: cells.append(Chk_特地[size_t(i)]); break;
+        }
+    }
+    return cells;
+}
+
+bool MeinFrm::moveInColumn(QList<QWidget *> cells, int row, int step, bool upFromTopToClinic)
+{
+    const int target = row + step;
+    if (target >= 0 && target < VisibleVisitRows) {
+        cells.at(target)->setFocus();
+        return true;
+    }
+    if (step < 0) {
+        if (VScroll->value() > VScroll->minimum()) {
+            VScroll->setValue(VScroll->value() - 1);
+            selectActiveText(cells.at(row));
+            return true;
+        }
+        if (upFromTopToClinic) {
+            距離_施術所->setFocus();
+            return true;
+        }
+        return false;
+    }
+    if (VScroll->value() < VScroll->maximum()) {
+        VScroll->setValue(VScroll->value() + 1);
+        selectActiveText(cells.at(row));
+        return true;
+    }
+    return false;
+}
+
+void MeinFrm::shiftFailed(const DbError &error)
+{
+    // The shift was rolled back: show the table as it stands.
+    showDbError(error.message());
+    往療クリア();
+    try {
+        往療表示();
+    } catch (const DbError &) {
+        // The work database is gone; the rows stay blank.
+    }
+}
+
+void MeinFrm::scrollChanged()
+{
+    if (!VScroll->isEnabled())
+        return;
+    try {
+        SaveVisitRows(); // under the positions the rows still show
+        往療クリア();
+        往療表示();
+    } catch (const DbError &e) {
+        shiftFailed(e);
+    }
+}
+
+void MeinFrm::insertRow()
+{
+    const int r = currentRow();
+    if (r < 0) {
+        前患家名[0]->setFocus();
+        return;
+    }
+    const int p = listPosition(r);
+    try {
+        SaveVisitRows();
+        if (!insertVisitRow(m_work, p)) {
+            MessageService::show(QStringLiteral("30行目に[前患家名]が入力されているため、行を挿入できません。\r\n"
+                                                "不要な行を削除してから挿入してください。"),
+                                 QStringLiteral("行挿入"), MsgIcon::Critical, MsgButtons::Ok, 1, this);
+            往療ID[size_t(r)]->setFocus();
+            return;
+        }
+        往療クリア();
+        往療表示();
+    } catch (const DbError &e) {
+        shiftFailed(e);
+    }
+    往療ID[size_t(r)]->setFocus();
+}
+
+void MeinFrm::deleteRow()
+{
+    const int r = currentRow();
+    if (r < 0) {
+        前患家名[0]->setFocus();
+        return;
+    }
+    const int p = listPosition(r);
+    const MsgResult answer = MessageService::show(QStringLiteral("選択されている行を削除します。\r\nよろしいですか？"),
+                                                  QStringLiteral("行削除"), MsgIcon::Question, MsgButtons::YesNo, 2, this);
+    if (answer != MsgResult::Yes)
+        return;
+    // The row is blanked first, so that its place does not come back through the write-back.
+    前患家名[size_t(r)]->clear();
+    住所[size_t(r)]->clear();
+    距離[size_t(r)]->clear();
+    Chk_特地[size_t(r)]->setChecked(false);
+    try {
+        SaveVisitRows();
+        deleteVisitRow(m_work, p);
+        往療クリア();
+        往療表示();
+    } catch (const DbError &e) {
+        shiftFailed(e);
+    }
+    往療ID[size_t(r)]->setFocus();
+}
+
+void MeinFrm::idSearch()
+{
+    const int r = currentRow();
+    if (r < 0) {
+        前患家名[0]->setFocus();
+        return;
+    }
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    visitIdKey(r, &f1);
+}
+
+void MeinFrm::visitIdKey(int row, QKeyEvent *event)
+{
+    QLineEdit *id = 往療ID[size_t(row)];
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (id->text().trimmed().isEmpty()) {
+            ID検索FLG[size_t(row)]->setText(QStringLiteral("0"));
+            前患家名[size_t(row)]->setFocus();
+            return;
+        }
+        if (ID検索FLG[size_t(row)]->text() != QLatin1String("1")) {
+            前患家名[size_t(row)]->setFocus();
+            return;
+        }
+        id->setText(patientIdText(id->text()));
+        visitIdLookup(row);
+        return;
+    case Qt::Key_F1:
+        lookupNotAvailable(QStringLiteral("往療先の患者"));
+        id->setFocus();
+        return;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        moveInColumn(column(0), row, event->key() == Qt::Key_Up ? -1 : 1);
+        return;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+        return;
+    default:
+        ID検索FLG[size_t(row)]->setText(QStringLiteral("1"));
+        return;
+    }
+}
+
+bool MeinFrm::visitIdLookup(int row)
+{
+    QLineEdit *id = 往療ID[size_t(row)];
+    try {
+        Statement st = m_month.prepare(
+            QStringLiteral("SELECT [患者名],[住所名] FROM [Q_往療（患者検索）] WHERE [患者ID]=?"));
+        st.bind(1, id->text());
+        if (!st.step()) {
+            MessageService::show(QStringLiteral("該当する[患者ＩＤ]は登録されていません。"),
+                                 QStringLiteral("患者ＩＤ 不正"), MsgIcon::Critical, MsgButtons::Ok, 1, this);
+            id->setFocus();
+            selectActiveText(id);
+            return false;
+        }
+        前患家名[size_t(row)]->setText(st.text(0));
+        住所[size_t(row)]->setText(addressAfterPrefecture(st.text(1), 30));
+    } catch (const DbError &e) {
+        showDbError(e.message());
+        return false;
+    }
+    ID検索FLG[size_t(row)]->setText(QStringLiteral("0"));
+    距離[size_t(row)]->setFocus();
+    return true;
+}
+
+namespace {
+
+QString maxDistanceText()
+{
+    return QStringLiteral("[距離]が最大距離を越えています。確認してください。\r\n   （最大距離　")
+           + fullWidthDigits(QString::number(CurrentInstitution.最大距離)) + QStringLiteral("Ｋｍ）");
+}
+
+} // namespace
+
+void MeinFrm::rowDistanceRule(int row)
+{
+    // Blanking the rows and a switched-off list never raise the check.
+    if (行[0]->text().isEmpty() || !距離[0]->isEnabled())
+        return;
+    const double d = leadingNumber(距離[size_t(row)]->text());
+    QString text;
+    if (d > CurrentInstitution.最大距離)
+        text = maxDistanceText();
+    else if (d > leadingNumber(距離_施術所->text()))
+        text = QStringLiteral("[距離]が「施術所距離」を越えています。確認してください。");
+    if (text.isEmpty())
+        return;
+    MessageService::show(text, QStringLiteral("距離 不正"), MsgIcon::Critical, MsgButtons::Ok, 1, this);
+    距離[size_t(row)]->clear();
+}
+
+void MeinFrm::clinicDistanceRule()
+{
+    if (leadingNumber(距離_施術所->text()) <= CurrentInstitution.最大距離)
+        return;
+    MessageService::show(maxDistanceText(), QStringLiteral("距離 不正"), MsgIcon::Critical, MsgButtons::Ok, 1, this);
+    距離_施術所->clear();
+}
+
+} // namespace kb::sheet

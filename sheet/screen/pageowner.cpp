@@ -1,0 +1,99 @@
+#include "sheet/screen/pageowner.h"
+
+#include "sheet/pages/insurancefrm.h"
+#include "sheet/pages/printfrm.h"
+#include "sheet/pages/sickfrm.h"
+#include "sheet/pages/techniquefrm.h"
+
+namespace kb::sheet {
+
+PageOwner::PageOwner(QWidget *mainWindow, std::function<QString()> monthCaption)
+    : QObject(mainWindow), m_main(mainWindow), m_monthCaption(std::move(monthCaption))
+{
+}
+
+PageOwner::~PageOwner()
+{
+    for (SheetWindow w : {SheetWindow::Technique, SheetWindow::Sick, SheetWindow::Insurance, SheetWindow::Print})
+        delete slot(w).data();
+}
+
+QPointer<SheetPage> &PageOwner::slot(SheetWindow which)
+{
+    switch (which) {
+    case SheetWindow::Technique: return m_technique;
+    case SheetWindow::Sick: return m_sick;
+    case SheetWindow::Insurance: return m_insurance;
+    case SheetWindow::Print: break;
+    }
+    return m_print;
+}
+
+template<typename T> T *PageOwner::ensure(QPointer<SheetPage> &slot)
+{
+    if (!slot) {
+        auto *page = new T(m_monthCaption ? m_monthCaption() : QString());
+        page->hide();
+        connect(page, &SheetPage::backRequested, this, [this, page] { backToMain(page); });
+        slot = page;
+    }
+    return static_cast<T *>(slot.data());
+}
+
+TechniqueFrm *PageOwner::technique() { return ensure<TechniqueFrm>(m_technique); }
+SickFrm *PageOwner::sick() { return ensure<SickFrm>(m_sick); }
+InsuranceFrm *PageOwner::insurance() { return ensure<InsuranceFrm>(m_insurance); }
+PrintFrm *PageOwner::print() { return ensure<PrintFrm>(m_print); }
+
+SheetPage *PageOwner::page(SheetWindow which)
+{
+    switch (which) {
+    case SheetWindow::Technique: return technique();
+    case SheetWindow::Sick: return sick();
+    case SheetWindow::Insurance: return insurance();
+    case SheetWindow::Print: break;
+    }
+    return print();
+}
+
+bool PageOwner::isLoaded(SheetWindow which) const
+{
+    return !const_cast<PageOwner *>(this)->slot(which).isNull();
+}
+
+void PageOwner::unload(SheetWindow which)
+{
+    QPointer<SheetPage> &s = slot(which);
+    if (!s)
+        return;
+    SheetPage *page = s.data();
+    s.clear();
+    page->hide();
+    // Later, so that a page may ask for its own unload from one of its handlers.
+    page->deleteLater();
+}
+
+void PageOwner::unloadAll()
+{
+    for (SheetWindow w : {SheetWindow::Sick, SheetWindow::Technique, SheetWindow::Insurance, SheetWindow::Print})
+        unload(w);
+}
+
+void PageOwner::show(SheetWindow which)
+{
+    SheetPage *p = page(which);
+    p->move(0, 0);
+    p->show();
+    p->activateWindow();
+    m_main->hide();
+}
+
+void PageOwner::backToMain(SheetPage *page)
+{
+    m_main->show();
+    m_main->activateWindow();
+    page->hide();
+    emit returned();
+}
+
+} // namespace kb::sheet

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QWidget;
+
+namespace kb::sheet {
+
+class SheetPage;
+class TechniqueFrm;
+class SickFrm;
+class InsuranceFrm;
+class PrintFrm;
+
+enum class SheetWindow { Technique, Sick, Insurance, Print };
+
+// Owns the pages of the sheet on screen and the print window. A page is
+// created hidden the first time it is asked for (its month label copied from
+// the main window) and lives until it is unloaded; every other part of the
+// program reaches the pages only through here. Showing a page hides the main
+// window; the page's way back hides the page and shows the main window again.
+class PageOwner : public QObject
+{
+    Q_OBJECT
+public:
+    PageOwner(QWidget *mainWindow, std::function<QString()> monthCaption);
+    ~PageOwner() override;
+
+    TechniqueFrm *technique();
+    SickFrm *sick();
+    InsuranceFrm *insurance();
+    PrintFrm *print();
+    SheetPage *page(SheetWindow which);
+
+    bool isLoaded(SheetWindow which) const;
+    void unload(SheetWindow which);
+    void unloadAll(); // the three pages and the print window
+
+    // Shows the page (created if need be) in place of the main window.
+    void show(SheetWindow which);
+
+signals:
+    void returned(); // the main window is shown again
+
+private:
+    template<typename T> T *ensure(QPointer<SheetPage> &slot);
+    QPointer<SheetPage> &slot(SheetWindow which);
+    void backToMain(SheetPage *page);
+
+    QWidget *m_main;
+    std::function<QString()> m_monthCaption;
+    QPointer<SheetPage> m_technique;
+    QPointer<SheetPage> m_sick;
+    QPointer<SheetPage> m_insurance;
+    QPointer<SheetPage> m_print;
+};
+
+} // namespace kb::sheet

@@ -1,0 +1,87 @@
+#include "sheet/screen/sheetseams.h"
+
+#include "platform/messageservice.h"
+#include "sheet/screen/meinfrm.h"
+
+#include <array>
+
+namespace kb::sheet {
+
+namespace {
+
+int defaultSaveSheet(MeinFrm &window)
+{
+    MessageService::show(saveNotAvailableText(), QStringLiteral("保存"), MsgIcon::Exclamation, MsgButtons::Ok, 1,
+                         &window);
+    return -1;
+}
+
+SaveSheetFunction &saveFunction()
+{
+    static SaveSheetFunction f;
+    return f;
+}
+
+std::array<PrepareFunction, 3> &prepareFunctions()
+{
+    static std::array<PrepareFunction, 3> f;
+    return f;
+}
+
+std::array<LoadStageFunction, 4> &stageFunctions()
+{
+    static std::array<LoadStageFunction, 4> f;
+    return f;
+}
+
+void runPrepare(size_t i, MeinFrm &window)
+{
+    if (prepareFunctions()[i])
+        prepareFunctions()[i](window);
+}
+
+} // namespace
+
+int SaveSheet(MeinFrm &window)
+{
+    const int result = saveFunction() ? saveFunction()(window) : defaultSaveSheet(window);
+    if (result == 0)
+        window.setNeverStored(false);
+    return result;
+}
+
+void setSaveSheet(SaveSheetFunction function) { saveFunction() = std::move(function); }
+
+QString saveNotAvailableText() { return QStringLiteral("受療者票の保存は、まだできません。"); }
+
+void PrepareTechniqueForm(MeinFrm &window) { runPrepare(0, window); }
+void PrepareSickForm(MeinFrm &window) { runPrepare(1, window); }
+void PrepareInsuranceForm(MeinFrm &window) { runPrepare(2, window); }
+void setPrepareTechniqueForm(PrepareFunction function) { prepareFunctions()[0] = std::move(function); }
+void setPrepareSickForm(PrepareFunction function) { prepareFunctions()[1] = std::move(function); }
+void setPrepareInsuranceForm(PrepareFunction function) { prepareFunctions()[2] = std::move(function); }
+
+void runLoadStage(LoadStage stage, MeinFrm &window, const QString &patientId)
+{
+    const LoadStageFunction &f = stageFunctions()[size_t(stage)];
+    if (f)
+        f(window, patientId);
+}
+
+void setLoadStage(LoadStage stage, LoadStageFunction function)
+{
+    stageFunctions()[size_t(stage)] = std::move(function);
+}
+
+QString loadStageStatusText(LoadStage stage)
+{
+    switch (stage) {
+    case LoadStage::Illness: return QStringLiteral("※※　受療者票（傷病等） 読込中　※※");
+    case LoadStage::Calendar: return QStringLiteral("※※　受療者票（施術） 読込中　※※");
+    case LoadStage::Card: return QStringLiteral("※※　受療者票（保険証） 読込中　※※");
+    case LoadStage::BodyChart: break;
+    }
+    return QStringLiteral("※※　受療者票（人体図） 読込中　※※");
+}
+
+} // namespace kb::sheet

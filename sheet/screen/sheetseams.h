@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// The entry points of the sheet program that the pages, the save and the print
+// window fill in. Each has a default that does the least its callers need; a
+// later part of the program (or a test) replaces it with set...().
+namespace kb::sheet {
+
+class MeinFrm;
+
+// Checks and stores the sheet on screen: 0 when it was saved, -1 when not
+// (the save has then shown its own message). A result of 0 also clears the
+// window's never-stored mark. The default stores nothing: it says plainly
+// that saving is not available yet (box titled "保存") and returns -1.
+int SaveSheet(MeinFrm &window);
+using SaveSheetFunction = std::function<int(MeinFrm &)>;
+void setSaveSheet(SaveSheetFunction function); // an empty function restores the default
+QString saveNotAvailableText();                // "受療者票の保存は、まだできません。"
+
+// Copies the main page's header into a page before it is shown. Defaults: nothing.
+using PrepareFunction = std::function<void(MeinFrm &)>;
+void PrepareTechniqueForm(MeinFrm &window);
+void PrepareSickForm(MeinFrm &window);
+void PrepareInsuranceForm(MeinFrm &window);
+void setPrepareTechniqueForm(PrepareFunction function);
+void setPrepareSickForm(PrepareFunction function);
+void setPrepareInsuranceForm(PrepareFunction function);
+
+// The four page stages of a sheet load, run in this order after the home-visit
+// stage for the patient whose ID the window shows. Defaults: nothing. A stage
+// reports a database failure by throwing DbError; the load then stops.
+enum class LoadStage { Illness, Calendar, Card, BodyChart };
+using LoadStageFunction = std::function<void(MeinFrm &, const QString &patientId)>;
+void runLoadStage(LoadStage stage, MeinFrm &window, const QString &patientId);
+void setLoadStage(LoadStage stage, LoadStageFunction function);
+QString loadStageStatusText(LoadStage stage);
+
+} // namespace kb::sheet

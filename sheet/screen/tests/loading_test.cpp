@@ -1,0 +1,1 @@
+#include "sheet/screen/tests/screenfixture.h"

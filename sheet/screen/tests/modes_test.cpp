@@ -1,0 +1,190 @@
+// Modes, the window's keys and leaving a sheet.
+#include "sheet/pages/techniquefrm.h"
+#include "sheet/screen/pageowner.h"
+#include "sheet/screen/sheetseams.h"
+#include "sheet/screen/tests/screenfixture.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QCloseEvent>
+#include <QtTest/qtestspontaneevent.h>
+#include <QRadioButton>
+
+namespace kb::sheet {
+namespace {
+
+TEST(SheetModes, NewSheetTakesTheNextIdAndItsDefaults)
+{
+    test::ScreenEnv env;
+    env.addInstitution(2, QStringLiteral("汐見 次郎"));
+    env.insertSheet(QStringLiteral("0041"), {{QStringLiteral("機関ID"), 2}});
+    env.insertSheet(QStringLiteral("10000"));
+    ASSERT_TRUE(env.start());
+    {
+        // Whatever the work table held before, mode 1 leaves thirty empty rows.
+        Database work = env.install->openWork(false);
+        work.exec(QStringLiteral("INSERT INTO [W_往療]([行],[前患家名]) VALUES(31,'残り')"));
+    }
+    env.chooseMode(1);
+    EXPECT_EQ(env.edit(QStringLiteral("患者ID"))->text(), QStringLiteral("0042"));
+    EXPECT_FALSE(env.edit(QStringLiteral("患者ID"))->isEnabled());
+    EXPECT_TRUE(env.window().editing());
+    EXPECT_TRUE(env.window().neverStored());
+    EXPECT_FALSE(env.list(QStringLiteral("処理区分"))->isEnabled());
+    EXPECT_EQ(env.list(QStringLiteral("まる福"))->currentText(), QStringLiteral("なし"));
+    EXPECT_EQ(env.list(QStringLiteral("保険種別"))->currentIndex(), 0);
+    EXPECT_EQ(env.list(QStringLiteral("保険種別CD"))->currentIndex(), 0);
+    EXPECT_EQ(env.list(QStringLiteral("続柄"))->currentIndex(), 0);
+    EXPECT_EQ(env.list(QStringLiteral("マッサージ部位数"))->currentIndex(), -1);
+    EXPECT_TRUE(env.control<QPushButton>(QStringLiteral("一括出力FLG"))->isChecked());
+    // The first kind is late-elderly: its rule opened the block and chose 1割.
+    EXPECT_TRUE(env.edit(QStringLiteral("都道府県名"))->isEnabled());
+    EXPECT_TRUE(env.control<QRadioButton>(QStringLiteral("Opt_負担1割"))->isChecked());
+    EXPECT_FALSE(env.edit(QStringLiteral("福祉番号"))->isEnabled());
+    TechniqueFrm *technique = env.window().pages().technique();
+    EXPECT_EQ(technique->転帰()->currentText(), QStringLiteral("継続"));
+    EXPECT_EQ(technique->提出回数()->text(), QStringLiteral("1"));
+    EXPECT_FALSE(technique->isVisible());
+
+    const auto rows = env.workRows();
+    ASSERT_EQ(rows.size(), 30);
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(rows[i], std::make_pair(i + 1, QString()));
+    EXPECT_EQ(QApplication::focusWidget(), env.edit(QStringLiteral("患者名")));
+}
+
+TEST(SheetModes, NoIdLeftRefusesANewSheet)
+{
+    test::ScreenEnv env;
+    env.insertSheet(QStringLiteral("9999"));
+    ASSERT_TRUE(env.start());
+    env.chooseMode(1);
+    EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("患者ＩＤ 不正"));
+    EXPECT_FALSE(env.window().editing());
+    EXPECT_TRUE(env.list(QStringLiteral("処理区分"))->isEnabled());
+    EXPECT_TRUE(env.edit(QStringLiteral("患者ID"))->text().isEmpty());
+}
+
+TEST(SheetModes, ModeChoiceStates)
+{
+    test::ScreenEnv env;
+    ASSERT_TRUE(env.start());
+    env.key(QStringLiteral("処理区分"), Qt::Key_Return); // nothing chosen
+    EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("[処理区分]を確認してください。"));
+    EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("処理区分　不正"));
+
+    env.chooseMode(2);
+    EXPECT_TRUE(env.edit(QStringLiteral("患者ID"))->isEnabled());
+    EXPECT_TRUE(env.control<QWidget>(QStringLiteral("Cmd_検索"))->isEnabled());
+    EXPECT_FALSE(env.list(QStringLiteral("処理区分"))->isEnabled());
+    env.key(QStringLiteral("患者ID"), Qt::Key_Escape);
+    EXPECT_TRUE(env.list(QStringLiteral("処理区分"))->isEnabled());
+    EXPECT_FALSE(env.edit(QStringLiteral("患者ID"))->isEnabled());
+
+    bool ended = false;
+    QObject::connect(&env.window(), &MeinFrm::ended, [&] { ended = true; });
+    env.chooseMode(9);
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(env.window().monthDb().isOpen());
+}
+
+TEST(SheetModes, WindowKeysActOnlyWhileEditingWithTheirModifiers)
+{
+    test::ScreenEnv env;
+    ASSERT_TRUE(env.start());
+    int saves = 0;
+    setSaveSheet([&](MeinFrm &) { ++saves; return -1; });
+
+    env.key(QStringLiteral("処理区分"), Qt::Key_F12, Qt::ShiftModifier); // idle: nothing
+    EXPECT_TRUE(MessageService::shown().isEmpty());
+
+    env.chooseMode(1);
+    env.list(QStringLiteral("鍼灸施術内容"))->setCurrentIndex(1);
+    env.key(QStringLiteral("カナ"), Qt::Key_F9, Qt::ShiftModifier | Qt::ControlModifier);
+    env.key(QStringLiteral("カナ"), Qt::Key_F9);
+    EXPECT_TRUE(MessageService::shown().isEmpty());
+    EXPECT_TRUE(env.window().isVisible());
+
+    MessageService::queueAnswer(MsgResult::Yes);
+    env.key(QStringLiteral("カナ"), Qt::Key_F12, Qt::ShiftModifier);
+    EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("保存"));
+    EXPECT_EQ(saves, 1);
+
+    // Shift+F6 opens the calendar page in place of the window.
+    env.key(QStringLiteral("カナ"), Qt::Key_F6, Qt::ShiftModifier);
+    PageOwner &pages = env.window().pages();
+    ASSERT_TRUE(pages.isLoaded(SheetWindow::Technique));
+    EXPECT_TRUE(pages.technique()->isVisible());
+    EXPECT_FALSE(env.window().isVisible());
+    pages.technique()->Cmd_受療者票()->click();
+    EXPECT_TRUE(env.window().isVisible());
+    EXPECT_FALSE(pages.technique()->isVisible());
+}
+
+TEST(SheetModes, EscTwiceDropsTheSheetUnsaved)
+{
+    test::ScreenEnv env;
+    ASSERT_TRUE(env.start());
+    env.chooseMode(2);
+    env.enterId(QStringLiteral("0002"));
+    ASSERT_TRUE(env.window().editing());
+    const int sheets = env.count(QStringLiteral("SELECT COUNT(*) FROM [E_受療者票]"));
+    env.edit(QStringLiteral("カナ"))->setFocus();
+    env.edit(QStringLiteral("カナ"))->setText(QStringLiteral("カワッタ"));
+    env.key(QStringLiteral("カナ"), Qt::Key_Escape);
+    EXPECT_EQ(QApplication::focusWidget(), env.edit(QStringLiteral("患者名")));
+    EXPECT_TRUE(env.window().editing());
+    env.key(QStringLiteral("患者名"), Qt::Key_Escape);
+    EXPECT_FALSE(env.window().editing());
+    EXPECT_TRUE(env.edit(QStringLiteral("患者名"))->text().isEmpty());
+    EXPECT_EQ(env.edit(QStringLiteral("患者ID"))->text(), QStringLiteral("0002")); // mode 2 keeps the ID
+    EXPECT_TRUE(env.edit(QStringLiteral("患者ID"))->isEnabled());
+    EXPECT_TRUE(MessageService::shown().isEmpty());
+    EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM [E_受療者票] WHERE [ﾌﾘｶﾞﾅ]='カワッタ'")), 0);
+    EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM [E_受療者票]")), sheets);
+
+    // In mode 1 the ID goes and the mode list takes the focus.
+    env.key(QStringLiteral("患者ID"), Qt::Key_Escape);
+    env.chooseMode(1);
+    env.key(QStringLiteral("患者名"), Qt::Key_Escape);
+    EXPECT_TRUE(env.edit(QStringLiteral("患者ID"))->text().isEmpty());
+    EXPECT_TRUE(env.list(QStringLiteral("処理区分"))->isEnabled());
+    EXPECT_FALSE(env.window().pages().isLoaded(SheetWindow::Technique));
+}
+
+TEST(SheetModes, ExitWhileEditingAsksFirst)
+{
+    test::ScreenEnv env;
+    ASSERT_TRUE(env.start());
+    env.chooseMode(1);
+    env.edit(QStringLiteral("患者名"))->setText(QStringLiteral("途中"));
+    bool ended = false;
+    QObject::connect(&env.window(), &MeinFrm::ended, [&] { ended = true; });
+    env.click(QStringLiteral("Cmd_Esc")); // the default answer is No
+    EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("終了"));
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(env.edit(QStringLiteral("患者名"))->text(), QStringLiteral("途中"));
+    EXPECT_TRUE(env.window().editing());
+
+    // The window system's close is refused; the exit answered Yes ends.
+    QCloseEvent fromWindowSystem;
+    QSpontaneKeyEvent::setSpontaneous(&fromWindowSystem);
+    static_cast<QObject &>(env.window()).event(&fromWindowSystem); // as delivered by the window system
+    EXPECT_FALSE(ended);
+    EXPECT_TRUE(env.window().isVisible());
+    MessageService::queueAnswer(MsgResult::Yes);
+    env.click(QStringLiteral("Cmd_Esc"));
+    EXPECT_TRUE(ended);
+}
+
+TEST(SheetModes, ApostropheNeverReachesAField)
+{
+    test::ScreenEnv env;
+    ASSERT_TRUE(env.start());
+    env.chooseMode(1);
+    QTest::keyClicks(env.edit(QStringLiteral("患者名")), QStringLiteral("O'Neil"));
+    EXPECT_EQ(env.edit(QStringLiteral("患者名"))->text(), QStringLiteral("ONeil"));
+}
+
+} // namespace
+} // namespace kb::sheet

@@ -1,0 +1,98 @@
+#include "sheet/screen/visittable.h"
+
+#include "sheet/screen/sheettexts.h"
+
+namespace kb::sheet {
+
+namespace {
+
+void insertEmptyRows(Database &work)
+{
+    work.exec(QStringLiteral("DELETE FROM [W_往療]"));
+    Statement insert = work.prepare(QStringLiteral("INSERT INTO [W_往療]([行],[前患家名]) VALUES(?,'')"));
+    for (int n = 1; n <= VisitRowCount; ++n) {
+        insert.reset();
+        insert.bind(1, n);
+        insert.exec();
+    }
+}
+
+} // namespace
+
+void rebuildVisitTable(Database &work)
+{
+    Transaction t(work);
+    insertEmptyRows(work);
+    t.commit();
+}
+
+void loadVisitTable(Database &work, const QList<VisitRow> &places)
+{
+    Transaction t(work);
+    insertEmptyRows(work);
+    Statement update = work.prepare(QStringLiteral(
+        "UPDATE [W_往療] SET [往療ID]=?,[前患家名]=?,[住所]=?,[距離]=?,[特別地域FLG]=? WHERE [行]=?"));
+    for (const VisitRow &p : places) {
+        if (p.行 < 1 || p.行 > VisitRowCount)
+            continue;
+        update.reset();
+        update.bindAll(p.往療ID, p.前患家名, p.住所, p.距離, p.特別地域FLG, p.行);
+        update.exec();
+    }
+    t.commit();
+}
+
+bool visitListFull(Database &work)
+{
+    const std::optional<QVariant> name =
+        work.scalar(QStringLiteral("SELECT TRIM(COALESCE([前患家名],'')) FROM [W_往療] WHERE [行]=?"), VisitRowCount);
+    return name && !name->toString().isEmpty();
+}
+
+bool insertVisitRow(Database &work, int p)
+{
+    Transaction t(work);
+    if (visitListFull(work))
+        return false;
+    work.exec(QStringLiteral("DELETE FROM [W_往療] WHERE [行]=?"), VisitRowCount);
+    work.exec(QStringLiteral("UPDATE [W_往療] SET [行]=[行]+1 WHERE [行]>=?"), p);
+    work.exec(QStringLiteral("INSERT INTO [W_往療]([行],[前患家名]) VALUES(?,'')"), p);
+    t.commit();
+    return true;
+}
+
+void deleteVisitRow(Database &work, int p)
+{
+    Transaction t(work);
+    work.exec(QStringLiteral("DELETE FROM [W_往療] WHERE [行]=?"), p);
+    work.exec(QStringLiteral("UPDATE [W_往療] SET [行]=[行]-1 WHERE [行]>=?"), p);
+    work.exec(QStringLiteral("INSERT INTO [W_往療]([行]) VALUES(?)"), VisitRowCount);
+    t.commit();
+}
+
+QList<VisitRow> readVisitWindow(Database &work, int first)
+{
+    Statement st = work.prepare(QStringLiteral(
+        "SELECT [行],[往療ID],[前患家名],[住所],[距離],[特別地域FLG] FROM [W_往療] ORDER BY [行] LIMIT ? OFFSET ?"));
+    st.bindAll(VisibleVisitRows, std::max(0, first - 1));
+    QList<VisitRow> rows;
+    while (st.step())
+        rows.append({int(st.integer(0)), st.text(1), st.text(2), st.text(3), st.real(4), int(st.integer(5))});
+    return rows;
+}
+
+void SaveVisitRows(Database &work, const std::array<VisibleVisitRow, VisibleVisitRows> &rows)
+{
+    Transaction t(work);
+    Statement update = work.prepare(QStringLiteral(
+        "UPDATE [W_往療] SET [往療ID]=?,[前患家名]=?,[住所]=?,[距離]=?,[特別地域FLG]=? WHERE [行]=?"));
+    for (const VisibleVisitRow &r : rows) {
+        update.reset();
+        update.bindAll(r.往療ID.trimmed(), r.前患家名.trimmed(), r.住所.trimmed(), leadingNumber(r.距離),
+                       r.特地 ? 1 : 0, int(leadingNumber(r.行)));
+        update.exec();
+    }
+    t.commit();
+}
+
+} // namespace kb::sheet

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/database.h"
+
+#include <QList>
+#include <QString>
+
+#include <array>
+
+// The home-visit work table W_往療 of the work database: thirty rows, 行 1-30,
+// while a sheet is on screen. Each write below is one transaction, so the
+// thirty-row shape holds even when a statement fails (DbError is thrown and
+// the table is left as it was).
+namespace kb::sheet {
+
+inline constexpr int VisitRowCount = 30;
+inline constexpr int VisibleVisitRows = 5;
+
+// One row of W_往療, or of E_往療 as the loader copies it.
+struct VisitRow
+{
+    int 行 = 0;
+    QString 往療ID;
+    QString 前患家名;
+    QString 住所;
+    double 距離 = 0.0;
+    int 特別地域FLG = 0;
+};
+
+// Thirty empty rows.
+void rebuildVisitTable(Database &work);
+
+// Thirty empty rows, then each place whose 行 is 1-30 copied onto its row.
+void loadVisitTable(Database &work, const QList<VisitRow> &places);
+
+// Whether a place name stands at position 30 (an insert would push it out).
+bool visitListFull(Database &work);
+
+// Opens an empty row at position p, moving p-29 down by one. Returns false and
+// changes nothing when position 30 holds a place name.
+bool insertVisitRow(Database &work, int p);
+
+// Removes position p, moving the rows below it up and adding an empty 30.
+void deleteVisitRow(Database &work, int p);
+
+// The five rows from position `first` (1-based, in 行 order).
+QList<VisitRow> readVisitWindow(Database &work, int first);
+
+// One visible row of the main window as its controls hold it.
+struct VisibleVisitRow
+{
+    QString 行; // caption of 行(i): the row it shows, "" for none
+    QString 往療ID;
+    QString 前患家名;
+    QString 住所;
+    QString 距離;
+    bool 特地 = false;
+};
+
+// Writes the five visible rows back under the rows their 行 captions name:
+// IDs, names and addresses trimmed, the distance's leading number, the box as
+// 0/1. A blank caption names no row.
+void SaveVisitRows(Database &work, const std::array<VisibleVisitRow, VisibleVisitRows> &rows);
+
+} // namespace kb::sheet
