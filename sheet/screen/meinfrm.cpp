@@ -1,6 +1,7 @@
 #include "sheet/screen/meinfrm.h"
 
 #include "common/formparts.h"
+#include "common/patient_frm.h"
 #include "common/textentry.h"
 #include "platform/messageservice.h"
 #include "platform/windowregistry.h"
@@ -562,9 +563,7 @@ void MeinFrm::shutdown()
     if (m_closing)
         return;
     m_closing = true;
-    m_pages->unloadAll();
-    m_month.close();
-    m_work.close();
+    releaseAll();
     close();
     emit ended();
 }
@@ -579,12 +578,18 @@ void MeinFrm::closeEvent(QCloseEvent *event)
     }
     if (!m_closing) {
         m_closing = true;
-        m_pages->unloadAll();
-        m_month.close();
-        m_work.close();
+        releaseAll();
         emit ended();
     }
     event->accept();
+}
+
+void MeinFrm::releaseAll()
+{
+    m_pages->unloadAll();
+    Patient_Frm::unload();
+    m_month.close();
+    m_work.close();
 }
 
 void MeinFrm::setStatus(const QString &text)

@@ -160,6 +160,7 @@ private:
     void selectCode(QComboBox *names, QComboBox *codes, int code);
     void selectRegions(QComboBox *list, int count);
     void processPending();
+    void releaseAll(); // pages, search dialog and databases, at the end
 
     Database m_month;
     Database m_work;

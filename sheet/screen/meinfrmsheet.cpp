@@ -2,6 +2,7 @@
 #include "sheet/screen/meinfrm.h"
 
 #include "common/formparts.h"
+#include "common/patient_frm.h"
 #include "common/textentry.h"
 #include "platform/messageservice.h"
 #include "sheet/pages/sickfrm.h"
@@ -45,10 +46,16 @@ void MeinFrm::patientIdKey(QKeyEvent *event)
         loadSheet();
         return;
     case Qt::Key_F1:
+    {
         if (mode() == QLatin1Char('1'))
             return;
-        lookupNotAvailable(QStringLiteral("患者"));
+        const QString picked = Patient_Frm::pick(m_month, CurrentInstitutionId.toLongLong(), this);
+        if (picked.isEmpty())
+            return;
+        患者ID->setText(picked); // the picked ID as it stands
+        loadSheet();
         return;
+    }
     case Qt::Key_F11:
         if (mode() == QLatin1Char('3'))
             deleteCommand();
