@@ -26,6 +26,8 @@ function(kb_add_program name)
   if(ARG_OUTPUT_NAME)
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
   endif()
+  # The run command builds only the programs (target kb_programs).
+  set_property(GLOBAL APPEND PROPERTY KB_PROGRAMS ${name})
 endfunction()
 
 # kb_add_test(name SOURCES ... [DEPS ...] [GUI])

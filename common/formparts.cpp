@@ -1,9 +1,43 @@
 #include "common/formparts.h"
 
+#include <QApplication>
+#include <QFont>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStatusBar>
+#include <QTranslator>
 
 namespace kb {
+
+void prepareJapaneseUi()
+{
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!app || app->property("kbJapaneseUi").toBool())
+        return;
+    app->setProperty("kbJapaneseUi", true);
+    // Qt's own texts (button captions of the question boxes, the file dialog).
+    auto *translator = new QTranslator(app);
+    if (translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+    // One Japanese family for every text that names no face of its own, so
+    // that digits and kana of one caption come from the same font.
+    QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
+    QApplication::setFont(font);
+}
+
+namespace {
+// Every window program links these form parts, so its start runs this too.
+void prepareJapaneseUiAtStart()
+{
+    prepareJapaneseUi();
+}
+} // namespace
+Q_COREAPP_STARTUP_FUNCTION(prepareJapaneseUiAtStart)
 
 QRect twipsRect(int left, int top, int width, int height)
 {

@@ -10,6 +10,11 @@ class QWidget;
 
 namespace kb {
 
+// Qt's own texts in Japanese and one Japanese UI font for every window of the
+// program. Runs by itself when a program's QApplication starts; calling it
+// again does nothing.
+void prepareJapaneseUi();
+
 // Form geometry is given in twips; 15 twips make one pixel.
 inline constexpr int twips(int value) { return value / 15; }
 QRect twipsRect(int left, int top, int width, int height);

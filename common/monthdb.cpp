@@ -78,14 +78,28 @@ void openWorkDatabase(Database &db)
     requireFile(workPath, QStringLiteral("ワークデータベース"));
     requireFile(postalPath, QStringLiteral("郵便番号データベース"));
     requireFile(formStylePath, QStringLiteral("様式設定データベース"));
-    try {
-        db.open(workPath, std::nullopt, Database::OpenMode::ReadWrite);
-        db.attach(postalPath, QLatin1String(PostalSchema));
-        db.attach(formStylePath, QLatin1String(FormStyleSchema));
-    } catch (const DbError &e) {
-        db.close();
-        throw DbError(QStringLiteral("ワークデータベースを開けません。(%1)\r\n%2").arg(workPath, e.message()), e.code());
-    }
+    // Each file is named on its own, so that a broken postal or form-style
+    // database is not reported as a broken Work.mdb.
+    const auto openStep = [&db](const QString &what, const QString &path, const auto &step) {
+        try {
+            step();
+        } catch (const DbError &e) {
+            db.close();
+            throw DbError(QStringLiteral("%1を開けません。(%2)\r\n%3").arg(what, path, e.message()), e.code());
+        }
+    };
+    openStep(QStringLiteral("ワークデータベース"), workPath,
+             [&] { db.open(workPath, std::nullopt, Database::OpenMode::ReadWrite); });
+    openStep(QStringLiteral("郵便番号データベース"), postalPath,
+             [&] {
+                 db.attach(postalPath, QLatin1String(PostalSchema));
+                 db.exec(QStringLiteral("SELECT count(*) FROM %1.sqlite_master").arg(QLatin1String(PostalSchema)));
+             });
+    openStep(QStringLiteral("様式設定データベース"), formStylePath,
+             [&] {
+                 db.attach(formStylePath, QLatin1String(FormStyleSchema));
+                 db.exec(QStringLiteral("SELECT count(*) FROM %1.sqlite_master").arg(QLatin1String(FormStyleSchema)));
+             });
 }
 
 std::optional<ControlRow> readControlRow(Database &db)

@@ -272,7 +272,8 @@ void MainMenuWindow::期限切れリスト()
                                  MsgIcon::Information, MsgButtons::Ok, 1, this);
         ageRows = fillAgeMilestoneList(monthDb, m_workDb, m_state.month(), m_state.institutionNumber());
     } catch (const DbError &e) {
-        MessageService::show(QStringLiteral("エラーが発生しました。更新処理を中断します。\r\n【エラー内容】\r\n")
+        MessageService::show(QStringLiteral("月度データ（%1）の一覧表を読み込むことができません。\r\n【エラー内容】\r\n")
+                                     .arg(m_state.currentMonthFolder)
                                  + e.message(),
                              QStringLiteral("エラー"), MsgIcon::Critical, MsgButtons::Ok, 1, this);
         return;

@@ -40,15 +40,36 @@ bool recreateWorkDatabase(const QString &installFolder, QString *error)
 {
     const QString target = exeFile(installFolder, QStringLiteral("Work.mdb"));
     const QString source = exeFile(installFolder, QStringLiteral("ZWork.mdb"));
+    if (!QFileInfo(installFolder).isDir()) {
+        if (error)
+            *error = QStringLiteral("インストールフォルダ %1 がありません。").arg(QDir::toNativeSeparators(installFolder));
+        return false;
+    }
+    if (!QFileInfo(exeFile(installFolder, QString())).isDir()) {
+        if (error)
+            *error = QStringLiteral("インストールフォルダ %1 に Exe フォルダがありません。")
+                         .arg(QDir::toNativeSeparators(installFolder));
+        return false;
+    }
     if (!QFileInfo::exists(source)) {
         if (error)
             *error = QStringLiteral("ひな形 %1 がありません。").arg(QDir::toNativeSeparators(source));
         return false;
     }
-    if (QFileInfo::exists(target) && !QFile::remove(target)) {
-        if (error)
-            *error = QStringLiteral("%1 を削除できません（他のプログラムが使用中です）。").arg(QDir::toNativeSeparators(target));
-        return false;
+    if (QFileInfo::exists(target)) {
+        QFile old(target);
+        if (!old.remove()) {
+            if (error) {
+                // Where the folder refuses the change, say what the system said; a
+                // file held open by another program is the case the old text names.
+                *error = QFileInfo(QFileInfo(target).absolutePath()).isWritable()
+                             ? QStringLiteral("%1 を削除できません（他のプログラムが使用中です）。")
+                                   .arg(QDir::toNativeSeparators(target))
+                             : QStringLiteral("%1 を削除できません。\r\n%2")
+                                   .arg(QDir::toNativeSeparators(target), old.errorString());
+            }
+            return false;
+        }
     }
     QFile copy(source);
     if (!copy.copy(target)) {
@@ -56,9 +77,10 @@ bool recreateWorkDatabase(const QString &installFolder, QString *error)
             *error = copy.errorString();
         return false;
     }
-    // A copy keeps the template's read-only mark when it had one; the work
-    // database must be writable.
-    QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+    // The work database holds patient names and illnesses once a list or a
+    // print has run: readable by its owner only (a copy also keeps the
+    // template's read-only mark, which the work database must not have).
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     Database check;
     return openLauncherWorkDatabase(check, error);
 }

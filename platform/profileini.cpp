@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QList>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 #include <optional>
 
@@ -27,8 +28,33 @@ struct RawLine
 struct RawFile
 {
     bool hasBom = false;
+    bool shiftJis = false; // written by an older installation in the ANSI code page
     QList<RawLine> lines;
 };
+
+bool isUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    [[maybe_unused]] const QString text = decoder.decode(bytes);
+    return !decoder.hasError();
+}
+
+bool isShiftJis(const QByteArray &bytes)
+{
+    QStringDecoder decoder("windows-31j", QStringDecoder::Flag::Stateless);
+    if (!decoder.isValid())
+        return false;
+    [[maybe_unused]] const QString text = decoder.decode(bytes);
+    return !decoder.hasError();
+}
+
+QString decodeShiftJis(const QByteArray &bytes)
+{
+    QStringDecoder decoder("windows-31j");
+    if (!decoder.isValid())
+        return QString::fromUtf8(bytes);
+    return decoder.decode(bytes);
+}
 
 RawFile splitLines(QByteArray bytes)
 {
@@ -37,6 +63,11 @@ RawFile splitLines(QByteArray bytes)
         file.hasBom = true;
         bytes.remove(0, kBom.size());
     }
+    // Files of older installations are in Shift_JIS (CP932); ours are UTF-8.
+    // A file that is not valid UTF-8 but valid Shift_JIS is read as Shift_JIS,
+    // and a write turns it into UTF-8 as a whole, so that it never mixes the
+    // two. Bytes that are neither stay as they are.
+    file.shiftJis = !file.hasBom && !isUtf8(bytes) && isShiftJis(bytes);
     qsizetype start = 0;
     while (start < bytes.size()) {
         qsizetype nl = bytes.indexOf('\n', start);
@@ -72,10 +103,10 @@ bool isQuote(QChar c)
     return c == u'"' || c == u'\'';
 }
 
-ParsedLine parseLine(const QByteArray &body)
+ParsedLine parseLine(const QByteArray &body, bool shiftJis)
 {
     ParsedLine parsed;
-    const QString text = QString::fromUtf8(body).trimmed();
+    const QString text = (shiftJis ? decodeShiftJis(body) : QString::fromUtf8(body)).trimmed();
     if (text.isEmpty()) {
         parsed.kind = LineKind::Blank;
         return parsed;
@@ -157,7 +188,7 @@ QList<ParsedLine> parseAll(const RawFile &file)
     QList<ParsedLine> parsed;
     parsed.reserve(file.lines.size());
     for (const RawLine &line : file.lines)
-        parsed.append(parseLine(line.body));
+        parsed.append(parseLine(line.body, file.shiftJis));
     return parsed;
 }
 
@@ -225,6 +256,11 @@ bool writeProfileString(const QString &section, const QString &key, const QStrin
                 return false;
             raw = splitLines(in.readAll());
         }
+    }
+    if (raw.shiftJis) {
+        for (RawLine &line : raw.lines)
+            line.body = decodeShiftJis(line.body).toUtf8();
+        raw.shiftJis = false;
     }
     const QList<ParsedLine> parsed = parseAll(raw);
 

@@ -5,6 +5,9 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QStandardPaths>
+#include <QFileInfo>
+#include <QDir>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
@@ -226,10 +229,21 @@ void ReportPreview::askAndSavePdf()
     QString name = m_title.isEmpty() ? QStringLiteral("report") : m_title;
     for (QChar c : QStringLiteral("\\/:*?\"<>|"))
         name.replace(c, u'_');
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("PDF保存"), name + QStringLiteral(".pdf"),
+    // The folder used last in this program, at first the user's documents
+    // folder; never the folder the program happened to start in.
+    static QString lastFolder;
+    if (lastFolder.isEmpty() || !QFileInfo(lastFolder).isDir()) {
+        lastFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (lastFolder.isEmpty() || !QFileInfo(lastFolder).isDir())
+            lastFolder = QDir::homePath();
+    }
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("PDF保存"),
+                                                      QDir(lastFolder).filePath(name + QStringLiteral(".pdf")),
                                                       QStringLiteral("PDF (*.pdf)"));
-    if (!path.isEmpty())
-        savePdf(path);
+    if (path.isEmpty())
+        return;
+    lastFolder = QFileInfo(path).absolutePath();
+    savePdf(path);
 }
 
 void ReportPreview::print()

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the demo need, only those missing.
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config
-      qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
+      qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl1-mesa-dev
       libsqlcipher-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
       fonts-ipafont fonts-ipaexfont poppler-utils)
 missing=()

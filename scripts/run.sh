@@ -11,7 +11,8 @@ install=${KERBORA_INSTALL_DIR:-$HOME/ケルボラ}
 install=${install%/}
 
 bash "$root/scripts/deps.sh"
-bash "$root/scripts/build.sh"
+# Only what it runs: the programs and the set-up tool, not the tests.
+bash "$root/scripts/build.sh" kb_programs
 
 # The report templates live beside the programs that print them
 # (report/templates, launcher/templates, ...); the set-up tool takes one folder.
@@ -25,7 +26,9 @@ shopt -u nullglob
 
 if [ ! -f "$install/Exe/環境設定.INI" ]; then
   echo "Creating the demo installation in $install"
-  "$build/bin/kerbora-setup" --demo --reports "$stage" --programs "$build/bin" "$install"
+  # The folder reaches the programs through KERBORA_APPLICATION_PATH below; the
+  # user's ApplicationPath setting, which may name a real installation, is never touched.
+  "$build/bin/kerbora-setup" --no-register --demo --reports "$stage" --programs "$build/bin" "$install"
 else
   echo "Using the installation in $install"
   # Newer programs and templates from this build; the month data is left alone.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFont>
+
 namespace kb {
 namespace {
 
@@ -25,6 +28,21 @@ TEST(FormParts, FontNamesOfTheOriginalFormsMapToIpaFaces)
     };
     for (const auto &c : cases)
         EXPECT_EQ(ipaFontFamily(QString::fromUtf8(c.name)), QString::fromUtf8(c.family)) << c.name;
+}
+
+// Any program that starts a QApplication gets Qt's texts in Japanese and one
+// Japanese UI face, without a call of its own.
+TEST(FormParts, AProgramStartsWithJapaneseQtTextsAndOneJapaneseFace)
+{
+    static int argc = 1;
+    static char name[] = "formparts_test";
+    static char *argv[] = {name, nullptr};
+    if (!qApp)
+        new QApplication(argc, argv);
+    EXPECT_EQ(QApplication::font().families().value(0), QStringLiteral("IPAPGothic"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("キャンセル"));
+    prepareJapaneseUi(); // a second call adds nothing
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("キャンセル"));
 }
 
 } // namespace

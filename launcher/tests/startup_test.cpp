@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace kb;
 using namespace kb::launcher;
 using kb::test::LauncherEnv;
@@ -178,4 +180,55 @@ TEST(LauncherStartup, MissingWorkTemplateEnds)
     EXPECT_FALSE(start(registry));
     EXPECT_EQ(env.fatalExits, 1);
     EXPECT_TRUE(MessageService::lastShown().text.startsWith(QStringLiteral("作業用データベース（Work.mdb）を準備できません。")));
+}
+
+TEST(LauncherStartup, AWorkDatabaseStartsReadableByItsOwnerOnly)
+{
+    LauncherEnv env;
+    WindowRegistry registry;
+    ASSERT_TRUE(start(registry));
+    const QFileDevice::Permissions perms = QFile::permissions(env.install->workDbPath());
+    EXPECT_TRUE(perms.testFlag(QFileDevice::ReadOwner) && perms.testFlag(QFileDevice::WriteOwner));
+    EXPECT_FALSE(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+                          | QFileDevice::WriteOther));
+}
+
+// A damaged installation is reported by what is really wrong with it.
+TEST(LauncherStartup, DamagedInstallationsNameTheirCause)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(const kb::test::TestInstall &)> damage;
+        const char *expected; // a piece of the message
+    };
+    const Case cases[] = {
+        {"install folder gone", [](const auto &install) { QDir(install.root()).removeRecursively(); },
+         "インストールフォルダ"},
+        {"postal database broken",
+         [](const auto &install) {
+             QFile f(install.postalDbPath());
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             f.write(QByteArray(4096, 'x'));
+         },
+         "郵便番号データベースを開けません。"},
+        {"form-style database broken",
+         [](const auto &install) {
+             QFile f(install.formStyleDbPath());
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             f.write(QByteArray(4096, 'x'));
+         },
+         "様式設定データベースを開けません。"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LauncherEnv env;
+        c.damage(*env.install);
+        WindowRegistry registry;
+        EXPECT_FALSE(start(registry));
+        EXPECT_EQ(env.fatalExits, 1);
+        const QString text = MessageService::lastShown().text;
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.expected))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("ZWork.mdb がありません"))) << text.toStdString();
+    }
 }

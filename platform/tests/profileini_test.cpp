@@ -119,6 +119,22 @@ TEST_F(ProfileIniTest, AcceptsByteOrderMarkAndLfFiles)
     EXPECT_EQ(value, "MISAKINO");
 }
 
+TEST_F(ProfileIniTest, ReadsShiftJisFilesOfOlderInstallationsAndWritesThemBackAsUtf8)
+{
+    // The margin file as an older installation wrote it, in Shift_JIS.
+    writeBytes(path(), QByteArray("[\x95\xDB\x8C\xAF\x90\xBF\x8B\x81\x92[\x90\x94\x8F\x88\x97\x9D]\r\nDAY=1\r\n[\x8A\xFA\x96\x96\x8CJ\x89z]\r\nPRINT=1\r\n"));
+    QString value;
+    EXPECT_EQ(getProfileString("保険請求端数処理", "DAY", "NG", value, 10, path()), 1);
+    EXPECT_EQ(value, "1");
+    EXPECT_EQ(getProfileString("期末繰越", "PRINT", "NG", value, 10, path()), 1);
+    EXPECT_EQ(value, "1");
+
+    // A write keeps every entry and leaves the whole file in UTF-8.
+    ASSERT_TRUE(writeProfileString("保険請求端数処理", "MONTH", "2", path()));
+    EXPECT_EQ(readBytes(path()), QByteArray("[保険請求端数処理]\r\nDAY=1\r\nMONTH=2\r\n[期末繰越]\r\nPRINT=1\r\n"));
+    EXPECT_EQ(getProfileString("期末繰越", "PRINT", "NG", value, 10, path()), 1);
+}
+
 struct WriteCase
 {
     const char *name;

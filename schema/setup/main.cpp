@@ -32,7 +32,8 @@ int main(int argc, char *argv[])
 
     kb::setup::Options options;
     options.installFolder = folders.first();
-    options.month = parser.value(month);
+    if (parser.isSet(month))
+        options.month = parser.value(month); // an empty --month "" is refused, not taken as this month
     options.demo = parser.isSet(demo);
     options.postalFile = parser.value(postal);
     options.reportsFolder = parser.value(reports);

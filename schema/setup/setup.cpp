@@ -15,7 +15,17 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
+
+#include <QCoreApplication>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace kb::setup {
 
@@ -131,6 +141,90 @@ Result refuse(const QString &why)
     return {false, why, 1};
 }
 
+// A staging folder is recognised by this marker, which holds the process ID
+// of the run that made it; the folder name alone is never enough.
+constexpr char StagingPrefix[] = ".kerbora-setup-";
+constexpr char StagingMarker[] = ".kerbora-setup-staging";
+
+bool writeStagingMarker(const QString &folder)
+{
+    QFile marker(folder + u'/' + QLatin1String(StagingMarker));
+    return marker.open(QIODevice::WriteOnly)
+        && marker.write(QByteArray::number(QCoreApplication::applicationPid())) > 0;
+}
+
+bool processIsRunning(qint64 pid)
+{
+#ifdef Q_OS_UNIX
+    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+#else
+    Q_UNUSED(pid);
+    return false; // only folders of ended runs are ever left behind there
+#endif
+}
+
+// While a run builds, Ctrl-C or a kill removes its staging folder before the
+// process ends. The path is kept in a fixed buffer so that the handler needs
+// nothing but system calls.
+char g_stagingPath[4096];
+
+#ifdef Q_OS_UNIX
+extern "C" void removeStagingAndExit(int signal)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execl("/bin/rm", "rm", "-rf", "--", g_stagingPath, static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    if (child > 0) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }
+    ::_exit(128 + signal);
+}
+#endif
+
+class StagingGuard
+{
+public:
+    explicit StagingGuard(const QString &folder)
+    {
+#ifdef Q_OS_UNIX
+        const QByteArray path = QFile::encodeName(folder);
+        if (path.size() >= static_cast<qsizetype>(sizeof g_stagingPath))
+            return;
+        std::memcpy(g_stagingPath, path.constData(), static_cast<size_t>(path.size()) + 1);
+        struct sigaction action = {};
+        action.sa_handler = removeStagingAndExit;
+        sigemptyset(&action.sa_mask);
+        for (int i = 0; i < 3; ++i)
+            ::sigaction(Signals[i], &action, &m_previous[i]);
+        m_armed = true;
+#else
+        Q_UNUSED(folder);
+#endif
+    }
+    ~StagingGuard()
+    {
+#ifdef Q_OS_UNIX
+        if (!m_armed)
+            return;
+        for (int i = 0; i < 3; ++i)
+            ::sigaction(Signals[i], &m_previous[i], nullptr);
+        g_stagingPath[0] = 0;
+#endif
+    }
+    StagingGuard(const StagingGuard &) = delete;
+    StagingGuard &operator=(const StagingGuard &) = delete;
+
+private:
+#ifdef Q_OS_UNIX
+    static constexpr int Signals[3] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction m_previous[3] = {};
+    bool m_armed = false;
+#endif
+};
+
 } // namespace
 
 std::optional<QDate> parseMonthFolder(const QString &text)
@@ -176,7 +270,10 @@ void buildInstallation(const QString &folder, const Options &options, const QDat
 
     const QString zwork = exe + u'/' + QString::fromUtf16(kb::schema::WorkTemplateFileName);
     createPlainDatabase(zwork, kb::schema::createWorkTemplate);
-    copyFile(zwork, exe + u'/' + QString::fromUtf16(kb::schema::WorkDatabaseFileName));
+    const QString work = exe + u'/' + QString::fromUtf16(kb::schema::WorkDatabaseFileName);
+    copyFile(zwork, work);
+    // Lists and prints fill the work database with patient data.
+    QFile::setPermissions(work, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     createPlainDatabase(exe + u'/' + QString::fromUtf16(kb::schema::FormStyleDatabaseFileName),
                         kb::schema::createFormStyleDatabase);
 
@@ -211,13 +308,15 @@ void buildInstallation(const QString &folder, const Options &options, const QDat
 Result run(const Options &options)
 {
     QDate month;
-    if (options.month.isEmpty()) {
+    if (!options.month) {
         const QDate today = QDate::currentDate();
         month = QDate(today.year(), today.month(), 1);
-    } else if (const auto parsed = parseMonthFolder(options.month)) {
+    } else if (const auto parsed = parseMonthFolder(*options.month)) {
         month = *parsed;
     } else {
-        return refuse(QStringLiteral("\"%1\" is not a month: give it as yyyymm, for example 202410.").arg(options.month));
+        return refuse(QStringLiteral("\"%1\" is not a month: give it as yyyymm, from 198901 to 209912, "
+                                     "for example 202410.")
+                          .arg(*options.month));
     }
     if (options.installFolder.trimmed().isEmpty())
         return refuse(QStringLiteral("No install folder given.\n") + usage());
@@ -257,9 +356,13 @@ Result run(const Options &options)
     const QString parent = targetInfo.absolutePath();
     if (!QFileInfo(parent).isDir())
         return refuse(QStringLiteral("The folder %1 that should hold the installation does not exist.").arg(parent));
-    QTemporaryDir staging(parent + u'/' + QStringLiteral(".kerbora-setup-XXXXXX"));
+    removeStaleStagingFolders(parent);
+    QTemporaryDir staging(parent + u'/' + QLatin1String(StagingPrefix) + QStringLiteral("XXXXXX"));
     if (!staging.isValid())
         return refuse(QStringLiteral("Cannot write in %1: %2").arg(parent, staging.errorString()));
+    if (!writeStagingMarker(staging.path()))
+        return refuse(QStringLiteral("Cannot write in %1.").arg(staging.path()));
+    const StagingGuard interruptGuard(staging.path());
 
     try {
         buildInstallation(staging.path(), options, month);
@@ -269,6 +372,7 @@ Result run(const Options &options)
         return {false, QStringLiteral("Building the installation failed; nothing was installed: %1")
                            .arg(QString::fromUtf8(e.what())), 2};
     }
+    QFile::remove(staging.path() + u'/' + QLatin1String(StagingMarker));
 
     // Move into place. An existing installation is set aside first and removed
     // only once the new one stands, so a failed rename can be undone.
@@ -306,6 +410,26 @@ Result run(const Options &options)
         message += QStringLiteral(" ApplicationPath now names it.");
     }
     return {true, message, 0};
+}
+
+int removeStaleStagingFolders(const QString &parentFolder)
+{
+    int removed = 0;
+    const QFileInfoList candidates = QDir(parentFolder).entryInfoList(
+        {QLatin1String(StagingPrefix) + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo &folder : candidates) {
+        QFile marker(folder.absoluteFilePath() + u'/' + QLatin1String(StagingMarker));
+        if (folder.isSymLink() || !marker.open(QIODevice::ReadOnly))
+            continue; // not one of ours
+        bool ok = false;
+        const qint64 pid = marker.readAll().trimmed().toLongLong(&ok);
+        marker.close();
+        if (!ok || processIsRunning(pid))
+            continue;
+        if (QDir(folder.absoluteFilePath()).removeRecursively())
+            ++removed;
+    }
+    return removed;
 }
 
 QString usage()

@@ -17,7 +17,7 @@ inline constexpr char EditionWord[] = "MISAKINO";
 struct Options
 {
     QString installFolder;  // the folder to create (or replace with force)
-    QString month;          // "yyyymm"; empty means the current month
+    std::optional<QString> month; // "yyyymm"; not given means the current month
     bool demo = false;      // add the demo practice over this month and two earlier ones
     QString postalFile;     // Japan Post's KEN_ALL.CSV; empty installs a small sample
     QString reportsFolder;  // report templates to copy into Reports/ (with subfolders)
@@ -33,12 +33,17 @@ struct Result
     int exitCode = 0; // 0 done, 1 refused (bad input, existing installation), 2 failed while building
 };
 
-// Parses a month folder name "yyyymm" (months 01-12, years 1989-2099);
-// nullopt for anything else.
+// Parses a month folder name "yyyymm" (months 01-12, years 1989-2099, the
+// range the era tables cover); nullopt for anything else.
 std::optional<QDate> parseMonthFolder(const QString &text);
 
 // True when the folder holds an installation (Exe/環境設定.INI or a Data folder).
 bool isInstallation(const QString &folder);
+
+// Removes the staging folders that an interrupted run left beside `target`:
+// only folders that carry this tool's marker and whose process has ended.
+// Returns how many were removed.
+int removeStaleStagingFolders(const QString &parentFolder);
 
 // Creates the installation. The whole tree is built in a temporary folder
 // beside the target and renamed into place, so a refusal or a failure leaves

@@ -6,12 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
+#include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
 
 #include <unistd.h>
 
@@ -40,12 +45,13 @@ QStringList entriesOf(const QString &folder)
 TEST(Setup, refusesAMonthThatIsNotYyyymmAndWritesNothing)
 {
     QTemporaryDir parent;
-    for (const char *month : {"2024", "202413", "202400", "abcdef", "2024-10", "20241001", "198812", " 202410"}) {
+    for (const char *month : {"", "2024", "202413", "202400", "abcdef", "2024-10", "20241001", "198812", " 202410"}) {
         SCOPED_TRACE(month);
         const auto result = kb::setup::run(optionsFor(parent.path() + QStringLiteral("/install"), QString::fromUtf8(month)));
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_TRUE(result.message.contains(QStringLiteral("yyyymm")));
+        EXPECT_TRUE(result.message.contains(QStringLiteral("from 198901 to 209912")));
         EXPECT_TRUE(entriesOf(parent.path()).isEmpty());
     }
     EXPECT_EQ(kb::setup::parseMonthFolder(QStringLiteral("202410")), QDate(2024, 10, 1));
@@ -218,6 +224,68 @@ TEST(Setup, theCommandLineToolSaysWhyItRefuses)
     ASSERT_TRUE(tool.waitForFinished(120000));
     EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
     EXPECT_TRUE(QFileInfo::exists(parent.path() + QStringLiteral("/x/Data/202408/ケルボラ.dat")));
+}
+
+TEST(Setup, aStagingFolderLeftByAnEndedRunIsRemovedAndNoOtherFolder)
+{
+    QTemporaryDir parent;
+    const auto makeFolder = [&](const QString &name, const QByteArray *marker) {
+        const QString folder = parent.path() + u'/' + name;
+        EXPECT_TRUE(QDir().mkpath(folder + QStringLiteral("/Exe")));
+        if (marker) {
+            QFile f(folder + QStringLiteral("/.kerbora-setup-staging"));
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(*marker);
+        }
+    };
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(ended.waitForFinished());
+    const QByteArray endedPid = QByteArray::number(ended.processId() ? ended.processId() : 999999999);
+    const QByteArray livePid = QByteArray::number(QCoreApplication::applicationPid());
+    makeFolder(QStringLiteral(".kerbora-setup-dead01"), &endedPid);
+    makeFolder(QStringLiteral(".kerbora-setup-live01"), &livePid);  // a run still building
+    makeFolder(QStringLiteral(".kerbora-setup-nomark"), nullptr);    // the name alone is not enough
+    makeFolder(QStringLiteral("ケルボラ"), &endedPid);               // not named as ours
+
+    const auto result = kb::setup::run(optionsFor(parent.path() + QStringLiteral("/install")));
+    ASSERT_TRUE(result.ok) << result.message.toStdString();
+    QStringList left = entriesOf(parent.path());
+    left.sort();
+    EXPECT_EQ(left, (QStringList{QStringLiteral(".kerbora-setup-live01"), QStringLiteral(".kerbora-setup-nomark"),
+                                 QStringLiteral("install"), QStringLiteral("ケルボラ")}));
+    EXPECT_FALSE(QFileInfo::exists(parent.path() + QStringLiteral("/install/.kerbora-setup-staging")));
+    const QFileDevice::Permissions work = QFile::permissions(parent.path() + QStringLiteral("/install/Exe/Work.mdb"));
+    EXPECT_FALSE(work & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
+}
+
+TEST(Setup, anInterruptedRunRemovesItsStagingFolder)
+{
+    // A postal file large enough that the tool is still building when it is stopped.
+    QTemporaryDir parent;
+    const QString csv = parent.path() + QStringLiteral("/KEN_ALL.CSV");
+    {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QByteArray line = QStringLiteral(
+            "01101,\"060  \",\"0600000\",\"ﾎｯｶｲﾄﾞｳ\",\"ｻｯﾎﾟﾛｼﾁｭｳｵｳｸ\",\"ｲｶﾆｹｲｻｲｶﾞﾅｲﾊﾞｱｲ\",\"北海道\","
+            "\"札幌市中央区\",\"以下に掲載がない場合\",0,0,0,0,0,0\r\n").toLocal8Bit();
+        QStringEncoder sjis("windows-31j");
+        const QByteArray bytes = sjis.encode(QString::fromLocal8Bit(line));
+        for (int i = 0; i < 400000; ++i)
+            f.write(bytes);
+    }
+    QProcess tool;
+    tool.start(QStringLiteral(KERBORA_SETUP_EXE), {QStringLiteral("--no-register"), QStringLiteral("--month"),
+                                                 QStringLiteral("202410"), QStringLiteral("--postal"), csv,
+                                                 parent.path() + QStringLiteral("/x")});
+    ASSERT_TRUE(tool.waitForStarted());
+    // Wait until its staging folder exists, then interrupt it as Ctrl-C would.
+    for (int i = 0; i < 200 && !entriesOf(parent.path()).join(u' ').contains(QStringLiteral(".kerbora-setup-")); ++i)
+        QThread::msleep(20);
+    ::kill(static_cast<pid_t>(tool.processId()), SIGINT);
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    EXPECT_EQ(entriesOf(parent.path()), QStringList{QStringLiteral("KEN_ALL.CSV")});
 }
 
 TEST(Setup, recordsTheInstallFolderInTheApplicationPathSetting)
