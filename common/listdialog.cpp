@@ -297,7 +297,9 @@ void ListDialog::検索開始()
     if (count == 0 || rows.isEmpty()) {
         if (QWidget *target = noHitsFocus())
             target->setFocus();
-        selectActiveText(QApplication::focusWidget());
+        QWidget *focused = QApplication::focusWidget();
+        if (focused && isAncestorOf(focused))
+            selectActiveText(focused);
         return;
     }
     m_scroll->setMaximum(count);
