@@ -7,6 +7,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QTextLayout>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QTextOption>
@@ -236,10 +237,68 @@ QString ReportDocument::fullText(const ReportElement &e, const PlacedBand &pb, i
 
 namespace {
 
-// Draws text inside its cell, making it fit: shrink lowers the size until the
-// longest line fits; wrap breaks lines and then shrinks if they are still too tall.
+// No text is drawn smaller than this (points on paper), unless its element
+// asks for a smaller size itself.
+constexpr double LegiblePoint = 6.0;
+
+// Draws the text broken into lines at the cell's width, at the given size.
+// Lines beyond the cell's height are dropped and the last line shown ends in
+// "…", so that a text too long even for its lines says so instead of running
+// into the neighbouring cells.
+void drawWrappedLines(QPainter &p, const QRectF &cell, const QString &text, int align, const QFont &font)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QString laid = text;
+    laid.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(laid, font, p.device());
+    layout.setTextOption(option);
+    QList<std::pair<int, int>> lines; // start, length
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(cell.width());
+        lines.append({line.textStart(), line.textLength()});
+    }
+    layout.endLayout();
+
+    const QFontMetricsF fm(font, p.device());
+    const double spacing = fm.lineSpacing();
+    const int fitting = std::max(1, int((cell.height() - fm.height()) / spacing) + 1);
+    const int shown = std::min<int>(fitting, int(lines.size()));
+    const double blockHeight = spacing * (shown - 1) + fm.height();
+    double y = cell.top();
+    if (align & Qt::AlignVCenter)
+        y += (cell.height() - blockHeight) / 2;
+    else if (align & Qt::AlignBottom)
+        y += cell.height() - blockHeight;
+    const int horizontal = align & Qt::AlignHorizontal_Mask;
+
+    p.save();
+    p.setClipRect(cell.adjusted(-1, -1, 1, 1), Qt::IntersectClip);
+    p.setFont(font);
+    for (int i = 0; i < shown; ++i) {
+        QString line;
+        if (i == shown - 1 && shown < lines.size()) {
+            QString rest = laid.mid(lines[i].first);
+            rest.replace(QChar::LineSeparator, u' ');
+            line = fm.elidedText(rest, Qt::ElideRight, cell.width());
+        } else {
+            line = laid.mid(lines[i].first, lines[i].second);
+            line.remove(QChar::LineSeparator);
+        }
+        p.drawText(QRectF(cell.left(), y + spacing * i, cell.width(), fm.height()),
+                   horizontal | Qt::AlignVCenter | Qt::TextDontClip, line);
+    }
+    p.restore();
+}
+
+// Draws text inside its cell, making it fit. Shrink lowers the size until the
+// longest line fits; wrap breaks lines and then shrinks if they are still too
+// tall. Neither goes below the legible floor (or the element's own size when
+// that is smaller): a text still too long there is broken into the lines the
+// cell holds and cut with "…".
 void drawFittedText(QPainter &p, const QRectF &cell, const QString &text, const ReportElement &e, QFont font,
-                    double minPoint)
+                    double legiblePoint)
 {
     if (text.isEmpty() || cell.width() <= 0 || cell.height() <= 0)
         return;
@@ -255,19 +314,7 @@ void drawFittedText(QPainter &p, const QRectF &cell, const QString &text, const 
         p.restore();
         return;
     }
-    // At the smallest size a text may still be too big (a long word, a long
-    // list of ideographs): it is cut at its cell rather than printed over the
-    // neighbouring cells of the form. A pixel of slack keeps hinting from
-    // cutting a glyph that fits.
-    const QRectF slack = cell.adjusted(-1, -1, 1, 1);
-    auto drawWithin = [&](int flags, bool overflow) {
-        p.save();
-        if (overflow)
-            p.setClipRect(slack, Qt::IntersectClip);
-        p.setFont(font);
-        p.drawText(cell, flags | Qt::TextDontClip, t);
-        p.restore();
-    };
+    const double floorPoint = std::min(legiblePoint, font.pointSizeF());
     if (e.fit == ReportElement::Fit::Shrink) {
         const QFontMetricsF fm(font, p.device());
         const QStringList lines = t.split(u'\n');
@@ -276,20 +323,34 @@ void drawFittedText(QPainter &p, const QRectF &cell, const QString &text, const 
             width = std::max(width, fm.horizontalAdvance(l));
         const double height = lines.size() == 1 ? fm.height() : fm.lineSpacing() * (lines.size() - 1) + fm.height();
         const double scale = std::min({1.0, cell.width() / std::max(width, 1e-6), cell.height() / std::max(height, 1e-6)});
-        bool overflow = false;
         if (scale < 1.0) {
             const double wanted = font.pointSizeF() * scale * 0.98;
-            overflow = wanted < minPoint;
-            font.setPointSizeF(std::max(minPoint, wanted));
+            if (wanted < floorPoint) {
+                // Too long for a legible line: break it within the cell instead.
+                QFont wrapped = font;
+                for (double size = font.pointSizeF(); ; size *= 0.93) {
+                    wrapped.setPointSizeF(std::max(size, floorPoint));
+                    const QFontMetricsF wm(wrapped, p.device());
+                    const QRectF needed = wm.boundingRect(cell, int(e.align) | Qt::TextWordWrap | Qt::TextWrapAnywhere, t);
+                    if ((needed.height() <= cell.height() + 0.5 && needed.width() <= cell.width() + 0.5)
+                        || size <= floorPoint)
+                        break;
+                }
+                drawWrappedLines(p, cell, t, int(e.align), wrapped);
+                return;
+            }
+            font.setPointSizeF(wanted);
         }
-        drawWithin(int(e.align), overflow);
+        p.save();
+        p.setFont(font);
+        p.drawText(cell, int(e.align) | Qt::TextDontClip, t);
+        p.restore();
         return;
     }
     // Wrap: Qt breaks between ideographs as well as at blanks; a word wider
     // than the cell is broken anywhere. Each attempt lowers the size, so the
     // loop ends after a few rounds whatever the text.
     int flags = int(e.align) | Qt::TextWordWrap;
-    bool overflow = false;
     for (int attempt = 0; attempt < 8; ++attempt) {
         const QFontMetricsF fm(font, p.device());
         QRectF needed = fm.boundingRect(cell, flags, t);
@@ -297,21 +358,17 @@ void drawFittedText(QPainter &p, const QRectF &cell, const QString &text, const 
             flags |= Qt::TextWrapAnywhere;
             needed = fm.boundingRect(cell, flags, t);
         }
-        overflow = needed.height() > cell.height() + 0.5 || needed.width() > cell.width() + 0.5;
-        if (!overflow)
+        if (needed.height() <= cell.height() + 0.5 && needed.width() <= cell.width() + 0.5)
             break;
         const double ratio = std::sqrt(cell.height() / std::max(needed.height(), 1e-6)) * 0.97;
         const double next = font.pointSizeF() * std::min(ratio, 0.97);
-        if (next < minPoint) {
-            font.setPointSizeF(minPoint);
-            const QFontMetricsF small(font, p.device());
-            const QRectF last = small.boundingRect(cell, flags, t);
-            overflow = last.height() > cell.height() + 0.5 || last.width() > cell.width() + 0.5;
+        if (next < floorPoint) {
+            font.setPointSizeF(floorPoint);
             break;
         }
         font.setPointSizeF(next);
     }
-    drawWithin(flags, overflow);
+    drawWrappedLines(p, cell, t, int(e.align), font);
 }
 
 // One character per cell: the box is cut into e.cells equal cells and the
@@ -422,7 +479,7 @@ void ReportDocument::renderPage(QPainter &p, int index, double pxPerMm) const
                     const QRectF cell((left + e.x + e.padding) * pxPerMm, (bandTop + e.y + dy) * pxPerMm,
                                       (e.w - 2 * e.padding) * pxPerMm, e.h * pxPerMm);
                     p.setPen(e.color);
-                    drawFittedText(p, cell, text, e, fontFor(e), 3.0 * pointScale);
+                    drawFittedText(p, cell, text, e, fontFor(e), LegiblePoint * pointScale);
                     break;
                 }
                 }

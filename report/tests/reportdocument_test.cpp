@@ -442,5 +442,51 @@ field x=50 y=5 w=40 h=5 cells=8 番号
     }
 }
 
+// A long value in a list column stays legible: it is broken onto a second line
+// inside its row rather than shrunk below 6 points, and cut with "…" when even
+// that is not enough; nothing runs into the next column.
+TEST(ReportDocument, LongValuesWrapAndCutInsteadOfShrinkingPastLegibility)
+{
+    const QString symptom = QStringLiteral("左肩から右肘にかけての強いしびれと痛みがあり夜間に増悪し睡眠障害を伴う"); // 33
+    const QString tooLong = symptom + symptom + symptom;
+    ReportTemplate tpl = parse(QStringLiteral(R"(
+[report]
+margins = 10 10 10 10
+size = 9
+[data]
+table = T
+[detail]
+height = 7
+field x=0 y=0 w=45 h=7 fit=shrink 症状
+field x=46 y=0 w=30 h=7 fit=shrink 次
+)").toUtf8().constData());
+    ReportData d;
+    d.main = table(QStringLiteral("T"), {QStringLiteral("症状"), QStringLiteral("次")},
+                   {{symptom, QStringLiteral("ＮＥＸＴ")}, {tooLong, QStringLiteral("ＮＥＸＴ")}});
+    ReportDocument doc = document(tpl, d);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
+    ASSERT_TRUE(doc.writePdf(pdf, QStringLiteral("t"), nullptr));
+
+    const double left = 10 * test::PointsPerMm;
+    const double top = 10 * test::PointsPerMm;
+    const double columnEnd = left + 45.5 * test::PointsPerMm;
+    QString firstRow, secondRow;
+    for (const test::PdfWord &w : test::pdfWords(pdf)) {
+        if (w.text.contains(u'Ｎ') || w.text.contains(u'N'))
+            continue;
+        SCOPED_TRACE(w.text.toStdString());
+        EXPECT_LE(w.xMax, columnEnd);                       // never into the next column
+        EXPECT_GE(w.yMax - w.yMin, 5.5);                    // glyph boxes of at least about 6 points
+        const int row = int((w.yMin - top) / (7 * test::PointsPerMm));
+        EXPECT_LE(w.yMax, top + (row + 1) * 7 * test::PointsPerMm + 1); // inside its own row
+        (row == 0 ? firstRow : secondRow) += w.text;
+    }
+    EXPECT_EQ(firstRow, symptom.normalized(QString::NormalizationForm_KC)); // whole, over two lines
+    EXPECT_TRUE(secondRow.endsWith(QStringLiteral("…")) || secondRow.endsWith(QStringLiteral("...")))
+        << secondRow.toStdString();
+    EXPECT_LT(secondRow.size(), tooLong.size());
+}
+
 } // namespace
 } // namespace kb
