@@ -1,7 +1,9 @@
 // Pages per second of a form-like document (one page per patient, a few
 // hundred fields, ruled cells) rendered to PDF. Goal: 50 pages per second.
 #include "report/reportdocument.h"
+#include "platform/database.h"
 #include "platform/money.h"
+#include "schema/schema.h"
 
 #include <QDate>
 #include <QGuiApplication>
@@ -114,6 +116,59 @@ void BM_FormLayout(benchmark::State &state)
     }
 }
 BENCHMARK(BM_FormLayout)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The claim form of the system as a batch preview prints it: 300 patients'
+// claim rows and sub-tables in a work database, the template read, the rows of
+// one insurance system selected, laid out and written to PDF.
+void BM_ClaimPreviewToPdf(benchmark::State &state)
+{
+    const int patients = int(state.range(0));
+    QTemporaryDir dir;
+    kb::Database db;
+    db.open(dir.filePath(QStringLiteral("Work.mdb")), std::nullopt, kb::Database::OpenMode::ReadWriteCreate);
+    kb::schema::createWorkTemplate(db);
+    db.exec(QStringLiteral("BEGIN"));
+    for (int p = 0; p < patients; ++p) {
+        const QString id = QStringLiteral("%1").arg(p + 1, 4, 10, QChar(u'0'));
+        db.exec(QStringLiteral("INSERT INTO [R_レセプト] (患者ID, 患者名, 施術種別, 保険制度, 保険者番号, 被保険者証記号, "
+                               "被保険者証番号, 傷病名（表示）, 腰痛症FLG, 転帰, 施術日数, 施術開始日（年号）, 施術開始日, "
+                               "施術終了日（年号）, 施術終了日, 施術総料金, 一部負担額, 施術所名, 施術者名, ﾚｾﾌﾟﾄ摘要) "
+                               "VALUES (?, ?, ?, '国民健保', '138123', '記12', '345', '腰痛症', 1, 1, 8, '令和', '070301', "
+                               "'令和', '070331', 12345, 3704, 'みさき治療院', '岬 一郎', '週二回の往療')"),
+                id, QStringLiteral("岬野 太郎%1").arg(p), p % 2);
+        for (const char *sub : {"R_レセプト（施術日）", "R_レセプト（施術内容）", "R_レセプト（往療）", "R_レセプト（マッサージ）",
+                                "R_レセプト（鍼灸）"})
+            db.exec(QStringLiteral("INSERT INTO [%1] (患者ID) VALUES (?)").arg(QString::fromUtf8(sub)), id);
+    }
+    db.exec(QStringLiteral("UPDATE [R_レセプト（施術日）] SET 日3 = '○', 日10 = '○', 日17 = '○'"));
+    db.exec(QStringLiteral("UPDATE [R_レセプト（施術内容）] SET 施術1通所単価 = 450, 施術1通所回数 = 8, 施術1通所金額 = 3600"));
+    db.exec(QStringLiteral("COMMIT"));
+    const kb::TemplateParseResult parsed =
+        kb::loadReportTemplate(QStringLiteral(KERBORA_SOURCE_DIR "/printdata/templates/R_レセプト.rpt"));
+    if (!parsed.report) {
+        state.SkipWithError(parsed.error.toUtf8().constData());
+        return;
+    }
+    const QHash<QString, QVariant> formulas = {{QStringLiteral("保険制度"), QStringLiteral("国民健保")},
+                                               {QStringLiteral("月度（年号）"), QStringLiteral("令和")}};
+    const QString path = dir.filePath(QStringLiteral("claims.pdf"));
+    int pages = 0;
+    for (auto _ : state) {
+        QString error;
+        std::optional<kb::ReportData> data = kb::loadReportData(db, *parsed.report, &error);
+        if (!data) {
+            state.SkipWithError(error.toUtf8().constData());
+            return;
+        }
+        const kb::ReportDocument doc(*parsed.report, std::move(*data), formulas);
+        pages = doc.pageCount();
+        if (!doc.writePdf(path, QStringLiteral("レセプト"), &error))
+            state.SkipWithError(error.toUtf8().constData());
+    }
+    state.counters["pages"] = pages;
+    state.counters["pages_per_second"] = benchmark::Counter(double(pages) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ClaimPreviewToPdf)->Arg(300)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
