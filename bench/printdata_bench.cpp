@@ -1,14 +1,18 @@
 // Print data of a whole batch: the claim rows, then the record back pages,
 // for the patients of a month who all have home visits (the demo practice's
 // visiting patients, copied up to the batch size), on an encrypted month
-// database as the programs open it.
+// database as the programs open it. Then the condition statements of a batch,
+// each looking back over 24 earlier month databases on disk.
+#include "common/monthdb.h"
 #include "printdata/claimdata.h"
+#include "printdata/conditionreportdata.h"
 #include "printdata/printdatacontext.h"
 #include "printdata/recordbackdata.h"
 #include "platform/database.h"
 #include "schema/demo.h"
 #include "schema/schema.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -94,5 +98,88 @@ void BM_OnePatientClaim(benchmark::State &state)
         BuildClaimData(batch.ctx, QStringLiteral("9150"));
 }
 BENCHMARK(BM_OnePatientClaim)->Unit(benchmark::kMillisecond);
+
+// A data folder of 24 earlier months, each with 512 sheets: the batch
+// patients treated on 15 days (never frequent, so every look-back opens all
+// 24 months) and other patients; claim rows of the batch in the work database.
+struct LookBackBatch
+{
+    explicit LookBackBatch(int patients)
+    {
+        const QDate current(2024, 10, 1);
+        const QString data = dir.filePath(QStringLiteral("Data"));
+        for (int back = 1; back <= 24; ++back)
+            makeMonth(data, current.addMonths(-back), patients);
+        monthDb.open(dir.filePath(QStringLiteral("month.dat")), databasePassword(), Database::OpenMode::ReadWriteCreate);
+        schema::createMonthDatabase(monthDb, current);
+        workDb.open(dir.filePath(QStringLiteral("work.db")), std::nullopt, Database::OpenMode::ReadWriteCreate);
+        schema::createWorkTemplate(workDb);
+        {
+            Transaction tx(workDb);
+            for (int n = 0; n < patients; ++n) {
+                const QString id = QStringLiteral("%1").arg(n + 1, 4, 10, QLatin1Char('0'));
+                workDb.exec(QStringLiteral("INSERT INTO [R_レセプト] (患者ID, 患者名, 生年月日（西暦）, 初療年月日（西暦）)"
+                                           " VALUES(?,?,'1940/04/01','2020/01/10')"),
+                            id, patientName(n));
+                workDb.exec(QStringLiteral("INSERT INTO [W_一括出力・状態記入書] VALUES(?)"), id);
+            }
+            tx.commit();
+        }
+        ctx.MonthConnection = &monthDb;
+        ctx.WorkConnection = &workDb;
+        ctx.readInstitution();
+        ctx.CurrentMonth = QStringLiteral("2024/10/01");
+        ctx.DataFolder = data;
+    }
+
+    static QString patientName(int n) { return QStringLiteral("頻回 患者%1").arg(n); }
+
+    static void makeMonth(const QString &data, const QDate &m, int patients)
+    {
+        const QString folder = data + u'/' + m.toString(QStringLiteral("yyyyMM"));
+        QDir().mkpath(folder);
+        Database db;
+        db.open(folder + QStringLiteral("/ケルボラ.dat"), databasePassword(), Database::OpenMode::ReadWriteCreate);
+        schema::createMonthDatabase(db, m);
+        Transaction tx(db);
+        QString columns = QStringLiteral("患者ID"), values = QStringLiteral("?");
+        for (int d = 1; d <= 15; ++d) {
+            columns += QStringLiteral(", 施術%1").arg(d);
+            values += QStringLiteral(", 1");
+        }
+        Statement sheet = db.prepare(QStringLiteral(
+            "INSERT INTO [E_受療者票](患者ID, 患者名, 生年月日（年号）, 生年月日（年）, 生年月日（月）, 生年月日（日）) "
+            "VALUES(?,?,3,15,4,1)"));
+        Statement days = db.prepare(QStringLiteral("INSERT INTO [E_受療者票（施術）](%1) VALUES(%2)").arg(columns, values));
+        for (int n = 0; n < 512; ++n) {
+            const QString id = QStringLiteral("%1").arg(n + 1, 4, 10, QLatin1Char('0'));
+            sheet.reset();
+            sheet.bindAll(id, n < patients ? patientName(n) : QStringLiteral("他 患者%1").arg(n));
+            sheet.exec();
+            days.reset();
+            days.bind(1, id);
+            days.exec();
+        }
+        tx.commit();
+    }
+
+    QTemporaryDir dir;
+    Database monthDb;
+    Database workDb;
+    PrintDataContext ctx;
+};
+
+void BM_ConditionReportLookBack(benchmark::State &state)
+{
+    const int patients = int(state.range(0));
+    LookBackBatch batch(patients);
+    // The program derives each month's key once and remembers it.
+    BuildConditionReportData(batch.ctx, QString());
+    for (auto _ : state)
+        BuildConditionReportData(batch.ctx, QString());
+    state.counters["patients"] = benchmark::Counter(double(state.iterations()) * patients,
+                                                    benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ConditionReportLookBack)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,9 +2,35 @@
 
 #include <QString>
 
+#include <map>
+#include <memory>
+
 namespace kb {
 
 struct FeeCalcState;
+
+// The look-back of FindFrequentVisitMonths for patient after patient: each
+// month database it opens stays open, with its prepared query, until the
+// finder is destroyed, so a batch reads the schema of every month once. It
+// holds no lock between look-ups.
+class FrequentVisitFinder
+{
+public:
+    FrequentVisitFinder(const QString &dataFolder, const QString &password);
+    ~FrequentVisitFinder();
+    FrequentVisitFinder(const FrequentVisitFinder &) = delete;
+    FrequentVisitFinder &operator=(const FrequentVisitFinder &) = delete;
+
+    // As FindFrequentVisitMonths below.
+    void find(FeeCalcState &state, const QString &patientName, const QString &birthDate,
+              const QString &startDate);
+
+private:
+    struct Month;
+    QString m_dataFolder;
+    QString m_password;
+    std::map<QString, std::unique_ptr<Month>> m_months; // by file path
+};
 
 // Fills state.FrequentMonths with the five most recent earlier months (at most
 // 24 back from state.CurrentMonth, never before the month of startDate) in

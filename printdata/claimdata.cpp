@@ -49,11 +49,7 @@ void BuildClaimData(PrintDataContext &ctx, const QString &patientId)
             QStringLiteral("SELECT * FROM [Q_一括出力（レセプト）] WHERE 患者ID=?"));
         Statement printSetting = build.month().prepare(
             QStringLiteral("SELECT 支払機関, 委任, 施術者番号 FROM [M_印刷設定] WHERE 保険者番号=?"));
-        QString insert = QStringLiteral("INSERT INTO [R_レセプト] VALUES(?");
-        for (int i = 1; i < ClaimColumnCount; ++i)
-            insert += QStringLiteral(",?");
-        insert += QLatin1Char(')');
-        Statement row = build.work().prepare(insert);
+        Statement row = build.prepareInsert(QStringLiteral("R_レセプト"), ClaimColumnCount);
 
         const ClaimRowOptions options = ClaimRowOptions::storedSheet();
         RowColumns claimColumns;

@@ -86,6 +86,14 @@ Statement PrintBuild::selectPatients(const QString &view, const QString &columns
     return st;
 }
 
+Statement PrintBuild::prepareInsert(const QString &table, int columns)
+{
+    QString sql = QStringLiteral("INSERT INTO [%1] VALUES(?").arg(table);
+    for (int i = 1; i < columns; ++i)
+        sql += QStringLiteral(",?");
+    return work().prepare(sql + QLatin1Char(')'));
+}
+
 void PrintBuild::commit()
 {
     if (m_workWrite)

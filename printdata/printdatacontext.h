@@ -53,6 +53,9 @@ struct PrintDataContext
 
     Database *MonthConnection = nullptr;
     Database *WorkConnection = nullptr;
+    // The folder of the month databases (Data/), where the condition
+    // statement looks back; empty means the installation's, appPaths().
+    QString DataFolder;
 
     // Panel 1 of the status bar: each progress text, and "" when a builder ends.
     std::function<void(const QString &)> showProgress;
@@ -101,6 +104,9 @@ public:
     // patient ID is bound, never spliced.
     Statement selectPatients(const QString &view, const QString &columns,
                              const PatientSelection &selection);
+    // "INSERT INTO [table] VALUES(?,…)" with `columns` parameters, on the
+    // work database: the positional insert of a report work table.
+    Statement prepareInsert(const QString &table, int columns);
     void commit();
 
 private:

@@ -54,8 +54,7 @@ void BuildRecordBackData(PrintDataContext &ctx, const QString &patientId)
 
         const QDate month = currentMonthDate(ctx);
         PatientCalcStateLoader loader(build);
-        Statement header = build.work().prepare(QStringLiteral(
-            "INSERT INTO [R_施術録（裏面）H] VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+        Statement header = build.prepareInsert(QStringLiteral("R_施術録（裏面）H"), 18);
         for (const Patient &p : patients) {
             loader.load(p.id);
             build.progress(QStringLiteral("※※　[施術録（裏）集計] 印刷データ　抽出中　※※"));

@@ -2,8 +2,8 @@
 # The run command: installs the missing Debian packages, builds, creates the
 # demo installation when there is none yet, and starts the launcher on it.
 # The installation folder is $KERBORA_INSTALL_DIR, by default $HOME/ケルボラ;
-# a second run reuses it (its data stays) and only refreshes the programs and
-# report templates from the build.
+# a second run reuses it (its data stays) and only refreshes the programs, the
+# report templates and the work-database template from the build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -31,6 +31,8 @@ if [ ! -f "$install/Exe/環境設定.INI" ]; then
   "$build/bin/kerbora-setup" --no-register --demo --reports "$stage" --programs "$build/bin" "$install"
 else
   echo "Using the installation in $install"
+  # The work-database template of this build (new work tables and views).
+  "$build/bin/kerbora-setup" --refresh-work "$install"
   # Newer programs and templates from this build; the month data is left alone.
   find "$build/bin" -maxdepth 1 -type f -perm -u+x -exec cp -p {} "$install/Exe/" \;
   mkdir -p "$install/Reports"

@@ -7,68 +7,24 @@
 #include "printdata/printdatacontext.h"
 #include "printdata/recordbackdata.h"
 
-#include "platform/database.h"
-#include "testsupport/testsupport.h"
-
-#include <gtest/gtest.h>
+#include "printdata/tests/demobuild.h"
 
 #include <map>
 
 using namespace kb;
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace {
 
-QString U(const char *utf8) { return QString::fromUtf8(utf8); }
+using namespace kb::test;
 
-QStringList column(Database &db, const QString &sql)
-{
-    Statement st = db.prepare(sql);
-    QStringList out;
-    while (st.step())
-        out << st.text(0);
-    return out;
-}
-
-qint64 count(Database &db, const QString &sql)
-{
-    return db.scalar(sql).value_or(QVariant(0)).toLongLong();
-}
-
-class PrintDataBuildTest : public ::testing::Test
+class PrintDataBuildTest : public DemoBuildTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(install.isValid()) << qPrintable(install.error());
-        month = install.openMonth();
-        work = install.openWork();
-        ctx.MonthConnection = &month;
-        ctx.WorkConnection = &work;
-        ASSERT_TRUE(ctx.readInstitution());
-        ctx.showProgress = [this](const QString &text) { progress << text; };
-    }
-
-    // Marks exactly these patients for batch printing.
-    void markBatch(const QStringList &ids)
-    {
-        month.exec(QStringLiteral("UPDATE [E_受療者票] SET 一括出力FLG=0"));
-        for (const QString &id : ids)
-            month.exec(QStringLiteral("UPDATE [E_受療者票] SET 一括出力FLG=1 WHERE 患者ID=?"), id);
-    }
-
     FeeCalcState &load(const QString &id)
     {
         runPrintBuild(ctx, [&](PrintBuild &build) { PatientCalcStateLoader(build).load(id); });
         return ctx.FeeState;
     }
-
-    test::TestInstall install{QDate(2024, 10, 1), test::TestInstall::Demo};
-    Database month;
-    Database work;
-    PrintDataContext ctx;
-    QStringList progress;
 };
 
 TEST_F(PrintDataBuildTest, ContextReadsTheInstitution)

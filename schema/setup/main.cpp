@@ -20,7 +20,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption programs(QStringLiteral("programs"), QStringLiteral("Built programs to copy into Exe/."), QStringLiteral("dir"));
     const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Replace an existing installation."));
     const QCommandLineOption noRegister(QStringLiteral("no-register"), QStringLiteral("Do not record the folder in the ApplicationPath setting."));
-    parser.addOptions({month, demo, postal, reports, programs, force, noRegister});
+    const QCommandLineOption refreshWork(QStringLiteral("refresh-work"),
+                                         QStringLiteral("Only rewrite the work-database template and Work.mdb of an existing installation."));
+    parser.addOptions({month, demo, postal, reports, programs, force, noRegister, refreshWork});
     parser.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("The install folder to create."));
     parser.process(app);
 
@@ -40,6 +42,7 @@ int main(int argc, char *argv[])
     options.programsFolder = parser.value(programs);
     options.force = parser.isSet(force);
     options.registerPath = !parser.isSet(noRegister);
+    options.refreshWork = parser.isSet(refreshWork);
 
     const kb::setup::Result result = kb::setup::run(options);
     std::fprintf(result.ok ? stdout : stderr, "%s\n", qPrintable(result.message));

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -305,8 +306,51 @@ void buildInstallation(const QString &folder, const Options &options, const QDat
     }
 }
 
+Result refreshWorkTemplates(const QString &installFolder)
+{
+    const QFileInfo info(installFolder);
+    const QString root = info.absoluteFilePath();
+    const QString exe = root + QStringLiteral("/Exe");
+    if (!isInstallation(root) || !QFileInfo(exe).isDir())
+        return refuse(QStringLiteral("%1 holds no installation; nothing was refreshed.").arg(root));
+
+    const QString zwork = exe + u'/' + QString::fromUtf16(kb::schema::WorkTemplateFileName);
+    const QString work = exe + u'/' + QString::fromUtf16(kb::schema::WorkDatabaseFileName);
+    const QString fresh = zwork + QStringLiteral(".new");
+    const QString freshWork = work + QStringLiteral(".new");
+    try {
+        QFile::remove(fresh);
+        createPlainDatabase(fresh, kb::schema::createWorkTemplate);
+        QFile::remove(freshWork);
+        copyFile(fresh, freshWork);
+        QFile::setPermissions(freshWork, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    } catch (const std::exception &e) {
+        QFile::remove(fresh);
+        QFile::remove(freshWork);
+        const kb::DbError *db = dynamic_cast<const kb::DbError *>(&e);
+        return {false, QStringLiteral("Refreshing the work database failed; nothing was changed: %1")
+                           .arg(db ? db->message() : QString::fromUtf8(e.what())), 2};
+    }
+    // std::rename replaces the old file in one step, so the template is
+    // always whole, the old one or the new.
+    if (std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(zwork).constData()) != 0) {
+        QFile::remove(fresh);
+        QFile::remove(freshWork);
+        return {false, QStringLiteral("Cannot replace %1; nothing was changed.").arg(zwork), 2};
+    }
+    if (std::rename(QFile::encodeName(freshWork).constData(), QFile::encodeName(work).constData()) != 0) {
+        QFile::remove(freshWork);
+        return {false, QStringLiteral("The template is refreshed, but %1 could not be replaced; "
+                                      "the launcher makes it again from the template.").arg(work), 2};
+    }
+    return {true, QStringLiteral("Refreshed the work database of %1.").arg(root), 0};
+}
+
 Result run(const Options &options)
 {
+    if (options.refreshWork)
+        return refreshWorkTemplates(options.installFolder);
+
     QDate month;
     if (!options.month) {
         const QDate today = QDate::currentDate();
@@ -442,7 +486,8 @@ QString usage()
         "  --reports DIR     copy the report templates of DIR into Reports/\n"
         "  --programs DIR    copy the built programs of DIR into Exe/\n"
         "  --force           replace an existing installation\n"
-        "  --no-register     do not record the folder in the ApplicationPath setting\n");
+        "  --no-register     do not record the folder in the ApplicationPath setting\n"
+        "  --refresh-work    only rewrite Exe/ZWork.mdb and Work.mdb of an existing installation\n");
 }
 
 } // namespace kb::setup

@@ -24,6 +24,7 @@ struct Options
     QString programsFolder; // built program executables to copy into Exe/
     bool force = false;     // replace an existing installation
     bool registerPath = true; // record the folder in the ApplicationPath setting
+    bool refreshWork = false; // only rewrite the work-side templates of an existing installation
 };
 
 struct Result
@@ -49,6 +50,15 @@ int removeStaleStagingFolders(const QString &parentFolder);
 // beside the target and renamed into place, so a refusal or a failure leaves
 // nothing half-written; an existing installation is replaced only with force.
 Result run(const Options &options);
+
+// Rewrites the work-database template Exe/ZWork.mdb of an existing
+// installation from this build's definitions (built beside it and renamed
+// into place), then Exe/Work.mdb from it, so that a reused installation gets
+// new work tables and views. Touches nothing that holds the practice's data
+// or settings: the month folders, the INI files, 様式設定.mdb and 郵便番号.mdb.
+// Refuses (exit code 1) a folder that holds no installation; a failure while
+// writing (2) leaves the old template in place.
+Result refreshWorkTemplates(const QString &installFolder);
 
 // Builds the contents of an installation into `folder`, which must exist and be
 // empty. Used by run() on its temporary folder and by the test fixtures.

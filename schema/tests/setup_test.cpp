@@ -328,3 +328,54 @@ TEST(TestSupport, makesAFreshInstallationThatTheInstallPathNames)
 }
 
 } // namespace
+
+TEST(Setup, refreshesTheWorkTemplateOfAnInstallationAndLeavesItsDataAlone)
+{
+    QTemporaryDir parent;
+    const QString root = parent.path() + QStringLiteral("/install");
+    ASSERT_TRUE(kb::setup::run(optionsFor(root)).ok);
+    const QString zwork = root + QStringLiteral("/Exe/ZWork.mdb");
+    const QString work = root + QStringLiteral("/Exe/Work.mdb");
+    const QStringList kept = {root + QStringLiteral("/Data/202410/ケルボラ.dat"), root + QStringLiteral("/Exe/様式設定.mdb"),
+                              root + QStringLiteral("/Exe/郵便番号.mdb"), root + QStringLiteral("/Exe/環境設定.INI"),
+                              root + QStringLiteral("/Exe/印字位置.INI")};
+    QList<QByteArray> before;
+    for (const QString &path : kept) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << qPrintable(path);
+        before << f.readAll();
+    }
+    // A template of an earlier build: without a view and with an old table.
+    {
+        kb::Database db;
+        db.open(zwork, std::nullopt);
+        db.exec(QStringLiteral("DROP VIEW [Q_一括出力（往療内訳表）行数]"));
+        db.exec(QStringLiteral("CREATE TABLE [W_古い表] (x INTEGER)"));
+    }
+    QFile::remove(work);
+
+    const auto result = kb::setup::refreshWorkTemplates(root);
+    ASSERT_TRUE(result.ok) << qPrintable(result.message);
+    for (const QString &path : {zwork, work}) {
+        kb::Database db;
+        db.open(path, std::nullopt, kb::Database::OpenMode::ReadOnly);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name='Q_一括出力（往療内訳表）行数'"))
+                      ->toInt(), 1) << qPrintable(path);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name='W_古い表'"))->toInt(), 0);
+    }
+    for (int i = 0; i < kept.size(); ++i) {
+        QFile f(kept[i]);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before[i]) << qPrintable(kept[i]);
+    }
+    EXPECT_FALSE(QFileInfo::exists(zwork + QStringLiteral(".new")));
+
+    // A folder without an installation is refused; so is the option on the command line.
+    QTemporaryDir empty;
+    EXPECT_EQ(kb::setup::refreshWorkTemplates(empty.path()).exitCode, 1);
+    QProcess tool;
+    tool.start(QStringLiteral(KERBORA_SETUP_EXE), {QStringLiteral("--refresh-work"), empty.path()});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    EXPECT_EQ(tool.exitCode(), 1);
+    EXPECT_TRUE(entriesOf(empty.path()).isEmpty());
+}

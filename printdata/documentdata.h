@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+namespace kb {
+
+struct PrintDataContext;
+
+// The documents printed beside the claim, from the stored sheets. Each build
+// runs in one work-database transaction: its tables hold the rows of this
+// call only, and on failure nothing is kept and DbError is thrown. A Null
+// number reads as 0 and a Null text as "".
+
+// The receipt rows: one R_レセプト（領収書） row (9 values) per selected sheet of
+// Q_一括出力（領収書）. The receipt date is left empty on every row for which
+// ctx.omitReceiptDate() answers true (asked row by row).
+void BuildReceiptData(PrintDataContext &ctx, const QString &patientId);
+
+// The consent form of one patient: one R_同意書 row (36 values), none when the
+// patient has no sheet. patientFlag 1 fills the patient block, clinicFlag 1
+// the clinic block (from ctx.CurrentInstitution); the two middle arguments
+// are kept for the callers' sake and not read.
+void BuildConsentData(PrintDataContext &ctx, const QString &patientId, int patientFlag, int unusedFlag1,
+                      int unusedFlag2, int clinicFlag);
+
+// The home-visit breakdown: one R_往療内訳表H row per selected sheet with home
+// visits, then one R_往療内訳表M row per visit day of R_施術録（裏面）M (the
+// rows the last fee calculation left, so BuildRecordBackData runs first) of
+// the patients that have a header row, then blank rows 行 51.. that fill each
+// patient's page to a multiple of 15 lines (15 for a patient without visit rows).
+void BuildVisitBreakdownData(PrintDataContext &ctx, const QString &patientId);
+
+// The blank lines after `visitRows` rows of a patient's breakdown.
+int breakdownBlankLines(int visitRows);
+
+} // namespace kb
