@@ -13,6 +13,7 @@
 #include "schema/schema.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -107,9 +108,15 @@ struct LookBackBatch
     explicit LookBackBatch(int patients)
     {
         const QDate current(2024, 10, 1);
+        // Each month is a copy of the one before, as the roll-over makes it,
+        // so all share one key salt.
         const QString data = dir.filePath(QStringLiteral("Data"));
-        for (int back = 1; back <= 24; ++back)
-            makeMonth(data, current.addMonths(-back), patients);
+        const QString first = makeMonth(data, current.addMonths(-24), patients);
+        for (int back = 23; back >= 1; --back) {
+            const QString folder = data + u'/' + current.addMonths(-back).toString(QStringLiteral("yyyyMM"));
+            QDir().mkpath(folder);
+            QFile::copy(first, folder + QStringLiteral("/ケルボラ.dat"));
+        }
         monthDb.open(dir.filePath(QStringLiteral("month.dat")), databasePassword(), Database::OpenMode::ReadWriteCreate);
         schema::createMonthDatabase(monthDb, current);
         workDb.open(dir.filePath(QStringLiteral("work.db")), std::nullopt, Database::OpenMode::ReadWriteCreate);
@@ -134,12 +141,13 @@ struct LookBackBatch
 
     static QString patientName(int n) { return QStringLiteral("頻回 患者%1").arg(n); }
 
-    static void makeMonth(const QString &data, const QDate &m, int patients)
+    static QString makeMonth(const QString &data, const QDate &m, int patients)
     {
         const QString folder = data + u'/' + m.toString(QStringLiteral("yyyyMM"));
         QDir().mkpath(folder);
+        const QString path = folder + QStringLiteral("/ケルボラ.dat");
         Database db;
-        db.open(folder + QStringLiteral("/ケルボラ.dat"), databasePassword(), Database::OpenMode::ReadWriteCreate);
+        db.open(path, databasePassword(), Database::OpenMode::ReadWriteCreate);
         schema::createMonthDatabase(db, m);
         Transaction tx(db);
         QString columns = QStringLiteral("患者ID"), values = QStringLiteral("?");
@@ -161,6 +169,7 @@ struct LookBackBatch
             days.exec();
         }
         tx.commit();
+        return path;
     }
 
     QTemporaryDir dir;
@@ -169,17 +178,29 @@ struct LookBackBatch
     PrintDataContext ctx;
 };
 
+// Second argument 1: every build derives the months' key afresh, as the
+// first build after the program starts does; 0: the key is remembered.
 void BM_ConditionReportLookBack(benchmark::State &state)
 {
     const int patients = int(state.range(0));
+    const bool freshKeys = state.range(1) != 0;
     LookBackBatch batch(patients);
-    // The program derives each month's key once and remembers it.
     BuildConditionReportData(batch.ctx, QString());
-    for (auto _ : state)
+    for (auto _ : state) {
+        if (freshKeys) {
+            state.PauseTiming();
+            Database::clearKeyCache();
+            state.ResumeTiming();
+        }
         BuildConditionReportData(batch.ctx, QString());
+    }
     state.counters["patients"] = benchmark::Counter(double(state.iterations()) * patients,
                                                     benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ConditionReportLookBack)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConditionReportLookBack)
+    ->Args({10, 0})
+    ->Args({30, 0})
+    ->Args({30, 1})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
