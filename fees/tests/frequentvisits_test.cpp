@@ -132,6 +132,22 @@ TEST_F(FrequentVisits, NamesakeListedFirstDoesNotHideThePatient)
     EXPECT_EQ(foundMonths(), (QStringList{"", "", "", "", "令和6/7"}));
 }
 
+TEST_F(FrequentVisits, OneFinderServesPatientAfterPatient)
+{
+    const QString other = QStringLiteral("汐見 一郎");
+    month(202409, {{kName, kBirthDate, 16}, {other, kBirthDate, 20}});
+    month(202408, {{other, kBirthDate, 16}});
+    FrequentVisitFinder finder(install.dataFolder(), databasePassword());
+    finder.find(s, kName, kBirth, QStringLiteral("2024/01/01"));
+    EXPECT_EQ(foundMonths(), (QStringList{"", "", "", "", "令和6/9"}));
+    finder.find(s, other, kBirth, QStringLiteral("2024/01/01"));
+    EXPECT_EQ(foundMonths(), (QStringList{"", "", "", "令和6/8", "令和6/9"}));
+    // A month written after the finder looked is read as it stands now.
+    month(202407, {{kName, kBirthDate, 16}});
+    finder.find(s, kName, kBirth, QStringLiteral("2024/01/01"));
+    EXPECT_EQ(foundMonths(), (QStringList{"", "", "", "令和6/7", "令和6/9"}));
+}
+
 TEST_F(FrequentVisits, DamagedMonthIsAnErrorKeepingSlotsFound)
 {
     monthOf(202409, 16);
