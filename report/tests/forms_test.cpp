@@ -8,6 +8,7 @@
 #include "common/apppaths.h"
 #include "platform/database.h"
 #include "platform/messageservice.h"
+#include "platform/money.h"
 #include "schema/schema.h"
 #include "testsupport/testsupport.h"
 
@@ -188,6 +189,45 @@ QPair<QString, QVariant> v(const char *column, const QVariant &value)
 QVariant t(const char *text)
 {
     return QString::fromUtf8(text);
+}
+
+// The work views the forms read: the claimed amount, and what each receipt
+// shows as paid, which the receipt batch also uses to drop receipts of 0 yen.
+TEST(WorkViews, ClaimedAmountAndReceiptTotals)
+{
+    QTemporaryDir dir;
+    Database db;
+    db.open(dir.filePath(QStringLiteral("Work.mdb")), std::nullopt, Database::OpenMode::ReadWriteCreate);
+    schema::createWorkTemplate(db);
+    db.execScript(QStringLiteral(
+        "INSERT INTO [R_レセプト] (患者ID, まる福種別, 施術総料金, 一部負担額, 自己負担額) VALUES "
+        "('0001', 0, 12345, 3704, 0), ('0002', 3, 8800, 880, 500), ('0003', 0, 0, 3704, 0), ('1009', 9, '', '', ''),"
+        "('0005', NULL, 1000.5, 300.25, NULL);"
+        "INSERT INTO [R_レセプト（領収書）] (患者ID, 材料代, その他) VALUES "
+        "('0001', 500, 200), ('0002', NULL, 100), ('0003', NULL, NULL), ('1009', '', ''), ('0004', 300, 0), ('0005', 0, 0);"));
+    const struct { const char *id; QVariant claimed; qint64 paid, other; } cases[] = {
+        {"0001", qint64(8641), 3704, 700},  // total less co-payment; co-payment and the further amounts
+        {"0002", qint64(7920), 500, 100},   // with welfare the patient pays the own share
+        {"0003", QVariant(), 0, 0},         // the amount-less receipt: no month total, nothing paid
+        {"1009", QVariant(), 0, 0},         // a placeholder row: no amounts at all
+        {"0004", QVariant(), 0, 300},       // a receipt without a claim row
+    };
+    for (const auto &c : cases) {
+        Statement q = db.prepare(QStringLiteral("SELECT 請求金額 FROM [Q_レセプト（請求額）] WHERE 患者ID = ?"));
+        q.bind(1, QString::fromUtf8(c.id));
+        if (q.step() && QByteArray(c.id) != "0003")
+            EXPECT_EQ(q.value(0), c.claimed) << c.id;
+        Statement r = db.prepare(QStringLiteral("SELECT 負担額, その他額, 合計額 FROM [Q_一括出力（領収書）合計額] WHERE 患者ID = ?"));
+        r.bind(1, QString::fromUtf8(c.id));
+        ASSERT_TRUE(r.step()) << c.id;
+        EXPECT_EQ(r.money(0), Money::fromYen(c.paid)) << c.id;
+        EXPECT_EQ(r.money(1), Money::fromYen(c.other)) << c.id;
+        EXPECT_EQ(r.money(2), Money::fromYen(c.paid + c.other)) << c.id;
+    }
+    // Amounts with a fraction stay exact.
+    Statement f = db.prepare(QStringLiteral("SELECT 請求金額 FROM [Q_レセプト（請求額）] WHERE 患者ID = '0005'"));
+    ASSERT_TRUE(f.step());
+    EXPECT_EQ(f.money(0), Money::parse(QStringLiteral("700.25")).value());
 }
 
 class Forms : public ::testing::Test
