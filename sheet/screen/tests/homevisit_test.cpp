@@ -1,1 +1,210 @@
+// The home-visit list: five rows onto the thirty of W_往療, the distance limits,
+// the keys at the edges and the patient-ID look-up.
+#include "sheet/screen/sheettexts.h"
 #include "sheet/screen/tests/screenfixture.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+
+namespace kb::sheet {
+namespace {
+
+// A sheet "0100" with home visits, clinic distance 5 and places at positions 1-12.
+class HomeVisit : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        env.insertSheet(QStringLiteral("0100"), {{QStringLiteral("往療種別"), 1}, {QStringLiteral("施術所距離"), 5.0}});
+        for (int n = 1; n <= 12; ++n)
+            env.insertPlace(QStringLiteral("0100"), n, QStringLiteral("家%1").arg(n), 1.0 + n / 10.0);
+    }
+    void load()
+    {
+        ASSERT_TRUE(env.start());
+        env.chooseMode(2);
+        env.enterId(QStringLiteral("0100"));
+        ASSERT_TRUE(env.window().editing());
+        MessageService::clearShown();
+    }
+    QLineEdit *cell(const char *column, int row) { return env.edit(QStringLiteral("%1_%2").arg(QString::fromUtf8(column)).arg(row)); }
+    QScrollBar *scroll() { return env.control<QScrollBar>(QStringLiteral("VScroll")); }
+    QStringList shownNames()
+    {
+        QStringList names;
+        for (int i = 0; i < 5; ++i)
+            names.append(env.control<QLabel>(QStringLiteral("行_%1").arg(i))->text() + u':' + cell("前患家名", i)->text());
+        return names;
+    }
+    QString workName(int row)
+    {
+        for (const auto &[n, name] : env.workRows()) {
+            if (n == row)
+                return name;
+        }
+        return QStringLiteral("<none>");
+    }
+
+    test::ScreenEnv env;
+};
+
+TEST_F(HomeVisit, ScrollWritesTheShownRowsBackFirst)
+{
+    load();
+    EXPECT_EQ(shownNames(), QStringList({"1:家1", "2:家2", "3:家3", "4:家4", "5:家5"}));
+    EXPECT_EQ(cell("距離", 0)->text(), QStringLiteral("1.1"));
+    cell("前患家名", 1)->setText(QStringLiteral(" 新しい家 "));
+    scroll()->setValue(10);
+    EXPECT_EQ(workName(2), QStringLiteral("新しい家"));
+    EXPECT_EQ(shownNames(), QStringList({"10:家10", "11:家11", "12:家12", "13:", "14:"}));
+    EXPECT_EQ(cell("距離", 3)->text(), QString()); // an empty row shows no 0.0
+    scroll()->setValue(26);
+    EXPECT_EQ(env.control<QLabel>(QStringLiteral("行_4"))->text(), QStringLiteral("30"));
+    EXPECT_EQ(env.workRows().size(), 30);
+}
+
+TEST_F(HomeVisit, InsertAndDeleteShiftTheListAroundTheCurrentRow)
+{
+    load();
+    cell("前患家名", 1)->setFocus(); // list position 2
+    EXPECT_EQ(env.control<QLabel>(QStringLiteral("行位置"))->text(), QStringLiteral("1"));
+    env.click(QStringLiteral("Cmd_行挿入"));
+    EXPECT_EQ(shownNames(), QStringList({"1:家1", "2:", "3:家2", "4:家3", "5:家4"}));
+    EXPECT_EQ(workName(13), QStringLiteral("家12"));
+    EXPECT_EQ(env.workRows().size(), 30);
+    EXPECT_EQ(QApplication::focusWidget(), cell("往療ID", 1));
+
+    cell("前患家名", 2)->setFocus();
+    env.click(QStringLiteral("Cmd_行削除")); // default answer No: nothing changes
+    EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("行削除"));
+    EXPECT_EQ(workName(3), QStringLiteral("家2"));
+    cell("前患家名", 2)->setFocus();
+    MessageService::queueAnswer(MsgResult::Yes);
+    env.click(QStringLiteral("Cmd_行削除"));
+    EXPECT_EQ(shownNames(), QStringList({"1:家1", "2:", "3:家3", "4:家4", "5:家5"}));
+    EXPECT_EQ(workName(30), QString());
+    EXPECT_EQ(env.workRows().size(), 30);
+
+    // With no current row the buttons only move the focus.
+    env.edit(QStringLiteral("カナ"))->setFocus();
+    env.click(QStringLiteral("Cmd_行挿入"));
+    EXPECT_EQ(QApplication::focusWidget(), cell("前患家名", 0));
+}
+
+TEST_F(HomeVisit, InsertIsRefusedWhenThePlaceAtThirtyWouldBeLost)
+{
+    env.insertPlace(QStringLiteral("0100"), 30, QStringLiteral("最後の家"));
+    load();
+    const auto before = env.workRows();
+    cell("住所", 0)->setFocus();
+    env.click(QStringLiteral("Cmd_行挿入"));
+    EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("行挿入"));
+    EXPECT_EQ(env.workRows(), before);
+    EXPECT_EQ(workName(30), QStringLiteral("最後の家"));
+}
+
+TEST_F(HomeVisit, DistanceLimits)
+{
+    load();
+    QLineEdit *d = cell("距離", 0);
+    d->clear();
+    d->setFocus();
+    QTest::keyClicks(d, QStringLiteral("a/5"));
+    EXPECT_EQ(d->text(), QStringLiteral("5")); // equal to the clinic: accepted
+    EXPECT_TRUE(MessageService::shown().isEmpty());
+    d->clear();
+    QTest::keyClicks(d, QStringLiteral("1"));
+    QTest::keyClicks(d, QStringLiteral("2"));
+    EXPECT_EQ(d->text(), QString());
+    ASSERT_EQ(MessageService::shown().size(), 1);
+    EXPECT_EQ(MessageService::lastShown().text,
+              QStringLiteral("[距離]が最大距離を越えています。確認してください。\r\n   （最大距離　１０Ｋｍ）"));
+    EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("距離 不正"));
+    QTest::keyClicks(d, QStringLiteral("6"));
+    EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("[距離]が「施術所距離」を越えています。確認してください。"));
+    EXPECT_EQ(d->text(), QString());
+
+    QLineEdit *clinic = env.edit(QStringLiteral("距離_施術所"));
+    clinic->setText(QStringLiteral("11"));
+    EXPECT_EQ(clinic->text(), QString());
+    QTest::keyClicks(d, QStringLiteral("3"));
+    EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("距離 不正")); // above an empty clinic distance
+
+    // Leaving the box shows one decimal; "1.2.3" keeps its leading number.
+    clinic->setText(QStringLiteral("9"));
+    d->setText(QStringLiteral("1.2."));
+    cell("住所", 0)->setFocus();
+    EXPECT_EQ(d->text(), QStringLiteral("1.2"));
+}
+
+TEST_F(HomeVisit, ArrowsAndEnterAtTheEdges)
+{
+    load();
+    env.key(QStringLiteral("距離_0"), Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), env.edit(QStringLiteral("距離_施術所")));
+    cell("往療ID", 0)->setFocus();
+    env.key(QStringLiteral("往療ID_0"), Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), cell("往療ID", 0));
+    EXPECT_EQ(scroll()->value(), 1);
+
+    cell("住所", 4)->setFocus();
+    env.key(QStringLiteral("住所_4"), Qt::Key_Down);
+    EXPECT_EQ(scroll()->value(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), cell("住所", 4));
+    EXPECT_EQ(cell("前患家名", 4)->text(), QStringLiteral("家6"));
+    env.key(QStringLiteral("住所_4"), Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), cell("住所", 3));
+
+    scroll()->setValue(26);
+    cell("前患家名", 4)->setFocus();
+    env.key(QStringLiteral("前患家名_4"), Qt::Key_Down);
+    EXPECT_EQ(scroll()->value(), 26);
+    env.key(QStringLiteral("Chk_特地_4"), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), cell("往療ID", 4));
+    EXPECT_EQ(env.control<QLabel>(QStringLiteral("行_4"))->text(), QStringLiteral("30"));
+
+    scroll()->setValue(3);
+    env.key(QStringLiteral("Chk_特地_4"), Qt::Key_Return);
+    EXPECT_EQ(scroll()->value(), 4);
+    EXPECT_EQ(QApplication::focusWidget(), cell("往療ID", 4));
+}
+
+TEST_F(HomeVisit, PatientIdLookUp)
+{
+    load();
+    QString name, address;
+    {
+        Statement st = env.month.prepare(
+            QStringLiteral("SELECT [患者名],[住所名] FROM [Q_往療（患者検索）] WHERE [患者ID]='0005'"));
+        ASSERT_TRUE(st.step());
+        name = st.text(0);
+        address = st.text(1);
+    }
+    QLineEdit *id = cell("往療ID", 0);
+    id->setFocus();
+    QTest::keyClick(id, Qt::Key_5);
+    EXPECT_EQ(env.control<QLabel>(QStringLiteral("ID検索FLG_0"))->text(), QStringLiteral("1"));
+    QTest::keyClick(id, Qt::Key_Return);
+    EXPECT_EQ(id->text(), QStringLiteral("0005"));
+    EXPECT_EQ(cell("前患家名", 0)->text(), name);
+    EXPECT_EQ(cell("住所", 0)->text(), addressAfterPrefecture(address, 30));
+    EXPECT_EQ(QApplication::focusWidget(), cell("距離", 0));
+    EXPECT_EQ(env.control<QLabel>(QStringLiteral("ID検索FLG_0"))->text(), QStringLiteral("0"));
+
+    // An ID not looked up again without typing; an unknown one is reported.
+    id->setFocus();
+    QTest::keyClick(id, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), cell("前患家名", 0));
+    id->setFocus();
+    id->clear();
+    QTest::keyClicks(id, QStringLiteral("12a"));
+    QTest::keyClick(id, Qt::Key_Return);
+    EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("該当する[患者ＩＤ]は登録されていません。"));
+    EXPECT_EQ(QApplication::focusWidget(), id);
+}
+
+} // namespace
+} // namespace kb::sheet
