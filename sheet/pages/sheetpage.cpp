@@ -3,7 +3,7 @@
 #include "common/formparts.h"
 
 #include <QCloseEvent>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -21,11 +21,31 @@ SheetPage::SheetPage(const QString &className, const QString &caption, const QSt
     m_back->setObjectName(QStringLiteral("Cmd_受療者票"));
     m_back->setGeometry(twipsRect(120, 9240, 1200, 600));
     connect(m_back, &QPushButton::clicked, this, &SheetPage::backRequested);
+}
+
+void SheetPage::showEvent(QShowEvent *event)
+{
+    // The page sees its controls' keys first; controls a page adds later are
+    // covered as well (installing twice keeps one filter).
+    installEventFilter(this);
+    for (QWidget *w : findChildren<QWidget *>())
+        w->installEventFilter(this);
+    QWidget::showEvent(event);
+}
+
+bool SheetPage::eventFilter(QObject *watched, QEvent *event)
+{
     // Shift+F5 and Alt+F4 go back whichever control has the focus.
-    for (const QKeySequence &keys : {QKeySequence(Qt::SHIFT | Qt::Key_F5), QKeySequence(Qt::ALT | Qt::Key_F4)}) {
-        auto *shortcut = new QShortcut(keys, this);
-        connect(shortcut, &QShortcut::activated, this, &SheetPage::backRequested);
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() == Qt::Key_F5 && mods == Qt::ShiftModifier)
+            || (key->key() == Qt::Key_F4 && mods == Qt::AltModifier)) {
+            emit backRequested();
+            return true;
+        }
     }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SheetPage::closeEvent(QCloseEvent *event)

@@ -723,12 +723,6 @@ void MeinFrm::exitCommand()
     shutdown();
 }
 
-void MeinFrm::lookupNotAvailable(const QString &what)
-{
-    MessageService::show(QStringLiteral("%1の検索は、まだできません。").arg(what), QStringLiteral("検索"),
-                         MsgIcon::Information, MsgButtons::Ok, 1, this);
-}
-
 void MeinFrm::showDbError(const QString &engineText)
 {
     MessageService::show(QStringLiteral("エラーが発生しました。更新処理を中断します。\r【エラー内容】") + engineText,

@@ -119,7 +119,6 @@ private:
     void pageCommand(int which);
     void printCommand();
     void saveCommand();
-    void lookupNotAvailable(const QString &what);
 
     // Field rules.
     void ageRule();

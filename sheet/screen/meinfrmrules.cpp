@@ -4,6 +4,7 @@
 
 #include "common/formparts.h"
 #include "platform/messageservice.h"
+#include "sheet/lookups/numberlookups.h"
 #include "sheet/pages/insurancefrm.h"
 #include "sheet/screen/formcolours.h"
 #include "sheet/screen/pageowner.h"
@@ -332,8 +333,13 @@ void MeinFrm::insurerKey(QKeyEvent *event)
         }
         insurerLookup();
     } else if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-        lookupNotAvailable(QStringLiteral("保険者番号"));
-        保険者番号->setFocus();
+        const QString picked = NO_Hoken_Frm::pick(m_month, 保険種別->currentText(), this);
+        if (picked.isEmpty()) {
+            保険者番号->setFocus();
+            return;
+        }
+        保険者番号->setText(picked);
+        insurerLookup();
     }
 }
 
@@ -374,8 +380,13 @@ void MeinFrm::welfareKey(QKeyEvent *event)
         }
         welfareLookup();
     } else if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-        lookupNotAvailable(QStringLiteral("福祉番号"));
-        福祉番号->setFocus();
+        const QString picked = NO_Fukushi_Frm::pick(m_month, this);
+        if (picked.isEmpty()) {
+            福祉番号->setFocus();
+            return;
+        }
+        福祉番号->setText(picked);
+        welfareLookup();
     }
 }
 

@@ -5,6 +5,7 @@
 #include "common/formparts.h"
 #include "common/textentry.h"
 #include "platform/messageservice.h"
+#include "sheet/lookups/ouryoid_frm.h"
 #include "sheet/screen/formcolours.h"
 #include "sheet/screen/programvalues.h"
 #include "sheet/screen/sheettexts.h"
@@ -242,10 +243,16 @@ void MeinFrm::visitIdKey(int row, QKeyEvent *event)
         id->setText(patientIdText(id->text()));
         visitIdLookup(row);
         return;
-    case Qt::Key_F1:
-        lookupNotAvailable(QStringLiteral("往療先の患者"));
-        id->setFocus();
+    case Qt::Key_F1: {
+        const QString picked = OuryoID_Frm::pick(m_month, CurrentInstitutionId.toLongLong(), this);
+        if (picked.isEmpty()) {
+            id->setFocus();
+            return;
+        }
+        id->setText(picked);
+        visitIdLookup(row);
         return;
+    }
     case Qt::Key_Up:
     case Qt::Key_Down:
         moveInColumn(column(0), row, event->key() == Qt::Key_Up ? -1 : 1);

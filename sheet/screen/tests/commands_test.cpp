@@ -1,1 +1,169 @@
+// The commands on the whole sheet: the sheet check, the pages, print and save
+// with the save seam.
+#include "sheet/pages/insurancefrm.h"
+#include "sheet/pages/printfrm.h"
+#include "sheet/pages/sickfrm.h"
+#include "sheet/screen/pageowner.h"
+#include "sheet/screen/sheetseams.h"
 #include "sheet/screen/tests/screenfixture.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace kb::sheet {
+namespace {
+
+// Every row of the seven sheet tables, as text.
+QStringList dumpSheets(Database &db)
+{
+    QStringList rows;
+    for (const char *t : {"E_受療者票", "E_往療", "E_受療者票（傷病等）", "E_受療者票（施術）", "E_受療者票（保険証）",
+                          "E_受療者票（人体図）", "E_受療者票（往療順）"}) {
+        Statement st = db.prepare(QStringLiteral("SELECT * FROM [%1] ORDER BY 1,2").arg(QString::fromUtf8(t)));
+        while (st.step()) {
+            QStringList cells;
+            for (int c = 0; c < st.columnCount(); ++c)
+                cells.append(st.text(c));
+            rows.append(QString::fromUtf8(t) + u':' + cells.join(u'|'));
+        }
+    }
+    return rows;
+}
+
+TEST(SheetCheckWindow, StopsThePageButtonsAtTheCutOver)
+{
+    struct Case { int month; const char *regions; int limbs; bool opens; };
+    const Case cases[] = {{11, "4", 2, false}, {11, "4", 1, true}, {12, "2", 3, false}, {12, "3", 3, true}};
+    for (const Case &c : cases) {
+        test::ScreenEnv env(QDate(2020, c.month, 1));
+        ASSERT_TRUE(env.start());
+        env.chooseMode(1);
+        env.control<QRadioButton>(QStringLiteral("Opt_マッサージ"))->setChecked(true);
+        QComboBox *regions = env.list(QStringLiteral("マッサージ部位数"));
+        regions->setCurrentIndex(regions->findText(QString::fromUtf8(c.regions)));
+        const char *limbs[] = {"Chk_変右上肢", "Chk_変左上肢", "Chk_変右下肢", "Chk_変左下肢"};
+        for (int i = 0; i < c.limbs; ++i)
+            env.control<QCheckBox>(QString::fromUtf8(limbs[i]))->setChecked(true);
+        MessageService::clearShown();
+        env.click(QStringLiteral("Cmd_施術"));
+        EXPECT_EQ(env.window().pages().isLoaded(SheetWindow::Technique) && !env.window().isVisible(), c.opens)
+            << c.month << " " << c.regions << "+" << c.limbs;
+        EXPECT_EQ(MessageService::shown().isEmpty(), c.opens);
+        if (!c.opens)
+            EXPECT_EQ(QApplication::focusWidget(), regions);
+    }
+}
+
+class SheetCommands : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(env.start());
+        env.chooseMode(2);
+        env.enterId(QStringLiteral("0002")); // an acupuncture sheet with its content chosen
+        ASSERT_TRUE(env.window().editing());
+        MessageService::clearShown();
+    }
+    test::ScreenEnv env;
+};
+
+TEST_F(SheetCommands, PagesOpenInPlaceOfTheWindowAndComeBack)
+{
+    PageOwner &pages = env.window().pages();
+    env.click(QStringLiteral("Cmd_傷病等"));
+    SickFrm *sick = pages.sick();
+    EXPECT_TRUE(sick->isVisible());
+    EXPECT_FALSE(env.window().isVisible());
+    EXPECT_EQ(sick->当月度()->text(), QStringLiteral("[ 10月分 ]"));
+    EXPECT_EQ(sick->focusWidget(), sick->傷病名()); // no illness name yet
+    QTest::keyClick(sick->主要症状(), Qt::Key_F5, Qt::ShiftModifier);
+    EXPECT_TRUE(env.window().isVisible());
+    EXPECT_FALSE(sick->isVisible());
+
+    sick->傷病名()->setEditText(QStringLiteral("腰痛症"));
+    env.click(QStringLiteral("Cmd_傷病等"));
+    EXPECT_EQ(sick->focusWidget(), sick->主要症状());
+    QTest::keyClick(sick->主要症状(), Qt::Key_F4, Qt::AltModifier);
+    EXPECT_TRUE(env.window().isVisible());
+
+    env.click(QStringLiteral("Cmd_保険証"));
+    EXPECT_TRUE(pages.insurance()->isVisible());
+    pages.insurance()->Cmd_受療者票()->click();
+    EXPECT_TRUE(env.window().isVisible());
+}
+
+TEST_F(SheetCommands, SaveThroughTheSeam)
+{
+    const QStringList before = dumpSheets(env.month);
+    // The default seam stores nothing and says so.
+    MessageService::queueAnswer(MsgResult::Yes);
+    env.key(QStringLiteral("患者名"), Qt::Key_F12);
+    EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("保存"));
+    EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("受療者票の保存は、まだできません。"));
+    EXPECT_TRUE(env.window().editing());
+    EXPECT_FALSE(env.edit(QStringLiteral("患者名"))->text().isEmpty());
+    EXPECT_EQ(dumpSheets(env.month), before);
+
+    // Answered No: the seam is not called.
+    int calls = 0;
+    setSaveSheet([&](MeinFrm &) { ++calls; return 0; });
+    MessageService::queueAnswer(MsgResult::No);
+    env.click(QStringLiteral("Cmd_登録"));
+    EXPECT_EQ(calls, 0);
+
+    // A saved sheet closes: mode 2 goes back to the ID entry with the ID kept.
+    env.window().setNeverStored(true);
+    env.window().pages().technique();
+    MessageService::queueAnswer(MsgResult::Yes);
+    env.click(QStringLiteral("Cmd_登録"));
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(env.window().editing());
+    EXPECT_FALSE(env.window().neverStored());
+    EXPECT_FALSE(env.window().pages().isLoaded(SheetWindow::Technique));
+    EXPECT_TRUE(env.edit(QStringLiteral("患者名"))->text().isEmpty());
+    EXPECT_EQ(env.edit(QStringLiteral("患者ID"))->text(), QStringLiteral("0002"));
+    EXPECT_TRUE(env.edit(QStringLiteral("患者ID"))->isEnabled());
+}
+
+TEST_F(SheetCommands, PrintAsksToSaveFirst)
+{
+    PageOwner &pages = env.window().pages();
+    int calls = 0, result = -1;
+    setSaveSheet([&](MeinFrm &) { ++calls; return result; });
+
+    MessageService::queueAnswer(MsgResult::Cancel);
+    env.click(QStringLiteral("Cmd_印刷"));
+    EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("保存"));
+    EXPECT_FALSE(pages.isLoaded(SheetWindow::Print));
+    EXPECT_EQ(calls, 0);
+
+    MessageService::queueAnswer(MsgResult::Yes); // the save fails: no print
+    env.key(QStringLiteral("カナ"), Qt::Key_F9, Qt::ShiftModifier);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(pages.isLoaded(SheetWindow::Print));
+    EXPECT_TRUE(env.window().isVisible());
+
+    MessageService::queueAnswer(MsgResult::No); // the unsaved sheet goes to print
+    env.click(QStringLiteral("Cmd_印刷"));
+    EXPECT_EQ(calls, 1);
+    ASSERT_TRUE(pages.isLoaded(SheetWindow::Print));
+    EXPECT_TRUE(pages.print()->isVisible());
+    EXPECT_EQ(pages.print()->windowTitle(), QStringLiteral("印刷"));
+    EXPECT_FALSE(env.window().isVisible());
+    pages.print()->Cmd_受療者票()->click();
+    EXPECT_TRUE(env.window().isVisible());
+    EXPECT_TRUE(env.window().editing());
+
+    result = 0; // saved: the sheet stays open and the print window shows
+    MessageService::queueAnswer(MsgResult::Yes);
+    env.click(QStringLiteral("Cmd_印刷"));
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(pages.print()->isVisible());
+    EXPECT_TRUE(env.window().editing());
+}
+
+} // namespace
+} // namespace kb::sheet

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 namespace kb::sheet {
 namespace {
@@ -227,6 +228,35 @@ TEST_F(FieldRules, BatchFlagColourAndEnterChain)
     env.control<QWidget>(QStringLiteral("一括出力FLG"))->setFocus();
     env.key(QStringLiteral("一括出力FLG"), Qt::Key_Escape);
     EXPECT_EQ(QApplication::focusWidget(), env.edit(QStringLiteral("患者名")));
+}
+
+} // namespace
+} // namespace kb::sheet
+
+namespace kb::sheet {
+namespace {
+
+TEST_F(FieldRules, F1OpensTheLookupsAndACancelChangesNothing)
+{
+    env.list(QStringLiteral("まる福"))->setCurrentIndex(1);
+    env.list(QStringLiteral("保険種別"))->setCurrentIndex(0); // late-elderly
+    env.edit(QStringLiteral("都道府県名"))->setText(QStringLiteral("岬野県"));
+    env.control<QRadioButton>(QStringLiteral("Opt_往療あり"))->setChecked(true);
+    for (const char *field : {"福祉番号", "保険者番号", "往療ID_0"}) {
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            if (QWidget *dialog = QApplication::activeModalWidget()) {
+                shown = QString::fromUtf8(dialog->metaObject()->className());
+                dialog->close();
+            }
+        });
+        QLineEdit *box = env.edit(QString::fromUtf8(field));
+        box->setText(QStringLiteral("1"));
+        env.key(QString::fromUtf8(field), Qt::Key_F1);
+        EXPECT_FALSE(shown.isEmpty()) << field;
+        EXPECT_EQ(box->text(), QStringLiteral("1")) << field;
+        EXPECT_EQ(env.window().focusWidget(), box) << field;
+    }
 }
 
 } // namespace
