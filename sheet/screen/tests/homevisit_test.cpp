@@ -21,6 +21,7 @@ protected:
         env.insertSheet(QStringLiteral("0100"), {{QStringLiteral("往療種別"), 1}, {QStringLiteral("施術所距離"), 5.0}});
         for (int n = 1; n <= 12; ++n)
             env.insertPlace(QStringLiteral("0100"), n, QStringLiteral("家%1").arg(n), 1.0 + n / 10.0);
+        env.insertPlace(QStringLiteral("0100"), 14, QString(), 2.5);
     }
     void load()
     {
@@ -61,9 +62,36 @@ TEST_F(HomeVisit, ScrollWritesTheShownRowsBackFirst)
     EXPECT_EQ(workName(2), QStringLiteral("新しい家"));
     EXPECT_EQ(shownNames(), QStringList({"10:家10", "11:家11", "12:家12", "13:", "14:"}));
     EXPECT_EQ(cell("距離", 3)->text(), QString()); // an empty row shows no 0.0
+    EXPECT_EQ(cell("距離", 4)->text(), QStringLiteral("2.5")); // a distance without a name shows
     scroll()->setValue(26);
     EXPECT_EQ(env.control<QLabel>(QStringLiteral("行_4"))->text(), QStringLiteral("30"));
     EXPECT_EQ(env.workRows().size(), 30);
+}
+
+TEST_F(HomeVisit, LeavingTheSheetResetsTheWindowButNotTheWorkTable)
+{
+    load();
+    scroll()->setValue(10);
+    const auto before = env.workRows();
+    env.key(QStringLiteral("患者名"), Qt::Key_Escape);
+    EXPECT_EQ(scroll()->value(), 1);
+    EXPECT_EQ(shownNames(), QStringList({"1:", "2:", "3:", "4:", "5:"}));
+    EXPECT_EQ(env.workRows(), before);
+}
+
+TEST_F(HomeVisit, AFailingShiftIsReported)
+{
+    load();
+    {
+        Database work = env.install->openWork(false);
+        work.exec(QStringLiteral("ALTER TABLE [W_往療] RENAME TO [W_往療_x]"));
+    }
+    cell("前患家名", 0)->setFocus();
+    env.click(QStringLiteral("Cmd_行挿入"));
+    EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("エラー"));
+    scroll()->setValue(3);
+    EXPECT_EQ(MessageService::shown().size(), 2);
+    EXPECT_TRUE(env.window().editing());
 }
 
 TEST_F(HomeVisit, InsertAndDeleteShiftTheListAroundTheCurrentRow)

@@ -8,7 +8,9 @@
 #include <QPushButton>
 #include <QCloseEvent>
 #include <QtTest/qtestspontaneevent.h>
+#include <QClipboard>
 #include <QRadioButton>
+#include <QTimer>
 
 namespace kb::sheet {
 namespace {
@@ -184,6 +186,30 @@ TEST(SheetModes, ApostropheNeverReachesAField)
     env.chooseMode(1);
     QTest::keyClicks(env.edit(QStringLiteral("患者名")), QStringLiteral("O'Neil"));
     EXPECT_EQ(env.edit(QStringLiteral("患者名"))->text(), QStringLiteral("ONeil"));
+    QLineEdit *address = env.edit(QStringLiteral("住所_0"));
+    QApplication::clipboard()->setText(QStringLiteral("汐見's"));
+    address->setEnabled(true);
+    address->paste();
+    EXPECT_EQ(address->text(), QStringLiteral("汐見s"));
+}
+
+TEST(SheetModes, PatientSearchClosedWithoutAChoiceChangesNothing)
+{
+    test::ScreenEnv env;
+    ASSERT_TRUE(env.start());
+    env.chooseMode(2);
+    env.edit(QStringLiteral("患者ID"))->setText(QStringLiteral("0003"));
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        if (QWidget *dialog = QApplication::activeModalWidget()) {
+            shown = QString::fromUtf8(dialog->metaObject()->className());
+            dialog->close();
+        }
+    });
+    env.click(QStringLiteral("Cmd_検索"));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Patient_Frm")));
+    EXPECT_FALSE(env.window().editing());
+    EXPECT_EQ(env.edit(QStringLiteral("患者ID"))->text(), QStringLiteral("0003"));
 }
 
 } // namespace
