@@ -1,6 +1,10 @@
 // Loading a patient's month into the calendar window.
 #include "calendar/tests/calendarenv.h"
 
+#include "common/patient_frm.h"
+
+#include <QTimer>
+
 namespace kb::calendar::test {
 namespace {
 
@@ -277,6 +281,45 @@ TEST(LoadTest, DatabaseErrorShowsItsTextAndLeavesTheWindowEmpty)
     EXPECT_TRUE(control(w, QStringLiteral("患者ID"))->isEnabled());
     EXPECT_TRUE(dayControl(w, "施術A", 0)->isHidden());
     EXPECT_EQ(w->labelText(QStringLiteral("画面制御FLG")), QStringLiteral("0"));
+}
+
+} // namespace
+} // namespace kb::calendar::test
+
+namespace kb::calendar::test {
+namespace {
+
+TEST(SearchTest, SearchButtonLoadsThePickAndAClosedDialogChangesNothing)
+{
+    CalendarEnv env;
+    env.addSheet(QStringLiteral("0003"), {}, {{2}});
+    CalendarWindow *w = env.start();
+    ASSERT_NE(w, nullptr);
+    control<QLineEdit>(w, QStringLiteral("患者ID"))->setText(QStringLiteral("12"));
+    QTimer::singleShot(0, [] {
+        QDialog *dialog = Patient_Frm::loadedInstance();
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QPushButton *>(QStringLiteral("Cmd_閉じる"))->click();
+    });
+    control<QPushButton>(w, QStringLiteral("Cmd_検索"))->click();
+    EXPECT_EQ(w->patientId(), QStringLiteral("12"));
+    EXPECT_FALSE(w->isLoaded());
+
+    QTimer::singleShot(0, [] {
+        QDialog *dialog = Patient_Frm::loadedInstance();
+        ASSERT_NE(dialog, nullptr);
+        dialog->show();
+        QApplication::setActiveWindow(dialog);
+        (void)QTest::qWaitForWindowActive(dialog);
+        auto *cell = dialog->findChild<QLineEdit *>(QStringLiteral("Lab_患者ID_0"));
+        ASSERT_NE(cell, nullptr);
+        cell->setFocus();
+        QTest::keyClick(cell, Qt::Key_Return);
+    });
+    control<QPushButton>(w, QStringLiteral("Cmd_検索"))->click();
+    EXPECT_EQ(w->patientId(), QStringLiteral("0003"));
+    EXPECT_TRUE(w->isLoaded());
+    EXPECT_TRUE(w->dayCells()[1].施術A);
 }
 
 } // namespace
