@@ -100,6 +100,10 @@ void MeinFrm::buildWindow()
 
     Frame = named<QFrame>(this, QStringLiteral("Frame"));
     Frame->setGeometry(twipsRect(0, FrameTop, 15210, 8500));
+    // Frames as the forms draw them: the caption sits on the top line of the
+    // box, and the box starts at the frame's top, around its controls.
+    Frame->setStyleSheet(QStringLiteral("QGroupBox { border: 1px solid #a0a0a0; margin-top: 6px; }"
+                                        "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 2px; }"));
     Frame->setEnabled(false);
     buildHeader();
     buildInsurance();
@@ -286,6 +290,8 @@ void MeinFrm::buildTreatment()
     鍼灸施術内容CD = named<QComboBox>(f, QStringLiteral("鍼灸施術内容CD"));
     鍼灸施術内容CD->hide();
 
+    // The treatment frames stand in the left column, clear of the home-visit
+    // list whose cells begin at x 6240.
     QGroupBox *hot = group(QStringLiteral("Frame温罨法等"), QStringLiteral("温罨法等"), 120, 4260, 4400, 540);
     auto *hotGroup = new QButtonGroup(this);
     Opt_温罨法 = option(hot, hotGroup, QStringLiteral("Opt_温罨法"), QStringLiteral("温罨法"), 120, 1200);
@@ -293,14 +299,14 @@ void MeinFrm::buildTreatment()
     Opt_温罨なし = option(hot, hotGroup, QStringLiteral("Opt_温罨なし"), QStringLiteral("温罨なし"), 3050, 1300);
     Opt_温罨なし->setChecked(true);
 
-    QGroupBox *limbs = group(QStringLiteral("Frame矯正術"), QStringLiteral("矯正術"), 4600, 4260, 5000, 540);
+    QGroupBox *limbs = group(QStringLiteral("Frame矯正術"), QStringLiteral("矯正術"), 120, 4860, 5100, 540);
     addDialogLabel(limbs, QStringLiteral("lbl_変形徒手"), QStringLiteral("変形徒手"), 120, 180, 900, 300);
     const QStringList limbNames = {QStringLiteral("右上肢"), QStringLiteral("左上肢"), QStringLiteral("右下肢"),
                                    QStringLiteral("左下肢")};
     for (int i = 0; i < 4; ++i)
         Chk_変[size_t(i)] = check(limbs, QStringLiteral("Chk_変") + limbNames[i], limbNames[i], 1050 + i * 980, 950);
 
-    QGroupBox *electro = group(QStringLiteral("Frame電療"), QStringLiteral("電療"), 9700, 4260, 4400, 540);
+    QGroupBox *electro = group(QStringLiteral("Frame電療"), QStringLiteral("電療"), 120, 5460, 4400, 540);
     const QStringList electroNames = {QStringLiteral("電気針"), QStringLiteral("電気温灸器"),
                                       QStringLiteral("電気光線器具")};
     const int electroX[] = {120, 1200, 2600};
@@ -321,7 +327,7 @@ void MeinFrm::buildHomeVisit()
     QWidget *f = Frame;
     auto *switchBox = new QGroupBox(QStringLiteral("往療"), f);
     switchBox->setObjectName(QStringLiteral("Frame1"));
-    switchBox->setGeometry(twipsRect(120, 4920 - FrameTop, 2400, 540));
+    switchBox->setGeometry(twipsRect(120, 6060 - FrameTop, 2400, 540));
     auto *visitGroup = new QButtonGroup(this);
     Opt_往療あり = named<QRadioButton>(switchBox, QStringLiteral("Opt_往療あり"));
     Opt_往療あり->setText(QStringLiteral("往療あり"));
@@ -335,7 +341,7 @@ void MeinFrm::buildHomeVisit()
 
     auto *reasons = new QGroupBox(QStringLiteral("往療理由"), f);
     reasons->setObjectName(QStringLiteral("Frame往療理由"));
-    reasons->setGeometry(twipsRect(120, 5520 - FrameTop, 4800, 540));
+    reasons->setGeometry(twipsRect(120, 6660 - FrameTop, 4800, 540));
     const QStringList reasonTexts = {QStringLiteral("1：独歩に"), QStringLiteral("2：認知症"), QStringLiteral("3：その他")};
     for (int i = 0; i < 3; ++i) {
         auto *c = named<QCheckBox>(reasons, QStringLiteral("Chk_往療理由%1").arg(i + 1));
@@ -343,14 +349,14 @@ void MeinFrm::buildHomeVisit()
         c->setGeometry(twipsRect(120 + i * 1550, 180, 1500, 300));
         Chk_往療理由[size_t(i)] = c;
     }
-    addDialogLabel(f, QStringLiteral("lbl_往療の理由"), QStringLiteral("往療の理由"), 120, 6120 - FrameTop, 1200, 330);
+    addDialogLabel(f, QStringLiteral("lbl_往療の理由"), QStringLiteral("往療の理由"), 120, 7260 - FrameTop, 1200, 330);
     往療理由 = named<QComboBox>(f, QStringLiteral("往療理由"));
     往療理由->setEditable(true);
-    往療理由->setGeometry(twipsRect(120, 6450 - FrameTop, 5900, 360));
-    addDialogLabel(f, QStringLiteral("lbl_要介護度"), QStringLiteral("要介護度"), 120, 6900 - FrameTop, 900, 330);
+    往療理由->setGeometry(twipsRect(120, 7590 - FrameTop, 5900, 360));
+    addDialogLabel(f, QStringLiteral("lbl_要介護度"), QStringLiteral("要介護度"), 120, 8040 - FrameTop, 900, 330);
     要介護度 = named<QLineEdit>(f, QStringLiteral("要介護度"));
     要介護度->setMaxLength(1);
-    要介護度->setGeometry(twipsRect(1050, 6900 - FrameTop, 400, 360));
+    要介護度->setGeometry(twipsRect(1050, 8040 - FrameTop, 400, 360));
     setImeMode(要介護度, ImeModeDisabled);
 
     // The list: headers, the clinic row, five rows onto the thirty of W_往療.
