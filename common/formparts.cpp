@@ -1,6 +1,9 @@
 #include "common/formparts.h"
 
+#include "common/apppaths.h"
+
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFont>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -112,6 +115,17 @@ void setProgress(QStatusBar *bar, const QString &text)
         bar->clearMessage();
     else
         bar->showMessage(text);
+}
+
+std::optional<QString> openProgramWindow(QWidget *window, const std::function<void(const QString &)> &progress)
+{
+    window->move(0, 0);
+    window->show();
+    QCoreApplication::processEvents();
+    if (!requireApplicationPath())
+        return std::nullopt;
+    progress(QStringLiteral("※※　INIファイル（DATA SOURCE） 読み込み中　※※"));
+    return readMonthFolderSetting();
 }
 
 } // namespace kb

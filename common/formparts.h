@@ -4,6 +4,9 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class QLabel;
 class QStatusBar;
 class QWidget;
@@ -36,5 +39,11 @@ QLabel *addDialogLabel(QWidget *dialog, const QString &objectName, const QString
 QStatusBar *addStatusBar(QWidget *dialog, int dialogWidth, int dialogHeight);
 // Shows text in the status bar; an empty text clears it.
 void setProgress(QStatusBar *bar, const QString &text);
+
+// The opening of a program's start-up: the main window placed at the top left,
+// shown and painted; the install folder; then, with its progress text, the
+// month folder of 環境設定.INI. nullopt when the program is ending (the failure
+// has shown its box and called fatalExit()).
+std::optional<QString> openProgramWindow(QWidget *window, const std::function<void(const QString &)> &progress);
 
 } // namespace kb

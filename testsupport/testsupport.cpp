@@ -98,4 +98,13 @@ void TestInstall::addMonth(const QDate &month, Content content)
     kb::setup::createMonthFolder(root(), QDate(month.year(), month.month(), 1), content == Demo, m_month);
 }
 
+QStringList column(kb::Database &db, const QString &sql)
+{
+    kb::Statement st = db.prepare(sql);
+    QStringList out;
+    while (st.step())
+        out << st.text(0);
+    return out;
+}
+
 } // namespace kb::test

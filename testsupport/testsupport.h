@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -70,5 +71,8 @@ private:
     QString m_error;
     std::optional<QByteArray> m_previousPath;
 };
+
+// The first column of every row of a query, as text (NULL as "").
+QStringList column(kb::Database &db, const QString &sql);
 
 } // namespace kb::test

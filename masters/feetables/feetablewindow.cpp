@@ -215,14 +215,8 @@ void FeeTableWindow::failStartup(const QString &text)
 
 bool FeeTableWindow::start()
 {
-    move(0, 0);
-    show();
-    QCoreApplication::processEvents();
-
-    if (!requireApplicationPath())
-        return false;
-    showProgress(QStringLiteral("※※　INIファイル（DATA SOURCE） 読み込み中　※※"));
-    const std::optional<QString> monthFolder = readMonthFolderSetting();
+    const std::optional<QString> monthFolder =
+        openProgramWindow(this, [this](const QString &text) { showProgress(text); });
     if (!monthFolder)
         return false;
     showProgress(QStringLiteral("※※　データベース接続中　※※"));

@@ -17,16 +17,6 @@ namespace kb::test {
 
 inline QString U(const char *utf8) { return QString::fromUtf8(utf8); }
 
-// The first column of every row, as text.
-inline QStringList column(Database &db, const QString &sql)
-{
-    Statement st = db.prepare(sql);
-    QStringList out;
-    while (st.step())
-        out << st.text(0);
-    return out;
-}
-
 inline qint64 count(Database &db, const QString &sql)
 {
     return db.scalar(sql).value_or(QVariant(0)).toLongLong();
