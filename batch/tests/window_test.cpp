@@ -118,19 +118,39 @@ protected:
 
 // ---------------------------------------------------------------- start-up
 
-TEST_F(BatchWindowTest, MissingInstitutionEndsBeforeAnyDatabaseIsOpened)
+TEST_F(BatchWindowTest, MissingOrBadInstitutionEndsBeforeAnyDatabaseIsOpened)
 {
     makeInstall(QDate(2024, 10, 1), {});
-    ini::writeProfileString(QStringLiteral("PERSON"), QStringLiteral("NO"), QStringLiteral("NG"), fx->install.envIniPath());
     // Were the month opened, its absence would be reported first.
     fx->month.close();
     QFile::remove(fx->install.monthDbPath());
 
-    EXPECT_EQ(start(), nullptr);
-    EXPECT_EQ(fatalExits, 1);
-    ASSERT_EQ(MessageService::shown().size(), 1);
-    EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("INIファイル初期化に失敗しました。（機関ID不正）"));
-    EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("初期化失敗"));
+    for (const char *value : {"NG", "", "1x"}) {
+        ini::writeProfileString(QStringLiteral("PERSON"), QStringLiteral("NO"), QString::fromLatin1(value),
+                                fx->install.envIniPath());
+        MessageService::clearShown();
+        fatalExits = 0;
+        EXPECT_EQ(start(), nullptr) << value;
+        EXPECT_EQ(fatalExits, 1) << value;
+        ASSERT_EQ(MessageService::shown().size(), 1) << value;
+        EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("INIファイル初期化に失敗しました。（機関ID不正）"));
+        EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("初期化失敗"));
+    }
+}
+
+TEST_F(BatchWindowTest, TheDemoPracticeStartsWithoutABox)
+{
+    test::TestInstall demo(QDate(2024, 10, 1), test::TestInstall::Demo);
+    ASSERT_TRUE(demo.isValid());
+    GetApplicationPath();
+    MEIN_Frm *w = start();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(MessageService::shown().isEmpty());
+    EXPECT_FALSE(text(w, "施術録_表").isEmpty());
+    EXPECT_FALSE(text(w, "白色").isEmpty());
+    EXPECT_FALSE(get<QLineEdit>(w, "患者ID")->text().isEmpty());
+    EXPECT_FALSE(text(w, "患者名").isEmpty());
+    windows.clear();
 }
 
 TEST_F(BatchWindowTest, InstitutionWithoutARowEndsTheProgram)
