@@ -223,6 +223,8 @@ QWidget *MEIN_Frm::buildGroupFrame()
 QWidget *MEIN_Frm::buildIndividualFrame()
 {
     QGroupBox *frame = makeFrame(this, QStringLiteral("Frame_個別印刷"), QStringLiteral("個別印刷"));
+    // Wide enough for the longest caption, "まる福・まる障 【旧様式】".
+    frame->setMinimumWidth(twips(7200));
     auto *layout = new QVBoxLayout(frame);
 
     auto *idRow = new QHBoxLayout;
@@ -232,6 +234,7 @@ QWidget *MEIN_Frm::buildIndividualFrame()
     m_id->setObjectName(QStringLiteral("患者ID"));
     m_id->setMaxLength(4);
     m_id->setAlignment(Qt::AlignCenter);
+    m_id->setFixedWidth(twips(900));
     setImeMode(m_id, ImeModeDisabled);
     installSelectOnFocus({m_id});
     m_id->installEventFilter(this);
@@ -241,8 +244,10 @@ QWidget *MEIN_Frm::buildIndividualFrame()
     connect(search, &QPushButton::clicked, this, [this] { lookUp(true); });
     idRow->addWidget(search);
     QLabel *kind = makeLabel(frame, QStringLiteral("施術別"), QString());
+    kind->setMinimumWidth(twips(1800));
     m_labels.insert(kind->objectName(), kind);
     idRow->addWidget(kind);
+    idRow->addStretch();
 
     auto *fields = new QGridLayout;
     layout->addLayout(fields);
