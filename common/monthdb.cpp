@@ -48,7 +48,7 @@ QString monthDatabasePath(const QDate &month)
     return monthDatabasePath(month.toString(QStringLiteral("yyyyMM")));
 }
 
-void openMonthDatabase(Database &db, const QString &monthFolder)
+void openMonthDatabase(Database &db, const QString &monthFolder, Database::OpenMode mode)
 {
     // The folder name comes from the environment INI; anything but a month
     // would point the path somewhere else below (or above) the data folder.
@@ -58,7 +58,7 @@ void openMonthDatabase(Database &db, const QString &monthFolder)
     const QString path = monthDatabasePath(monthFolder);
     requireFile(path, QStringLiteral("月度データベース"));
     try {
-        db.open(path, databasePassword(), Database::OpenMode::ReadWrite);
+        db.open(path, databasePassword(), mode);
     } catch (const DbError &e) {
         throw DbError(QStringLiteral("月度データベースを開けません。(%1)\r\n%2").arg(path, e.message()), e.code());
     }

@@ -24,7 +24,9 @@ QString monthDatabasePath(const QDate &month); // the folder of the month's yyyy
 // database password. Throws DbError: for a folder name that is not six digits,
 // when the file does not exist ("月度データベースが見つかりません。"), and when
 // the file cannot be opened (a wrong password included), with the engine's text.
-void openMonthDatabase(Database &db, const QString &monthFolder);
+// A reader that never writes (the tally) opens it ReadOnly.
+void openMonthDatabase(Database &db, const QString &monthFolder,
+                       Database::OpenMode mode = Database::OpenMode::ReadWrite);
 void openMonthDatabase(Database &db, const QDate &month);
 
 // Schema names under which the work database reaches its linked tables.

@@ -12,14 +12,10 @@
 
 namespace kb::schema {
 
-namespace {
-
-// A row given by column name. insertRow completes the columns it does not name
-// with the empty text or 0 by their declared type, so that a demo row reads
+// Completes the columns the row does not name with the empty text or 0 by
+// their declared type, so that a demo row reads
 // like one the programs saved (they never leave Nulls behind).
-using Row = QList<std::pair<QString, QVariant>>;
-
-void insertRow(kb::Database &db, const QString &table, const Row &row)
+void insertCompleteRow(kb::Database &db, const QString &table, const CompleteRow &row)
 {
     QHash<QString, QVariant> given;
     for (const auto &[name, value] : row)
@@ -58,6 +54,10 @@ void insertRow(kb::Database &db, const QString &table, const Row &row)
     }
     st.exec();
 }
+
+namespace {
+
+using Row = CompleteRow;
 
 struct EraDate
 {
@@ -248,7 +248,7 @@ void addInstitution(kb::Database &db)
         {"往療施術者名2", "岡本 誠"},
         {"登録記号番号", "契約39-0012345"},
     };
-    insertRow(db, QStringLiteral("M_機関"), r);
+    insertCompleteRow(db, QStringLiteral("M_機関"), r);
 }
 
 void addDoctors(kb::Database &db)
@@ -442,11 +442,11 @@ void addPatient(kb::Database &db, int i, const QDate &month, const QDate &curren
         {"福祉施術所名FLG", 0},
     };
     addEra(sheet, QStringLiteral("生年月日"), birth);
-    insertRow(db, QStringLiteral("E_受療者票"), sheet);
+    insertCompleteRow(db, QStringLiteral("E_受療者票"), sheet);
 
     for (int n = 0; n < places.size(); ++n) {
         const Place &pl = Places[places[n]];
-        insertRow(db, QStringLiteral("E_往療"),
+        insertCompleteRow(db, QStringLiteral("E_往療"),
                   {{"患者ID", id}, {"行", n + 1}, {"往療ID", QString()}, {"前患家名", pl.name},
                    {"住所", pl.address}, {"距離", pl.distance}, {"特別地域FLG", pl.specialArea},
                    {"ﾚｾﾌﾟﾄ患家名", pl.name}});
@@ -501,7 +501,7 @@ void addPatient(kb::Database &db, int i, const QDate &month, const QDate &curren
     sick.append({QStringLiteral("前回交付日（年号）"), report ? lastReport.code : 5});
     sick.append({QStringLiteral("前回交付日（年）"), report ? lastReport.year : 0});
     sick.append({QStringLiteral("前回交付日（月）"), report ? lastReport.month : 0});
-    insertRow(db, QStringLiteral("E_受療者票（傷病等）"), sick);
+    insertCompleteRow(db, QStringLiteral("E_受療者票（傷病等）"), sick);
 
     Row grid = {{"患者ID", id}};
     Row orders = {{"患者ID", id}};
@@ -514,8 +514,8 @@ void addPatient(kb::Database &db, int i, const QDate &month, const QDate &curren
         orders.append({QStringLiteral("往療順%1").arg(d), order[k]});
         orders.append({QStringLiteral("同一算定%1").arg(d), group[k]});
     }
-    insertRow(db, QStringLiteral("E_受療者票（施術）"), grid);
-    insertRow(db, QStringLiteral("E_受療者票（往療順）"), orders);
+    insertCompleteRow(db, QStringLiteral("E_受療者票（施術）"), grid);
+    insertCompleteRow(db, QStringLiteral("E_受療者票（往療順）"), orders);
 
     const bool facility = visits && !places.isEmpty() && places.first() == 0;
     Row card = {
@@ -542,7 +542,7 @@ void addPatient(kb::Database &db, int i, const QDate &month, const QDate &curren
     addEra(card, QStringLiteral("生年月日"), family ? birth.addYears(-3) : birth);
     addEra(card, QStringLiteral("資格取得"), QDate(2015 + i % 8, 4, 1));
     addEra(card, QStringLiteral("有効期限"), kind == 1 ? QDate(current.year() + 1, 7, 31) : QDate());
-    insertRow(db, QStringLiteral("E_受療者票（保険証）"), card);
+    insertCompleteRow(db, QStringLiteral("E_受療者票（保険証）"), card);
 
     // Body chart: the first `areas` of the five regions (trunk, right arm,
     // left arm, right leg, left leg), each by one of its boxes.
@@ -554,7 +554,7 @@ void addPatient(kb::Database &db, int i, const QDate &month, const QDate &curren
     }
     if (acupuncture)
         chart.append({QStringLiteral("後体幹"), 1});
-    insertRow(db, QStringLiteral("E_受療者票（人体図）"), chart);
+    insertCompleteRow(db, QStringLiteral("E_受療者票（人体図）"), chart);
 }
 
 } // namespace

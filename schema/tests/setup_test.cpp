@@ -345,11 +345,12 @@ TEST(Setup, refreshesTheWorkTemplateOfAnInstallationAndLeavesItsDataAlone)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << qPrintable(path);
         before << f.readAll();
     }
-    // A template of an earlier build: without a view and with an old table.
+    // A template of an earlier build: without a view and the tally table, and with an old table.
     {
         kb::Database db;
         db.open(zwork, std::nullopt);
         db.exec(QStringLiteral("DROP VIEW [Q_一括出力（往療内訳表）行数]"));
+        db.exec(QStringLiteral("DROP TABLE [W_集計表]"));
         db.exec(QStringLiteral("CREATE TABLE [W_古い表] (x INTEGER)"));
     }
     QFile::remove(work);
@@ -362,6 +363,7 @@ TEST(Setup, refreshesTheWorkTemplateOfAnInstallationAndLeavesItsDataAlone)
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name='Q_一括出力（往療内訳表）行数'"))
                       ->toInt(), 1) << qPrintable(path);
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name='W_古い表'"))->toInt(), 0);
+        EXPECT_TRUE(db.tableExists(QStringLiteral("W_集計表"))) << qPrintable(path);
     }
     for (int i = 0; i < kept.size(); ++i) {
         QFile f(kept[i]);

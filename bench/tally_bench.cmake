@@ -1,0 +1,1 @@
+kb_add_benchmark(tally_bench SOURCES tally_bench.cpp DEPS kb_tally_fixture kb_tally_window kb_tally)

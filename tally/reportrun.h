@@ -1,0 +1,51 @@
+#pragma once
+
+#include "report/printreport.h"
+#include "tally/tallyrun.h"
+#include "tally/tallysettings.h"
+
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+namespace kb::tally {
+
+// What one report button runs inside the report-run frame.
+struct TallyReport
+{
+    QStringList ownTables;    // the report's tables, emptied with W_集計表
+    QStringList monthFolders; // the visit order
+    int mode = 0;             // PrepareTally's mode
+    bool connectingStatus = true; // "データベース接続中" before the visits (not the annual tally)
+    // Builds the report's table from W_集計表 (step 4). Throws DbError.
+    std::function<void(Database &workDb, const ProgressFn &progress)> build;
+    QString checkedTable;     // the table whose rows decide between preview and no-data message
+    ReportRequest request;    // template, formulas, title, zoom and margin section of the preview
+};
+
+enum class ReportRunResult { Previewed, NoData, Failed };
+
+// The frame every report button follows: empties W_集計表 and the report's
+// tables, visits the months in order with PrepareTally, lets the report build
+// its table, then shows "該当するデータはありません。" for an empty table or
+// previews the template. The status text is cleared at the end in every branch.
+//
+// A failure (a month that cannot be opened or has no control row, a failing
+// statement, an unreadable sheet value) shows one message naming the month
+// folder and the patient with the engine's text, previews nothing and gives
+// Failed; a missing template shows the report engine's own message. The window
+// stays usable, and the next run starts by emptying the tables again.
+ReportRunResult runTallyReport(const TallySettings &settings, Database &workDb, const TallyReport &report,
+                               const ProgressFn &progress, QWidget *parent = nullptr,
+                               TallyTimings *timings = nullptr);
+
+// The text of a run's failure message.
+QString tallyFailureText(const TallyError &error);
+
+// The formula values several reports share: 月度 (the current month as
+// "ggg e年 m月分") and 施術者名 (trimmed).
+QList<QPair<QString, QVariant>> commonFormulas(const TallySettings &settings);
+
+} // namespace kb::tally

@@ -1,0 +1,657 @@
+#include "tally/tallyrun.h"
+
+#include "common/eradate.h"
+#include "common/monthdb.h"
+#include "fees/unitpricereader.h"
+#include "tally/prefectures.h"
+
+#include <QHash>
+
+namespace kb::tally {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Adds the time from construction to destruction to a counter.
+class Stopwatch
+{
+public:
+    explicit Stopwatch(std::chrono::nanoseconds &total) : m_total(total), m_start(Clock::now()) {}
+    ~Stopwatch() { m_total += Clock::now() - m_start; }
+
+private:
+    std::chrono::nanoseconds &m_total;
+    Clock::time_point m_start;
+};
+
+// A numeric sheet column without a value: the run stops rather than guess 0.
+struct MissingValue
+{
+    QString column;
+};
+
+QString missingValueText(const QString &column)
+{
+    return QStringLiteral("「%1」に値がありません。").arg(column);
+}
+
+QString monthFolderOf(const QDate &month)
+{
+    return month.toString(QStringLiteral("yyyyMM"));
+}
+
+// VB's Trim: half-width blanks only.
+QString trimHalfWidth(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin) == u' ')
+        ++begin;
+    while (end > begin && text.at(end - 1) == u' ')
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+const QString NoPlace = QStringLiteral("－");
+
+} // namespace
+
+// Reads the columns of one result by name, each name looked up once.
+class SheetReader
+{
+public:
+    explicit SheetReader(const Statement &st) : m_st(st) {}
+
+    int index(const QString &name) const
+    {
+        auto it = m_index.constFind(name);
+        if (it == m_index.constEnd()) {
+            const int i = m_st.columnIndex(name);
+            if (i < 0)
+                throw DbError(QStringLiteral("no column %1 in the result").arg(name));
+            it = m_index.insert(name, i);
+        }
+        return *it;
+    }
+    bool isNull(const QString &name) const { return m_st.isNull(index(name)); }
+    QString text(const QString &name) const { return m_st.text(index(name)); }
+    QDate date(const QString &name) const { return m_st.date(index(name)); }
+    // A value compared with a constant: Null compares with nothing, read as 0.
+    int compared(const QString &name) const { return int(m_st.integer(index(name))); }
+    // A value taken as it is: Null stops the run.
+    int required(const QString &name) const
+    {
+        const int i = index(name);
+        if (m_st.isNull(i))
+            throw MissingValue{name};
+        return int(m_st.integer(i));
+    }
+    Money requiredMoney(const QString &name) const
+    {
+        const int i = index(name);
+        if (m_st.isNull(i))
+            throw MissingValue{name};
+        return m_st.money(i);
+    }
+    double requiredReal(const QString &name) const
+    {
+        const int i = index(name);
+        if (m_st.isNull(i))
+            throw MissingValue{name};
+        return m_st.real(i);
+    }
+
+private:
+    const Statement &m_st;
+    mutable QHash<QString, int> m_index;
+};
+
+TallyError::TallyError(const QString &monthFolder, const QString &patientId, const QString &message)
+    : std::runtime_error(message.toStdString()), m_monthFolder(monthFolder), m_patientId(patientId),
+      m_message(message)
+{
+}
+
+const QStringList &tallyColumns()
+{
+    static const QStringList columns = {
+        QStringLiteral("月度"), QStringLiteral("集計月度"), QStringLiteral("患者ID"), QStringLiteral("患者名"),
+        QStringLiteral("ﾌﾘｶﾞﾅ"), QStringLiteral("施術種別"), QStringLiteral("保険種別ｺｰﾄﾞ"),
+        QStringLiteral("保険種別名"), QStringLiteral("料金FLG"), QStringLiteral("本人・家族"),
+        QStringLiteral("家族名"), QStringLiteral("年齢FLG"), QStringLiteral("負担割合"),
+        QStringLiteral("まる福種別"), QStringLiteral("保険者番号"), QStringLiteral("保険者名"),
+        QStringLiteral("被保険者証記号"), QStringLiteral("被保険者証番号"), QStringLiteral("被保険者名"),
+        QStringLiteral("被保険者ﾌﾘｶﾞﾅ"), QStringLiteral("転帰"), QStringLiteral("施術日数"),
+        QStringLiteral("一部負担額"), QStringLiteral("（まる福）自己負担額"), QStringLiteral("自己負担額"),
+        QStringLiteral("施術総料金"), QStringLiteral("初療日"), QStringLiteral("ﾏｯｻｰｼﾞ初回数"),
+        QStringLiteral("ﾏｯｻｰｼﾞ初金額"), QStringLiteral("ﾏｯｻｰｼﾞ回数"), QStringLiteral("ﾏｯｻｰｼﾞ金額"),
+        QStringLiteral("温罨回数"), QStringLiteral("温罨金額"), QStringLiteral("温電回数"),
+        QStringLiteral("温電金額"), QStringLiteral("変形徒手回数"), QStringLiteral("変形徒手金額"),
+        QStringLiteral("鍼初回数"), QStringLiteral("鍼初金額"), QStringLiteral("鍼回数"), QStringLiteral("鍼金額"),
+        QStringLiteral("灸初回数"), QStringLiteral("灸初金額"), QStringLiteral("灸回数"), QStringLiteral("灸金額"),
+        QStringLiteral("鍼灸初回数"), QStringLiteral("鍼灸初金額"), QStringLiteral("鍼灸回数"),
+        QStringLiteral("鍼灸金額"), QStringLiteral("電療回数"), QStringLiteral("電療金額"),
+        QStringLiteral("往療回数"), QStringLiteral("往療金額"), QStringLiteral("特別地域回数"),
+        QStringLiteral("特別地域金額"), QStringLiteral("施術報告書交付料"), QStringLiteral("ﾏｯｻｰｼﾞ部位数1"),
+        QStringLiteral("ﾏｯｻｰｼﾞ部位数2"), QStringLiteral("変形徒手肢数"), QStringLiteral("温罨法FLG"),
+        QStringLiteral("はりFLG"), QStringLiteral("きゅうFLG"), QStringLiteral("電療FLG"),
+        QStringLiteral("往療FLG"), QStringLiteral("往療距離"), QStringLiteral("レセプト回数"),
+        QStringLiteral("返戻FLG"), QStringLiteral("印刷順"), QStringLiteral("請求先保険者番号"),
+        QStringLiteral("請求先保険者名"), QStringLiteral("請求先県番号"), QStringLiteral("総括票FLG"),
+        QStringLiteral("償還FLG"),
+    };
+    return columns;
+}
+
+BurdenClass burdenClass(int code)
+{
+    switch (code) {
+    case 0: return {1, 1};
+    case 1: return {3, 1};
+    case 2: return {3, 0};
+    case 3: return {2, 2};
+    case 4: return {2, 1};
+    default: return {0, 0};
+    }
+}
+
+int printOrder(const QString &system)
+{
+    if (system == u"老人保健")
+        return 5;
+    if (system == u"国民健保" || system == u"退職者")
+        return 4;
+    if (system == u"健康保険協")
+        return 3;
+    if (system == u"健康保険組")
+        return 2;
+    if (system == u"市町村共済" || system == u"共済組合")
+        return 1;
+    return 9;
+}
+
+FamilyValues familyValues(const QString &relation, const QString &patientName, int notHeadSelfFlag)
+{
+    if (relation == u"本人")
+        return {0, QString()};
+    FamilyValues v;
+    v.familyFlag = notHeadSelfFlag == 1 ? 0 : 1;
+    const QString name = trimHalfWidth(patientName);
+    qsizetype blank = name.indexOf(u'\u3000');
+    if (blank < 0)
+        blank = name.indexOf(u' ');
+    if (blank >= 0)
+        v.givenName = name.mid(blank + 1, 20);
+    return v;
+}
+
+ClaimTargetValues claimTargetOf(const QString &insurerNumber, const QString &insurerName, int order,
+                                const QList<ClaimTarget> &table)
+{
+    // Format(number, "00000000"): a number is zero-padded to eight digits; a
+    // text that is not one stays as it is.
+    const QString padded = isAsciiDigits(insurerNumber) ? insurerNumber.rightJustified(8, u'0') : insurerNumber;
+    ClaimTargetValues v{insurerNumber, insurerName, padded.mid(2, 2)};
+    if (order == 4) {
+        v.number = padded.mid(2, 6);
+        for (const ClaimTarget &t : table) {
+            if (t.保険者番号 == insurerNumber) {
+                v.number = t.請求先番号;
+                v.name = t.請求先名;
+                break;
+            }
+        }
+    } else if (order == 5) {
+        const LateElderlyUnion u = LateElderlyUnionByPrefecture(insurerNumber.left(4));
+        v.number = u.number;
+        v.name = u.name;
+    }
+    return v;
+}
+
+int firstTreatmentDayIn(const QString &eraName, int eraYear, int month, int day, const QDate &visitedMonth)
+{
+    if (eraYear == 0 && month == 0 && day == 0)
+        return 0;
+    for (const Era &era : eraTable()) {
+        if (era.name != eraName)
+            continue;
+        const QDate date(eraYear + era.offset, month, day);
+        if (!date.isValid() || date.year() != visitedMonth.year() || date.month() != visitedMonth.month())
+            return 0;
+        return date.day();
+    }
+    return 0;
+}
+
+ClassSums classSums(const MonthFeeRows &rows)
+{
+    ClassSums s;
+    auto add = [](ClassSums::Sum &sum, const Money &amount) {
+        if (amount > Money()) {
+            ++sum.count;
+            sum.amount += amount;
+        }
+    };
+    for (const BackPageDayRow &r : rows.dayRows) {
+        add(s.firstVisit, r.初検料);
+        add(s.feeClass[0], r.料金1);
+        add(s.feeClass[1], r.料金2);
+        add(s.feeClass[2], r.料金3);
+        add(s.feeClass[3], r.料金4);
+        add(s.distance, r.往療料金);
+        add(s.specialArea, r.特別地域料金);
+    }
+    return s;
+}
+
+TallySelection tallySelection(int mode, qint64 institutionId, const QDate &currentMonth, const QDate &visitedMonth)
+{
+    const QVariant id = institutionId;
+    const QVariant month = dateToStored(currentMonth);
+    // 集計月度 is compared as a date, whatever time part a stored value carries.
+    switch (mode) {
+    case 1:
+        return {QStringLiteral("WHERE ([機関ID]=?) AND (date([集計月度])=?)"), {id, month}};
+    case 2:
+        return {QStringLiteral("WHERE ([機関ID]=?)"), {id}};
+    default:
+        if (visitedMonth == currentMonth)
+            return {QStringLiteral("WHERE (([機関ID]=?) AND ([返戻FLG]=0) AND (date([集計月度])=?)) "
+                                   "OR (([機関ID]=?) AND ([返戻FLG]=1))"),
+                    {id, month, id}};
+        return {QStringLiteral("WHERE ([機関ID]=?) AND ([返戻FLG]=0 AND date([集計月度])=?)"), {id, month}};
+    }
+}
+
+// The calendars and home-visit places of every patient of a month database,
+// read once per month instead of once per sheet.
+struct TallyRun::Calendars
+{
+    struct Grid
+    {
+        std::array<DayRecord, kDayCount> days{};
+        std::array<bool, kDayCount> atPlace{}; // the day names a place (not "－")
+        // The acupuncture day counters of this row.
+        int needleDays = 0, moxaDays = 0, electroDays = 0;
+    };
+    QHash<QString, QList<Grid>> grids;
+    QHash<QString, QList<VisitPlace>> places;
+    QHash<QString, QString> faults; // a patient whose rows hold an empty number
+};
+
+namespace {
+
+void readGrids(Database &monthDb, QHash<QString, QList<TallyRun::Calendars::Grid>> &grids,
+               QHash<QString, QString> &faults);
+
+} // namespace
+
+TallyRun::TallyRun(const TallySettings &settings, Database &workDb, ProgressFn progress)
+    : m_settings(settings), m_work(workDb), m_progress(std::move(progress)), m_feeRows(workDb)
+{
+    m_state.MonthRoundingMode = settings.MonthRoundingMode;
+}
+
+TallyRun::~TallyRun() = default;
+
+void TallyRun::visitMonth(const QString &monthFolder, int mode)
+{
+    Database monthDb;
+    try {
+        openMonthDatabase(monthDb, monthFolder, Database::OpenMode::ReadOnly);
+    } catch (const DbError &e) {
+        throw TallyError(monthFolder, QString(), e.message());
+    }
+    PrepareTally(monthDb, mode, monthFolder);
+}
+
+void TallyRun::PrepareTally(Database &monthDb, int mode, const QString &monthFolder)
+{
+    std::optional<ControlRow> control;
+    try {
+        control = readControlRow(monthDb);
+    } catch (const DbError &e) {
+        throw TallyError(monthFolder, QString(), e.message());
+    }
+    // Without its control row the month has no date and no report fee of its own.
+    if (!control || !control->月度.isValid())
+        throw TallyError(monthFolder, QString(), QStringLiteral("管理マスタに不備があります。"));
+    const TallySelection selection =
+        tallySelection(mode, m_settings.機関ID, m_settings.CurrentMonth, control->月度);
+    BuildTallyRows(monthDb, selection, control->月度, control->施術報告書交付料, monthFolder);
+}
+
+void TallyRun::BuildTallyRows(Database &monthDb, const TallySelection &selection, const QDate &visitedMonth,
+                              const Money &reportFee, const QString &monthFolder)
+{
+    QString patientId;
+    try {
+        Transaction workTx(m_work);
+        m_lastMonthRows = MonthFeeRows();
+        m_lastMonthFolder = monthFolder;
+        if (m_progress)
+            m_progress(QStringLiteral("※※　[%1] 施術 集計中　※※").arg(monthFolderOf(visitedMonth)));
+
+        // One read transaction: the month is read as one state, and the engine
+        // does not check the file again at every statement.
+        Transaction monthRead(monthDb);
+        Calendars calendars;
+        Statement sheets;
+        {
+            Stopwatch r(m_timings.monthReads);
+            readGrids(monthDb, calendars.grids, calendars.faults);
+            Statement places = monthDb.prepare(QStringLiteral(
+                "SELECT [患者ID], [前患家名], [住所], [距離], [特別地域FLG] FROM [E_往療] ORDER BY [患者ID], [行]"));
+            while (places.step()) {
+                const QString id = places.text(0);
+                if (places.isNull(3) || places.isNull(4)) {
+                    if (!calendars.faults.contains(id))
+                        calendars.faults.insert(id, missingValueText(places.isNull(3) ? QStringLiteral("距離")
+                                                                                     : QStringLiteral("特別地域FLG")));
+                    continue;
+                }
+                QList<VisitPlace> &list = calendars.places[id];
+                // The place table has 30 entries after the clinic; more places are ignored.
+                if (list.size() < kVisitPlaceCount - 1)
+                    list.append({places.text(1), places.text(2), places.real(3), int(places.integer(4))});
+            }
+            sheets = monthDb.prepare(QStringLiteral("SELECT * FROM [Q_集計表] ") + selection.where
+                                     + QStringLiteral(" ORDER BY [E患者.患者ID]"));
+            for (int i = 0; i < selection.values.size(); ++i)
+                sheets.bind(i + 1, selection.values.at(i));
+        }
+        UnitPriceReader prices(monthDb);
+        const SheetReader sheet(sheets);
+        MonthFeeRows feeRows;
+        while (true) {
+            {
+                Stopwatch r(m_timings.monthReads);
+                if (!sheets.step())
+                    break;
+            }
+            patientId = sheet.text(QStringLiteral("E患者.患者ID"));
+            const TallyRow row = buildRow(sheet, calendars, visitedMonth, reportFee, prices, feeRows);
+
+            Stopwatch w(m_timings.workWrites);
+            m_lastMonthRows.dayRows.insert(m_lastMonthRows.dayRows.end(), feeRows.dayRows.begin(), feeRows.dayRows.end());
+            m_lastMonthRows.originRows.insert(m_lastMonthRows.originRows.end(), feeRows.originRows.begin(),
+                                              feeRows.originRows.end());
+            if (!m_insert.isValid()) {
+                QStringList marks;
+                for (int i = 0; i < tallyColumns().size(); ++i)
+                    marks << QStringLiteral("?");
+                m_insert = m_work.prepare(QStringLiteral("INSERT INTO [W_集計表] VALUES(%1)").arg(marks.join(u',')));
+            }
+            m_insert.reset();
+            int n = 0;
+            auto bind = [&](const auto &value) { m_insert.bind(++n, value); };
+            bind(row.月度); bind(row.集計月度); bind(row.患者ID); bind(row.患者名); bind(row.ﾌﾘｶﾞﾅ);
+            bind(row.施術種別); bind(row.保険種別ｺｰﾄﾞ); bind(row.保険種別名); bind(row.料金FLG);
+            bind(row.本人家族); bind(row.家族名); bind(row.年齢FLG); bind(row.負担割合); bind(row.まる福種別);
+            bind(row.保険者番号); bind(row.保険者名); bind(row.被保険者証記号); bind(row.被保険者証番号);
+            bind(row.被保険者名); bind(row.被保険者ﾌﾘｶﾞﾅ); bind(row.転帰); bind(row.施術日数);
+            bind(row.一部負担額); bind(row.まる福自己負担額); bind(row.自己負担額); bind(row.施術総料金);
+            bind(row.初療日);
+            bind(row.ﾏｯｻｰｼﾞ初回数); bind(row.ﾏｯｻｰｼﾞ初金額); bind(row.ﾏｯｻｰｼﾞ回数); bind(row.ﾏｯｻｰｼﾞ金額);
+            bind(row.温罨回数); bind(row.温罨金額); bind(row.温電回数); bind(row.温電金額);
+            bind(row.変形徒手回数); bind(row.変形徒手金額); bind(row.鍼初回数); bind(row.鍼初金額);
+            bind(row.鍼回数); bind(row.鍼金額); bind(row.灸初回数); bind(row.灸初金額); bind(row.灸回数);
+            bind(row.灸金額); bind(row.鍼灸初回数); bind(row.鍼灸初金額); bind(row.鍼灸回数); bind(row.鍼灸金額);
+            bind(row.電療回数); bind(row.電療金額); bind(row.往療回数); bind(row.往療金額);
+            bind(row.特別地域回数); bind(row.特別地域金額); bind(row.施術報告書交付料);
+            bind(row.ﾏｯｻｰｼﾞ部位数1); bind(row.ﾏｯｻｰｼﾞ部位数2); bind(row.変形徒手肢数); bind(row.温罨法FLG);
+            bind(row.はりFLG); bind(row.きゅうFLG); bind(row.電療FLG); bind(row.往療FLG); bind(row.往療距離);
+            bind(row.レセプト回数); bind(row.返戻FLG); bind(row.印刷順); bind(row.請求先保険者番号);
+            bind(row.請求先保険者名); bind(row.請求先県番号); bind(row.総括票FLG); bind(row.償還FLG);
+            m_insert.exec();
+        }
+        patientId.clear();
+        Stopwatch w(m_timings.workWrites);
+        workTx.commit();
+    } catch (const MissingValue &m) {
+        throw TallyError(monthFolder, patientId, missingValueText(m.column));
+    } catch (const DbError &e) {
+        throw TallyError(monthFolder, patientId, e.message());
+    } catch (const FeeCalcError &e) {
+        throw TallyError(monthFolder, patientId, QString::fromUtf8(e.what()));
+    } catch (const TallyError &e) {
+        throw TallyError(monthFolder, patientId, e.message());
+    }
+}
+
+void TallyRun::finish()
+{
+    Stopwatch w(m_timings.workWrites);
+    try {
+        Transaction tx(m_work);
+        m_work.execScript(QStringLiteral("DELETE FROM [R_施術録（裏面）M]; DELETE FROM [R_施術録（裏面）O];"));
+        m_feeRows.write(m_lastMonthRows);
+        tx.commit();
+    } catch (const DbError &e) {
+        throw TallyError(m_lastMonthFolder, QString(), e.message());
+    }
+}
+
+TallyRow TallyRun::buildRow(const SheetReader &sheet, const Calendars &calendars, const QDate &visitedMonth,
+                            const Money &reportFee, UnitPriceReader &prices, MonthFeeRows &feeRows)
+{
+    FeeCalcState &s = m_state;
+    s.clearPatientInputs();
+
+    TallyRow r;
+    r.月度 = monthFolderOf(visitedMonth);
+    r.集計月度 = sheet.date(QStringLiteral("集計月度"));
+    r.患者ID = sheet.text(QStringLiteral("E患者.患者ID"));
+    if (const QString fault = calendars.faults.value(r.患者ID); !fault.isEmpty())
+        throw TallyError(QString(), r.患者ID, fault);
+    r.患者名 = sheet.text(QStringLiteral("患者名"));
+    r.ﾌﾘｶﾞﾅ = sheet.text(QStringLiteral("ﾌﾘｶﾞﾅ"));
+
+    // The patient's settings.
+    r.施術種別 = s.施術種別 = sheet.required(QStringLiteral("施術種別"));
+    r.保険種別ｺｰﾄﾞ = sheet.required(QStringLiteral("保険種別ｺｰﾄﾞ"));
+    r.保険種別名 = sheet.text(QStringLiteral("保険種別名"));
+    r.料金FLG = s.料金FLG = sheet.required(QStringLiteral("料金FLG"));
+    const BurdenClass burden = burdenClass(sheet.required(QStringLiteral("負担割合")));
+    s.BurdenTenths = r.負担割合 = burden.tenths;
+    r.年齢FLG = burden.ageFlag;
+    r.まる福種別 = s.まる福種別 = sheet.required(QStringLiteral("まる福種別"));
+    const int selfPay = sheet.compared(QStringLiteral("（まる福）自己負担"));
+    s.まる福自己負担 = selfPay >= 0 && selfPay <= 3 ? selfPay : 0;
+    s.まる福自己負担額 = sheet.requiredMoney(QStringLiteral("（まる福）自己負担額"));
+    if (sheet.compared(QStringLiteral("施術報告書FLG")) == 1) {
+        s.ReportFee = r.施術報告書交付料 = reportFee;
+        s.ReportIssueDay = sheet.required(QStringLiteral("交付日（日）"));
+    }
+    const FamilyValues family = familyValues(sheet.text(QStringLiteral("続柄")), r.患者名,
+                                             sheet.compared(QStringLiteral("世帯主でない本人FLG")));
+    r.本人家族 = family.familyFlag;
+    r.家族名 = family.givenName;
+
+    const bool massage = s.施術種別 == 0;
+    if (massage) {
+        const int regions = sheet.compared(QStringLiteral("ﾏｯｻｰｼﾞ部位数"));
+        if (regions != 0) {
+            s.ﾏｯｻｰｼﾞ部位数 = regions;
+            if (!sheet.isNull(QStringLiteral("ﾏｯｻｰｼﾞ部位数2")))
+                s.ﾏｯｻｰｼﾞ部位数2 = sheet.compared(QStringLiteral("ﾏｯｻｰｼﾞ部位数2"));
+        }
+        const int hot = sheet.compared(QStringLiteral("温罨法等"));
+        s.温罨法等 = hot == 1 || hot == 2 ? hot : 0;
+        const int limbs = sheet.compared(QStringLiteral("変形徒手肢数"));
+        if (limbs != 0)
+            s.変形徒手肢数 = limbs;
+        r.ﾏｯｻｰｼﾞ部位数1 = s.ﾏｯｻｰｼﾞ部位数;
+        r.ﾏｯｻｰｼﾞ部位数2 = s.ﾏｯｻｰｼﾞ部位数2;
+        r.変形徒手肢数 = s.変形徒手肢数;
+        r.温罨法FLG = s.温罨法等;
+    } else {
+        s.鍼灸施術内容ｺｰﾄﾞ = sheet.required(QStringLiteral("鍼灸施術内容ｺｰﾄﾞ"));
+        s.術数 = s.鍼灸施術内容ｺｰﾄﾞ == 1 || s.鍼灸施術内容ｺｰﾄﾞ == 2 ? 1 : 2;
+    }
+    s.往療種別 = r.往療FLG = sheet.compared(QStringLiteral("往療種別")) == 1 ? 1 : 0;
+    s.初検料FLG = sheet.compared(QStringLiteral("初検料FLG")) == 1 ? 1 : 0;
+
+    s.FirstVisitDay = r.初療日 = firstTreatmentDayIn(
+        sheet.text(QStringLiteral("初療年月日（年号名）")), sheet.compared(QStringLiteral("初療年月日（年）")),
+        sheet.compared(QStringLiteral("初療年月日（月）")), sheet.compared(QStringLiteral("初療年月日（日）")),
+        visitedMonth);
+
+    // Places: the clinic, then the patient's home-visit places.
+    s.VisitPlaces[0] = {QStringLiteral("施術所"), QString(), sheet.requiredReal(QStringLiteral("施術所距離")),
+                        sheet.required(QStringLiteral("施術所特別地域FLG"))};
+    const QList<VisitPlace> places = calendars.places.value(r.患者ID);
+    for (int i = 0; i < places.size(); ++i)
+        s.VisitPlaces[std::size_t(i + 1)] = places.at(i);
+
+    // The day grid; a day's place is found by exact name, from the clinic on.
+    for (const Calendars::Grid &grid : calendars.grids.value(r.患者ID)) {
+        for (int d = 0; d < kDayCount; ++d) {
+            DayRecord rec = grid.days[std::size_t(d)];
+            if (grid.atPlace[std::size_t(d)]) {
+                for (const VisitPlace &p : s.VisitPlaces) {
+                    if (p.前患家名 == rec.前患家名) {
+                        rec.距離 = p.距離;
+                        rec.特別地域FLG = p.特別地域FLG;
+                        break;
+                    }
+                }
+            }
+            s.Days[std::size_t(d)] = rec;
+        }
+        if (!massage) {
+            r.はりFLG += grid.needleDays;
+            r.きゅうFLG += grid.moxaDays;
+            r.電療FLG += grid.electroDays;
+        }
+    }
+
+    {
+        Stopwatch f(m_timings.feeCalculation);
+        prices.load(s);
+        feeRows = computeMonthFees(s, r.患者ID, visitedMonth.toString(QStringLiteral("yyyy/MM/dd")));
+    }
+    r.施術日数 = s.施術日数;
+    r.一部負担額 = s.一部負担額;
+    r.まる福自己負担額 = s.まる福負担額;
+    r.自己負担額 = s.自己負担額;
+    r.施術総料金 = s.施術総料金;
+
+    const ClassSums sums = classSums(feeRows);
+    if (massage) {
+        r.ﾏｯｻｰｼﾞ初回数 = sums.firstVisit.count;
+        r.ﾏｯｻｰｼﾞ初金額 = sums.firstVisit.amount;
+        r.ﾏｯｻｰｼﾞ回数 = sums.feeClass[0].count + sums.feeClass[1].count;
+        r.ﾏｯｻｰｼﾞ金額 = sums.feeClass[0].amount + sums.feeClass[1].amount;
+        r.変形徒手回数 = sums.feeClass[2].count;
+        r.変形徒手金額 = sums.feeClass[2].amount;
+        if (s.温罨法等 == 1) {
+            r.温罨回数 = sums.feeClass[3].count;
+            r.温罨金額 = sums.feeClass[3].amount;
+        } else {
+            r.温電回数 = sums.feeClass[3].count;
+            r.温電金額 = sums.feeClass[3].amount;
+        }
+    } else {
+        switch (s.鍼灸施術内容ｺｰﾄﾞ) {
+        case 1: r.鍼初回数 = sums.firstVisit.count; r.鍼初金額 = sums.firstVisit.amount; break;
+        case 2: r.灸初回数 = sums.firstVisit.count; r.灸初金額 = sums.firstVisit.amount; break;
+        case 3: r.鍼灸初回数 = sums.firstVisit.count; r.鍼灸初金額 = sums.firstVisit.amount; break;
+        default: break; // no first-visit column for another art code
+        }
+        r.鍼回数 = sums.feeClass[0].count;
+        r.鍼金額 = sums.feeClass[0].amount;
+        r.灸回数 = sums.feeClass[1].count;
+        r.灸金額 = sums.feeClass[1].amount;
+        r.鍼灸回数 = sums.feeClass[2].count;
+        r.鍼灸金額 = sums.feeClass[2].amount;
+        r.電療回数 = sums.feeClass[3].count;
+        r.電療金額 = sums.feeClass[3].amount;
+    }
+    r.往療回数 = sums.distance.count;
+    r.往療金額 = sums.distance.amount;
+    r.特別地域回数 = sums.specialArea.count;
+    r.特別地域金額 = sums.specialArea.amount;
+
+    r.保険者番号 = sheet.text(QStringLiteral("保険者番号"));
+    r.保険者名 = sheet.text(QStringLiteral("保険者名"));
+    r.被保険者証記号 = sheet.text(QStringLiteral("被保険者証記号"));
+    r.被保険者証番号 = sheet.text(QStringLiteral("被保険者証番号"));
+    r.被保険者名 = sheet.text(QStringLiteral("被保険者名"));
+    r.被保険者ﾌﾘｶﾞﾅ = sheet.text(QStringLiteral("被保険者ｶﾅ"));
+    r.転帰 = sheet.required(QStringLiteral("転帰"));
+    r.レセプト回数 = sheet.required(QStringLiteral("レセプト回数"));
+    r.返戻FLG = sheet.required(QStringLiteral("返戻FLG"));
+
+    r.印刷順 = printOrder(sheet.text(QStringLiteral("保険制度")));
+    const ClaimTargetValues target = claimTargetOf(r.保険者番号, r.保険者名, r.印刷順, m_settings.ClaimTargets);
+    r.請求先保険者番号 = target.number;
+    r.請求先保険者名 = target.name;
+    r.請求先県番号 = target.prefecture;
+    r.総括票FLG = m_settings.SummaryInsurers.contains(r.保険者番号) ? 1 : 0;
+    r.償還FLG = m_settings.ReimbursementInsurers.contains(r.保険者番号) ? 1 : 0;
+    return r;
+}
+
+namespace {
+
+void readGrids(Database &monthDb, QHash<QString, QList<TallyRun::Calendars::Grid>> &grids,
+               QHash<QString, QString> &faults)
+{
+    Statement st = monthDb.prepare(QStringLiteral("SELECT * FROM [Q_集計表（施術）]"));
+    struct DayColumns
+    {
+        int 施術, 施術B, 温罨, 前患家名, 同一算定, 往療順;
+    };
+    std::array<DayColumns, kDayCount> cols{};
+    auto column = [&](const QString &name) {
+        const int i = st.columnIndex(name);
+        if (i < 0)
+            throw DbError(QStringLiteral("no column %1 in Q_集計表（施術）").arg(name));
+        return i;
+    };
+    const int idColumn = column(QStringLiteral("患者ID"));
+    for (int d = 0; d < kDayCount; ++d) {
+        const QString n = QString::number(d + 1);
+        cols[std::size_t(d)] = {column(QStringLiteral("施術") + n),     column(QStringLiteral("施術B") + n),
+                                column(QStringLiteral("温罨") + n),     column(QStringLiteral("前患家名") + n),
+                                column(QStringLiteral("同一算定") + n), column(QStringLiteral("往療順") + n)};
+    }
+    while (st.step()) {
+        const QString id = st.text(idColumn);
+        TallyRun::Calendars::Grid grid;
+        QString fault;
+        auto number = [&](int column) {
+            if (st.isNull(column) && fault.isEmpty())
+                fault = missingValueText(st.columnName(column));
+            return int(st.integer(column));
+        };
+        for (int d = 0; d < kDayCount; ++d) {
+            const DayColumns &c = cols[std::size_t(d)];
+            DayRecord &rec = grid.days[std::size_t(d)];
+            rec.日 = d + 1;
+            rec.施術 = number(c.施術);
+            rec.施術B = number(c.施術B);
+            rec.温罨 = number(c.温罨);
+            const QString place = st.text(c.前患家名);
+            if (place != NoPlace) {
+                grid.atPlace[std::size_t(d)] = true;
+                rec.前患家名 = place;
+                rec.同一算定 = number(c.同一算定);
+            }
+            rec.往療順 = number(c.往療順);
+            grid.needleDays += rec.施術 == 1;
+            grid.moxaDays += rec.施術B == 1;
+            grid.electroDays += rec.温罨 == 1;
+        }
+        if (!fault.isEmpty() && !faults.contains(id))
+            faults.insert(id, fault);
+        grids[id].append(grid);
+    }
+}
+
+} // namespace
+
+} // namespace kb::tally

@@ -1,0 +1,168 @@
+#include "tally/tallywindow.h"
+
+#include "common/formparts.h"
+#include "platform/messageservice.h"
+#include "tally/monthlists.h"
+#include "tally/monthlytally.h"
+#include "tally/startup.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+
+namespace kb::tally {
+
+namespace {
+
+const int FormWidth = 6240;
+const int FormHeight = 9120;
+
+QPushButton *makeButton(QWidget *parent, const QString &name, const QString &caption, int left, int top,
+                        int width = 4800, int height = 480)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setGeometry(twipsRect(left, top, width, height));
+    b->setAutoDefault(false);
+    return b;
+}
+
+QGroupBox *makeGroup(QWidget *parent, const QString &name, const QString &caption, int left, int top, int width,
+                     int height)
+{
+    auto *g = new QGroupBox(caption, parent);
+    g->setObjectName(name);
+    g->setGeometry(twipsRect(left, top, width, height));
+    return g;
+}
+
+} // namespace
+
+TallyWindow::TallyWindow(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("MEIN_Frm"));
+    setWindowTitle(QString::fromUtf16(TallyCaption));
+    setFixedSize(twips(FormWidth), twips(FormHeight));
+    buildControls();
+}
+
+TallyWindow::~TallyWindow() = default;
+
+void TallyWindow::buildControls()
+{
+    addTitleBox(this, QStringLiteral("集　計　表"), 240, 120, FormWidth - 480, 600);
+    m_currentMonth = addDialogLabel(this, QStringLiteral("当月度"), QString(), 240, 840, 2400, 300);
+
+    QPushButton *monthly = makeButton(this, QStringLiteral("Cmd_集計表"), QStringLiteral("集計表"), 720, 1200);
+    QPushButton *perPatient =
+        makeButton(this, QStringLiteral("Cmd_患者別"), QStringLiteral("集計表（患者別）"), 720, 1740);
+    QPushButton *daily = makeButton(this, QStringLiteral("Cmd_日別"), QStringLiteral("集計表（日別）"), 720, 2280);
+    addDialogLabel(this, QStringLiteral("lbl_提出用"), QStringLiteral("【岬野県 提出用】"), 720, 2820, 4800, 270, true);
+    QPushButton *summaryList = makeButton(this, QStringLiteral("Cmd_総括表"), QStringLiteral("総括表"), 720, 3090);
+
+    QGroupBox *annual = makeGroup(this, QStringLiteral("Frame_年間集計"), QStringLiteral("年間集計"), 240, 3720,
+                                  FormWidth - 480, 1920);
+    addDialogLabel(annual, QStringLiteral("lbl_開始月度"), QStringLiteral("開始月度"), 240, 300, 1080, 330);
+    m_startMonths = new QComboBox(annual);
+    m_startMonths->setObjectName(QStringLiteral("comb_月度名"));
+    m_startMonths->setEditable(false);
+    m_startMonths->setGeometry(twipsRect(1320, 300, 2160, 330));
+    m_byMonth = new QRadioButton(QStringLiteral("月別"), annual);
+    m_byMonth->setObjectName(QStringLiteral("opt_年間月別"));
+    m_byMonth->setGeometry(twipsRect(3720, 300, 900, 330));
+    m_byMonth->setChecked(true);
+    m_byPatient = new QRadioButton(QStringLiteral("患者別"), annual);
+    m_byPatient->setObjectName(QStringLiteral("opt_年間患者別"));
+    m_byPatient->setGeometry(twipsRect(4620, 300, 1000, 330));
+    m_patientNameLabel = addDialogLabel(annual, QStringLiteral("lbl_患者名"), QStringLiteral("患者名"), 240, 780, 1080, 330);
+    m_patientNameLabel->setEnabled(false);
+    m_patientName = new QLineEdit(annual);
+    m_patientName->setObjectName(QStringLiteral("患者名"));
+    m_patientName->setGeometry(twipsRect(1320, 780, 3000, 330));
+    m_patientName->setEnabled(false);
+    QPalette grey = m_patientName->palette();
+    grey.setColor(QPalette::Disabled, QPalette::Base, bgrColor(0xE0E0E0));
+    grey.setColor(QPalette::Active, QPalette::Base, bgrColor(0xE0E0E0));
+    grey.setColor(QPalette::Inactive, QPalette::Base, bgrColor(0xE0E0E0));
+    m_patientName->setPalette(grey);
+    m_patientName->setAutoFillBackground(true);
+    QPushButton *annualButton =
+        makeButton(annual, QStringLiteral("Cmb_年間集計"), QStringLiteral("年間集計表"), 480, 1260, 4800, 480);
+
+    QGroupBox *nhi = makeGroup(this, QStringLiteral("Frame_国保連合"), QStringLiteral("国保連合 申請集計表"), 240,
+                               5760, FormWidth - 480, 1860);
+    QPushButton *lateElderly =
+        makeButton(nhi, QStringLiteral("Cmd_後高"), QStringLiteral("後高・申請集計表"), 480, 300);
+    addDialogLabel(nhi, QStringLiteral("lbl_岬野県のみ"), QStringLiteral("【岬野県のみ】"), 480, 800, 4800, 270, true);
+    QPushButton *nhiApplication =
+        makeButton(nhi, QStringLiteral("Cmd_国保"), QStringLiteral("国保・申請集計表"), 480, 1070, 2340);
+    QPushButton *federation =
+        makeButton(nhi, QStringLiteral("Cmd_国保連合"), QStringLiteral("国保連合・総集計表"), 2940, 1070, 2340);
+
+    QGroupBox *other = makeGroup(this, QStringLiteral("Frame_その他"), QStringLiteral("その他"), 240, 7680,
+                                 FormWidth - 2280, 900);
+    QPushButton *sheet1 = makeButton(other, QStringLiteral("Cmd_総括票1"), QStringLiteral("総括票（Ⅰ）"), 240, 300, 1560);
+    QPushButton *sheet2 = makeButton(other, QStringLiteral("Cmd_総括票2"), QStringLiteral("総括票（Ⅱ）"), 1980, 300, 1560);
+
+    QPushButton *exit = makeButton(this, QStringLiteral("Cmd_Esc"), QStringLiteral("終了"), FormWidth - 1800, 7980, 1560);
+
+    m_visitMonths = new QComboBox(this);
+    m_visitMonths->setObjectName(QStringLiteral("年月"));
+    m_visitMonths->setVisible(false);
+
+    m_status = addStatusBar(this, FormWidth, FormHeight);
+
+    connect(monthly, &QPushButton::clicked, this, [this] { runReport(monthlyTallyReport(m_settings)); });
+    for (QPushButton *later : {perPatient, daily, summaryList, annualButton, lateElderly, nhiApplication, federation,
+                               sheet1, sheet2})
+        connect(later, &QPushButton::clicked, this, [this, later] { notAvailableYet(later); });
+    connect(exit, &QPushButton::clicked, this, &QWidget::close);
+}
+
+bool TallyWindow::start(WindowRegistry &registry)
+{
+    move(0, 0);
+    show();
+    QApplication::processEvents(); // let the window paint before the long steps
+
+    std::optional<TallyStartup> startup =
+        runTallyStartup(registry, [this](const QString &text) { setStatus(text); });
+    if (!startup)
+        return false;
+    m_settings = std::move(startup->settings);
+    m_workDb = std::move(startup->workDb);
+
+    m_currentMonth->setText(QStringLiteral("[ %1月分 ]").arg(m_settings.CurrentMonth.month()));
+    m_visitMonths->clear();
+    m_visitMonths->addItems(m_settings.VisitMonths);
+    m_startMonths->clear();
+    for (const QDate &month : m_settings.StartMonths)
+        m_startMonths->addItem(startMonthLabel(month));
+    if (m_startMonths->count() > 0)
+        m_startMonths->setCurrentIndex(0);
+    return true;
+}
+
+void TallyWindow::setStatus(const QString &text)
+{
+    setProgress(m_status, text);
+    m_status->repaint();
+}
+
+void TallyWindow::runReport(const TallyReport &report)
+{
+    m_lastRun = runTallyReport(m_settings, m_workDb, report, [this](const QString &text) { setStatus(text); }, this);
+}
+
+void TallyWindow::notAvailableYet(QPushButton *button)
+{
+    MessageService::show(QStringLiteral("「%1」はまだ利用できません。").arg(button->text()),
+                         QString::fromUtf16(TallyCaption), MsgIcon::Information, MsgButtons::Ok, 1, this);
+}
+
+} // namespace kb::tally

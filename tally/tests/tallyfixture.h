@@ -1,0 +1,96 @@
+#pragma once
+
+#include "platform/database.h"
+#include "tally/tallysettings.h"
+#include "testsupport/testsupport.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <map>
+#include <utility>
+
+namespace kb::tally::test {
+
+// One treatment day of a sheet built by hand.
+struct Day
+{
+    int 施術 = 1;
+    int 施術B = 0;
+    int 温罨 = 0;
+    QString place = QStringLiteral("－"); // 前患家名
+    int group = 0;                        // 同一算定
+    int order = 0;                        // 往療順
+};
+
+struct Place
+{
+    QString name;
+    double km = 0;
+    int special = 0;
+};
+
+// A patient sheet as the sheet program saves it; the defaults are a massage
+// sheet of institution 1, 3割, national health insurance, claimed in `claimMonth`.
+struct Sheet
+{
+    QString id;
+    QString name = QStringLiteral("岬野　太郎");
+    QString relation = QStringLiteral("本人");
+    int kind = 2;       // 保険種別ｺｰﾄﾞ: 1 late-elderly, 2 NHI, 3 retirees, 5 協会, 8 労災 ...
+    int treatment = 0;  // 施術種別
+    int burden = 2;     // 負担割合 code
+    int welfare = 0;    // まる福種別
+    int selfPayKind = 0;
+    int selfPayAmount = 0;
+    int regions = 2;    // ﾏｯｻｰｼﾞ部位数
+    int regions2 = 0;
+    int limbs = 0;      // 変形徒手肢数
+    int artCode = 1;    // 鍼灸施術内容ｺｰﾄﾞ
+    int hotCompress = 0; // 温罨法等
+    int visits = 0;     // 往療種別
+    double clinicKm = 0;
+    QDate claimMonth;   // 集計月度
+    int institution = 1;
+    int returned = 0;
+    int notHeadSelf = 0;
+    int noFirstVisitFee = 0;
+    int outcome = 0;    // 転帰
+    int claimCount = 1; // レセプト回数
+    QString insurer = QStringLiteral("390013");
+    QString insurerName = QStringLiteral("岬野市");
+    int firstEra = 5, firstYear = 0, firstMonth = 0, firstDay = 0; // 初療年月日
+    int report = 0;     // 施術報告書FLG
+    int reportDay = 0;  // 交付日（日）
+    std::map<int, Day> days;
+    QList<Place> places;
+    // Columns to store as Null (the fault cases).
+    QStringList nullColumns;
+};
+
+// Writes the sheet's rows into the seven sheet tables of a month database.
+void addSheet(Database &month, const Sheet &sheet);
+
+// Adds an institution (M_機関) to a month database.
+void addInstitution(Database &month, int id, const QString &practitioner);
+
+// An installation whose current month is October 2024 with the months before
+// it as given, each with institutions 1 and 2, the install paths set for the
+// program-wide readers, and the tally settings start-up would read.
+struct TallyInstall
+{
+    explicit TallyInstall(const QList<QDate> &earlierMonths = {});
+
+    // The settings of institution 1 in the current month (lists from its database).
+    TallySettings settings() const;
+
+    kb::test::TestInstall install;
+    QDate current = QDate(2024, 10, 1);
+};
+
+// Reads every W_集計表 row, by column name, in stored order.
+QList<QVariantMap> tallyRows(Database &work);
+
+} // namespace kb::tally::test
