@@ -264,3 +264,31 @@ TEST_F(TallyWindowTest, startMonthsCoverTheLastTwelveMonthsOnly)
     // Later months are in neither list.
     EXPECT_FALSE(visitMonthFolders(t.install.dataFolder(), October).contains(QStringLiteral("202411")));
 }
+
+TEST(TallyDemo, theDemoPracticeTalliesItsMonthsAndPreviews)
+{
+    MessageService::reset();
+    MessageService::setScripted(true);
+    kb::test::TestInstall install(October, kb::test::TestInstall::Demo);
+    ASSERT_TRUE(install.isValid()) << qPrintable(install.error());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KERBORA_SOURCE_DIR "/tally/templates/R_月計帳.rpt"),
+                            install.reportsFolder() + QStringLiteral("/R_月計帳.rpt")));
+    TallyWindow w;
+    WindowRegistry registry;
+    ASSERT_TRUE(w.start(registry));
+    EXPECT_EQ(w.settings().VisitMonths, QStringList({"202410", "202409", "202408"}));
+    QTemporaryDir pdfs;
+    ReportRecorder::start(pdfs.path());
+    child<QPushButton>(w, "Cmd_集計表")->click();
+    ReportRecorder::stop();
+    EXPECT_EQ(w.lastRun(), ReportRunResult::Previewed);
+    EXPECT_TRUE(MessageService::shown().isEmpty()) << qPrintable(MessageService::lastShown().text);
+    Database &work = w.workDatabase();
+    const int rows = work.scalar(QStringLiteral("SELECT COUNT(*) FROM W_集計表"))->toInt();
+    EXPECT_GT(rows, 0);
+    EXPECT_EQ(work.scalar(QStringLiteral("SELECT 件数 FROM R_月計帳"))->toInt(), rows);
+    // Every class total of the report is the sum of its rows.
+    EXPECT_EQ(work.scalar(QStringLiteral("SELECT SUM(往療金額) FROM W_集計表"))->toDouble(),
+              work.scalar(QStringLiteral("SELECT 往療金額 FROM R_月計帳"))->toDouble());
+    MessageService::reset();
+}
