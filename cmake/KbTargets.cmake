@@ -56,3 +56,26 @@ function(kb_add_benchmark name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
 endfunction()
+
+# kb_add_fuzzer(name SOURCES ... [DEPS ...]) — only in a KB_SANITIZE build.
+# The target lands in build/fuzz, linked with libFuzzer in a KB_FUZZ build and
+# with the replay driver otherwise. A test runs it once over every file of its
+# seed corpus fuzz/corpus/<name> (no fuzzing: each file is one input).
+function(kb_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  kb_apply_defaults(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  if(KB_FUZZ)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+  endif()
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
+  file(GLOB seeds CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name}/*)
+  if(NOT seeds)
+    message(FATAL_ERROR "fuzz target ${name} has no seed corpus in fuzz/corpus/${name}")
+  endif()
+  add_test(NAME ${name}.corpus COMMAND ${name} ${seeds})
+  set_tests_properties(${name}.corpus PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen LABELS fuzz)
+endfunction()

@@ -240,12 +240,14 @@ bool writeProfileString(const QString &section, const QString &key, const QStrin
                         const QString &file)
 {
     // A write that would leave a file reading back differently is refused: a
-    // line break in any part splits the entry, and a key that starts like a
-    // section header or a comment would read back as one.
+    // line break in any part splits the entry, a key that starts like a
+    // section header or a comment would read back as one, and a byte order
+    // mark at the start of a line is dropped when the line is read.
     const QString trimmedKey = key.trimmed();
     if (section.trimmed().isEmpty() || trimmedKey.isEmpty() || containsLineBreak(section)
         || containsLineBreak(key) || containsLineBreak(value) || key.contains(u'=')
-        || section.contains(u']') || trimmedKey.startsWith(u'[') || trimmedKey.startsWith(u';'))
+        || section.contains(u']') || trimmedKey.startsWith(u'[') || trimmedKey.startsWith(u';')
+        || trimmedKey.startsWith(QChar(0xFEFF)))
         return false;
 
     RawFile raw;

@@ -17,7 +17,7 @@ int getProfileString(const QString &section, const QString &key, const QString &
 // Writes section/key = value, creating the file, the section or the key when
 // needed and leaving every other line as it was. Returns false when the file
 // cannot be written, and refuses (false, file untouched) an empty section or
-// key, a line break anywhere, a key holding "=" or starting with "[" or ";",
+// key, a line break anywhere, a key holding "=" or starting with "[", ";" or a byte order mark,
 // and a section name holding "]".
 bool writeProfileString(const QString &section, const QString &key, const QString &value,
                         const QString &file);

@@ -214,6 +214,7 @@ TEST_F(ProfileIniTest, RefusedWritesLeaveTheFileAsItWas)
     EXPECT_FALSE(writeProfileString("A", "[A]", "1", path()));
     EXPECT_FALSE(writeProfileString("A", " [B", "1", path()));
     EXPECT_FALSE(writeProfileString("A", ";x", "1", path()));
+    EXPECT_FALSE(writeProfileString("A", QStringLiteral(" \uFEFFx"), "1", path()));
     EXPECT_EQ(readBytes(path()), before);
     QString value;
     getProfileString("A", "x", "", value, 100, path());
