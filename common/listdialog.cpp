@@ -112,10 +112,12 @@ void ListDialog::build()
                                       l.headingTop - 330, 6000, 300);
         hint->setFont(formFont(QStringLiteral("ＭＳ Ｐゴシック"), SmallPoints, false));
     }
+    if (!l.boxes.isEmpty()) {
     QLabel *footnote = addDialogLabel(this, QStringLiteral("lbl_説明"),
                                       QStringLiteral("※[Tab]キーで項目移動　[Enter]キーで検索開始します。"), 270,
                                       l.boxTop + BoxHeight + 60, qMax(3000, l.width - 600), 300);
     footnote->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(bgrColor(0x800000).name()));
+    }
 
     // Headings.
     for (int i = 0; i < l.columns.size(); ++i) {
@@ -148,7 +150,7 @@ void ListDialog::build()
     }
 
     // Rows.
-    for (int r = 0; r < Rows; ++r) {
+    for (int r = 0; r < l.rows; ++r) {
         QList<QWidget *> row;
         for (int i = 0; i < l.columns.size(); ++i) {
             const ListColumn &c = l.columns.at(i);
@@ -181,10 +183,11 @@ void ListDialog::build()
 
     m_scroll = new QScrollBar(Qt::Vertical, this);
     m_scroll->setObjectName(QStringLiteral("VScroll"));
-    m_scroll->setGeometry(twipsRect(l.scrollLeft, l.rowTop, 270, RowPitch * (Rows - 1) + RowHeight));
+    m_scroll->setGeometry(twipsRect(l.scrollLeft, l.rowTop, 270, RowPitch * (l.rows - 1) + RowHeight));
+    m_scroll->setVisible(l.scrolling);
     m_scroll->setRange(1, 1);
     m_scroll->setSingleStep(1);
-    m_scroll->setPageStep(Rows);
+    m_scroll->setPageStep(l.rows);
     m_scroll->setValue(1);
     m_scroll->setFocusPolicy(Qt::NoFocus);
     connect(m_scroll, &QScrollBar::valueChanged, this, &ListDialog::onScroll);
@@ -260,7 +263,7 @@ void ListDialog::画面クリア()
 
 void ListDialog::データ表示()
 {
-    for (int r = 0; r < Rows && r < m_page.size(); ++r) {
+    for (int r = 0; r < m_layout.rows && r < m_page.size(); ++r) {
         const QStringList &values = m_page.at(r);
         for (int i = 0; i < m_cells.at(r).size() && i < values.size(); ++i) {
             QWidget *cell = m_cells.at(r).at(i);
@@ -288,7 +291,7 @@ void ListDialog::検索開始()
         if (!acceptHitCount(count))
             return;
         if (count > 0)
-            rows = fetchRows(m_db, pageQuery(querySpec(), 1));
+            rows = fetchRows(m_db, pageQuery(querySpec(), 1, m_layout.rows));
     } catch (const DbError &e) {
         setStatus(QString());
         showDatabaseError(e);
@@ -320,7 +323,7 @@ void ListDialog::openList()
         setStatus(countText(count));
         if (count == 0)
             return;
-        const QList<QStringList> rows = fetchRows(m_db, pageQuery(querySpec(), 1));
+        const QList<QStringList> rows = fetchRows(m_db, pageQuery(querySpec(), 1, m_layout.rows));
         m_scroll->setMaximum(count);
         m_scroll->setValue(1);
         m_page = rows;
@@ -340,7 +343,7 @@ void ListDialog::refreshAtPosition()
             return;
         m_scroll->setMaximum(count); // a position beyond the new count falls back to it
         const int at = m_scroll->value();
-        const QList<QStringList> rows = fetchRows(m_db, pageQuery(querySpec(), at));
+        const QList<QStringList> rows = fetchRows(m_db, pageQuery(querySpec(), at, m_layout.rows));
         if (rows.isEmpty())
             return;
         m_page = rows;
@@ -365,7 +368,7 @@ int ListDialog::hitCount() const
 
 QString ListDialog::rowKey(int row) const
 {
-    if (row < 0 || row >= Rows)
+    if (row < 0 || row >= m_layout.rows)
         return QString();
     return static_cast<QLineEdit *>(m_cells.at(row).at(m_keyColumn))->text().trimmed();
 }
@@ -387,7 +390,7 @@ void ListDialog::onScroll(int value)
         return;
     QList<QStringList> rows;
     try {
-        rows = fetchRows(m_db, pageQuery(querySpec(), value));
+        rows = fetchRows(m_db, pageQuery(querySpec(), value, m_layout.rows));
     } catch (const DbError &e) {
         showDatabaseError(e);
         const QSignalBlocker blocker(m_scroll);
@@ -462,7 +465,7 @@ void ListDialog::onHeading(int index, bool checked)
     setSort(index, descending);
     QList<QStringList> rows;
     try {
-        rows = fetchRows(m_db, pageQuery(querySpec(), 1));
+        rows = fetchRows(m_db, pageQuery(querySpec(), 1, m_layout.rows));
     } catch (const DbError &e) {
         setSort(oldIndex, oldDescending);
         m_sortFlag->setText(QStringLiteral("0"));
@@ -570,7 +573,9 @@ void ListDialog::paintRow(int row, bool focused)
 
 bool ListDialog::rowKeyPressed(int row, int key)
 {
-    const int at = position();
+    const int Rows = m_layout.rows;
+    const int at = m_layout.scrolling ? position() : 1;
+    const int last = m_layout.scrolling ? m_scroll->maximum() : 1;
     switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -590,7 +595,7 @@ bool ListDialog::rowKeyPressed(int row, int key)
     case Qt::Key_Down:
         if (row < Rows - 1) {
             focusRow(row + 1);
-        } else if (at < m_scroll->maximum()) {
+        } else if (at < last) {
             setPosition(at + 1);
             focusRow(Rows - 1);
         }
@@ -600,7 +605,7 @@ bool ListDialog::rowKeyPressed(int row, int key)
             setPosition(at - Rows <= 0 ? 1 : at - Rows);
         return true;
     case Qt::Key_PageDown:
-        if (at + Rows <= m_scroll->maximum())
+        if (at + Rows <= last)
             setPosition(at + Rows);
         return true;
     default:

@@ -66,11 +66,14 @@ struct ListLayout
     bool blankClickPicks = true;  // false: a click on a blank row only remembers the row
     bool discardOnClose = true;   // false: the dialog only hides and is shown again later
     int defaultSort = 1;          // the heading that sorts at opening and after a reset
+    int rows = 15;                // rows of the list
+    bool scrolling = true;        // false: a fixed list of the first rows, no scroll bar and no paging
     QList<ListColumn> columns;
     QList<SearchBox> boxes;
 };
 
-// The list dialog every search of the system stands on: 15 rows over a scroll
+// The list dialog every search of the system stands on: 15 rows (or as the
+// layout says) over a scroll
 // position, each page a fresh query, the row keys, the count in the status
 // bar, the focus colours and the apostrophe filter. A pick writes the row's
 // trimmed key to PickedKey and ends the showing; Esc or 閉じる ends it
@@ -86,8 +89,6 @@ class ListDialog : public QDialog
     Q_OBJECT
 
 public:
-    static constexpr int Rows = 15;
-
     ~ListDialog() override;
 
     // The public operations, in order.

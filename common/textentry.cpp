@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStringEncoder>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include <optional>
@@ -218,6 +220,57 @@ QString toFullWidth(const QString &text)
     return out;
 }
 
+QString toHalfWidth(const QString &text)
+{
+    static const QString kana = QStringLiteral(
+        "。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノ"
+        "ハヒフヘホマミムメモヤユヨラリルレロワン゛゜");
+    static const QString voiced = QStringLiteral("ガギグゲゴザジズゼゾダヂヅデドバビブベボ");
+    static const QString halfVoiced = QStringLiteral("パピプペポ");
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == 0x3000) {
+            out += QLatin1Char(' ');
+        } else if (u > 0xFF00 && u < 0xFF5F) {
+            out += QChar(char16_t(u - 0xFF00 + 0x20));
+        } else if (const qsizetype k = kana.indexOf(c); k >= 0) {
+            out += QChar(char16_t(0xFF61 + k));
+        } else if (voiced.contains(c)) {
+            out += QChar(char16_t(0xFF61 + kana.indexOf(QChar(char16_t(u - 1)))));
+            out += QChar(char16_t(0xFF9E));
+        } else if (halfVoiced.contains(c)) {
+            out += QChar(char16_t(0xFF61 + kana.indexOf(QChar(char16_t(u - 2)))));
+            out += QChar(char16_t(0xFF9F));
+        } else if (c == u'ヴ') {
+            out += QChar(char16_t(0xFF73));
+            out += QChar(char16_t(0xFF9E));
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool containsHiragana(const QString &text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x3041 && u <= 0x3096) || u == 0x309D || u == 0x309E)
+            return true;
+    }
+    return false;
+}
+
+bool isKatakanaEntry(const QString &text)
+{
+    if (containsHiragana(text))
+        return false;
+    const QString half = toHalfWidth(text);
+    return AnsiByteLength(half) == half.size();
+}
+
 bool SelectOnFocusFilter::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::FocusIn || !watched->isWidgetType())
@@ -278,6 +331,80 @@ void setAnsiByteLimit(QLineEdit *edit, int maxBytes)
     if (!edit)
         return;
     edit->setValidator(new AnsiByteLimitValidator(maxBytes, edit));
+}
+
+namespace {
+
+constexpr char ByteLimitProperty[] = "ansiByteLimit";
+
+int storedBytes(const QString &plain)
+{
+    return AnsiByteLength(plain) + int(plain.count(QLatin1Char('\n')));
+}
+
+} // namespace
+
+QString storedPlainText(const QPlainTextEdit *edit)
+{
+    QString text = edit->toPlainText();
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return text;
+}
+
+void setStoredPlainText(QPlainTextEdit *edit, const QString &text)
+{
+    QString plain = text;
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    edit->setPlainText(plain);
+}
+
+void setAnsiByteLimit(QPlainTextEdit *edit, int maxBytes)
+{
+    if (!edit)
+        return;
+    edit->setProperty(ByteLimitProperty, maxBytes);
+    auto *busy = new bool(false);
+    QObject::connect(edit, &QObject::destroyed, [busy] { delete busy; });
+    QObject::connect(edit->document(), &QTextDocument::contentsChange, edit,
+                     [edit, maxBytes, busy](int position, int, int added) {
+                         if (*busy || added <= 0)
+                             return;
+                         const QString all = edit->toPlainText();
+                         if (storedBytes(all) <= maxBytes)
+                             return;
+                         // Keep the start of the insertion that fits beside the rest.
+                         const QString inserted = all.mid(position, added);
+                         const QString rest = all.left(position) + all.mid(position + added);
+                         QString kept;
+                         int bytes = storedBytes(rest);
+                         for (const QChar c : inserted) {
+                             const int n = c == u'\n' ? 2 : AnsiByteLength(QString(c));
+                             if (bytes + n > maxBytes)
+                                 break;
+                             bytes += n;
+                             kept += c;
+                         }
+                         *busy = true;
+                         QTextCursor cursor(edit->document());
+                         cursor.setPosition(position + int(kept.size()));
+                         cursor.setPosition(position + added, QTextCursor::KeepAnchor);
+                         cursor.removeSelectedText();
+                         *busy = false;
+                         QTextCursor caret = edit->textCursor();
+                         caret.setPosition(position + int(kept.size()));
+                         edit->setTextCursor(caret);
+                     });
+}
+
+int ansiByteLimit(const QWidget *edit)
+{
+    if (const auto *line = qobject_cast<const QLineEdit *>(edit)) {
+        if (const auto *v = qobject_cast<const AnsiByteLimitValidator *>(line->validator()))
+            return v->maxBytes();
+        return 0;
+    }
+    return edit ? edit->property(ByteLimitProperty).toInt() : 0;
 }
 
 ApostropheFilter::ApostropheFilter(QWidget *root) : QObject(root), m_root(root)

@@ -7,6 +7,7 @@
 #include <QValidator>
 
 class QLineEdit;
+class QPlainTextEdit;
 class QWidget;
 
 namespace kb {
@@ -44,6 +45,18 @@ QString WrapDayList(const QString &text);
 // a combined kana exists (ｶﾞ becomes ガ). Other characters stay as they are.
 QString toFullWidth(const QString &text);
 
+// The full-width text in half width where a half-width form exists: ASCII
+// letters, digits and signs, the ideographic blank, and katakana (a voiced kana
+// as its kana and the sound mark: ガ becomes ｶﾞ). Other characters stay.
+QString toHalfWidth(const QString &text);
+
+// Whether the text holds hiragana (turning hiragana into katakana would change it).
+bool containsHiragana(const QString &text);
+
+// The kana fields accept katakana, letters, digits, blanks and signs: no
+// hiragana and no character without a half-width form (a kanji, say).
+bool isKatakanaEntry(const QString &text);
+
 // Runs selectActiveText on a control each time it gets the focus, after the
 // control's own focus handling (which would otherwise select all on Tab).
 class SelectOnFocusFilter : public QObject
@@ -71,6 +84,16 @@ private:
     int m_maxBytes;
 };
 void setAnsiByteLimit(QLineEdit *edit, int maxBytes);
+// The same limit for a multi-line box: an edit that would pass maxBytes keeps
+// only the part of its insertion that fits. A line break counts as CR LF (two
+// bytes), as the text is stored.
+void setAnsiByteLimit(QPlainTextEdit *edit, int maxBytes);
+// The byte limit set on a box; 0 when it has none.
+int ansiByteLimit(const QWidget *edit);
+// The text of a multi-line box as stored (line breaks as CR LF), and the
+// stored text into the box.
+QString storedPlainText(const QPlainTextEdit *edit);
+void setStoredPlainText(QPlainTextEdit *edit, const QString &text);
 // The longest start of the text that fits in maxBytes.
 QString truncateToAnsiBytes(const QString &text, int maxBytes);
 

@@ -1,5 +1,6 @@
 #include "schema/demo.h"
 
+#include "common/agentdefaults.h"
 #include "common/eradate.h"
 #include "schema/schema.h"
 
@@ -207,6 +208,7 @@ const Place Places[] = {
 
 void addInstitution(kb::Database &db)
 {
+    const kb::DefaultAgent agent = kb::defaultAgent();
     Row r = {
         {"機関ID", DemoInstitutionId},
         {"機関ｺｰﾄﾞ", "3900123"},
@@ -228,17 +230,17 @@ void addInstitution(kb::Database &db)
         {"口座名義人", "浜田 健一"},
         {"口座名義人ﾌﾘｶﾞﾅ", "ハマダ ケンイチ"},
         {"代理人名", defaultAgentText()},
-        {"代理人ﾌﾘｶﾞﾅ", "ミサキノリョウジュツレンメイ"},
-        {"代理人郵便番号", "780-0003"},
-        {"代理人住所", "岬野県岬野市県庁通５－１"},
+        {"代理人ﾌﾘｶﾞﾅ", agent.kana},
+        {"代理人郵便番号", agent.postalCode},
+        {"代理人住所", agent.address},
         {"代理人預金種別", 1},
-        {"代理人金融機関名", "岬野"},
-        {"代理人金融機関種別", 2},
-        {"代理人支店名", "本店"},
-        {"代理人支店種別", 1},
-        {"代理人口座番号", "7654321"},
-        {"代理人口座名義人", "岬野療術連盟"},
-        {"代理人口座名義人ﾌﾘｶﾞﾅ", "ミサキノリョウジュツレンメイ"},
+        {"代理人金融機関名", agent.bankName},
+        {"代理人金融機関種別", 1},
+        {"代理人支店名", agent.branchName},
+        {"代理人支店種別", 2},
+        {"代理人口座番号", agent.accountNumber},
+        {"代理人口座名義人", agent.holder},
+        {"代理人口座名義人ﾌﾘｶﾞﾅ", agent.holderKana},
         {"保健所登録区分", 0},
         {"免許番号（鍼）", "第012345号"},
         {"免許番号（灸）", "第012346号"},

@@ -1,5 +1,7 @@
 #include "schema/schema.h"
 
+#include "common/agentdefaults.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStringDecoder>
@@ -232,7 +234,7 @@ QString editionPrefectureNumber()
 
 QString defaultAgentText()
 {
-    return QStringLiteral("岬野療術連盟\r\n会長　汐見　正一");
+    return defaultAgent().agentText();
 }
 
 PricePeriod pricePeriodOf(const QDate &month)

@@ -85,7 +85,8 @@ ControlValues controlValuesFor(const QDate &month);
 
 // The edition's own prefecture number (two digits, as in insurer numbers).
 QString editionPrefectureNumber();
-// The default claims agent's text, two lines joined by CR LF.
+// The default claims agent's text, two lines joined by CR LF, from the
+// installation's default-agent setting (common/agentdefaults.h).
 QString defaultAgentText();
 
 // Expected columns of every table, in stored order, as the table-driven test

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -96,6 +97,28 @@ TEST(ToFullWidth, WidensHalfWidthText)
     };
     for (const auto &c : cases)
         EXPECT_EQ(kb::toFullWidth(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST(ToHalfWidth, NarrowsWhatHasAHalfWidthForm)
+{
+    const struct { const char *in, *out; } cases[] = {
+        {"ＡＢＣ　（１－２）", "ABC (1-2)"},
+        {"ガギパポヴ・ー", "ｶﾞｷﾞﾊﾟﾎﾟｳﾞ･ｰ"},
+        {"岬野ヶ", "岬野ヶ"},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(kb::toHalfWidth(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST(KatakanaEntry, RefusesHiraganaAndCharactersWithoutAHalfWidthForm)
+{
+    const struct { const char *text; bool katakana; } cases[] = {
+        {"ハマダ　ケンイチ", true}, {"ＡＢＣ１２３", true}, {"ﾊﾏﾀﾞ", true}, {"", true},
+        {"はまだ", false},          {"ハマ田", false},       {"ゝ", false},   {"ヶ", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(kb::isKatakanaEntry(QString::fromUtf8(c.text)), c.katakana) << c.text;
 }
 
 class EntryWindowTest : public ::testing::Test
@@ -226,6 +249,27 @@ TEST_F(EntryWindowTest, ByteLimitedField)
     // あ (2) + a (1) = 3; い would make 5 and is refused; b makes 4.
     EXPECT_EQ(m_last->text(), QStringLiteral("あab"));
     EXPECT_EQ(kb::truncateToAnsiBytes(QStringLiteral("あいう"), 5), QStringLiteral("あい"));
+}
+
+TEST_F(EntryWindowTest, ByteLimitedMultiLineBox)
+{
+    auto *box = new QPlainTextEdit(m_window);
+    kb::setAnsiByteLimit(box, 6);
+    EXPECT_EQ(kb::ansiByteLimit(box), 6);
+    box->setFocus();
+    // あ (2) + a (1) + a line break (CR LF, 2) = 5; い would make 7: the insertion stops there.
+    for (const QString &typed : {QStringLiteral("あ"), QStringLiteral("a")}) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, typed);
+        QApplication::sendEvent(box, &press);
+    }
+    box->insertPlainText(QStringLiteral("\nいb"));
+    EXPECT_EQ(kb::storedPlainText(box), QStringLiteral("あa\r\n"));
+    // A paste keeps the part of it that fits.
+    box->clear();
+    box->insertPlainText(QStringLiteral("abcdefgh"));
+    EXPECT_EQ(box->toPlainText(), QStringLiteral("abcdef"));
+    kb::setStoredPlainText(box, QStringLiteral("x\r\ny"));
+    EXPECT_EQ(box->toPlainText(), QStringLiteral("x\ny"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "common/apppaths.h"
 #include "common/formparts.h"
 #include "common/monthdb.h"
+#include "common/programstart.h"
 #include "common/textentry.h"
 #include "masters/feetables/celltext.h"
 #include "platform/messageservice.h"
@@ -215,24 +216,10 @@ void FeeTableWindow::failStartup(const QString &text)
 
 bool FeeTableWindow::start()
 {
-    const std::optional<QString> monthFolder =
-        openProgramWindow(this, [this](const QString &text) { showProgress(text); });
-    if (!monthFolder)
+    if (!openStartupMonth(m_db, this, m_program.caption, [this](const QString &t) { showProgress(t); }))
         return false;
-    showProgress(QStringLiteral("※※　データベース接続中　※※"));
-    try {
-        openMonthDatabase(m_db, *monthFolder);
-    } catch (const DbError &e) {
-        failStartup(e.message());
-        return false;
-    }
     showProgress(QStringLiteral("※※ レコードセット オープン中 ※※"));
-
-    const QString installFolder = appPaths().InstallFolder;
-    if (!m_registry.announce(installFolder, m_program.caption)
-        && WindowRegistry::isRunning(installFolder, m_program.caption)) {
-        MessageService::show(m_program.alreadyRunningText, QStringLiteral("ロードエラー"), MsgIcon::Exclamation,
-                             MsgButtons::Ok, 1, this);
+    if (!announceSingleInstance(m_registry, m_program.caption, m_program.alreadyRunningText, this)) {
         close();
         return false;
     }

@@ -1,0 +1,38 @@
+#include "common/programstart.h"
+
+#include "common/apppaths.h"
+#include "common/formparts.h"
+#include "common/monthdb.h"
+#include "platform/messageservice.h"
+#include "platform/windowregistry.h"
+
+namespace kb {
+
+bool openStartupMonth(Database &month, QWidget *window, const QString &caption,
+                      const std::function<void(const QString &)> &status)
+{
+    const std::optional<QString> monthFolder = openProgramWindow(window, status);
+    if (!monthFolder)
+        return false;
+    status(QStringLiteral("※※　データベース接続中　※※"));
+    try {
+        openMonthDatabase(month, *monthFolder);
+    } catch (const DbError &e) {
+        MessageService::show(e.message(), caption, MsgIcon::Critical, MsgButtons::Ok, 1, window);
+        fatalExit();
+        return false;
+    }
+    return true;
+}
+
+bool announceSingleInstance(WindowRegistry &registry, const QString &caption, const QString &runningText,
+                            QWidget *parent)
+{
+    const QString installFolder = appPaths().InstallFolder;
+    if (registry.announce(installFolder, caption) || !WindowRegistry::isRunning(installFolder, caption))
+        return true;
+    MessageService::show(runningText, QStringLiteral("ロードエラー"), MsgIcon::Exclamation, MsgButtons::Ok, 1, parent);
+    return false;
+}
+
+} // namespace kb
