@@ -394,6 +394,20 @@ TEST_F(RegisterWindow, PostalLookups)
     press(Qt::Key_Return);
     EXPECT_EQ(text(w, QStringLiteral("代理人_住所")), QString());
     EXPECT_EQ(focusName(), QStringLiteral("代理人_住所"));
+
+    // An unreadable postal table: a message, and the focus still moves on.
+    {
+        Database postal;
+        postal.open(env.install->postalDbPath());
+        postal.execScript(QStringLiteral("DROP TABLE [M_郵便番号];"));
+    }
+    MessageService::clearShown();
+    setText(w, QStringLiteral("郵便番号"), QStringLiteral("780-0003"));
+    setText(w, QStringLiteral("所在地"), QString());
+    w->control(QStringLiteral("郵便番号"))->setFocus();
+    press(Qt::Key_Return);
+    EXPECT_EQ(MessageService::shown().size(), 1);
+    EXPECT_EQ(focusName(), QStringLiteral("所在地"));
 }
 
 TEST_F(RegisterWindow, PickerLoadsThePickedInstitution)
