@@ -495,6 +495,9 @@ bool EnterFocusChain::eventFilter(QObject *watched, QEvent *event)
     auto *key = static_cast<QKeyEvent *>(event);
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
         return false;
+    // Ctrl+Enter is the line feed of a multi-line box, not a move.
+    if ((key->modifiers() & Qt::ControlModifier) && qobject_cast<QPlainTextEdit *>(watched))
+        return false;
     if (QWidget *next = nextAfter(static_cast<QWidget *>(watched)))
         next->setFocus(Qt::TabFocusReason);
     return true;
@@ -505,6 +508,68 @@ EnterFocusChain *installEnterFocusChain(const QList<QWidget *> &chain, bool wrap
     if (chain.isEmpty() || !chain.first())
         return nullptr;
     return new EnterFocusChain(chain, wrap, chain.first());
+}
+
+namespace {
+
+constexpr char PlainByteLimitProperty[] = "ansiByteLimit";
+
+// Bytes the box would hold after replacing its selection by `text`.
+int bytesAfterInsert(const QPlainTextEdit *edit, const QString &text)
+{
+    const QTextCursor c = edit->textCursor();
+    return AnsiByteLength(edit->toPlainText()) - AnsiByteLength(c.selectedText()) + AnsiByteLength(text);
+}
+
+class PlainByteLimitFilter : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *edit = qobject_cast<QPlainTextEdit *>(watched);
+        if (!edit)
+            return false;
+        const int limit = ansiByteLimit(edit);
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                if (!(key->modifiers() & Qt::ControlModifier))
+                    return true; // never a line break; the Enter chain moves on
+                if (bytesAfterInsert(edit, QStringLiteral("\r\n")) <= limit)
+                    edit->insertPlainText(QStringLiteral("\n"));
+                return true;
+            }
+            const QString text = key->text();
+            if (!text.isEmpty() && text.at(0).unicode() >= 32 && bytesAfterInsert(edit, text) > limit)
+                return true;
+        } else if (event->type() == QEvent::InputMethod) {
+            auto *im = static_cast<QInputMethodEvent *>(event);
+            if (!im->commitString().isEmpty() && bytesAfterInsert(edit, im->commitString()) > limit) {
+                QInputMethodEvent empty;
+                QCoreApplication::sendEvent(edit, &empty);
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void setAnsiByteLimit(QPlainTextEdit *edit, int maxBytes)
+{
+    if (!edit)
+        return;
+    const bool first = !edit->property(PlainByteLimitProperty).isValid();
+    edit->setProperty(PlainByteLimitProperty, maxBytes);
+    if (first)
+        edit->installEventFilter(new PlainByteLimitFilter(edit));
+}
+
+int ansiByteLimit(const QPlainTextEdit *edit)
+{
+    return edit ? edit->property(PlainByteLimitProperty).toInt() : 0;
 }
 
 void setImeMode(QWidget *widget, int mode)

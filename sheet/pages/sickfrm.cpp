@@ -1,24 +1,643 @@
 #include "sheet/pages/sickfrm.h"
 
 #include "common/formparts.h"
+#include "common/mdoctor_frm.h"
+#include "common/pickedkey.h"
+#include "common/textentry.h"
+#include "platform/messageservice.h"
+#include "sheet/save/consentperiod.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTextCursor>
 
 namespace kb::sheet {
 
-SickFrm::SickFrm(const QString &monthCaption)
-    : SheetPage(QStringLiteral("Sick_Frm"), QStringLiteral("傷病等"), monthCaption)
+namespace {
+
+constexpr int ImeOff = 2;
+constexpr int ImeHiragana = 4;
+constexpr int ImeKatakana = 5;
+
+// The eras of the six selectors, with their twins: 初療, 同意, period from and
+// to, previous issue, issue.
+const QStringList &eraSelectorNames()
 {
-    addDialogLabel(this, QStringLiteral("lbl_傷病名"), QStringLiteral("傷病名"), 240, 1200, 1000, 315);
+    static const QStringList names{QStringLiteral("初療年号"),          QStringLiteral("同意年号"),
+                                   QStringLiteral("同意加療期間_自年号"), QStringLiteral("同意加療期間_至年号"),
+                                   QStringLiteral("前回交付年号"),        QStringLiteral("交付年号")};
+    return names;
+}
+
+void paintBackground(QWidget *w, unsigned bgr)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, bgrColor(bgr));
+    w->setPalette(p);
+}
+
+void paintWindowBackground(QWidget *w)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, QApplication::palette().color(QPalette::Base));
+    w->setPalette(p);
+}
+
+QString storedText(const QVariant &v) { return v.isValid() && !v.isNull() ? v.toString() : QString(); }
+
+} // namespace
+
+SickFrm::SickFrm(const QString &monthCaption)
+    : SheetPage(QStringLiteral("Sick_Frm"), QStringLiteral("同意書・傷病等"), monthCaption)
+{
+    build();
+}
+
+QLineEdit *SickFrm::lineBox(const QString &name, int left, int top, int width, int limitBytes, int chars, int ime,
+                            bool centred)
+{
+    auto *e = new QLineEdit(this);
+    e->setObjectName(name);
+    e->setGeometry(twipsRect(left, top, width, 330));
+    if (limitBytes > 0)
+        setAnsiByteLimit(e, limitBytes);
+    if (chars > 0)
+        e->setMaxLength(chars);
+    if (centred)
+        e->setAlignment(Qt::AlignCenter);
+    setImeMode(e, ime);
+    installSelectOnFocus({e});
+    return e;
+}
+
+QPlainTextEdit *SickFrm::textBox(const QString &name, int left, int top, int width, int height, int limitBytes)
+{
+    auto *e = new QPlainTextEdit(this);
+    e->setObjectName(name);
+    e->setGeometry(twipsRect(left, top, width, height));
+    e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    e->setTabChangesFocus(true);
+    setAnsiByteLimit(e, limitBytes);
+    setImeMode(e, ImeHiragana);
+    e->installEventFilter(this);
+    return e;
+}
+
+QComboBox *SickFrm::eraSelector(const QString &name, int left, int top)
+{
+    auto *c = new QComboBox(this);
+    c->setObjectName(name);
+    c->setGeometry(twipsRect(left, top, 900, 330));
+    auto *twin = new QComboBox(this);
+    twin->setObjectName(name + QStringLiteral("CD"));
+    twin->hide();
+    connect(c, &QComboBox::currentIndexChanged, twin, &QComboBox::setCurrentIndex);
+    c->installEventFilter(this);
+    return c;
+}
+
+void SickFrm::build()
+{
+    const int lx = 120, lw = 1560, fx = 1740, fw = 5160;
+    auto caption = [this](const QString &name, const QString &text, int x, int y, int w, int h) {
+        return addDialogLabel(this, name, text, x, y, w, h);
+    };
+    auto enlargeable = [&](const QString &name, const QString &text, int top, int height, int left, int width,
+                           int limit, int labelX, int labelW) {
+        QLabel *label = caption(QStringLiteral("lbl_") + name, text, labelX, top, labelW, height);
+        QPlainTextEdit *box = textBox(name, left, top, width, height, limit);
+        m_enlargeable.insert(box, label);
+        return box;
+    };
+
+    // Header, filled by the preparation.
+    auto *header = new QFrame(this);
+    header->setObjectName(QStringLiteral("Frame_患者名"));
+    header->setGeometry(twipsRect(5300, 120, 9700, 450));
+    header->setEnabled(false);
+    int hx = 60;
+    for (const auto &[name, width] : {std::pair{QStringLiteral("患者ID"), 900}, {QStringLiteral("患者名"), 3000},
+                                      {QStringLiteral("保険種別"), 2400}}) {
+        auto *e = new QLineEdit(header);
+        e->setObjectName(name);
+        e->setGeometry(twipsRect(hx, 60, width, 330));
+        hx += width + 60;
+    }
+    auto *kind = new QLabel(header);
+    kind->setObjectName(QStringLiteral("施術別"));
+    kind->setGeometry(twipsRect(hx, 60, 1500, 330));
+
+    // Illness block.
+    caption(QStringLiteral("lbl_傷病名"), QStringLiteral("傷病名"), lx, 720, lw, 330);
     m_illness = new QComboBox(this);
     m_illness->setObjectName(QStringLiteral("傷病名"));
     m_illness->setEditable(true);
-    m_illness->setGeometry(twipsRect(1320, 1170, 5000, 360));
-    addDialogLabel(this, QStringLiteral("lbl_主要症状"), QStringLiteral("主要症状"), 240, 1680, 1000, 315);
-    m_symptom = new QLineEdit(this);
-    m_symptom->setObjectName(QStringLiteral("主要症状"));
-    m_symptom->setGeometry(twipsRect(1320, 1650, 8000, 360));
+    m_illness->setInsertPolicy(QComboBox::NoInsert);
+    m_illness->setGeometry(twipsRect(fx, 720, fw, 330));
+    setImeMode(m_illness, ImeHiragana);
+    installSelectOnFocus({m_illness});
+    m_lastIllness = new QLabel(this);
+    m_lastIllness->setObjectName(QStringLiteral("w_傷病名"));
+    m_lastIllness->hide();
+    connect(m_illness, &QComboBox::currentTextChanged, this, [this](const QString &text) {
+        m_beforeChange = m_lastIllness->text();
+        m_lastIllness->setText(text);
+    });
+    connect(m_illness, &QComboBox::activated, this, &SickFrm::illnessPicked);
+
+    caption(QStringLiteral("lbl_傷病名その他"), QStringLiteral("その他"), lx, 1080, lw, 330);
+    QLineEdit *other = lineBox(QStringLiteral("傷病名その他"), fx, 1080, 2500, 20, 0, ImeHiragana);
+    caption(QStringLiteral("lbl_傷病名付記"), QStringLiteral("付記"), 4300, 1080, 600, 330);
+    QLineEdit *note = lineBox(QStringLiteral("傷病名付記"), 4900, 1080, 2000, 10, 0, ImeHiragana);
+    caption(QStringLiteral("lbl_主要症状"), QStringLiteral("主要症状"), lx, 1440, lw, 420);
+    m_symptom = textBox(QStringLiteral("主要症状"), fx, 1440, fw, 420, 50);
+
+    caption(QStringLiteral("lbl_発病原因"), QStringLiteral("業務上・外 / 第三者の有無"), lx, 1890, lw, 330);
+    auto *cause = new QComboBox(this);
+    cause->setObjectName(QStringLiteral("発病原因"));
+    cause->addItems({QStringLiteral("その他"), QStringLiteral("業務上"), QStringLiteral("第三者行為")});
+    cause->setGeometry(twipsRect(fx, 1890, 1800, 330));
+    cause->installEventFilter(this);
+    caption(QStringLiteral("lbl_業務上その他_開"), QStringLiteral("（"), 3600, 1890, 200, 330);
+    QLineEdit *duty = lineBox(QStringLiteral("業務上その他"), 3800, 1890, 2000, 12, 0, ImeHiragana);
+    caption(QStringLiteral("lbl_業務上その他_閉"), QStringLiteral("）"), 5820, 1890, 200, 330);
+    connect(cause, &QComboBox::currentIndexChanged, this, &SickFrm::onsetCauseRule);
+
+    caption(QStringLiteral("lbl_発病原因理由"), QStringLiteral("発病の原因"), lx, 2250, lw, 420);
+    QPlainTextEdit *reason = textBox(QStringLiteral("発病原因理由"), fx, 2250, fw, 420, 50);
+    caption(QStringLiteral("lbl_その経過"), QStringLiteral("その経過"), lx, 2700, lw, 420);
+    QPlainTextEdit *course = textBox(QStringLiteral("その経過"), fx, 2700, fw, 420, 50);
+    QPlainTextEdit *remarks = enlargeable(QStringLiteral("レセプト摘要"), QStringLiteral("レセプト摘要"), 3150, 600,
+                                          fx, fw, 400, lx, lw);
+    int legendY = 3780;
+    for (const auto &[name, text] : {std::pair{QStringLiteral("lbl_改行"), QStringLiteral("Ctrl＋Enter：改行")},
+                                     {QStringLiteral("lbl_拡大"), QStringLiteral("Ｆ４：拡大表示")},
+                                     {QStringLiteral("lbl_レセのみ"), QStringLiteral("★★：レセのみ印字")}}) {
+        caption(name, text, lx, legendY, lw, 240);
+        legendY += 240;
+    }
+    caption(QStringLiteral("lbl_既往症"), QStringLiteral("既往症"), lx, 4560, lw, 420);
+    QPlainTextEdit *history = textBox(QStringLiteral("既往症"), fx, 4560, fw, 420, 50);
+    caption(QStringLiteral("lbl_症状"), QStringLiteral("症状"), lx, 5010, lw, 420);
+    QPlainTextEdit *symptoms = textBox(QStringLiteral("症状"), fx, 5010, fw, 420, 60);
+    caption(QStringLiteral("lbl_経過等1"), QStringLiteral("経過等"), lx, 5460, lw, 600);
+    QPlainTextEdit *progress = textBox(QStringLiteral("経過等1"), fx, 5460, fw, 600, 240);
+    QPlainTextEdit *findings = enlargeable(QStringLiteral("施術経過所見"), QStringLiteral("施術経過所見"), 6090,
+                                           900, fx, fw, 600, lx, lw);
+    auto *clear = new QPushButton(QStringLiteral("内容消去"), this);
+    clear->setObjectName(QStringLiteral("Cmd_内容消去"));
+    clear->setGeometry(twipsRect(lx, 7020, 1200, 330));
+    connect(clear, &QPushButton::clicked, this, &SickFrm::clearCourseFindings);
+    caption(QStringLiteral("lbl_施術録備考"), QStringLiteral("施術録備考"), lx, 7380, lw, 420);
+    QPlainTextEdit *recordNote = textBox(QStringLiteral("施術録備考"), fx, 7380, fw, 420, 60);
+    QPlainTextEdit *statement = enlargeable(QStringLiteral("状態記入書"), QStringLiteral("状態記入書 (必要な理由)"),
+                                            7830, 600, fx, fw, 300, lx, lw);
+
+    // Date and doctor block.
+    const int rx = 7100, rw = 1500, dx = 8700;
+    auto dateRow = [&](const QString &caption_, const QString &prefix, int top, bool withDay) {
+        caption(QStringLiteral("lbl_") + prefix, caption_, rx, top, rw, 330);
+        QComboBox *era = eraSelector(prefix + QStringLiteral("年号"), dx, top);
+        QList<QWidget *> boxes{era};
+        int x = dx + 960;
+        for (const QString &part : {QStringLiteral("年"), QStringLiteral("月"), QStringLiteral("日")}) {
+            if (part == QStringLiteral("日") && !withDay)
+                break;
+            boxes.append(lineBox(prefix + part, x, top, 450, 0, 2, ImeModeDisabled, true));
+            x += 510;
+        }
+        return boxes;
+    };
+
+    caption(QStringLiteral("lbl_発病年月日"), QStringLiteral("発病年月日"), rx, 720, rw, 330);
+    auto *onsetEra = new QComboBox(this);
+    onsetEra->setObjectName(QStringLiteral("発病年号"));
+    onsetEra->setEditable(true);
+    onsetEra->setInsertPolicy(QComboBox::NoInsert);
+    onsetEra->setGeometry(twipsRect(dx, 720, 900, 330));
+    setImeMode(onsetEra, ImeHiragana);
+    onsetEra->installEventFilter(this);
+    QLineEdit *onsetY = lineBox(QStringLiteral("発病年"), dx + 960, 720, 450, 4, 0, ImeOff, true);
+    QLineEdit *onsetM = lineBox(QStringLiteral("発病月"), dx + 1470, 720, 450, 4, 0, ImeOff, true);
+    QLineEdit *onsetD = lineBox(QStringLiteral("発病日"), dx + 1980, 720, 450, 4, 0, ImeOff, true);
+
+    const QList<QWidget *> first = dateRow(QStringLiteral("初療年月日"), QStringLiteral("初療"), 1080, true);
+    caption(QStringLiteral("lbl_同意医師名"), QStringLiteral("同意医師名"), rx, 1440, rw, 330);
+    QLineEdit *doctor = lineBox(QStringLiteral("同意医師名"), dx, 1440, 3000, 20, 0, ImeHiragana);
+    auto *search = new QPushButton(QStringLiteral("検索（F1）"), this);
+    search->setObjectName(QStringLiteral("Cmd_同意医師検索"));
+    search->setGeometry(twipsRect(dx + 3060, 1440, 1200, 330));
+    connect(search, &QPushButton::clicked, this, &SickFrm::doctorSearch);
+    doctor->installEventFilter(this);
+    caption(QStringLiteral("lbl_同意医師カナ"), QStringLiteral("フリガナ"), rx, 1800, rw, 330);
+    QLineEdit *doctorKana = lineBox(QStringLiteral("同意医師カナ"), dx, 1800, 3000, 20, 0, ImeKatakana);
+    caption(QStringLiteral("lbl_同意医師病院名"), QStringLiteral("病院名"), rx, 2160, rw, 420);
+    QPlainTextEdit *hospital = textBox(QStringLiteral("同意医師病院名"), dx, 2160, 5000, 420, 50);
+    caption(QStringLiteral("lbl_同意医師所在地"), QStringLiteral("所在地"), rx, 2610, rw, 420);
+    QPlainTextEdit *address = textBox(QStringLiteral("同意医師所在地"), dx, 2610, 5000, 420, 80);
+    caption(QStringLiteral("lbl_同意医師電話番号"), QStringLiteral("電話番号"), rx, 3060, rw, 330);
+    QLineEdit *phone = lineBox(QStringLiteral("同意医師電話番号"), dx, 3060, 2400, 0, 20, ImeModeDisabled);
+    const QList<QWidget *> consent = dateRow(QStringLiteral("同意年月日"), QStringLiteral("同意"), 3420, true);
+    caption(QStringLiteral("lbl_要加療期間"), QStringLiteral("要加療期間"), rx, 3780, rw, 330);
+    const QList<QWidget *> from = dateRow(QStringLiteral("自"), QStringLiteral("同意加療期間_自"), 3780, true);
+    const QList<QWidget *> to = dateRow(QStringLiteral("至"), QStringLiteral("同意加療期間_至"), 4140, true);
+
+    // Report block.
+    caption(QStringLiteral("lbl_施術報告書"), QStringLiteral("施術報告書"), rx, 4590, rw, 330);
+    auto *issue = new QCheckBox(QStringLiteral("交付する"), this);
+    issue->setObjectName(QStringLiteral("Chk_交付"));
+    issue->setGeometry(twipsRect(rx, 4950, 1400, 330));
+    connect(issue, &QCheckBox::toggled, this, &SickFrm::reportIssueRule);
+    const QList<QWidget *> previous = dateRow(QStringLiteral("（前回"), QStringLiteral("前回交付"), 4950, false);
+    QPlainTextEdit *contents = enlargeable(QStringLiteral("施術報告書内容"), QStringLiteral("施術の内容"), 5310, 600,
+                                           dx, 5000, 420, rx, rw);
+    caption(QStringLiteral("lbl_頻度"), QStringLiteral("頻度　月平均"), rx, 5940, rw, 330);
+    QLineEdit *average = lineBox(QStringLiteral("施術報告書平均"), dx, 5940, 450, 0, 2, ImeModeDisabled, true);
+    average->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), average));
+    caption(QStringLiteral("lbl_回"), QStringLiteral("回"), dx + 480, 5940, 300, 330);
+    QPlainTextEdit *state = enlargeable(QStringLiteral("施術報告書経過"), QStringLiteral("患者の状態経過"), 6300,
+                                        600, dx, 5000, 360, rx, rw);
+    QPlainTextEdit *special = enlargeable(QStringLiteral("施術報告書特記"), QStringLiteral("特記すべき事項"), 6930,
+                                          480, dx, 5000, 180, rx, rw);
+    const QList<QWidget *> issued = dateRow(QStringLiteral("交付日"), QStringLiteral("交付"), 7440, true);
+    m_reportGroup = {contents, average, state, special, issued[0], issued[1], issued[2], issued[3]};
+
+    // The Enter chain: era selectors are left out (Enter there goes to their year box).
+    QList<QWidget *> chain{m_illness, other,    note,     m_symptom, cause,  duty,      reason, course,
+                           remarks,   history,  symptoms, progress,  findings, recordNote, statement,
+                           onsetY,    onsetM,   onsetD};
+    chain << first.mid(1) << doctor << doctorKana << hospital << address << phone << consent.mid(1) << from.mid(1)
+          << to.mid(1) << issue << previous.mid(1) << contents << average << state << special << issued.mid(1);
+    installEnterFocusChain(chain);
+    for (QWidget *w : chain)
+        if (qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QCheckBox *>(w))
+            w->installEventFilter(this); // after the chain: the page's keys come first
+    for (QWidget *w : m_reportGroup) {
+        w->setEnabled(false);
+        paintBackground(w, 0xE0E0E0);
+    }
+    installApostropheFilter(this);
+}
+
+void SickFrm::loadLists(Database &month)
+{
+    m_month = &month;
+    auto *onsetEra = control<QComboBox>(QStringLiteral("発病年号"));
+    for (const EraItem &e : erasByFlag(month, QStringLiteral("使用FLG")))
+        onsetEra->addItem(e.first);
+    const QList<EraItem> eras = erasByFlag(month, QStringLiteral("集計FLG"));
+    for (const QString &name : eraSelectorNames()) {
+        auto *c = control<QComboBox>(name);
+        auto *twin = control<QComboBox>(name + QStringLiteral("CD"));
+        for (const EraItem &e : eras) {
+            c->addItem(e.first);
+            twin->addItem(e.second);
+        }
+    }
+    m_illness->addItems(illnessNames(month));
+    m_illness->addItem(QString());
+    m_illness->setCurrentIndex(-1);
+    m_illness->setEditText(QString());
+
+    onsetEra->setCurrentIndex(0);
+    for (const QString &name : eraSelectorNames())
+        control<QComboBox>(name)->setCurrentIndex(0);
+    auto *cause = control<QComboBox>(QStringLiteral("発病原因"));
+    cause->setCurrentIndex(0);
+    onsetCauseRule();
+    control<QLineEdit>(QStringLiteral("業務上その他"))->setText(QStringLiteral("不詳"));
+    control<QPlainTextEdit>(QStringLiteral("発病原因理由"))->setPlainText(QStringLiteral("不詳"));
+    const QString shown = onsetEra->currentText();
+    onsetEra->insertItem(0, QStringLiteral("不詳"));
+    onsetEra->setCurrentIndex(1);
+    onsetEra->setEditText(shown);
+}
+
+void SickFrm::setHeader(const QString &patientId, const QString &patientName, const QString &insuranceKind,
+                        bool acupuncture)
+{
+    control<QLineEdit>(QStringLiteral("患者ID"))->setText(patientId);
+    control<QLineEdit>(QStringLiteral("患者名"))->setText(patientName);
+    control<QLineEdit>(QStringLiteral("保険種別"))->setText(insuranceKind);
+    control<QLabel>(QStringLiteral("施術別"))->setText(acupuncture ? QStringLiteral("（鍼灸）")
+                                                                  : QStringLiteral("（ﾏｯｻｰｼﾞ）"));
+}
+
+void SickFrm::onsetCauseRule()
+{
+    auto *duty = control<QLineEdit>(QStringLiteral("業務上その他"));
+    const bool other = control<QComboBox>(QStringLiteral("発病原因"))->currentIndex() == 0;
+    duty->setEnabled(other);
+    paintBackground(duty, other ? 0xFFFFFF : 0xE0E0E0);
+}
+
+void SickFrm::reportIssueRule()
+{
+    const bool on = control<QCheckBox>(QStringLiteral("Chk_交付"))->isChecked();
+    for (QWidget *w : m_reportGroup) {
+        w->setEnabled(on);
+        if (on)
+            paintWindowBackground(w);
+        else
+            paintBackground(w, 0xE0E0E0);
+    }
+}
+
+void SickFrm::illnessPicked(int index)
+{
+    const QString picked = m_illness->itemText(index);
+    // Picking a new item has already put its name into the text; the text
+    // before that pick is the one to chain to.
+    const QString previous = m_lastIllness->text() == picked && m_illness->currentText() == picked
+                                 ? m_beforeChange
+                                 : m_lastIllness->text();
+    qsizetype cut = -1;
+    for (qsizetype i = previous.size() - 1; i >= 0 && cut < 0; --i)
+        if (previous.at(i) == QChar(u'、') || previous.at(i) == QChar(u'・') || previous.at(i) == QChar(u'。'))
+            cut = i;
+    m_illness->setEditText(cut < 0 ? picked : previous.left(cut + 1) + picked);
+    m_lastIllness->setText(m_illness->currentText());
+}
+
+void SickFrm::doctorSearch()
+{
+    auto *doctor = control<QLineEdit>(QStringLiteral("同意医師名"));
+    if (m_month) {
+        PickedKey().clear();
+        const QString id = mDoctor_Frm::pick(*m_month, this);
+        QApplication::processEvents();
+        if (!id.isEmpty()) {
+            try {
+                if (const std::optional<StoredRow> row = readRow(*m_month, QStringLiteral("M_主治者"),
+                                                                 QStringLiteral("医師ID"), id)) {
+                    doctor->setText(storedText(row->value(QStringLiteral("医師名"))));
+                    control<QLineEdit>(QStringLiteral("同意医師カナ"))
+                        ->setText(storedText(row->value(QStringLiteral("ﾌﾘｶﾞﾅ"))));
+                    control<QPlainTextEdit>(QStringLiteral("同意医師病院名"))
+                        ->setPlainText(storedText(row->value(QStringLiteral("病院名"))));
+                    control<QPlainTextEdit>(QStringLiteral("同意医師所在地"))
+                        ->setPlainText(storedText(row->value(QStringLiteral("住所"))));
+                    control<QLineEdit>(QStringLiteral("同意医師電話番号"))
+                        ->setText(storedText(row->value(QStringLiteral("電話番号"))));
+                }
+            } catch (const DbError &e) {
+                MessageService::show(QString::fromUtf8(e.what()), QStringLiteral("エラー"), MsgIcon::Exclamation,
+                                     MsgButtons::Ok, 1, this);
+            }
+        }
+    }
+    doctor->setFocus();
+    selectActiveText(doctor);
+}
+
+void SickFrm::applyProposal(int baseEraIndex, const QString &year, const QString &month, const QString &day,
+                            const QDate &base)
+{
+    auto *toEra = control<QComboBox>(QStringLiteral("同意加療期間_至年号"));
+    QStringList toEras;
+    for (int i = 0; i < toEra->count(); ++i)
+        toEras.append(toEra->itemText(i));
+    const ConsentPeriodProposal p = ProposeConsentPeriod(baseEraIndex, {QString(), year, month, day}, base, toEras);
+    control<QComboBox>(QStringLiteral("同意加療期間_自年号"))->setCurrentIndex(p.fromEraIndex);
+    control<QLineEdit>(QStringLiteral("同意加療期間_自年"))->setText(p.fromYear);
+    control<QLineEdit>(QStringLiteral("同意加療期間_自月"))->setText(p.fromMonth);
+    control<QLineEdit>(QStringLiteral("同意加療期間_自日"))->setText(p.fromDay);
+    toEra->setCurrentIndex(p.toEraIndex);
+    control<QLineEdit>(QStringLiteral("同意加療期間_至年"))->setText(p.toYear);
+    control<QLineEdit>(QStringLiteral("同意加療期間_至月"))->setText(p.toMonth);
+    control<QLineEdit>(QStringLiteral("同意加療期間_至日"))->setText(p.toDay);
+}
+
+namespace {
+
+EraDateFields fieldsOf(const SickFrm &page, const QString &prefix)
+{
+    return {page.control<QComboBox>(prefix + QStringLiteral("年号"))->currentText(),
+            page.control<QLineEdit>(prefix + QStringLiteral("年"))->text(),
+            page.control<QLineEdit>(prefix + QStringLiteral("月"))->text(),
+            page.control<QLineEdit>(prefix + QStringLiteral("日"))->text()};
+}
+
+} // namespace
+
+void SickFrm::applyConsentOutcome(const ConsentRuleOutcome &out)
+{
+    if (out.message != ConsentMessage::None) {
+        MessageService::show(consentMessageText(out.message), consentMessageTitle(out.message), MsgIcon::Critical,
+                             MsgButtons::Ok, 1, this);
+    } else if (out.propose != ConsentBase::None) {
+        const QString prefix = out.propose == ConsentBase::FirstVisit ? QStringLiteral("初療") : QStringLiteral("同意");
+        const EraDateFields base = fieldsOf(*this, prefix);
+        applyProposal(control<QComboBox>(prefix + QStringLiteral("年号"))->currentIndex(), base.year, base.month,
+                      base.day, out.baseDate);
+    }
+    QString target;
+    switch (out.focus) {
+    case ConsentFocus::FirstVisitYear: target = QStringLiteral("初療年"); break;
+    case ConsentFocus::ConsentYear: target = QStringLiteral("同意年"); break;
+    case ConsentFocus::DoctorName: target = QStringLiteral("同意医師名"); break;
+    case ConsentFocus::PeriodFromYear: target = QStringLiteral("同意加療期間_自年"); break;
+    }
+    control<QWidget>(target)->setFocus();
+}
+
+void SickFrm::firstVisitDayEnter()
+{
+    applyConsentOutcome(kb::sheet::firstVisitDayEnter(fieldsOf(*this, QStringLiteral("初療")),
+                                                      fieldsOf(*this, QStringLiteral("同意")), m_currentMonth));
+}
+
+void SickFrm::consentDayEnter()
+{
+    applyConsentOutcome(kb::sheet::consentDayEnter(fieldsOf(*this, QStringLiteral("初療")),
+                                                   fieldsOf(*this, QStringLiteral("同意")), m_currentMonth));
+}
+
+void SickFrm::clearCourseFindings()
+{
+    auto *findings = control<QPlainTextEdit>(QStringLiteral("施術経過所見"));
+    if (MessageService::show(QStringLiteral("施術経過所見の全内容を消去しますが、よろしいですか？"),
+                             QStringLiteral("施術経過所見 内容消去"), MsgIcon::Question, MsgButtons::YesNo, 1, this)
+        == MsgResult::Yes)
+        findings->clear();
+    findings->setFocus();
+}
+
+void SickFrm::toggleEnlarged(QPlainTextEdit *box)
+{
+    QLabel *label = m_enlargeable.value(box);
+    if (!label)
+        return;
+    if (box->height() != label->height()) {
+        restoreEnlarged(box);
+        return;
+    }
+    const QString name = box->objectName();
+    int top = box->y();
+    int height = 0;
+    if (name == QStringLiteral("レセプト摘要"))
+        height = 5130;
+    else if (name == QStringLiteral("施術経過所見")) {
+        top = control<QWidget>(QStringLiteral("既往症"))->y();
+        height = 3915;
+    } else if (name == QStringLiteral("状態記入書")) {
+        top = control<QWidget>(QStringLiteral("施術経過所見"))->y();
+        height = 2355;
+    } else if (name == QStringLiteral("施術報告書内容"))
+        height = 3780;
+    else if (name == QStringLiteral("施術報告書経過"))
+        height = 2385;
+    else
+        height = 1410;
+    box->setGeometry(box->x(), top, box->width(), twips(height));
+    box->raise();
+}
+
+void SickFrm::restoreEnlarged(QPlainTextEdit *box)
+{
+    if (QLabel *label = m_enlargeable.value(box))
+        box->setGeometry(box->x(), label->y(), box->width(), label->height());
+}
+
+bool SickFrm::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (event->type() == QEvent::FocusIn) {
+        if (auto *box = qobject_cast<QPlainTextEdit *>(watched)) {
+            QTextCursor c = box->textCursor();
+            c.movePosition(m_enlargeable.contains(box) ? QTextCursor::Start : QTextCursor::End);
+            box->setTextCursor(c);
+        }
+        return false;
+    }
+    if (event->type() == QEvent::FocusOut) {
+        if (auto *box = qobject_cast<QPlainTextEdit *>(watched))
+            restoreEnlarged(box);
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress || !w)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    const QString name = w->objectName();
+    if (key->key() == Qt::Key_Escape) {
+        if (m_illness->isEnabled())
+            m_illness->setFocus();
+        return true;
+    }
+    if (key->key() == Qt::Key_F4 && qobject_cast<QPlainTextEdit *>(w)) {
+        toggleEnlarged(static_cast<QPlainTextEdit *>(w));
+        return true;
+    }
+    if (key->key() == Qt::Key_F1 && name == QStringLiteral("同意医師名")) {
+        doctorSearch();
+        return true;
+    }
+    if (!enter)
+        return false;
+    if (name == QStringLiteral("初療日")) {
+        firstVisitDayEnter();
+        return true;
+    }
+    if (name == QStringLiteral("同意日")) {
+        consentDayEnter();
+        return true;
+    }
+    if (name == QStringLiteral("発病年号") || eraSelectorNames().contains(name)) {
+        const QString year = name == QStringLiteral("発病年号") ? QStringLiteral("発病年") : name.chopped(1);
+        control<QWidget>(year)->setFocus();
+        return true;
+    }
+    return false;
+}
+
+void SickFrm::selectEra(QComboBox *selector, const QVariant &code, bool zeroKeepsFirst)
+{
+    auto *twin = control<QComboBox>(selector->objectName() + QStringLiteral("CD"));
+    const qint64 value = code.isValid() && !code.isNull() ? code.toLongLong() : 0;
+    if (value == 0) {
+        if (!zeroKeepsFirst) {
+            selector->setCurrentIndex(-1);
+            twin->setCurrentIndex(-1);
+        }
+        return;
+    }
+    // An era code missing from the list leaves both without a selection.
+    const int at = twin->findText(QString::number(value));
+    selector->setCurrentIndex(at);
+    twin->setCurrentIndex(at);
+}
+
+void SickFrm::fillFromStored(const StoredRow &row)
+{
+    auto text = [&](const QString &column) { return storedText(row.value(column)); };
+    auto setLine = [&](const QString &name, const QString &column) { control<QLineEdit>(name)->setText(text(column)); };
+    auto setBox = [&](const QString &name, const QString &column) {
+        control<QPlainTextEdit>(name)->setPlainText(text(column));
+    };
+    auto setNumber = [&](const QString &name, const QString &column) {
+        const QVariant v = row.value(column);
+        const qint64 n = v.isValid() && !v.isNull() ? v.toLongLong() : 0;
+        if (n != 0)
+            control<QLineEdit>(name)->setText(QString::number(n));
+    };
+    auto setDate = [&](const QString &prefix, const QString &column, bool zeroKeepsFirst, bool withDay = true) {
+        selectEra(control<QComboBox>(prefix + QStringLiteral("年号")), row.value(column + QStringLiteral("（年号）")),
+                  zeroKeepsFirst);
+        setNumber(prefix + QStringLiteral("年"), column + QStringLiteral("（年）"));
+        setNumber(prefix + QStringLiteral("月"), column + QStringLiteral("（月）"));
+        if (withDay)
+            setNumber(prefix + QStringLiteral("日"), column + QStringLiteral("（日）"));
+    };
+
+    m_illness->setEditText(text(QStringLiteral("傷病名")));
+    setLine(QStringLiteral("傷病名その他"), QStringLiteral("傷病名（その他）"));
+    setBox(QStringLiteral("主要症状"), QStringLiteral("主要症状"));
+    setBox(QStringLiteral("その経過"), QStringLiteral("その経過"));
+    const QVariant cause = row.value(QStringLiteral("発病原因"));
+    control<QComboBox>(QStringLiteral("発病原因"))
+        ->setCurrentIndex(cause.isValid() && !cause.isNull() && cause.toInt() >= 1 && cause.toInt() <= 3
+                              ? cause.toInt() - 1
+                              : -1);
+    setLine(QStringLiteral("業務上その他"), QStringLiteral("業務上その他"));
+    setBox(QStringLiteral("発病原因理由"), QStringLiteral("発病原因理由"));
+    setBox(QStringLiteral("レセプト摘要"), QStringLiteral("ﾚｾﾌﾟﾄ摘要"));
+    setBox(QStringLiteral("既往症"), QStringLiteral("既往症"));
+    setBox(QStringLiteral("症状"), QStringLiteral("症状"));
+    setBox(QStringLiteral("経過等1"), QStringLiteral("経過等1"));
+    setBox(QStringLiteral("施術経過所見"), QStringLiteral("施術経過所見"));
+    setBox(QStringLiteral("施術録備考"), QStringLiteral("施術録備考"));
+    // The onset date is kept as typed.
+    control<QComboBox>(QStringLiteral("発病年号"))->setEditText(text(QStringLiteral("発病年月日（年号）")));
+    setLine(QStringLiteral("発病年"), QStringLiteral("発病年月日（年）"));
+    setLine(QStringLiteral("発病月"), QStringLiteral("発病年月日（月）"));
+    setLine(QStringLiteral("発病日"), QStringLiteral("発病年月日（日）"));
+    setDate(QStringLiteral("初療"), QStringLiteral("初療年月日"), false);
+    setLine(QStringLiteral("同意医師名"), QStringLiteral("同意医師名"));
+    setLine(QStringLiteral("同意医師カナ"), QStringLiteral("同意医師ｶﾅ"));
+    setBox(QStringLiteral("同意医師病院名"), QStringLiteral("同意医師病院名"));
+    setBox(QStringLiteral("同意医師所在地"), QStringLiteral("同意医師所在地"));
+    setLine(QStringLiteral("同意医師電話番号"), QStringLiteral("同意医師電話番号"));
+    setDate(QStringLiteral("同意"), QStringLiteral("同意年月日"), true);
+    setDate(QStringLiteral("同意加療期間_自"), QStringLiteral("同意要加療期間年月日_自"), true);
+    setDate(QStringLiteral("同意加療期間_至"), QStringLiteral("同意要加療期間年月日_至"), true);
+    setLine(QStringLiteral("傷病名付記"), QStringLiteral("傷病名（付記）"));
+    control<QCheckBox>(QStringLiteral("Chk_交付"))->setChecked(row.value(QStringLiteral("施術報告書FLG")).toInt() != 0);
+    setDate(QStringLiteral("交付"), QStringLiteral("交付日"), true);
+    setDate(QStringLiteral("前回交付"), QStringLiteral("前回交付日"), true, false);
+    setBox(QStringLiteral("施術報告書内容"), QStringLiteral("施術報告書（内容）"));
+    setBox(QStringLiteral("施術報告書経過"), QStringLiteral("施術報告書（経過）"));
+    setBox(QStringLiteral("施術報告書特記"), QStringLiteral("施術報告書（特記）"));
+    setBox(QStringLiteral("状態記入書"), QStringLiteral("状態記入書（必要な理由）"));
+    setLine(QStringLiteral("施術報告書平均"), QStringLiteral("施術報告書（平均）"));
 }
 
 } // namespace kb::sheet

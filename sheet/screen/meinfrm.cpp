@@ -63,6 +63,7 @@ MeinFrm::MeinFrm(QWidget *parent)
     setWindowTitle(sheetCaption());
     setFixedSize(twips(15210), twips(10620));
     m_pages = new PageOwner(this, [this] { return 当月度->text(); });
+    m_pages->setMonthDb(&m_month);
     buildWindow();
     connectRules();
     connectKeys();

@@ -1,9 +1,12 @@
 #include "sheet/screen/pageowner.h"
 
+#include "platform/database.h"
+#include "platform/messageservice.h"
 #include "sheet/pages/insurancefrm.h"
 #include "sheet/pages/printfrm.h"
 #include "sheet/pages/sickfrm.h"
 #include "sheet/pages/techniquefrm.h"
+#include "sheet/screen/programvalues.h"
 
 namespace kb::sheet {
 
@@ -41,7 +44,24 @@ template<typename T> T *PageOwner::ensure(QPointer<SheetPage> &slot)
 }
 
 TechniqueFrm *PageOwner::technique() { return ensure<TechniqueFrm>(m_technique); }
-SickFrm *PageOwner::sick() { return ensure<SickFrm>(m_sick); }
+SickFrm *PageOwner::sick()
+{
+    const bool fresh = !m_sick;
+    SickFrm *page = ensure<SickFrm>(m_sick);
+    if (fresh) {
+        page->setCurrentMonthText(CurrentMonth);
+        if (m_monthDb) {
+            try {
+                page->loadLists(*m_monthDb);
+            } catch (const DbError &e) {
+                // The page stays usable with empty lists; the engine's text says why.
+                MessageService::show(QString::fromUtf8(e.what()), QStringLiteral("エラー"), MsgIcon::Exclamation,
+                                     MsgButtons::Ok, 1, m_main);
+            }
+        }
+    }
+    return page;
+}
 InsuranceFrm *PageOwner::insurance() { return ensure<InsuranceFrm>(m_insurance); }
 PrintFrm *PageOwner::print() { return ensure<PrintFrm>(m_print); }
 

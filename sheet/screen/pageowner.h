@@ -7,6 +7,10 @@
 
 class QWidget;
 
+namespace kb {
+class Database;
+}
+
 namespace kb::sheet {
 
 class SheetPage;
@@ -28,6 +32,9 @@ class PageOwner : public QObject
 public:
     PageOwner(QWidget *mainWindow, std::function<QString()> monthCaption);
     ~PageOwner() override;
+
+    // The month database the pages read their lists from when they are created.
+    void setMonthDb(Database *month) { m_monthDb = month; }
 
     TechniqueFrm *technique();
     SickFrm *sick();
@@ -51,6 +58,7 @@ private:
     void backToMain(SheetPage *page);
 
     QWidget *m_main;
+    Database *m_monthDb = nullptr;
     std::function<QString()> m_monthCaption;
     QPointer<SheetPage> m_technique;
     QPointer<SheetPage> m_sick;

@@ -2,6 +2,7 @@
 
 #include "platform/messageservice.h"
 #include "sheet/screen/meinfrm.h"
+#include "sheet/screen/pagefill.h"
 
 #include <array>
 
@@ -38,6 +39,8 @@ void runPrepare(size_t i, MeinFrm &window)
 {
     if (prepareFunctions()[i])
         prepareFunctions()[i](window);
+    else if (i == 1)
+        prepareSickPage(window);
 }
 
 } // namespace
@@ -66,6 +69,8 @@ void runLoadStage(LoadStage stage, MeinFrm &window, const QString &patientId)
     const LoadStageFunction &f = stageFunctions()[size_t(stage)];
     if (f)
         f(window, patientId);
+    else if (stage == LoadStage::Illness)
+        loadIllnessStage(window, patientId);
 }
 
 void setLoadStage(LoadStage stage, LoadStageFunction function)

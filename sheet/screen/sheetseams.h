@@ -20,7 +20,8 @@ using SaveSheetFunction = std::function<int(MeinFrm &)>;
 void setSaveSheet(SaveSheetFunction function); // an empty function restores the default
 QString saveNotAvailableText();                // "受療者票の保存は、まだできません。"
 
-// Copies the main page's header into a page before it is shown. Defaults: nothing.
+// Copies the main page's header into a page before it is shown. Defaults: the
+// illness page's preparation (pagefill.h); the others do nothing yet.
 using PrepareFunction = std::function<void(MeinFrm &)>;
 void PrepareTechniqueForm(MeinFrm &window);
 void PrepareSickForm(MeinFrm &window);
@@ -30,7 +31,8 @@ void setPrepareSickForm(PrepareFunction function);
 void setPrepareInsuranceForm(PrepareFunction function);
 
 // The four page stages of a sheet load, run in this order after the home-visit
-// stage for the patient whose ID the window shows. Defaults: nothing. A stage
+// stage for the patient whose ID the window shows. Defaults: the illness stage
+// (pagefill.h); the others do nothing yet. A stage
 // reports a database failure by throwing DbError; the load then stops.
 enum class LoadStage { Illness, Calendar, Card, BodyChart };
 using LoadStageFunction = std::function<void(MeinFrm &, const QString &patientId)>;
