@@ -1,23 +1,610 @@
 #include "sheet/pages/insurancefrm.h"
 
 #include "common/formparts.h"
+#include "common/pickedkey.h"
+#include "common/textentry.h"
+#include "platform/messageservice.h"
+#include "sheet/lookups/numberlookups.h"
+#include "sheet/pages/pagecontrols.h"
+#include "sheet/save/sheetsnapshot.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <functional>
 
 namespace kb::sheet {
 
-InsuranceFrm::InsuranceFrm(const QString &monthCaption)
-    : SheetPage(QStringLiteral("Insurance_Frm"), QStringLiteral("保険証"), monthCaption)
+namespace {
+
+constexpr unsigned Navy = 0x800000;
+
+
+// The body picture behind the ovals: the front on the left, the back on the right.
+class BodyPicture : public QWidget
 {
-    addDialogLabel(this, QStringLiteral("lbl_保険者番号"), QStringLiteral("保険者番号"), 240, 1200, 1200, 315);
-    m_number = new QLineEdit(this);
-    m_number->setObjectName(QStringLiteral("保険者番号"));
-    m_number->setMaxLength(8);
-    m_number->setGeometry(twipsRect(1500, 1170, 1500, 360));
-    addDialogLabel(this, QStringLiteral("lbl_保険者名"), QStringLiteral("保険者名"), 240, 1680, 1200, 315);
-    m_name = new QLineEdit(this);
-    m_name->setObjectName(QStringLiteral("保険者名"));
-    m_name->setGeometry(twipsRect(1500, 1650, 6000, 360));
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0x60, 0x60, 0x60), 1));
+        const double w = width() / 2.0;
+        const double h = height();
+        for (int side = 0; side < 2; ++side) {
+            const double x0 = side * w;
+            const double cx = x0 + w / 2;
+            p.drawEllipse(QPointF(cx, h * 0.09), w * 0.09, h * 0.06);      // head
+            QPainterPath body;
+            body.moveTo(cx - w * 0.10, h * 0.15);                           // neck
+            body.lineTo(cx - w * 0.30, h * 0.20);                           // shoulder
+            body.lineTo(cx - w * 0.40, h * 0.55);                           // arm
+            body.lineTo(cx - w * 0.34, h * 0.56);
+            body.lineTo(cx - w * 0.24, h * 0.30);
+            body.lineTo(cx - w * 0.20, h * 0.56);                           // hip
+            body.lineTo(cx - w * 0.18, h * 0.97);                           // leg
+            body.lineTo(cx - w * 0.03, h * 0.97);
+            body.lineTo(cx, h * 0.60);
+            body.lineTo(cx + w * 0.03, h * 0.97);
+            body.lineTo(cx + w * 0.18, h * 0.97);
+            body.lineTo(cx + w * 0.20, h * 0.56);
+            body.lineTo(cx + w * 0.24, h * 0.30);
+            body.lineTo(cx + w * 0.34, h * 0.56);
+            body.lineTo(cx + w * 0.40, h * 0.55);
+            body.lineTo(cx + w * 0.30, h * 0.20);
+            body.lineTo(cx + w * 0.10, h * 0.15);
+            body.closeSubpath();
+            p.drawPath(body);
+        }
+    }
+};
+
+struct ChartPart
+{
+    const char16_t *name;
+    const char16_t *caption;
+    int top;
+    int x, y, w, h; // the oval
+};
+
+// In the order the boxes stand from top to bottom.
+const std::array<ChartPart, BodyRegionCount> &chartParts()
+{
+    static const std::array<ChartPart, BodyRegionCount> parts{{
+        {u"前体幹", u"前体幹", 240, 2505, 1320, 795, 1365},  {u"後首", u"後　 首", 570, 5145, 765, 330, 450},
+        {u"後体幹", u"後体幹", 900, 4905, 1560, 855, 660},   {u"後腰", u"後   腰", 1230, 4920, 2280, 825, 495},
+        {u"前右腕", u"前右腕", 1725, 2025, 1245, 285, 1680}, {u"後右肩", u"後右肩", 2055, 5520, 810, 435, 450},
+        {u"後右腕", u"後右腕", 2385, 5925, 1245, 270, 1680}, {u"前左腕", u"前左腕", 2880, 3420, 1245, 285, 1680},
+        {u"後左肩", u"後左肩", 3225, 4650, 870, 435, 450},   {u"後左腕", u"後左腕", 3555, 4425, 1245, 270, 1680},
+        {u"前右足", u"前右足", 4020, 2505, 3210, 330, 1785}, {u"後右足", u"後右足", 4350, 5385, 3180, 330, 1785},
+        {u"前左足", u"前左足", 4800, 2955, 3195, 330, 1785}, {u"後左足", u"後左足", 5130, 4905, 3210, 330, 1785},
+    }};
+    return parts;
+}
+
+} // namespace
+
+BodyShape::BodyShape(QWidget *parent)
+    : QWidget(parent), m_border(bgrColor(Navy)), m_fill(bgrColor(Navy))
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void BodyShape::setLook(const QColor &border, const QColor &fill, bool hatched)
+{
+    m_border = border;
+    m_fill = fill;
+    m_hatched = hatched;
+    update();
+}
+
+void BodyShape::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(m_border, 2));
+    p.setBrush(m_hatched ? QBrush(m_fill, Qt::DiagCrossPattern) : QBrush(Qt::NoBrush));
+    p.drawEllipse(rect().adjusted(1, 1, -1, -1));
+}
+
+InsuranceFrm::InsuranceFrm(const QString &monthCaption)
+    : SheetPage(QStringLiteral("Insurance_Frm"), QStringLiteral("保険証・人体図"), monthCaption)
+{
+    build();
+    buildChart();
+    installApostropheFilter(this);
+}
+
+void InsuranceFrm::build()
+{
+    const int lx = 120, lw = 1500, fx = 1680;
+    auto caption = [this](const QString &text, int x, int y, int w, int h = 330) {
+        return addDialogLabel(this, QStringLiteral("lbl_") + text, text, x, y, w, h);
+    };
+    auto line = [this](const QString &name, int x, int y, int w, int bytes, int chars, int ime) {
+        return addLineBox(this, name, x, y, w, bytes, chars, ime);
+    };
+    auto box = [this](const QString &name, int x, int y, int w, int bytes, int ime) {
+        QPlainTextEdit *e = addTextBox(this, name, x, y, w, 420, bytes, ime);
+        installSelectOnFocus({e});
+        return e;
+    };
+    auto era = [this](const QString &name, int x, int y) { return addEraSelector(this, name, x, y); };
+    auto search = [this](const QString &name, int x, int y, std::function<void()> rule) {
+        auto *b = new QPushButton(QStringLiteral("検索"), this);
+        b->setObjectName(name);
+        b->setGeometry(twipsRect(x, y, 900, 330));
+        connect(b, &QPushButton::clicked, this, std::move(rule));
+    };
+    auto dateBoxes = [&](const QString &prefix, int x, int y) {
+        QList<QWidget *> out;
+        for (const QString &part : {QStringLiteral("年"), QStringLiteral("月"), QStringLiteral("日")}) {
+            QLineEdit *e = line(prefix + part, x, y, 450, 0, 2, ImeModeDisabled);
+            e->setAlignment(Qt::AlignCenter);
+            out.append(e);
+            x += 510;
+        }
+        return out;
+    };
+
+    auto *header = new QFrame(this);
+    header->setObjectName(QStringLiteral("Frame_患者名"));
+    header->setGeometry(twipsRect(120, 630, 15000, 400));
+    header->setEnabled(false);
+    int hx = 60;
+    for (const auto &[name, width] : {std::pair{QStringLiteral("患者ID"), 800}, {QStringLiteral("患者名"), 2400},
+                                      {QStringLiteral("保険種別"), 1800}, {QStringLiteral("傷病名"), 5000},
+                                      {QStringLiteral("マッサージ部位数"), 600}, {QStringLiteral("マッサージ部位数2"), 600}}) {
+        auto *e = new QLineEdit(header);
+        e->setObjectName(name);
+        e->setGeometry(twipsRect(hx, 30, width, 330));
+        hx += width + 60;
+    }
+    auto *kind = new QLabel(header);
+    kind->setObjectName(QStringLiteral("施術別"));
+    kind->setGeometry(twipsRect(hx, 30, 1400, 330));
+
+    caption(QStringLiteral("記号・番号"), lx, 1100, lw);
+    auto *symbol = new QComboBox(this);
+    symbol->setObjectName(QStringLiteral("被保険者証記号"));
+    symbol->setEditable(true);
+    symbol->setInsertPolicy(QComboBox::NoInsert);
+    symbol->setGeometry(twipsRect(fx, 1100, 2400, 330));
+    setAnsiByteLimit(symbol->lineEdit(), 10);
+    setImeMode(symbol, ImeOff);
+    installSelectOnFocus({symbol});
+    symbol->installEventFilter(this);
+    QLineEdit *cardNo = line(QStringLiteral("被保険者証番号"), 4200, 1100, 3000, 20, 0, ImeOff);
+    caption(QStringLiteral("被保険者名"), lx, 1480, lw);
+    QLineEdit *insured = line(QStringLiteral("被保険者名"), fx, 1480, 2400, 20, 0, ImeHiragana);
+    QLineEdit *insuredKana = line(QStringLiteral("被保険者カナ"), 4200, 1480, 3000, 20, 0, ImeKatakana);
+    auto *male = new QRadioButton(QStringLiteral("男"), this);
+    male->setObjectName(QStringLiteral("Opt_男性"));
+    male->setGeometry(twipsRect(fx, 1860, 700, 330));
+    male->setChecked(true);
+    auto *female = new QRadioButton(QStringLiteral("女"), this);
+    female->setObjectName(QStringLiteral("Opt_女性"));
+    female->setGeometry(twipsRect(fx + 720, 1860, 700, 330));
+    male->installEventFilter(this);
+    female->installEventFilter(this);
+    QComboBox *birthEra = era(QStringLiteral("年号"), 3300, 1860);
+    const QList<QWidget *> birth = dateBoxes(QString(), 4260, 1860);
+    caption(QStringLiteral("郵便番号"), lx, 2240, lw);
+    QLineEdit *zip = line(QStringLiteral("郵便番号"), fx, 2240, 1300, 0, 8, ImeModeDisabled);
+    search(QStringLiteral("Cmd_郵便番号検索"), fx + 1360, 2240, [this] { postalSearch(false); });
+    caption(QStringLiteral("住所"), lx, 2620, lw);
+    QPlainTextEdit *address = box(QStringLiteral("住所"), fx, 2620, 6000, 80, ImeHiragana);
+    QPlainTextEdit *addressKana = box(QStringLiteral("住所カナ"), fx, 3070, 6000, 80, ImeKatakana);
+    caption(QStringLiteral("電話番号"), lx, 3520, lw);
+    QLineEdit *phone = line(QStringLiteral("電話番号"), fx, 3520, 2400, 0, 18, ImeModeDisabled);
+    caption(QStringLiteral("資格取得"), lx, 3900, lw);
+    QComboBox *qualEra = era(QStringLiteral("資格取得年号"), fx, 3900);
+    const QList<QWidget *> qual = dateBoxes(QStringLiteral("資格取得"), fx + 960, 3900);
+    caption(QStringLiteral("有効期限"), lx, 4280, lw);
+    QComboBox *expEra = era(QStringLiteral("有効期限年号"), fx, 4280);
+    const QList<QWidget *> exp = dateBoxes(QStringLiteral("有効期限"), fx + 960, 4280);
+    caption(QStringLiteral("事業所の名称"), lx, 4660, lw);
+    QPlainTextEdit *employer = box(QStringLiteral("事業所の名称"), fx, 4660, 6000, 50, ImeHiragana);
+    caption(QStringLiteral("事業所の所在地"), lx, 5110, lw);
+    QPlainTextEdit *employerAddress = box(QStringLiteral("事業所の所在地"), fx, 5110, 6000, 80, ImeHiragana);
+    caption(QStringLiteral("保険者番号"), lx, 5560, lw);
+    m_number = line(QStringLiteral("保険者番号"), fx, 5560, 1500, 0, 10, ImeModeDisabled);
+    search(QStringLiteral("Cmd_市町村番号検索"), fx + 1560, 5560, [this] { insurerSearch(); });
+    caption(QStringLiteral("保険者名"), lx, 5940, lw);
+    m_name = box(QStringLiteral("保険者名"), fx, 5940, 6000, 50, ImeHiragana);
+    caption(QStringLiteral("保険者所在地"), lx, 6390, lw);
+    QPlainTextEdit *insurerAddress = box(QStringLiteral("保険者所在地"), fx, 6390, 6000, 80, ImeHiragana);
+
+    caption(QStringLiteral("※入居施設や住所地特例、保険証住所と異なる場合に記載"), lx, 6870, 7800);
+    caption(QStringLiteral("施術した場所"), lx, 7200, 700, 1200)->setWordWrap(true);
+    caption(QStringLiteral("(施設名等)"), lx + 700, 7200, 900);
+    QLineEdit *patientZip = line(QStringLiteral("患者郵便番号"), fx, 7200, 1300, 0, 8, ImeModeDisabled);
+    search(QStringLiteral("Cmd_患者郵便番号検索"), fx + 1360, 7200, [this] { postalSearch(true); });
+    QPlainTextEdit *patientAddress = box(QStringLiteral("患者住所"), fx, 7580, 6000, 80, ImeHiragana);
+    QPlainTextEdit *patientKana = box(QStringLiteral("患者住所カナ"), fx, 8030, 6000, 80, ImeKatakana);
+    patientKana->hide();
+    caption(QStringLiteral("×フリガナ"), lx + 700, 8030, 900)->hide();
+    QLineEdit *patientPhone = line(QStringLiteral("患者電話番号"), fx, 8030, 2400, 0, 18, ImeModeDisabled);
+    auto *clear = new QPushButton(QStringLiteral("内容消去"), this);
+    clear->setObjectName(QStringLiteral("Cmd_内容消去"));
+    clear->setGeometry(twipsRect(fx + 2500, 8030, 1200, 330));
+    connect(clear, &QPushButton::clicked, this, &InsuranceFrm::clearPatientAddress);
+
+    connect(m_number, &QLineEdit::textChanged, this, [this](const QString &text) {
+        // The late-elderly mirror: the main window's number follows this one.
+        auto *main = qobject_cast<QLineEdit *>(mainControl(QStringLiteral("保険者番号")));
+        if (main && main->isEnabled() && main->text() != text)
+            main->setText(text);
+    });
+
+    QList<QWidget *> chain{symbol, cardNo, insured, insuredKana, male, female, birthEra};
+    chain << birth << zip << address << addressKana << phone << qual << exp << employer << employerAddress
+          << m_number << m_name << insurerAddress << patientZip << patientAddress << patientPhone;
+    installEnterFocusChain(chain);
+    for (QWidget *w : chain)
+        w->installEventFilter(this); // again after the chain: the page's keys come first
+    for (QComboBox *c : {qualEra, expEra})
+        c->installEventFilter(this);
+    Q_UNUSED(qualEra);
+    Q_UNUSED(expEra);
+}
+
+void InsuranceFrm::buildChart()
+{
+    auto *frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("Frame_人体図"));
+    frame->setFrameShape(QFrame::Box);
+    frame->setGeometry(twipsRect(8370, 1065, 6750, 5520));
+    auto *picture = new BodyPicture(frame);
+    picture->setObjectName(QStringLiteral("人体図"));
+    picture->setGeometry(twipsRect(1755, 225, 4695, 5190));
+    QFont bold = font();
+    bold.setBold(true);
+    for (const auto &[text, x] : {std::pair{QStringLiteral("右"), 2070}, {QStringLiteral("左"), 3405},
+                                  {QStringLiteral("左"), 4425}, {QStringLiteral("右"), 5880}}) {
+        auto *side = new QLabel(text, frame);
+        side->setGeometry(twipsRect(x, 420, 300, 300));
+        side->setFont(bold);
+        QPalette p = side->palette();
+        p.setColor(QPalette::WindowText, bgrColor(Navy));
+        side->setPalette(p);
+    }
+    for (const ChartPart &part : chartParts()) {
+        const QString name = QString::fromUtf16(part.name);
+        auto *first = new QCheckBox(QString::fromUtf16(part.caption), frame);
+        first->setObjectName(QStringLiteral("Chk_") + name);
+        first->setGeometry(twipsRect(210, part.top, 1080, 300));
+        auto *second = new QCheckBox(QStringLiteral(" "), frame);
+        second->setObjectName(QStringLiteral("Chk_") + name + QStringLiteral("2"));
+        second->setGeometry(twipsRect(1305, name == QStringLiteral("前体幹") ? part.top : part.top - 15, 400, 300));
+        second->setEnabled(false);
+        for (QCheckBox *b : {first, second}) {
+            QPalette p = b->palette();
+            p.setColor(QPalette::WindowText, bgrColor(Navy));
+            b->setPalette(p);
+        }
+        auto *shape = new BodyShape(frame);
+        shape->setObjectName(QStringLiteral("Shape_") + name);
+        shape->setGeometry(twipsRect(part.x, part.y, part.w, part.h));
+        shape->raise();
+        for (QCheckBox *b : {first, second})
+            connect(b, &QCheckBox::toggled, this, [first, second, shape] { PaintBodyPart(first, second, shape); });
+    }
+}
+
+void InsuranceFrm::PaintBodyPart(QCheckBox *first, QCheckBox *second, BodyShape *shape)
+{
+    if (first->isChecked() && second->isChecked())
+        shape->setLook(bgrColor(0x0040C0), bgrColor(0x0040C0), true);
+    else if (first->isChecked())
+        shape->setLook(bgrColor(Navy), bgrColor(Navy), true);
+    else if (second->isChecked())
+        shape->setLook(bgrColor(0x008000), bgrColor(0x008000), true);
+    else
+        shape->setLook(bgrColor(Navy), shape->fillColour(), false);
+}
+
+void InsuranceFrm::attach(Database &month, Database *work, QWidget *mainWindow)
+{
+    m_month = &month;
+    m_work = work;
+    m_main = mainWindow;
+    auto fill = [this](const QString &name, const QList<EraItem> &eras) {
+        auto *c = control<QComboBox>(name);
+        auto *twin = control<QComboBox>(name + QStringLiteral("CD"));
+        for (const EraItem &e : eras) {
+            c->addItem(e.first);
+            twin->addItem(e.second);
+        }
+        c->setCurrentIndex(-1);
+    };
+    fill(QStringLiteral("年号"), allEras(month));
+    const QList<EraItem> used = erasByFlag(month, QStringLiteral("使用FLG"));
+    fill(QStringLiteral("資格取得年号"), used);
+    fill(QStringLiteral("有効期限年号"), used);
+    auto *symbol = control<QComboBox>(QStringLiteral("被保険者証記号"));
+    symbol->addItems(cardSymbols(month));
+    symbol->setCurrentIndex(-1);
+    control<QComboBox>(QStringLiteral("資格取得年号"))->setCurrentIndex(0);
+    control<QComboBox>(QStringLiteral("有効期限年号"))->setCurrentIndex(0);
+}
+
+QWidget *InsuranceFrm::mainControl(const QString &name) const
+{
+    return m_main ? m_main->findChild<QWidget *>(name) : nullptr;
+}
+
+bool InsuranceFrm::lateElderly() const
+{
+    auto *flag = qobject_cast<QLabel *>(mainControl(QStringLiteral("老保FLG")));
+    return flag && flag->text() == QStringLiteral("1");
+}
+
+void InsuranceFrm::showEngineText(const DbError &error)
+{
+    MessageService::show(QString::fromUtf8(error.what()), QStringLiteral("エラー"), MsgIcon::Exclamation,
+                         MsgButtons::Ok, 1, this);
+}
+
+void InsuranceFrm::insurerEnter()
+{
+    if (!lateElderly() && !m_number->text().trimmed().isEmpty() && m_name->toPlainText().trimmed().isEmpty())
+        insurerLookup();
+    else
+        m_name->setFocus();
+}
+
+void InsuranceFrm::insurerSearch()
+{
+    if (lateElderly()) {
+        MessageService::show(QStringLiteral("保険種別が[後期高齢者]の時は、保険者番号を検索できません。\r\n"
+                                            "（受療者票画面／後期高齢者より指定して下さい）"),
+                             QStringLiteral("検索画面"), MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
+        m_number->setFocus();
+        return;
+    }
+    if (!m_month)
+        return;
+    PickedKey().clear();
+    auto *kind = qobject_cast<QComboBox *>(mainControl(QStringLiteral("保険種別")));
+    const QString picked = NO_Hoken_Frm::pick(*m_month, kind ? kind->currentText() : QString(), this);
+    QApplication::processEvents();
+    if (picked.isEmpty()) {
+        m_number->setFocus();
+        return;
+    }
+    m_number->setText(picked);
+    insurerLookup();
+}
+
+void InsuranceFrm::insurerLookup()
+{
+    if (m_month) {
+        try {
+            const std::optional<StoredRow> row = readRow(*m_month, QStringLiteral("M_保険者番号"),
+                                                         QStringLiteral("保険者番号"), m_number->text().trimmed());
+            QWidget *mainNumber = mainControl(QStringLiteral("保険者番号"));
+            if (row && !(mainNumber && mainNumber->isEnabled())) {
+                m_name->setPlainText(storedText(row->value(QStringLiteral("保険者名"))));
+                control<QPlainTextEdit>(QStringLiteral("保険者所在地"))
+                    ->setPlainText(storedText(row->value(QStringLiteral("所在地"))));
+            }
+        } catch (const DbError &e) {
+            showEngineText(e);
+        }
+    }
+    m_name->setFocus();
+}
+
+namespace {
+
+QString zipBox(bool patient) { return patient ? QStringLiteral("患者郵便番号") : QStringLiteral("郵便番号"); }
+QString addressBox(bool patient) { return patient ? QStringLiteral("患者住所") : QStringLiteral("住所"); }
+QString kanaBox(bool patient) { return patient ? QStringLiteral("患者住所カナ") : QStringLiteral("住所カナ"); }
+
+} // namespace
+
+void InsuranceFrm::postalEnter(bool patient)
+{
+    const bool eight = control<QLineEdit>(zipBox(patient))->text().trimmed().size() == 8;
+    const bool someEmpty = control<QPlainTextEdit>(addressBox(patient))->toPlainText().trimmed().isEmpty()
+                           || control<QPlainTextEdit>(kanaBox(patient))->toPlainText().trimmed().isEmpty();
+    if (eight && someEmpty)
+        postalLookup(patient);
+    else
+        control<QWidget>(addressBox(patient))->setFocus();
+}
+
+void InsuranceFrm::postalSearch(bool patient)
+{
+    auto *zip = control<QLineEdit>(zipBox(patient));
+    if (!m_work)
+        return;
+    PickedKey().clear();
+    const QString picked = NO_Zip_Frm::pick(*m_work, this);
+    QApplication::processEvents();
+    if (picked.isEmpty()) {
+        zip->setFocus();
+        return;
+    }
+    zip->setText(picked);
+    postalLookup(patient);
+}
+
+void InsuranceFrm::postalLookup(bool patient)
+{
+    if (m_work) {
+        try {
+            if (const std::optional<StoredRow> row = readRow(*m_work, QStringLiteral("M_郵便番号"),
+                                                             QStringLiteral("郵便番号"),
+                                                             control<QLineEdit>(zipBox(patient))->text())) {
+                control<QPlainTextEdit>(addressBox(patient))
+                    ->setPlainText(storedText(row->value(QStringLiteral("住所"))));
+                if (!patient)
+                    control<QPlainTextEdit>(kanaBox(patient))
+                        ->setPlainText(storedText(row->value(QStringLiteral("住所ﾌﾘｶﾞﾅ"))));
+            }
+        } catch (const DbError &e) {
+            showEngineText(e);
+        }
+    }
+    control<QWidget>(addressBox(patient))->setFocus();
+}
+
+void InsuranceFrm::clearPatientAddress()
+{
+    if (MessageService::show(QStringLiteral("患者住所の内容を消去しますが、よろしいですか？"),
+                             QStringLiteral("患者住所 内容消去"), MsgIcon::Question, MsgButtons::YesNo, 1, this)
+        == MsgResult::Yes) {
+        control<QLineEdit>(QStringLiteral("患者郵便番号"))->clear();
+        control<QPlainTextEdit>(QStringLiteral("患者住所"))->clear();
+        control<QPlainTextEdit>(QStringLiteral("患者住所カナ"))->clear();
+        control<QLineEdit>(QStringLiteral("患者電話番号"))->clear();
+    }
+    control<QWidget>(QStringLiteral("患者郵便番号"))->setFocus();
+}
+
+bool InsuranceFrm::eventFilter(QObject *watched, QEvent *event)
+{
+    // The frame's page keys first.
+    if (SheetPage::eventFilter(watched, event))
+        return true;
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    const QString name = watched->objectName();
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (key->key() == Qt::Key_Escape) {
+        control<QWidget>(QStringLiteral("被保険者証記号"))->setFocus();
+        return true;
+    }
+    if (key->key() == Qt::Key_F1) {
+        if (name == QStringLiteral("保険者番号"))
+            insurerSearch();
+        else if (name == QStringLiteral("郵便番号") || name == QStringLiteral("患者郵便番号"))
+            postalSearch(name == QStringLiteral("患者郵便番号"));
+        return name == QStringLiteral("保険者番号") || name.endsWith(QStringLiteral("郵便番号"));
+    }
+    if (key->key() == Qt::Key_Delete && name == QStringLiteral("年号")) {
+        control<QComboBox>(QStringLiteral("年号"))->setCurrentIndex(-1);
+        return true;
+    }
+    if (!enter)
+        return false;
+    if (name == QStringLiteral("保険者番号")) {
+        insurerEnter();
+        return true;
+    }
+    if (name == QStringLiteral("郵便番号") || name == QStringLiteral("患者郵便番号")) {
+        postalEnter(name == QStringLiteral("患者郵便番号"));
+        return true;
+    }
+    if (name == QStringLiteral("被保険者カナ")) {
+        auto *female = control<QRadioButton>(QStringLiteral("Opt_女性"));
+        (female->isChecked() ? female : control<QRadioButton>(QStringLiteral("Opt_男性")))->setFocus();
+        return true;
+    }
+    if (name == QStringLiteral("Opt_男性") || name == QStringLiteral("Opt_女性")) {
+        control<QWidget>(QStringLiteral("年号"))->setFocus();
+        return true;
+    }
+    if (name == QStringLiteral("年号") || name == QStringLiteral("資格取得年号") || name == QStringLiteral("有効期限年号")) {
+        control<QWidget>(name.chopped(1))->setFocus();
+        return true;
+    }
+    if (name == QStringLiteral("電話番号")) {
+        control<QWidget>(QStringLiteral("資格取得年"))->setFocus();
+        return true;
+    }
+    if (name == QStringLiteral("資格取得日")) {
+        control<QWidget>(QStringLiteral("有効期限年"))->setFocus();
+        return true;
+    }
+    return false;
+}
+
+void InsuranceFrm::fillCard(const StoredRow &row)
+{
+    auto setLine = [&](const QString &name, const QString &column) {
+        control<QLineEdit>(name)->setText(storedText(row.value(column)));
+    };
+    auto setBox = [&](const QString &name, const QString &column) {
+        control<QPlainTextEdit>(name)->setPlainText(storedText(row.value(column)));
+    };
+    auto setEra = [&](const QString &name, const QString &column) {
+        const qint64 code = storedNumber(row.value(column));
+        auto *c = control<QComboBox>(name);
+        if (code == 0) {
+            if (name == QStringLiteral("年号"))
+                c->setCurrentIndex(-1);
+            return;
+        }
+        c->setCurrentIndex(control<QComboBox>(name + QStringLiteral("CD"))->findText(QString::number(code)));
+    };
+    auto setNumber = [&](const QString &name, const QString &column) {
+        if (const qint64 n = storedNumber(row.value(column)))
+            control<QLineEdit>(name)->setText(QString::number(n));
+    };
+    auto setDate = [&](const QString &prefix, const QString &column) {
+        setEra(prefix + QStringLiteral("年号"), column + QStringLiteral("（年号）"));
+        setNumber(prefix + QStringLiteral("年"), column + QStringLiteral("（年）"));
+        setNumber(prefix + QStringLiteral("月"), column + QStringLiteral("（月）"));
+        setNumber(prefix + QStringLiteral("日"), column + QStringLiteral("（日）"));
+    };
+    control<QComboBox>(QStringLiteral("被保険者証記号"))->setEditText(storedText(row.value(QStringLiteral("被保険者証記号"))));
+    setLine(QStringLiteral("被保険者証番号"), QStringLiteral("被保険者証番号"));
+    setLine(QStringLiteral("被保険者名"), QStringLiteral("被保険者名"));
+    setLine(QStringLiteral("被保険者カナ"), QStringLiteral("被保険者ｶﾅ"));
+    (storedNumber(row.value(QStringLiteral("性別"))) == 1 ? control<QRadioButton>(QStringLiteral("Opt_女性"))
+                                                          : control<QRadioButton>(QStringLiteral("Opt_男性")))
+        ->setChecked(true);
+    setDate(QString(), QStringLiteral("生年月日"));
+    setLine(QStringLiteral("郵便番号"), QStringLiteral("郵便番号"));
+    setBox(QStringLiteral("住所"), QStringLiteral("住所"));
+    setBox(QStringLiteral("住所カナ"), QStringLiteral("住所ｶﾅ"));
+    setLine(QStringLiteral("電話番号"), QStringLiteral("電話番号"));
+    setDate(QStringLiteral("資格取得"), QStringLiteral("資格取得"));
+    setDate(QStringLiteral("有効期限"), QStringLiteral("有効期限"));
+    setBox(QStringLiteral("事業所の名称"), QStringLiteral("事業所の名称"));
+    setBox(QStringLiteral("事業所の所在地"), QStringLiteral("事業所の所在地"));
+    // Only a late-elderly sheet's stored number goes onto the main window too.
+    const QString number = storedText(row.value(QStringLiteral("保険者番号")));
+    auto *kind = qobject_cast<QComboBox *>(mainControl(QStringLiteral("保険種別")));
+    auto *mainNumber = qobject_cast<QLineEdit *>(mainControl(QStringLiteral("保険者番号")));
+    if (kind && mainNumber && kind->currentText() == QStringLiteral("後期高齢者"))
+        mainNumber->setText(number);
+    {
+        const QSignalBlocker block(m_number); // the mirror follows the kind's rule, not the load
+        m_number->setText(number);
+    }
+    setBox(QStringLiteral("保険者名"), QStringLiteral("保険者名"));
+    setBox(QStringLiteral("保険者所在地"), QStringLiteral("保険者所在地"));
+    setBox(QStringLiteral("患者住所"), QStringLiteral("患者住所"));
+    setBox(QStringLiteral("患者住所カナ"), QStringLiteral("患者住所ｶﾅ"));
+    setLine(QStringLiteral("患者電話番号"), QStringLiteral("患者電話番号"));
+    setLine(QStringLiteral("患者郵便番号"), QStringLiteral("患者郵便番号"));
+}
+
+void InsuranceFrm::fillChart(const StoredRow &row)
+{
+    for (const ChartPart &part : chartParts()) {
+        const QString name = QString::fromUtf16(part.name);
+        for (const QString &column : {name, name + QStringLiteral("2")})
+            control<QCheckBox>(QStringLiteral("Chk_") + column)->setChecked(storedNumber(row.value(column)) == 1);
+    }
 }
 
 } // namespace kb::sheet

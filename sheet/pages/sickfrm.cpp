@@ -5,6 +5,7 @@
 #include "common/pickedkey.h"
 #include "common/textentry.h"
 #include "platform/messageservice.h"
+#include "sheet/pages/pagecontrols.h"
 #include "sheet/save/consentperiod.h"
 
 #include <QApplication>
@@ -23,9 +24,6 @@ namespace kb::sheet {
 
 namespace {
 
-constexpr int ImeOff = 2;
-constexpr int ImeHiragana = 4;
-constexpr int ImeKatakana = 5;
 
 // The eras of the six selectors, with their twins: 初療, 同意, period from and
 // to, previous issue, issue.
@@ -51,7 +49,6 @@ void paintWindowBackground(QWidget *w)
     w->setPalette(p);
 }
 
-QString storedText(const QVariant &v) { return v.isValid() && !v.isNull() ? v.toString() : QString(); }
 
 } // namespace
 
@@ -64,45 +61,18 @@ SickFrm::SickFrm(const QString &monthCaption)
 QLineEdit *SickFrm::lineBox(const QString &name, int left, int top, int width, int limitBytes, int chars, int ime,
                             bool centred)
 {
-    auto *e = new QLineEdit(this);
-    e->setObjectName(name);
-    e->setGeometry(twipsRect(left, top, width, 330));
-    if (limitBytes > 0)
-        setAnsiByteLimit(e, limitBytes);
-    if (chars > 0)
-        e->setMaxLength(chars);
+    QLineEdit *e = addLineBox(this, name, left, top, width, limitBytes, chars, ime);
     if (centred)
         e->setAlignment(Qt::AlignCenter);
-    setImeMode(e, ime);
-    installSelectOnFocus({e});
     return e;
 }
 
 QPlainTextEdit *SickFrm::textBox(const QString &name, int left, int top, int width, int height, int limitBytes)
 {
-    auto *e = new QPlainTextEdit(this);
-    e->setObjectName(name);
-    e->setGeometry(twipsRect(left, top, width, height));
-    e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    e->setTabChangesFocus(true);
-    setAnsiByteLimit(e, limitBytes);
-    setImeMode(e, ImeHiragana);
-    e->installEventFilter(this);
-    return e;
+    return addTextBox(this, name, left, top, width, height, limitBytes, ImeHiragana);
 }
 
-QComboBox *SickFrm::eraSelector(const QString &name, int left, int top)
-{
-    auto *c = new QComboBox(this);
-    c->setObjectName(name);
-    c->setGeometry(twipsRect(left, top, 900, 330));
-    auto *twin = new QComboBox(this);
-    twin->setObjectName(name + QStringLiteral("CD"));
-    twin->hide();
-    connect(c, &QComboBox::currentIndexChanged, twin, &QComboBox::setCurrentIndex);
-    c->installEventFilter(this);
-    return c;
-}
+QComboBox *SickFrm::eraSelector(const QString &name, int left, int top) { return addEraSelector(this, name, left, top); }
 
 void SickFrm::build()
 {
@@ -278,8 +248,7 @@ void SickFrm::build()
           << to.mid(1) << issue << previous.mid(1) << contents << average << state << special << issued.mid(1);
     installEnterFocusChain(chain);
     for (QWidget *w : chain)
-        if (qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QCheckBox *>(w))
-            w->installEventFilter(this); // after the chain: the page's keys come first
+        w->installEventFilter(this); // again after the chain: the page's keys come first
     for (QWidget *w : m_reportGroup) {
         w->setEnabled(false);
         paintBackground(w, 0xE0E0E0);
@@ -509,6 +478,9 @@ void SickFrm::restoreEnlarged(QPlainTextEdit *box)
 
 bool SickFrm::eventFilter(QObject *watched, QEvent *event)
 {
+    // The frame's page keys first.
+    if (SheetPage::eventFilter(watched, event))
+        return true;
     auto *w = qobject_cast<QWidget *>(watched);
     if (event->type() == QEvent::FocusIn) {
         if (auto *box = qobject_cast<QPlainTextEdit *>(watched)) {
@@ -533,7 +505,7 @@ bool SickFrm::eventFilter(QObject *watched, QEvent *event)
             m_illness->setFocus();
         return true;
     }
-    if (key->key() == Qt::Key_F4 && qobject_cast<QPlainTextEdit *>(w)) {
+    if (key->key() == Qt::Key_F4 && !(key->modifiers() & Qt::AltModifier) && qobject_cast<QPlainTextEdit *>(w)) {
         toggleEnlarged(static_cast<QPlainTextEdit *>(w));
         return true;
     }

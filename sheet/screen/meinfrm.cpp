@@ -64,6 +64,7 @@ MeinFrm::MeinFrm(QWidget *parent)
     setFixedSize(twips(15210), twips(10620));
     m_pages = new PageOwner(this, [this] { return 当月度->text(); });
     m_pages->setMonthDb(&m_month);
+    m_pages->setWorkDb(&m_work);
     buildWindow();
     connectRules();
     connectKeys();

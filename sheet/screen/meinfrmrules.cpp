@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -314,7 +315,7 @@ void MeinFrm::prefectureRule()
     if (!都道府県名->isEnabled())
         return;
     const QString pref = 都道府県名->text();
-    m_pages->insurance()->保険者名()->setText(pref.isEmpty() ? QString()
+    m_pages->insurance()->保険者名()->setPlainText(pref.isEmpty() ? QString()
                                                             : pref + QStringLiteral("後期高齢者医療広域連合"));
 }
 

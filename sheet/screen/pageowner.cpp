@@ -54,15 +54,32 @@ SickFrm *PageOwner::sick()
             try {
                 page->loadLists(*m_monthDb);
             } catch (const DbError &e) {
-                // The page stays usable with empty lists; the engine's text says why.
-                MessageService::show(QString::fromUtf8(e.what()), QStringLiteral("エラー"), MsgIcon::Exclamation,
-                                     MsgButtons::Ok, 1, m_main);
+                listsFailed(e);
             }
         }
     }
     return page;
 }
-InsuranceFrm *PageOwner::insurance() { return ensure<InsuranceFrm>(m_insurance); }
+InsuranceFrm *PageOwner::insurance()
+{
+    const bool fresh = !m_insurance;
+    InsuranceFrm *page = ensure<InsuranceFrm>(m_insurance);
+    if (fresh && m_monthDb) {
+        try {
+            page->attach(*m_monthDb, m_workDb, m_main);
+        } catch (const DbError &e) {
+            listsFailed(e);
+        }
+    }
+    return page;
+}
+
+void PageOwner::listsFailed(const DbError &error)
+{
+    // The page stays usable with empty lists; the engine's text says why.
+    MessageService::show(QString::fromUtf8(error.what()), QStringLiteral("エラー"), MsgIcon::Exclamation,
+                         MsgButtons::Ok, 1, m_main);
+}
 PrintFrm *PageOwner::print() { return ensure<PrintFrm>(m_print); }
 
 SheetPage *PageOwner::page(SheetWindow which)

@@ -9,6 +9,7 @@ class QWidget;
 
 namespace kb {
 class Database;
+class DbError;
 }
 
 namespace kb::sheet {
@@ -35,6 +36,8 @@ public:
 
     // The month database the pages read their lists from when they are created.
     void setMonthDb(Database *month) { m_monthDb = month; }
+    // The work database of the postal look-ups of the card page.
+    void setWorkDb(Database *work) { m_workDb = work; }
 
     TechniqueFrm *technique();
     SickFrm *sick();
@@ -56,9 +59,11 @@ private:
     template<typename T> T *ensure(QPointer<SheetPage> &slot);
     QPointer<SheetPage> &slot(SheetWindow which);
     void backToMain(SheetPage *page);
+    void listsFailed(const DbError &error);
 
     QWidget *m_main;
     Database *m_monthDb = nullptr;
+    Database *m_workDb = nullptr;
     std::function<QString()> m_monthCaption;
     QPointer<SheetPage> m_technique;
     QPointer<SheetPage> m_sick;

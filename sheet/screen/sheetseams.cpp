@@ -41,6 +41,8 @@ void runPrepare(size_t i, MeinFrm &window)
         prepareFunctions()[i](window);
     else if (i == 1)
         prepareSickPage(window);
+    else if (i == 2)
+        prepareInsurancePage(window);
 }
 
 } // namespace
@@ -71,6 +73,10 @@ void runLoadStage(LoadStage stage, MeinFrm &window, const QString &patientId)
         f(window, patientId);
     else if (stage == LoadStage::Illness)
         loadIllnessStage(window, patientId);
+    else if (stage == LoadStage::Card)
+        loadCardStage(window, patientId);
+    else if (stage == LoadStage::BodyChart)
+        loadBodyChartStage(window, patientId);
 }
 
 void setLoadStage(LoadStage stage, LoadStageFunction function)

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QPlainTextEdit>
 
 namespace kb::sheet {
 namespace {
@@ -78,14 +79,16 @@ TEST_F(SheetCommands, PagesOpenInPlaceOfTheWindowAndComeBack)
     EXPECT_TRUE(sick->isVisible());
     EXPECT_FALSE(env.window().isVisible());
     EXPECT_EQ(sick->当月度()->text(), QStringLiteral("[ 10月分 ]"));
-    EXPECT_EQ(sick->focusWidget(), sick->傷病名()); // no illness name yet
+    // The loaded sheet names an illness, so the focus starts in the main symptom.
+    ASSERT_FALSE(sick->傷病名()->currentText().trimmed().isEmpty());
+    EXPECT_EQ(sick->focusWidget(), sick->主要症状());
     QTest::keyClick(sick->主要症状(), Qt::Key_F5, Qt::ShiftModifier);
     EXPECT_TRUE(env.window().isVisible());
     EXPECT_FALSE(sick->isVisible());
 
-    sick->傷病名()->setEditText(QStringLiteral("腰痛症"));
+    sick->傷病名()->setEditText(QString());
     env.click(QStringLiteral("Cmd_傷病等"));
-    EXPECT_EQ(sick->focusWidget(), sick->主要症状());
+    EXPECT_EQ(sick->focusWidget(), sick->傷病名());
     QTest::keyClick(sick->主要症状(), Qt::Key_F4, Qt::AltModifier);
     EXPECT_TRUE(env.window().isVisible());
 

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -147,9 +148,9 @@ TEST_F(FieldRules, LateElderlyInsurerMirrorAndLookups)
     ASSERT_TRUE(pages.isLoaded(SheetWindow::Insurance)); // created hidden for the mirror
     InsuranceFrm *card = pages.insurance();
     EXPECT_FALSE(card->isVisible());
-    EXPECT_EQ(card->保険者名()->text(), QStringLiteral("岬野県後期高齢者医療広域連合"));
+    EXPECT_EQ(card->保険者名()->toPlainText(), QStringLiteral("岬野県後期高齢者医療広域連合"));
     env.edit(QStringLiteral("都道府県名"))->clear();
-    EXPECT_EQ(card->保険者名()->text(), QString());
+    EXPECT_EQ(card->保険者名()->toPlainText(), QString());
 
     QLineEdit *number = env.edit(QStringLiteral("保険者番号"));
     QLineEdit *city = env.edit(QStringLiteral("市町村名"));

@@ -1,0 +1,241 @@
+// The insurance-card page and its body chart, over a month and a work database.
+#include "sheet/pages/insurancefrm.h"
+
+#include "platform/messageservice.h"
+#include "testsupport/testsupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace kb;
+using namespace kb::sheet;
+
+namespace {
+
+QColor bgr(unsigned v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }
+
+class InsuranceFrmTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        MessageService::reset();
+        MessageService::setScripted(true);
+        MessageService::setResponder([this](const MessageRequest &r) {
+            messages.append(r.title);
+            return answer;
+        });
+        month = install.openMonth();
+        work = install.openWork();
+        // What the page reads of the main window.
+        main.setObjectName(QStringLiteral("MEIN_Frm"));
+        flag = new QLabel(QStringLiteral("0"), &main);
+        flag->setObjectName(QStringLiteral("老保FLG"));
+        mainNumber = new QLineEdit(&main);
+        mainNumber->setObjectName(QStringLiteral("保険者番号"));
+        mainNumber->setEnabled(false);
+        kind = new QComboBox(&main);
+        kind->setObjectName(QStringLiteral("保険種別"));
+        kind->addItems({QStringLiteral("国民健保"), QStringLiteral("後期高齢者")});
+        page = std::make_unique<InsuranceFrm>(QStringLiteral("[ 5月分 ]"));
+        page->attach(month, &work, &main);
+        page->show();
+        QApplication::setActiveWindow(page.get());
+        (void)QTest::qWaitForWindowActive(page.get());
+    }
+    void TearDown() override { MessageService::reset(); }
+
+    QLineEdit *line(const char *name) const { return page->control<QLineEdit>(QString::fromUtf8(name)); }
+    QPlainTextEdit *box(const char *name) const { return page->control<QPlainTextEdit>(QString::fromUtf8(name)); }
+    QCheckBox *check(const QString &name) const { return page->control<QCheckBox>(name); }
+    BodyShape *shape(const QString &part) const { return page->control<BodyShape>(QStringLiteral("Shape_") + part); }
+    QString focusName() const { return page->focusWidget() ? page->focusWidget()->objectName() : QString(); }
+    void key(const char *name, Qt::Key k)
+    {
+        QWidget *w = page->control<QWidget>(QString::fromUtf8(name));
+        w->setFocus();
+        QTest::keyClick(w, k);
+    }
+    void lateElderly()
+    {
+        flag->setText(QStringLiteral("1"));
+        mainNumber->setEnabled(true);
+        kind->setCurrentIndex(1);
+    }
+
+    test::TestInstall install{QDate(2024, 5, 1)};
+    Database month;
+    Database work;
+    QWidget main;
+    QLabel *flag = nullptr;
+    QLineEdit *mainNumber = nullptr;
+    QComboBox *kind = nullptr;
+    std::unique_ptr<InsuranceFrm> page;
+    QStringList messages;
+    MsgResult answer = MsgResult::Ok;
+};
+
+TEST_F(InsuranceFrmTest, CreatedEmptyWithTheCardErasOnTheirFirstItem)
+{
+    EXPECT_EQ(page->windowTitle(), QStringLiteral("保険証・人体図"));
+    EXPECT_EQ(page->control<QComboBox>(QStringLiteral("資格取得年号"))->currentIndex(), 0);
+    EXPECT_EQ(page->control<QComboBox>(QStringLiteral("有効期限年号CD"))->currentIndex(), 0);
+    EXPECT_EQ(page->control<QComboBox>(QStringLiteral("年号"))->currentIndex(), -1);
+    EXPECT_TRUE(check(QStringLiteral("Chk_前体幹"))->isEnabled());
+    EXPECT_FALSE(check(QStringLiteral("Chk_前体幹2"))->isEnabled());
+    EXPECT_FALSE(box("患者住所カナ")->isVisible());
+}
+
+TEST_F(InsuranceFrmTest, PaintBodyPartFollowsTheTwoBoxes)
+{
+    QCheckBox *first = check(QStringLiteral("Chk_前体幹"));
+    QCheckBox *second = check(QStringLiteral("Chk_前体幹2"));
+    second->setEnabled(true);
+    const struct
+    {
+        bool first, second;
+        unsigned border, fill;
+        bool hatched;
+    } cases[] = {
+        {true, false, 0x800000, 0x800000, true},
+        {true, true, 0x0040C0, 0x0040C0, true},
+        {false, true, 0x008000, 0x008000, true},
+        {false, false, 0x800000, 0x008000, false}, // the fill colour is kept
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << c.second);
+        first->setChecked(c.first);
+        second->setChecked(c.second);
+        EXPECT_EQ(shape(QStringLiteral("前体幹"))->borderColour(), bgr(c.border));
+        EXPECT_EQ(shape(QStringLiteral("前体幹"))->fillColour(), bgr(c.fill));
+        EXPECT_EQ(shape(QStringLiteral("前体幹"))->crossHatched(), c.hatched);
+    }
+    EXPECT_FALSE(shape(QStringLiteral("後腰"))->crossHatched()); // other parts do not change
+}
+
+TEST_F(InsuranceFrmTest, StoredChartIsPaintedWithoutClicks)
+{
+    StoredRow row;
+    row.insert(QStringLiteral("前体幹"), 1);
+    row.insert(QStringLiteral("前体幹2"), 1);
+    row.insert(QStringLiteral("後腰"), 1);
+    row.insert(QStringLiteral("前右足2"), 1);
+    page->fillChart(row);
+    EXPECT_EQ(shape(QStringLiteral("前体幹"))->fillColour(), bgr(0x0040C0));
+    EXPECT_EQ(shape(QStringLiteral("後腰"))->fillColour(), bgr(0x800000));
+    EXPECT_EQ(shape(QStringLiteral("前右足"))->fillColour(), bgr(0x008000));
+    EXPECT_TRUE(shape(QStringLiteral("前右足"))->crossHatched());
+    EXPECT_FALSE(shape(QStringLiteral("後首"))->crossHatched());
+}
+
+TEST_F(InsuranceFrmTest, InsurerEnterLooksUpOnlyAnUnnamedNumber)
+{
+    line("保険者番号")->setText(QStringLiteral("390013"));
+    page->保険者名()->setPlainText(QStringLiteral("手入力"));
+    key("保険者番号", Qt::Key_Return);
+    EXPECT_EQ(page->保険者名()->toPlainText(), QStringLiteral("手入力"));
+    EXPECT_EQ(focusName(), QStringLiteral("保険者名"));
+
+    page->保険者名()->clear();
+    key("保険者番号", Qt::Key_Return);
+    EXPECT_EQ(page->保険者名()->toPlainText(), QStringLiteral("岬野市"));
+    EXPECT_EQ(box("保険者所在地")->toPlainText(), QStringLiteral("岬野県岬野市本町１－１"));
+
+    // An unknown number keeps what the fields hold.
+    page->保険者名()->clear();
+    box("保険者所在地")->setPlainText(QStringLiteral("そのまま"));
+    line("保険者番号")->setText(QStringLiteral("99999999"));
+    key("保険者番号", Qt::Key_Return);
+    EXPECT_EQ(box("保険者所在地")->toPlainText(), QStringLiteral("そのまま"));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(InsuranceFrmTest, LateElderlySheetWarnsOnSearchAndMirrorsTheNumber)
+{
+    lateElderly();
+    key("保険者番号", Qt::Key_F1);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("検索画面")});
+    EXPECT_EQ(focusName(), QStringLiteral("保険者番号"));
+    line("保険者番号")->setText(QStringLiteral("39390015"));
+    EXPECT_EQ(mainNumber->text(), QStringLiteral("39390015"));
+    key("保険者番号", Qt::Key_Return); // Enter never looks up here
+    EXPECT_TRUE(page->保険者名()->toPlainText().isEmpty());
+}
+
+TEST_F(InsuranceFrmTest, PostalEnterNeedsEightCharactersAndAnEmptyText)
+{
+    const struct
+    {
+        const char *code;
+        const char *address;
+        const char *kana;
+        const char *expected;
+    } cases[] = {
+        {"780-0001", "", "", "岬野県岬野市本町"},
+        {"780-000", "", "", ""},
+        {"780-0001", "住所", "ｶﾅ", "住所"},
+        {"780-0001", "住所", "", "岬野県岬野市本町"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        line("郵便番号")->setText(QString::fromUtf8(c.code));
+        box("住所")->setPlainText(QString::fromUtf8(c.address));
+        box("住所カナ")->setPlainText(QString::fromUtf8(c.kana));
+        key("郵便番号", Qt::Key_Return);
+        EXPECT_EQ(box("住所")->toPlainText(), QString::fromUtf8(c.expected));
+        EXPECT_EQ(focusName(), QStringLiteral("住所"));
+    }
+    // The patient's block replaces a typed address and leaves its hidden reading alone.
+    line("患者郵便番号")->setText(QStringLiteral("780-0002"));
+    box("患者住所")->setPlainText(QStringLiteral("手入力の住所"));
+    key("患者郵便番号", Qt::Key_Return);
+    EXPECT_EQ(box("患者住所")->toPlainText(), QStringLiteral("岬野県岬野市駅前通"));
+    EXPECT_TRUE(box("患者住所カナ")->toPlainText().isEmpty());
+    EXPECT_EQ(focusName(), QStringLiteral("患者住所"));
+}
+
+TEST_F(InsuranceFrmTest, ClearingThePatientAddressAsksFirst)
+{
+    line("患者郵便番号")->setText(QStringLiteral("780-0002"));
+    box("患者住所")->setPlainText(QStringLiteral("住所"));
+    answer = MsgResult::No;
+    page->clearPatientAddress();
+    EXPECT_EQ(box("患者住所")->toPlainText(), QStringLiteral("住所"));
+    EXPECT_EQ(focusName(), QStringLiteral("患者郵便番号"));
+    answer = MsgResult::Yes;
+    page->clearPatientAddress();
+    EXPECT_TRUE(box("患者住所")->toPlainText().isEmpty());
+    EXPECT_TRUE(line("患者郵便番号")->text().isEmpty());
+}
+
+TEST_F(InsuranceFrmTest, StoredInsurerNumberReachesTheMainWindowOnlyOnALateElderlySheet)
+{
+    StoredRow row;
+    row.insert(QStringLiteral("保険者番号"), QStringLiteral("39390015"));
+    row.insert(QStringLiteral("保険者名"), QStringLiteral("岬野県後期高齢者医療広域連合"));
+    row.insert(QStringLiteral("性別"), 1);
+    row.insert(QStringLiteral("生年月日（年号）"), 3);
+    row.insert(QStringLiteral("資格取得（年号）"), 0);
+    page->fillCard(row);
+    EXPECT_TRUE(mainNumber->text().isEmpty());
+    EXPECT_EQ(line("保険者番号")->text(), QStringLiteral("39390015"));
+    EXPECT_TRUE(page->control<QWidget>(QStringLiteral("Opt_女性"))->property("checked").toBool());
+    EXPECT_EQ(page->control<QComboBox>(QStringLiteral("年号"))->currentText(), QStringLiteral("昭和"));
+    EXPECT_EQ(page->control<QComboBox>(QStringLiteral("資格取得年号"))->currentIndex(), 0);
+
+    lateElderly();
+    page->fillCard(row);
+    EXPECT_EQ(mainNumber->text(), QStringLiteral("39390015"));
+    EXPECT_EQ(page->保険者名()->toPlainText(), QStringLiteral("岬野県後期高齢者医療広域連合"));
+}
+
+} // namespace
