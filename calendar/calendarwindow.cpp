@@ -1,5 +1,8 @@
 #include "calendar/calendarwindow.h"
 
+#include "calendar/monthsave.h"
+#include "sheet/save/sheetsave.h"
+
 #include "common/apppaths.h"
 #include "common/formparts.h"
 #include "common/monthdb.h"
@@ -1076,11 +1079,61 @@ void CalendarWindow::Cmd_表示切替_Click()
     }
 }
 
+MonthSaveInput CalendarWindow::saveInput() const
+{
+    MonthSaveInput in;
+    in.patientId = patientId();
+    in.cells = dayCells();
+    in.wIndex = wIndex();
+    in.header = headerFields();
+    in.初療年月日 = labelText(QStringLiteral("初療年月日"));
+    in.consentFrom = m_consentFrom;
+    in.consentTo = m_consentTo;
+    in.施術別 = labelText(QStringLiteral("db施術別"));
+    in.施術報告書FLG = labelText(QStringLiteral("施術報告書FLG"));
+    in.currentMonth = m_settings.currentMonthDate;
+    in.practitionerNames = m_settings.PractitionerNames;
+    return in;
+}
+
 void CalendarWindow::Cmd_登録_Click()
 {
-    // The month's save comes with its own checks; until then nothing is written.
-    MessageService::show(QStringLiteral("保存はまだ使用できません。入力内容は保存されていません。"), QStringLiteral("保存"),
-                         MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
+    if (!isLoaded())
+        return;
+    if (MessageService::show(QStringLiteral("この患者データを保存します。よろしいですか？"), QStringLiteral("保存"),
+                             MsgIcon::Question, MsgButtons::YesNo, 1, this)
+        != MsgResult::Yes)
+        return;
+    showProgress(checkingStatusText());
+    const MonthSaveInput in = saveInput();
+    const SaveCheckResult checked = runSaveChecks(in);
+    if (!checked.passed) {
+        showProgress(QString());
+        QWidget *target = nullptr;
+        switch (checked.focus) {
+        case SaveFocus::提出回数: target = m_count; break;
+        case SaveFocus::年: target = m_year; break;
+        case SaveFocus::Chk_返戻: target = m_chkReturn; break;
+        case SaveFocus::施術A: target = m_days.value(checked.dayIndex).a; break;
+        case SaveFocus::施術者番号: target = m_days.value(checked.dayIndex).number; break;
+        case SaveFocus::FirstMark: target = firstMark(); break;
+        case SaveFocus::None: break;
+        }
+        if (target)
+            target->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const QString error =
+        saveMonthRows(m_month, in, checked,
+                      {m_settings.CurrentInstitutionId.toInt(), m_settings.currentEraCode()},
+                      [this](const QString &text) { showProgress(text); });
+    if (!error.isEmpty()) {
+        MessageService::show(sheet::saveErrorText(error), QStringLiteral("エラー"), MsgIcon::Exclamation,
+                             MsgButtons::Ok, 1, this);
+        return;
+    }
+    showProgress(QString());
+    画面クリア();
 }
 
 void CalendarWindow::Cmd_金額確認_Click()

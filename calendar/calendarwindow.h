@@ -23,6 +23,8 @@ class QTableWidget;
 
 namespace kb::calendar {
 
+struct MonthSaveInput;
+
 // The month's header fields as they stand on screen.
 struct HeaderFields
 {
@@ -80,6 +82,8 @@ public:
     // The day cells 0..w_INDEX as the controls hold them.
     QList<sheet::DayCell> dayCells() const;
     HeaderFields headerFields() const;
+    // The save's view of the window.
+    MonthSaveInput saveInput() const;
     Database &monthDb() { return m_month; }
     Database &workDb() { return m_work; }
     // Status-bar progress text ("" clears it); the text paints at once.

@@ -298,15 +298,20 @@ TEST(FlagsTest, BatchBoxResetAndCommandsNotYetAvailable)
     EXPECT_EQ(w->labelText(QStringLiteral("施術日数")), QStringLiteral("0"));
     EXPECT_EQ(back(dayControl(w, "日", 0)), bgrColor(0xFFFFFF));
 
-    // Save (button and F12) and the amount check say they are not available and write nothing.
+    // Save (button and F12) asks first; answered No, nothing is written. The amount check is not available yet.
     const QVariant before = env.db().scalar(QStringLiteral("SELECT 施術1 + 施術2 FROM [E_受療者票（施術）]")).value();
     MessageService::clearShown();
+    MessageService::queueAnswer(MsgResult::No);
     control<QPushButton>(w, QStringLiteral("Cmd_登録"))->click();
+    MessageService::queueAnswer(MsgResult::No);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F12);
     control<QPushButton>(w, QStringLiteral("Cmd_金額確認"))->click();
-    ASSERT_EQ(MessageService::shown().size(), 3);
-    for (const MessageRequest &m : MessageService::shown())
-        EXPECT_TRUE(m.text.contains(QStringLiteral("まだ使用できません"))) << qPrintable(m.text);
+    const QList<MessageRequest> shown = MessageService::shown();
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown[0].title, QStringLiteral("保存"));
+    EXPECT_EQ(shown[1].title, QStringLiteral("保存"));
+    EXPECT_TRUE(shown[2].text.contains(QStringLiteral("まだ使用できません"))) << qPrintable(shown[2].text);
+    EXPECT_TRUE(w->isLoaded());
     EXPECT_EQ(env.db().scalar(QStringLiteral("SELECT 施術1 + 施術2 FROM [E_受療者票（施術）]")).value(), before);
     EXPECT_EQ(before.toInt(), 2);
 }

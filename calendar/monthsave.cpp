@@ -1,0 +1,266 @@
+#include "calendar/monthsave.h"
+
+#include "common/eradate.h"
+#include "platform/messageservice.h"
+#include "sheet/save/sheetsave.h"
+
+#include <QRegularExpression>
+
+namespace kb::calendar {
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+
+bool treated(const sheet::DayCell &c) { return c.施術A || c.施術B; }
+
+int firstTreatedDay(const MonthSaveInput &in)
+{
+    for (int i = 0; i < in.cells.size(); ++i)
+        if (treated(in.cells[i]))
+            return i + 1;
+    return 0;
+}
+
+int lastTreatedDay(const MonthSaveInput &in)
+{
+    for (int i = int(in.cells.size()) - 1; i >= 0; --i)
+        if (treated(in.cells[i]))
+            return i + 1;
+    return 0;
+}
+
+SaveCheckResult fail(const QString &text, const QString &title, SaveFocus focus, int dayIndex = -1)
+{
+    MessageService::show(text, title, MsgIcon::Critical, MsgButtons::Ok, 1);
+    SaveCheckResult r;
+    r.focus = focus;
+    r.dayIndex = dayIndex;
+    return r;
+}
+
+// A Yes/No question with No preselected; true for Yes.
+bool confirm(const QString &text, const QString &title, MsgIcon icon)
+{
+    return MessageService::show(text, title, icon, MsgButtons::YesNo, 2) == MsgResult::Yes;
+}
+
+QString yyyymm(const QDate &d) { return d.toString(QStringLiteral("yyyyMM")); }
+
+QString consentQuestion(const QString &first, const QString &period)
+{
+    return first + CrLf + QStringLiteral("このまま保存してもよろしいですか？") + CrLf + period + CrLf + CrLf
+           + QStringLiteral("[はい]で保存、[いいえ]で戻ります。");
+}
+
+const QString ConsentTitle = QStringLiteral("要加療期間　確認");
+const QString TallyTitle = QStringLiteral("集計月度　不正");
+const QString TallyText = QStringLiteral("[集計月度]を確認してください。");
+
+} // namespace
+
+std::optional<int> submissionCount(const QString &text)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,3}$"));
+    if (!digits.match(text).hasMatch())
+        return std::nullopt;
+    const int n = text.toInt();
+    if (n < 1)
+        return std::nullopt;
+    return n;
+}
+
+SaveCheckResult runSaveChecks(const MonthSaveInput &in)
+{
+    // 1. Submission count.
+    const std::optional<int> count = submissionCount(in.header.提出回数);
+    if (!count)
+        return fail(QStringLiteral("[提出回数]を確認してください。"), QStringLiteral("提出回数　不正"),
+                    SaveFocus::提出回数);
+
+    const int first = firstTreatedDay(in);
+    const int last = lastTreatedDay(in);
+    const QString dayTitle = QStringLiteral("施術日　不正");
+
+    // 2. First treated day against a first visit in this month.
+    const QDate firstVisit = dateFromStored(in.初療年月日);
+    if (firstVisit.isValid() && yyyymm(firstVisit) == yyyymm(in.currentMonth) && first > 0) {
+        const int f = firstVisit.day();
+        if (f > first)
+            return fail(QStringLiteral("[施術日]を確認してください。") + CrLf
+                            + QStringLiteral("[初療年月日]より以前の日付が選択されています。"),
+                        dayTitle, SaveFocus::FirstMark);
+        if (f != first
+            && !confirm(QStringLiteral("[初療年月日]と[初回施術日]が一致しません。よろしいですか？"), dayTitle,
+                        MsgIcon::Question)) {
+            SaveCheckResult r;
+            r.focus = SaveFocus::FirstMark;
+            return r;
+        }
+    }
+
+    // 3. Tally month.
+    bool ok = false;
+    const int year = in.header.年.trimmed().toInt(&ok);
+    const QString yearText = ok ? QString::number(year) : in.header.年.trimmed();
+    const int monthNumber = in.header.月.trimmed().toInt(&ok);
+    const QString monthText =
+        ok ? QStringLiteral("%1").arg(monthNumber, 2, 10, QLatin1Char('0')) : in.header.月.trimmed();
+    const QString tallyText = in.header.era + yearText + QLatin1Char('/') + monthText + QStringLiteral("/01");
+    if (in.header.era.isEmpty() || !IsEraDate(tallyText))
+        return fail(TallyText, TallyTitle, SaveFocus::年);
+    const std::optional<QDate> tally = ParseEraDate(tallyText, true);
+    if (!tally)
+        return fail(TallyText + CrLf + QStringLiteral("（元号を確認してください）"), TallyTitle, SaveFocus::年);
+    const QDate tallyMonth(tally->year(), tally->month(), 1);
+    const int m = (tallyMonth.year() - in.currentMonth.year()) * 12 + tallyMonth.month() - in.currentMonth.month();
+    if (m < 0)
+        return fail(TallyText + CrLf + QStringLiteral("（過去月度に対しての設定はできません）"), TallyTitle,
+                    SaveFocus::年);
+    if (m > 8)
+        return fail(TallyText + CrLf + QStringLiteral("設定できるのは８ヶ月間（")
+                        + FormatEra(in.currentMonth.addMonths(8), QStringLiteral("ggge年m月")).value_or(QString())
+                        + QStringLiteral("まで）です。"),
+                    TallyTitle, SaveFocus::年);
+
+    // 4. No return to the current month.
+    if (in.header.返戻 && m == 0)
+        return fail(QStringLiteral("[返戻チェック]を確認してください。") + CrLf
+                        + QStringLiteral("（当月への返戻は行えません）"),
+                    QStringLiteral("返戻チェック　不正"), SaveFocus::Chk_返戻);
+
+    const QString treatmentTitle = QStringLiteral("施術　不正");
+    // 5. Deformity correction only with massage, from December 2020 on.
+    if (in.施術別 == QLatin1String("0") && in.currentMonth >= QDate(2020, 12, 1)) {
+        for (int i = 0; i < in.cells.size(); ++i) {
+            if (in.cells[i].施術B && !in.cells[i].施術A)
+                return fail(QStringLiteral("[変形徒手矯正術]を確認してください。（%1日）").arg(i + 1) + CrLf
+                                + QStringLiteral("※マッサージが選択されていません。"),
+                            treatmentTitle, SaveFocus::施術A, i);
+        }
+    }
+
+    // 6. Practitioner numbers: 9, or a number whose practitioner is named.
+    for (int i = 0; i < in.cells.size(); ++i) {
+        const QString text = in.cells[i].施術者番号;
+        if (text.isEmpty() || text == QLatin1String("9"))
+            continue;
+        const int n = text.toInt(&ok);
+        if (!ok || n < 0 || n > 8 || in.practitionerNames[size_t(n)].isEmpty())
+            return fail(QStringLiteral("[施術者番号]を確認してください。（%1日）").arg(i + 1), treatmentTitle,
+                        SaveFocus::施術者番号, i);
+    }
+
+    SaveCheckResult back;
+    back.focus = SaveFocus::FirstMark;
+    // 7. Consent period, start.
+    const QDate from = dateFromStored(in.consentFrom);
+    if (first > 0 && from.isValid()) {
+        const QString now = yyyymm(in.currentMonth), start = yyyymm(from);
+        if ((now < start || (now == start && from.day() > first))
+            && !confirm(consentQuestion(QStringLiteral("施術日が [要加療期間]未満の日が選択されています。"),
+                                        QStringLiteral("（要加療期間＝")
+                                            + FormatEra(from, QStringLiteral("ggge年m月d日")).value_or(QString())
+                                            + QStringLiteral("より）")),
+                        ConsentTitle, MsgIcon::Exclamation))
+            return back;
+    }
+
+    // 8. Consent period, end.
+    if (last > 0) {
+        const QString over = QStringLiteral("施術日が[要加療期間]を超えています。");
+        const QDate to = dateFromStored(in.consentTo);
+        if (to.isValid()) {
+            const QString now = yyyymm(in.currentMonth), end = yyyymm(to);
+            if ((now > end || (now == end && to.day() < last))
+                && !confirm(consentQuestion(over, QStringLiteral("（要加療期間＝")
+                                                      + FormatEra(to, QStringLiteral("ggge年m月d日")).value_or(QString())
+                                                      + QStringLiteral("）")),
+                            ConsentTitle, MsgIcon::Exclamation))
+                return back;
+        } else if (!confirm(consentQuestion(over, QStringLiteral("（要加療期間が設定されていません）")), ConsentTitle,
+                            MsgIcon::Exclamation)) {
+            return back;
+        }
+    }
+
+    // 9. An issued treatment report needs a treated day.
+    if (in.施術報告書FLG == QLatin1String("1") && first == 0)
+        return fail(QStringLiteral("[施術報告書]が交付されているため、施術無しの登録はできません。") + CrLf
+                        + QStringLiteral("先に「交付無し」に設定してください"),
+                    QStringLiteral("交付日　不正"), SaveFocus::FirstMark);
+
+    SaveCheckResult r;
+    r.passed = true;
+    r.tallyMonth = tallyMonth;
+    r.count = *count;
+    return r;
+}
+
+ReceiptDate receiptDateOf(const MonthSaveInput &in)
+{
+    ReceiptDate r;
+    const int last = lastTreatedDay(in);
+    if (last == 0)
+        return r;
+    r.year = QString::number(FormatEra(in.currentMonth, QStringLiteral("e")).value_or(QString()).toInt());
+    r.month = QString::number(in.currentMonth.month());
+    r.day = QString::number(last);
+    return r;
+}
+
+QString sheetGoneText() { return QStringLiteral("この受療者票は登録されていません（削除された可能性があります）。"); }
+
+QString checkingStatusText() { return QStringLiteral("※※　来院暦チェック中  ※※"); }
+QString insertingStatusText() { return QStringLiteral("※※　施術データ 登録中  ※※"); }
+QString updatingStatusText() { return QStringLiteral("※※　一括出力フラグ 登録中  ※※"); }
+
+QString saveMonthRows(Database &month, const MonthSaveInput &in, const SaveCheckResult &checked,
+                      const MonthSaveTarget &target, const std::function<void(const QString &)> &status)
+{
+    auto show = [&status](const QString &text) {
+        if (status)
+            status(text);
+    };
+    const ReceiptDate receipt = receiptDateOf(in);
+    const QString id = in.patientId.trimmed();
+    try {
+        Transaction tx(month);
+        InTransaction = true;
+        try {
+            show(sheet::clearingStatusText());
+            month.exec(QStringLiteral("DELETE FROM \"E_受療者票（施術）\" WHERE 患者ID=?"), id);
+            month.exec(QStringLiteral("DELETE FROM \"E_受療者票（往療順）\" WHERE 患者ID=?"), id);
+            show(insertingStatusText());
+            sheet::insertDayRows(month, sheet::buildDayRows(in.patientId, in.cells, in.wIndex));
+            show(updatingStatusText());
+            const int changed = month.exec(
+                QStringLiteral("UPDATE \"E_受療者票\" SET 機関ID=?, 集計月度=?, レセプト回数=?, 返戻FLG=?, "
+                               "初検料FLG=?, 一括出力FLG=?, \"領収書（年号）\"=?, \"領収書（年）\"=?, "
+                               "\"領収書（月）\"=?, \"領収書（日）\"=? WHERE 患者ID=?"),
+                target.institutionId, checked.tallyMonth, checked.count, in.header.返戻 ? 1 : 0,
+                in.header.初検料なし ? 1 : 0, in.header.一括出力 ? 1 : 0, target.eraCode, receipt.year,
+                receipt.month, receipt.day, in.patientId);
+            if (changed == 0) {
+                // The sheet was deleted meanwhile: keep no orphan calendar rows.
+                InTransaction = false;
+                tx.rollback();
+                return sheetGoneText();
+            }
+            InTransaction = false;
+            tx.commit();
+        } catch (const DbError &) {
+            if (InTransaction) {
+                InTransaction = false;
+                tx.rollback();
+            }
+            throw;
+        }
+    } catch (const DbError &e) {
+        InTransaction = false;
+        return e.message().isEmpty() ? QStringLiteral("データベースエラー") : e.message();
+    }
+    return {};
+}
+
+} // namespace kb::calendar
