@@ -1,5 +1,6 @@
 #include "calendar/calendarwindow.h"
 
+#include "calendar/amountcheck.h"
 #include "calendar/monthsave.h"
 #include "sheet/save/sheetsave.h"
 
@@ -1138,8 +1139,24 @@ void CalendarWindow::Cmd_登録_Click()
 
 void CalendarWindow::Cmd_金額確認_Click()
 {
-    MessageService::show(QStringLiteral("金額確認はまだ使用できません。"), QStringLiteral("金額確認"),
-                         MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
+    if (!isLoaded())
+        return;
+    AmountCheckInput in;
+    in.patientId = patientId();
+    in.patientName = labelText(QStringLiteral("患者名"));
+    for (auto it = m_labels.cbegin(); it != m_labels.cend(); ++it)
+        in.labels.insert(it.key(), it.value()->text());
+    in.cells = dayCells();
+    in.初検料なし = m_chkFirst->isChecked();
+    in.places = m_places;
+    in.currentMonth = m_settings.currentMonthDate;
+    in.reportFeeUnit = m_settings.ReportFeeUnit;
+    in.往療基準距離 = m_settings.往療基準距離;
+    in.monthRoundingMode = m_settings.MonthRoundingMode;
+    const QString error = runAmountCheck(m_month, in, [this](const QString &text) { showProgress(text); }, this);
+    if (!error.isEmpty())
+        MessageService::show(QStringLiteral("金額確認ができませんでした。\r\n【エラー内容】") + error,
+                             QStringLiteral("金額確認"), MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
 }
 
 QList<sheet::DayCell> CalendarWindow::dayCells() const

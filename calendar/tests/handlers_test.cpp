@@ -298,19 +298,17 @@ TEST(FlagsTest, BatchBoxResetAndCommandsNotYetAvailable)
     EXPECT_EQ(w->labelText(QStringLiteral("施術日数")), QStringLiteral("0"));
     EXPECT_EQ(back(dayControl(w, "日", 0)), bgrColor(0xFFFFFF));
 
-    // Save (button and F12) asks first; answered No, nothing is written. The amount check is not available yet.
+    // Save (button and F12) asks first; answered No, nothing is written.
     const QVariant before = env.db().scalar(QStringLiteral("SELECT 施術1 + 施術2 FROM [E_受療者票（施術）]")).value();
     MessageService::clearShown();
     MessageService::queueAnswer(MsgResult::No);
     control<QPushButton>(w, QStringLiteral("Cmd_登録"))->click();
     MessageService::queueAnswer(MsgResult::No);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F12);
-    control<QPushButton>(w, QStringLiteral("Cmd_金額確認"))->click();
     const QList<MessageRequest> shown = MessageService::shown();
-    ASSERT_EQ(shown.size(), 3);
+    ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown[0].title, QStringLiteral("保存"));
     EXPECT_EQ(shown[1].title, QStringLiteral("保存"));
-    EXPECT_TRUE(shown[2].text.contains(QStringLiteral("まだ使用できません"))) << qPrintable(shown[2].text);
     EXPECT_TRUE(w->isLoaded());
     EXPECT_EQ(env.db().scalar(QStringLiteral("SELECT 施術1 + 施術2 FROM [E_受療者票（施術）]")).value(), before);
     EXPECT_EQ(before.toInt(), 2);

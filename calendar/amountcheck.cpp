@@ -1,0 +1,187 @@
+#include "calendar/amountcheck.h"
+
+#include "common/apppaths.h"
+#include "fees/claimsubtables.h"
+#include "report/printreport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace kb::calendar {
+
+namespace {
+
+int numberOf(const QMap<QString, QString> &labels, const char *name)
+{
+    return labels.value(QString::fromUtf8(name)).trimmed().toInt();
+}
+
+const QStringList WorkTablesInOrder = {
+    QStringLiteral("R_施術録（裏面）M"),      QStringLiteral("R_施術録（裏面）O"),
+    QStringLiteral("R_レセプト"),             QStringLiteral("R_レセプト（往療）"),
+    QStringLiteral("R_レセプト（施術日）"),   QStringLiteral("R_レセプト（施術内容）"),
+    QStringLiteral("R_レセプト（マッサージ）"), QStringLiteral("R_レセプト（鍼灸）")};
+
+} // namespace
+
+int burdenTenthsOf(const QString &code)
+{
+    const QString c = code.trimmed();
+    if (c == QLatin1String("0"))
+        return 1;
+    if (c == QLatin1String("1") || c == QLatin1String("2"))
+        return 3;
+    if (c == QLatin1String("3") || c == QLatin1String("4"))
+        return 2;
+    return 0;
+}
+
+int feeSetOf(Database &month, const QString &insuranceCode)
+{
+    if (insuranceCode.trimmed().isEmpty())
+        return 0;
+    const std::optional<QVariant> v = month.scalar(
+        QStringLiteral("SELECT 料金FLG FROM M_保険種別 WHERE 保険種別ｺｰﾄﾞ=?"), insuranceCode.trimmed().toInt());
+    return v ? v->toInt() : 0;
+}
+
+void fillFeeInputs(FeeCalcState &state, const AmountCheckInput &in, int 料金FLG)
+{
+    state.clearPatientInputs();
+    state.ReportFee = Money();
+    state.CurrentMonth = in.currentMonth.toString(QStringLiteral("yyyy/MM/dd"));
+    state.往療基準距離 = in.往療基準距離;
+    state.MonthRoundingMode = in.monthRoundingMode;
+    state.ReportFeeUnit = in.reportFeeUnit;
+    const auto &l = in.labels;
+    const bool massage = l.value(QStringLiteral("db施術別")) == QLatin1String("0");
+    if (massage) {
+        state.施術種別 = 0;
+        state.ﾏｯｻｰｼﾞ部位数 = numberOf(l, "dbマ部位数1");
+        const char *set1[] = {"db施術部位_躯幹", "db施術部位_右上肢", "db施術部位_左上肢", "db施術部位_右下肢",
+                              "db施術部位_左下肢"};
+        const char *set2[] = {"db施術部位2_躯幹", "db施術部位2_右上肢", "db施術部位2_左上肢", "db施術部位2_右下肢",
+                              "db施術部位2_左下肢"};
+        for (int k = 0; k < 5; ++k)
+            state.RegionSet1[size_t(k)] = numberOf(l, set1[k]);
+        if (!l.value(QStringLiteral("dbマ部位数2")).trimmed().isEmpty()) {
+            state.ﾏｯｻｰｼﾞ部位数2 = numberOf(l, "dbマ部位数2");
+            for (int k = 0; k < 5; ++k)
+                state.RegionSet2[size_t(k)] = numberOf(l, set2[k]);
+        }
+        if (!l.value(QStringLiteral("db変肢数")).trimmed().isEmpty()) {
+            state.DeformityPresent = 1;
+            state.変形徒手肢数 = numberOf(l, "db変肢数");
+            const char *limbs[] = {"db変形部位_右上肢", "db変形部位_左上肢", "db変形部位_右下肢", "db変形部位_左下肢"};
+            for (int k = 0; k < 4; ++k)
+                state.DeformityLimbs[size_t(k)] = numberOf(l, limbs[k]);
+        }
+        state.温罨法等 = numberOf(l, "db温罨法");
+    } else {
+        state.施術種別 = 1;
+        state.鍼灸施術内容ｺｰﾄﾞ = numberOf(l, "db鍼灸");
+        state.術数 = (state.鍼灸施術内容ｺｰﾄﾞ == 1 || state.鍼灸施術内容ｺｰﾄﾞ == 2) ? 1 : 2;
+        state.電気針FLG = numberOf(l, "db電気針");
+        state.電気温灸器FLG = numberOf(l, "db電気温灸器");
+        state.電気光線器具FLG = numberOf(l, "db電気光線器具");
+    }
+    state.往療種別 = numberOf(l, "db往療");
+    if (l.value(QStringLiteral("施術報告書FLG")) == QLatin1String("1"))
+        state.ReportFee = in.reportFeeUnit;
+    state.BurdenTenths = burdenTenthsOf(l.value(QStringLiteral("負担割合")));
+    state.料金FLG = 料金FLG;
+    const QDate firstVisit = dateFromStored(l.value(QStringLiteral("初療年月日")));
+    if (firstVisit.isValid() && firstVisit.year() == in.currentMonth.year()
+        && firstVisit.month() == in.currentMonth.month())
+        state.FirstVisitDay = firstVisit.day();
+
+    for (int k = 0; k < kVisitPlaceCount; ++k) {
+        const VisitPlace &p = in.places[size_t(k)];
+        state.VisitPlaces[size_t(k)] = {p.name, p.address, p.distance, p.specialArea};
+    }
+    for (int i = 0; i < in.cells.size() && i < kDayCount; ++i) {
+        const sheet::DayCell &c = in.cells[i];
+        DayRecord &d = state.Days[size_t(i)];
+        d.日 = i + 1;
+        if (!c.施術A && !c.施術B)
+            continue;
+        if (c.施術A)
+            d.施術 = c.施術FLG.trimmed().toInt();
+        d.施術B = c.施術B ? 1 : 0;
+        d.温罨 = c.施術C ? 1 : 0;
+        if (!c.前患家名.isEmpty()) {
+            d.前患家名 = c.前患家名;
+            if (c.訪問) {
+                static const QStringList groups = {QStringLiteral("訪１"), QStringLiteral("訪２"),
+                                                   QStringLiteral("訪３"), QStringLiteral("訪４")};
+                d.同一算定 = int(groups.indexOf(c.訪問Caption)) + 1;
+            }
+            for (int k = 0; k < kVisitPlaceCount; ++k) {
+                const kb::VisitPlace &p = state.VisitPlaces[size_t(k)];
+                if (p.前患家名 == c.前患家名) {
+                    d.往療番号 = k;
+                    d.距離 = p.距離;
+                    d.住所 = p.住所;
+                    d.特別地域FLG = p.特別地域FLG;
+                    break;
+                }
+            }
+        }
+        d.往療順 = c.施術者番号.isEmpty() ? 0 : c.施術者番号.toInt();
+        if (state.施術種別 == 1 && c.施術C)
+            ++state.ElectroDayCount;
+    }
+    state.初検料FLG = in.初検料なし ? 1 : 0;
+}
+
+QString runAmountCheck(Database &month, const AmountCheckInput &in,
+                       const std::function<void(const QString &)> &status, QWidget *parent)
+{
+    auto show = [&status](const QString &text) {
+        if (status)
+            status(text);
+    };
+    // A private copy of the work template: the shared Work.mdb belongs to the printing programs.
+    const QString workPath = appPaths().WorkDbPath;
+    const QString templatePath = workPath.left(workPath.lastIndexOf(QLatin1Char('/')) + 1) + QStringLiteral("ZWork.mdb");
+    QTemporaryDir scratchFolder;
+    const QString scratchPath = scratchFolder.filePath(QStringLiteral("金額確認.mdb"));
+    if (!scratchFolder.isValid() || !QFile::copy(templatePath, scratchPath))
+        return QStringLiteral("ワークデータベースを作成できません。(%1)").arg(templatePath);
+    QFile::setPermissions(scratchPath, QFile::ReadOwner | QFile::WriteOwner);
+    try {
+        Database work;
+        work.open(scratchPath, std::nullopt, Database::OpenMode::ReadWrite);
+        FeeCalcState state;
+        fillFeeInputs(state, in, feeSetOf(month, in.labels.value(QStringLiteral("保険種別CD"))));
+        show(QStringLiteral("※※　ワークテーブル クリア中　※※"));
+        for (const QString &table : WorkTablesInOrder)
+            work.exec(QStringLiteral("DELETE FROM ") + quoteIdentifier(table));
+        CalcMonthFees(state, month, work, in.patientId, state.CurrentMonth);
+        BuildClaimSubTables(state, work, in.patientId);
+        work.exec(QStringLiteral("INSERT INTO \"R_レセプト\"(患者ID, 施術種別, 負担割合, 施術報告書交付料, 施術総料金, "
+                                 "一部負担額) VALUES(?, ?, ?, ?, ?, ?)"),
+                  in.patientId, state.施術種別, state.BurdenTenths, state.ReportFee, state.施術総料金,
+                  state.一部負担額);
+        show(QStringLiteral("※※　金額確認 準備中　※※"));
+        ReportRequest r;
+        r.templateName = QString::fromUtf16(AmountCheckTemplate);
+        r.formulas = {{QStringLiteral("患者名"), in.patientName.trimmed()}};
+        r.title = QStringLiteral("金額確認");
+        r.window = QRect(0, 0, 800, 700);
+        r.zoom = 120;
+        r.reducedButtons = true;
+        r.workDatabase = &work;
+        PrintReportTemplate(r, parent); // a failure shows its own message
+        show(QString());
+    } catch (const DbError &e) {
+        show(QString());
+        return e.message();
+    } catch (const FeeCalcError &e) {
+        show(QString());
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+} // namespace kb::calendar

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "calendar/sheetloader.h"
+#include "fees/feecalc.h"
+#include "platform/database.h"
+#include "sheet/save/dayrows.h"
+
+#include <QDate>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace kb::calendar {
+
+// What the amount check reads from the window.
+struct AmountCheckInput
+{
+    QString patientId;
+    QString patientName;
+    QMap<QString, QString> labels;    // the hidden labels by name
+    QList<sheet::DayCell> cells;      // days 0..w_INDEX
+    bool 初検料なし = false;
+    VisitPlaceTable places{};
+    QDate currentMonth;
+    Money reportFeeUnit;
+    int 往療基準距離 = 0;
+    int monthRoundingMode = 1;
+};
+
+// Co-payment tenths of a 負担割合 code: 0→1, 1/2→3, 3/4→2, anything else 0.
+int burdenTenthsOf(const QString &code);
+
+// Resets the patient inputs of the state and fills them from the window's
+// values; 料金FLG is the fee set already read for the insurance kind.
+void fillFeeInputs(FeeCalcState &state, const AmountCheckInput &in, int 料金FLG);
+
+// 料金FLG of the insurance kind in M_保険種別; 0 when blank or not found. Throws DbError.
+int feeSetOf(Database &month, const QString &insuranceCode);
+
+// Prices the month in a private work database made from the work template,
+// writes its claim row and previews the amount-check template. The month
+// database is only read and Work.mdb is not touched. Returns the text of a
+// failure (empty on success, or when the report engine showed its own).
+QString runAmountCheck(Database &month, const AmountCheckInput &in,
+                       const std::function<void(const QString &)> &status, QWidget *parent);
+
+inline constexpr char16_t AmountCheckTemplate[] = u"R_来院暦入力（金額確認）.rpt";
+
+} // namespace kb::calendar

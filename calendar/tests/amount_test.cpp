@@ -1,0 +1,178 @@
+// The amount check: the fee inputs taken from the window, and a run that
+// previews the month without writing the month database or Work.mdb.
+#include "calendar/amountcheck.h"
+#include "calendar/tests/calendarenv.h"
+#include "report/printreport.h"
+#include "report/tests/pdftext.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace kb::calendar::test {
+namespace {
+
+AmountCheckInput massageInput()
+{
+    AmountCheckInput in;
+    in.patientId = QStringLiteral("0001");
+    in.currentMonth = QDate(2024, 10, 1);
+    in.reportFeeUnit = Money::fromYen(300);
+    in.labels = patientIdDefaults();
+    in.labels[QStringLiteral("dbマ部位数1")] = QStringLiteral("3");
+    in.labels[QStringLiteral("負担割合")] = QStringLiteral("0");
+    in.cells.resize(30);
+    in.places[0] = {0, QStringLiteral("施術所"), QStringLiteral("港町"), 0, 0, 0};
+    in.places[1] = {1, QStringLiteral("自宅"), QStringLiteral("浜町"), 2.5, 0, 1};
+    return in;
+}
+
+TEST(AmountInputsTest, BurdenCodesGiveTenths)
+{
+    const QList<QPair<QString, int>> cases = {{"0", 1}, {"1", 3}, {"2", 3}, {"3", 2}, {"4", 2}, {"9", 0}, {"", 0}, {"7", 0}};
+    for (const auto &[code, tenths] : cases)
+        EXPECT_EQ(burdenTenthsOf(code), tenths) << qPrintable(code);
+}
+
+TEST(AmountInputsTest, MassageDaysPlacesAndFirstVisit)
+{
+    AmountCheckInput in = massageInput();
+    in.labels[QStringLiteral("dbマ部位数2")] = QStringLiteral("2");
+    in.labels[QStringLiteral("db変肢数")] = QStringLiteral("0"); // a sheet without limbs
+    in.labels[QStringLiteral("初療年月日")] = QStringLiteral("2024/10/12");
+    in.labels[QStringLiteral("施術報告書FLG")] = QStringLiteral("1");
+    in.初検料なし = true;
+    in.cells[11] = {true, false, true, true, QStringLiteral("2"), QStringLiteral("訪３"), QStringLiteral("自宅"), QStringLiteral("9")};
+    in.cells[12] = {false, false, true, false, QStringLiteral("0"), {}, {}, {}}; // 温 alone is no treated day
+    in.cells[13] = {true, false, false, false, QStringLiteral("1"), QStringLiteral("訪問"), QStringLiteral("どこか"), {}};
+
+    FeeCalcState s;
+    s.Days[30].日 = 31; // left over from an earlier run
+    fillFeeInputs(s, in, 2);
+    EXPECT_EQ(s.施術種別, 0);
+    EXPECT_EQ(s.料金FLG, 2);
+    EXPECT_EQ(s.BurdenTenths, 1);
+    EXPECT_EQ(s.ﾏｯｻｰｼﾞ部位数, 3);
+    EXPECT_EQ(s.ﾏｯｻｰｼﾞ部位数2, 2);
+    EXPECT_EQ(s.DeformityPresent, 1);
+    EXPECT_EQ(s.変形徒手肢数, 0);
+    EXPECT_EQ(s.FirstVisitDay, 12);
+    EXPECT_EQ(s.初検料FLG, 1);
+    EXPECT_EQ(s.ReportFee, Money::fromYen(300));
+    EXPECT_EQ(s.Days[29].日, 30);
+    EXPECT_EQ(s.Days[30].日, 0);
+
+    const DayRecord &d12 = s.Days[11];
+    EXPECT_EQ(d12.施術, 2);
+    EXPECT_EQ(d12.温罨, 1);
+    EXPECT_EQ(d12.同一算定, 3);
+    EXPECT_EQ(d12.往療番号, 1);
+    EXPECT_EQ(d12.距離, 2.5);
+    EXPECT_EQ(d12.住所, QStringLiteral("浜町"));
+    EXPECT_EQ(d12.特別地域FLG, 1);
+    EXPECT_EQ(d12.往療順, 9);
+    EXPECT_EQ(s.Days[12].温罨, 0);
+    EXPECT_EQ(s.Days[13].前患家名, QStringLiteral("どこか"));
+    EXPECT_EQ(s.Days[13].往療番号, 0);
+    EXPECT_EQ(s.Days[13].同一算定, 0);
+
+    // A first visit in an earlier month, no report.
+    in.labels[QStringLiteral("初療年月日")] = QStringLiteral("2024/09/12");
+    in.labels[QStringLiteral("施術報告書FLG")] = QStringLiteral("0");
+    fillFeeInputs(s, in, 0);
+    EXPECT_EQ(s.FirstVisitDay, 0);
+    EXPECT_EQ(s.ReportFee, Money());
+}
+
+TEST(AmountInputsTest, AcupunctureArtsAndElectroDays)
+{
+    const QList<QPair<QString, int>> arts = {{"1", 1}, {"2", 1}, {"3", 2}};
+    for (const auto &[content, count] : arts) {
+        AmountCheckInput in = massageInput();
+        in.labels[QStringLiteral("db施術別")] = QStringLiteral("1");
+        in.labels[QStringLiteral("db鍼灸")] = content;
+        in.labels[QStringLiteral("db電気針")] = QStringLiteral("1");
+        in.cells[0] = {false, true, false, false, QStringLiteral("0"), {}, {}, {}};
+        in.cells[1] = {true, true, true, false, QStringLiteral("1"), {}, {}, {}};
+        FeeCalcState s;
+        fillFeeInputs(s, in, 0);
+        EXPECT_EQ(s.施術種別, 1);
+        EXPECT_EQ(s.術数, count) << qPrintable(content);
+        EXPECT_EQ(s.電気針FLG, 1);
+        EXPECT_EQ(s.ElectroDayCount, 1);
+        EXPECT_EQ(s.Days[0].施術, 0);
+        EXPECT_EQ(s.Days[0].施術B, 1);
+        EXPECT_EQ(s.ﾏｯｻｰｼﾞ部位数, 0);
+    }
+}
+
+QByteArray hashOf(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+TEST(AmountCheckTest, PreviewsTheMonthOnScreenAndWritesNothing)
+{
+    CalendarEnv env;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KERBORA_SOURCE_DIR "/calendar/templates/") + QString::fromUtf16(AmountCheckTemplate),
+                            env.install->reportsFolder() + QLatin1Char('/') + QString::fromUtf16(AmountCheckTemplate)));
+    // Massage with deformity marked but no limbs; an issued report.
+    env.addSheet(QStringLiteral("0001"), {{QStringLiteral("変形徒手肢数"), 0}}, {{3}, {4}});
+    env.addIllness(QStringLiteral("0001"), 5, 6, 4, 1);
+    CalendarWindow *w = env.load(QStringLiteral("1"));
+    ASSERT_NE(w, nullptr);
+    dayControl<QPushButton>(w, "施術A", 9)->click(); // the 10th, not saved
+
+    const QString monthPath = env.install->monthDbPath();
+    const QByteArray month = hashOf(monthPath), work = hashOf(env.install->workDbPath());
+    QTemporaryDir out;
+    ReportRecorder::start(out.path());
+    MessageService::clearShown();
+    control<QPushButton>(w, QStringLiteral("Cmd_金額確認"))->click();
+    ReportRecorder::stop();
+
+    EXPECT_TRUE(MessageService::shown().isEmpty()) << qPrintable(MessageService::lastShown().text);
+    ASSERT_EQ(ReportRecorder::calls().size(), 1);
+    const ReportCallRecord call = ReportRecorder::lastCall();
+    EXPECT_TRUE(call.failure.isEmpty()) << qPrintable(call.failure);
+    EXPECT_TRUE(call.templatePath.endsWith(QStringLiteral("/Reports/") + QString::fromUtf16(AmountCheckTemplate)));
+    EXPECT_EQ(call.title, QStringLiteral("金額確認"));
+    EXPECT_EQ(call.window, QRect(0, 0, 800, 700));
+    EXPECT_EQ(call.zoom, 120);
+    EXPECT_TRUE(call.reducedButtons);
+    EXPECT_EQ(call.output, ReportOutput::Preview);
+    ASSERT_EQ(call.formulas.size(), 1);
+    EXPECT_EQ(call.formulas[0].first, QStringLiteral("患者名"));
+    EXPECT_EQ(call.formulas[0].second.toString(), QStringLiteral("患者0001"));
+
+    const QString text = kb::test::pdfTextCompact(call.pdfPath);
+    EXPECT_TRUE(text.contains(QStringLiteral("金額確認"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("患者0001"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("合計金額"))) << qPrintable(text);
+
+    EXPECT_EQ(hashOf(monthPath), month);
+    EXPECT_EQ(hashOf(env.install->workDbPath()), work);
+    EXPECT_TRUE(w->isLoaded());
+    EXPECT_TRUE(w->dayCells()[9].施術A);
+}
+
+TEST(AmountCheckTest, AMissingTemplateShowsOneMessageAndKeepsTheWindow)
+{
+    CalendarEnv env;
+    env.addSheet(QStringLiteral("0001"), {}, {{3}});
+    CalendarWindow *w = env.load(QStringLiteral("1"));
+    ASSERT_NE(w, nullptr);
+    QTemporaryDir out;
+    ReportRecorder::start(out.path());
+    MessageService::clearShown();
+    control<QPushButton>(w, QStringLiteral("Cmd_金額確認"))->click();
+    ReportRecorder::stop();
+    EXPECT_EQ(MessageService::shown().size(), 1);
+    EXPECT_TRUE(w->isLoaded());
+}
+
+} // namespace
+} // namespace kb::calendar::test
