@@ -359,44 +359,6 @@ void setStoredPlainText(QPlainTextEdit *edit, const QString &text)
     edit->setPlainText(plain);
 }
 
-void setAnsiByteLimit(QPlainTextEdit *edit, int maxBytes)
-{
-    if (!edit)
-        return;
-    edit->setProperty(ByteLimitProperty, maxBytes);
-    auto *busy = new bool(false);
-    QObject::connect(edit, &QObject::destroyed, [busy] { delete busy; });
-    QObject::connect(edit->document(), &QTextDocument::contentsChange, edit,
-                     [edit, maxBytes, busy](int position, int, int added) {
-                         if (*busy || added <= 0)
-                             return;
-                         const QString all = edit->toPlainText();
-                         if (storedBytes(all) <= maxBytes)
-                             return;
-                         // Keep the start of the insertion that fits beside the rest.
-                         const QString inserted = all.mid(position, added);
-                         const QString rest = all.left(position) + all.mid(position + added);
-                         QString kept;
-                         int bytes = storedBytes(rest);
-                         for (const QChar c : inserted) {
-                             const int n = c == u'\n' ? 2 : AnsiByteLength(QString(c));
-                             if (bytes + n > maxBytes)
-                                 break;
-                             bytes += n;
-                             kept += c;
-                         }
-                         *busy = true;
-                         QTextCursor cursor(edit->document());
-                         cursor.setPosition(position + int(kept.size()));
-                         cursor.setPosition(position + added, QTextCursor::KeepAnchor);
-                         cursor.removeSelectedText();
-                         *busy = false;
-                         QTextCursor caret = edit->textCursor();
-                         caret.setPosition(position + int(kept.size()));
-                         edit->setTextCursor(caret);
-                     });
-}
-
 int ansiByteLimit(const QWidget *edit)
 {
     if (const auto *line = qobject_cast<const QLineEdit *>(edit)) {
@@ -534,8 +496,10 @@ public:
         if (event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                // Plain Enter belongs to the window's Enter chain, which moves
+                // the focus on; it is never a line break of its own here.
                 if (!(key->modifiers() & Qt::ControlModifier))
-                    return true; // never a line break; the Enter chain moves on
+                    return false;
                 if (bytesAfterInsert(edit, QStringLiteral("\r\n")) <= limit)
                     edit->insertPlainText(QStringLiteral("\n"));
                 return true;
@@ -563,13 +527,45 @@ void setAnsiByteLimit(QPlainTextEdit *edit, int maxBytes)
         return;
     const bool first = !edit->property(PlainByteLimitProperty).isValid();
     edit->setProperty(PlainByteLimitProperty, maxBytes);
-    if (first)
-        edit->installEventFilter(new PlainByteLimitFilter(edit));
-}
-
-int ansiByteLimit(const QPlainTextEdit *edit)
-{
-    return edit ? edit->property(PlainByteLimitProperty).toInt() : 0;
+    if (!first)
+        return;
+    // Keys first: Enter moves on, Ctrl+Enter is a line feed while it fits,
+    // typed text past the limit is refused.
+    edit->installEventFilter(new PlainByteLimitFilter(edit));
+    // Then any other change (a paste, text set from code): only the part of
+    // the insertion that fits is kept.
+    auto *busy = new bool(false);
+    QObject::connect(edit, &QObject::destroyed, [busy] { delete busy; });
+    QObject::connect(edit->document(), &QTextDocument::contentsChange, edit,
+                     [edit, busy](int position, int, int added) {
+                         if (*busy || added <= 0)
+                             return;
+                         const QString all = edit->toPlainText();
+                         const int maxBytes = ansiByteLimit(edit);
+                         if (storedBytes(all) <= maxBytes)
+                             return;
+                         // Keep the start of the insertion that fits beside the rest.
+                         const QString inserted = all.mid(position, added);
+                         const QString rest = all.left(position) + all.mid(position + added);
+                         QString kept;
+                         int bytes = storedBytes(rest);
+                         for (const QChar c : inserted) {
+                             const int n = c == u'\n' ? 2 : AnsiByteLength(QString(c));
+                             if (bytes + n > maxBytes)
+                                 break;
+                             bytes += n;
+                             kept += c;
+                         }
+                         *busy = true;
+                         QTextCursor cursor(edit->document());
+                         cursor.setPosition(position + int(kept.size()));
+                         cursor.setPosition(position + added, QTextCursor::KeepAnchor);
+                         cursor.removeSelectedText();
+                         *busy = false;
+                         QTextCursor caret = edit->textCursor();
+                         caret.setPosition(position + int(kept.size()));
+                         edit->setTextCursor(caret);
+                     });
 }
 
 void setImeMode(QWidget *widget, int mode)

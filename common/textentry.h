@@ -84,7 +84,10 @@ private:
     int m_maxBytes;
 };
 void setAnsiByteLimit(QLineEdit *edit, int maxBytes);
-// The same limit for a multi-line box: an edit that would pass maxBytes keeps
+// The same limit for a multi-line box, which takes Enter as a move to the next
+// field (an EnterFocusChain moves the focus): typed text and input-method
+// commits that would pass maxBytes are refused, Ctrl+Enter inserts a line
+// feed while it fits, and any other edit (a paste, text set from code) keeps
 // only the part of its insertion that fits. A line break counts as CR LF (two
 // bytes), as the text is stored.
 void setAnsiByteLimit(QPlainTextEdit *edit, int maxBytes);
@@ -97,12 +100,6 @@ void setStoredPlainText(QPlainTextEdit *edit, const QString &text);
 // The longest start of the text that fits in maxBytes.
 QString truncateToAnsiBytes(const QString &text, int maxBytes);
 
-// The same limit for a multi-line box, which takes Enter as a move to the next
-// field (an EnterFocusChain moves the focus): typed text and input-method
-// commits that would pass maxBytes are refused, and Ctrl+Enter inserts a line
-// feed (two bytes, as CR LF) while it fits. Text set from code is not cut.
-void setAnsiByteLimit(QPlainTextEdit *edit, int maxBytes);
-int ansiByteLimit(const QPlainTextEdit *edit); // 0 when none is set
 
 // Swallows the apostrophe typed into any field of a window, so that no name or
 // address typed on the screens carries one (the report work rows and the files
