@@ -477,3 +477,13 @@ CREATE TABLE [R_一括出力一覧表] (
     [施術FLG] INTEGER,
     [未来院FLG] INTEGER DEFAULT 0
 );
+
+-- Doctor list of the doctor master; six columns positionally.
+CREATE TABLE [R_M主治者] (
+    [医師ID] TEXT,
+    [医師名] TEXT,
+    [ﾌﾘｶﾞﾅ] TEXT,
+    [病院名] TEXT,
+    [住所] TEXT,
+    [電話番号] TEXT
+);

@@ -115,6 +115,7 @@ TEST(SchemaLayout, positionalTablesHaveTheirFixedWidths)
         {"M_主治者", 6},             {"R_レセプト", 151},          {"R_施術録（表面）", 71},
         {"R_レセプト（状態記入書）", 48}, {"R_同意書", 36},        {"W_期末繰越（同意要加療日）", 12},
         {"W_期末繰越（満年齢）", 11}, {"W_月度切替", 3},
+        {"R_M主治者", 6},
     };
     QHash<QString, int> found;
     for (const auto *list : {&kb::schema::monthTableColumns(), &kb::schema::workTableColumns()})

@@ -1,0 +1,365 @@
+#include "masters/doctors/tests/doctorsenv.h"
+
+#include "common/tests/listdriver.h"
+#include "report/printreport.h"
+
+#include <QFile>
+#include <QFrame>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace kb::test {
+namespace {
+
+QLineEdit *edit(QWidget *w, const char *name) { return child<QLineEdit>(w, name); }
+bool enabled(QWidget *w, const char *name) { return child(w, name)->isEnabled(); }
+
+// Which of the controls that change with the state are enabled, as "ID search frame save delete list".
+QString states(QWidget *w)
+{
+    QStringList on;
+    for (const char *name : {"医師ID", "Cmd_検索", "Frame", "Cmd_登録", "Cmd_削除", "処理区分"})
+        on << (enabled(w, name) ? QString::fromUtf8(name) : QStringLiteral("-"));
+    return on.join(u' ');
+}
+
+QStringList gridRow(QWidget *w, int row)
+{
+    auto *grid = child<QTableWidget>(w, "MSHFlexGrid");
+    QStringList cells;
+    for (int c = 0; c < grid->columnCount(); ++c)
+        cells << (grid->item(row, c) ? grid->item(row, c)->text() : QString());
+    return cells;
+}
+
+TEST(DoctorWindow, StartsChoosingWithAnEmptyGrid)
+{
+    DoctorsEnv env;
+    auto *w = env.start();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("同意医師"));
+    EXPECT_EQ(w->objectName(), QStringLiteral("MEIN_Frm"));
+    EXPECT_EQ(focusName(), QStringLiteral("処理区分"));
+    EXPECT_EQ(states(w), QStringLiteral("- - - - - 処理区分"));
+    EXPECT_EQ(w->workingMonth(), QDate(2024, 10, 1));
+    auto *grid = child<QTableWidget>(w, "MSHFlexGrid");
+    EXPECT_EQ(grid->rowCount(), 1);
+    QStringList headings;
+    for (int c = 0; c < grid->columnCount(); ++c)
+        headings << grid->horizontalHeaderItem(c)->text();
+    EXPECT_EQ(headings, (QStringList{"行", "患者名", "同意日", "要加療期間（至）", "患者ID"}));
+
+    // Enter before any item is chosen.
+    QTest::keyClick(child(w, "処理区分"), Qt::Key_Return);
+    EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("処理区分を確認してください。"));
+}
+
+TEST(DoctorWindow, NewDoctorProposalsRunPastNineHundredNinetyNine)
+{
+    const struct
+    {
+        QStringList stored;
+        const char *proposed;
+    } cases[] = {
+        {{}, "001"}, {{"001", "002", "007"}, "008"}, {{"999"}, "1000"}, {{"999", "1000"}, "1001"},
+    };
+    for (const auto &c : cases) {
+        DoctorsEnv env;
+        for (const QString &id : c.stored)
+            env.addDoctor(id, QStringLiteral("医師") + id);
+        auto *w = env.start();
+        ASSERT_NE(w, nullptr);
+        chooseMode(w, u'1');
+        EXPECT_EQ(edit(w, "医師ID")->text(), QString::fromUtf8(c.proposed));
+        EXPECT_EQ(states(w), QStringLiteral("- - Frame Cmd_登録 - -"));
+        EXPECT_EQ(focusName(), QStringLiteral("医師名"));
+    }
+}
+
+TEST(DoctorWindow, NewDoctorSavedWithoutAMessageAndTheNextProposed)
+{
+    DoctorsEnv env;
+    env.addDoctor(QStringLiteral("001"), QStringLiteral("浜田"));
+    auto *w = env.start();
+    ASSERT_NE(w, nullptr);
+    chooseMode(w, u'1');
+    edit(w, "医師名")->setText(QStringLiteral("  岬野 一郎 "));
+    edit(w, "病院名")->setText(QStringLiteral("岬野病院"));
+    child<QPlainTextEdit>(w, "住所")->setPlainText(QStringLiteral("汐見市\n一丁目"));
+    // The sheet program adds a doctor under the shown proposal before the save.
+    env.addDoctor(QStringLiteral("002"), QStringLiteral("汐見"), QStringLiteral("汐見医院"));
+    MessageService::clearShown();
+    press(w, "電話番号", Qt::Key_F12);
+    ASSERT_EQ(MessageService::shown().size(), 1); // the question only
+    EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("データ保存しますがよろしいですか？"));
+    EXPECT_EQ(env.doctorRows(), (QStringList{"001|浜田|浜田医院", "002|汐見|汐見医院", "003|岬野 一郎|岬野病院"}));
+    EXPECT_EQ(env.month.scalar(QStringLiteral("SELECT 住所 FROM M_主治者 WHERE 医師ID='003'"))->toString(),
+              QStringLiteral("汐見市\n一丁目"));
+    EXPECT_EQ(states(w), QStringLiteral("- - - - - 処理区分"));
+    EXPECT_EQ(edit(w, "医師ID")->text(), QString());
+    EXPECT_EQ(focusName(), QStringLiteral("処理区分"));
+}
+
+TEST(DoctorWindow, IdEntryFormatsChecksAndLoads)
+{
+    DoctorsEnv env;
+    env.addDoctor(QStringLiteral("007"), QStringLiteral("浜田"));
+    env.addSheet(QStringLiteral("0002"), QStringLiteral("浜田"), QStringLiteral("浜田医院"), {Reiwa, 6, 4, 1},
+                 {Reiwa, 10, 12, 31});
+    env.addSheet(QStringLiteral("0001"), QStringLiteral("浜田"), QStringLiteral("浜田医院"), {Reiwa, 5, 12, 1},
+                 {Reiwa, 6, 3, 31});
+    auto *w = env.start();
+    ASSERT_NE(w, nullptr);
+    chooseMode(w, u'2');
+    EXPECT_EQ(states(w), QStringLiteral("医師ID Cmd_検索 - - - -"));
+    QLineEdit *id = edit(w, "医師ID");
+
+    id->setText(QStringLiteral("   "));
+    QTest::keyClick(id, Qt::Key_Return);
+    EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("医師IDを入力してください。"));
+    id->setText(QStringLiteral("8"));
+    QTest::keyClick(id, Qt::Key_Return);
+    EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("該当する医師IDは登録されていません。"));
+    EXPECT_EQ(id->text(), QStringLiteral("008")); // kept for correction
+    EXPECT_EQ(states(w), QStringLiteral("医師ID Cmd_検索 - - - -"));
+
+    // Typing keeps to three characters.
+    id->clear();
+    QTest::keyClicks(id, QStringLiteral("12345"));
+    EXPECT_EQ(id->text(), QStringLiteral("123"));
+    id->clear();
+    QTest::keyClicks(id, QStringLiteral("7"));
+    QTest::keyClick(id, Qt::Key_Return);
+    EXPECT_EQ(id->text(), QStringLiteral("007"));
+    EXPECT_EQ(edit(w, "医師名")->text(), QStringLiteral("浜田"));
+    EXPECT_EQ(states(w), QStringLiteral("- - Frame Cmd_登録 - -"));
+    EXPECT_EQ(focusName(), QStringLiteral("医師名"));
+    EXPECT_EQ(gridRow(w, 0), (QStringList{"1", "患者0001", "令和  5年12月 1日", "令和  6年 3月31日", "0001"}));
+    EXPECT_EQ(gridRow(w, 1), (QStringList{"2", "患者0002", "令和  6年 4月 1日", "令和 10年12月31日", "0002"}));
+    EXPECT_EQ(child<QTableWidget>(w, "MSHFlexGrid")->rowCount(), 2);
+
+}
+
+TEST(DoctorWindow, ChangedDoctorReplacesItsRowAndBlankNameIsRefused)
+{
+    DoctorsEnv env;
+    env.addDoctor(QStringLiteral("001"), QStringLiteral("浜田"));
+    env.addDoctor(QStringLiteral("002"), QStringLiteral("岬野"));
+    auto *w = env.start();
+    ASSERT_NE(w, nullptr);
+    chooseMode(w, u'2');
+    edit(w, "医師ID")->setText(QStringLiteral("1"));
+    press(w, "医師ID", Qt::Key_Return);
+
+    edit(w, "医師名")->setText(QStringLiteral("   "));
+    press(w, "医師名", Qt::Key_F12);
+    EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("医師名を確認してください。"));
+    EXPECT_EQ(focusName(), QStringLiteral("医師名"));
+    EXPECT_EQ(env.doctorRows(), (QStringList{"001|浜田|浜田医院", "002|岬野|浜田医院"}));
+
+    edit(w, "医師名")->setText(QStringLiteral("浜田 太郎"));
+    child<QPushButton>(w, "Cmd_登録")->click();
+    EXPECT_EQ(env.doctorRows(), (QStringList{"001|浜田 太郎|浜田医院", "002|岬野|浜田医院"}));
+    EXPECT_EQ(states(w), QStringLiteral("医師ID Cmd_検索 - - - -"));
+    EXPECT_EQ(edit(w, "医師ID")->text(), QStringLiteral("001"));
+    EXPECT_EQ(edit(w, "医師名")->text(), QString());
+    EXPECT_EQ(focusName(), QStringLiteral("医師ID"));
+}
+
+TEST(DoctorWindow, FailedSaveShowsTheErrorAndKeepsTheEntry)
+{
+    DoctorsEnv env;
+    env.addDoctor(QStringLiteral("001"), QStringLiteral("浜田"));
+    env.month.execScript(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON [M_主治者] "
+                                        "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    auto *w = env.start();
+    ASSERT_NE(w, nullptr);
+    chooseMode(w, u'2');
+    edit(w, "医師ID")->setText(QStringLiteral("001"));
+    press(w, "医師ID", Qt::Key_Return);
+    edit(w, "医師名")->setText(QStringLiteral("別人"));
+    press(w, "医師名", Qt::Key_F12);
+    const MessageRequest box = MessageService::lastShown();
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral("エラーが発生しました。更新処理を中断します。\r【エラー内容】")))
+        << qPrintable(box.text);
+    EXPECT_EQ(box.title, QStringLiteral("エラー"));
+    EXPECT_EQ(env.doctorRows(), QStringList{"001|浜田|浜田医院"});
+    EXPECT_EQ(edit(w, "医師名")->text(), QStringLiteral("別人"));
+    EXPECT_TRUE(enabled(w, "Frame"));
+}
+
+TEST(DoctorWindow, DeleteAsksWithCancelFirstAndOnlyForTheLoadedId)
+{
+    DoctorsEnv env;
+    env.addDoctor(QStringLiteral("001"), QStringLiteral("浜田"));
+    env.addDoctor(QStringLiteral("002"), QStringLiteral("岬野"));
+    env.addSheet(QStringLiteral("0001"), QStringLiteral("浜田"), QStringLiteral("浜田医院"), {Reiwa, 6, 4, 1},
+                 {Reiwa, 6, 9, 30});
+    auto *w = env.start();
+    ASSERT_NE(w, nullptr);
+    chooseMode(w, u'3');
+    QLineEdit *id = edit(w, "医師ID");
+    id->setText(QStringLiteral("001"));
+    QTest::keyClick(id, Qt::Key_Return);
+    EXPECT_EQ(states(w), QStringLiteral("医師ID Cmd_検索 - - Cmd_削除 -"));
+    EXPECT_EQ(edit(w, "医師名")->text(), QStringLiteral("浜田"));
+    // F12 does nothing while the doctor is only shown.
+    MessageService::clearShown();
+    QTest::keyClick(id, Qt::Key_F12);
+    EXPECT_TRUE(MessageService::shown().isEmpty());
+
+    // Cancel (the default) keeps him.
+    QTest::keyClick(id, Qt::Key_F11);
+    EXPECT_EQ(MessageService::lastShown().defaultButton, 2);
+    EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("削除しますが、よろしいですか？"));
+    EXPECT_EQ(env.doctorRows().size(), 2);
+
+    // A changed ID drops the loaded doctor: F11 then finds none.
+    id->setText(QStringLiteral("002"));
+    EXPECT_EQ(states(w), QStringLiteral("医師ID Cmd_検索 - - - -"));
+    EXPECT_EQ(edit(w, "医師名")->text(), QString());
+    MessageService::queueAnswer(MsgResult::Ok);
+    QTest::keyClick(id, Qt::Key_F11);
+    EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("医師IDを確認してください。"));
+    EXPECT_EQ(env.doctorRows().size(), 2);
+
+    id->setText(QStringLiteral("001"));
+    QTest::keyClick(id, Qt::Key_Return);
+    MessageService::queueAnswer(MsgResult::Ok);
+    child<QPushButton>(w, "Cmd_削除")->click();
+    EXPECT_EQ(env.doctorRows(), QStringList{"002|岬野|浜田医院"});
+    EXPECT_EQ(env.month.scalar(QStringLiteral("SELECT 同意医師名 FROM [E_受療者票（傷病等）]"))->toString(),
+              QStringLiteral("浜田"));
+    EXPECT_EQ(states(w), QStringLiteral("- - - - - 処理区分"));
+    EXPECT_EQ(id->text(), QString());
+}
+
+TEST(DoctorWindow, EnterAndEscapeChains)
+{
+    DoctorsEnv env;
+    env.addDoctor(QStringLiteral("001"), QStringLiteral("浜田"));
+    auto *w = env.start();
+    ASSERT_NE(w, nullptr);
+    chooseMode(w, u'1');
+    const char *chain[] = {"医師名", "フリガナ", "病院名", "住所", "電話番号", "医師名"};
+    for (int i = 0; i + 1 < int(std::size(chain)); ++i) {
+        EXPECT_EQ(focusName(), QString::fromUtf8(chain[i]));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    EXPECT_EQ(child<QPlainTextEdit>(w, "住所")->toPlainText(), QString()); // no line break typed
+    // A first Esc in any field returns to the name; Esc there abandons the entry.
+    for (const char *field : {"フリガナ", "病院名", "住所", "電話番号"}) {
+        child(w, field)->setFocus();
+        QTest::keyClick(child(w, field), Qt::Key_Escape);
+        EXPECT_EQ(focusName(), QStringLiteral("医師名")) << field;
+    }
+    edit(w, "医師名")->setText(QStringLiteral("捨てる"));
+    press(w, "医師名", Qt::Key_Escape);
+    EXPECT_EQ(states(w), QStringLiteral("- - - - - 処理区分"));
+    EXPECT_EQ(edit(w, "医師ID")->text(), QString());
+    EXPECT_EQ(env.doctorRows().size(), 1);
+
+    // Mode 2: Esc in the name goes back to the ID, Esc in the ID to the list.
+    chooseMode(w, u'2');
+    edit(w, "医師ID")->setText(QStringLiteral("001"));
+    press(w, "医師ID", Qt::Key_Return);
+    press(w, "医師名", Qt::Key_Escape);
+    EXPECT_EQ(states(w), QStringLiteral("医師ID Cmd_検索 - - - -"));
+    EXPECT_EQ(focusName(), QStringLiteral("医師ID"));
+    press(w, "医師ID", Qt::Key_Escape);
+    EXPECT_EQ(states(w), QStringLiteral("- - - - - 処理区分"));
+    EXPECT_EQ(focusName(), QStringLiteral("処理区分"));
+}
+
+TEST(DoctorWindow, SearchPickOfAFourDigitIdIsShownAndLoadedWhole)
+{
+    DoctorsEnv env;
+    env.addDoctor(QStringLiteral("1000"), QStringLiteral("浜田"));
+    auto *w = env.start();
+    ASSERT_NE(w, nullptr);
+    chooseMode(w, u'2');
+    QTimer::singleShot(0, [] {
+        ListDriver d{qobject_cast<QDialog *>(QApplication::activeModalWidget()), QStringLiteral("Lab_医師ID")};
+        ASSERT_NE(d.dialog, nullptr);
+        d.showActive();
+        d.cell(0)->setFocus();
+        d.press(Qt::Key_Return);
+    });
+    press(w, "医師ID", Qt::Key_F1);
+    EXPECT_EQ(edit(w, "医師ID")->text(), QStringLiteral("1000"));
+    EXPECT_EQ(edit(w, "医師名")->text(), QStringLiteral("浜田"));
+}
+
+TEST(DoctorWindow, DoctorListsPrintThroughTheEngine)
+{
+    DoctorsEnv env;
+    QFile::copy(QStringLiteral(KERBORA_SOURCE_DIR "/masters/templates/R_M主治者マスタ.rpt"),
+                env.install->reportsFolder() + QStringLiteral("/R_M主治者マスタ.rpt"));
+    QTemporaryDir out;
+    ReportRecorder::start(out.path());
+    auto *w = env.start();
+    ASSERT_NE(w, nullptr);
+
+    chooseMode(w, u'4');
+    EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("印刷データはありません。"));
+    EXPECT_TRUE(ReportRecorder::calls().isEmpty());
+
+    env.addDoctor(QStringLiteral("001"), QStringLiteral("浜田"));
+    env.addDoctor(QStringLiteral("002"), QStringLiteral("岬野"));
+    env.addSheet(QStringLiteral("0001"), QStringLiteral("岬野"), QStringLiteral("浜田医院"), {Reiwa, 6, 4, 1},
+                 {Reiwa, 6, 10, 1});
+    const struct
+    {
+        QChar mode;
+        const char *formula;
+        int rows;
+    } cases[] = {{u'4', "", 2}, {u'5', "（同意あり）", 1}};
+    for (const auto &c : cases) {
+        ReportRecorder::clear();
+        chooseMode(w, c.mode);
+        ASSERT_EQ(ReportRecorder::calls().size(), 1);
+        const ReportCallRecord call = ReportRecorder::lastCall();
+        EXPECT_TRUE(call.templatePath.endsWith(QStringLiteral("/Reports/R_M主治者マスタ.rpt")));
+        EXPECT_EQ(call.formulas, (QList<QPair<QString, QVariant>>{{QStringLiteral("印刷形式"), QString::fromUtf8(c.formula)}}));
+        EXPECT_EQ(call.formulasSet, QStringList{QStringLiteral("印刷形式")});
+        EXPECT_EQ(call.title, QStringLiteral("主治者マスタ"));
+        EXPECT_EQ(call.window, QRect(10, 10, 1000, 730));
+        EXPECT_EQ(call.zoom, 1);
+        EXPECT_EQ(call.output, ReportOutput::Preview);
+        EXPECT_TRUE(call.marginSection.isEmpty());
+        EXPECT_FALSE(call.topMargin);
+        EXPECT_TRUE(call.failure.isEmpty()) << qPrintable(call.failure);
+        EXPECT_EQ(call.pageCount, 1);
+        Database work = env.install->openWork();
+        EXPECT_EQ(work.scalar(QStringLiteral("SELECT COUNT(*) FROM [R_M主治者]"))->toInt(), c.rows);
+        // The list stays where it was.
+        EXPECT_EQ(focusName(), QStringLiteral("処理区分"));
+        EXPECT_TRUE(enabled(w, "処理区分"));
+    }
+
+    // A missing template is reported and the window stays usable.
+    QFile::remove(env.install->reportsFolder() + QStringLiteral("/R_M主治者マスタ.rpt"));
+    ReportRecorder::clear();
+    MessageService::clearShown();
+    chooseMode(w, u'4');
+    EXPECT_EQ(MessageService::shown().size(), 1);
+    chooseMode(w, u'1');
+    EXPECT_EQ(edit(w, "医師ID")->text(), QStringLiteral("003"));
+    ReportRecorder::stop();
+}
+
+TEST(DoctorWindow, SecondInstanceIsRefused)
+{
+    DoctorsEnv env;
+    auto *first = env.start();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(env.start(), nullptr);
+    EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("【同意医師】は既に開かれています。"));
+    EXPECT_FALSE(first->hasEnded());
+}
+
+} // namespace
+} // namespace kb::test
