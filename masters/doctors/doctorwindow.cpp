@@ -163,13 +163,7 @@ void DoctorWindow::buildScreen()
     setAnsiByteLimit(m_name, 20);
     setAnsiByteLimit(m_kana, 20);
     setAnsiByteLimit(m_hospital, 50);
-    connect(m_address, &QPlainTextEdit::textChanged, this, [this] {
-        const QString text = m_address->toPlainText();
-        if (AnsiByteLength(text) <= 80)
-            return;
-        m_address->setPlainText(truncateToAnsiBytes(text, 80));
-        m_address->moveCursor(QTextCursor::End);
-    });
+    setAnsiByteLimit(m_address, 80);
 
     connect(m_delete, &QPushButton::clicked, this, &DoctorWindow::remove);
     connect(m_save, &QPushButton::clicked, this, &DoctorWindow::save);
