@@ -180,7 +180,7 @@ QWidget *MEIN_Frm::buildGroupFrame()
     auto *grid = new QGridLayout;
     layout->addLayout(grid);
     int row = 0;
-    for (const DocumentGroupSpec &g : documentGroups()) {
+    for (const DocumentGroupInfo &g : documentGroups()) {
         QCheckBox *check = makeCheckBox(m_groupFrame, g.checkBox, g.caption, false);
         check->setEnabled(false);
         // A tick set from code counts as a click: the total follows every change.
@@ -465,12 +465,12 @@ void MEIN_Frm::startPager()
 
 void MEIN_Frm::連続印刷_印刷物確認()
 {
-    for (const DocumentGroupSpec &g : documentGroups()) {
+    for (const DocumentGroupInfo &g : documentGroups()) {
         m_countLabels.value(g.countLabel)->clear();
         m_groupBoxes.value(g.checkBox)->setEnabled(false);
     }
     m_total->clear();
-    for (const DocumentGroupSpec &g : documentGroups())
+    for (const DocumentGroupInfo &g : documentGroups())
         m_groupBoxes.value(g.checkBox)->setChecked(false);
     m_buttons.value(QStringLiteral("Chk_ON"))->setEnabled(false);
     m_buttons.value(QStringLiteral("Chk_OFF"))->setEnabled(false);
@@ -478,7 +478,7 @@ void MEIN_Frm::連続印刷_印刷物確認()
     m_counts = recountSheets(m_month, m_work, m_values.monthDate(), [this](const QString &t) { showProgress(t); });
 
     showProgress(QStringLiteral("※※ 印刷形式　設定中 ※※"));
-    for (const DocumentGroupSpec &g : documentGroups()) {
+    for (const DocumentGroupInfo &g : documentGroups()) {
         const int n = m_counts[g.group];
         if (n <= 0)
             continue;
@@ -496,7 +496,7 @@ void MEIN_Frm::連続印刷_印刷物確認()
 void MEIN_Frm::枚数確認()
 {
     int sum = 0;
-    for (const DocumentGroupSpec &g : documentGroups()) {
+    for (const DocumentGroupInfo &g : documentGroups()) {
         if (m_groupBoxes.value(g.checkBox)->isChecked())
             sum += countFromLabel(m_countLabels.value(g.countLabel)->text());
     }
@@ -505,7 +505,7 @@ void MEIN_Frm::枚数確認()
 
 void MEIN_Frm::checkAll(bool on)
 {
-    for (const DocumentGroupSpec &g : documentGroups()) {
+    for (const DocumentGroupInfo &g : documentGroups()) {
         QCheckBox *box = m_groupBoxes.value(g.checkBox);
         if (!on || box->isEnabled())
             box->setChecked(on);

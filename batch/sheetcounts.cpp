@@ -10,7 +10,7 @@ const QString CountView = QStringLiteral("[Q_一括出力（件数確認）]");
 const QString ConditionView = QStringLiteral("[Q_一括出力（件数確認／状態記入書）]");
 const QString BatchTreated = QStringLiteral("(一括出力FLG=1) AND (実日数>0)");
 
-DocumentGroupSpec spec(DocumentGroup g, const char *box, const char *caption, const char *label,
+DocumentGroupInfo groupInfo(DocumentGroup g, const char *box, const char *caption, const char *label,
                        const char *system = "")
 {
     return {g, QString::fromUtf8(box), QString::fromUtf8(caption), QString::fromUtf8(label), QString::fromUtf8(system)};
@@ -34,27 +34,27 @@ QString dayMarkSum()
 
 } // namespace
 
-const std::array<DocumentGroupSpec, DocumentGroupCount> &documentGroups()
+const std::array<DocumentGroupInfo, DocumentGroupCount> &documentGroups()
 {
     using G = DocumentGroup;
-    static const std::array<DocumentGroupSpec, DocumentGroupCount> groups = {
-        spec(G::RecordFront, "Chk_施術録_表", "施術録（表面）", "施術録_表"),
-        spec(G::RecordBack, "Chk_施術録_裏", "施術録（裏面）", "施術録_裏"),
-        spec(G::Welfare, "Chk_まる福", "まる障", "まる福"),
-        spec(G::WelfareElderly, "Chk_まる福老人", "まる福（後期高齢）", "まる福老人"),
-        spec(G::VisitBreakdown, "Chk_往療内訳表", "往療内訳表", "往療内訳表"),
-        spec(G::VisitBreakdownWelfare, "Chk_往療内訳表まる福", "往療内訳表（ま福障）", "往療内訳表まる福"),
-        spec(G::ConditionStatement, "Chk_状態記入書", "状態記入書", "状態記入書"),
-        spec(G::Claim老人保健, "Chk_老人保健", "後期高齢者", "老人保健", "老人保健"),
-        spec(G::Claim国民健保, "Chk_国民健保", "国民健保", "国民健保", "国民健保"),
-        spec(G::Claim退職者, "Chk_退職者", "退職者", "退職者", "退職者"),
-        spec(G::Claim市町村共済, "Chk_市町村共済", "市町村共済", "市町村共済", "市町村共済"),
-        spec(G::Claim健康保険協, "Chk_健康保険協", "健康保険（協）", "健康保険協", "健康保険協"),
-        spec(G::Claim健康保険組, "Chk_健康保険組", "健康保険（組）", "健康保険組", "健康保険組"),
-        spec(G::Claim共済組合, "Chk_共済組合", "共済組合", "共済組合", "共済組合"),
-        spec(G::TreatmentReport, "Chk_施術報告書", "施術報告書", "施術報告書"),
-        spec(G::TreatmentReportWelfare, "Chk_施術報告書まる福", "施術報告書（ま福障）", "施術報告書まる福"),
-        spec(G::Copayment, "Chk_一部負担金明細書", "一部負担金明細書", "一部負担金明細"),
+    static const std::array<DocumentGroupInfo, DocumentGroupCount> groups = {
+        groupInfo(G::RecordFront, "Chk_施術録_表", "施術録（表面）", "施術録_表"),
+        groupInfo(G::RecordBack, "Chk_施術録_裏", "施術録（裏面）", "施術録_裏"),
+        groupInfo(G::Welfare, "Chk_まる福", "まる障", "まる福"),
+        groupInfo(G::WelfareElderly, "Chk_まる福老人", "まる福（後期高齢）", "まる福老人"),
+        groupInfo(G::VisitBreakdown, "Chk_往療内訳表", "往療内訳表", "往療内訳表"),
+        groupInfo(G::VisitBreakdownWelfare, "Chk_往療内訳表まる福", "往療内訳表（ま福障）", "往療内訳表まる福"),
+        groupInfo(G::ConditionStatement, "Chk_状態記入書", "状態記入書", "状態記入書"),
+        groupInfo(G::Claim老人保健, "Chk_老人保健", "後期高齢者", "老人保健", "老人保健"),
+        groupInfo(G::Claim国民健保, "Chk_国民健保", "国民健保", "国民健保", "国民健保"),
+        groupInfo(G::Claim退職者, "Chk_退職者", "退職者", "退職者", "退職者"),
+        groupInfo(G::Claim市町村共済, "Chk_市町村共済", "市町村共済", "市町村共済", "市町村共済"),
+        groupInfo(G::Claim健康保険協, "Chk_健康保険協", "健康保険（協）", "健康保険協", "健康保険協"),
+        groupInfo(G::Claim健康保険組, "Chk_健康保険組", "健康保険（組）", "健康保険組", "健康保険組"),
+        groupInfo(G::Claim共済組合, "Chk_共済組合", "共済組合", "共済組合", "共済組合"),
+        groupInfo(G::TreatmentReport, "Chk_施術報告書", "施術報告書", "施術報告書"),
+        groupInfo(G::TreatmentReportWelfare, "Chk_施術報告書まる福", "施術報告書（ま福障）", "施術報告書まる福"),
+        groupInfo(G::Copayment, "Chk_一部負担金明細書", "一部負担金明細書", "一部負担金明細"),
     };
     return groups;
 }
@@ -154,7 +154,7 @@ SheetCounts recountSheets(Database &monthDb, Database &workDb, const QDate &mont
                                            .arg(CountView, BatchTreated));
         while (st.step()) {
             const QString system = st.text(0);
-            for (const DocumentGroupSpec &g : documentGroups()) {
+            for (const DocumentGroupInfo &g : documentGroups()) {
                 if (!g.insuranceSystem.isEmpty() && g.insuranceSystem == system)
                     c[g.group] += int(st.integer(1));
             }

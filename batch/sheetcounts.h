@@ -35,7 +35,7 @@ enum class DocumentGroup {
 };
 inline constexpr int DocumentGroupCount = 17;
 
-struct DocumentGroupSpec
+struct DocumentGroupInfo
 {
     DocumentGroup group;
     QString checkBox;   // objectName of its check box
@@ -45,7 +45,7 @@ struct DocumentGroupSpec
 };
 
 // The 17 groups in order.
-const std::array<DocumentGroupSpec, DocumentGroupCount> &documentGroups();
+const std::array<DocumentGroupInfo, DocumentGroupCount> &documentGroups();
 
 // The sheets the batch would print for each group.
 struct SheetCounts

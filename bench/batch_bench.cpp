@@ -114,7 +114,7 @@ void BM_Recount500(benchmark::State &state)
 {
     BatchMonth month(500);
     const batch::SheetCounts check = batch::recountSheets(month.monthDb, month.workDb, kMonth);
-    for (const batch::DocumentGroupSpec &g : batch::documentGroups()) {
+    for (const batch::DocumentGroupInfo &g : batch::documentGroups()) {
         if (check[g.group] == 0) {
             state.SkipWithError("a document group has no sheet");
             return;

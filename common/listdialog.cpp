@@ -286,12 +286,12 @@ void ListDialog::検索開始()
     int count = 0;
     QList<QStringList> rows;
     try {
-        count = fetchCount(m_db, countQuery(querySpec()));
+        count = fetchCount(m_db, countQuery(queryPlan()));
         setStatus(countText(count));
         if (!acceptHitCount(count))
             return;
         if (count > 0)
-            rows = fetchRows(m_db, pageQuery(querySpec(), 1, m_layout.rows));
+            rows = fetchRows(m_db, pageQuery(queryPlan(), 1, m_layout.rows));
     } catch (const DbError &e) {
         setStatus(QString());
         showDatabaseError(e);
@@ -319,11 +319,11 @@ void ListDialog::openList()
 {
     画面クリア();
     try {
-        const int count = fetchCount(m_db, countQuery(querySpec()));
+        const int count = fetchCount(m_db, countQuery(queryPlan()));
         setStatus(countText(count));
         if (count == 0)
             return;
-        const QList<QStringList> rows = fetchRows(m_db, pageQuery(querySpec(), 1, m_layout.rows));
+        const QList<QStringList> rows = fetchRows(m_db, pageQuery(queryPlan(), 1, m_layout.rows));
         m_scroll->setMaximum(count);
         m_scroll->setValue(1);
         m_page = rows;
@@ -338,12 +338,12 @@ void ListDialog::refreshAtPosition()
 {
     画面クリア();
     try {
-        const int count = fetchCount(m_db, countQuery(querySpec()));
+        const int count = fetchCount(m_db, countQuery(queryPlan()));
         if (count == 0)
             return;
         m_scroll->setMaximum(count); // a position beyond the new count falls back to it
         const int at = m_scroll->value();
-        const QList<QStringList> rows = fetchRows(m_db, pageQuery(querySpec(), at, m_layout.rows));
+        const QList<QStringList> rows = fetchRows(m_db, pageQuery(queryPlan(), at, m_layout.rows));
         if (rows.isEmpty())
             return;
         m_page = rows;
@@ -390,7 +390,7 @@ void ListDialog::onScroll(int value)
         return;
     QList<QStringList> rows;
     try {
-        rows = fetchRows(m_db, pageQuery(querySpec(), value, m_layout.rows));
+        rows = fetchRows(m_db, pageQuery(queryPlan(), value, m_layout.rows));
     } catch (const DbError &e) {
         showDatabaseError(e);
         const QSignalBlocker blocker(m_scroll);
@@ -465,7 +465,7 @@ void ListDialog::onHeading(int index, bool checked)
     setSort(index, descending);
     QList<QStringList> rows;
     try {
-        rows = fetchRows(m_db, pageQuery(querySpec(), 1, m_layout.rows));
+        rows = fetchRows(m_db, pageQuery(queryPlan(), 1, m_layout.rows));
     } catch (const DbError &e) {
         setSort(oldIndex, oldDescending);
         m_sortFlag->setText(QStringLiteral("0"));

@@ -110,7 +110,7 @@ protected:
     void build();
 
     // What the list reads for the current condition and order.
-    virtual ListQuerySpec querySpec() const = 0;
+    virtual ListQueryPlan queryPlan() const = 0;
     // The condition from the search boxes, in the dialog's order.
     virtual QList<SearchTerm> termsFromBoxes() const = 0;
     // A search may be refused before it runs (the postal lookup without terms).

@@ -5,15 +5,15 @@ namespace kb {
 namespace {
 
 // FROM and WHERE, shared by both statements.
-QString fromWhere(const ListQuerySpec &spec, QVariantList &values)
+QString fromWhere(const ListQueryPlan &info, QVariantList &values)
 {
-    QString sql = QStringLiteral(" FROM ") + quoteIdentifier(spec.table);
+    QString sql = QStringLiteral(" FROM ") + quoteIdentifier(info.table);
     QStringList conditions;
-    if (!spec.filter.isEmpty()) {
-        conditions.append(spec.filter);
-        values.append(spec.filterValues);
+    if (!info.filter.isEmpty()) {
+        conditions.append(info.filter);
+        values.append(info.filterValues);
     }
-    for (const SearchTerm &term : spec.terms) {
+    for (const SearchTerm &term : info.terms) {
         if (term.exact)
             conditions.append(quoteIdentifier(term.column) + QStringLiteral("=?"));
         else
@@ -46,24 +46,24 @@ QList<SearchTerm> likeTerms(const QList<std::pair<QString, QString>> &columnText
     return terms;
 }
 
-BoundQuery countQuery(const ListQuerySpec &spec)
+BoundQuery countQuery(const ListQueryPlan &info)
 {
     BoundQuery q;
-    q.sql = QStringLiteral("SELECT COUNT(*)") + fromWhere(spec, q.values);
+    q.sql = QStringLiteral("SELECT COUNT(*)") + fromWhere(info, q.values);
     return q;
 }
 
-BoundQuery pageQuery(const ListQuerySpec &spec, int position, int rows)
+BoundQuery pageQuery(const ListQueryPlan &info, int position, int rows)
 {
     BoundQuery q;
-    const QString order = spec.order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + spec.order;
+    const QString order = info.order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + info.order;
     const QString limit = QStringLiteral(" LIMIT ? OFFSET ?");
-    if (spec.uniqueKey.isEmpty()) {
-        q.sql = QStringLiteral("SELECT ") + spec.columns + fromWhere(spec, q.values) + order + limit;
+    if (info.uniqueKey.isEmpty()) {
+        q.sql = QStringLiteral("SELECT ") + info.columns + fromWhere(info, q.values) + order + limit;
     } else {
-        const QString key = quoteIdentifier(spec.uniqueKey);
-        q.sql = QStringLiteral("SELECT ") + spec.columns + QStringLiteral(" FROM ") + quoteIdentifier(spec.table)
-                + QStringLiteral(" WHERE ") + key + QStringLiteral(" IN (SELECT ") + key + fromWhere(spec, q.values)
+        const QString key = quoteIdentifier(info.uniqueKey);
+        q.sql = QStringLiteral("SELECT ") + info.columns + QStringLiteral(" FROM ") + quoteIdentifier(info.table)
+                + QStringLiteral(" WHERE ") + key + QStringLiteral(" IN (SELECT ") + key + fromWhere(info, q.values)
                 + order + limit + QStringLiteral(")") + order;
     }
     q.values.append(qMax(0, rows));

@@ -32,7 +32,7 @@ QList<SearchTerm> likeTerms(const QList<std::pair<QString, QString>> &columnText
 
 // What a list dialog reads: every text here is one of the dialog's fixed texts;
 // only the values are the user's, and they are bound.
-struct ListQuerySpec
+struct ListQueryPlan
 {
     QString table;            // table or view name, quoted when the statement is built
     QString columns;          // the select list, in the order of the list's cells
@@ -54,9 +54,9 @@ struct BoundQuery
 };
 
 // The number of rows the list holds: SELECT COUNT(*).
-BoundQuery countQuery(const ListQuerySpec &spec);
+BoundQuery countQuery(const ListQueryPlan &info);
 // The rows from the 1-based position on, at most `rows` of them, in the list's order.
-BoundQuery pageQuery(const ListQuerySpec &spec, int position, int rows = 15);
+BoundQuery pageQuery(const ListQueryPlan &info, int position, int rows = 15);
 
 // Runs a statement; rows as texts (NULL gives ""). Throws DbError.
 QList<QStringList> fetchRows(Database &db, const BoundQuery &query);

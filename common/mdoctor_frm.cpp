@@ -46,14 +46,14 @@ ListLayout doctorLayout()
 
 } // namespace
 
-ListQuerySpec doctorListQuery(const QList<SearchTerm> &terms)
+ListQueryPlan doctorListQuery(const QList<SearchTerm> &terms)
 {
-    ListQuerySpec spec;
-    spec.table = QStringLiteral("M_主治者");
-    spec.columns = QStringLiteral("医師名,ﾌﾘｶﾞﾅ,病院名,電話番号,医師ID");
-    spec.terms = terms;
-    spec.order = QStringLiteral("ﾌﾘｶﾞﾅ,医師ID");
-    return spec;
+    ListQueryPlan info;
+    info.table = QStringLiteral("M_主治者");
+    info.columns = QStringLiteral("医師名,ﾌﾘｶﾞﾅ,病院名,電話番号,医師ID");
+    info.terms = terms;
+    info.order = QStringLiteral("ﾌﾘｶﾞﾅ,医師ID");
+    return info;
 }
 
 QList<SearchTerm> doctorSearchTerms(const DoctorSearchTexts &texts)
@@ -79,7 +79,7 @@ QString mDoctor_Frm::pick(Database &monthDb, QWidget *parent)
     return runPickDialog(&dialog);
 }
 
-ListQuerySpec mDoctor_Frm::querySpec() const
+ListQueryPlan mDoctor_Frm::queryPlan() const
 {
     return doctorListQuery(condition());
 }

@@ -19,12 +19,12 @@ public:
     explicit mDoctor_Frm(Database &monthDb, QWidget *parent = nullptr);
 
 protected:
-    ListQuerySpec querySpec() const override;
+    ListQueryPlan queryPlan() const override;
     QList<SearchTerm> termsFromBoxes() const override;
 };
 
 // The query of the doctor list for a condition.
-ListQuerySpec doctorListQuery(const QList<SearchTerm> &terms);
+ListQueryPlan doctorListQuery(const QList<SearchTerm> &terms);
 
 // The doctor search texts as terms, in the order 医師ID, ﾌﾘｶﾞﾅ, 医師名, 病院名,
 // 電話番号; blank texts add nothing.

@@ -61,21 +61,21 @@ ListLayout patientLayout()
 
 } // namespace
 
-ListQuerySpec institutionPatientQuery(qint64 institutionId, const QString &columns, const QList<SearchTerm> &terms,
+ListQueryPlan institutionPatientQuery(qint64 institutionId, const QString &columns, const QList<SearchTerm> &terms,
                                       const QString &sortKey, bool descending)
 {
-    ListQuerySpec spec;
-    spec.table = QStringLiteral("Q_患者検索画面");
-    spec.columns = columns;
-    spec.filter = QStringLiteral("機関ID=?");
-    spec.filterValues = {institutionId};
-    spec.terms = terms;
-    spec.order = sortKey + (descending ? QStringLiteral(" DESC") : QString()) + QStringLiteral(",ﾌﾘｶﾞﾅ,患者ID");
-    spec.uniqueKey = QStringLiteral("患者ID");
-    return spec;
+    ListQueryPlan info;
+    info.table = QStringLiteral("Q_患者検索画面");
+    info.columns = columns;
+    info.filter = QStringLiteral("機関ID=?");
+    info.filterValues = {institutionId};
+    info.terms = terms;
+    info.order = sortKey + (descending ? QStringLiteral(" DESC") : QString()) + QStringLiteral(",ﾌﾘｶﾞﾅ,患者ID");
+    info.uniqueKey = QStringLiteral("患者ID");
+    return info;
 }
 
-ListQuerySpec patientListQuery(qint64 institutionId, const QList<SearchTerm> &terms, int sortIndex, bool descending)
+ListQueryPlan patientListQuery(qint64 institutionId, const QList<SearchTerm> &terms, int sortIndex, bool descending)
 {
     static const char *const sortKeys[] = {"患者名", "ﾌﾘｶﾞﾅ", "住所名", "施術種別", "保険種別ｺｰﾄﾞ", "患者ID"};
     const int index = sortIndex >= 0 && sortIndex < 6 ? sortIndex : 1;
@@ -143,7 +143,7 @@ QString Patient_Frm::pick(Database &monthDb, qint64 institutionId, QWidget *pare
     return key;
 }
 
-ListQuerySpec Patient_Frm::querySpec() const
+ListQueryPlan Patient_Frm::queryPlan() const
 {
     return patientListQuery(m_institutionId, condition(), sortIndex(), sortDescending());
 }

@@ -33,7 +33,7 @@ public:
     bool unloadRequested() const { return m_unloadRequested; }
 
 protected:
-    ListQuerySpec querySpec() const override;
+    ListQueryPlan queryPlan() const override;
     QList<SearchTerm> termsFromBoxes() const override;
     QWidget *noHitsFocus() const override;
     void showEvent(QShowEvent *event) override;
@@ -51,13 +51,13 @@ private:
 // The patients of one institution from Q_患者検索画面 with the given select
 // list (a fixed text), ordered by sortKey (a fixed column name), then
 // ",ﾌﾘｶﾞﾅ,患者ID".
-ListQuerySpec institutionPatientQuery(qint64 institutionId, const QString &columns, const QList<SearchTerm> &terms,
+ListQueryPlan institutionPatientQuery(qint64 institutionId, const QString &columns, const QList<SearchTerm> &terms,
                                       const QString &sortKey, bool descending);
 
 // The query of the patient list: institution, condition and sort heading
 // (0 患者名, 1 ﾌﾘｶﾞﾅ, 2 住所名, 3 施術種別, 4 保険種別ｺｰﾄﾞ, 5 患者ID); the order
 // always ends ",ﾌﾘｶﾞﾅ,患者ID".
-ListQuerySpec patientListQuery(qint64 institutionId, const QList<SearchTerm> &terms, int sortIndex,
+ListQueryPlan patientListQuery(qint64 institutionId, const QList<SearchTerm> &terms, int sortIndex,
                                bool descending);
 
 // The patient search texts as terms, in the order 患者ID, カナ, 患者名, 住所,

@@ -178,7 +178,7 @@ TEST_F(RecountTest, CountsEveryGroupAndListsTheConditionStatements)
         {G::Claim健康保険協, 1}, {G::Claim健康保険組, 0}, {G::Claim共済組合, 1},
         {G::TreatmentReport, 1}, {G::TreatmentReportWelfare, 1}, {G::Copayment, 6},
     };
-    for (const DocumentGroupSpec &g : documentGroups())
+    for (const DocumentGroupInfo &g : documentGroups())
         EXPECT_EQ(n[g.group], expected.at(g.group)) << g.checkBox.toStdString();
     EXPECT_EQ(column(fx.work, QStringLiteral("SELECT 患者ID FROM [W_一括出力・状態記入書]")),
               QStringList{QStringLiteral("0006")});
@@ -204,7 +204,7 @@ TEST_F(RecountTest, BatchFlagsChangeEverySheetOfTheInstitutionOnly)
     EXPECT_EQ(column(fx.month, QStringLiteral("SELECT 患者ID FROM [E_受療者票] WHERE 一括出力FLG=1")),
               QStringList{QStringLiteral("0008")});
     const SheetCounts none = recountSheets(fx.month, fx.work, QDate(2024, 9, 1));
-    for (const DocumentGroupSpec &g : documentGroups())
+    for (const DocumentGroupInfo &g : documentGroups())
         EXPECT_EQ(none[g.group], 0) << g.checkBox.toStdString();
 
     setBatchFlags(fx.month, 1, true);

@@ -387,7 +387,7 @@ TEST_F(BatchWindowTest, EmptyListLeavesFourDocumentButtons)
     EXPECT_EQ(enabledButtons(w, documents),
               QStringList({QStringLiteral("Cmd_状態記入書"), QStringLiteral("Cmd_領収書"),
                            QStringLiteral("Cmd_一部負担金明細書"), QStringLiteral("Cmd_同意書")}));
-    for (const DocumentGroupSpec &g : documentGroups()) {
+    for (const DocumentGroupInfo &g : documentGroups()) {
         EXPECT_FALSE(w->findChild<QCheckBox *>(g.checkBox)->isEnabled());
         EXPECT_EQ(w->findChild<QLabel *>(g.countLabel)->text(), QString());
     }
@@ -446,7 +446,7 @@ TEST_F(BatchFlagsTest, TicksAndTheTotal)
 
     get<QPushButton>(w, "Chk_OFF")->click();
     EXPECT_EQ(text(w, "白色"), QStringLiteral("0枚"));
-    for (const DocumentGroupSpec &g : documentGroups())
+    for (const DocumentGroupInfo &g : documentGroups())
         EXPECT_FALSE(w->findChild<QCheckBox *>(g.checkBox)->isChecked());
     EXPECT_EQ(QApplication::focusWidget(), get(w, "Chk_施術録_表"));
 
@@ -477,7 +477,7 @@ TEST_F(BatchFlagsTest, OkChangesEverySheetOfThisInstitutionAndRecounts)
     EXPECT_TRUE(flaggedSheets().isEmpty());
     EXPECT_FALSE(off->isChecked());
     EXPECT_EQ(text(w, "白色"), QStringLiteral("0枚"));
-    for (const DocumentGroupSpec &g : documentGroups())
+    for (const DocumentGroupInfo &g : documentGroups())
         EXPECT_FALSE(w->findChild<QCheckBox *>(g.checkBox)->isEnabled());
     EXPECT_FALSE(get(w, "Chk_ON")->isEnabled());
 

@@ -13,14 +13,14 @@ TEST(ListQuery, UserTextsAreBoundNeverSpliced)
     const QList<SearchTerm> terms = patientSearchTerms(
         {QStringLiteral(" 大原'花子 "), QStringLiteral("ｶﾅ"), QString(), QStringLiteral("鍼"), QString(), QStringLiteral("1%_")});
     ASSERT_EQ(terms.size(), 4);
-    const ListQuerySpec spec = patientListQuery(7, terms, 0, true);
-    const BoundQuery count = countQuery(spec);
+    const ListQueryPlan info = patientListQuery(7, terms, 0, true);
+    const BoundQuery count = countQuery(info);
     EXPECT_EQ(count.sql, QStringLiteral("SELECT COUNT(*) FROM \"Q_患者検索画面\" WHERE 機関ID=? AND \"患者ID\" LIKE '%' || ? "
                                         "|| '%' AND \"ﾌﾘｶﾞﾅ\" LIKE '%' || ? || '%' AND \"患者名\" LIKE '%' || ? || '%' "
                                         "AND \"施術種別\"=?"));
     EXPECT_EQ(count.values, (QVariantList{7, QStringLiteral("1%_"), QStringLiteral("ｶﾅ"), QStringLiteral("大原'花子"), 1}));
 
-    const BoundQuery page = pageQuery(spec, 31);
+    const BoundQuery page = pageQuery(info, 31);
     EXPECT_TRUE(page.sql.startsWith(QStringLiteral("SELECT 患者名,")));
     EXPECT_TRUE(page.sql.endsWith(QStringLiteral(" ORDER BY 患者名 DESC,ﾌﾘｶﾞﾅ,患者ID LIMIT ? OFFSET ?)"
                                                  " ORDER BY 患者名 DESC,ﾌﾘｶﾞﾅ,患者ID")));
@@ -55,16 +55,16 @@ TEST(ListQuery, WildcardsActAndQuotesMatchThemselves)
     };
     for (const QString &uniqueKey : {QString(), QStringLiteral("k")}) { // rows read directly, or keys first
         for (const auto &c : cases) {
-            const ListQuerySpec spec{QStringLiteral("t"), QStringLiteral("k"), {}, {},
+            const ListQueryPlan info{QStringLiteral("t"), QStringLiteral("k"), {}, {},
                                      {{QStringLiteral("n"), QString::fromUtf8(c.text)}}, QStringLiteral("k DESC"),
                                      uniqueKey};
             QStringList keys;
-            for (const QStringList &row : fetchRows(db, pageQuery(spec, 1)))
+            for (const QStringList &row : fetchRows(db, pageQuery(info, 1)))
                 keys.prepend(row.at(0));
             EXPECT_EQ(keys, c.keys) << c.text;
-            EXPECT_EQ(fetchCount(db, countQuery(spec)), c.keys.size()) << c.text;
+            EXPECT_EQ(fetchCount(db, countQuery(info)), c.keys.size()) << c.text;
         }
-        const ListQuerySpec all{QStringLiteral("t"), QStringLiteral("k"), {}, {}, {}, QStringLiteral("k"), uniqueKey};
+        const ListQueryPlan all{QStringLiteral("t"), QStringLiteral("k"), {}, {}, {}, QStringLiteral("k"), uniqueKey};
         EXPECT_EQ(fetchRows(db, pageQuery(all, 4, 15)), (QList<QStringList>{{"4"}, {"5"}}));
         EXPECT_EQ(fetchRows(db, pageQuery(all, 2, 2)), (QList<QStringList>{{"2"}, {"3"}}));
         EXPECT_EQ(fetchRows(db, pageQuery(all, 6)).size(), 0);

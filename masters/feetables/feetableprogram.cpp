@@ -89,7 +89,7 @@ NavigationTable frameNavigation(const GridNames &ordinary, const GridNames &comp
     return nav;
 }
 
-LabelSpec label(const QString &name, const QString &text, const QString &parent, QRect rect, unsigned back,
+LabelInfo label(const QString &name, const QString &text, const QString &parent, QRect rect, unsigned back,
                 unsigned fore = White, bool boxed = true)
 {
     return {name, text, parent, rect, back, fore, boxed};
@@ -117,7 +117,7 @@ void addGridCells(FeeTableProgram &p, const QStringList &columns, Grid grid, int
     static const int xs[] = {960, 1950, 2940, 3930, 4920, 5910};
     for (int i = 0; i < p.rows; ++i) {
         for (int c = 0; c < columns.size(); ++c) {
-            CellSpec cell;
+            CellInfo cell;
             cell.name = arrayCell(columns[c], i);
             cell.parent = FrameName;
             cell.rect = QRect(xs[firstColumnPlace + c], top + 435 * i, 1000, 450);
@@ -137,9 +137,9 @@ void addColumnHeadings(FeeTableProgram &p, const QStringList &texts, int firstCo
                               QRect(xs[firstColumnPlace + c], top, 1005, 375), back));
 }
 
-CellSpec singleCell(const QString &name, const QString &parent, QRect rect, int maxLength = 10)
+CellInfo singleCell(const QString &name, const QString &parent, QRect rect, int maxLength = 10)
 {
-    CellSpec cell;
+    CellInfo cell;
     cell.name = name;
     cell.parent = parent;
     cell.rect = rect;
@@ -369,7 +369,7 @@ FeeTableProgram buildHomeVisit()
             p.labels.append(label(arrayCell(prefix + QStringLiteral("行"), i), QString::number(i + 1), FrameName,
                                   QRect(300, rowNumberTops[g][i], 525, 450), back));
             for (int c = 0; c < 3; ++c) {
-                CellSpec cell;
+                CellInfo cell;
                 cell.name = arrayCell(prefix + columns[c], i);
                 cell.parent = FrameName;
                 cell.rect = QRect(xs[c], cellTops[g][i], widths[c], 450);
@@ -454,16 +454,16 @@ QString navigationTarget(const FeeTableProgram &program, const QString &field, N
 QStringList rowCells(const FeeTableProgram &program, Grid grid, int row)
 {
     QStringList cells;
-    for (const CellSpec &c : program.cells) {
+    for (const CellInfo &c : program.cells) {
         if (c.grid == grid && c.row == row)
             cells.append(c.name);
     }
     return cells;
 }
 
-const CellSpec *findCell(const FeeTableProgram &program, const QString &name)
+const CellInfo *findCell(const FeeTableProgram &program, const QString &name)
 {
-    for (const CellSpec &c : program.cells) {
+    for (const CellInfo &c : program.cells) {
         if (c.name == name)
             return &c;
     }

@@ -25,7 +25,7 @@ inline constexpr char16_t CompensationPrefix[] = u"労災_";
 // The name of a cell of an array: 通所_0, 労災_訪問4_4.
 QString arrayCell(const QString &column, int index);
 
-struct CellSpec
+struct CellInfo
 {
     QString name;   // objectName
     QString parent; // "Frame" or "Frame1"
@@ -36,7 +36,7 @@ struct CellSpec
     bool distance = false; // locked, shown with one decimal
 };
 
-struct LabelSpec
+struct LabelInfo
 {
     QString objectName;
     QString text;
@@ -47,7 +47,7 @@ struct LabelSpec
     bool boxed;          // single border, centred
 };
 
-struct ListSpec
+struct ListInfo
 {
     QString name;
     QString parent;
@@ -103,9 +103,9 @@ struct FeeTableProgram
     QRect escButtonRect;
     QRect frameRect;
     QRect frame1Rect;            // empty when the screen has no second frame
-    QList<LabelSpec> labels;
-    QList<CellSpec> cells;       // in tab order
-    QList<ListSpec> lists;       // after the cells in tab order
+    QList<LabelInfo> labels;
+    QList<CellInfo> cells;       // in tab order
+    QList<ListInfo> lists;       // after the cells in tab order
     QString firstCell;
     int rows = 0;
     NavigationTable navigation;
@@ -124,6 +124,6 @@ QString navigationTarget(const FeeTableProgram &program, const QString &field, N
 QStringList rowCells(const FeeTableProgram &program, Grid grid, int row);
 
 // The description of a cell by name; nullptr for a name the program does not have.
-const CellSpec *findCell(const FeeTableProgram &program, const QString &name);
+const CellInfo *findCell(const FeeTableProgram &program, const QString &name);
 
 } // namespace kb::feetables

@@ -111,7 +111,7 @@ void FeeTableWindow::buildScreen()
         addFrame(QStringLiteral("Frame1"), m_program.frame1Rect);
     const auto parentOf = [&](const QString &name) -> QWidget * { return frames.value(name, this); };
 
-    for (const LabelSpec &l : m_program.labels) {
+    for (const LabelInfo &l : m_program.labels) {
         auto *label = new QLabel(l.text, parentOf(l.parent));
         label->setObjectName(l.objectName);
         label->setGeometry(twipsRect(l.rect.x(), l.rect.y(), l.rect.width(), l.rect.height()));
@@ -129,7 +129,7 @@ void FeeTableWindow::buildScreen()
         }
     }
 
-    for (const CellSpec &c : m_program.cells) {
+    for (const CellInfo &c : m_program.cells) {
         auto *edit = new QLineEdit(parentOf(c.parent));
         edit->setObjectName(c.name);
         edit->setGeometry(twipsRect(c.rect.x(), c.rect.y(), c.rect.width(), c.rect.height()));
@@ -144,7 +144,7 @@ void FeeTableWindow::buildScreen()
         edit->installEventFilter(this);
         m_cells.insert(c.name, edit);
     }
-    for (const ListSpec &l : m_program.lists) {
+    for (const ListInfo &l : m_program.lists) {
         auto *combo = new QComboBox(parentOf(l.parent));
         combo->setObjectName(l.name);
         combo->setEditable(false);
@@ -158,7 +158,7 @@ void FeeTableWindow::buildScreen()
 
     // Tab order: the cells as listed, then the lists.
     QWidget *previous = nullptr;
-    for (const CellSpec &c : m_program.cells) {
+    for (const CellInfo &c : m_program.cells) {
         if (previous)
             setTabOrder(previous, m_cells.value(c.name));
         previous = m_cells.value(c.name);
@@ -273,32 +273,32 @@ void FeeTableWindow::カーソル無_労災(int row) { setRowColour(Grid::Compen
 
 void FeeTableWindow::enterCell(QLineEdit *cell)
 {
-    const CellSpec *spec = findCell(m_program, cell->objectName());
-    if (!spec->distance)
+    const CellInfo *info = findCell(m_program, cell->objectName());
+    if (!info->distance)
         cell->setText(formatCellText(cell->text(), QString::fromUtf16(EditFormat)));
-    highlight(*spec, cell, true);
+    highlight(*info, cell, true);
 }
 
 void FeeTableWindow::leaveCell(QLineEdit *cell)
 {
-    const CellSpec *spec = findCell(m_program, cell->objectName());
-    if (spec->distance) {
+    const CellInfo *info = findCell(m_program, cell->objectName());
+    if (info->distance) {
         const double distance = cellDistance(cell->text());
         if (distance != 0.0)
             cell->setText(formatReportNumber(distance, QString::fromUtf16(DistanceFormat)));
     } else {
         cell->setText(formatCellText(cell->text(), QString::fromUtf16(DisplayFormat)));
     }
-    highlight(*spec, cell, false);
+    highlight(*info, cell, false);
 }
 
-void FeeTableWindow::highlight(const CellSpec &spec, QLineEdit *cell, bool on)
+void FeeTableWindow::highlight(const CellInfo &info, QLineEdit *cell, bool on)
 {
     // A grid cell lights its whole row; a single cell only itself.
-    if (spec.grid == Grid::Ordinary)
-        on ? カーソル有(spec.row) : カーソル無(spec.row);
-    else if (spec.grid == Grid::Compensation)
-        on ? カーソル有_労災(spec.row) : カーソル無_労災(spec.row);
+    if (info.grid == Grid::Ordinary)
+        on ? カーソル有(info.row) : カーソル無(info.row);
+    else if (info.grid == Grid::Compensation)
+        on ? カーソル有_労災(info.row) : カーソル無_労災(info.row);
     else
         setCellColour(cell, on ? CellYellow : CellWhite);
 }

@@ -57,7 +57,7 @@ private:
     void focusField(const QString &name);
     void enterCell(QLineEdit *cell);
     void leaveCell(QLineEdit *cell);
-    void highlight(const CellSpec &spec, QLineEdit *cell, bool on);
+    void highlight(const CellInfo &info, QLineEdit *cell, bool on);
     bool handleKey(QWidget *watched, QKeyEvent *event);
     void setRowColour(Grid grid, int row, unsigned colour);
     void askEnd();

@@ -39,7 +39,7 @@ enum class Kind { Line, Multi, List };
 // One field of the record: its box, label, input-method mode and limit
 // (characters of the box, or CP932 bytes set at start-up), and its place in
 // twips inside its parent frame.
-struct FieldSpec
+struct FieldInfo
 {
     QString name;
     QString label;
@@ -79,10 +79,10 @@ QStringList branchKinds(bool agent)
 
 // The record's fields in start-up order of the byte limits (the lists and the
 // hidden box among them).
-QList<FieldSpec> fieldSpecs()
+QList<FieldInfo> fieldInfos()
 {
     const int L = 1500; // label width
-    QList<FieldSpec> f;
+    QList<FieldInfo> f;
     auto add = [&](const QString &name, const QString &label, Kind kind, int ime, int chars, int bytes,
                    const QString &parent, int x, int y, int w, int h = 360) {
         f.append({name, label, kind, ime, chars, bytes, parent, x, y, w, h});
@@ -358,7 +358,7 @@ void MEIN_Frm::buildScreen()
     visitNote->setGeometry(twipsRect(2000, 0, 2400, 300));
 
     QList<QWidget *> selectOnFocus{m_id};
-    for (const FieldSpec &s : fieldSpecs()) {
+    for (const FieldInfo &s : fieldInfos()) {
         QWidget *parent = m_controls.value(s.parent);
         QWidget *w = nullptr;
         if (s.kind == Kind::Line) {
@@ -452,7 +452,7 @@ bool MEIN_Frm::start()
     }
     closeOnQuitRequest(&m_registry, this);
 
-    for (const FieldSpec &s : fieldSpecs()) {
+    for (const FieldInfo &s : fieldInfos()) {
         if (s.bytes <= 0)
             continue;
         if (auto *line = qobject_cast<QLineEdit *>(m_controls.value(s.name)))

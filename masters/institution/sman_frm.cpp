@@ -51,13 +51,13 @@ sMan_Frm::sMan_Frm(Database &monthDb, QWidget *parent) : ListDialog(monthDb, pic
     focusRow(0);
 }
 
-ListQuerySpec sMan_Frm::querySpec() const
+ListQueryPlan sMan_Frm::queryPlan() const
 {
-    ListQuerySpec spec;
-    spec.table = QStringLiteral("M_機関");
-    spec.columns = QStringLiteral("' ' || COALESCE([施術者名], ''), [機関ID]");
-    spec.order = QStringLiteral("[機関ID]");
-    return spec;
+    ListQueryPlan info;
+    info.table = QStringLiteral("M_機関");
+    info.columns = QStringLiteral("' ' || COALESCE([施術者名], ''), [機関ID]");
+    info.order = QStringLiteral("[機関ID]");
+    return info;
 }
 
 } // namespace kb::institution

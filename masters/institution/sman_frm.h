@@ -21,7 +21,7 @@ public:
     explicit sMan_Frm(Database &monthDb, QWidget *parent = nullptr);
 
 protected:
-    ListQuerySpec querySpec() const override;
+    ListQueryPlan queryPlan() const override;
     QList<SearchTerm> termsFromBoxes() const override { return {}; }
 };
 

@@ -36,15 +36,15 @@ ListLayout lookupLayout(const LookupMembers &m)
 }
 
 // columns: the select list, in the order of the list's cells.
-ListQuerySpec lookupQuery(const QString &table, const QString &columns, const QString &order,
+ListQueryPlan lookupQuery(const QString &table, const QString &columns, const QString &order,
                           const QList<SearchTerm> &terms)
 {
-    ListQuerySpec spec;
-    spec.table = table;
-    spec.columns = columns;
-    spec.terms = terms;
-    spec.order = order;
-    return spec;
+    ListQueryPlan info;
+    info.table = table;
+    info.columns = columns;
+    info.terms = terms;
+    info.order = order;
+    return info;
 }
 
 } // namespace
@@ -68,13 +68,13 @@ void NumberLookup::listAll()
     検索開始();
 }
 
-ListQuerySpec welfareListQuery(const QList<SearchTerm> &terms)
+ListQueryPlan welfareListQuery(const QList<SearchTerm> &terms)
 {
     return lookupQuery(QStringLiteral("M_福祉番号"), QStringLiteral("福祉番号,市町村名"),
                        QStringLiteral("LEN(福祉番号),福祉番号"), terms);
 }
 
-ListQuerySpec postalListQuery(const QList<SearchTerm> &terms)
+ListQueryPlan postalListQuery(const QList<SearchTerm> &terms)
 {
     // The address column stands left of the code.
     // "+" keeps the engine from walking the code index in order and testing
@@ -82,7 +82,7 @@ ListQuerySpec postalListQuery(const QList<SearchTerm> &terms)
     return lookupQuery(QStringLiteral("M_郵便番号"), QStringLiteral("住所,郵便番号"), QStringLiteral("+郵便番号"), terms);
 }
 
-ListQuerySpec insurerListQuery(const QString &insuranceKind, const QList<SearchTerm> &terms)
+ListQueryPlan insurerListQuery(const QString &insuranceKind, const QList<SearchTerm> &terms)
 {
     const QString table = insuranceKind == QStringLiteral("後期高齢者") ? QStringLiteral("M_保険者番号（後期高齢者）")
                                                                           : QStringLiteral("M_保険者番号");
@@ -108,7 +108,7 @@ QString NO_Fukushi_Frm::pick(Database &monthDb, QWidget *parent)
     return runPickDialog(&dialog);
 }
 
-ListQuerySpec NO_Fukushi_Frm::querySpec() const
+ListQueryPlan NO_Fukushi_Frm::queryPlan() const
 {
     return welfareListQuery(condition());
 }
@@ -131,7 +131,7 @@ QString NO_Zip_Frm::pick(Database &workDb, QWidget *parent)
     return runPickDialog(&dialog);
 }
 
-ListQuerySpec NO_Zip_Frm::querySpec() const
+ListQueryPlan NO_Zip_Frm::queryPlan() const
 {
     return postalListQuery(condition());
 }
@@ -179,7 +179,7 @@ QString NO_Hoken_Frm::pick(Database &monthDb, const QString &insuranceKind, QWid
     return runPickDialog(&dialog);
 }
 
-ListQuerySpec NO_Hoken_Frm::querySpec() const
+ListQueryPlan NO_Hoken_Frm::queryPlan() const
 {
     return insurerListQuery(m_insuranceKind, condition());
 }

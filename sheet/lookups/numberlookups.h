@@ -46,7 +46,7 @@ public:
     explicit NO_Fukushi_Frm(Database &monthDb, QWidget *parent = nullptr);
 
 protected:
-    ListQuerySpec querySpec() const override;
+    ListQueryPlan queryPlan() const override;
 };
 
 // M_郵便番号 of the work database: a search needs a condition and may find at
@@ -62,7 +62,7 @@ public:
     explicit NO_Zip_Frm(Database &workDb, QWidget *parent = nullptr);
 
 protected:
-    ListQuerySpec querySpec() const override;
+    ListQueryPlan queryPlan() const override;
     bool allowSearch(const QList<SearchTerm> &terms) override;
     bool acceptHitCount(int count) override;
 };
@@ -80,15 +80,15 @@ public:
     NO_Hoken_Frm(Database &monthDb, const QString &insuranceKind, QWidget *parent = nullptr);
 
 protected:
-    ListQuerySpec querySpec() const override;
+    ListQueryPlan queryPlan() const override;
 
 private:
     QString m_insuranceKind;
 };
 
 // The queries of the three lookups for a condition.
-ListQuerySpec welfareListQuery(const QList<SearchTerm> &terms);
-ListQuerySpec postalListQuery(const QList<SearchTerm> &terms);
-ListQuerySpec insurerListQuery(const QString &insuranceKind, const QList<SearchTerm> &terms);
+ListQueryPlan welfareListQuery(const QList<SearchTerm> &terms);
+ListQueryPlan postalListQuery(const QList<SearchTerm> &terms);
+ListQueryPlan insurerListQuery(const QString &insuranceKind, const QList<SearchTerm> &terms);
 
 } // namespace kb::sheet

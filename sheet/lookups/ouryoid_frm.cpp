@@ -47,7 +47,7 @@ ListLayout homeVisitLayout()
 
 } // namespace
 
-ListQuerySpec homeVisitPatientQuery(qint64 institutionId, const QList<SearchTerm> &terms, int sortIndex,
+ListQueryPlan homeVisitPatientQuery(qint64 institutionId, const QList<SearchTerm> &terms, int sortIndex,
                                     bool descending)
 {
     static const char *const sortKeys[] = {"患者名", "ﾌﾘｶﾞﾅ", "住所名", "患者ID"};
@@ -85,7 +85,7 @@ void OuryoID_Frm::reset()
     focusRow(0);
 }
 
-ListQuerySpec OuryoID_Frm::querySpec() const
+ListQueryPlan OuryoID_Frm::queryPlan() const
 {
     return homeVisitPatientQuery(m_institutionId, condition(), sortIndex(), sortDescending());
 }

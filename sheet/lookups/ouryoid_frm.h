@@ -21,7 +21,7 @@ public:
     void reset();
 
 protected:
-    ListQuerySpec querySpec() const override;
+    ListQueryPlan queryPlan() const override;
     QList<SearchTerm> termsFromBoxes() const override;
     QWidget *noHitsFocus() const override;
 
@@ -31,7 +31,7 @@ private:
 
 // The query of the list: institution, condition and sort heading (0 患者名,
 // 1 ﾌﾘｶﾞﾅ, 2 住所名, 3 患者ID); the order always ends ",ﾌﾘｶﾞﾅ,患者ID".
-ListQuerySpec homeVisitPatientQuery(qint64 institutionId, const QList<SearchTerm> &terms, int sortIndex,
+ListQueryPlan homeVisitPatientQuery(qint64 institutionId, const QList<SearchTerm> &terms, int sortIndex,
                                     bool descending);
 
 } // namespace kb::sheet
