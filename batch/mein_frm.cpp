@@ -361,8 +361,6 @@ QLabel *MEIN_Frm::countLabel(DocumentGroup g) const
 void MEIN_Frm::showProgress(const QString &text)
 {
     setProgress(m_status, text);
-    // The steps run in the event handler: paint the text before the next one.
-    m_status->repaint();
 }
 
 void MEIN_Frm::failStartup(const QString &text)

@@ -436,7 +436,6 @@ SheetTraits CalendarWindow::traits() const
 void CalendarWindow::showProgress(const QString &text)
 {
     setProgress(m_status, text);
-    m_status->repaint();
 }
 
 bool CalendarWindow::failStartup(const QString &text)

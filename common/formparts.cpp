@@ -115,6 +115,9 @@ void setProgress(QStatusBar *bar, const QString &text)
         bar->clearMessage();
     else
         bar->showMessage(text);
+    // The long steps run inside the event handler, without an event loop:
+    // paint the text now, before the next step.
+    bar->repaint();
 }
 
 std::optional<QString> openProgramWindow(QWidget *window, const std::function<void(const QString &)> &progress)

@@ -37,7 +37,8 @@ QLabel *addTitleBox(QWidget *dialog, const QString &text, int left, int top, int
 QLabel *addDialogLabel(QWidget *dialog, const QString &objectName, const QString &text, int left, int top, int width,
                        int height, bool redText = false);
 QStatusBar *addStatusBar(QWidget *dialog, int dialogWidth, int dialogHeight);
-// Shows text in the status bar; an empty text clears it.
+// Shows text in the status bar at once (painted before returning); an empty
+// text clears it.
 void setProgress(QStatusBar *bar, const QString &text);
 
 // The opening of a program's start-up: the main window placed at the top left,

@@ -83,8 +83,6 @@ void MainWindow::buildForm()
 void MainWindow::showProgress(const QString &text)
 {
     setProgress(m_statusBar, text);
-    // Paint now: the long steps run inside the click, without an event loop.
-    m_statusBar->repaint();
 }
 
 bool MainWindow::load()

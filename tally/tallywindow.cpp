@@ -151,7 +151,6 @@ bool TallyWindow::start(WindowRegistry &registry)
 void TallyWindow::setStatus(const QString &text)
 {
     setProgress(m_status, text);
-    m_status->repaint();
 }
 
 void TallyWindow::runReport(const TallyReport &report)

@@ -244,7 +244,6 @@ bool DoctorWindow::start()
 void DoctorWindow::showProgress(const QString &text)
 {
     setProgress(m_status, text);
-    m_status->repaint();
 }
 
 QChar DoctorWindow::mode() const

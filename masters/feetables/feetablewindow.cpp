@@ -204,8 +204,6 @@ CellTexts FeeTableWindow::cellTexts() const
 void FeeTableWindow::showProgress(const QString &text)
 {
     setProgress(m_status, text);
-    // The steps run in the event handler: paint the text before the next one.
-    m_status->repaint();
 }
 
 void FeeTableWindow::failStartup(const QString &text)

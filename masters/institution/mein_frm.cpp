@@ -425,7 +425,6 @@ void MEIN_Frm::buildScreen()
 void MEIN_Frm::showProgress(const QString &text)
 {
     setProgress(m_status, text);
-    m_status->repaint();
 }
 
 void MEIN_Frm::failStartup(const QString &text)
