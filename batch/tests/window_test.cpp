@@ -6,6 +6,7 @@
 #include "common/apppaths.h"
 #include "platform/messageservice.h"
 #include "platform/profileini.h"
+#include "testsupport/programenv.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,21 +33,10 @@ const QStringList NinePatientButtons = {
     QStringLiteral("Cmd_状態記入書"), QStringLiteral("Cmd_領収書"),   QStringLiteral("Cmd_施術報告書"),
 };
 
-class BatchWindowTest : public ::testing::Test
+class BatchWindowTest : public ::testing::Test, public test::ScriptedProgram
 {
 protected:
-    BatchWindowTest()
-    {
-        MessageService::reset();
-        MessageService::setScripted(true);
-        setFatalExitHandler([this] { ++fatalExits; });
-    }
-    ~BatchWindowTest() override
-    {
-        windows.clear();
-        setFatalExitHandler({});
-        MessageService::reset();
-    }
+    ~BatchWindowTest() override { windows.clear(); }
 
     void makeInstall(const QDate &month, const QList<FixtureSheet> &sheets, int claimStyle = 1)
     {
@@ -57,17 +47,7 @@ protected:
         GetApplicationPath();
     }
 
-    MEIN_Frm *start()
-    {
-        windows.push_back(std::make_unique<MEIN_Frm>());
-        MEIN_Frm *w = windows.back().get();
-        if (!w->start())
-            return nullptr;
-        QApplication::setActiveWindow(w);
-        if (!QTest::qWaitForWindowActive(w))
-            ADD_FAILURE() << "the window did not become active";
-        return w;
-    }
+    MEIN_Frm *start() { return test::startWindow(windows); }
 
     template<typename T = QWidget>
     T *get(MEIN_Frm *w, const char *name)
@@ -113,7 +93,6 @@ protected:
 
     std::unique_ptr<test::BatchInstall> fx;
     std::vector<std::unique_ptr<MEIN_Frm>> windows;
-    int fatalExits = 0;
 };
 
 // ---------------------------------------------------------------- start-up

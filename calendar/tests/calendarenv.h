@@ -5,6 +5,7 @@
 #include "common/formparts.h"
 #include "platform/messageservice.h"
 #include "sheet/save/rowwriter.h"
+#include "testsupport/programenv.h"
 #include "testsupport/testsupport.h"
 
 #include <QApplication>
@@ -42,14 +43,11 @@ struct Day
 // An installation of October 2024 (Tuesday the 1st, 31 days) with institution
 // 1 and another institution 2, scripted message boxes, the program's end
 // observed instead of done, and calendar windows started on it.
-class CalendarEnv
+class CalendarEnv : public kb::test::ScriptedProgram
 {
 public:
     explicit CalendarEnv(const QStringList &furtherPractitioners = {}, const QDate &month = QDate(2024, 10, 1))
     {
-        MessageService::reset();
-        MessageService::setScripted(true);
-        setFatalExitHandler([this] { ++fatalExits; });
         install = std::make_unique<kb::test::TestInstall>(month);
         GetApplicationPath();
         Database d = db();
@@ -64,12 +62,7 @@ public:
             sheet::insertColumns(d, QStringLiteral("M_機関"), columns, values);
         }
     }
-    ~CalendarEnv()
-    {
-        windows.clear();
-        setFatalExitHandler({});
-        MessageService::reset();
-    }
+    ~CalendarEnv() { windows.clear(); }
 
     Database db() const { return install->openMonth(); }
 
@@ -144,17 +137,7 @@ public:
     }
 
     // Starts a calendar window; nullptr when its start-up ended the program.
-    CalendarWindow *start()
-    {
-        windows.push_back(std::make_unique<CalendarWindow>());
-        CalendarWindow *w = windows.back().get();
-        if (!w->start())
-            return nullptr;
-        QApplication::setActiveWindow(w);
-        if (!QTest::qWaitForWindowActive(w))
-            ADD_FAILURE() << "the window did not become active";
-        return w;
-    }
+    CalendarWindow *start() { return kb::test::startWindow(windows); }
 
     // Starts a window and loads a patient by Enter in 患者ID.
     CalendarWindow *load(const QString &id)
@@ -176,7 +159,6 @@ public:
 
     std::unique_ptr<kb::test::TestInstall> install;
     std::vector<std::unique_ptr<CalendarWindow>> windows;
-    int fatalExits = 0;
 };
 
 template<typename T = QWidget>
@@ -193,11 +175,7 @@ T *dayControl(QWidget *w, const char *array, int index)
     return control<T>(w, QString::fromUtf8(array) + QLatin1Char('_') + QString::number(index));
 }
 
-inline QString focusName()
-{
-    QWidget *w = QApplication::focusWidget();
-    return w ? w->objectName() : QString();
-}
+using kb::test::focusName;
 
 // Colours as the forms give them, for comparisons.
 inline QColor fore(QWidget *w) { return w->palette().color(QPalette::ButtonText); }

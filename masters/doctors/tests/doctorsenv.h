@@ -3,6 +3,7 @@
 #include "common/apppaths.h"
 #include "masters/doctors/doctorwindow.h"
 #include "platform/messageservice.h"
+#include "testsupport/programenv.h"
 #include "testsupport/testsupport.h"
 
 #include <QApplication>
@@ -20,36 +21,18 @@ inline constexpr int Reiwa = 5; // 年号ｺｰﾄﾞ of 令和 (2018 + year)
 
 // A fresh installation (working month 2024/10) with scripted message boxes and
 // the program's end observed instead of done.
-class DoctorsEnv
+class DoctorsEnv : public ScriptedProgram
 {
 public:
     DoctorsEnv()
     {
-        MessageService::reset();
-        MessageService::setScripted(true);
-        setFatalExitHandler([this] { ++fatalExits; });
         install = std::make_unique<TestInstall>(QDate(2024, 10, 1));
         GetApplicationPath();
         month = install->openMonth();
     }
-    ~DoctorsEnv()
-    {
-        windows.clear();
-        setFatalExitHandler({});
-        MessageService::reset();
-    }
+    ~DoctorsEnv() { windows.clear(); }
 
-    doctors::DoctorWindow *start()
-    {
-        windows.push_back(std::make_unique<doctors::DoctorWindow>());
-        doctors::DoctorWindow *w = windows.back().get();
-        if (!w->start())
-            return nullptr;
-        QApplication::setActiveWindow(w);
-        if (!QTest::qWaitForWindowActive(w))
-            ADD_FAILURE() << "the window did not become active";
-        return w;
-    }
+    doctors::DoctorWindow *start() { return startWindow(windows); }
 
     void addDoctor(const QString &id, const QString &name, const QString &hospital = QStringLiteral("浜田医院"))
     {
@@ -90,7 +73,6 @@ public:
     std::unique_ptr<TestInstall> install;
     Database month;
     std::vector<std::unique_ptr<doctors::DoctorWindow>> windows;
-    int fatalExits = 0;
 };
 
 template<typename T = QWidget>
@@ -100,12 +82,6 @@ T *child(QWidget *w, const char *name)
     if (!c)
         ADD_FAILURE() << "no control " << name;
     return c;
-}
-
-inline QString focusName()
-{
-    QWidget *w = QApplication::focusWidget();
-    return w ? w->objectName() : QString();
 }
 
 // Chooses a mode item by its first character and presses Enter in the list.

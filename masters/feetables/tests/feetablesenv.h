@@ -3,6 +3,7 @@
 #include "common/apppaths.h"
 #include "masters/feetables/feetablewindow.h"
 #include "platform/messageservice.h"
+#include "testsupport/programenv.h"
 #include "testsupport/testsupport.h"
 
 #include <QApplication>
@@ -17,35 +18,20 @@ namespace kb::test {
 
 // A fresh installation with scripted message boxes and the program's end
 // observed instead of done; windows of the fee-table programs started on it.
-class FeeTablesEnv
+class FeeTablesEnv : public ScriptedProgram
 {
 public:
     FeeTablesEnv()
     {
-        MessageService::reset();
-        MessageService::setScripted(true);
-        setFatalExitHandler([this] { ++fatalExits; });
         install = std::make_unique<TestInstall>(QDate(2025, 3, 1));
         GetApplicationPath();
     }
-    ~FeeTablesEnv()
-    {
-        windows.clear();
-        setFatalExitHandler({});
-        MessageService::reset();
-    }
+    ~FeeTablesEnv() { windows.clear(); }
 
     // Starts a program's window; nullptr when its start-up ended the program.
     feetables::FeeTableWindow *start(const feetables::FeeTableProgram &program)
     {
-        windows.push_back(std::make_unique<feetables::FeeTableWindow>(program));
-        feetables::FeeTableWindow *w = windows.back().get();
-        if (!w->start())
-            return nullptr;
-        QApplication::setActiveWindow(w);
-        if (!QTest::qWaitForWindowActive(w))
-            ADD_FAILURE() << "the window did not become active";
-        return w;
+        return startWindow(windows, program);
     }
 
     Database db() const { return install->openMonth(); }
@@ -67,14 +53,7 @@ public:
 
     std::unique_ptr<TestInstall> install;
     std::vector<std::unique_ptr<feetables::FeeTableWindow>> windows;
-    int fatalExits = 0;
 };
-
-inline QString focusName()
-{
-    QWidget *w = QApplication::focusWidget();
-    return w ? w->objectName() : QString();
-}
 
 inline void fill(feetables::FeeTableWindow *w, const QHash<QString, QString> &texts)
 {

@@ -4,6 +4,7 @@
 #include "common/textentry.h"
 #include "masters/institution/mein_frm.h"
 #include "platform/messageservice.h"
+#include "testsupport/programenv.h"
 #include "testsupport/testsupport.h"
 
 #include <QApplication>
@@ -20,36 +21,18 @@ namespace kb::test {
 
 // A fresh installation with scripted message boxes and the program's end
 // observed instead of done; register windows started on it.
-class InstitutionEnv
+class InstitutionEnv : public ScriptedProgram
 {
 public:
     explicit InstitutionEnv(TestInstall::Content content = TestInstall::Empty)
     {
-        MessageService::reset();
-        MessageService::setScripted(true);
-        setFatalExitHandler([this] { ++fatalExits; });
         install = std::make_unique<TestInstall>(QDate(2025, 3, 1), content);
         GetApplicationPath();
     }
-    ~InstitutionEnv()
-    {
-        windows.clear();
-        setFatalExitHandler({});
-        MessageService::reset();
-    }
+    ~InstitutionEnv() { windows.clear(); }
 
     // Starts a register window; nullptr when its start-up ended the program.
-    institution::MEIN_Frm *start()
-    {
-        windows.push_back(std::make_unique<institution::MEIN_Frm>());
-        institution::MEIN_Frm *w = windows.back().get();
-        if (!w->start())
-            return nullptr;
-        QApplication::setActiveWindow(w);
-        if (!QTest::qWaitForWindowActive(w))
-            ADD_FAILURE() << "the window did not become active";
-        return w;
-    }
+    institution::MEIN_Frm *start() { return startWindow(windows); }
 
     Database db() const { return install->openMonth(); }
 
@@ -75,14 +58,7 @@ public:
 
     std::unique_ptr<TestInstall> install;
     std::vector<std::unique_ptr<institution::MEIN_Frm>> windows;
-    int fatalExits = 0;
 };
-
-inline QString focusName()
-{
-    QWidget *w = QApplication::focusWidget();
-    return w ? w->objectName() : QString();
-}
 
 // Presses a key on the focused control, as the user would.
 inline void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)

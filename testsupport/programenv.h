@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/messageservice.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+// What every test of a program's window needs around it: scripted message
+// boxes, the program's end counted instead of done, and windows started as
+// the program starts its own.
+namespace kb::test {
+
+// Scripts the message boxes and counts the program's ends for its lifetime.
+class ScriptedProgram
+{
+public:
+    ScriptedProgram()
+    {
+        MessageService::reset();
+        MessageService::setScripted(true);
+        setFatalExitHandler([this] { ++fatalExits; });
+    }
+    ~ScriptedProgram()
+    {
+        setFatalExitHandler({});
+        MessageService::reset();
+    }
+    ScriptedProgram(const ScriptedProgram &) = delete;
+    ScriptedProgram &operator=(const ScriptedProgram &) = delete;
+
+    int fatalExits = 0;
+};
+
+// Builds a window, runs its start-up and makes it the active window; nullptr
+// when its start-up ended the program. The window is kept in `windows`.
+template<typename Window, typename... Args>
+Window *startWindow(std::vector<std::unique_ptr<Window>> &windows, Args &&...args)
+{
+    windows.push_back(std::make_unique<Window>(std::forward<Args>(args)...));
+    Window *w = windows.back().get();
+    if (!w->start())
+        return nullptr;
+    QApplication::setActiveWindow(w);
+    if (!QTest::qWaitForWindowActive(w))
+        ADD_FAILURE() << "the window did not become active";
+    return w;
+}
+
+// The objectName of the control that has the focus ("" for none).
+inline QString focusName()
+{
+    QWidget *w = QApplication::focusWidget();
+    return w ? w->objectName() : QString();
+}
+
+} // namespace kb::test
