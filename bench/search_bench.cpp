@@ -11,24 +11,13 @@
 #include <QLineEdit>
 #include <QScrollBar>
 
+#include "bench/benchapp.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
 namespace {
-
-QApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "search_bench";
-    static char *argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication *instance = qApp ? nullptr : new QApplication(argc, argv);
-    Q_UNUSED(instance);
-    kb::MessageService::setScripted(true);
-    return *static_cast<QApplication *>(QCoreApplication::instance());
-}
 
 // A month with `sheets` sheets of institution 1 (and a tenth as many of institution 2).
 struct Month
@@ -56,7 +45,7 @@ struct Month
 
 void PatientFirstF1(benchmark::State &state)
 {
-    app();
+    benchApplication();
     Month month(5000);
     for (auto _ : state) {
         kb::Patient_Frm *dialog = kb::Patient_Frm::instance(month.db, 1);
@@ -69,7 +58,7 @@ BENCHMARK(PatientFirstF1)->Unit(benchmark::kMillisecond);
 
 void PatientPageStepAt4990(benchmark::State &state)
 {
-    app();
+    benchApplication();
     Month month(5000);
     kb::Patient_Frm *dialog = kb::Patient_Frm::instance(month.db, 1);
     dialog->show();
@@ -111,7 +100,7 @@ struct PostalTable
 
 void ZipSearchWithFirstPage(benchmark::State &state)
 {
-    app();
+    benchApplication();
     PostalTable postal;
     kb::sheet::NO_Zip_Frm dialog(postal.work);
     dialog.show();
@@ -125,7 +114,7 @@ BENCHMARK(ZipSearchWithFirstPage)->Unit(benchmark::kMillisecond);
 
 void ZipPageStep(benchmark::State &state)
 {
-    app();
+    benchApplication();
     PostalTable postal;
     kb::sheet::NO_Zip_Frm dialog(postal.work);
     dialog.show();
@@ -142,7 +131,7 @@ BENCHMARK(ZipPageStep)->Unit(benchmark::kMillisecond);
 
 void OuryoOpening(benchmark::State &state)
 {
-    app();
+    benchApplication();
     Month month(2000);
     for (auto _ : state) {
         auto dialog = std::make_unique<kb::sheet::OuryoID_Frm>(month.db, 1);

@@ -13,25 +13,14 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "bench/benchapp.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <memory>
 
 namespace {
-
-QApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "sheet_screen_bench";
-    static char *argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication *instance = qApp ? nullptr : new QApplication(argc, argv);
-    Q_UNUSED(instance);
-    kb::MessageService::setScripted(true);
-    return *static_cast<QApplication *>(QCoreApplication::instance());
-}
 
 // 500 sheets of institution 1; "0250" has home visits and 30 places.
 struct Screen
@@ -42,7 +31,7 @@ struct Screen
 
     Screen()
     {
-        app();
+        benchApplication();
         {
             kb::Database db = install.openMonth();
             db.exec(QStringLiteral("UPDATE [M_管理] SET [最大距離]=50"));

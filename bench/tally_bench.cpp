@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 
+#include "bench/benchapp.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -130,21 +132,10 @@ void BM_TallyYear(benchmark::State &state)
 }
 BENCHMARK(BM_TallyYear)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-QApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "tally_bench";
-    static char *argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
-
 // The window shown and painted: what the user sees before the start-up runs.
 void BM_TallyWindowFirstPaint(benchmark::State &state)
 {
-    application();
+    benchApplication();
     for (auto _ : state) {
         TallyWindow w;
         w.move(0, 0);
@@ -157,7 +148,7 @@ BENCHMARK(BM_TallyWindowFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime(
 // The whole start-up with twelve month folders, until the lists are built.
 void BM_TallyStartupTwelveMonths(benchmark::State &state)
 {
-    application();
+    benchApplication();
     PracticeYear year(10);
     MessageService::setScripted(true);
     for (auto _ : state) {

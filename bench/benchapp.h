@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/messageservice.h"
+
+#include <QApplication>
+
+// The application the benchmarks of windows run in: made once, on the
+// offscreen platform unless one is chosen, with message boxes scripted so
+// that no box waits for a click.
+inline QApplication &benchApplication()
+{
+    static int argc = 1;
+    static char name[] = "kerbora_bench";
+    static char *argv[] = {name, nullptr};
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication *instance = qApp ? nullptr : new QApplication(argc, argv);
+    Q_UNUSED(instance);
+    kb::MessageService::setScripted(true);
+    return *static_cast<QApplication *>(QCoreApplication::instance());
+}
