@@ -492,6 +492,16 @@ const QList<TableColumns> &monthTableColumns()
     return tables;
 }
 
+const QStringList &monthTableColumnsOf(const QString &table)
+{
+    for (const TableColumns &t : monthTableColumns()) {
+        if (t.table == table)
+            return t.columns;
+    }
+    static const QStringList none;
+    return none;
+}
+
 const QList<TableColumns> &workTableColumns()
 {
     static const QList<TableColumns> tables = {

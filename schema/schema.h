@@ -97,6 +97,9 @@ struct TableColumns
     QStringList columns;
 };
 const QList<TableColumns> &monthTableColumns();
+// The columns of one month-database table in stored order; empty for a name
+// that is no table of the month database.
+const QStringList &monthTableColumnsOf(const QString &table);
 const QList<TableColumns> &workTableColumns(); // the tables of work_tables.sql only
 const QList<TableColumns> &formStyleTableColumns();
 const QList<TableColumns> &postalTableColumns();

@@ -1,6 +1,7 @@
 #include "masters/institution/institutionstore.h"
 
 #include "common/textentry.h"
+#include "schema/schema.h"
 
 namespace kb::institution {
 
@@ -33,30 +34,7 @@ std::optional<QString> inTransaction(Database &db, const std::function<void()> &
 
 const QStringList &institutionColumns()
 {
-    static const QStringList columns = [] {
-        QStringList c = {
-            QStringLiteral("機関ID"), QStringLiteral("機関ｺｰﾄﾞ"), QStringLiteral("予備1"), QStringLiteral("予備2"),
-            QStringLiteral("施術所名"), QStringLiteral("施術所ﾌﾘｶﾞﾅ"), QStringLiteral("施術者名"),
-            QStringLiteral("施術者ﾌﾘｶﾞﾅ"), QStringLiteral("郵便番号"), QStringLiteral("所在地"), QStringLiteral("予備3"),
-            QStringLiteral("電話番号"), QStringLiteral("支部"), QStringLiteral("地区"), QStringLiteral("予備4"),
-            QStringLiteral("預金種別"), QStringLiteral("予備5"), QStringLiteral("金融機関名"),
-            QStringLiteral("金融機関種別"), QStringLiteral("予備6"), QStringLiteral("支店名"), QStringLiteral("支店種別"),
-            QStringLiteral("口座番号"), QStringLiteral("口座名義人"), QStringLiteral("口座名義人ﾌﾘｶﾞﾅ"),
-            QStringLiteral("代理人名"), QStringLiteral("代理人ﾌﾘｶﾞﾅ"), QStringLiteral("代理人郵便番号"),
-            QStringLiteral("代理人住所"), QStringLiteral("予備7"), QStringLiteral("代理人預金種別"),
-            QStringLiteral("代理人金融機関名"), QStringLiteral("代理人金融機関種別"), QStringLiteral("代理人支店名"),
-            QStringLiteral("代理人支店種別"), QStringLiteral("代理人口座番号"), QStringLiteral("代理人口座名義人"),
-            QStringLiteral("代理人口座名義人ﾌﾘｶﾞﾅ"), QStringLiteral("施術者登録番号"), QStringLiteral("委任人名"),
-            QStringLiteral("委任人郵便番号"), QStringLiteral("委任人住所"), QStringLiteral("保健所登録区分"),
-            QStringLiteral("免許番号（鍼）"), QStringLiteral("免許番号（灸）"), QStringLiteral("免許番号（ﾏｯｻｰｼﾞ）"),
-            QStringLiteral("FAX番号"),
-        };
-        for (int i = 1; i <= 8; ++i)
-            c.append(QStringLiteral("往療施術者名%1").arg(i));
-        c.append(QStringLiteral("登録記号番号"));
-        return c;
-    }();
-    return columns;
+    return schema::monthTableColumnsOf(QStringLiteral("M_機関"));
 }
 
 bool isNumberColumn(const QString &column)
