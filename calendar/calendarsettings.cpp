@@ -58,11 +58,7 @@ QString monthCaption(const QDate &month)
 
 QStringList readTallyEras(Database &db)
 {
-    Statement st = db.prepare(QStringLiteral("SELECT 年号名 FROM [M_年号] WHERE 集計FLG<>0 ORDER BY 集計FLG"));
-    QStringList names;
-    while (st.step())
-        names.append(st.text(0));
-    return names;
+    return db.firstColumnTexts(QStringLiteral("SELECT 年号名 FROM [M_年号] WHERE 集計FLG<>0 ORDER BY 集計FLG"));
 }
 
 } // namespace kb::calendar

@@ -501,6 +501,15 @@ QStringList Database::columnNames(const QString &table, const QString &schemaNam
     return names;
 }
 
+QStringList Database::firstColumnTexts(const QString &sql)
+{
+    Statement st = prepare(sql);
+    QStringList texts;
+    while (st.step())
+        texts << st.text(0);
+    return texts;
+}
+
 qint64 Database::lastInsertRowId() const
 {
     return m_db ? sqlite3_last_insert_rowid(m_db) : 0;

@@ -164,6 +164,8 @@ public:
 
     bool tableExists(const QString &name, const QString &schemaName = QStringLiteral("main"));
     QStringList columnNames(const QString &table, const QString &schemaName = QStringLiteral("main"));
+    // The first column of every row of a query, as text (a list's items).
+    QStringList firstColumnTexts(const QString &sql);
     qint64 lastInsertRowId() const;
     int changes() const;
     bool inTransaction() const;

@@ -13,15 +13,6 @@ QList<EraItem> eraRows(Database &month, const QString &sql)
     return out;
 }
 
-QStringList firstColumn(Database &month, const QString &sql)
-{
-    QStringList out;
-    Statement st = month.prepare(sql);
-    while (st.step())
-        out.append(st.text(0));
-    return out;
-}
-
 // Table and column names come from this program only, never from input.
 QString bracketed(const QString &name) { return QLatin1Char('[') + name + QLatin1Char(']'); }
 
@@ -40,12 +31,12 @@ QList<EraItem> allEras(Database &month)
 
 QStringList illnessNames(Database &month)
 {
-    return firstColumn(month, QStringLiteral("SELECT [傷病名] FROM [M_傷病] ORDER BY [傷病ID]"));
+    return month.firstColumnTexts(QStringLiteral("SELECT [傷病名] FROM [M_傷病] ORDER BY [傷病ID]"));
 }
 
 QStringList cardSymbols(Database &month)
 {
-    return firstColumn(month, QStringLiteral(
+    return month.firstColumnTexts(QStringLiteral(
                                   "SELECT [被保険者証記号名] FROM [M_被保険者証記号] ORDER BY [被保険者証記号ｺｰﾄﾞ]"));
 }
 

@@ -30,15 +30,6 @@ QList<CodedItem> codedItems(Database &db, const QString &sql)
     return items;
 }
 
-QStringList names(Database &db, const QString &sql)
-{
-    QStringList items;
-    Statement st = db.prepare(sql);
-    while (st.step())
-        items.append(st.text(0));
-    return items;
-}
-
 int roundingSetting(const char *key, int initial)
 {
     const double value = ReadMarginIni(QStringLiteral("保険請求端数処理"), QString::fromUtf8(key), 0);
@@ -112,19 +103,19 @@ std::optional<SheetStartup> runSheetStartup(WindowRegistry &registry,
         lists.eras = codedItems(result.month,
                                 QStringLiteral("SELECT [年号名],[年号ｺｰﾄﾞ] FROM [M_年号] ORDER BY [年号ｺｰﾄﾞ]"));
         say("※※ 続柄マスタ 取得中 ※※");
-        lists.relations = names(result.month, QStringLiteral("SELECT [続柄名] FROM [M_続柄] ORDER BY [続柄ｺｰﾄﾞ]"));
+        lists.relations = result.month.firstColumnTexts(QStringLiteral("SELECT [続柄名] FROM [M_続柄] ORDER BY [続柄ｺｰﾄﾞ]"));
         say("※※ 保険種別マスタ 取得中 ※※");
         lists.insuranceKinds = codedItems(
             result.month, QStringLiteral("SELECT [保険種別名],[保険種別ｺｰﾄﾞ] FROM [M_保険種別] ORDER BY [保険種別ｺｰﾄﾞ]"));
         say("※※ 往療理由マスタ 取得中 ※※");
         lists.visitReasons =
-            names(result.month, QStringLiteral("SELECT [往療理由名] FROM [M_往療理由] ORDER BY [往療理由ｺｰﾄﾞ]"));
+            result.month.firstColumnTexts(QStringLiteral("SELECT [往療理由名] FROM [M_往療理由] ORDER BY [往療理由ｺｰﾄﾞ]"));
         say("※※ 鍼灸施術内容マスタ 取得中 ※※");
         lists.contents = codedItems(
             result.month, QStringLiteral("SELECT [鍼灸施術名],[鍼灸施術ｺｰﾄﾞ] FROM [M_鍼灸施術] ORDER BY [鍼灸施術ｺｰﾄﾞ]"));
         say("※※ マッサージ部位数 取得中 ※※");
-        lists.regionCounts = names(
-            result.month, QStringLiteral("SELECT [部位数] FROM [M_マッサージ料金] WHERE [料金FLG]=0 ORDER BY [部位数]"));
+        lists.regionCounts = result.month.firstColumnTexts(
+            QStringLiteral("SELECT [部位数] FROM [M_マッサージ料金] WHERE [料金FLG]=0 ORDER BY [部位数]"));
     } catch (const DbError &e) {
         engineFailure(e.message());
         return std::nullopt;
