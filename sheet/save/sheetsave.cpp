@@ -13,18 +13,6 @@ namespace {
 
 const QString LateElderlyKind = QStringLiteral("後期高齢者");
 
-// The seven tables of a sheet, in the order the save clears them.
-const QStringList &sheetTables()
-{
-    static const QStringList tables = {
-        QStringLiteral("E_受療者票"),         QStringLiteral("E_往療"),
-        QStringLiteral("E_受療者票（傷病等）"), QStringLiteral("E_受療者票（施術）"),
-        QStringLiteral("E_受療者票（保険証）"), QStringLiteral("E_受療者票（人体図）"),
-        QStringLiteral("E_受療者票（往療順）"),
-    };
-    return tables;
-}
-
 bool found(Database &db, const QString &sql, const QVariantList &values)
 {
     Statement st = db.prepare(sql);
@@ -186,6 +174,17 @@ SaveOutcome saveSheetRows(Database &month, const SheetSnapshot &sheet, const Sta
     }
     show(QString());
     return {};
+}
+
+const QStringList &sheetTables()
+{
+    static const QStringList tables = {
+        QStringLiteral("E_受療者票"),         QStringLiteral("E_往療"),
+        QStringLiteral("E_受療者票（傷病等）"), QStringLiteral("E_受療者票（施術）"),
+        QStringLiteral("E_受療者票（保険証）"), QStringLiteral("E_受療者票（人体図）"),
+        QStringLiteral("E_受療者票（往療順）"),
+    };
+    return tables;
 }
 
 QList<VisitWorkRow> readVisitWorkRows(Database &work)

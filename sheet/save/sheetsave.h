@@ -50,6 +50,10 @@ struct SaveOutcome
 // sheet and the masters are then exactly as before.
 SaveOutcome saveSheetRows(Database &month, const SheetSnapshot &sheet, const StatusSink &status = {});
 
+// The seven tables that hold a sheet, E_受療者票 first, in the order a save or
+// a delete clears a patient's rows.
+const QStringList &sheetTables();
+
 // The rows of the home-visit work table that carry a place name, in 行 order
 // ("SELECT * FROM [W_往療] WHERE 前患家名<>'' ORDER BY 行"), for the snapshot.
 // Throws DbError.

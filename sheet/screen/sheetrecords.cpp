@@ -1,5 +1,7 @@
 #include "sheet/screen/sheetrecords.h"
 
+#include "sheet/save/sheetsave.h"
+
 namespace kb::sheet {
 
 namespace {
@@ -126,19 +128,15 @@ const QStringList &deleteStatusTexts()
 std::optional<QString> deleteSheet(Database &month, const QString &patientId,
                                    const std::function<void(const QString &)> &status, bool &transactionOpen)
 {
-    static const char *const tables[] = {
-        "E_受療者票", "E_往療", "E_受療者票（傷病等）", "E_受療者票（施術）",
-        "E_受療者票（保険証）", "E_受療者票（人体図）", "E_受療者票（往療順）",
-    };
     const QString id = patientId.trimmed();
     try {
         Transaction t(month);
         transactionOpen = true;
         try {
-            for (int i = 0; i < 7; ++i) {
+            for (int i = 0; i < sheetTables().size(); ++i) {
                 if (status)
                     status(deleteStatusTexts().at(i));
-                month.exec(QStringLiteral("DELETE FROM [%1] WHERE [患者ID]=?").arg(QString::fromUtf8(tables[i])), id);
+                month.exec(QStringLiteral("DELETE FROM [%1] WHERE [患者ID]=?").arg(sheetTables().at(i)), id);
             }
             transactionOpen = false;
             t.commit();

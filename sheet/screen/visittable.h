@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/database.h"
+#include "sheet/save/sheetsnapshot.h"
 
 #include <QList>
 #include <QString>
@@ -17,15 +18,7 @@ inline constexpr int VisitRowCount = 30;
 inline constexpr int VisibleVisitRows = 5;
 
 // One row of W_往療, or of E_往療 as the loader copies it.
-struct VisitRow
-{
-    int 行 = 0;
-    QString 往療ID;
-    QString 前患家名;
-    QString 住所;
-    double 距離 = 0.0;
-    int 特別地域FLG = 0;
-};
+using VisitRow = VisitWorkRow;
 
 // Thirty empty rows.
 void rebuildVisitTable(Database &work);
