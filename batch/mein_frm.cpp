@@ -5,6 +5,7 @@
 #include "common/formparts.h"
 #include "common/monthdb.h"
 #include "common/patient_frm.h"
+#include "common/programstart.h"
 #include "common/textentry.h"
 #include "platform/messageservice.h"
 
@@ -365,8 +366,7 @@ void MEIN_Frm::showProgress(const QString &text)
 
 void MEIN_Frm::failStartup(const QString &text)
 {
-    MessageService::show(text, Caption, MsgIcon::Critical, MsgButtons::Ok, 1, this);
-    fatalExit();
+    failProgramStart(text, Caption, this);
 }
 
 bool MEIN_Frm::start()

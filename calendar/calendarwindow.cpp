@@ -8,6 +8,7 @@
 #include "common/formparts.h"
 #include "common/monthdb.h"
 #include "common/patient_frm.h"
+#include "common/programstart.h"
 #include "common/textentry.h"
 #include "platform/messageservice.h"
 
@@ -440,8 +441,7 @@ void CalendarWindow::showProgress(const QString &text)
 
 bool CalendarWindow::failStartup(const QString &text)
 {
-    MessageService::show(text, QStringLiteral("エラー"), MsgIcon::Critical, MsgButtons::Ok, 1, this);
-    fatalExit();
+    failProgramStart(text, QStringLiteral("エラー"), this);
     return false;
 }
 

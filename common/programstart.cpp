@@ -18,11 +18,16 @@ bool openStartupMonth(Database &month, QWidget *window, const QString &caption,
     try {
         openMonthDatabase(month, *monthFolder);
     } catch (const DbError &e) {
-        MessageService::show(e.message(), caption, MsgIcon::Critical, MsgButtons::Ok, 1, window);
-        fatalExit();
+        failProgramStart(e.message(), caption, window);
         return false;
     }
     return true;
+}
+
+void failProgramStart(const QString &text, const QString &title, QWidget *window)
+{
+    MessageService::show(text, title, MsgIcon::Critical, MsgButtons::Ok, 1, window);
+    fatalExit();
 }
 
 bool announceSingleInstance(WindowRegistry &registry, const QString &caption, const QString &runningText,

@@ -21,6 +21,10 @@ class WindowRegistry;
 bool openStartupMonth(Database &month, QWidget *window, const QString &caption,
                       const std::function<void(const QString &)> &status);
 
+// A start-up failure: the critical box titled `title` with the text, then the
+// program's end through fatalExit().
+void failProgramStart(const QString &text, const QString &title, QWidget *window);
+
 // Announces the program's caption; when a live program already holds it,
 // shows runningText titled "ロードエラー" and returns false.
 bool announceSingleInstance(WindowRegistry &registry, const QString &caption, const QString &runningText,

@@ -5,6 +5,7 @@
 #include "common/formparts.h"
 #include "common/mdoctor_frm.h"
 #include "common/monthdb.h"
+#include "common/programstart.h"
 #include "common/textentry.h"
 #include "masters/doctors/doctorstore.h"
 #include "platform/messageservice.h"
@@ -192,8 +193,7 @@ void DoctorWindow::buildScreen()
 
 void DoctorWindow::failStartup(const QString &text)
 {
-    MessageService::show(text, Caption, MsgIcon::Critical, MsgButtons::Ok, 1, this);
-    fatalExit();
+    failProgramStart(text, Caption, this);
 }
 
 bool DoctorWindow::start()

@@ -208,8 +208,7 @@ void FeeTableWindow::showProgress(const QString &text)
 
 void FeeTableWindow::failStartup(const QString &text)
 {
-    MessageService::show(text, m_program.caption, MsgIcon::Critical, MsgButtons::Ok, 1, this);
-    fatalExit();
+    failProgramStart(text, m_program.caption, this);
 }
 
 bool FeeTableWindow::start()

@@ -429,8 +429,7 @@ void MEIN_Frm::showProgress(const QString &text)
 
 void MEIN_Frm::failStartup(const QString &text)
 {
-    MessageService::show(text, Caption, MsgIcon::Critical, MsgButtons::Ok, 1, this);
-    fatalExit();
+    failProgramStart(text, Caption, this);
 }
 
 bool MEIN_Frm::start()
