@@ -89,7 +89,13 @@ void openWorkDatabase(Database &db)
         }
     };
     openStep(QStringLiteral("ワークデータベース"), workPath,
-             [&] { db.open(workPath, std::nullopt, Database::OpenMode::ReadWrite); });
+             [&] {
+                 db.open(workPath, std::nullopt, Database::OpenMode::ReadWrite);
+                 // Work.mdb is scratch space that the launcher rebuilds at every
+                 // start: its writes need no flush to disk. The attached postal and
+                 // form-style databases keep their full sync.
+                 db.exec(QStringLiteral("PRAGMA main.synchronous=OFF"));
+             });
     openStep(QStringLiteral("郵便番号データベース"), postalPath,
              [&] {
                  db.attach(postalPath, QLatin1String(PostalSchema));

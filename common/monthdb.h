@@ -35,7 +35,9 @@ inline constexpr char FormStyleSchema[] = "formstyle"; // Exe/様式設定.mdb: 
 
 // Opens Exe/Work.mdb (no password) and attaches Exe/郵便番号.mdb and
 // Exe/様式設定.mdb, so that [M_郵便番号] and [M_様式設定] are reachable by
-// their plain names as the links of the work database were. Throws DbError
+// their plain names as the links of the work database were. Work.mdb itself
+// is written without waiting for the disk (it is rebuilt at every start of the
+// launcher); the two attached files are not. Throws DbError
 // when one of the three files is missing or cannot be opened.
 void openWorkDatabase(Database &db);
 

@@ -159,6 +159,9 @@ TEST_F(MonthDbTest, WorkDatabaseReachesItsLinkedTables)
     db.exec(QStringLiteral("UPDATE [M_様式設定] SET 領収書=0"));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT 領収書 FROM [M_様式設定]"))->toInt(), 0);
     EXPECT_TRUE(db.tableExists(QStringLiteral("W_往療")));
+    // Scratch Work.mdb skips the disk flush; the settings of 様式設定.mdb do not.
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA main.synchronous"))->toInt(), 0);
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA formstyle.synchronous"))->toInt(), 2);
     db.close();
 
     QFile::remove(exe + QStringLiteral("様式設定.mdb"));

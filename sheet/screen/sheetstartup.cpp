@@ -70,9 +70,6 @@ std::optional<SheetStartup> runSheetStartup(WindowRegistry &registry,
         openMonthDatabase(result.month, CurrentMonthFolder);
         say("※※　ワークデータベース接続中　※※");
         openWorkDatabase(result.work);
-        // The work database is scratch space that the launcher rebuilds at every
-        // start: its writes (the home-visit rows at every scroll) need no flush to disk.
-        result.work.execScript(QStringLiteral("PRAGMA synchronous=OFF"));
         say("※※ レコードセット オープン中 ※※");
     } catch (const DbError &e) {
         engineFailure(e.message());
