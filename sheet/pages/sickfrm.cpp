@@ -5,6 +5,7 @@
 #include "common/pickedkey.h"
 #include "common/textentry.h"
 #include "platform/messageservice.h"
+#include "sheet/pages/formcolours.h"
 #include "sheet/pages/pagecontrols.h"
 #include "sheet/save/consentperiod.h"
 
@@ -33,20 +34,6 @@ const QStringList &eraSelectorNames()
                                    QStringLiteral("同意加療期間_自年号"), QStringLiteral("同意加療期間_至年号"),
                                    QStringLiteral("前回交付年号"),        QStringLiteral("交付年号")};
     return names;
-}
-
-void paintBackground(QWidget *w, unsigned bgr)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Base, bgrColor(bgr));
-    w->setPalette(p);
-}
-
-void paintWindowBackground(QWidget *w)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Base, QApplication::palette().color(QPalette::Base));
-    w->setPalette(p);
 }
 
 
@@ -251,7 +238,7 @@ void SickFrm::build()
         w->installEventFilter(this); // again after the chain: the page's keys come first
     for (QWidget *w : m_reportGroup) {
         w->setEnabled(false);
-        paintBackground(w, 0xE0E0E0);
+        setBackColour(w, bgrColor(DisabledBack));
     }
     installApostropheFilter(this);
 }
@@ -305,7 +292,7 @@ void SickFrm::onsetCauseRule()
     auto *duty = control<QLineEdit>(QStringLiteral("業務上その他"));
     const bool other = control<QComboBox>(QStringLiteral("発病原因"))->currentIndex() == 0;
     duty->setEnabled(other);
-    paintBackground(duty, other ? 0xFFFFFF : 0xE0E0E0);
+    setBackColour(duty, bgrColor(other ? 0xFFFFFF : DisabledBack));
 }
 
 void SickFrm::reportIssueRule()
@@ -314,9 +301,9 @@ void SickFrm::reportIssueRule()
     for (QWidget *w : m_reportGroup) {
         w->setEnabled(on);
         if (on)
-            paintWindowBackground(w);
+            setBackColour(w, windowColour());
         else
-            paintBackground(w, 0xE0E0E0);
+            setBackColour(w, bgrColor(DisabledBack));
     }
 }
 

@@ -5,7 +5,7 @@
 #include "common/textentry.h"
 #include "platform/messageservice.h"
 #include "platform/windowregistry.h"
-#include "sheet/screen/formcolours.h"
+#include "sheet/pages/formcolours.h"
 #include "sheet/screen/pageowner.h"
 #include "sheet/screen/programvalues.h"
 #include "sheet/screen/sheetseams.h"

@@ -6,7 +6,7 @@
 #include "platform/messageservice.h"
 #include "sheet/lookups/numberlookups.h"
 #include "sheet/pages/insurancefrm.h"
-#include "sheet/screen/formcolours.h"
+#include "sheet/pages/formcolours.h"
 #include "sheet/screen/pageowner.h"
 #include "sheet/screen/programvalues.h"
 #include "sheet/screen/sheettexts.h"

@@ -7,7 +7,7 @@
 #include "platform/messageservice.h"
 #include "sheet/pages/sickfrm.h"
 #include "sheet/save/transactionmark.h"
-#include "sheet/screen/formcolours.h"
+#include "sheet/pages/formcolours.h"
 #include "sheet/screen/pageowner.h"
 #include "sheet/screen/programvalues.h"
 #include "sheet/screen/sheetseams.h"

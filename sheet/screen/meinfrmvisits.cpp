@@ -6,7 +6,7 @@
 #include "common/textentry.h"
 #include "platform/messageservice.h"
 #include "sheet/lookups/ouryoid_frm.h"
-#include "sheet/screen/formcolours.h"
+#include "sheet/pages/formcolours.h"
 #include "sheet/screen/programvalues.h"
 #include "sheet/screen/sheettexts.h"
 

@@ -1,7 +1,7 @@
 // The field rules of the main window over the seeded masters.
 #include "common/formparts.h"
 #include "sheet/pages/insurancefrm.h"
-#include "sheet/screen/formcolours.h"
+#include "sheet/pages/formcolours.h"
 #include "sheet/screen/pageowner.h"
 #include "sheet/screen/tests/screenfixture.h"
 

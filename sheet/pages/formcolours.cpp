@@ -1,4 +1,4 @@
-#include "sheet/screen/formcolours.h"
+#include "sheet/pages/formcolours.h"
 
 #include <QAbstractButton>
 #include <QApplication>
