@@ -1,0 +1,1 @@
+kb_add_benchmark(doctors_bench SOURCES doctors_bench.cpp DEPS kb_doctors kb_testsupport)
