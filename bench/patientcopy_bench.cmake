@@ -1,0 +1,1 @@
+kb_add_benchmark(patientcopy_bench SOURCES patientcopy_bench.cpp DEPS kb_patientcopy kb_testsupport)
