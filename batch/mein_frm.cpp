@@ -397,10 +397,8 @@ bool MEIN_Frm::start()
         return findChild<QCheckBox *>(QStringLiteral("Chk_領収日なし"))->isChecked();
     };
 
-    const QString installFolder = appPaths().InstallFolder;
-    if (!m_registry.announce(installFolder, Caption) && WindowRegistry::isRunning(installFolder, Caption)) {
-        MessageService::show(QStringLiteral("『出力（一括・単票）』は既に開かれています。"), QStringLiteral("ロードエラー"),
-                             MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
+    if (!announceSingleInstance(m_registry, Caption, QStringLiteral("『出力（一括・単票）』は既に開かれています。"),
+                                this)) {
         close();
         return false;
     }

@@ -472,10 +472,7 @@ bool CalendarWindow::start()
     }
     showProgress(QStringLiteral("※※ レコードセット オープン中 ※※"));
 
-    const QString installFolder = appPaths().InstallFolder;
-    if (!m_registry.announce(installFolder, Caption) && WindowRegistry::isRunning(installFolder, Caption)) {
-        MessageService::show(QStringLiteral("[来院暦]は既に開かれています。"), QStringLiteral("ロードエラー"),
-                             MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
+    if (!announceSingleInstance(m_registry, Caption, QStringLiteral("[来院暦]は既に開かれています。"), this)) {
         m_ending = true;
         close();
         return false;

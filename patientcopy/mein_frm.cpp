@@ -6,6 +6,7 @@
 #include "common/formparts.h"
 #include "common/monthdb.h"
 #include "common/patient_frm.h"
+#include "common/programstart.h"
 #include "common/textentry.h"
 #include "patientcopy/patientcopy.h"
 #include "platform/messageservice.h"
@@ -203,13 +204,11 @@ void MEIN_Frm::buildWindow()
 void MEIN_Frm::showProgress(const QString &text)
 {
     setProgress(m_status, text);
-    m_status->repaint();
 }
 
 void MEIN_Frm::failStartup(const QString &text)
 {
-    MessageService::show(text, Caption, MsgIcon::Critical, MsgButtons::Ok, 1, this);
-    fatalExit();
+    failProgramStart(text, Caption, this);
 }
 
 void MEIN_Frm::showDbError(const QString &engineText)
@@ -240,10 +239,7 @@ bool MEIN_Frm::start()
     }
     showProgress(QStringLiteral("※※ レコードセット オープン中 ※※"));
 
-    const QString installFolder = appPaths().InstallFolder;
-    if (!m_registry.announce(installFolder, Caption) && WindowRegistry::isRunning(installFolder, Caption)) {
-        MessageService::show(QStringLiteral("『受療者複写』は既に開かれています。"), QStringLiteral("ロードエラー"),
-                             MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
+    if (!announceSingleInstance(m_registry, Caption, QStringLiteral("『受療者複写』は既に開かれています。"), this)) {
         close();
         return false;
     }

@@ -212,10 +212,7 @@ bool DoctorWindow::start()
         return false;
     }
 
-    const QString installFolder = appPaths().InstallFolder;
-    if (!m_registry.announce(installFolder, Caption) && WindowRegistry::isRunning(installFolder, Caption)) {
-        MessageService::show(QStringLiteral("【同意医師】は既に開かれています。"), QStringLiteral("ロードエラー"),
-                             MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
+    if (!announceSingleInstance(m_registry, Caption, QStringLiteral("【同意医師】は既に開かれています。"), this)) {
         close();
         return false;
     }

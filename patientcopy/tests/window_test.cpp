@@ -3,6 +3,7 @@
 #include "common/apppaths.h"
 #include "patientcopy/mein_frm.h"
 #include "platform/messageservice.h"
+#include "testsupport/programenv.h"
 #include "testsupport/testsupport.h"
 
 #include <QApplication>
@@ -20,26 +21,18 @@ using namespace kb::patientcopy;
 
 namespace {
 
-class CopyWindowTest : public ::testing::Test
+class CopyWindowTest : public ::testing::Test, public test::ScriptedProgram
 {
 protected:
     CopyWindowTest() : install(QDate(2024, 5, 1), test::TestInstall::Demo)
     {
-        MessageService::reset();
-        MessageService::setScripted(true);
-        setFatalExitHandler([this] { ++fatalExits; });
         install.addMonth(QDate(2024, 6, 1), test::TestInstall::Demo);
         GetApplicationPath();
         Database month = install.openMonth();
         id = month.scalar(QStringLiteral("SELECT MIN(患者ID) FROM [Q_一括出力_個別（患者）]"))->toString();
         name = month.scalar(QStringLiteral("SELECT 患者名 FROM [E_受療者票] WHERE 患者ID=?"), id)->toString();
     }
-    ~CopyWindowTest() override
-    {
-        window.reset();
-        setFatalExitHandler({});
-        MessageService::reset();
-    }
+    ~CopyWindowTest() override { window.reset(); }
 
     MEIN_Frm *start()
     {
@@ -62,7 +55,6 @@ protected:
 
     test::TestInstall install;
     std::unique_ptr<MEIN_Frm> window;
-    int fatalExits = 0;
     QString id, name;
 };
 
