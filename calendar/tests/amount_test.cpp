@@ -106,6 +106,22 @@ TEST(AmountInputsTest, AcupunctureArtsAndElectroDays)
     }
 }
 
+bool installTemplate(CalendarEnv &env)
+{
+    const QString name = QString::fromUtf16(AmountCheckTemplate);
+    return QFile::copy(QStringLiteral(KERBORA_SOURCE_DIR "/calendar/templates/") + name,
+                       env.install->reportsFolder() + QLatin1Char('/') + name);
+}
+
+// Clicks 金額確認 with the report engine recording into the folder.
+void runRecorded(CalendarWindow *w, const QString &folder)
+{
+    ReportRecorder::start(folder);
+    MessageService::clearShown();
+    control<QPushButton>(w, QStringLiteral("Cmd_金額確認"))->click();
+    ReportRecorder::stop();
+}
+
 QByteArray hashOf(const QString &path)
 {
     QFile f(path);
@@ -117,8 +133,7 @@ QByteArray hashOf(const QString &path)
 TEST(AmountCheckTest, PreviewsTheMonthOnScreenAndWritesNothing)
 {
     CalendarEnv env;
-    ASSERT_TRUE(QFile::copy(QStringLiteral(KERBORA_SOURCE_DIR "/calendar/templates/") + QString::fromUtf16(AmountCheckTemplate),
-                            env.install->reportsFolder() + QLatin1Char('/') + QString::fromUtf16(AmountCheckTemplate)));
+    ASSERT_TRUE(installTemplate(env));
     // Massage with deformity marked but no limbs; an issued report.
     env.addSheet(QStringLiteral("0001"), {{QStringLiteral("変形徒手肢数"), 0}}, {{3}, {4}});
     env.addIllness(QStringLiteral("0001"), 5, 6, 4, 1);
@@ -129,10 +144,7 @@ TEST(AmountCheckTest, PreviewsTheMonthOnScreenAndWritesNothing)
     const QString monthPath = env.install->monthDbPath();
     const QByteArray month = hashOf(monthPath), work = hashOf(env.install->workDbPath());
     QTemporaryDir out;
-    ReportRecorder::start(out.path());
-    MessageService::clearShown();
-    control<QPushButton>(w, QStringLiteral("Cmd_金額確認"))->click();
-    ReportRecorder::stop();
+    runRecorded(w, out.path());
 
     EXPECT_TRUE(MessageService::shown().isEmpty()) << qPrintable(MessageService::lastShown().text);
     ASSERT_EQ(ReportRecorder::calls().size(), 1);
@@ -159,6 +171,76 @@ TEST(AmountCheckTest, PreviewsTheMonthOnScreenAndWritesNothing)
     EXPECT_TRUE(w->dayCells()[9].施術A);
 }
 
+// Three months priced by hand from the October 2024 ordinary fees: massage
+// 450 yen a region, deformity correction 470 a limb, acupuncture with two arts
+// 1,770 and electrotherapy 100 a day, the report fee 300. Each has two stored
+// days and one day ticked on screen but not saved, which is priced too.
+struct PricedMonth
+{
+    const char *name;
+    QVariantMap sheet;
+    int reportFlag;
+    QStringList expected;   // amounts and fee lines on the preview
+    QStringList absent;     // fee lines that must not show
+    int hot;                // the third mark on a treated day
+};
+
+TEST(AmountCheckTest, PricesHandBuiltMonths)
+{
+    const QString 術 = QStringLiteral("施術種別");
+    const QList<PricedMonth> months = {
+        // 3 days × (3 regions × 450 + 2 limbs × 470) = 6,870; 3割 2,061.
+        {"massage with deformity",
+         {{術, 0}, {QStringLiteral("変形徒手肢数"), 2}, {QStringLiteral("変形徒手（右上肢）"), 1},
+          {QStringLiteral("変形徒手（左上肢）"), 1}, {QStringLiteral("負担割合"), 2}},
+         0,
+         {QStringLiteral("6,870円"), QStringLiteral("2,061円"), QStringLiteral("変形徒手矯正術"),
+          QStringLiteral("施術1通所")},
+         {QStringLiteral("施術2通所"), QStringLiteral("電療料")},
+         0},
+        // 3 days × (1,770 + 100) = 5,610; 1割 561.
+        {"acupuncture with electrotherapy",
+         {{術, 1}, {QStringLiteral("鍼灸施術内容ｺｰﾄﾞ"), 3}, {QStringLiteral("鍼灸電療"), QStringLiteral("100")},
+          {QStringLiteral("負担割合"), 0}},
+         0,
+         {QStringLiteral("5,610円"), QStringLiteral("561円"), QStringLiteral("電療料"), QStringLiteral("施術2通所")},
+         {QStringLiteral("変形徒手矯正術"), QStringLiteral("施術1通所")},
+         1},
+        // The same month with the report issued: 5,910; 1割 591.
+        {"acupuncture with the report fee",
+         {{術, 1}, {QStringLiteral("鍼灸施術内容ｺｰﾄﾞ"), 3}, {QStringLiteral("鍼灸電療"), QStringLiteral("100")},
+          {QStringLiteral("負担割合"), 0}},
+         1,
+         {QStringLiteral("5,910円"), QStringLiteral("591円"), QStringLiteral("300円")},
+         {},
+         1},
+    };
+    for (const PricedMonth &m : months) {
+        SCOPED_TRACE(m.name);
+        CalendarEnv env;
+        ASSERT_TRUE(installTemplate(env));
+        {
+            Database d = env.db();
+            d.exec(QStringLiteral("UPDATE M_管理 SET 施術報告書交付料=300"));
+        }
+        env.addSheet(QStringLiteral("0001"), m.sheet, {{3, 1, 1, m.hot}, {4, 1, 1, m.hot}});
+        env.addIllness(QStringLiteral("0001"), 5, 6, 4, 1, {{QStringLiteral("施術報告書FLG"), m.reportFlag}});
+        CalendarWindow *w = env.load(QStringLiteral("1"));
+        ASSERT_NE(w, nullptr);
+        dayControl<QPushButton>(w, "施術A", 9)->click(); // ticks the day's other marks too
+
+        QTemporaryDir out;
+        runRecorded(w, out.path());
+        ASSERT_TRUE(MessageService::shown().isEmpty()) << qPrintable(MessageService::lastShown().text);
+        ASSERT_EQ(ReportRecorder::calls().size(), 1);
+        const QString text = kb::test::pdfTextCompact(ReportRecorder::lastCall().pdfPath);
+        for (const QString &t : m.expected)
+            EXPECT_TRUE(text.contains(t)) << qPrintable(t) << "\n" << qPrintable(text);
+        for (const QString &t : m.absent)
+            EXPECT_FALSE(text.contains(t)) << qPrintable(t) << "\n" << qPrintable(text);
+    }
+}
+
 TEST(AmountCheckTest, AMissingTemplateShowsOneMessageAndKeepsTheWindow)
 {
     CalendarEnv env;
@@ -166,10 +248,7 @@ TEST(AmountCheckTest, AMissingTemplateShowsOneMessageAndKeepsTheWindow)
     CalendarWindow *w = env.load(QStringLiteral("1"));
     ASSERT_NE(w, nullptr);
     QTemporaryDir out;
-    ReportRecorder::start(out.path());
-    MessageService::clearShown();
-    control<QPushButton>(w, QStringLiteral("Cmd_金額確認"))->click();
-    ReportRecorder::stop();
+    runRecorded(w, out.path());
     EXPECT_EQ(MessageService::shown().size(), 1);
     EXPECT_TRUE(w->isLoaded());
 }
