@@ -1,5 +1,6 @@
 #include "batch/mein_frm.h"
 
+#include "batch/batchrun.h"
 #include "batch/patientpager.h"
 #include "common/apppaths.h"
 #include "common/formparts.h"
@@ -41,7 +42,7 @@ const QStringList PatientButtons = {
 
 // The print commands, which wait for the printing of this program.
 const QStringList PrintButtons = {
-    QStringLiteral("Cmd_プレビュー"),   QStringLiteral("Cmd_印刷開始"),       QStringLiteral("Cmd_全印刷"),
+    QStringLiteral("Cmd_全印刷"),
     QStringLiteral("Cmd_往療内訳表"),   QStringLiteral("Cmd_施術録表面"),     QStringLiteral("Cmd_施術録裏面"),
     QStringLiteral("Cmd_レセプト"),     QStringLiteral("Cmd_まる福"),         QStringLiteral("Cmd_施術報告書"),
     QStringLiteral("Cmd_状態記入書"),   QStringLiteral("Cmd_領収書"),         QStringLiteral("Cmd_一部負担金明細書"),
@@ -171,6 +172,10 @@ void MEIN_Frm::buildWindow()
 
     for (const QString &name : PrintButtons)
         connect(m_buttons.value(name), &QPushButton::clicked, this, [this] { printingNotAvailable(); });
+    connect(m_buttons.value(QStringLiteral("Cmd_プレビュー")), &QPushButton::clicked, this,
+            [this] { runBatch(ReportOutput::Preview); });
+    connect(m_buttons.value(QStringLiteral("Cmd_印刷開始")), &QPushButton::clicked, this,
+            [this] { runBatch(ReportOutput::Print); });
     installApostropheFilter(this);
 }
 
@@ -634,6 +639,20 @@ void MEIN_Frm::lookUp(bool search)
         m_pager->setValue(position);
     }
     showPatientAt(position);
+}
+
+void MEIN_Frm::runBatch(ReportOutput output)
+{
+    BatchRunWindow window;
+    window.isTicked = [this](DocumentGroup g) { return groupBox(g)->isChecked(); };
+    window.countCaption = [this](DocumentGroup g) { return countLabel(g)->text(); };
+    window.showProgress = [this](const QString &text) { showProgress(text); };
+    window.parent = this;
+    if (output == ReportOutput::Preview)
+        runBatchPreview(m_values, window);
+    else
+        runBatchPrint(m_values, window);
+    showProgress(QString());
 }
 
 void MEIN_Frm::printingNotAvailable()

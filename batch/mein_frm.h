@@ -5,6 +5,7 @@
 #include "batch/sheetcounts.h"
 #include "platform/database.h"
 #include "platform/windowregistry.h"
+#include "report/printreport.h"
 
 #include <QHash>
 #include <QWidget>
@@ -80,6 +81,7 @@ private:
     void showReadError(const DbError &e);
     void setBatchFlagsClicked(QPushButton *button, bool checked, bool on);
     void checkAll(bool on);
+    void runBatch(ReportOutput output);
     void printingNotAvailable();
 
     QCheckBox *groupBox(DocumentGroup g) const;

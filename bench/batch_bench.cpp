@@ -4,11 +4,26 @@
 // 5), a tenth with a treatment report, a tenth needing a condition statement,
 // all seven claim families. The sheets are copies of the demo practice's, so
 // the printing benchmarks can build from the same month.
+#include "batch/batchrun.h"
 #include "batch/sheetcounts.h"
+#include "bench/benchapp.h"
+#include "common/apppaths.h"
+#include "common/monthdb.h"
+#include "fees/copaymentstatement.h"
 #include "platform/database.h"
+#include "printdata/claimdata.h"
+#include "printdata/conditionreportdata.h"
+#include "printdata/documentdata.h"
+#include "printdata/recordbackdata.h"
+#include "printdata/recordfrontdata.h"
+#include "report/printreport.h"
 #include "schema/demo.h"
 #include "schema/schema.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -28,9 +43,10 @@ const char *const kSheetTables[] = {"E_受療者票", "E_受療者票（傷病�
 
 struct BatchMonth
 {
-    explicit BatchMonth(int patients)
+    explicit BatchMonth(int patients, const QString &path = QString())
     {
-        monthDb.open(dir.filePath(QStringLiteral("month.dat")), kPassword, Database::OpenMode::ReadWriteCreate);
+        monthDb.open(path.isEmpty() ? dir.filePath(QStringLiteral("month.dat")) : path,
+                     path.isEmpty() ? kPassword : databasePassword(), Database::OpenMode::ReadWriteCreate);
         schema::createMonthDatabase(monthDb, kMonth);
         schema::addDemoPractice(monthDb, kMonth, kMonth);
         generate(patients);
@@ -127,5 +143,101 @@ void BM_Recount500(benchmark::State &state)
     state.counters["conditionStatements"] = check[batch::DocumentGroup::ConditionStatement];
 }
 BENCHMARK(BM_Recount500)->Unit(benchmark::kMillisecond);
+
+// The batch run on an installation: the month of 500 batch patients in
+// Data/202409, 24 earlier months copied from it (the condition statement looks
+// back over them), the real templates in Reports/, and the program's values as
+// its start-up reads them.
+struct BatchInstallation
+{
+    BatchInstallation()
+        : root(dir.path() + QStringLiteral("/install")),
+          month(500, makeFolder(root + QStringLiteral("/Data/202409")) + QStringLiteral("/ケルボラ.dat"))
+    {
+        benchApplication();
+        setApplicationPaths(root + u'/');
+        month.monthDb.close();
+        for (int back = 1; back <= 24; ++back) {
+            const QString folder = makeFolder(root + QStringLiteral("/Data/") + kMonth.addMonths(-back).toString(QStringLiteral("yyyyMM")));
+            QFile::copy(root + QStringLiteral("/Data/202409/ケルボラ.dat"), folder + QStringLiteral("/ケルボラ.dat"));
+        }
+        month.monthDb.open(root + QStringLiteral("/Data/202409/ケルボラ.dat"), databasePassword(), Database::OpenMode::ReadWrite);
+        schema::createFormStyleDatabase(month.workDb);
+        makeFolder(root + QStringLiteral("/Exe"));
+        const QString source = QStringLiteral(KERBORA_SOURCE_DIR);
+        for (const char *folder : {"/printdata/templates", "/batch/templates"}) {
+            const QDir from(source + QString::fromUtf8(folder));
+            QDirIterator it(from.path(), {QStringLiteral("*.rpt")}, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                const QString target = appPaths().ReportsFolder + from.relativeFilePath(path);
+                QDir().mkpath(QFileInfo(target).path());
+                QFile::copy(path, target);
+            }
+        }
+        values.print.MonthConnection = &month.monthDb;
+        values.print.WorkConnection = &month.workDb;
+        values.print.DataFolder = root + QStringLiteral("/Data");
+        values.ﾚｾﾌﾟﾄ様式 = 1;
+        batch::loadInstitution(values, 1);
+        batch::recountSheets(month.monthDb, month.workDb, kMonth);
+    }
+
+    static QString makeFolder(const QString &path)
+    {
+        QDir().mkpath(path);
+        return path;
+    }
+
+    QTemporaryDir dir;
+    QString root;
+    BatchMonth month;
+    batch::BatchValues values;
+};
+
+// The shared data of a run and the own data of the breakdowns, the condition
+// statements and the co-payment statement, for all 500 batch patients.
+void BM_BatchPrepare(benchmark::State &state)
+{
+    BatchInstallation inst;
+    PrintDataContext &ctx = inst.values.print;
+    for (auto _ : state) {
+        BuildRecordFrontData(ctx, QString());
+        BuildClaimData(ctx, QString());
+        BuildRecordBackData(ctx, QString());
+        BuildVisitBreakdownData(ctx, QString());
+        BuildVisitBreakdownData(ctx, QString());
+        BuildConditionReportData(ctx, QString());
+        BuildCopaymentStatement(ctx.FeeState, *ctx.WorkConnection, 0, 0);
+    }
+    state.counters["patients"] = benchmark::Counter(double(state.iterations()) * 500, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BatchPrepare)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The whole preview run with all 17 groups ticked, every document written as
+// a PDF file by the recording mode.
+void BM_BatchPreviewAll(benchmark::State &state)
+{
+    BatchInstallation inst;
+    QTemporaryDir pdfs;
+    ReportRecorder::start(pdfs.path());
+    batch::BatchRunWindow window;
+    window.isTicked = [](batch::DocumentGroup) { return true; };
+    window.countCaption = [](batch::DocumentGroup) { return QStringLiteral("500枚"); };
+    int pages = 0;
+    for (auto _ : state) {
+        ReportRecorder::clear();
+        if (batch::runBatchPreview(inst.values, window) != batch::BatchRunEnd::Completed) {
+            state.SkipWithError("the run did not complete");
+            break;
+        }
+        for (const ReportCallRecord &r : ReportRecorder::calls())
+            pages += r.pageCount;
+    }
+    ReportRecorder::stop();
+    state.counters["pages"] = benchmark::Counter(double(pages) / double(std::max<qint64>(1, state.iterations())));
+    state.counters["pagesPerSecond"] = benchmark::Counter(double(pages), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BatchPreviewAll)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -1,5 +1,10 @@
 #include "batch/tests/batchfixture.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
 namespace kb::test {
 
 namespace {
@@ -65,6 +70,27 @@ void BatchInstall::addSheet(const FixtureSheet &s)
     month.exec(QStringLiteral("INSERT INTO [E_受療者票（施術）] (患者ID) VALUES (?)"), s.id);
     for (int d : s.days)
         month.exec(QStringLiteral("UPDATE [E_受療者票（施術）] SET [施術%1]=1 WHERE 患者ID=?").arg(d), s.id);
+    if (s.printable) {
+        month.exec(QStringLiteral("UPDATE [E_受療者票] SET ﾏｯｻｰｼﾞ部位数=1, 鍼灸施術内容ｺｰﾄﾞ=1 WHERE 患者ID=?"), s.id);
+        month.exec(QStringLiteral("INSERT INTO [E_受療者票（保険証）] (患者ID, 被保険者名) VALUES (?, ?)"), s.id, s.name);
+        month.exec(QStringLiteral("INSERT INTO [E_受療者票（往療順）] (患者ID) VALUES (?)"), s.id);
+        month.exec(QStringLiteral("INSERT INTO [E_受療者票（人体図）] (患者ID, 前体幹) VALUES (?, 1)"), s.id);
+    }
+}
+
+void BatchInstall::installReports()
+{
+    const QString source = qEnvironmentVariable("KERBORA_TEST_SOURCE_DIR", QStringLiteral(KERBORA_SOURCE_DIR));
+    for (const char *folder : {"/printdata/templates", "/batch/templates"}) {
+        const QDir from(source + QString::fromUtf8(folder));
+        QDirIterator it(from.path(), {QStringLiteral("*.rpt")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString target = install.reportsFolder() + u'/' + from.relativeFilePath(path);
+            QDir().mkpath(QFileInfo(target).path());
+            QFile::copy(path, target);
+        }
+    }
 }
 
 void BatchInstall::addSheets(const QList<FixtureSheet> &sheets)

@@ -32,6 +32,9 @@ struct FixtureSheet
     QDate firstVisit;     // 初療年月日; null: none
     int firstVisitEra = 0; // 0: the era of firstVisit; another code is stored as given
     QString illness, illnessOther, illnessNote;
+    // With the card, practitioner-order and body-chart rows as well, so that
+    // the print-data builders write the patient's claim and record rows.
+    bool printable = false;
 };
 
 // The days from..to, both included.
@@ -49,6 +52,9 @@ public:
     void clearSheets();
     void addSheet(const FixtureSheet &sheet);
     void addSheets(const QList<FixtureSheet> &sheets);
+    // Copies the document templates (printdata's and the batch program's) into
+    // the installation's Reports folder, as the run command lays it out.
+    void installReports();
 
     TestInstall install;
     Database month;

@@ -1,0 +1,331 @@
+#include "batch/batchrun.h"
+
+#include "fees/copaymentstatement.h"
+#include "fees/feecalc.h"
+#include "platform/database.h"
+#include "platform/messageservice.h"
+#include "printdata/claimdata.h"
+#include "printdata/conditionreportdata.h"
+#include "printdata/documentdata.h"
+#include "printdata/documentrequest.h"
+#include "printdata/recordbackdata.h"
+#include "printdata/recordfrontdata.h"
+
+#include <QCoreApplication>
+
+namespace kb::batch {
+
+namespace {
+
+BatchGroup group(int number, DocumentGroup g, const char *templ, const char *margins, const char *title,
+                 const char *prompt)
+{
+    BatchGroup b;
+    b.number = number;
+    b.group = g;
+    b.templateBase = QString::fromUtf8(templ);
+    b.marginSection = QString::fromUtf8(margins);
+    b.previewTitle = QString::fromUtf8(title);
+    b.promptLine = QString::fromUtf8(prompt);
+    return b;
+}
+
+BatchGroup welfare(int number, DocumentGroup g, const char *title, const char *prompt, qint16 from, qint16 to)
+{
+    BatchGroup b = group(number, g, "R_まる福", "まる福", title, prompt);
+    b.oldStyle = true;
+    b.style = GroupStyle::Welfare;
+    b.welfareKinds = std::make_pair(from, to);
+    return b;
+}
+
+BatchGroup claim(int number, DocumentGroup g, int kind, const char *title, const char *prompt)
+{
+    BatchGroup b = group(number, g, "R_レセプト", "レセプト", title, prompt);
+    b.oldStyle = true;
+    b.style = GroupStyle::InsuranceKind;
+    b.insuranceKind = kind;
+    return b;
+}
+
+BatchGroup withData(BatchGroup b, GroupData data)
+{
+    b.ownData = data;
+    return b;
+}
+
+std::array<BatchGroup, DocumentGroupCount> makeGroups()
+{
+    using G = DocumentGroup;
+    BatchGroup statement = withData(group(17, G::Copayment, "R_一部負担金明細書", "一部負担金明細書", "一部負担金明細書",
+                                          "一部負担金明細書の印刷を開始します。"),
+                                    GroupData::Copayment);
+    statement.oldStyle = true;
+    statement.receiptPaper = true;
+    return {
+        group(1, G::RecordFront, "R_施術録（表面）", "施術録(表面)", "施術録(表面)", "施術録（表面）の印刷を開始します。"),
+        group(2, G::RecordBack, "R_施術録（裏面）", "施術録(裏面)", "施術録(裏面)", "施術録（裏面）の印刷を開始します。"),
+        welfare(3, G::Welfare, "まる福", "まる福の印刷を開始します。", 2, 5),
+        welfare(4, G::WelfareElderly, "まる福（後期高齢者）", "まる福（後期高齢者）の印刷を開始します。", 1, 1),
+        withData(group(5, G::VisitBreakdown, "R_往療内訳表", "", "往療内訳表", "往療内訳表の印刷を開始します。"),
+                 GroupData::VisitBreakdown),
+        withData(group(6, G::VisitBreakdownWelfare, "R_往療内訳表（まる福）", "", "往療内訳表（まる福）",
+                       "往療内訳表（まる福）の印刷を開始します。"),
+                 GroupData::VisitBreakdown),
+        withData(group(7, G::ConditionStatement, "R_状態記入書", "状態記入書", "状態記入書", "状態記入書の印刷を開始します。"),
+                 GroupData::ConditionStatement),
+        claim(8, G::Claim老人保健, 1, "後期高齢者", "後期高齢者レセプトの印刷を開始します。"),
+        claim(9, G::Claim国民健保, 2, "国民健保", "国民健保レセプトの印刷を開始します。"),
+        claim(10, G::Claim退職者, 3, "退職者", "退職者レセプトの印刷を開始します。"),
+        claim(11, G::Claim市町村共済, 4, "市町村共済", "市町村共済レセプトの印刷を開始します。"),
+        claim(12, G::Claim健康保険協, 5, "健康保険・協", "健康保険（協）レセプトの印刷を開始します。"),
+        claim(13, G::Claim健康保険組, 6, "健康保険・組", "健康保険（組）レセプトの印刷を開始します。"),
+        claim(14, G::Claim共済組合, 7, "共済組合", "共済組合レセプトの印刷を開始します。"),
+        group(15, G::TreatmentReport, "R_施術報告書", "施術報告書", "施術報告書", "施術報告書の印刷を開始します。"),
+        group(16, G::TreatmentReportWelfare, "R_施術報告書（まる福）", "施術報告書", "施術報告書（まる福）",
+              "施術報告書（まる福）の印刷を開始します。"),
+        statement,
+    };
+}
+
+// A failure that ends the run: a builder or a database read.
+void showRunFailure(const QString &detail, QWidget *parent)
+{
+    MessageService::show(QStringLiteral("エラーが発生しました。連続印刷を中断します。\r\n【エラー内容】") + detail,
+                         QStringLiteral("エラー"), MsgIcon::Exclamation, MsgButtons::Ok, 1, parent);
+}
+
+// The three builders every run starts with, for all batch patients.
+void buildSharedData(BatchValues &values)
+{
+    const QString all;
+    BuildRecordFrontData(values.print, all);
+    BuildClaimData(values.print, all);
+    BuildRecordBackData(values.print, all);
+}
+
+void buildGroupData(BatchValues &values, const BatchGroup &g, BatchRunValues &run)
+{
+    switch (g.ownData) {
+    case GroupData::VisitBreakdown:
+        BuildVisitBreakdownData(values.print, QString());
+        break;
+    case GroupData::ConditionStatement:
+        BuildConditionReportData(values.print, QString());
+        break;
+    case GroupData::Copayment:
+        BuildCopaymentStatement(values.print.FeeState, *values.print.WorkConnection, 0, 0);
+        run.paperFlag = receiptPaperSwitch(*values.print.WorkConnection);
+        break;
+    case GroupData::None:
+        break;
+    }
+}
+
+// The group's values as its row gives them: the style column (read afresh for
+// every group) and the welfare pair of a welfare group.
+void setGroupValues(const BatchValues &values, const BatchGroup &g, BatchRunValues &run)
+{
+    run.styleColumn = groupStyleColumn(values, g);
+    if (g.welfareKinds) {
+        run.まる福種別S = g.welfareKinds->first;
+        run.まる福種別E = g.welfareKinds->second;
+    }
+}
+
+// OpenGroupReport: the group's template with the run's values, previewed or
+// printed. False when the report engine failed (its message has been shown).
+bool OpenGroupReport(const BatchValues &values, const BatchGroup &g, const BatchRunValues &run, ReportOutput output,
+                     const BatchRunWindow &window)
+{
+    const auto progress = [&window](const QString &t) {
+        if (window.showProgress)
+            window.showProgress(t);
+    };
+    progress(QStringLiteral("※※　レポート 準備中　※※"));
+    const int dataOnly = formStyleSwitch(*values.print.WorkConnection, run.styleColumn);
+    const ReportRequest request = groupReportRequest(values, g, run, output, dataOnly);
+    if (output == ReportOutput::Print)
+        progress(QStringLiteral("※※　印刷中　※※"));
+    const bool ok = PrintReportTemplate(request, window.parent);
+    progress(QString());
+    if (ok && output == ReportOutput::Preview)
+        QCoreApplication::processEvents();
+    return ok;
+}
+
+bool anyTicked(const BatchRunWindow &window)
+{
+    for (const BatchGroup &g : batchGroups()) {
+        if (window.isTicked(g.group))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString BatchGroup::templateFile(const QString &oldStyleSuffix) const
+{
+    return templateBase + (oldStyle ? oldStyleSuffix : QString()) + QStringLiteral(".rpt");
+}
+
+const std::array<BatchGroup, DocumentGroupCount> &batchGroups()
+{
+    static const std::array<BatchGroup, DocumentGroupCount> groups = makeGroups();
+    return groups;
+}
+
+QList<QPair<QString, QVariant>> groupFormulas(const BatchValues &values, const BatchRunValues &run)
+{
+    const QString &month = values.CurrentMonth();
+    const InstitutionValues &inst = values.CurrentInstitution();
+    const QString monthText = QString::number(monthNumber(month));
+    const QString label = monthEraText(month, QStringLiteral("ggg e年 m月分"));
+    return {
+        {QStringLiteral("月度"), label},
+        {QStringLiteral("施術者名"), inst.施術者名.trimmed()},
+        {QStringLiteral("施術者登録番号"), QString()},
+        {QStringLiteral("会社名1"), inst.会社名1},
+        {QStringLiteral("会社名2"), inst.会社名2},
+        {QStringLiteral("月数"), double(monthNumber(month))},
+        {QStringLiteral("機関コード"), institutionCodeFormula(inst.機関ｺｰﾄﾞ)},
+        {QStringLiteral("月"), monthText},
+        {QStringLiteral("保険制度"), run.styleColumn},
+        {QStringLiteral("月度（年号）"), monthEraText(month, QStringLiteral("ggg"))},
+        {QStringLiteral("月度（年）"), monthEraText(month, QStringLiteral("e"))},
+        {QStringLiteral("月度（月）"), monthText},
+        {QStringLiteral("まる福種別S"), QVariant::fromValue<qint16>(run.まる福種別S)},
+        {QStringLiteral("まる福種別E"), QVariant::fromValue<qint16>(run.まる福種別E)},
+        {QStringLiteral("往療月度"), label},
+        {QStringLiteral("出張専門FLG"), inst.保健所登録区分 == 1 ? QStringLiteral("○") : QString()},
+        {QStringLiteral("印刷形式"), QVariant::fromValue<qint16>(0)},
+        {QStringLiteral("医師名の印字"), QVariant::fromValue<qint16>(0)},
+        {QStringLiteral("状態月度"), monthEraText(month, QStringLiteral("（ggg e年 m月分）"))},
+    };
+}
+
+ReportRequest groupReportRequest(const BatchValues &values, const BatchGroup &group, const BatchRunValues &run,
+                                 ReportOutput output, int dataOnlySwitch)
+{
+    ReportRequest r;
+    r.templateName = group.templateFile(run.oldStyleSuffix);
+    r.dataOnly = dataOnlySwitch != 0;
+    r.formulas = groupFormulas(values, run);
+    r.marginSection = group.marginSection;
+    r.marginKeys = ReportMarginKeys::All;
+    r.paper = run.paperFlag == 1 ? ReportPaper::A4Landscape : ReportPaper::Template;
+    r.output = output;
+    if (output == ReportOutput::Preview) {
+        r.title = group.previewTitle;
+        r.window = QRect(10, 10, 1000, 730);
+        r.zoom = 1;
+    }
+    r.workDatabase = values.print.WorkConnection;
+    return r;
+}
+
+QString groupStyleColumn(const BatchValues &values, const BatchGroup &group)
+{
+    switch (group.style) {
+    case GroupStyle::None:
+        return QString();
+    case GroupStyle::Welfare:
+        return QStringLiteral("まる福");
+    case GroupStyle::InsuranceKind:
+        return insuranceSystemOf(*values.print.MonthConnection, group.insuranceKind)
+            .value_or(group.info().insuranceSystem);
+    }
+    return QString();
+}
+
+QString fullWidthDigits(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        if (c >= u'0' && c <= u'9')
+            c = QChar(char16_t(0xFF10 + (c.unicode() - u'0')));
+    }
+    return out;
+}
+
+QString paperPromptText(const BatchGroup &group, const QString &countCaption)
+{
+    return group.promptLine + QStringLiteral("\r\n用紙を 【") + fullWidthDigits(countCaption)
+        + QStringLiteral("】 セットして下さい。\r\n\r\n[はい]で印刷、[いいえ]で中止、[キャンセル]で全中止します");
+}
+
+namespace {
+
+// What both runs share: the selection test, the shared data and the old-style
+// suffix; then visitGroups walks the groups. A failing build or read ends the
+// run with one message.
+template<typename VisitGroups>
+BatchRunEnd runBatch(BatchValues &values, const BatchRunWindow &window, VisitGroups &&visitGroups)
+{
+    if (!anyTicked(window)) {
+        MessageService::show(QStringLiteral("印刷する用紙が選択されていません。確認してください。"),
+                             QStringLiteral("連続印刷"), MsgIcon::Critical, MsgButtons::Ok, 1, window.parent);
+        return BatchRunEnd::NothingTicked;
+    }
+    try {
+        buildSharedData(values);
+        BatchRunValues run;
+        run.oldStyleSuffix = oldStyleSuffix(values.ﾚｾﾌﾟﾄ様式, values.CurrentMonth());
+        return visitGroups(run);
+    } catch (const DbError &e) {
+        showRunFailure(e.message(), window.parent);
+    } catch (const FeeCalcError &e) {
+        showRunFailure(QString::fromUtf8(e.what()), window.parent);
+    }
+    return BatchRunEnd::Failed;
+}
+
+} // namespace
+
+BatchRunEnd runBatchPreview(BatchValues &values, const BatchRunWindow &window)
+{
+    return runBatch(values, window, [&](BatchRunValues &run) {
+        for (auto g = batchGroups().rbegin(); g != batchGroups().rend(); ++g) {
+            if (!window.isTicked(g->group))
+                continue;
+            buildGroupData(values, *g, run);
+            setGroupValues(values, *g, run);
+            if (!OpenGroupReport(values, *g, run, ReportOutput::Preview, window))
+                return BatchRunEnd::Failed;
+            if (g->receiptPaper)
+                run.paperFlag = 0;
+        }
+        return BatchRunEnd::Completed;
+    });
+}
+
+BatchRunEnd runBatchPrint(BatchValues &values, const BatchRunWindow &window)
+{
+    return runBatch(values, window, [&](BatchRunValues &run) {
+        for (const BatchGroup &g : batchGroups()) {
+            if (!window.isTicked(g.group))
+                continue;
+            // The condition statements are built before the prompt, whatever the answer.
+            if (g.ownData == GroupData::ConditionStatement)
+                buildGroupData(values, g, run);
+            const MsgResult answer =
+                MessageService::show(paperPromptText(g, window.countCaption(g.group)), QStringLiteral("印刷開始"),
+                                     MsgIcon::Information, MsgButtons::YesNoCancel, 1, window.parent);
+            if (answer == MsgResult::Cancel)
+                return BatchRunEnd::Cancelled;
+            if (answer != MsgResult::Yes)
+                continue;
+            setGroupValues(values, g, run);
+            if (g.ownData != GroupData::ConditionStatement)
+                buildGroupData(values, g, run);
+            if (!OpenGroupReport(values, g, run, ReportOutput::Print, window))
+                return BatchRunEnd::Failed;
+            if (g.receiptPaper)
+                run.paperFlag = 0;
+        }
+        return BatchRunEnd::Completed;
+    });
+}
+
+} // namespace kb::batch

@@ -1,0 +1,425 @@
+// The batch run of the window: the preview of every ticked document group
+// from 17 down to 1 and the direct print from 1 to 17 with its paper prompts,
+// in recording mode, on a fixture month of ten batch patients over the seven
+// claim families, the welfare kinds, home visits and a condition statement.
+#include "batch/batchrun.h"
+#include "batch/mein_frm.h"
+#include "batch/tests/batchfixture.h"
+#include "common/apppaths.h"
+#include "platform/messageservice.h"
+#include "report/printreport.h"
+#include "report/tests/pdftext.h"
+#include "testsupport/programenv.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kb;
+using namespace kb::batch;
+using kb::test::FixtureSheet;
+using kb::test::dayRange;
+
+namespace {
+
+FixtureSheet patient(const char *id, const char *name, int insurance, int welfare = 0, int visits = 0, int report = 0,
+                     QList<int> days = dayRange(1, 10))
+{
+    FixtureSheet s;
+    s.id = QString::fromLatin1(id);
+    s.name = QString::fromUtf8(name);
+    s.kana = QStringLiteral("ｶﾅ") + s.id;
+    s.insurance = insurance;
+    s.welfare = welfare;
+    s.visits = visits;
+    s.report = report;
+    s.days = days;
+    s.printable = true;
+    return s;
+}
+
+// Ten batch patients: every claim family, the welfare kinds 1 to 4, two with
+// home visits, three with a treatment report (one of them untreated) and one
+// first seen two years ago who needs a condition statement.
+QList<FixtureSheet> batchPatients()
+{
+    FixtureSheet longTerm = patient("0009", "長期九郎", 2, 0, 0, 0, dayRange(1, 20));
+    longTerm.firstVisit = QDate(2022, 1, 10);
+    return {
+        patient("0001", "国保一郎", 2),
+        patient("0002", "国保二郎", 2, 3, 1),
+        patient("0003", "後期三子", 1, 1),
+        patient("0004", "退職四郎", 3),
+        patient("0005", "共済五郎", 4),
+        patient("0006", "協会六子", 5, 0, 1),
+        patient("0007", "組合七子", 6, 0, 0, 1),
+        patient("0008", "共組八郎", 7, 2, 0, 1),
+        longTerm,
+        patient("0010", "未療十子", 5, 4, 0, 1, {}),
+    };
+}
+
+class BatchRunTest : public ::testing::Test, public test::ScriptedProgram
+{
+protected:
+    ~BatchRunTest() override
+    {
+        ReportRecorder::stop();
+        windows.clear();
+    }
+
+    MEIN_Frm *startMonth(const QDate &month, int claimStyle = 1)
+    {
+        // One installation at a time: the earlier one gives its path setting back.
+        for (const auto &w : windows)
+            w->close();
+        windows.clear();
+        fx.reset();
+        fx = std::make_unique<test::BatchInstall>(month);
+        EXPECT_TRUE(fx->isValid());
+        fx->addSheets(batchPatients());
+        fx->installReports();
+        fx->work.exec(QStringLiteral("UPDATE [M_様式設定] SET ﾚｾﾌﾟﾄ様式=?"), claimStyle);
+        GetApplicationPath();
+        ReportRecorder::start(pdfs.path());
+        ReportRecorder::clear();
+        return test::startWindow(windows);
+    }
+
+    QCheckBox *box(MEIN_Frm *w, DocumentGroup g)
+    {
+        return w->findChild<QCheckBox *>(documentGroups()[std::size_t(g)].checkBox);
+    }
+    void tickOnly(MEIN_Frm *w, std::initializer_list<DocumentGroup> groups)
+    {
+        w->findChild<QPushButton *>(QStringLiteral("Chk_OFF"))->click();
+        for (DocumentGroup g : groups)
+            box(w, g)->setChecked(true);
+    }
+    void click(MEIN_Frm *w, const char *name) { w->findChild<QPushButton *>(QString::fromUtf8(name))->click(); }
+
+    int rows(const char *table)
+    {
+        return fx->work.scalar(QStringLiteral("SELECT COUNT(*) FROM [%1]").arg(QString::fromUtf8(table)))->toInt();
+    }
+    void mark(const char *table)
+    {
+        fx->work.exec(QStringLiteral("INSERT INTO [%1] (患者ID) VALUES ('MARK')").arg(QString::fromUtf8(table)));
+    }
+    bool marked(const char *table)
+    {
+        return fx->work.scalar(QStringLiteral("SELECT COUNT(*) FROM [%1] WHERE 患者ID='MARK'").arg(QString::fromUtf8(table)))
+                   ->toInt() > 0;
+    }
+
+    static QVariant formula(const ReportCallRecord &r, const char *name)
+    {
+        for (const auto &f : r.formulas) {
+            if (f.first == QString::fromUtf8(name))
+                return f.second;
+        }
+        return QVariant();
+    }
+    static QString welfarePair(const ReportCallRecord &r)
+    {
+        return QStringLiteral("%1/%2").arg(formula(r, "まる福種別S").toInt()).arg(formula(r, "まる福種別E").toInt());
+    }
+    // The calls by template file name (without the Reports folder).
+    static QString fileOf(const ReportCallRecord &r)
+    {
+        return r.templatePath.mid(appPaths().ReportsFolder.size());
+    }
+
+    QTemporaryDir pdfs;
+    std::unique_ptr<test::BatchInstall> fx;
+    std::vector<std::unique_ptr<MEIN_Frm>> windows;
+};
+
+TEST_F(BatchRunTest, NothingTickedShowsTheMessageAndBuildsNothing)
+{
+    MEIN_Frm *w = startMonth(QDate(2024, 10, 1));
+    ASSERT_NE(w, nullptr);
+    tickOnly(w, {});
+    mark("R_施術録（表面）");
+    for (const char *button : {"Cmd_プレビュー", "Cmd_印刷開始"}) {
+        MessageService::clearShown();
+        click(w, button);
+        ASSERT_EQ(MessageService::shown().size(), 1) << button;
+        EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("印刷する用紙が選択されていません。確認してください。"));
+        EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("連続印刷"));
+        EXPECT_EQ(MessageService::lastShown().icon, MsgIcon::Critical);
+    }
+    EXPECT_TRUE(marked("R_施術録（表面）"));
+    EXPECT_TRUE(ReportRecorder::calls().isEmpty());
+}
+
+TEST_F(BatchRunTest, OnlyTheStatementBuildsTheSharedDataAndOnePreview)
+{
+    MEIN_Frm *w = startMonth(QDate(2024, 10, 1));
+    ASSERT_NE(w, nullptr);
+    tickOnly(w, {DocumentGroup::Copayment});
+    mark("R_往療内訳表H");
+    click(w, "Cmd_プレビュー");
+    EXPECT_TRUE(MessageService::shown().isEmpty());
+    ASSERT_EQ(ReportRecorder::calls().size(), 1);
+    const ReportCallRecord r = ReportRecorder::lastCall();
+    EXPECT_EQ(fileOf(r), QStringLiteral("R_一部負担金明細書.rpt"));
+    EXPECT_EQ(r.title, QStringLiteral("一部負担金明細書"));
+    EXPECT_EQ(r.output, ReportOutput::Preview);
+    EXPECT_EQ(r.window, QRect(10, 10, 1000, 730));
+    EXPECT_EQ(r.zoom, 1);
+    EXPECT_EQ(r.paper, ReportPaper::Template);
+    // The nine treated batch patients, in every shared table and the statement.
+    EXPECT_EQ(rows("R_施術録（表面）"), 9);
+    EXPECT_EQ(rows("R_レセプト"), 9);
+    EXPECT_EQ(rows("R_施術録（裏面）H"), 9);
+    EXPECT_EQ(rows("R_一部負担金明細書"), 9);
+    // No breakdown was built.
+    EXPECT_TRUE(marked("R_往療内訳表H"));
+
+    // 領収書 = 1 puts the statement on A4 landscape.
+    fx->work.exec(QStringLiteral("UPDATE [M_様式設定] SET 領収書=1"));
+    click(w, "Cmd_プレビュー");
+    EXPECT_EQ(ReportRecorder::lastCall().paper, ReportPaper::A4Landscape);
+}
+
+// Every group, as one table, for the last old-style month and the first new
+// one with either form-style switch.
+TEST_F(BatchRunTest, AllSeventeenGroupsPreviewFromTheStatementDownToTheRecordFront)
+{
+    const char *const titles[] = {"施術録(表面)", "施術録(裏面)", "まる福", "まる福（後期高齢者）", "往療内訳表",
+                                  "往療内訳表（まる福）", "状態記入書", "後期高齢者", "国民健保", "退職者", "市町村共済",
+                                  "健康保険・協", "健康保険・組", "共済組合", "施術報告書", "施術報告書（まる福）",
+                                  "一部負担金明細書"};
+    const char *const templates[] = {"R_施術録（表面）", "R_施術録（裏面）", "R_まる福*", "R_まる福*", "R_往療内訳表",
+                                     "R_往療内訳表（まる福）", "R_状態記入書", "R_レセプト*", "R_レセプト*", "R_レセプト*",
+                                     "R_レセプト*", "R_レセプト*", "R_レセプト*", "R_レセプト*", "R_施術報告書",
+                                     "R_施術報告書（まる福）", "R_一部負担金明細書*"};
+    const char *const margins[] = {"施術録(表面)", "施術録(裏面)", "まる福", "まる福", "", "", "状態記入書",
+                                   "レセプト", "レセプト", "レセプト", "レセプト", "レセプト", "レセプト", "レセプト",
+                                   "施術報告書", "施術報告書", "一部負担金明細書"};
+    const char *const systems[] = {"", "", "まる福", "まる福", "", "", "", "老人保健", "国民健保", "退職者",
+                                   "市町村共済", "健康保険協", "健康保険組", "共済組合", "", "", ""};
+    const struct { QDate month; int style; bool old; const char *label; } cases[] = {
+        {QDate(2024, 9, 1), 1, true, "令和 6年 9月分"},
+        {QDate(2024, 9, 1), 0, true, "令和 6年 9月分"},
+        {QDate(2024, 10, 1), 1, false, "令和 6年 10月分"},
+        {QDate(2024, 10, 1), 0, true, "令和 6年 10月分"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.month.toString(Qt::ISODate).toStdString() + " style " + std::to_string(c.style));
+        MEIN_Frm *w = startMonth(c.month, c.style);
+        ASSERT_NE(w, nullptr);
+        // Every group has sheets in September; the breakdowns end with it.
+        const int expected = c.month.month() == 9 ? 17 : 15;
+        click(w, "Cmd_プレビュー");
+        EXPECT_TRUE(MessageService::shown().isEmpty());
+        const QList<ReportCallRecord> calls = ReportRecorder::calls();
+        ASSERT_EQ(calls.size(), expected);
+        int i = 0;
+        for (int n = 17; n >= 1; --n) {
+            if (expected == 15 && (n == 5 || n == 6))
+                continue;
+            const ReportCallRecord &r = calls[i++];
+            const int k = n - 1;
+            QString file = QString::fromUtf8(templates[k]);
+            if (file.endsWith(u'*'))
+                file = file.chopped(1) + (c.old ? QStringLiteral("（旧様式）") : QString());
+            EXPECT_EQ(fileOf(r), file + QStringLiteral(".rpt")) << n;
+            EXPECT_EQ(r.title, QString::fromUtf8(titles[k])) << n;
+            EXPECT_EQ(r.marginSection, QString::fromUtf8(margins[k])) << n;
+            EXPECT_EQ(r.topMargin.has_value(), margins[k][0] != 0) << n;
+            EXPECT_EQ(r.paper, ReportPaper::Template) << n;
+            EXPECT_EQ(formula(r, "保険制度").toString(), QString::fromUtf8(systems[k])) << n;
+            EXPECT_EQ(welfarePair(r), n == 4 ? QStringLiteral("1/1") : n <= 3 ? QStringLiteral("2/5") : QStringLiteral("0/0"))
+                << n;
+            EXPECT_EQ(formula(r, "月度").toString(), QString::fromUtf8(c.label)) << n;
+            EXPECT_EQ(formula(r, "状態月度").toString(), QStringLiteral("（") + QString::fromUtf8(c.label) + QStringLiteral("）"))
+                << n;
+            EXPECT_EQ(formula(r, "月数").toDouble(), double(c.month.month())) << n;
+            EXPECT_EQ(formula(r, "施術者登録番号").toString(), QString()) << n;
+            EXPECT_EQ(r.formulas.size(), 19) << n;
+            EXPECT_TRUE(r.failure.isEmpty()) << n << r.failure.toStdString();
+        }
+    }
+}
+
+TEST_F(BatchRunTest, ADataOnlySwitchTakesOnlyItsOwnClaimGroupToTheDataFolder)
+{
+    MEIN_Frm *w = startMonth(QDate(2024, 10, 1));
+    ASSERT_NE(w, nullptr);
+    fx->work.exec(QStringLiteral("UPDATE [M_様式設定] SET 国民健保=1"));
+    click(w, "Cmd_プレビュー");
+    for (const ReportCallRecord &r : ReportRecorder::calls()) {
+        const bool group9 = r.title == QStringLiteral("国民健保");
+        EXPECT_EQ(fileOf(r).startsWith(QStringLiteral("データ/dR_レセプト")), group9) << r.title.toStdString();
+        EXPECT_EQ(fileOf(r).startsWith(QStringLiteral("データ/")), group9) << r.title.toStdString();
+    }
+}
+
+// A kind without its M_保険種別 row (the recount saw it; the row went later)
+// keeps its own family, not the column of the claim group handled before it.
+TEST_F(BatchRunTest, AClaimKindWithoutItsRowKeepsItsOwnFamily)
+{
+    MEIN_Frm *w = startMonth(QDate(2024, 10, 1));
+    ASSERT_NE(w, nullptr);
+    tickOnly(w, {DocumentGroup::Claim退職者, DocumentGroup::Claim市町村共済});
+    fx->work.exec(QStringLiteral("UPDATE [M_様式設定] SET 市町村共済=1"));
+    fx->month.exec(QStringLiteral("DELETE FROM [M_保険種別] WHERE 保険種別ｺｰﾄﾞ=3"));
+    click(w, "Cmd_プレビュー");
+    const QList<ReportCallRecord> calls = ReportRecorder::calls();
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_EQ(calls[0].title, QStringLiteral("市町村共済"));
+    EXPECT_EQ(fileOf(calls[0]), QStringLiteral("データ/dR_レセプト.rpt"));
+    EXPECT_EQ(calls[1].title, QStringLiteral("退職者"));
+    EXPECT_EQ(fileOf(calls[1]), QStringLiteral("R_レセプト.rpt"));
+    EXPECT_EQ(formula(calls[1], "保険制度").toString(), QStringLiteral("退職者"));
+}
+
+TEST_F(BatchRunTest, AMissingTemplateOrAFailingBuilderEndsTheRunAndTheWindowStaysUsable)
+{
+    MEIN_Frm *w = startMonth(QDate(2024, 10, 1));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(QFile::remove(appPaths().ReportsFolder + QStringLiteral("R_施術報告書（まる福）.rpt")));
+    click(w, "Cmd_プレビュー");
+    // The statement and the report opened; the run stopped at the missing file.
+    QList<ReportCallRecord> calls = ReportRecorder::calls();
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_TRUE(calls[0].failure.isEmpty());
+    EXPECT_FALSE(calls[1].failure.isEmpty());
+    ASSERT_EQ(MessageService::shown().size(), 1);
+    EXPECT_TRUE(MessageService::lastShown().text.startsWith(QStringLiteral("レポートファイルが見つかりません。")));
+
+    // The window goes on: a run without the group works.
+    box(w, DocumentGroup::TreatmentReportWelfare)->setChecked(false);
+    ReportRecorder::clear();
+    MessageService::clearShown();
+    click(w, "Cmd_プレビュー");
+    EXPECT_EQ(ReportRecorder::calls().size(), 14);
+    EXPECT_TRUE(MessageService::shown().isEmpty());
+
+    // A builder's database error: one message, nothing opened.
+    fx->work.exec(QStringLiteral("DROP TABLE [R_一部負担金明細書]"));
+    ReportRecorder::clear();
+    click(w, "Cmd_プレビュー");
+    EXPECT_TRUE(ReportRecorder::calls().isEmpty());
+    ASSERT_EQ(MessageService::shown().size(), 1);
+    EXPECT_TRUE(MessageService::lastShown().text.startsWith(QStringLiteral("エラーが発生しました。連続印刷を中断します。")));
+    EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("エラー"));
+}
+
+// The welfare pair: the preview visits the welfare groups after 6 and 16;
+// the direct print before them, on Yes only.
+TEST_F(BatchRunTest, TheWelfarePairFollowsTheOrderOfTheRun)
+{
+    MEIN_Frm *w = startMonth(QDate(2024, 9, 1));
+    ASSERT_NE(w, nullptr);
+    const auto seen = [](const QList<ReportCallRecord> &calls) {
+        QStringList out;
+        for (const ReportCallRecord &r : calls)
+            out << welfarePair(r);
+        return out;
+    };
+    tickOnly(w, {DocumentGroup::RecordFront, DocumentGroup::RecordBack, DocumentGroup::Welfare,
+                 DocumentGroup::WelfareElderly, DocumentGroup::VisitBreakdownWelfare,
+                 DocumentGroup::TreatmentReportWelfare});
+    click(w, "Cmd_プレビュー");
+    // 16, 6, 4, 3, 2, 1
+    EXPECT_EQ(seen(ReportRecorder::calls()), QStringList({"0/0", "0/0", "1/1", "2/5", "2/5", "2/5"}));
+
+    const struct { std::vector<MsgResult> answers; QStringList pairs; } prints[] = {
+        // 1, 2, 3, 4, 6, 16
+        {{MsgResult::Yes, MsgResult::Yes, MsgResult::Yes, MsgResult::Yes, MsgResult::Yes, MsgResult::Yes},
+         {"0/0", "0/0", "2/5", "1/1", "1/1", "1/1"}},
+        {{MsgResult::Yes, MsgResult::Yes, MsgResult::Yes, MsgResult::No, MsgResult::Yes, MsgResult::Yes},
+         {"0/0", "0/0", "2/5", "2/5", "2/5"}},
+        {{MsgResult::Yes, MsgResult::Yes, MsgResult::No, MsgResult::No, MsgResult::Yes, MsgResult::Yes},
+         {"0/0", "0/0", "0/0", "0/0"}},
+    };
+    for (const auto &p : prints) {
+        ReportRecorder::clear();
+        for (MsgResult a : p.answers)
+            MessageService::queueAnswer(a);
+        click(w, "Cmd_印刷開始");
+        for (const ReportCallRecord &r : ReportRecorder::calls())
+            EXPECT_EQ(r.output, ReportOutput::Print);
+        EXPECT_EQ(seen(ReportRecorder::calls()), p.pairs);
+    }
+}
+
+TEST_F(BatchRunTest, DirectPrintAsksForPaperBeforeEachGroup)
+{
+    MEIN_Frm *w = startMonth(QDate(2024, 9, 1));
+    ASSERT_NE(w, nullptr);
+    tickOnly(w, {DocumentGroup::RecordFront, DocumentGroup::VisitBreakdown, DocumentGroup::ConditionStatement,
+                 DocumentGroup::Claim国民健保, DocumentGroup::Copayment});
+
+    // Cancel at the first prompt: nothing printed, the shared data rebuilt all the same.
+    mark("R_施術録（表面）");
+    MessageService::clearShown();
+    MessageService::queueAnswer(MsgResult::Cancel);
+    click(w, "Cmd_印刷開始");
+    ASSERT_EQ(MessageService::shown().size(), 1);
+    const MessageRequest prompt = MessageService::lastShown();
+    EXPECT_EQ(prompt.text, QStringLiteral("施術録（表面）の印刷を開始します。\r\n用紙を 【９枚】 セットして下さい。\r\n\r\n"
+                                          "[はい]で印刷、[いいえ]で中止、[キャンセル]で全中止します"));
+    EXPECT_EQ(prompt.title, QStringLiteral("印刷開始"));
+    EXPECT_EQ(prompt.icon, MsgIcon::Information);
+    EXPECT_EQ(prompt.buttons, MsgButtons::YesNoCancel);
+    EXPECT_EQ(prompt.defaultButton, 1);
+    EXPECT_TRUE(ReportRecorder::calls().isEmpty());
+    EXPECT_FALSE(marked("R_施術録（表面）"));
+    EXPECT_EQ(rows("R_施術録（表面）"), 9);
+
+    // No to the breakdown and the condition statement: the statement's data
+    // was built before its prompt, the breakdown's was not; Yes to the rest.
+    mark("R_往療内訳表H");
+    mark("R_レセプト（状態記入書）");
+    MessageService::clearShown();
+    for (MsgResult a : {MsgResult::Yes, MsgResult::No, MsgResult::No, MsgResult::Yes, MsgResult::Yes})
+        MessageService::queueAnswer(a);
+    fx->work.exec(QStringLiteral("UPDATE [M_様式設定] SET 領収書=1"));
+    click(w, "Cmd_印刷開始");
+    EXPECT_EQ(MessageService::shown().size(), 5);
+    EXPECT_TRUE(marked("R_往療内訳表H"));
+    EXPECT_FALSE(marked("R_レセプト（状態記入書）"));
+    EXPECT_EQ(rows("R_レセプト（状態記入書）"), 1);
+    const QList<ReportCallRecord> calls = ReportRecorder::calls();
+    ASSERT_EQ(calls.size(), 3);
+    EXPECT_EQ(fileOf(calls[0]), QStringLiteral("R_施術録（表面）.rpt"));
+    EXPECT_EQ(fileOf(calls[1]), QStringLiteral("R_レセプト（旧様式）.rpt"));
+    EXPECT_EQ(fileOf(calls[2]), QStringLiteral("R_一部負担金明細書（旧様式）.rpt"));
+    for (const ReportCallRecord &r : calls) {
+        EXPECT_EQ(r.output, ReportOutput::Print);
+        EXPECT_TRUE(r.title.isEmpty());
+    }
+    EXPECT_EQ(calls[0].paper, ReportPaper::Template);
+    EXPECT_EQ(calls[2].paper, ReportPaper::A4Landscape);
+    EXPECT_EQ(formula(calls[1], "保険制度").toString(), QStringLiteral("国民健保"));
+}
+
+TEST(BatchGroupTable, FullWidthDigits)
+{
+    EXPECT_EQ(fullWidthDigits(QStringLiteral("1234567890枚")), QStringLiteral("１２３４５６７８９０枚"));
+    EXPECT_EQ(fullWidthDigits(QString()), QString());
+}
+
+// The claim template of a family prints that family's patients and no other.
+TEST_F(BatchRunTest, TheNationalHealthClaimPrintsItsOwnFamilyOnly)
+{
+    MEIN_Frm *w = startMonth(QDate(2024, 10, 1));
+    ASSERT_NE(w, nullptr);
+    tickOnly(w, {DocumentGroup::Claim国民健保});
+    click(w, "Cmd_プレビュー");
+    ASSERT_EQ(ReportRecorder::calls().size(), 1);
+    const QString text = test::pdfTextCompact(ReportRecorder::lastCall().pdfPath);
+    for (const char *name : {"国保一郎", "国保二郎", "長期九郎"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(name))) << name;
+    for (const char *name : {"後期三子", "退職四郎", "共済五郎", "協会六子", "組合七子", "共組八郎"})
+        EXPECT_FALSE(text.contains(QString::fromUtf8(name))) << name;
+}
+
+} // namespace

@@ -1,0 +1,89 @@
+#include "printdata/documentrequest.h"
+
+#include "common/eradate.h"
+#include "platform/database.h"
+
+#include <QDate>
+
+namespace kb {
+
+namespace {
+
+const QString LastOldStyleMonth = QStringLiteral("2024/09/01");
+
+QDate monthDate(const QString &processingMonth)
+{
+    return QDate::fromString(processingMonth.left(10), QStringLiteral("yyyy/MM/dd"));
+}
+
+} // namespace
+
+bool isOldStyleMonth(const QString &processingMonth)
+{
+    return processingMonth.compare(LastOldStyleMonth) <= 0;
+}
+
+QString oldStyleSuffix(int ﾚｾﾌﾟﾄ様式, const QString &processingMonth)
+{
+    if (ﾚｾﾌﾟﾄ様式 == 0 || isOldStyleMonth(processingMonth))
+        return QStringLiteral("（旧様式）");
+    return QString();
+}
+
+QString monthEraText(const QString &processingMonth, const QString &format)
+{
+    const QDate d = monthDate(processingMonth);
+    if (!d.isValid())
+        return QString();
+    return FormatEra(d, format, false).value_or(QString());
+}
+
+int monthNumber(const QString &processingMonth)
+{
+    const QDate d = monthDate(processingMonth);
+    return d.isValid() ? d.month() : 0;
+}
+
+QString institutionCodeFormula(const QString &機関ｺｰﾄﾞ)
+{
+    return 機関ｺｰﾄﾞ.trimmed().right(7);
+}
+
+const QStringList &formStyleSwitchColumns()
+{
+    static const QStringList columns = {
+        QStringLiteral("まる福"),     QStringLiteral("老人保健"),   QStringLiteral("国民健保"),
+        QStringLiteral("退職者"),     QStringLiteral("市町村共済"), QStringLiteral("健康保険協"),
+        QStringLiteral("健康保険組"), QStringLiteral("共済組合"),
+    };
+    return columns;
+}
+
+int formStyleSwitch(Database &workDb, const QString &column)
+{
+    // The column name comes from the database (M_保険種別.保険制度): only the
+    // code's own list reaches the SQL text.
+    const int known = int(formStyleSwitchColumns().indexOf(column));
+    if (known < 0)
+        return 0;
+    Statement st = workDb.prepare(
+        QStringLiteral("SELECT [%1] FROM [M_様式設定]").arg(formStyleSwitchColumns().at(known)));
+    return st.step() ? int(st.integer(0)) : 0;
+}
+
+int receiptPaperSwitch(Database &workDb)
+{
+    Statement st = workDb.prepare(QStringLiteral("SELECT 領収書 FROM [M_様式設定]"));
+    return st.step() ? int(st.integer(0)) : 0;
+}
+
+std::optional<QString> insuranceSystemOf(Database &monthDb, int insuranceKind)
+{
+    Statement st = monthDb.prepare(QStringLiteral("SELECT 保険制度 FROM [M_保険種別] WHERE 保険種別ｺｰﾄﾞ=?"));
+    st.bind(1, insuranceKind);
+    if (!st.step())
+        return std::nullopt;
+    return st.text(0);
+}
+
+} // namespace kb
