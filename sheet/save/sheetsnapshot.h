@@ -25,7 +25,8 @@ struct MainValues
     QString カナ;
     bool Opt_男性 = false;
     bool Opt_女性 = false;
-    QString 年号CD; // birth-date era code (twin of 年号)
+    QString 年号;   // birth-date era as shown, "" with no selection
+    QString 年号CD; // its code (twin of 年号)
     QString 年;
     QString 月;
     QString 日;
@@ -57,6 +58,7 @@ struct MainValues
     bool Chk_変左上肢 = false;
     bool Chk_変右下肢 = false;
     bool Chk_変左下肢 = false;
+    int 鍼灸施術内容 = -1; // list position: -1 none, 0 the empty item
     QString 鍼灸施術内容CD;
     bool Opt_温罨なし = false;
     bool Opt_温罨法 = false;
@@ -75,6 +77,11 @@ struct MainValues
     bool Chk_特地_施術所 = false;
     bool 一括出力FLG = false;
     bool Chk_世帯主でない本人 = false;
+
+    // Whether the controls the checks look at are enabled.
+    bool 福祉番号Enabled = false;
+    bool まる福_受給者番号Enabled = false;
+    bool 距離_施術所Enabled = false;
 };
 
 // The treatment-calendar page Technique_Frm.
@@ -83,6 +90,9 @@ struct TechniqueValues
     int 転帰 = -1;     // list position: 0 継続 … 3 転医
     QDate 集計月度;    // the tally month as the calendar check composed it (its first day)
     QString 提出回数;
+    QString 年号; // the tally month as typed: era as shown, era year, month
+    QString 年;
+    QString 月;
     bool Chk_返戻 = false;
     bool Chk_初検料 = false;
     int w_INDEX = 30;  // the month's last day minus one
@@ -109,6 +119,7 @@ struct SickValues
     QString 発病年;
     QString 発病月;
     QString 発病日;
+    QString 初療年号; // as shown
     QString 初療年号CD;
     QString 初療年;
     QString 初療月;
@@ -118,24 +129,29 @@ struct SickValues
     QString 同意医師病院名;
     QString 同意医師所在地;
     QString 同意医師電話番号;
+    QString 同意年号; // as shown
     QString 同意年号CD;
     QString 同意年;
     QString 同意月;
     QString 同意日;
+    QString 同意加療期間_自年号; // as shown
     QString 同意加療期間_自年号CD;
     QString 同意加療期間_自年;
     QString 同意加療期間_自月;
     QString 同意加療期間_自日;
+    QString 同意加療期間_至年号; // as shown
     QString 同意加療期間_至年号CD;
     QString 同意加療期間_至年;
     QString 同意加療期間_至月;
     QString 同意加療期間_至日;
     QString 傷病名付記;
     bool Chk_交付 = false;
+    QString 交付年号; // as shown
     QString 交付年号CD;
     QString 交付年;
     QString 交付月;
     QString 交付日;
+    QString 前回交付年号; // as shown
     QString 前回交付年号CD;
     QString 前回交付年;
     QString 前回交付月;
@@ -160,6 +176,7 @@ struct InsuranceValues
     QString 被保険者カナ;
     bool Opt_男性 = false;
     bool Opt_女性 = false;
+    QString 年号; // as shown
     QString 年号CD;
     QString 年;
     QString 月;
@@ -168,10 +185,12 @@ struct InsuranceValues
     QString 住所;
     QString 住所カナ;
     QString 電話番号;
+    QString 資格取得年号; // as shown
     QString 資格取得年号CD;
     QString 資格取得年;
     QString 資格取得月;
     QString 資格取得日;
+    QString 有効期限年号; // as shown
     QString 有効期限年号CD;
     QString 有効期限年;
     QString 有効期限月;
@@ -206,10 +225,12 @@ struct SheetSnapshot
     TechniqueValues technique;
     SickValues sick;
     InsuranceValues insurance;
-    QList<VisitWorkRow> visitRows; // W_往療, in any order; rows without a place name are skipped
+    QList<VisitWorkRow> visitRows; // W_往療, in any order; the save skips rows without a place name
     SheetPrintOptions printOptions;
     QString CurrentInstitutionId; // the institution ID as text
     QString CurrentMonth;         // "yyyy/mm/dd" of the working month's first day
+    std::array<QString, 9> PractitionerNames; // 0 the institution's practitioner, 1-8 home-visit ones
+    int CurrentEraCode = 0;       // 年号ｺｰﾄﾞ of the control row
     bool neverStored = false;     // a new or copied sheet that no save has stored yet
     QDate today;                  // the save date (the caller's clock)
 };

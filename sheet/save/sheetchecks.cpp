@@ -1,0 +1,620 @@
+#include "sheet/save/sheetchecks.h"
+
+#include "common/eradate.h"
+#include "common/textentry.h"
+#include "platform/textforms.h"
+#include "sheet/save/valueforms.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <map>
+
+namespace kb::sheet {
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+
+QString message(int stage, const QString &text, const QString &detail = QString())
+{
+    QString m = stageHeading(stage) + CrLf + CrLf + text;
+    if (!detail.isEmpty())
+        m += CrLf + detail;
+    return m;
+}
+
+CheckFailure refusal(int stage, const QString &title, const QString &text, CheckWindow window, const QString &field,
+                     const QString &detail = QString())
+{
+    return CheckFailure{stage, CheckMessage{message(stage, text, detail), title, MsgIcon::Critical, false}, window,
+                        field};
+}
+
+CheckFailure answeredNo(int stage, CheckWindow window, const QString &field)
+{
+    return CheckFailure{stage, std::nullopt, window, field};
+}
+
+bool blank(const QString &text) { return trimmedText(text).isEmpty(); }
+
+QDate monthStart(const SheetSnapshot &sheet)
+{
+    return QDate::fromString(sheet.CurrentMonth, QStringLiteral("yyyy/MM/dd"));
+}
+
+int monthNumber(const SheetSnapshot &sheet)
+{
+    QString digits = sheet.CurrentMonth;
+    digits.remove(QLatin1Char('/'));
+    return digits.toInt();
+}
+
+QString dayText(const QDate &d) { return d.toString(QStringLiteral("yyyy/MM/dd")); }
+QString monthKey(const QDate &d) { return d.toString(QStringLiteral("yyyy/MM")); }
+QString yearMonth(const QDate &d) { return d.toString(QStringLiteral("yyyyMM")); }
+qint64 dateNumber(const QDate &d) { return qint64(d.year()) * 10000 + d.month() * 100 + d.day(); }
+
+qint64 floorDiv(qint64 a, qint64 b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+QString twoDigits(const QString &text)
+{
+    return QStringLiteral("%1").arg(wholeNumberOf(text), 2, 10, QLatin1Char('0'));
+}
+
+// era + year + "/" + two-digit month + "/01": a month without its day.
+QString composeMonth(const QString &era, const QString &year, const QString &month)
+{
+    return era + QString::number(wholeNumberOf(year)) + QLatin1Char('/') + twoDigits(month) + QStringLiteral("/01");
+}
+
+EraCheck checkComposed(const QString &composed, bool eraMissing)
+{
+    EraCheck c;
+    c.composed = composed;
+    if (eraMissing || !IsEraDate(composed))
+        return c;
+    const std::optional<QDate> strict = ParseEraDate(composed, true);
+    if (!strict || !strict->isValid()) {
+        c.state = EraCheck::OutsideEra;
+        return c;
+    }
+    c.state = EraCheck::Valid;
+    c.date = *strict;
+    return c;
+}
+
+// The refusal of an era-date check that failed, or nullopt when it passed.
+std::optional<CheckFailure> eraRefusal(int stage, const EraCheck &c, const QString &title, const QString &text,
+                                      CheckWindow window, const QString &field)
+{
+    switch (c.state) {
+    case EraCheck::Valid: return std::nullopt;
+    case EraCheck::NotADate: return refusal(stage, title, text, window, field);
+    case EraCheck::OutsideEra: break;
+    }
+    return refusal(stage, title, text, window, field, QStringLiteral("（元号を確認してください）"));
+}
+
+bool anyEntered(const QString &year, const QString &month, const QString &day = QString())
+{
+    return !blank(year) || !blank(month) || !blank(day);
+}
+
+QString lineNo(int row) { return QString::number(row) + QStringLiteral("行目"); }
+
+bool treated(const DayCell &d) { return d.施術A || d.施術B; }
+
+QString eraText(const QVariant &date, const QString &format)
+{
+    return FormatEra(date, format).value_or(QString());
+}
+
+} // namespace
+
+QString stageStatusText(int stage)
+{
+    switch (stage) {
+    case 1: return QStringLiteral("※※　往療内容エラーチェック中  ※※");
+    case 2: return QStringLiteral("※※　受療者票エラーチェック中  ※※");
+    case 3: return QStringLiteral("※※　同意書・傷病等エラーチェック中  ※※");
+    case 4: return QStringLiteral("※※　保険証・人体図エラーチェック中  ※※");
+    default: break;
+    }
+    return QStringLiteral("※※　来院暦チェック中  ※※");
+}
+
+QString stageHeading(int stage)
+{
+    switch (stage) {
+    case 1: return QStringLiteral("【受療者票・往療内容】");
+    case 2: return QStringLiteral("【受療者票】");
+    case 3: return QStringLiteral("【同意書・傷病等】");
+    case 4: return QStringLiteral("【保険証・人体図】");
+    default: break;
+    }
+    return QStringLiteral("【来院暦】");
+}
+
+EraCheck checkEraDate(const EraDateFields &fields, bool eraRequired)
+{
+    return checkComposed(ComposeEraDate(fields), eraRequired && blank(fields.era));
+}
+
+// ---------------------------------------------------------------- stage 1
+
+StageOutcome checkVisitPlaces(const SheetSnapshot &sheet)
+{
+    const int stage = 1;
+    const QString focus = QStringLiteral("往療ID_0");
+    QList<VisitWorkRow> rows;
+    for (const VisitWorkRow &r : sheet.visitRows) {
+        if (!r.往療ID.isEmpty() || !r.前患家名.isEmpty() || !r.住所.isEmpty() || r.距離 != 0)
+            rows << r;
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const VisitWorkRow &a, const VisitWorkRow &b) { return a.行 < b.行; });
+    const double clinic = decimalNumberOf(sheet.main.距離_施術所);
+    for (const VisitWorkRow &r : rows) {
+        if (!r.往療ID.isEmpty() && r.前患家名.isEmpty())
+            return {refusal(stage, QStringLiteral("往療ID 不正"), QStringLiteral("[往療ID]が不明です。確認してください。"),
+                            CheckWindow::Main, focus, QStringLiteral("（") + lineNo(r.行) + QStringLiteral("）")),
+                    {}};
+        if (r.前患家名.isEmpty()) {
+            // This one has its empty line after the text.
+            const QString text = stageHeading(stage) + CrLf + QStringLiteral("[前患家名]が設定されていません。確認してください。")
+                                 + CrLf + CrLf + r.前患家名 + QStringLiteral(" （") + lineNo(r.行) + QStringLiteral("）");
+            return {CheckFailure{stage, CheckMessage{text, QStringLiteral("前患家名 不正")}, CheckWindow::Main, focus},
+                    {}};
+        }
+        if (r.前患家名 == QStringLiteral("施術所"))
+            return {refusal(stage, QStringLiteral("前患家名 不正"), QStringLiteral("[前患家名]が不正です。確認してください。"),
+                            CheckWindow::Main, focus,
+                            QStringLiteral("施術所は使用できません。 （") + lineNo(r.行) + QStringLiteral("）")),
+                    {}};
+        if (sheet.main.距離_施術所Enabled && r.距離 > clinic)
+            return {refusal(stage, QStringLiteral("距離 不正"),
+                            QStringLiteral("[距離]が「施術所距離」を越えています。確認してください。"), CheckWindow::Main,
+                            focus, r.前患家名 + QStringLiteral(" （") + lineNo(r.行) + QStringLiteral("）")),
+                    {}};
+    }
+    // Of several duplicated names, the one met first down the list is named.
+    std::map<QString, std::pair<int, int>> lines; // name -> first and last line
+    QHash<QString, int> counts;
+    for (const VisitWorkRow &r : rows) {
+        if (r.前患家名.isEmpty())
+            continue;
+        auto it = lines.find(r.前患家名);
+        if (it == lines.end())
+            lines.emplace(r.前患家名, std::make_pair(r.行, r.行));
+        else
+            it->second = {std::min(it->second.first, r.行), std::max(it->second.second, r.行)};
+        ++counts[r.前患家名];
+    }
+    const std::pair<const QString, std::pair<int, int>> *first = nullptr;
+    for (const auto &entry : lines) {
+        if (counts.value(entry.first) > 1 && (!first || entry.second.first < first->second.first))
+            first = &entry;
+    }
+    if (first)
+        return {refusal(stage, QStringLiteral("前患家名 重複"), QStringLiteral("[前患家名]が重複しています。確認してください。"),
+                        CheckWindow::Main, focus,
+                        first->first + QStringLiteral(" （") + lineNo(first->second.first) + QStringLiteral(" ・ ")
+                            + lineNo(first->second.second) + QStringLiteral("）")),
+                {}};
+    return {};
+}
+
+// ---------------------------------------------------------------- stage 2
+
+StageOutcome checkMainSheet(const SheetSnapshot &sheet, CheckedValues &values)
+{
+    const int stage = 2;
+    const MainValues &m = sheet.main;
+    auto fail = [&](const QString &title, const QString &text, const QString &field, const QString &detail = QString()) {
+        return refusal(stage, title, text, CheckWindow::Main, field, detail);
+    };
+    StageOutcome out;
+    values.limbCount = 0;
+    values.age = 0;
+    if (blank(m.患者名))
+        return {fail(QStringLiteral("患者名　不正"), QStringLiteral("[患者名]を確認してください。"), QStringLiteral("患者名")), {}};
+
+    if (!m.Opt_鍼灸) {
+        const int limbs = int(m.Chk_変右上肢) + int(m.Chk_変左上肢) + int(m.Chk_変右下肢) + int(m.Chk_変左下肢);
+        const QString regionsField = QStringLiteral("マッサージ部位数");
+        const QString wrongCount = QStringLiteral("[マッサージ部位数]が不正です。確認してください。");
+        const int month = monthNumber(sheet);
+        const qint64 regions = wholeNumberOf(m.マッサージ部位数);
+        if (m.マッサージ部位数.isEmpty() && limbs == 0)
+            out.failure = fail(QStringLiteral("マッサージ部位数・変形徒手肢数 不正"),
+                               QStringLiteral("[マッサージ部位数]または[変形徒手肢数]を選択してください。"), regionsField);
+        else if (month <= 20201101 && regions + limbs > 5)
+            out.failure = fail(QStringLiteral("マッサージ部位数・変形徒手肢数 不正"),
+                               QStringLiteral("[マッサージ部位数]と[変形徒手肢数]の合計が"), regionsField,
+                               QStringLiteral("５部位を越えています。"));
+        else if (month >= 20201201 && regions < limbs)
+            out.failure = fail(QStringLiteral("マッサージ部位数 不正"), wrongCount, regionsField,
+                               QStringLiteral("（変形徒手肢数よりも少ない部位数です）"));
+        else if (!m.マッサージ部位数2.isEmpty() && m.マッサージ部位数.isEmpty())
+            out.failure = fail(QStringLiteral("マッサージ部位数 不正"), wrongCount, regionsField);
+        else if (!m.マッサージ部位数2.isEmpty() && m.マッサージ部位数2 == m.マッサージ部位数)
+            out.failure = fail(QStringLiteral("マッサージ部位数 不正"), wrongCount, regionsField,
+                               QStringLiteral("（同じ部位数が指定されています）"));
+        if (out.failure)
+            return out;
+        values.limbCount = limbs;
+        out.effects.clearAcupuncture = true;
+    } else {
+        if (m.鍼灸施術内容 < 1)
+            return {fail(QStringLiteral("鍼灸施術内容 不正"), QStringLiteral("[鍼灸施術内容]を選択してください。"),
+                         QStringLiteral("鍼灸施術内容")),
+                    {}};
+        out.effects.clearMassage = true;
+    }
+
+    if (anyEntered(m.年, m.月, m.日)) {
+        const EraCheck birth = checkEraDate({m.年号, m.年, m.月, m.日});
+        if ((out.failure = eraRefusal(stage, birth, QStringLiteral("生年月日　不正"), QStringLiteral("[生年月日]を確認してください。"),
+                                      CheckWindow::Main, QStringLiteral("年号"))))
+            return out;
+        // The largest whole number not above the difference: a birth after the
+        // month's first day is -1, not 0.
+        values.age = floorDiv(dateNumber(monthStart(sheet)) - dateNumber(birth.date), 10000);
+    }
+
+    if (m.福祉番号Enabled && !blank(m.福祉番号) && blank(m.福祉番号_市町村名))
+        out.failure = fail(QStringLiteral("（まる福）福祉番号 不正"), QStringLiteral("（まる福・まる障）[福祉番号]を確認してください。"),
+                           QStringLiteral("福祉番号"));
+    else if (m.まる福_受給者番号Enabled && m.まる福_受給者番号.size() > 9)
+        out.failure = fail(QStringLiteral("（まる福）受給者番号 不正"),
+                           QStringLiteral("（まる福・まる障）[受給者番号]を確認してください。（桁数不正）"),
+                           QStringLiteral("まる福_受給者番号"));
+    else if (m.まる福 != 0 && m.Opt_自己負担額 && numberOf(m.自己負担額).isZero())
+        out.failure = fail(QStringLiteral("（まる福）自己負担額 不正"), QStringLiteral("（まる福・まる障）[自己負担額]を確認してください。"),
+                           QStringLiteral("自己負担額"));
+    else if (m.Opt_往療あり && !m.Chk_往療理由1 && !m.Chk_往療理由2 && !m.Chk_往療理由3)
+        out.failure = fail(QStringLiteral("往療理由 不正"), QStringLiteral("[往療の理由コード]を選択してください。"),
+                           QStringLiteral("Chk_往療理由1"));
+    else if (m.Opt_往療あり && m.Chk_往療理由3 && blank(m.往療理由))
+        out.failure = fail(QStringLiteral("往療理由 不正"), QStringLiteral("[往療の理由]を入力してください。"),
+                           QStringLiteral("往療理由"));
+    return out;
+}
+
+// ---------------------------------------------------------------- stage 3
+
+StageOutcome checkIllness(const SheetSnapshot &sheet, CheckedValues &values, const CheckAsker &ask)
+{
+    const int stage = 3;
+    const SickValues &s = sheet.sick;
+    const QDate current = monthStart(sheet);
+    StageOutcome out;
+    auto fail = [&](const QString &title, const QString &text, const QString &field, const QString &detail = QString()) {
+        out.failure = refusal(stage, title, text, CheckWindow::Sick, field, detail);
+        return out;
+    };
+    auto dateFail = [&](const EraCheck &c, const QString &title, const QString &text, const QString &field) {
+        out.failure = eraRefusal(stage, c, title, text, CheckWindow::Sick, field);
+        return out.failure.has_value();
+    };
+    values.firstVisit.clear();
+    values.periodStart.clear();
+    values.periodEnd.clear();
+    values.periodEndEra.clear();
+
+    const EraCheck first = checkEraDate({s.初療年号, s.初療年, s.初療月, s.初療日});
+    if (dateFail(first, QStringLiteral("初療年月日　不正"), QStringLiteral("[初療年月日]を確認してください。"), QStringLiteral("初療年")))
+        return out;
+    values.firstVisit = dayText(first.date);
+
+    if (AnsiByteLength(trimmedText(s.傷病名)) > 60)
+        return fail(QStringLiteral("傷病名　不正"), QStringLiteral("[傷病名]文字数が長すぎます。確認してください。"),
+                    QStringLiteral("傷病名"), QStringLiteral("（全角３０文字まで入力できます）"));
+
+    if (anyEntered(s.同意年, s.同意月, s.同意日)) {
+        const EraCheck consent = checkEraDate({s.同意年号, s.同意年, s.同意月, s.同意日});
+        if (dateFail(consent, QStringLiteral("同意年月日　不正"), QStringLiteral("[同意年月日]を確認してください。"),
+                     QStringLiteral("同意年")))
+            return out;
+        if (monthKey(first.date) == monthKey(current)) {
+            if (values.firstVisit < dayText(consent.date))
+                return fail(QStringLiteral("初療年月日　不正"), QStringLiteral("[初療年月日]が[同意年月日]より以前の日付です。"),
+                            QStringLiteral("初療年"), QStringLiteral("確認してください。"));
+        } else {
+            out.effects.untickFirstFee = true;
+        }
+    }
+
+    const QString startTitle = QStringLiteral("同意加療期間_自年月日　不正");
+    const QString startText = QStringLiteral("[同意加療期間_自年月日]を確認してください。");
+    const QString startField = QStringLiteral("同意加療期間_自年");
+    const QString endTitle = QStringLiteral("同意加療期間_至年月日　不正");
+    const QString endText = QStringLiteral("[同意加療期間_至年月日]を確認してください。");
+    const QString endField = QStringLiteral("同意加療期間_至年");
+    const bool startEntered = anyEntered(s.同意加療期間_自年, s.同意加療期間_自月, s.同意加療期間_自日);
+    const bool endEntered = anyEntered(s.同意加療期間_至年, s.同意加療期間_至月, s.同意加療期間_至日);
+    EraCheck start;
+    EraCheck end;
+    if (startEntered) {
+        start = checkEraDate({s.同意加療期間_自年号, s.同意加療期間_自年, s.同意加療期間_自月, s.同意加療期間_自日});
+        if (dateFail(start, startTitle, startText, startField))
+            return out;
+        values.periodStart = dayText(start.date);
+    }
+    if (endEntered) {
+        end = checkEraDate({s.同意加療期間_至年号, s.同意加療期間_至年, s.同意加療期間_至月, s.同意加療期間_至日});
+        if (dateFail(end, endTitle, endText, endField))
+            return out;
+        values.periodEnd = dayText(end.date);
+        values.periodEndEra = end.composed;
+    }
+    if (startEntered || endEntered) {
+        if (!startEntered)
+            return fail(startTitle, startText, startField);
+        if (!endEntered)
+            return fail(endTitle, endText, endField);
+        const QDate expected = ConsentPeriodEnd(start.date);
+        if (dateNumber(expected) != dateNumber(end.date)) {
+            const QString text = stageHeading(stage) + CrLf + CrLf + QStringLiteral("[同意加療期間]の期間範囲に不備があります。")
+                                 + CrLf + QStringLiteral("このまま保存してもよろしいですか？") + CrLf
+                                 + QStringLiteral("（基準の要加療日＝") + eraText(expected, QStringLiteral("ggge年m月d日"))
+                                 + QStringLiteral("）") + CrLf + CrLf
+                                 + QStringLiteral("[はい]で保存、[いいえ]で同意書・傷病等画面に戻ります。");
+            if (!ask(CheckMessage{text, QStringLiteral("同意加療期間　確認"), MsgIcon::Exclamation, true})) {
+                out.failure = answeredNo(stage, CheckWindow::Sick, endField);
+                return out;
+            }
+        }
+    }
+
+    if (!blank(s.前回交付年) || !blank(s.前回交付月)) {
+        const EraCheck previous = checkComposed(composeMonth(s.前回交付年号, s.前回交付年, s.前回交付月), blank(s.前回交付年号));
+        const QString title = QStringLiteral("前回交付日　不正");
+        const QString text = QStringLiteral("[前回交付日]を確認してください。");
+        if (dateFail(previous, title, text, QStringLiteral("前回交付年")))
+            return out;
+        if (dayText(previous.date) >= sheet.CurrentMonth)
+            return fail(title, text, QStringLiteral("前回交付年"), QStringLiteral("（今月よりも後日が指定されています）"));
+    }
+
+    if (s.Chk_交付) {
+        const EraCheck issue = blank(s.交付日)
+                                   ? checkComposed(composeMonth(s.交付年号, s.交付年, s.交付月), blank(s.交付年号))
+                                   : checkEraDate({s.交付年号, s.交付年, s.交付月, s.交付日});
+        const QString title = QStringLiteral("交付日　不正");
+        const QString text = QStringLiteral("[交付日]を確認してください。");
+        if (dateFail(issue, title, text, QStringLiteral("交付年")))
+            return out;
+        if (monthKey(issue.date) != monthKey(current))
+            return fail(title, text, QStringLiteral("交付年"), QStringLiteral("（今月の日付を指定してください）"));
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- stage 4
+
+StageOutcome checkCard(const SheetSnapshot &sheet)
+{
+    const int stage = 4;
+    const InsuranceValues &c = sheet.insurance;
+    struct CardDate
+    {
+        EraDateFields fields;
+        QString word;
+        QString field;
+    };
+    const CardDate dates[] = {
+        {{c.年号, c.年, c.月, c.日}, QStringLiteral("生年月日"), QStringLiteral("年号")},
+        {{c.資格取得年号, c.資格取得年, c.資格取得月, c.資格取得日}, QStringLiteral("資格取得日"), QStringLiteral("資格取得年")},
+        {{c.有効期限年号, c.有効期限年, c.有効期限月, c.有効期限日}, QStringLiteral("有効期限"), QStringLiteral("有効期限年")},
+    };
+    for (const CardDate &d : dates) {
+        if (!anyEntered(d.fields.year, d.fields.month, d.fields.day))
+            continue;
+        if (auto f = eraRefusal(stage, checkEraDate(d.fields), d.word + QStringLiteral("　不正"),
+                                QLatin1Char('[') + d.word + QStringLiteral("]を確認してください。"), CheckWindow::Insurance,
+                                d.field))
+            return {f, {}};
+    }
+    if (!sheet.main.Opt_マッサージ)
+        return {};
+    // The five regions the 14 boxes group into.
+    static const QStringList groups[] = {
+        {QStringLiteral("前体幹"), QStringLiteral("後首"), QStringLiteral("後体幹"), QStringLiteral("後腰")},
+        {QStringLiteral("前右腕"), QStringLiteral("後右肩"), QStringLiteral("後右腕")},
+        {QStringLiteral("前左腕"), QStringLiteral("後左肩"), QStringLiteral("後左腕")},
+        {QStringLiteral("前右足"), QStringLiteral("後右足")},
+        {QStringLiteral("前左足"), QStringLiteral("後左足")},
+    };
+    auto regionCount = [](const std::array<bool, BodyRegionCount> &ticks) {
+        const auto &names = bodyRegionNames();
+        int n = 0;
+        for (const QStringList &group : groups) {
+            const bool any = std::any_of(group.begin(), group.end(), [&](const QString &name) {
+                const auto it = std::find(names.begin(), names.end(), name);
+                return it != names.end() && ticks[size_t(it - names.begin())];
+            });
+            n += any ? 1 : 0;
+        }
+        return n;
+    };
+    const QString title = QStringLiteral("施術部位　不正");
+    const QString text = QStringLiteral("[施術部位]を確認してください。");
+    const QString field = QStringLiteral("Chk_前体幹");
+    if (regionCount(c.人体図) != wholeNumberOf(sheet.main.マッサージ部位数))
+        return {refusal(stage, title, text, CheckWindow::Insurance, field, QStringLiteral("（マッサージ部位数と一致しません）")), {}};
+    if (!sheet.main.マッサージ部位数2.isEmpty() && regionCount(c.人体図2) != wholeNumberOf(sheet.main.マッサージ部位数2))
+        return {refusal(stage, title, text, CheckWindow::Insurance, field, QStringLiteral("（マッサージ部位数２と一致しません）")), {}};
+    return {};
+}
+
+// ---------------------------------------------------------------- stage 5
+
+StageOutcome checkCalendar(const SheetSnapshot &sheet, CheckedValues &values, const CheckAsker &ask)
+{
+    const int stage = 5;
+    const TechniqueValues &t = sheet.technique;
+    const QDate current = monthStart(sheet);
+    const int dayCount = std::min<int>(int(t.days.size()), t.w_INDEX + 1);
+    StageOutcome out;
+    auto fail = [&](const QString &title, const QString &text, const QString &field, const QString &detail = QString()) {
+        out.failure = refusal(stage, title, text, CheckWindow::Technique, field, detail);
+        return out;
+    };
+
+    values.firstTreatedDay = 0;
+    values.lastTreatedDay = 0;
+    for (int i = 0; i < dayCount; ++i) {
+        if (treated(t.days.at(i))) {
+            if (values.firstTreatedDay == 0)
+                values.firstTreatedDay = i + 1;
+            values.lastTreatedDay = i + 1;
+        }
+    }
+
+    const std::optional<double> count = numericText(t.提出回数);
+    if (!count || *count < 1 || *count > 999)
+        return fail(QStringLiteral("提出回数　不正"), QStringLiteral("[提出回数]を確認してください。"), QStringLiteral("提出回数"));
+
+    const QDate firstVisit = QDate::fromString(values.firstVisit, QStringLiteral("yyyy/MM/dd"));
+    if (firstVisit.isValid() && monthKey(firstVisit) == monthKey(current) && values.firstTreatedDay > 0) {
+        const QString title = QStringLiteral("施術日　不正");
+        if (firstVisit.day() > values.firstTreatedDay)
+            return fail(title, QStringLiteral("[施術日]を確認してください。"), QString(),
+                        QStringLiteral("[初療年月日]より以前の日付が選択されています。"));
+        if (firstVisit.day() < values.firstTreatedDay
+            && !ask(CheckMessage{message(stage, QStringLiteral("[初療年月日]と[初回施術日]が一致しません。よろしいですか？")), title,
+                                 MsgIcon::Question, true})) {
+            out.failure = answeredNo(stage, CheckWindow::Technique, QString());
+            return out;
+        }
+    }
+
+    {
+        const QString title = QStringLiteral("集計月度　不正");
+        const QString text = QStringLiteral("[集計月度]を確認してください。");
+        const QString field = QStringLiteral("年");
+        // The tally month is stored as a western date: its era is left to the parse.
+        const EraCheck tally = checkComposed(composeMonth(t.年号, t.年, t.月), false);
+        if ((out.failure = eraRefusal(stage, tally, title, text, CheckWindow::Technique, field)))
+            return out;
+        values.tallyMonth = QDate(tally.date.year(), tally.date.month(), 1);
+        values.monthDifference = (tally.date.year() - current.year()) * 12 + tally.date.month() - current.month();
+        if (values.monthDifference < 0)
+            return fail(title, text, field, QStringLiteral("（過去月度に対しての設定はできません）"));
+        if (values.monthDifference > 8)
+            return fail(title, text, field,
+                        QStringLiteral("設定できるのは８ヶ月間（") + eraText(current.addMonths(8), QStringLiteral("ggge年m月"))
+                            + QStringLiteral("まで）です。"));
+    }
+
+    if (t.Chk_返戻 && values.monthDifference == 0)
+        return fail(QStringLiteral("返戻チェック　不正"), QStringLiteral("[返戻チェック]を確認してください。"),
+                    QStringLiteral("Chk_返戻"), QStringLiteral("（当月への返戻は行えません）"));
+
+    if (sheet.main.Opt_マッサージ && monthNumber(sheet) >= 20201201) {
+        for (int i = 0; i < dayCount; ++i) {
+            const DayCell &d = t.days.at(i);
+            if (d.施術B && !d.施術A)
+                return fail(QStringLiteral("施術　不正"),
+                            QStringLiteral("[変形徒手矯正術]を確認してください。（") + QString::number(i + 1) + QStringLiteral("日）"),
+                            QString(), QStringLiteral("※マッサージが選択されていません。"));
+        }
+    }
+
+    for (int i = 0; i < dayCount; ++i) {
+        const QString number = trimmedText(t.days.at(i).施術者番号);
+        if (number.isEmpty() || number == QStringLiteral("9"))
+            continue;
+        // Any number but 0-8 has no name: a loaded 往療順 of 10 or more is
+        // refused like an unregistered practitioner.
+        bool ok = false;
+        const int n = number.toInt(&ok);
+        if (!ok || n < 0 || n > 8 || sheet.PractitionerNames[size_t(n)].isEmpty()) {
+            fail(QStringLiteral("施術　不正"),
+                 QStringLiteral("[施術者番号]を確認してください。（") + QString::number(i + 1) + QStringLiteral("日）"),
+                 QStringLiteral("施術者番号"));
+            out.failure->day = i;
+            return out;
+        }
+    }
+
+    {
+        const QString heading = stageHeading(3);
+        auto consentQuestion = [&](const QString &text, const QString &period) {
+            const QString box = heading + CrLf + CrLf + text + CrLf + QStringLiteral("このまま保存してもよろしいですか？") + CrLf
+                                + period + CrLf + CrLf + QStringLiteral("[はい]で保存、[いいえ]で同意書・傷病等画面に戻ります。");
+            return ask(CheckMessage{box, QStringLiteral("要加療期間　確認"), MsgIcon::Exclamation, true});
+        };
+        auto no = [&] {
+            out.failure = answeredNo(stage, CheckWindow::Sick, QStringLiteral("同意加療期間_自年"));
+            return out;
+        };
+        const QString currentYm = yearMonth(current);
+        if (values.firstTreatedDay > 0 && !values.periodStart.isEmpty()) {
+            const QDate start = QDate::fromString(values.periodStart, QStringLiteral("yyyy/MM/dd"));
+            const QString startYm = yearMonth(start);
+            if ((currentYm < startYm || (currentYm == startYm && start.day() > values.firstTreatedDay))
+                && !consentQuestion(QStringLiteral("施術日が [要加療期間]未満の日が選択されています。"),
+                                    QStringLiteral("（要加療期間＝") + eraText(start, QStringLiteral("ggge年m月d日"))
+                                        + QStringLiteral("より）")))
+                return no();
+        }
+        if (values.lastTreatedDay > 0) {
+            const QString beyond = QStringLiteral("施術日が [要加療期間]を超えています。");
+            if (!values.periodEnd.isEmpty()) {
+                const QDate end = QDate::fromString(values.periodEnd, QStringLiteral("yyyy/MM/dd"));
+                const QString endYm = yearMonth(end);
+                if ((currentYm > endYm || (currentYm == endYm && end.day() < values.lastTreatedDay))
+                    && !consentQuestion(beyond, QStringLiteral("（要加療期間＝")
+                                                    + eraText(values.periodEndEra, QStringLiteral("ggge年m月d日"))
+                                                    + QStringLiteral("まで）")))
+                    return no();
+            } else if (!consentQuestion(beyond, QStringLiteral("（要加療期間が設定されていません）"))) {
+                return no();
+            }
+        }
+    }
+
+    if (sheet.sick.Chk_交付 && values.lastTreatedDay == 0) {
+        out.failure = refusal(3, QStringLiteral("交付日　不正"), QStringLiteral("[施術報告書 交付チェック]を確認してください。"),
+                              CheckWindow::Sick, QStringLiteral("Chk_交付"), QStringLiteral("（施術が無い場合、交付できません）"));
+        out.failure->stage = stage;
+    }
+    return out;
+}
+
+std::optional<SheetPrintOptions> receiptDefault(const SheetSnapshot &sheet, int lastTreatedDay)
+{
+    const SheetPrintOptions &p = sheet.printOptions;
+    if (lastTreatedDay == 0 || !blank(p.領収書（年）) || !blank(p.領収書（月）) || !blank(p.領収書（日）))
+        return std::nullopt;
+    const QDate current = monthStart(sheet);
+    SheetPrintOptions changed = p;
+    changed.領収書（年号） = QString::number(sheet.CurrentEraCode);
+    changed.領収書（年） = eraText(current, QStringLiteral("e"));
+    changed.領収書（月） = QString::number(current.month());
+    changed.領収書（日） = QString::number(lastTreatedDay);
+    return changed;
+}
+
+void applyEffects(SheetSnapshot &sheet, const CheckEffects &effects)
+{
+    MainValues &m = sheet.main;
+    if (effects.clearAcupuncture) {
+        m.鍼灸施術内容 = -1;
+        m.鍼灸施術内容CD.clear();
+        m.Chk_電気針 = m.Chk_電気温灸器 = m.Chk_電気光線器具 = false;
+    }
+    if (effects.clearMassage) {
+        m.マッサージ部位数.clear();
+        m.マッサージ部位数2.clear();
+        m.Opt_温罨なし = true;
+        m.Opt_温罨法 = m.Opt_温罨電光器 = false;
+        m.Chk_変右上肢 = m.Chk_変左上肢 = m.Chk_変右下肢 = m.Chk_変左下肢 = false;
+    }
+    if (effects.untickFirstFee)
+        sheet.technique.Chk_初検料 = false;
+}
+
+} // namespace kb::sheet
