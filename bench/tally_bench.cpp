@@ -32,85 +32,10 @@ namespace {
 
 const QDate LastMonth(2024, 12, 1);
 
-// Patient n: every second one acupuncture, home visits from three places in
-// several visit groups with further practitioners, treated on most days.
-fixture::Sheet patient(int n)
-{
-    fixture::Sheet s;
-    s.id = QStringLiteral("%1").arg(n + 1, 4, 10, QLatin1Char('0'));
-    s.treatment = n % 2;
-    s.kind = 1 + n % 8;
-    s.burden = n % 5;
-    s.regions = 1 + n % 5;
-    s.limbs = n % 3;
-    s.artCode = 1 + n % 3;
-    s.hotCompress = n % 3;
-    s.visits = 1;
-    s.clinicKm = 1.0;
-    s.claimMonth = LastMonth;
-    s.welfare = n % 4 == 0;
-    s.selfPayKind = 1;
-    s.report = n % 6 == 0;
-    s.reportDay = 20;
-    s.firstYear = 6, s.firstMonth = 12, s.firstDay = 2;
-    s.places = {{QStringLiteral("自宅"), 2.5, 1}, {QStringLiteral("施設"), 6.0, 0}, {QStringLiteral("前の患家"), 3.0, 0}};
-    for (int d = 1; d <= 31; ++d) {
-        if ((d + n) % 7 == 6)
-            continue;
-        fixture::Day day;
-        day.施術 = 1;
-        day.施術B = d % 3 == 0;
-        day.温罨 = d % 2;
-        day.place = s.places[(d + n) % 3].name;
-        day.group = d % 5;
-        day.order = d % 4;
-        s.days[d] = day;
-    }
-    return s;
-}
-
-// An installation whose current month is December 2024, with the eleven months
-// before it as copies of the first month filled with `patients` sheets.
-struct PracticeYear
-{
-    explicit PracticeYear(int patients) : install(LastMonth)
-    {
-        const QDate first = LastMonth.addMonths(-11);
-        install.addMonth(first);
-        {
-            Database db = install.openMonth(first);
-            Transaction tx(db);
-            fixture::addInstitution(db, 1, QStringLiteral("浜田 健一"));
-            for (int n = 0; n < patients; ++n)
-                fixture::addSheet(db, patient(n));
-            tx.commit();
-        }
-        for (int m = 1; m <= 11; ++m) {
-            const QDate month = first.addMonths(m);
-            QDir().mkpath(install.monthFolder(month));
-            QFile::remove(install.monthDbPath(month));
-            QFile::copy(install.monthDbPath(first), install.monthDbPath(month));
-            Database db = install.openMonth(month);
-            db.exec(QStringLiteral("UPDATE [M_管理] SET [月度]=?"), month);
-        }
-        settings.CurrentMonth = LastMonth;
-        settings.CurrentMonthFolder = LastMonth.toString(QStringLiteral("yyyyMM"));
-        settings.CurrentInstitutionId = QStringLiteral("1");
-        settings.機関ID = 1;
-        for (int m = 11; m >= 0; --m)
-            months << LastMonth.addMonths(-m).toString(QStringLiteral("yyyyMM"));
-        setApplicationPaths(install.root());
-    }
-
-    kb::test::TestInstall install;
-    TallySettings settings;
-    QStringList months; // oldest first, as the annual tally visits them
-};
-
 void BM_TallyYear(benchmark::State &state)
 {
     const int patients = int(state.range(0));
-    PracticeYear year(patients);
+    fixture::PracticeYear year(patients, LastMonth);
     Database work = year.install.openWork();
     TallyTimings total;
     for (auto _ : state) {
@@ -149,7 +74,7 @@ BENCHMARK(BM_TallyWindowFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime(
 void BM_TallyStartupTwelveMonths(benchmark::State &state)
 {
     benchApplication();
-    PracticeYear year(10);
+    fixture::PracticeYear year(10, LastMonth);
     MessageService::setScripted(true);
     for (auto _ : state) {
         TallyWindow w;

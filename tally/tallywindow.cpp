@@ -1,10 +1,12 @@
 #include "tally/tallywindow.h"
 
 #include "common/formparts.h"
+#include "common/textentry.h"
 #include "platform/messageservice.h"
 #include "tally/monthlists.h"
 #include "tally/monthlytally.h"
 #include "tally/startup.h"
+#include "tally/tallylists.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -80,19 +82,26 @@ void TallyWindow::buildControls()
     m_byPatient->setObjectName(QStringLiteral("opt_年間患者別"));
     m_byPatient->setGeometry(twipsRect(4620, 300, 1000, 330));
     m_patientNameLabel = addDialogLabel(annual, QStringLiteral("lbl_患者名"), QStringLiteral("患者名"), 240, 780, 1080, 330);
-    m_patientNameLabel->setEnabled(false);
     m_patientName = new QLineEdit(annual);
     m_patientName->setObjectName(QStringLiteral("患者名"));
     m_patientName->setGeometry(twipsRect(1320, 780, 3000, 330));
-    m_patientName->setEnabled(false);
-    QPalette grey = m_patientName->palette();
-    grey.setColor(QPalette::Disabled, QPalette::Base, bgrColor(0xE0E0E0));
-    grey.setColor(QPalette::Active, QPalette::Base, bgrColor(0xE0E0E0));
-    grey.setColor(QPalette::Inactive, QPalette::Base, bgrColor(0xE0E0E0));
-    m_patientName->setPalette(grey);
     m_patientName->setAutoFillBackground(true);
+    setPatientNameEnabled(false);
     QPushButton *annualButton =
         makeButton(annual, QStringLiteral("Cmb_年間集計"), QStringLiteral("年間集計表"), 480, 1260, 4800, 480);
+    installSelectOnFocus({m_patientName});
+    // Enter in the name box moves to the run button; the run needs its click.
+    installEnterFocusChain({m_patientName, annualButton});
+    connect(m_byPatient, &QRadioButton::toggled, this, [this](bool chosen) {
+        if (chosen) {
+            setPatientNameEnabled(true);
+            m_patientName->setFocus(Qt::OtherFocusReason);
+        }
+    });
+    connect(m_byMonth, &QRadioButton::toggled, this, [this](bool chosen) {
+        if (chosen)
+            setPatientNameEnabled(false);
+    });
 
     QGroupBox *nhi = makeGroup(this, QStringLiteral("Frame_国保連合"), QStringLiteral("国保連合 申請集計表"), 240,
                                5760, FormWidth - 480, 1860);
@@ -118,8 +127,13 @@ void TallyWindow::buildControls()
     m_status = addStatusBar(this, FormWidth, FormHeight);
 
     connect(monthly, &QPushButton::clicked, this, [this] { runReport(monthlyTallyReport(m_settings)); });
-    for (QPushButton *later : {perPatient, daily, summaryList, annualButton, lateElderly, nhiApplication, federation,
-                               sheet1, sheet2})
+    connect(perPatient, &QPushButton::clicked, this, [this] { runReport(perPatientTallyReport(m_settings)); });
+    connect(daily, &QPushButton::clicked, this, [this] { runReport(dailyTallyReport(m_settings)); });
+    connect(annualButton, &QPushButton::clicked, this, [this] {
+        runReport(annualTallyReport(m_settings, {m_startMonths->currentIndex(), m_startMonths->currentText(),
+                                                 m_byPatient->isChecked(), m_patientName->text()}));
+    });
+    for (QPushButton *later : {summaryList, lateElderly, nhiApplication, federation, sheet1, sheet2})
         connect(later, &QPushButton::clicked, this, [this, later] { notAvailableYet(later); });
     connect(exit, &QPushButton::clicked, this, &QWidget::close);
 }
@@ -146,6 +160,19 @@ bool TallyWindow::start(WindowRegistry &registry)
     if (m_startMonths->count() > 0)
         m_startMonths->setCurrentIndex(0);
     return true;
+}
+
+void TallyWindow::setPatientNameEnabled(bool enabled)
+{
+    // Enabled: the system's window colour; disabled: grey. The text stays.
+    const QColor base = enabled ? QApplication::palette(m_patientName).color(QPalette::Active, QPalette::Base)
+                                : bgrColor(0xE0E0E0);
+    QPalette palette = m_patientName->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::Base, base);
+    m_patientName->setPalette(palette);
+    m_patientName->setEnabled(enabled);
+    m_patientNameLabel->setEnabled(enabled);
 }
 
 void TallyWindow::setStatus(const QString &text)

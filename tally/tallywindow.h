@@ -45,6 +45,8 @@ private:
     void buildControls();
     void setStatus(const QString &text);
     void runReport(const TallyReport &report);
+    // The patient-name box and its label of the annual tally, with the box's background.
+    void setPatientNameEnabled(bool enabled);
     void notAvailableYet(QPushButton *button);
 
     TallySettings m_settings;

@@ -133,3 +133,101 @@ CREATE TABLE [R_月計帳] (
     [労災_電療回数] INTEGER DEFAULT 0,
     [労災_電療金額] CURRENCY DEFAULT 0
 );
+
+-- The per-patient tally: one row per W_集計表 row, written positionally.
+-- 温罨回数 is the hot-compress count with and without the electric light,
+-- 施術金額 the eleven treatment classes without the massage first-visit fee,
+-- 患者負担額 what the patient pays at the clinic (the whole fee on
+-- reimbursement).
+CREATE TABLE [R_月計帳（患者別）] (
+    [月度] TEXT,
+    [集計月度] DATE,
+    [患者ID] TEXT,
+    [患者名] TEXT,
+    [ﾌﾘｶﾞﾅ] TEXT,
+    [施術種別] INTEGER,
+    [保険種別ｺｰﾄﾞ] INTEGER,
+    [保険種別名] TEXT,
+    [初療日] INTEGER,
+    [施術日数] INTEGER,
+    [温罨回数] INTEGER,
+    [施術金額] CURRENCY,
+    [特別地域回数] INTEGER,
+    [特別地域金額] CURRENCY,
+    [往療回数] INTEGER,
+    [往療金額] CURRENCY,
+    [施術報告書交付料] CURRENCY,
+    [施術総料金] CURRENCY,
+    [患者負担額] CURRENCY,
+    [返戻FLG] INTEGER,
+    [償還FLG] INTEGER
+);
+
+-- The daily tally: one row per charged day of a sheet, written positionally.
+-- 施術料金 is the four fee classes of the day, 合計金額 the day's amount with
+-- the report fee.
+CREATE TABLE [R_月計帳（日別）] (
+    [日] INTEGER,
+    [患者ID] TEXT,
+    [患者名] TEXT,
+    [施術種別] INTEGER,
+    [施術者番号] INTEGER,
+    [初回種別] INTEGER,
+    [施術料金] CURRENCY,
+    [特別地域料金] CURRENCY,
+    [往療料金] CURRENCY,
+    [施術報告書交付料] CURRENCY,
+    [合計金額] CURRENCY
+);
+
+-- The annual tally: one row per W_集計表 row left after the patient filter,
+-- written positionally. 保険者負担額 is the total less the co-payment,
+-- まる福負担額 the welfare part of the co-payment.
+CREATE TABLE [R_月計帳（年間集計）] (
+    [月度] TEXT,
+    [集計月度] DATE,
+    [患者ID] TEXT,
+    [患者名] TEXT,
+    [ﾌﾘｶﾞﾅ] TEXT,
+    [施術種別] INTEGER,
+    [保険種別ｺｰﾄﾞ] INTEGER,
+    [保険種別名] TEXT,
+    [初療日] INTEGER,
+    [施術日数] INTEGER,
+    [施術金額] CURRENCY,
+    [特別地域回数] INTEGER,
+    [特別地域金額] CURRENCY,
+    [往療回数] INTEGER,
+    [往療金額] CURRENCY,
+    [施術報告書交付料] CURRENCY,
+    [施術総料金] CURRENCY,
+    [保険者負担額] CURRENCY,
+    [まる福負担額] CURRENCY,
+    [患者負担額] CURRENCY,
+    [返戻FLG] INTEGER,
+    [償還FLG] INTEGER
+);
+
+-- The day rows of the fee calculation with their patient's name and kind from
+-- W_集計表, one row per day row, by day and patient. The fee columns carry the
+-- full-width names the daily tally reads; every number is 0 rather than NULL.
+-- The daily tally visits the current month alone, so W_集計表 holds one row per
+-- patient; a patient without one (no tally row) is left out.
+CREATE VIEW [Q_集計表（日別）] AS
+SELECT CAST(M.日 AS INTEGER) AS 日,
+       M.患者ID AS 患者ID,
+       W.患者名 AS 患者名,
+       IFNULL(W.施術種別, 0) AS 施術種別,
+       IFNULL(M.施術者番号, 0) AS 施術者番号,
+       IFNULL(M.初回種別, 0) AS 初回種別,
+       IFNULL(M.料金1, 0) AS 料金１,
+       IFNULL(M.料金2, 0) AS 料金２,
+       IFNULL(M.料金3, 0) AS 料金３,
+       IFNULL(M.料金4, 0) AS 料金４,
+       IFNULL(M.特別地域料金, 0) AS 特別地域料金,
+       IFNULL(M.往療料金, 0) AS 往療料金,
+       IFNULL(M.施術報告書交付料, 0) AS 施術報告書交付料,
+       IFNULL(M.合計金額, 0) AS 合計金額
+FROM [R_施術録（裏面）M] AS M
+INNER JOIN [W_集計表] AS W ON W.患者ID = M.患者ID
+ORDER BY CAST(M.日 AS INTEGER), M.患者ID, M.行;

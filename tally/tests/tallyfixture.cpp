@@ -5,6 +5,11 @@
 #include "tally/monthlists.h"
 #include "tally/startup.h"
 
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+
 namespace kb::tally::test {
 
 namespace {
@@ -131,6 +136,86 @@ TallySettings TallyInstall::settings() const
     s.VisitMonths = visitMonthFolders(install.dataFolder(), current);
     s.StartMonths = startMonthTable(install.dataFolder(), current);
     return s;
+}
+
+Sheet PracticeYear::patient(int n, const QDate &claimMonth)
+{
+    Sheet s;
+    s.id = QStringLiteral("%1").arg(n + 1, 4, 10, QLatin1Char('0'));
+    s.name = QStringLiteral("岬野　%1").arg(n + 1);
+    s.treatment = n % 2;
+    s.kind = 1 + n % 8;
+    s.burden = n % 5;
+    s.regions = 1 + n % 5;
+    s.limbs = n % 3;
+    s.artCode = 1 + n % 3;
+    s.hotCompress = n % 3;
+    s.visits = 1;
+    s.clinicKm = 1.0;
+    s.claimMonth = claimMonth;
+    s.welfare = n % 4 == 0;
+    s.selfPayKind = 1;
+    s.report = n % 6 == 0;
+    s.reportDay = 20;
+    s.firstYear = 6, s.firstMonth = 12, s.firstDay = 2;
+    s.places = {{QStringLiteral("自宅"), 2.5, 1}, {QStringLiteral("施設"), 6.0, 0}, {QStringLiteral("前の患家"), 3.0, 0}};
+    for (int d = 1; d <= 31; ++d) {
+        if ((d + n) % 7 == 6)
+            continue;
+        Day day;
+        day.施術 = 1;
+        day.施術B = d % 3 == 0;
+        day.温罨 = d % 2;
+        day.place = s.places[(d + n) % 3].name;
+        day.group = d % 5;
+        day.order = d % 4;
+        s.days[d] = day;
+    }
+    return s;
+}
+
+PracticeYear::PracticeYear(int patients, const QDate &lastMonth) : install(lastMonth)
+{
+    const QDate first = lastMonth.addMonths(-11);
+    install.addMonth(first);
+    {
+        Database db = install.openMonth(first);
+        Transaction tx(db);
+        addInstitution(db, 1, QStringLiteral("浜田 健一"));
+        for (int n = 0; n < patients; ++n)
+            addSheet(db, patient(n, lastMonth));
+        tx.commit();
+    }
+    for (int m = 1; m <= 11; ++m) {
+        const QDate month = first.addMonths(m);
+        QDir().mkpath(install.monthFolder(month));
+        QFile::remove(install.monthDbPath(month));
+        QFile::copy(install.monthDbPath(first), install.monthDbPath(month));
+        Database db = install.openMonth(month);
+        db.exec(QStringLiteral("UPDATE [M_管理] SET [月度]=?"), month);
+    }
+    settings.CurrentMonth = lastMonth;
+    settings.CurrentMonthFolder = lastMonth.toString(QStringLiteral("yyyyMM"));
+    settings.CurrentInstitutionId = QStringLiteral("1");
+    settings.機関ID = 1;
+    settings.施術者名 = QStringLiteral("浜田 健一");
+    settings.VisitMonths = {settings.CurrentMonthFolder};
+    for (int m = 11; m >= 0; --m) {
+        months << lastMonth.addMonths(-m).toString(QStringLiteral("yyyyMM"));
+        settings.StartMonths << lastMonth.addMonths(-m);
+    }
+    std::reverse(settings.StartMonths.begin(), settings.StartMonths.end()); // newest first
+    setApplicationPaths(install.root());
+}
+
+bool copyTallyTemplates(const kb::test::TestInstall &install)
+{
+    const QDir templates(QStringLiteral(KERBORA_SOURCE_DIR "/tally/templates"));
+    for (const QString &name : templates.entryList({QStringLiteral("*.rpt")}, QDir::Files)) {
+        if (!QFile::copy(templates.filePath(name), install.reportsFolder() + u'/' + name))
+            return false;
+    }
+    return true;
 }
 
 QList<QVariantMap> tallyRows(Database &work)

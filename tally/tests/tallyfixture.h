@@ -90,6 +90,28 @@ struct TallyInstall
     QDate current = QDate(2024, 10, 1);
 };
 
+// A practice's year for the benchmarks: an installation whose current month
+// is `lastMonth`, with the eleven months before it as copies of the first
+// month (as the roll-over makes them, sharing their salt), each filled with
+// the same `patients` sheets claimed in `lastMonth`: every second one
+// acupuncture, home visits from three places in several visit groups with
+// further practitioners, treated on most days.
+struct PracticeYear
+{
+    PracticeYear(int patients, const QDate &lastMonth);
+
+    // Patient n of the year.
+    static Sheet patient(int n, const QDate &claimMonth);
+
+    kb::test::TestInstall install;
+    TallySettings settings; // institution 1 in the last month; 年月 is the last month alone
+    QStringList months;     // oldest first, as the annual tally visits them
+};
+
+// Copies every template of the tally program into the installation's Reports.
+// False when one could not be copied.
+bool copyTallyTemplates(const kb::test::TestInstall &install);
+
 // Reads every W_集計表 row, by column name, in stored order.
 QList<QVariantMap> tallyRows(Database &work);
 

@@ -9,6 +9,7 @@
 #include "tally/tallywindow.h"
 #include "tally/tests/tallyfixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -211,8 +213,7 @@ TEST_F(TallyWindowTest, reportsNotBuiltYetSaySoAndTheMonthlyTallyPreviews)
     TallyWindow w;
     WindowRegistry registry;
     ASSERT_TRUE(w.start(registry));
-    for (const char *name : {"Cmd_患者別", "Cmd_日別", "Cmd_総括表", "Cmb_年間集計", "Cmd_後高", "Cmd_国保",
-                             "Cmd_国保連合", "Cmd_総括票1", "Cmd_総括票2"}) {
+    for (const char *name : {"Cmd_総括表", "Cmd_後高", "Cmd_国保", "Cmd_国保連合", "Cmd_総括票1", "Cmd_総括票2"}) {
         MessageService::clearShown();
         QPushButton *b = child<QPushButton>(w, name);
         b->click();
@@ -231,6 +232,47 @@ TEST_F(TallyWindowTest, reportsNotBuiltYetSaySoAndTheMonthlyTallyPreviews)
     ASSERT_EQ(ReportRecorder::calls().size(), 1);
     EXPECT_EQ(w.workDatabase().scalar(QStringLiteral("SELECT 件数 FROM R_月計帳"))->toInt(), 1);
     EXPECT_TRUE(child<QStatusBar>(w, "StatusBar")->currentMessage().isEmpty());
+}
+
+TEST_F(TallyWindowTest, annualOptionsSwitchThePatientBoxAndEnterMovesToTheButton)
+{
+    TallyWindow w;
+    WindowRegistry registry;
+    ASSERT_TRUE(w.start(registry));
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QLineEdit *name = child<QLineEdit>(w, "患者名");
+    QLabel *label = child<QLabel>(w, "lbl_患者名");
+    QPushButton *run = child<QPushButton>(w, "Cmb_年間集計");
+    const QColor windowColour = QApplication::palette(name).color(QPalette::Active, QPalette::Base);
+    const QColor grey(0xE0, 0xE0, 0xE0);
+
+    // Chosen from code as by a click: the box opens, takes the system colour and the focus.
+    child<QRadioButton>(w, "opt_年間患者別")->setChecked(true);
+    EXPECT_TRUE(name->isEnabled());
+    EXPECT_TRUE(label->isEnabled());
+    EXPECT_EQ(name->palette().color(QPalette::Active, QPalette::Base), windowColour);
+    EXPECT_EQ(QApplication::focusWidget(), name);
+
+    // Enter moves to the run button and runs nothing.
+    name->insert(QStringLiteral("岬野"));
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), run);
+    EXPECT_FALSE(w.lastRun().has_value());
+    EXPECT_TRUE(MessageService::shown().isEmpty());
+
+    // Back in the box the caret stands after the name (a name field selects nothing).
+    name->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(name->selectedText().isEmpty());
+    EXPECT_EQ(name->cursorPosition(), name->text().size());
+
+    // By month: the box closes grey and keeps its text.
+    child<QRadioButton>(w, "opt_年間月別")->setChecked(true);
+    EXPECT_FALSE(name->isEnabled());
+    EXPECT_FALSE(label->isEnabled());
+    EXPECT_EQ(name->palette().color(QPalette::Active, QPalette::Base), grey);
+    EXPECT_EQ(name->palette().color(QPalette::Disabled, QPalette::Base), grey);
+    EXPECT_EQ(name->text(), QStringLiteral("岬野"));
 }
 
 TEST(TallyMonthLists, visitAndStartMonthsOnTheirEdges)
@@ -271,8 +313,7 @@ TEST(TallyDemo, theDemoPracticeTalliesItsMonthsAndPreviews)
     MessageService::setScripted(true);
     kb::test::TestInstall install(October, kb::test::TestInstall::Demo);
     ASSERT_TRUE(install.isValid()) << qPrintable(install.error());
-    ASSERT_TRUE(QFile::copy(QStringLiteral(KERBORA_SOURCE_DIR "/tally/templates/R_月計帳.rpt"),
-                            install.reportsFolder() + QStringLiteral("/R_月計帳.rpt")));
+    ASSERT_TRUE(copyTallyTemplates(install));
     TallyWindow w;
     WindowRegistry registry;
     ASSERT_TRUE(w.start(registry));
@@ -290,5 +331,28 @@ TEST(TallyDemo, theDemoPracticeTalliesItsMonthsAndPreviews)
     // Every class total of the report is the sum of its rows.
     EXPECT_EQ(work.scalar(QStringLiteral("SELECT SUM(往療金額) FROM W_集計表"))->toDouble(),
               work.scalar(QStringLiteral("SELECT 往療金額 FROM R_月計帳"))->toDouble());
+
+    // The lists preview too; the annual tally by patient narrows to one typed name.
+    ReportRecorder::start(pdfs.path());
+    for (const char *button : {"Cmd_患者別", "Cmd_日別", "Cmb_年間集計"}) {
+        child<QPushButton>(w, button)->click();
+        EXPECT_EQ(w.lastRun(), ReportRunResult::Previewed) << button;
+        EXPECT_TRUE(ReportRecorder::lastCall().failure.isEmpty()) << button;
+    }
+    EXPECT_GT(work.scalar(QStringLiteral("SELECT COUNT(*) FROM [R_月計帳（患者別）]"))->toInt(), 0);
+    EXPECT_GT(work.scalar(QStringLiteral("SELECT COUNT(*) FROM [R_月計帳（日別）]"))->toInt(), 0);
+    const QString someone = work.scalar(QStringLiteral("SELECT 患者名 FROM [R_月計帳（年間集計）] LIMIT 1"))->toString();
+    child<QComboBox>(w, "comb_月度名")->setCurrentIndex(child<QComboBox>(w, "comb_月度名")->count() - 1);
+    child<QRadioButton>(w, "opt_年間患者別")->setChecked(true);
+    child<QLineEdit>(w, "患者名")->setText(someone);
+    child<QPushButton>(w, "Cmb_年間集計")->click();
+    ReportRecorder::stop();
+    EXPECT_EQ(w.lastRun(), ReportRunResult::Previewed);
+    EXPECT_TRUE(ReportRecorder::lastCall().templatePath.endsWith(QStringLiteral("R_月計帳（年間／患者別）.rpt")));
+    EXPECT_GT(work.scalar(QStringLiteral("SELECT COUNT(*) FROM [R_月計帳（年間集計）]"))->toInt(), 0);
+    EXPECT_EQ(work.scalar(QStringLiteral("SELECT COUNT(*) FROM [R_月計帳（年間集計）] WHERE 患者名 <> ?"), someone)
+                  ->toInt(),
+              0);
+    EXPECT_TRUE(MessageService::shown().isEmpty()) << qPrintable(MessageService::lastShown().text);
     MessageService::reset();
 }

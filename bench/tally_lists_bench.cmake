@@ -1,0 +1,1 @@
+kb_add_benchmark(tally_lists_bench SOURCES tally_lists_bench.cpp DEPS kb_tally_fixture kb_tally)

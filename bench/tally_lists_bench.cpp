@@ -1,0 +1,91 @@
+// The tally lists over a practice's year of encrypted month databases: the
+// per-patient and daily tallies over the current month of 500 patients, and
+// the annual tally over twelve months of them (6,000 rows of
+// R_月計帳（年間集計）), by month and narrowed to one patient. Each run is the
+// report-run frame up to its preview: the tables emptied, the months visited,
+// the report's table built. fill_ms is the report's own step (its data query
+// and the fill of its table), the rest is the tally of the months.
+#include "platform/database.h"
+#include "tally/tallylists.h"
+#include "tally/tallyrun.h"
+#include "tally/tests/tallyfixture.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+using namespace kb;
+using namespace kb::tally;
+namespace fixture = kb::tally::test;
+
+namespace {
+
+const QDate LastMonth(2024, 12, 1);
+
+using Clock = std::chrono::steady_clock;
+
+// The frame's steps before the preview; the time of the report's step is added to `fill`.
+void runWithoutPreview(const fixture::PracticeYear &year, Database &work, const TallyReport &report,
+                       std::chrono::nanoseconds &fill)
+{
+    work.execScript(QStringLiteral("DELETE FROM [W_集計表]"));
+    for (const QString &table : report.ownTables)
+        work.execScript(QStringLiteral("DELETE FROM %1").arg(quoteIdentifier(table)));
+    {
+        TallyRun run(year.settings, work);
+        for (const QString &folder : report.monthFolders)
+            run.visitMonth(folder, report.mode);
+        run.finish();
+    }
+    const Clock::time_point start = Clock::now();
+    report.build(work, {});
+    fill += Clock::now() - start;
+}
+
+void measure(benchmark::State &state, const fixture::PracticeYear &year, const TallyReport &report)
+{
+    Database work = year.install.openWork();
+    std::chrono::nanoseconds fill{};
+    for (auto _ : state)
+        runWithoutPreview(year, work, report, fill);
+    const int rows = int(work.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(quoteIdentifier(report.checkedTable)))
+                             ->toInt());
+    if (rows == 0)
+        state.SkipWithError("the report's table stayed empty");
+    state.counters["rows"] = rows;
+    state.counters["fill_ms"] = double(fill.count()) / 1e6 / double(state.iterations());
+}
+
+void BM_PerPatientTally(benchmark::State &state)
+{
+    const fixture::PracticeYear year(int(state.range(0)), LastMonth);
+    measure(state, year, perPatientTallyReport(year.settings));
+}
+BENCHMARK(BM_PerPatientTally)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DailyTally(benchmark::State &state)
+{
+    const fixture::PracticeYear year(int(state.range(0)), LastMonth);
+    measure(state, year, dailyTallyReport(year.settings));
+}
+BENCHMARK(BM_DailyTally)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// From the oldest of the twelve start months: every month, oldest first.
+void BM_AnnualTallyByMonth(benchmark::State &state)
+{
+    const fixture::PracticeYear year(int(state.range(0)), LastMonth);
+    const AnnualChoice choice{int(year.settings.StartMonths.size()) - 1, QStringLiteral("06年 \u30001月分"), false, {}};
+    measure(state, year, annualTallyReport(year.settings, choice));
+}
+BENCHMARK(BM_AnnualTallyByMonth)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AnnualTallyOnePatient(benchmark::State &state)
+{
+    const fixture::PracticeYear year(int(state.range(0)), LastMonth);
+    const AnnualChoice choice{int(year.settings.StartMonths.size()) - 1, QStringLiteral("06年 \u30001月分"), true,
+                              fixture::PracticeYear::patient(7, LastMonth).name};
+    measure(state, year, annualTallyReport(year.settings, choice));
+}
+BENCHMARK(BM_AnnualTallyOnePatient)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
