@@ -477,6 +477,8 @@ void InsuranceFrm::clearPatientAddress()
     control<QWidget>(QStringLiteral("患者郵便番号"))->setFocus();
 }
 
+QWidget *InsuranceFrm::firstField() const { return control<QWidget>(QStringLiteral("被保険者証記号")); }
+
 bool InsuranceFrm::eventFilter(QObject *watched, QEvent *event)
 {
     // The frame's page keys first.
@@ -487,10 +489,6 @@ bool InsuranceFrm::eventFilter(QObject *watched, QEvent *event)
     auto *key = static_cast<QKeyEvent *>(event);
     const QString name = watched->objectName();
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-    if (key->key() == Qt::Key_Escape) {
-        control<QWidget>(QStringLiteral("被保険者証記号"))->setFocus();
-        return true;
-    }
     if (key->key() == Qt::Key_F1) {
         if (name == QStringLiteral("保険者番号"))
             insurerSearch();

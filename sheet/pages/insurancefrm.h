@@ -71,6 +71,8 @@ public:
     void clearPatientAddress();
     static void PaintBodyPart(QCheckBox *first, QCheckBox *second, BodyShape *shape);
 
+    QWidget *firstField() const override;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -2,15 +2,25 @@
 
 #include <QWidget>
 
+#include <array>
+
 class QLabel;
 class QPushButton;
 
 namespace kb::sheet {
 
+// The pages a page button leads to, in the order of the buttons after
+// `Cmd_受療者票`: the calendar, the illness page, the insurance card, print.
+enum PageTarget { PageTechnique = 0, PageSick = 1, PageInsurance = 2, PagePrint = 3 };
+
 // The frame every page of a sheet shares: a top-level window of 15210 x 10620
 // twips at the top left, without a close command, with the month label
-// `当月度` copied from the main window and the button `Cmd_受療者票`, which
-// (like Shift+F5 and Alt+F4) asks to go back to the main window.
+// `当月度` copied from the main window and the five page buttons, the page's
+// own disabled. Every key reaches the page first: the apostrophe is dropped in
+// every field, Shift+F5 (and Alt+F4, and a close from the window system) asks
+// to go back to the main window, Shift+F6 to Shift+F9 ask for another page or
+// print (the page's own key does nothing) and Esc puts the focus on the page's
+// first field. What a request does is the page owner's business.
 class SheetPage : public QWidget
 {
     Q_OBJECT
@@ -18,10 +28,18 @@ public:
     SheetPage(const QString &className, const QString &caption, const QString &monthCaption);
 
     QLabel *当月度() const { return m_month; }
-    QPushButton *Cmd_受療者票() const { return m_back; }
+    QPushButton *Cmd_受療者票() const { return m_buttons[0]; }
+    // The button of a target (PageTarget).
+    QPushButton *pageButton(int target) const { return m_buttons[size_t(target) + 1]; }
+    // The page's own target, -1 for a window that is not one of the three pages.
+    int ownPage() const { return m_own; }
+
+    // The field Esc leads to; none by default.
+    virtual QWidget *firstField() const { return nullptr; }
 
 signals:
     void backRequested();
+    void pageRequested(int target); // a PageTarget
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -29,8 +47,11 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void request(int target);
+
     QLabel *m_month;
-    QPushButton *m_back;
+    std::array<QPushButton *, 5> m_buttons {};
+    int m_own = -1;
 };
 
 } // namespace kb::sheet

@@ -287,6 +287,16 @@ void SickFrm::setHeader(const QString &patientId, const QString &patientName, co
                                                                   : QStringLiteral("（ﾏｯｻｰｼﾞ）"));
 }
 
+void SickFrm::focusEntry()
+{
+    if (m_illness->currentText().trimmed().isEmpty())
+        m_illness->setFocus();
+    else
+        m_symptom->setFocus();
+}
+
+QWidget *SickFrm::firstField() const { return m_illness->isEnabled() ? m_illness : nullptr; }
+
 void SickFrm::onsetCauseRule()
 {
     auto *duty = control<QLineEdit>(QStringLiteral("業務上その他"));
@@ -487,11 +497,6 @@ bool SickFrm::eventFilter(QObject *watched, QEvent *event)
     auto *key = static_cast<QKeyEvent *>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     const QString name = w->objectName();
-    if (key->key() == Qt::Key_Escape) {
-        if (m_illness->isEnabled())
-            m_illness->setFocus();
-        return true;
-    }
     if (key->key() == Qt::Key_F4 && !(key->modifiers() & Qt::AltModifier) && qobject_cast<QPlainTextEdit *>(w)) {
         toggleEnlarged(static_cast<QPlainTextEdit *>(w));
         return true;

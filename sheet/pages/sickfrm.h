@@ -42,6 +42,11 @@ public:
     QPlainTextEdit *主要症状() const { return m_symptom; }
     template<typename T> T *control(const QString &name) const { return findChild<T *>(name); }
 
+    // Where the focus goes when the page is shown: the illness name while it is
+    // empty, the main symptom otherwise.
+    void focusEntry();
+    QWidget *firstField() const override;
+
     // The header the preparation copies.
     void setHeader(const QString &patientId, const QString &patientName, const QString &insuranceKind,
                    bool acupuncture);

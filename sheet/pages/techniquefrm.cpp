@@ -1,27 +1,825 @@
 #include "sheet/pages/techniquefrm.h"
 
+#include "common/eradate.h"
 #include "common/formparts.h"
+#include "common/textentry.h"
+#include "platform/messageservice.h"
+#include "sheet/pages/formcolours.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTableWidget>
 
 namespace kb::sheet {
 
-TechniqueFrm::TechniqueFrm(const QString &monthCaption)
-    : SheetPage(QStringLiteral("Technique_Frm"), QStringLiteral("施術"), monthCaption)
+namespace {
+
+constexpr unsigned Unticked = 0x404040;
+constexpr unsigned TickA = 0x008000;
+constexpr unsigned TickB = 0x0040C0;
+constexpr unsigned TickC = 0x800080;
+constexpr unsigned TreatedDay = 0x90EE90;
+constexpr unsigned VisitedDay = 0x8CE6F0;
+constexpr unsigned Sunday = 0x0000C0;
+constexpr unsigned Saturday = 0xC00000;
+constexpr unsigned FirstVisitDay = 0xC000C0;
+constexpr unsigned FlagOn = 0x0000C0;
+constexpr unsigned FlagOff = 0x800000;
+constexpr int CountedPlaces = 16; // entries 0-15 take part in the visit counts
+constexpr int GridNormal = 2340;
+constexpr int GridLarge = 7850;
+constexpr char TwipsProperty[] = "twipsRect";
+
+QColor buttonFace() { return QApplication::palette().color(QPalette::Active, QPalette::Button); }
+QColor buttonText() { return QApplication::palette().color(QPalette::Active, QPalette::ButtonText); }
+
+QString visitCaption(int group)
 {
-    addDialogLabel(this, QStringLiteral("lbl_転帰"), QStringLiteral("転帰"), 9600, 8520, 600, 315);
+    return group == 0 ? QStringLiteral("訪問") : QStringLiteral("訪") + toFullWidth(QString::number(group));
+}
+
+QLabel *hiddenLabel(QWidget *parent, const QString &name, const QString &text = QString())
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->hide();
+    return l;
+}
+
+} // namespace
+
+TechniqueFrm::TechniqueFrm(const QString &monthCaption, const TechniqueHost &host)
+    : SheetPage(QStringLiteral("Technique_Frm"), QStringLiteral("施術"), monthCaption), m_host(host)
+{
+    if (!m_host.controlFlag) {
+        m_ownFlag = hiddenLabel(this, QStringLiteral("w_施術制御FLG"), QStringLiteral("0"));
+        m_host.controlFlag = m_ownFlag;
+    }
+    if (!m_host.month.isValid())
+        m_host.month = QDate::currentDate().addDays(1 - QDate::currentDate().day());
+    buildTemplates();
+    buildHeader();
+    buildFrame();
+    buildSummary();
+    buildDays();
+    setTabOrder();
+    setTallyMonth(m_host.month);
+    グリッド調整();
+}
+
+// ---------------------------------------------------------------- building
+
+void TechniqueFrm::placeTwips(QWidget *w, int left, int top, int width, int height)
+{
+    w->setProperty(TwipsProperty, QRect(left, top, width, height));
+    w->setGeometry(twipsRect(left, top, width, height));
+}
+
+QRect TechniqueFrm::twipsGeometry(const QWidget *w) { return w->property(TwipsProperty).toRect(); }
+
+void TechniqueFrm::buildTemplates()
+{
+    // The page's constants stand in hidden controls and are read from them.
+    QLabel *box = hiddenLabel(this, QStringLiteral("HK施術"));
+    QLabel *noNumbers = hiddenLabel(this, QStringLiteral("HK施術なし"));
+    placeTwips(box, 0, 0, 400, 420);
+    placeTwips(noNumbers, 0, 0, 503, 420);
+    QLabel *plain = hiddenLabel(this, QStringLiteral("HK施術色"));
+    setTextColour(plain, bgrColor(Unticked));
+    setBackColour(plain, buttonFace());
+    const std::pair<const char16_t *, unsigned> texts[] = {
+        {u"HK施術A色", TickA}, {u"HK施術B色", TickB}, {u"HK施術C色", TickC}};
+    for (const auto &[name, colour] : texts)
+        setTextColour(hiddenLabel(this, QString::fromUtf16(name)), bgrColor(colour));
+    const unsigned visits[] = {0xFFFF80, 0xD1CE00, 0xFFBF00, 0xFF901E};
+    for (int g = 1; g <= 4; ++g)
+        setBackColour(hiddenLabel(this, QStringLiteral("HK訪問色%1").arg(g)), bgrColor(visits[g - 1]));
+    if (!m_host.hasVisitPractitioners)
+        placeTwips(box, 0, 0, twipsGeometry(noNumbers).width(), 420);
+
+    for (const char16_t *name : {u"w_INDEX", u"往療FLG", u"往療行", u"マ部位数1", u"マ部位数2"})
+        hiddenLabel(this, QString::fromUtf16(name));
+    label(QStringLiteral("往療FLG"))->setText(QStringLiteral("0"));
+    label(QStringLiteral("往療行"))->setText(QStringLiteral("0"));
+}
+
+void TechniqueFrm::buildHeader()
+{
+    for (const auto &[name, top] : {std::pair{u"患者ID", 990}, {u"患者名", 1440}, {u"保険種別", 1890}}) {
+        const QString n = QString::fromUtf16(name);
+        addDialogLabel(this, QStringLiteral("lbl_") + n, n, 240, top, 1300, 375);
+        QLabel *l = addDialogLabel(this, n, QString(), 1590, top, 2700, 375);
+        l->setFrameShape(QFrame::Panel);
+        l->setFrameShadow(QFrame::Sunken);
+    }
+    addDialogLabel(this, QStringLiteral("lbl_傷病名"), QStringLiteral("傷病名"), 240, 2340, 1300, 375);
+    QLabel *illness = addDialogLabel(this, QStringLiteral("傷病名"), QString(), 1590, 2340, 2610, 735);
+    illness->setWordWrap(true);
+    illness->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    illness->setFrameShape(QFrame::Panel);
+    addDialogLabel(this, QStringLiteral("施術別"), QString(), 2640, 1065, 1500, 375);
+    QLabel *first = addDialogLabel(this, QStringLiteral("lbl_初療"), QString(), 6075, 225, 1200, 700, true);
+    first->setAlignment(Qt::AlignCenter);
+    QLabel *order = addDialogLabel(this, QStringLiteral("lbl_往療順"), QString(), 4380, 1005, 2400, 2500);
+    order->setFrameShape(QFrame::Box);
+    order->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QString orderText;
+    if (m_host.hasVisitPractitioners) {
+        orderText = QStringLiteral("◆従事施術者◆\r\n  ：") + m_host.practitionerNames[0] + QStringLiteral("\r\n");
+        for (int n = 1; n <= 8; ++n)
+            if (!m_host.practitionerNames[size_t(n)].isEmpty())
+                orderText += QString::number(n) + QStringLiteral("：") + m_host.practitionerNames[size_t(n)] +
+                             QStringLiteral("\r\n");
+        orderText += QStringLiteral("9：印字しない");
+    }
+    order->setText(orderText);
+
+    addDialogLabel(this, QStringLiteral("lbl_転帰"), QStringLiteral("転帰"), 240, 3075, 1300, 375);
     m_outcome = new QComboBox(this);
     m_outcome->setObjectName(QStringLiteral("転帰"));
     m_outcome->addItems({QStringLiteral("継続"), QStringLiteral("治癒"), QStringLiteral("中止"), QStringLiteral("転医")});
     m_outcome->setCurrentIndex(-1);
-    m_outcome->setGeometry(twipsRect(10260, 8490, 1200, 360));
-    addDialogLabel(this, QStringLiteral("lbl_提出回数"), QStringLiteral("提出回数"), 11700, 8520, 900, 315);
-    m_submissions = new QLineEdit(this);
+    placeTwips(m_outcome, 1590, 3075, 1080, 435);
+    m_outcome->installEventFilter(this);
+}
+
+void TechniqueFrm::buildFrame()
+{
+    m_frame = new QFrame(this);
+    m_frame->setObjectName(QStringLiteral("Frame"));
+    m_frame->setFrameShape(QFrame::Box);
+    placeTwips(m_frame, 135, 3585, 14985, 6510);
+    const char16_t *names[] = {u"日", u"月", u"火", u"水", u"木", u"金", u"土"};
+    for (int k = 0; k < 7; ++k) {
+        QLabel *h = addDialogLabel(m_frame, QStringLiteral("lbl_%1").arg(QString::fromUtf16(names[k])),
+                                   QString::fromUtf16(names[k]), 180 + k * 2085, 225, 2085, 345);
+        if (k == 0)
+            h->setObjectName(QStringLiteral("lbl_日曜"));
+        if (k == 6)
+            h->setObjectName(QStringLiteral("lbl_土曜"));
+        placeTwips(h, 180 + k * 2085, 225, 2085, 345);
+        h->setAlignment(Qt::AlignCenter);
+        setBackColour(h, bgrColor(k == 0 ? 0x000080 : k == 6 ? 0x800000 : 0x404040));
+        setTextColour(h, bgrColor(0xFFFFFF));
+    }
+
+    addDialogLabel(m_frame, QStringLiteral("lbl_提出回数"), QStringLiteral("提出回数"), 5370, 5490, 1400, 315);
+    m_submissions = new QLineEdit(m_frame);
     m_submissions->setObjectName(QStringLiteral("提出回数"));
-    m_submissions->setMaxLength(2);
+    m_submissions->setMaxLength(3);
     m_submissions->setAlignment(Qt::AlignRight);
-    m_submissions->setGeometry(twipsRect(12660, 8490, 600, 360));
+    placeTwips(m_submissions, 6825, 5460, 600, 375);
+    addDialogLabel(m_frame, QStringLiteral("lbl_回目"), QStringLiteral("回目"), 7470, 5490, 600, 315);
+    addDialogLabel(m_frame, QStringLiteral("lbl_集計月度"), QStringLiteral("集計月度"), 5370, 5925, 1400, 315);
+    m_era = new QComboBox(m_frame);
+    m_era->setObjectName(QStringLiteral("年号"));
+    m_era->addItems(m_host.tallyEras);
+    placeTwips(m_era, 6825, 5895, 900, 375);
+    m_year = new QLineEdit(m_frame);
+    m_year->setObjectName(QStringLiteral("年"));
+    m_year->setMaxLength(2);
+    m_year->setAlignment(Qt::AlignCenter);
+    placeTwips(m_year, 7785, 5895, 500, 375);
+    addDialogLabel(m_frame, QStringLiteral("lbl_年"), QStringLiteral("年"), 8325, 5925, 360, 315);
+    m_monthNo = new QLineEdit(m_frame);
+    m_monthNo->setObjectName(QStringLiteral("月"));
+    m_monthNo->setMaxLength(2);
+    m_monthNo->setAlignment(Qt::AlignCenter);
+    placeTwips(m_monthNo, 8745, 5895, 500, 375);
+    addDialogLabel(m_frame, QStringLiteral("lbl_月分"), QStringLiteral("月分"), 9285, 5925, 600, 315);
+    installSelectOnFocus({m_submissions, m_year, m_monthNo});
+
+    m_noFirstFee = new QCheckBox(QStringLiteral("初検料なし"), m_frame);
+    m_noFirstFee->setObjectName(QStringLiteral("Chk_初検料"));
+    placeTwips(m_noFirstFee, 10110, 5520, 1700, 375);
+    m_noFirstFee->setEnabled(false);
+    m_returned = new QCheckBox(QStringLiteral("返戻"), m_frame);
+    m_returned->setObjectName(QStringLiteral("Chk_返戻"));
+    placeTwips(m_returned, 10110, 5910, 1700, 375);
+    for (QCheckBox *c : {m_noFirstFee, m_returned}) {
+        setTextColour(c, bgrColor(FlagOff));
+        connect(c, &QCheckBox::toggled, this, [c](bool on) { setTextColour(c, bgrColor(on ? FlagOn : FlagOff)); });
+    }
+
+    m_reset = new QPushButton(QStringLiteral("リセット"), m_frame);
+    m_reset->setObjectName(QStringLiteral("Cmd_リセット"));
+    placeTwips(m_reset, 4410, 5685, 840, 645);
+    connect(m_reset, &QPushButton::clicked, this, &TechniqueFrm::resetCalendar);
+
+    for (const auto &[name, top] : {std::pair{u"施術日数", 5445}, {u"往療日数", 5880}}) {
+        const QString n = QString::fromUtf16(name);
+        addDialogLabel(m_frame, QStringLiteral("lbl_") + n, n, 12600, top + 30, 1300, 315);
+        QLabel *l = addDialogLabel(m_frame, n, QStringLiteral("0"), 13920, top, 840, 375);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->setFrameShape(QFrame::Panel);
+        l->setFrameShadow(QFrame::Sunken);
+        setBackColour(l, bgrColor(0xFFFFFF));
+    }
+    for (QWidget *w : {static_cast<QWidget *>(m_submissions), static_cast<QWidget *>(m_era),
+                       static_cast<QWidget *>(m_year), static_cast<QWidget *>(m_monthNo),
+                       static_cast<QWidget *>(m_noFirstFee), static_cast<QWidget *>(m_returned)})
+        w->installEventFilter(this);
+}
+
+QAbstractButton *TechniqueFrm::makeBox(QWidget *parent, const QString &name, int i, double pointSize)
+{
+    auto *b = new QPushButton(parent);
+    b->setObjectName(QStringLiteral("%1_%2").arg(name).arg(i));
+    b->setCheckable(true);
+    QFont f = b->font();
+    f.setBold(true);
+    f.setPointSizeF(pointSize);
+    b->setFont(f);
+    setBackColour(b, buttonFace());
+    setTextColour(b, bgrColor(Unticked));
+    b->hide();
+    b->installEventFilter(this);
+    return b;
+}
+
+void TechniqueFrm::buildDays()
+{
+    const QDate first = m_host.month.addDays(1 - m_host.month.day());
+    const int c0 = first.dayOfWeek() % 7; // Sunday 0 … Saturday 6
+    const int days = first.daysInMonth();
+    label(QStringLiteral("w_INDEX"))->setText(QString::number(days - 1));
+    const int w = boxWidth();
+    QFont dayFont = font();
+    dayFont.setBold(true);
+    dayFont.setPointSizeF(20.25);
+    m_days.resize(size_t(days));
+    for (int i = 0; i < days; ++i) {
+        Day &d = m_days[size_t(i)];
+        const int col = (c0 + i) % 7;
+        const int row = (c0 + i) / 7;
+        const int x0 = 180 + col * 2085;
+        const int y0 = 570 + row * 945;
+        d.日 = new QLabel(QString::number(i + 1), m_frame);
+        d.日->setObjectName(QStringLiteral("日_%1").arg(i));
+        d.日->setFont(dayFont);
+        d.日->setFrameShape(QFrame::Box);
+        d.日->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        placeTwips(d.日, x0, y0, 2085, 945);
+        setBackColour(d.日, windowColour());
+        setTextColour(d.日, col == 0 ? bgrColor(Sunday) : col == 6 ? bgrColor(Saturday) : windowTextColour());
+
+        d.施術A = makeBox(m_frame, QStringLiteral("施術A"), i, 14.25);
+        d.施術B = makeBox(m_frame, QStringLiteral("施術B"), i, 14.25);
+        d.施術C = makeBox(m_frame, QStringLiteral("施術C"), i, 14.25);
+        d.施術A->setText(QStringLiteral("マ"));
+        d.施術B->setText(QStringLiteral("変"));
+        d.施術C->setText(QStringLiteral("温"));
+        placeTwips(d.施術A, x0 + 495, y0 + 75, w, 420);
+        placeTwips(d.施術B, x0 + 495 + w + 13, y0 + 75, w, 420);
+        placeTwips(d.施術C, x0 + 495 + 2 * (w + 13), y0 + 75, w, 420);
+
+        d.施術者番号 = new QLineEdit(m_frame);
+        d.施術者番号->setObjectName(QStringLiteral("施術者番号_%1").arg(i));
+        d.施術者番号->setMaxLength(1);
+        d.施術者番号->setAlignment(Qt::AlignCenter);
+        d.施術者番号->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]?")), d.施術者番号));
+        setImeMode(d.施術者番号, ImeModeDisabled);
+        placeTwips(d.施術者番号, x0 + 1740, y0 + 75, 300, 375);
+        d.施術者番号->hide();
+        d.施術者番号->installEventFilter(this);
+
+        d.前患家名 = new QComboBox(m_frame);
+        d.前患家名->setObjectName(QStringLiteral("前患家名_%1").arg(i));
+        placeTwips(d.前患家名, x0 + 60, y0 + 525, 1260, 375);
+        d.前患家名->hide();
+        d.前患家名->installEventFilter(this);
+
+        d.訪問 = makeBox(m_frame, QStringLiteral("訪問"), i, 9);
+        d.訪問->setText(visitCaption(0));
+        placeTwips(d.訪問, x0 + 1320, y0 + 525, 720, 375);
+
+        d.施術FLG = new QLineEdit(QStringLiteral("0"), m_frame);
+        d.施術FLG->setObjectName(QStringLiteral("施術FLG_%1").arg(i));
+        d.施術FLG->hide();
+
+        connect(d.施術A, &QAbstractButton::clicked, this, [this, i] { firstTreatment(i); });
+        connect(d.施術B, &QAbstractButton::clicked, this, [this, i] { secondTreatment(i); });
+        connect(d.施術C, &QAbstractButton::clicked, this, [this, i] { thirdTreatment(i); });
+        connect(d.訪問, &QAbstractButton::clicked, this, [this, i] { visitBox(i); });
+        connect(d.前患家名, &QComboBox::currentIndexChanged, this, [this, i] { placeHandling(i); });
+    }
+    // Blank cells stand before the 1st; none follow the last day.
+    for (int k = 0; k < c0; ++k) {
+        auto *blank = new QLabel(m_frame);
+        blank->setObjectName(QStringLiteral("日_%1").arg(90 + k));
+        placeTwips(blank, 180 + k * 2085, 570, 2085, 945);
+        setBackColour(blank, palette().color(QPalette::Window));
+    }
+}
+
+void TechniqueFrm::buildSummary()
+{
+    m_grid = new QTableWidget(this);
+    m_grid->setObjectName(QStringLiteral("MSHFlexGrid"));
+    m_grid->verticalHeader()->hide();
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setFocusPolicy(Qt::NoFocus);
+    placeTwips(m_grid, 7335, 1200, 7785, GridNormal);
+    m_gridToggle = new QPushButton(QStringLiteral("拡大表示　"), this);
+    m_gridToggle->setObjectName(QStringLiteral("Cmd_表示切替"));
+    m_gridToggle->setFocusPolicy(Qt::NoFocus);
+    placeTwips(m_gridToggle, 6840, 1575, 465, 1965);
+    connect(m_gridToggle, &QPushButton::clicked, this, &TechniqueFrm::toggleGridHeight);
+}
+
+void TechniqueFrm::setTabOrder()
+{
+    QList<QWidget *> order {m_outcome};
+    for (const Day &d : m_days)
+        order << d.施術A << d.施術B << d.施術C << d.施術者番号 << d.前患家名 << d.訪問;
+    order << m_submissions << m_era << m_year << m_monthNo << m_noFirstFee << m_returned;
+    for (qsizetype k = 1; k < order.size(); ++k)
+        QWidget::setTabOrder(order[k - 1], order[k]);
+}
+
+QLabel *TechniqueFrm::label(const QString &name) const { return findChild<QLabel *>(name); }
+
+QWidget *TechniqueFrm::firstField() const { return m_outcome; }
+
+int TechniqueFrm::boxWidth() const { return twipsGeometry(label(QStringLiteral("HK施術"))).width(); }
+
+QColor TechniqueFrm::visitColour(int group) const
+{
+    return backColour(label(QStringLiteral("HK訪問色%1").arg(group)));
+}
+
+// ---------------------------------------------------------------- day rules
+
+QString TechniqueFrm::flag() const { return m_host.controlFlag->text(); }
+void TechniqueFrm::setFlag(const QString &value) { m_host.controlFlag->setText(value); }
+
+void TechniqueFrm::setTicked(QAbstractButton *box, bool ticked)
+{
+    if (box->isChecked() == ticked)
+        return;
+    box->setChecked(ticked);
+    for (int i = 0; i < dayCount(); ++i) {
+        const Day &d = m_days[size_t(i)];
+        if (box == d.施術A)
+            firstTreatment(i);
+        else if (box == d.施術B)
+            secondTreatment(i);
+        else if (box == d.施術C)
+            thirdTreatment(i);
+        else if (box == d.訪問)
+            visitBox(i);
+        else
+            continue;
+        return;
+    }
+}
+
+bool TechniqueFrm::treatmentDay(int i) const
+{
+    const Day &d = m_days[size_t(i)];
+    return d.施術A->isChecked() || d.施術B->isChecked();
+}
+
+void TechniqueFrm::firstTreatment(int i)
+{
+    const QString f = flag();
+    if (f == QLatin1String("1") || f == QLatin1String("A"))
+        return;
+    setFlag(QStringLiteral("A"));
+    const Day &d = m_days[size_t(i)];
+    if (massage()) {
+        setFlag(QStringLiteral("1"));
+        const QString regions1 = label(QStringLiteral("マ部位数1"))->text();
+        const QString regions2 = label(QStringLiteral("マ部位数2"))->text();
+        const QString state = d.施術FLG->text();
+        if (state == QLatin1String("0")) {
+            d.施術A->setChecked(true);
+            if (!regions2.isEmpty())
+                d.施術A->setText(toFullWidth(regions1));
+            d.施術FLG->setText(QStringLiteral("1"));
+        } else if (state == QLatin1String("1") && !regions2.isEmpty()) {
+            d.施術A->setChecked(true);
+            d.施術A->setText(toFullWidth(regions2));
+            d.施術FLG->setText(QStringLiteral("2"));
+        } else {
+            d.施術A->setChecked(false);
+            d.施術A->setText(QStringLiteral("マ"));
+            d.施術FLG->setText(QStringLiteral("0"));
+        }
+        setFlag(QStringLiteral("0"));
+    } else {
+        d.施術FLG->setText(d.施術A->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+    if (d.施術A->isChecked()) {
+        setTextColour(d.施術A, bgrColor(TickA));
+        if (!d.施術B->isHidden() && !d.施術B->isChecked()) {
+            setTicked(d.施術B, true);
+            setTextColour(d.施術B, bgrColor(TickB));
+        }
+        if (!d.施術C->isHidden() && !d.施術C->isChecked())
+            setTicked(d.施術C, true);
+        if (m_host.hasVisitPractitioners)
+            d.施術者番号->show();
+        setBackColour(d.日, bgrColor(TreatedDay));
+        if (homeVisits()) {
+            if (d.前患家名->isHidden()) {
+                d.前患家名->show();
+                d.前患家名->setCurrentIndex(d.前患家名->count() > 0 ? 0 : -1);
+            }
+            if (d.前患家名->currentIndex() >= 0)
+                setBackColour(d.日, bgrColor(VisitedDay));
+        }
+    } else {
+        setTextColour(d.施術A, bgrColor(Unticked));
+        if (massage()) {
+            setTicked(d.施術B, false);
+            setTextColour(d.施術B, bgrColor(Unticked));
+        }
+        if (!d.施術B->isChecked())
+            clearDay(i);
+    }
+    setFlag(QStringLiteral("0"));
+    countTreatmentDays();
+}
+
+void TechniqueFrm::secondTreatment(int i)
+{
+    const QString f = flag();
+    if (f == QLatin1String("1") || f == QLatin1String("A"))
+        return;
+    const Day &d = m_days[size_t(i)];
+    if (d.施術B->isChecked()) {
+        setTextColour(d.施術B, bgrColor(TickB));
+        if (massage()) {
+            if (!d.施術A->isChecked())
+                setTicked(d.施術A, true);
+            return;
+        }
+        if (!d.施術A->isHidden() && !d.施術A->isChecked()) {
+            setTicked(d.施術A, true);
+            return;
+        }
+        if (!d.施術C->isHidden() && !d.施術C->isChecked())
+            setTicked(d.施術C, true);
+        if (m_host.hasVisitPractitioners)
+            d.施術者番号->show();
+        setBackColour(d.日, bgrColor(TreatedDay));
+        if (homeVisits()) {
+            if (d.前患家名->isHidden()) {
+                d.前患家名->show();
+                d.前患家名->setCurrentIndex(d.前患家名->count() > 0 ? 0 : -1);
+            }
+            if (d.前患家名->currentIndex() >= 0)
+                setBackColour(d.日, bgrColor(VisitedDay));
+        }
+    } else {
+        setTextColour(d.施術B, bgrColor(Unticked));
+        if (!massage() && !d.施術A->isChecked())
+            clearDay(i);
+    }
+    countTreatmentDays();
+}
+
+void TechniqueFrm::thirdTreatment(int i)
+{
+    if (flag() == QLatin1String("1"))
+        return;
+    const Day &d = m_days[size_t(i)];
+    if (!d.施術C->isChecked())
+        setTextColour(d.施術C, bgrColor(Unticked));
+    else if (d.施術A->isChecked() || d.施術B->isChecked())
+        setTextColour(d.施術C, bgrColor(TickC));
+    else
+        setTicked(d.施術C, false); // never kept without a first or second treatment
+}
+
+void TechniqueFrm::clearDay(int i)
+{
+    const Day &d = m_days[size_t(i)];
+    setTicked(d.施術C, false);
+    d.施術者番号->clear();
+    d.施術者番号->hide();
+    d.前患家名->setCurrentIndex(-1);
+    d.前患家名->hide();
+    d.施術FLG->setText(QStringLiteral("0"));
+    setBackColour(d.日, windowColour());
+}
+
+const HomeVisitPlace *TechniqueFrm::selectedPlace(int i) const
+{
+    const QComboBox *list = m_days[size_t(i)].前患家名;
+    const int k = list->currentIndex();
+    if (k < 0 || !m_host.places)
+        return nullptr;
+    const int row = list->itemData(k).toInt();
+    if (row < 0 || row >= HomeVisitPlaceCount)
+        return nullptr;
+    return &(*m_host.places)[size_t(row)];
+}
+
+void TechniqueFrm::resetVisitBox(int i)
+{
+    const Day &d = m_days[size_t(i)];
+    const bool guard = m_visitGuard;
+    m_visitGuard = true;
+    QLabel *plain = label(QStringLiteral("HK施術色"));
+    d.訪問->hide();
+    d.訪問->setChecked(false);
+    d.訪問->setText(visitCaption(0));
+    setTextColour(d.訪問, textColour(plain));
+    setBackColour(d.訪問, backColour(plain));
+    m_visitGuard = guard;
+}
+
+void TechniqueFrm::placeHandling(int i)
+{
+    if (flag() == QLatin1String("1"))
+        return;
+    if (i >= 0) {
+        const Day &d = m_days[size_t(i)];
+        const HomeVisitPlace *place = selectedPlace(i);
+        if (place && place->距離 > 0) {
+            setTicked(d.訪問, true);
+            d.訪問->show();
+        } else {
+            resetVisitBox(i);
+        }
+    }
+    int visits = 0;
+    if (m_host.places) {
+        for (int k = 0; k < CountedPlaces; ++k)
+            (*m_host.places)[size_t(k)].回数 = 0;
+    }
+    const bool on = label(QStringLiteral("往療FLG"))->text() == QLatin1String("1");
+    for (int k = 0; k < dayCount(); ++k) {
+        if (!treatmentDay(k))
+            continue;
+        const Day &d = m_days[size_t(k)];
+        setBackColour(d.日, bgrColor(TreatedDay));
+        if (on && d.前患家名->currentIndex() >= 0) {
+            setBackColour(d.日, bgrColor(VisitedDay));
+            ++visits;
+            const int row = d.前患家名->currentData().toInt();
+            if (m_host.places && row >= 0 && row < CountedPlaces)
+                ++(*m_host.places)[size_t(row)].回数;
+        }
+    }
+    label(QStringLiteral("往療日数"))->setText(QString::number(visits));
+    グリッド調整();
+    fillHomeVisitGrid();
+}
+
+void TechniqueFrm::visitBox(int i)
+{
+    if (flag() == QLatin1String("1") || m_visitGuard)
+        return;
+    m_visitGuard = true;
+    const Day &d = m_days[size_t(i)];
+    const QString before = d.訪問->text();
+    int group = 0;
+    for (int g = 1; g <= 4; ++g)
+        if (before == visitCaption(g - 1))
+            group = g;
+    showVisitGroup(i, group);
+    m_visitGuard = false;
+}
+
+void TechniqueFrm::showVisitGroup(int i, int group)
+{
+    const Day &d = m_days[size_t(i)];
+    const bool guard = m_visitGuard;
+    m_visitGuard = true;
+    d.訪問->setText(visitCaption(group));
+    d.訪問->setChecked(group > 0);
+    setBackColour(d.訪問, group > 0 ? visitColour(group) : buttonFace());
+    setTextColour(d.訪問, group > 0 ? buttonText() : bgrColor(Unticked));
+    m_visitGuard = guard;
+}
+
+void TechniqueFrm::normalGridHeight()
+{
+    const QRect g = twipsGeometry(m_grid);
+    placeTwips(m_grid, g.left(), g.top(), g.width(), GridNormal);
+    m_gridToggle->setText(QStringLiteral("拡大表示　"));
+}
+
+void TechniqueFrm::countTreatmentDays()
+{
+    int n = 0;
+    for (int i = 0; i < dayCount(); ++i)
+        n += treatmentDay(i) ? 1 : 0;
+    label(QStringLiteral("施術日数"))->setText(QString::number(n));
+}
+
+// ---------------------------------------------------------------- summary
+
+void TechniqueFrm::グリッド調整()
+{
+    m_grid->clear();
+    m_grid->setColumnCount(6);
+    m_grid->setRowCount(1); // the heading stands apart; one empty data row remains
+    const QStringList headings = QStringLiteral("行|（行）|前患家名|住所|距離|回数").split(QLatin1Char('|'));
+    m_grid->setHorizontalHeaderLabels(headings);
+    for (int c = 0; c < 6; ++c)
+        m_grid->horizontalHeaderItem(c)->setTextAlignment(Qt::AlignCenter);
+    const int widths[] = {500, 0, 1800, 3680, 750, 750};
+    for (int c = 0; c < 6; ++c) {
+        m_grid->setColumnWidth(c, twips(widths[c]));
+        m_grid->setColumnHidden(c, widths[c] == 0);
+    }
+}
+
+void TechniqueFrm::fillHomeVisitGrid()
+{
+    if (!m_host.places)
+        return;
+    const int last = std::min(label(QStringLiteral("往療行"))->text().toInt(), CountedPlaces - 1);
+    QFont numbers(ipaFontFamily(QStringLiteral("ＭＳ Ｐ明朝")));
+    numbers.setPointSize(14);
+    int n = 0;
+    for (int k = 0; k <= last; ++k) {
+        const HomeVisitPlace &p = (*m_host.places)[size_t(k)];
+        if (p.回数 == 0)
+            continue;
+        ++n;
+        const int r = m_grid->rowCount();
+        m_grid->insertRow(r);
+        const QString texts[] = {QString::number(n), QString::number(p.行), p.前患家名, p.住所,
+                                 QString::number(p.距離, 'f', 1), QString::number(p.回数)};
+        for (int c = 0; c < 6; ++c) {
+            auto *item = new QTableWidgetItem(texts[c]);
+            item->setTextAlignment((c >= 4 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+            if (c == 0 || c >= 4)
+                item->setFont(numbers);
+            m_grid->setItem(r, c, item);
+        }
+    }
+    if (m_grid->rowCount() > 1)
+        m_grid->removeRow(0);
+}
+
+// The grid's own rows start below the heading, which the callers count as row 0.
+int TechniqueFrm::summaryRowCount() const { return m_grid->rowCount() + 1; }
+
+QString TechniqueFrm::summaryText(int row, int column) const
+{
+    if (row == 0)
+        return m_grid->horizontalHeaderItem(column) ? m_grid->horizontalHeaderItem(column)->text() : QString();
+    const QTableWidgetItem *item = m_grid->item(row - 1, column);
+    return item ? item->text() : QString();
+}
+
+void TechniqueFrm::toggleGridHeight()
+{
+    const QRect g = twipsGeometry(m_grid);
+    const bool normal = g.height() == GridNormal;
+    placeTwips(m_grid, g.left(), g.top(), g.width(), normal ? GridLarge : GridNormal);
+    m_gridToggle->setText(normal ? QStringLiteral("縮小表示　") : QStringLiteral("拡大表示　"));
+    if (normal)
+        m_grid->raise();
+}
+
+void TechniqueFrm::resetCalendar()
+{
+    if (MessageService::show(QStringLiteral("カレンダーをリセットします。よろしいですか？"), QStringLiteral("リセット"),
+                             MsgIcon::Question, MsgButtons::YesNo, 2, this) != MsgResult::Yes)
+        return;
+    setFlag(QStringLiteral("1"));
+    const bool massageSheet = massage();
+    for (int i = 0; i < dayCount(); ++i) {
+        const Day &d = m_days[size_t(i)];
+        if (!d.施術A->isChecked() && !d.施術B->isChecked() && !d.施術C->isChecked())
+            continue;
+        setBackColour(d.日, bgrColor(0xFFFFFF));
+        for (QAbstractButton *b : {d.施術A, d.施術B, d.施術C, d.訪問})
+            b->setChecked(false);
+        d.訪問->hide();
+        d.訪問->setText(visitCaption(0));
+        d.前患家名->hide();
+        d.前患家名->setCurrentIndex(-1);
+        d.施術者番号->hide();
+        d.施術者番号->clear();
+        d.施術FLG->setText(QStringLiteral("0"));
+        if (massageSheet)
+            d.施術A->setText(QStringLiteral("マ"));
+        for (QAbstractButton *b : {d.施術A, d.施術B, d.施術C, d.訪問})
+            setTextColour(b, bgrColor(Unticked));
+        setBackColour(d.訪問, buttonFace());
+    }
+    for (const Day &d : m_days)
+        d.施術FLG->setText(QStringLiteral("0"));
+    グリッド調整();
+    label(QStringLiteral("施術日数"))->setText(QStringLiteral("0"));
+    label(QStringLiteral("往療日数"))->setText(QStringLiteral("0"));
+    setFlag(QStringLiteral("0"));
+}
+
+// ---------------------------------------------------------------- header
+
+void TechniqueFrm::setTallyMonth(const QDate &date)
+{
+    if (!date.isValid()) {
+        m_era->setCurrentIndex(-1);
+        m_year->clear();
+        m_monthNo->clear();
+        return;
+    }
+    const QString era = FormatEra(date, QStringLiteral("ggg")).value_or(QString());
+    m_era->setCurrentIndex(era.isEmpty() ? -1 : m_era->findText(era));
+    m_year->setText(FormatEra(date, QStringLiteral("e")).value_or(QString()));
+    m_monthNo->setText(QString::number(date.month()));
+}
+
+void TechniqueFrm::fillPlaceLists(const QString &clinicName, const QList<std::pair<int, QString>> &places)
+{
+    int last = 0;
+    for (const Day &d : m_days) {
+        d.前患家名->clear();
+        d.前患家名->addItem(clinicName, 0);
+        for (const auto &[row, name] : places)
+            d.前患家名->addItem(name, row);
+        d.前患家名->setCurrentIndex(-1);
+    }
+    for (const auto &p : places)
+        last = p.first;
+    label(QStringLiteral("往療行"))->setText(QString::number(last));
+}
+
+// ---------------------------------------------------------------- activation and keys
+
+void TechniqueFrm::activate()
+{
+    countTreatmentDays();
+    QLabel *firstMark = label(QStringLiteral("lbl_初療"));
+    firstMark->clear();
+    m_noFirstFee->setEnabled(false);
+    const int sundayLeft = twipsGeometry(label(QStringLiteral("lbl_日曜"))).left();
+    const int saturdayLeft = twipsGeometry(label(QStringLiteral("lbl_土曜"))).left();
+    for (const Day &d : m_days) {
+        if (!d.日->font().underline())
+            continue;
+        QFont f = d.日->font();
+        f.setUnderline(false);
+        d.日->setFont(f);
+        const int left = twipsGeometry(d.日).left();
+        setTextColour(d.日, left == sundayLeft     ? bgrColor(Sunday)
+                            : left == saturdayLeft ? bgrColor(Saturday)
+                                                   : windowTextColour());
+    }
+    const std::optional<QDate> first = m_host.firstVisit ? m_host.firstVisit() : std::nullopt;
+    if (first && first->year() == m_host.month.year() && first->month() == m_host.month.month()) {
+        firstMark->setText(QStringLiteral("初療\r\n（%1日）").arg(first->day()));
+        const Day &d = m_days[size_t(first->day() - 1)];
+        setTextColour(d.日, bgrColor(FirstVisitDay));
+        QFont f = d.日->font();
+        f.setUnderline(true);
+        d.日->setFont(f);
+        m_noFirstFee->setEnabled(true);
+    }
+    placeHandling(-1);
+}
+
+bool TechniqueFrm::event(QEvent *e)
+{
+    // Showing the page makes it the active window; the window system may say
+    // so later, or not at all for a page shown while another program is active.
+    if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show)
+        activate();
+    return SheetPage::event(e);
+}
+
+bool TechniqueFrm::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() != QEvent::KeyPress)
+        return SheetPage::eventFilter(watched, e);
+    auto *key = static_cast<QKeyEvent *>(e);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        // Enter moves on to the next field in the tab order that can take the focus.
+        focusNextChild();
+        return true;
+    }
+    if (key->key() == Qt::Key_Delete) {
+        if (watched == m_outcome) {
+            m_outcome->setCurrentIndex(-1);
+            return true;
+        }
+        if (auto *list = qobject_cast<QComboBox *>(watched); list && list != m_era) {
+            list->setCurrentIndex(-1);
+            return true;
+        }
+    }
+    return SheetPage::eventFilter(watched, e);
 }
 
 } // namespace kb::sheet

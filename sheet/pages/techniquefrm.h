@@ -1,27 +1,160 @@
 #pragma once
 
+#include "sheet/pages/homevisitplace.h"
 #include "sheet/pages/sheetpage.h"
 
+#include <QDate>
+#include <QList>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+class QAbstractButton;
+class QCheckBox;
 class QComboBox;
+class QFrame;
 class QLineEdit;
+class QTableWidget;
 
 namespace kb::sheet {
 
-// The treatment-calendar page. Until the calendar itself is built it holds
-// only what the main window sets: the outcome `転帰` and the claim's
-// submission count `提出回数`.
+// What the calendar page reads from the rest of the program. The month and
+// the practitioners are fixed when the page is built; the rest is read live.
+struct TechniqueHost
+{
+    QDate month;                 // the working month's first day
+    bool hasVisitPractitioners = false;
+    std::array<QString, 9> practitionerNames; // 0 the institution's, 1-8 home-visit practitioners
+    QStringList tallyEras;       // era names for the tally month, in their list order
+    QLabel *controlFlag = nullptr; // the main window's 施術制御FLG ("0", "1" or "A")
+    std::function<bool()> massage;    // a massage sheet (else acupuncture)
+    std::function<bool()> homeVisits; // the sheet has home visits
+    std::function<std::optional<QDate>()> firstVisit; // the first visit, when a valid date is entered
+    HomeVisitPlaceTable *places = nullptr;
+};
+
+// The treatment-calendar page "施術": a cell per day of the working month, in
+// which the user ticks the day's treatments, the practitioner, the place the
+// practitioner came from and the visit group, with the sheet's outcome,
+// submission count, tally month, flags and a summary of the visits per place.
+// A tick, untick or selection made from code runs the control's rule as the
+// user's would; the main window's 施術制御FLG "1" silences the day rules.
 class TechniqueFrm : public SheetPage
 {
     Q_OBJECT
 public:
-    explicit TechniqueFrm(const QString &monthCaption);
+    TechniqueFrm(const QString &monthCaption, const TechniqueHost &host);
+
+    struct Day
+    {
+        QLabel *日 = nullptr;
+        QAbstractButton *施術A = nullptr;
+        QAbstractButton *施術B = nullptr;
+        QAbstractButton *施術C = nullptr;
+        QLineEdit *施術者番号 = nullptr;
+        QComboBox *前患家名 = nullptr;
+        QAbstractButton *訪問 = nullptr;
+        QLineEdit *施術FLG = nullptr;
+    };
+    int dayCount() const { return int(m_days.size()); }
+    const Day &day(int i) const { return m_days[size_t(i)]; }
+    const TechniqueHost &host() const { return m_host; }
 
     QComboBox *転帰() const { return m_outcome; }
     QLineEdit *提出回数() const { return m_submissions; }
+    QComboBox *年号() const { return m_era; }
+    QLineEdit *年() const { return m_year; }
+    QLineEdit *月() const { return m_monthNo; }
+    QCheckBox *Chk_初検料() const { return m_noFirstFee; }
+    QCheckBox *Chk_返戻() const { return m_returned; }
+    QLabel *label(const QString &name) const; // any label of the page by name
+    QTableWidget *MSHFlexGrid() const { return m_grid; }
+    QWidget *firstField() const override;
+
+    // Box widths read from the templates, in twips.
+    int boxWidth() const;
+    // The twips rectangle a control of the page was last placed at.
+    static QRect twipsGeometry(const QWidget *w);
+    static void placeTwips(QWidget *w, int left, int top, int width, int height);
+
+    // Changes a box's tick from code; when it changes, the box's rule runs.
+    void setTicked(QAbstractButton *box, bool ticked);
+
+    // The day rules (i = day - 1) and the place handling for no day (i = -1).
+    void firstTreatment(int i);
+    void secondTreatment(int i);
+    void thirdTreatment(int i);
+    void placeHandling(int i);
+    void visitBox(int i);
+    // The place an item of a day's place list stands for (its 行 read from
+    // the item), nullptr without a selection.
+    const HomeVisitPlace *selectedPlace(int i) const;
+
+    // Counters, summary and reset.
+    void countTreatmentDays();
+    void グリッド調整();
+    void resetCalendar(); // asks first
+    void toggleGridHeight();
+    // Summary as the grid's rows are counted with the heading as row 0.
+    int summaryRowCount() const;
+    QString summaryText(int row, int column) const;
+
+    // The tally month shown: era, era year, month; an invalid date, or one
+    // whose era is not listed, leaves the era unselected (and an invalid
+    // date leaves year and month empty).
+    void setTallyMonth(const QDate &date);
+    // Fills every day's place list: the clinic (row 0), then the named places.
+    void fillPlaceLists(const QString &clinicName, const QList<std::pair<int, QString>> &places);
+    // Resets a visit box to "訪問", unticked, hidden, in the template colours.
+    void resetVisitBox(int i);
+    // The visit-group colours of the templates (group 1-4).
+    QColor visitColour(int group) const;
+    // Shows group 1-4 on a day's visit box, ticked in the group's colour;
+    // 0 shows it unticked as "訪問".
+    void showVisitGroup(int i, int group);
+    // The summary grid back to its normal height.
+    void normalGridHeight();
+
+    // Runs each time the page becomes active.
+    void activate();
+
+protected:
+    bool event(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
-    QComboBox *m_outcome;
-    QLineEdit *m_submissions;
+    void buildHeader();
+    void buildTemplates();
+    void buildFrame();
+    void buildDays();
+    void buildSummary();
+    void setTabOrder();
+    void clearDay(int i);
+    void fillHomeVisitGrid();
+    bool treatmentDay(int i) const;
+    QString flag() const;
+    void setFlag(const QString &value);
+    bool massage() const { return m_host.massage && m_host.massage(); }
+    bool homeVisits() const { return m_host.homeVisits && m_host.homeVisits(); }
+    QAbstractButton *makeBox(QWidget *parent, const QString &name, int i, double pointSize);
+
+    TechniqueHost m_host;
+    QLabel *m_ownFlag = nullptr; // stands in for the main window's flag when none is given
+    bool m_visitGuard = false;
+    QFrame *m_frame = nullptr;
+    std::vector<Day> m_days;
+    QComboBox *m_outcome = nullptr;
+    QLineEdit *m_submissions = nullptr;
+    QComboBox *m_era = nullptr;
+    QLineEdit *m_year = nullptr;
+    QLineEdit *m_monthNo = nullptr;
+    QCheckBox *m_noFirstFee = nullptr;
+    QCheckBox *m_returned = nullptr;
+    QTableWidget *m_grid = nullptr;
+    QPushButton *m_gridToggle = nullptr;
+    QPushButton *m_reset = nullptr;
 };
 
 } // namespace kb::sheet

@@ -6,6 +6,7 @@
 #include "platform/messageservice.h"
 #include "platform/windowregistry.h"
 #include "sheet/pages/formcolours.h"
+#include "sheet/screen/calendarpage.h"
 #include "sheet/screen/pageowner.h"
 #include "sheet/screen/programvalues.h"
 #include "sheet/screen/sheetseams.h"
@@ -69,6 +70,7 @@ MeinFrm::MeinFrm(QWidget *parent)
     connectRules();
     connectKeys();
     installApostropheFilter(this);
+    wireSheetPages(*this);
 }
 
 MeinFrm::~MeinFrm() = default;

@@ -329,11 +329,7 @@ void MeinFrm::pageCommand(int which)
     case 1: {
         PrepareSickForm(*this);
         m_pages->show(SheetWindow::Sick);
-        SickFrm *sick = m_pages->sick();
-        if (sick->傷病名()->currentText().trimmed().isEmpty())
-            sick->傷病名()->setFocus();
-        else
-            sick->主要症状()->setFocus();
+        m_pages->sick()->focusEntry();
         return;
     }
     default:

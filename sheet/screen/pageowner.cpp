@@ -32,18 +32,29 @@ QPointer<SheetPage> &PageOwner::slot(SheetWindow which)
     return m_print;
 }
 
+void PageOwner::adopt(SheetPage *page, QPointer<SheetPage> &slot)
+{
+    page->hide();
+    connect(page, &SheetPage::backRequested, this, [this, page] { backToMain(page); });
+    connect(page, &SheetPage::pageRequested, this, [this, page](int target) { emit pageRequested(page, target); });
+    slot = page;
+}
+
 template<typename T> T *PageOwner::ensure(QPointer<SheetPage> &slot)
 {
-    if (!slot) {
-        auto *page = new T(m_monthCaption ? m_monthCaption() : QString());
-        page->hide();
-        connect(page, &SheetPage::backRequested, this, [this, page] { backToMain(page); });
-        slot = page;
-    }
+    if (!slot)
+        adopt(new T(m_monthCaption ? m_monthCaption() : QString()), slot);
     return static_cast<T *>(slot.data());
 }
 
-TechniqueFrm *PageOwner::technique() { return ensure<TechniqueFrm>(m_technique); }
+TechniqueFrm *PageOwner::technique()
+{
+    if (!m_technique) {
+        const TechniqueHost host = m_techniqueHost ? m_techniqueHost() : TechniqueHost{};
+        adopt(new TechniqueFrm(m_monthCaption ? m_monthCaption() : QString(), host), m_technique);
+    }
+    return static_cast<TechniqueFrm *>(m_technique.data());
+}
 SickFrm *PageOwner::sick()
 {
     const bool fresh = !m_sick;
@@ -123,6 +134,16 @@ void PageOwner::show(SheetWindow which)
     p->show();
     p->activateWindow();
     m_main->hide();
+}
+
+void PageOwner::switchTo(SheetPage *from, SheetWindow to)
+{
+    SheetPage *p = page(to);
+    p->move(0, 0);
+    p->show();
+    p->activateWindow();
+    if (from != p)
+        from->hide();
 }
 
 void PageOwner::backToMain(SheetPage *page)

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include "sheet/pages/techniquefrm.h"
+
 #include <functional>
 
 class QWidget;
@@ -16,6 +18,7 @@ namespace kb::sheet {
 
 class SheetPage;
 class TechniqueFrm;
+struct TechniqueHost;
 class SickFrm;
 class InsuranceFrm;
 class PrintFrm;
@@ -51,12 +54,20 @@ public:
 
     // Shows the page (created if need be) in place of the main window.
     void show(SheetWindow which);
+    // Shows the page (created if need be) in place of another page.
+    void switchTo(SheetPage *from, SheetWindow to);
+
+    // What a calendar page is built with; asked each time one is created.
+    void setTechniqueHost(std::function<TechniqueHost()> host) { m_techniqueHost = std::move(host); }
 
 signals:
     void returned(); // the main window is shown again
+    // A page's button or key asks for another page or print (a PageTarget).
+    void pageRequested(SheetPage *from, int target);
 
 private:
     template<typename T> T *ensure(QPointer<SheetPage> &slot);
+    void adopt(SheetPage *page, QPointer<SheetPage> &slot);
     QPointer<SheetPage> &slot(SheetWindow which);
     void backToMain(SheetPage *page);
     void listsFailed(const DbError &error);
@@ -65,6 +76,7 @@ private:
     Database *m_monthDb = nullptr;
     Database *m_workDb = nullptr;
     std::function<QString()> m_monthCaption;
+    std::function<TechniqueHost()> m_techniqueHost;
     QPointer<SheetPage> m_technique;
     QPointer<SheetPage> m_sick;
     QPointer<SheetPage> m_insurance;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fees/feecalc.h"
+#include "sheet/pages/homevisitplace.h"
 #include "sheet/save/sheetprintoptions.h"
 
 #include <QString>
@@ -34,19 +35,6 @@ struct InstitutionRecord
     int 年号ｺｰﾄﾞ = 0;
 };
 
-// One place of the sheet's home-visit list as the calendar page sees it:
-// entry 0 is the clinic, entry n the row 行 = n of W_往療.
-struct HomeVisitPlace
-{
-    int 行 = 0;
-    QString 前患家名;
-    QString 住所;
-    double 距離 = 0.0;
-    int 回数 = 0;
-    int 特別地域FLG = 0;
-};
-inline constexpr int HomeVisitPlaceCount = 100;
-using HomeVisitPlaceTable = std::array<HomeVisitPlace, HomeVisitPlaceCount>;
 
 inline QString CurrentMonthFolder;   // yyyymm of [DATASOURCE] NAME
 inline QString CurrentMonth;         // "yyyy/mm/dd", the first day of the month worked in

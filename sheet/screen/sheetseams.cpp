@@ -1,6 +1,7 @@
 #include "sheet/screen/sheetseams.h"
 
 #include "platform/messageservice.h"
+#include "sheet/screen/calendarpage.h"
 #include "sheet/screen/meinfrm.h"
 #include "sheet/screen/pagefill.h"
 
@@ -39,6 +40,8 @@ void runPrepare(size_t i, MeinFrm &window)
 {
     if (prepareFunctions()[i])
         prepareFunctions()[i](window);
+    else if (i == 0)
+        prepareCalendarPage(window);
     else if (i == 1)
         prepareSickPage(window);
     else if (i == 2)
@@ -73,6 +76,8 @@ void runLoadStage(LoadStage stage, MeinFrm &window, const QString &patientId)
         f(window, patientId);
     else if (stage == LoadStage::Illness)
         loadIllnessStage(window, patientId);
+    else if (stage == LoadStage::Calendar)
+        loadCalendarStage(window, patientId);
     else if (stage == LoadStage::Card)
         loadCardStage(window, patientId);
     else if (stage == LoadStage::BodyChart)

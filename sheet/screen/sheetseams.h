@@ -20,9 +20,9 @@ using SaveSheetFunction = std::function<int(MeinFrm &)>;
 void setSaveSheet(SaveSheetFunction function); // an empty function restores the default
 QString saveNotAvailableText();                // "受療者票の保存は、まだできません。"
 
-// Copies the main page's header into a page before it is shown. Defaults: the
-// preparations of the illness and card pages (pagefill.h); the calendar's does
-// nothing yet.
+// Brings a page up to date with the main window before it is shown. Defaults:
+// the calendar page's own preparation (calendarpage.h) and those of the
+// illness and card pages (pagefill.h).
 using PrepareFunction = std::function<void(MeinFrm &)>;
 void PrepareTechniqueForm(MeinFrm &window);
 void PrepareSickForm(MeinFrm &window);
@@ -32,8 +32,8 @@ void setPrepareSickForm(PrepareFunction function);
 void setPrepareInsuranceForm(PrepareFunction function);
 
 // The four page stages of a sheet load, run in this order after the home-visit
-// stage for the patient whose ID the window shows. Defaults: the illness, card
-// and chart stages (pagefill.h); the calendar's does nothing yet. A stage
+// stage for the patient whose ID the window shows. Defaults: the calendar
+// stage (calendarpage.h) and the illness, card and chart stages (pagefill.h). A stage
 // reports a database failure by throwing DbError; the load then stops.
 enum class LoadStage { Illness, Calendar, Card, BodyChart };
 using LoadStageFunction = std::function<void(MeinFrm &, const QString &patientId)>;

@@ -1,0 +1,443 @@
+#include "sheet/screen/calendarpage.h"
+
+#include "common/eradate.h"
+#include "common/formparts.h"
+#include "common/textentry.h"
+#include "platform/messageservice.h"
+#include "sheet/pages/formcolours.h"
+#include "sheet/pages/printfrm.h"
+#include "sheet/pages/sickfrm.h"
+#include "sheet/screen/meinfrm.h"
+#include "sheet/screen/pageowner.h"
+#include "sheet/screen/programvalues.h"
+#include "sheet/screen/sheetseams.h"
+#include "sheet/screen/sheettexts.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+namespace kb::sheet {
+
+namespace {
+
+constexpr unsigned TreatedDay = 0x90EE90;
+constexpr unsigned PlacedDay = 0xC0FFFF;
+
+bool ticked(const MeinFrm &w, const QString &name)
+{
+    const auto *b = w.control<QAbstractButton>(name);
+    return b && b->isChecked();
+}
+
+QString listText(const MeinFrm &w, const QString &name)
+{
+    const auto *c = w.control<QComboBox>(name);
+    return c && c->currentIndex() >= 0 ? c->currentText().trimmed() : QString();
+}
+
+QLabel *flagLabel(const MeinFrm &w, const QString &name) { return w.control<QLabel>(name); }
+
+QString joinedIllness(SickFrm *sick)
+{
+    QString text = sick->傷病名()->currentText();
+    for (const QString &more : {sick->control<QLineEdit>(QStringLiteral("傷病名その他"))->text().trimmed(),
+                                sick->control<QLineEdit>(QStringLiteral("傷病名付記"))->text().trimmed()}) {
+        if (more.isEmpty())
+            continue;
+        if (!text.isEmpty())
+            text += QStringLiteral("、");
+        text += more;
+    }
+    return text;
+}
+
+std::optional<QDate> firstVisitDate(SickFrm *sick)
+{
+    const auto number = [sick](const char16_t *name) {
+        return int(leadingNumber(sick->control<QLineEdit>(QString::fromUtf16(name))->text()));
+    };
+    const QString text = sick->control<QComboBox>(QStringLiteral("初療年号"))->currentText() +
+                         QString::number(number(u"初療年")) + QLatin1Char('/') +
+                         QStringLiteral("%1").arg(number(u"初療月"), 2, 10, QLatin1Char('0')) + QLatin1Char('/') +
+                         QStringLiteral("%1").arg(number(u"初療日"), 2, 10, QLatin1Char('0'));
+    if (!IsEraDate(text))
+        return std::nullopt;
+    return ParseEraDate(text, false);
+}
+
+void pageSwitch(MeinFrm &w, SheetPage *from, int target)
+{
+    PageOwner &pages = w.pages();
+    switch (target) {
+    case PageTechnique:
+        PrepareTechniqueForm(w);
+        pages.switchTo(from, SheetWindow::Technique);
+        return;
+    case PageSick: {
+        PrepareSickForm(w);
+        pages.switchTo(from, SheetWindow::Sick);
+        pages.sick()->focusEntry();
+        return;
+    }
+    case PageInsurance:
+        PrepareInsuranceForm(w);
+        pages.switchTo(from, SheetWindow::Insurance);
+        return;
+    default:
+        break;
+    }
+    const MsgResult answer = MessageService::show(
+        QStringLiteral("印刷前に、この患者データを保存しますか？\r\n\r\n"
+                       "[はい]で保存、[いいえ]で保存しない、[キャンセル]で印刷中止します。"),
+        QStringLiteral("保存"), MsgIcon::Question, MsgButtons::YesNoCancel, 1, from);
+    if (answer == MsgResult::Cancel)
+        return;
+    if (answer == MsgResult::Yes && SaveSheet(w) == -1) {
+        if (auto *calendar = qobject_cast<TechniqueFrm *>(from))
+            calendar->activate();
+        return;
+    }
+    pages.switchTo(from, SheetWindow::Print);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- reads
+
+QStringList readTallyEras(Database &month)
+{
+    Statement st = month.prepare(QStringLiteral("SELECT [年号名] FROM [M_年号] WHERE [集計FLG]<>0 ORDER BY [集計FLG]"));
+    QStringList names;
+    while (st.step())
+        names << st.text(0);
+    return names;
+}
+
+QList<NamedPlace> readNamedPlaces(Database &work)
+{
+    Statement st = work.prepare(
+        QStringLiteral("SELECT [行],[前患家名],[住所],[距離] FROM [W_往療] WHERE [前患家名]<>'' ORDER BY [行]"));
+    QList<NamedPlace> places;
+    while (st.step())
+        places.append({int(st.integer(0)), st.text(1), st.text(2), st.real(3)});
+    return places;
+}
+
+std::optional<std::array<StoredDay, 31>> readStoredDays(Database &month, const QString &patientId)
+{
+    Statement st = month.prepare(QStringLiteral("SELECT * FROM [Q_受療者票（施術・往療順）] WHERE [患者ID]=?"));
+    st.bind(1, patientId);
+    if (!st.step())
+        return std::nullopt;
+    std::array<StoredDay, 31> days;
+    for (int d = 1; d <= 31; ++d) {
+        const QString n = QString::number(d);
+        StoredDay &day = days[size_t(d - 1)];
+        day.施術 = int(st.integer(QStringLiteral("施術") + n));
+        day.施術B = int(st.integer(QStringLiteral("施術B") + n));
+        day.温罨 = int(st.integer(QStringLiteral("温罨") + n));
+        day.前患家名 = st.text(QStringLiteral("前患家名") + n);
+        day.同一算定 = int(st.integer(QStringLiteral("同一算定") + n));
+        day.往療順 = int(st.integer(QStringLiteral("往療順") + n));
+    }
+    return days;
+}
+
+// ---------------------------------------------------------------- host
+
+TechniqueHost techniqueHost(MeinFrm &window)
+{
+    TechniqueHost host;
+    host.month = QDate::fromString(CurrentMonth, QStringLiteral("yyyy/MM/dd"));
+    host.hasVisitPractitioners = HasVisitPractitioners == 1;
+    host.practitionerNames = PractitionerNames;
+    if (window.monthDb().isOpen())
+        host.tallyEras = readTallyEras(window.monthDb());
+    host.controlFlag = flagLabel(window, QStringLiteral("施術制御FLG"));
+    MeinFrm *w = &window;
+    host.massage = [w] { return ticked(*w, QStringLiteral("Opt_マッサージ")); };
+    host.homeVisits = [w] { return ticked(*w, QStringLiteral("Opt_往療あり")); };
+    host.firstVisit = [w] { return firstVisitDate(w->pages().sick()); };
+    host.places = &HomeVisitPlaces;
+    return host;
+}
+
+// ---------------------------------------------------------------- preparation
+
+void prepareCalendarPage(MeinFrm &window)
+{
+    TechniqueFrm *t = window.pages().technique();
+    QLabel *control = flagLabel(window, QStringLiteral("施術制御FLG"));
+    QLabel *error = flagLabel(window, QStringLiteral("施術エラーFLG"));
+    control->setText(QStringLiteral("1"));
+    error->setText(QStringLiteral("0"));
+
+    t->label(QStringLiteral("患者ID"))->setText(window.control<QLineEdit>(QStringLiteral("患者ID"))->text());
+    t->label(QStringLiteral("患者名"))->setText(window.control<QLineEdit>(QStringLiteral("患者名"))->text());
+    t->label(QStringLiteral("保険種別"))->setText(window.control<QComboBox>(QStringLiteral("保険種別"))->currentText());
+    const bool visits = ticked(window, QStringLiteral("Opt_往療あり"));
+    t->label(QStringLiteral("往療FLG"))->setText(visits ? QStringLiteral("1") : QStringLiteral("0"));
+    const bool acupuncture = ticked(window, QStringLiteral("Opt_鍼灸"));
+    const bool massage = ticked(window, QStringLiteral("Opt_マッサージ"));
+    const QString regions1 = acupuncture ? QString() : listText(window, QStringLiteral("マッサージ部位数"));
+    const QString regions2 = acupuncture ? QString() : listText(window, QStringLiteral("マッサージ部位数2"));
+    t->label(QStringLiteral("施術別"))->setText(acupuncture ? QStringLiteral("（鍼灸）") : QStringLiteral("（ﾏｯｻｰｼﾞ）"));
+    t->label(QStringLiteral("マ部位数1"))->setText(regions1);
+    t->label(QStringLiteral("マ部位数2"))->setText(regions2);
+    t->label(QStringLiteral("傷病名"))->setText(joinedIllness(window.pages().sick()));
+
+    const int days = t->dayCount();
+    QStringList remembered;
+    for (int i = 0; i < days; ++i) {
+        const QComboBox *list = t->day(i).前患家名;
+        remembered << (list->currentIndex() >= 0 ? list->currentText() : QString());
+    }
+
+    // Captions by the treatment kind and content.
+    QString captionA, captionB, captionC;
+    if (massage) {
+        captionA = QStringLiteral("マ");
+        if (ticked(window, QStringLiteral("Chk_変右上肢")) || ticked(window, QStringLiteral("Chk_変左上肢")) ||
+            ticked(window, QStringLiteral("Chk_変右下肢")) || ticked(window, QStringLiteral("Chk_変左下肢")))
+            captionB = QStringLiteral("変");
+        if (!ticked(window, QStringLiteral("Opt_温罨なし")))
+            captionC = QStringLiteral("温");
+    } else {
+        const QString content = listText(window, QStringLiteral("鍼灸施術内容CD"));
+        if (content != QLatin1String("2"))
+            captionA = QStringLiteral("鍼");
+        if (content != QLatin1String("1"))
+            captionB = QStringLiteral("灸");
+        if (ticked(window, QStringLiteral("Chk_電気針")) || ticked(window, QStringLiteral("Chk_電気温灸器")) ||
+            ticked(window, QStringLiteral("Chk_電気光線器具")))
+            captionC = QStringLiteral("電");
+    }
+
+    const int w = t->boxWidth();
+    const int w2 = 2 * w - 1;
+    QLabel *plain = t->label(QStringLiteral("HK施術色"));
+    const auto withdraw = [plain](QAbstractButton *box) {
+        box->setChecked(false);
+        box->hide();
+        setTextColour(box, textColour(plain));
+    };
+    for (int i = 0; i < days; ++i) {
+        const TechniqueFrm::Day &d = t->day(i);
+        for (QAbstractButton *b : {d.施術A, d.施術B, d.施術C}) {
+            b->setText(QString());
+            b->hide();
+        }
+        const QRect a = TechniqueFrm::twipsGeometry(d.施術A);
+        TechniqueFrm::placeTwips(d.施術A, a.left(), a.top(), w, a.height());
+        const QRect b = TechniqueFrm::twipsGeometry(d.施術B);
+        if (b.width() != w)
+            TechniqueFrm::placeTwips(d.施術B, a.left() + w - 1, b.top(), w, b.height());
+        if (!massage && d.施術FLG->text() == QLatin1String("2"))
+            d.施術FLG->setText(QStringLiteral("1"));
+    }
+    for (int i = 0; i < days; ++i) {
+        const TechniqueFrm::Day &d = t->day(i);
+        const QRect a = TechniqueFrm::twipsGeometry(d.施術A);
+        if (!captionA.isEmpty()) {
+            d.施術A->setText(captionA);
+            d.施術A->show();
+        } else {
+            withdraw(d.施術A);
+            const QRect b = TechniqueFrm::twipsGeometry(d.施術B);
+            TechniqueFrm::placeTwips(d.施術B, a.left(), b.top(), w2, b.height());
+        }
+        if (!captionB.isEmpty()) {
+            d.施術B->setText(captionB);
+            d.施術B->show();
+        } else {
+            withdraw(d.施術B);
+            TechniqueFrm::placeTwips(d.施術A, a.left(), a.top(), w2, a.height());
+        }
+        if (!captionC.isEmpty()) {
+            d.施術C->setText(captionC);
+            d.施術C->show();
+        } else {
+            withdraw(d.施術C);
+        }
+        if (massage && !regions2.isEmpty()) {
+            if (d.施術FLG->text() == QLatin1String("1"))
+                d.施術A->setText(toFullWidth(regions1));
+            else if (d.施術FLG->text() == QLatin1String("2"))
+                d.施術A->setText(toFullWidth(regions2));
+        } else if (d.施術FLG->text() == QLatin1String("2")) {
+            d.施術FLG->setText(QStringLiteral("1"));
+        }
+        if (d.施術A->isChecked() || d.施術B->isChecked()) {
+            const bool placed = visits && d.前患家名->currentIndex() >= 0;
+            setBackColour(d.日, bgrColor(placed ? PlacedDay : TreatedDay));
+        } else {
+            d.前患家名->hide();
+            t->resetVisitBox(i);
+            d.施術者番号->clear();
+            d.施術者番号->hide();
+            remembered[i].clear();
+            setBackColour(d.日, windowColour());
+        }
+    }
+
+    QLabel *visitDays = t->label(QStringLiteral("往療日数"));
+    if (visits) {
+        setBackColour(visitDays, bgrColor(0xFFFFFF));
+        for (HomeVisitPlace &p : HomeVisitPlaces) {
+            p.行 = 0;
+            p.前患家名.clear();
+            p.住所.clear();
+            p.距離 = 0;
+        }
+        const QString clinic = flagLabel(window, QStringLiteral("前患家名_施術所"))->text();
+        HomeVisitPlaces[0].前患家名 = clinic;
+        HomeVisitPlaces[0].住所 = CurrentInstitution.所在地;
+        HomeVisitPlaces[0].距離 = leadingNumber(window.control<QLineEdit>(QStringLiteral("距離_施術所"))->text());
+        QList<std::pair<int, QString>> names;
+        for (const NamedPlace &p : readNamedPlaces(window.workDb())) {
+            if (p.行 < 0 || p.行 >= HomeVisitPlaceCount)
+                continue;
+            HomeVisitPlace &entry = HomeVisitPlaces[size_t(p.行)];
+            entry.行 = p.行;
+            entry.前患家名 = p.前患家名;
+            entry.住所 = p.住所;
+            entry.距離 = p.距離;
+            names.append({p.行, p.前患家名});
+        }
+        t->fillPlaceLists(clinic, names);
+        for (int i = 0; i < days; ++i) {
+            const TechniqueFrm::Day &d = t->day(i);
+            if (!d.施術A->isChecked() && !d.施術B->isChecked())
+                continue;
+            d.前患家名->show();
+            if (remembered[i].isEmpty())
+                continue;
+            const int k = d.前患家名->findText(remembered[i], Qt::MatchExactly);
+            if (k >= 0) {
+                d.前患家名->setCurrentIndex(k);
+                setBackColour(d.日, bgrColor(PlacedDay));
+                const HomeVisitPlace *place = t->selectedPlace(i);
+                if (!place || place->距離 <= 0)
+                    t->resetVisitBox(i);
+                continue;
+            }
+            d.前患家名->setCurrentIndex(-1);
+            t->resetVisitBox(i);
+            MessageService::show(QStringLiteral("往療・前患家名「") + remembered[i] +
+                                     QStringLiteral("」がありません\r\n（前患家名が変更されました）\r\n\r\n【") +
+                                     toFullWidth(QString::number(i + 1)) + QStringLiteral("日】を確認してください"),
+                                 QStringLiteral("前患家名不正"), MsgIcon::Critical, MsgButtons::Ok, 1, t);
+            error->setText(QStringLiteral("1"));
+        }
+    } else {
+        setBackColour(visitDays, bgrColor(0xE0E0E0));
+        for (int i = 0; i < days; ++i) {
+            t->day(i).前患家名->hide();
+            t->day(i).前患家名->clear();
+            t->resetVisitBox(i);
+        }
+    }
+    t->normalGridHeight();
+    control->setText(QStringLiteral("0"));
+}
+
+// ---------------------------------------------------------------- loading
+
+void loadCalendarStage(MeinFrm &window, const QString &patientId)
+{
+    QLabel *control = flagLabel(window, QStringLiteral("施術制御FLG"));
+    control->setText(QStringLiteral("1"));
+    TechniqueFrm *t = window.pages().technique();
+    const int days = t->dayCount();
+
+    QList<std::pair<int, QString>> names;
+    for (const NamedPlace &p : readNamedPlaces(window.workDb()))
+        names.append({p.行, p.前患家名});
+    t->fillPlaceLists(flagLabel(window, QStringLiteral("前患家名_施術所"))->text(), names);
+
+    const bool visits = ticked(window, QStringLiteral("Opt_往療あり"));
+    const QString regions1 = listText(window, QStringLiteral("マッサージ部位数"));
+    const QString regions2 = listText(window, QStringLiteral("マッサージ部位数2"));
+    const std::optional<std::array<StoredDay, 31>> stored = readStoredDays(window.monthDb(), patientId);
+    for (int i = 0; stored && i < days; ++i) {
+        const StoredDay &s = (*stored)[size_t(i)];
+        if (s.施術 < 1 && s.施術B != 1)
+            continue;
+        const TechniqueFrm::Day &d = t->day(i);
+        if (s.施術 >= 1) {
+            d.施術A->setChecked(true);
+            setTextColour(d.施術A, textColour(t->label(QStringLiteral("HK施術A色"))));
+            d.施術FLG->setText(QString::number(s.施術));
+        }
+        if (s.施術B == 1) {
+            d.施術B->setChecked(true);
+            setTextColour(d.施術B, textColour(t->label(QStringLiteral("HK施術B色"))));
+        }
+        if (s.温罨 != 0) {
+            d.施術C->setChecked(true);
+            setTextColour(d.施術C, textColour(t->label(QStringLiteral("HK施術C色"))));
+        }
+        if (!regions2.isEmpty()) {
+            const QString state = d.施術FLG->text();
+            d.施術A->setText(state == QLatin1String("1")   ? toFullWidth(regions1)
+                             : state == QLatin1String("2") ? toFullWidth(regions2)
+                                                           : QStringLiteral("マ"));
+        } else if (d.施術FLG->text() == QLatin1String("2")) {
+            d.施術FLG->setText(QStringLiteral("1"));
+        }
+        if (visits) {
+            d.前患家名->show();
+            const int k = s.前患家名.isEmpty() ? -1 : d.前患家名->findText(s.前患家名, Qt::MatchExactly);
+            if (k >= 0) {
+                d.前患家名->setCurrentIndex(k);
+                setBackColour(d.日, bgrColor(PlacedDay));
+                const HomeVisitPlace *place = t->selectedPlace(i);
+                if (place && place->距離 > 0) {
+                    d.訪問->show();
+                    if (s.同一算定 >= 1 && s.同一算定 <= 4) {
+                        t->showVisitGroup(i, s.同一算定);
+                    } else if (s.同一算定 > 0) {
+                        d.訪問->setChecked(true);
+                        setTextColour(d.訪問, QApplication::palette().color(QPalette::ButtonText));
+                    }
+                }
+            }
+        }
+        if (HasVisitPractitioners == 1) {
+            d.施術者番号->show();
+            if (s.往療順 != 0)
+                d.施術者番号->setText(QString::number(s.往療順));
+        }
+    }
+    control->setText(QStringLiteral("0"));
+
+    const MainRow &row = window.loadedRow();
+    t->転帰()->setCurrentIndex(row.転帰 >= 1 && row.転帰 <= 4 ? row.転帰 - 1 : -1);
+    t->setTallyMonth(row.集計月度);
+    t->提出回数()->setText(row.レセプト回数 > 0 ? QString::number(row.レセプト回数) : QStringLiteral("1"));
+    t->Chk_返戻()->setChecked(row.返戻FLG == 1);
+    t->Chk_初検料()->setChecked(row.初検料FLG == 1);
+}
+
+// ---------------------------------------------------------------- wiring
+
+void wireSheetPages(MeinFrm &window)
+{
+    if (!window.control<QLabel>(QStringLiteral("施術エラーFLG"))) {
+        QLabel *control = flagLabel(window, QStringLiteral("施術制御FLG"));
+        auto *error = new QLabel(QStringLiteral("0"), control->parentWidget());
+        error->setObjectName(QStringLiteral("施術エラーFLG"));
+        error->hide();
+    }
+    MeinFrm *w = &window;
+    window.pages().setTechniqueHost([w] { return techniqueHost(*w); });
+    QObject::connect(&window.pages(), &PageOwner::pageRequested, &window,
+                     [w](SheetPage *from, int target) { pageSwitch(*w, from, target); });
+}
+
+} // namespace kb::sheet
