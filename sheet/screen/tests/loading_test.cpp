@@ -198,7 +198,8 @@ TEST(SheetLoad, ASecondLoadShowsNothingOfTheFirst)
     env.key(QStringLiteral("患者名"), Qt::Key_Escape);
     env.enterId(QStringLiteral("0101"));
     ASSERT_TRUE(env.window().editing());
-    EXPECT_FALSE(env.window().pages().isLoaded(SheetWindow::Technique));
+    // The second load builds the calendar page afresh.
+    EXPECT_EQ(env.window().pages().technique()->提出回数()->text(), QStringLiteral("1"));
     EXPECT_TRUE(env.edit(QStringLiteral("前患家名_0"))->text().isEmpty());
     EXPECT_EQ(env.control<QLabel>(QStringLiteral("行_0"))->text(), QStringLiteral("1"));
     EXPECT_TRUE(PrintOptions.領収書（備考）.isEmpty());
