@@ -103,26 +103,6 @@ QList<VisitPlace> readStoredPlaces(Database &db, const QString &patientId)
     return places;
 }
 
-std::optional<StoredMonth> readStoredDays(Database &db, const QString &patientId)
-{
-    Statement st = db.prepare(QStringLiteral("SELECT * FROM [Q_受療者票（施術・往療順）] WHERE 患者ID=?"));
-    st.bind(1, patientId);
-    if (!st.step())
-        return std::nullopt;
-    StoredMonth month;
-    for (int n = 1; n <= 31; ++n) {
-        StoredDay &d = month[std::size_t(n - 1)];
-        const QString day = QString::number(n);
-        d.施術 = int(st.integer(QStringLiteral("施術") + day));
-        d.施術B = int(st.integer(QStringLiteral("施術B") + day));
-        d.温罨 = int(st.integer(QStringLiteral("温罨") + day));
-        d.前患家名 = st.text(QStringLiteral("前患家名") + day);
-        d.同一算定 = int(st.integer(QStringLiteral("同一算定") + day));
-        d.往療順 = int(st.integer(QStringLiteral("往療順") + day));
-    }
-    return month;
-}
-
 std::optional<QVariantMap> readIllnessRow(Database &db, const QString &patientId)
 {
     return singleRow(db, QStringLiteral("SELECT * FROM [Q_来院暦（傷病等）] WHERE 患者ID=?"), patientId);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/database.h"
+#include "sheet/save/dayrows.h"
 
 #include <QDate>
 #include <QList>
@@ -38,25 +39,16 @@ VisitPlaceTable visitPlaceTable(const VisitPlace &clinic, const QList<VisitPlace
 // How many of `places` the table holds (the last entry with a place).
 int placesInTable(const QList<VisitPlace> &places);
 
-// One day of the stored calendar rows.
-struct StoredDay
-{
-    int 施術 = 0;
-    int 施術B = 0;
-    int 温罨 = 0;
-    QString 前患家名;
-    int 同一算定 = 0;
-    int 往療順 = 0;
-};
-using StoredMonth = std::array<StoredDay, 31>;
+// The stored calendar days are read as the sheet program reads them.
+using sheet::readStoredDays;
+using sheet::StoredDay;
+using sheet::StoredMonth;
 
 // The reads of a load; the patient ID is bound. Each throws DbError.
 // The sheet's main row of Q_受療者票; nullopt when there is none.
 std::optional<QVariantMap> readSheetRow(Database &db, const QString &patientId);
 // The named places of E_往療 in 行 order.
 QList<VisitPlace> readStoredPlaces(Database &db, const QString &patientId);
-// The calendar row of Q_受療者票（施術・往療順）; nullopt when either table lacks it.
-std::optional<StoredMonth> readStoredDays(Database &db, const QString &patientId);
 // The row of Q_来院暦（傷病等）.
 std::optional<QVariantMap> readIllnessRow(Database &db, const QString &patientId);
 // The row of E_受療者票（人体図）.

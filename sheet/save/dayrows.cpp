@@ -49,4 +49,24 @@ void insertDayRows(Database &db, const DayRows &rows)
     insertPositional(db, QStringLiteral("E_受療者票（往療順）"), rows.往療順);
 }
 
+std::optional<StoredMonth> readStoredDays(Database &db, const QString &patientId)
+{
+    Statement st = db.prepare(QStringLiteral("SELECT * FROM [Q_受療者票（施術・往療順）] WHERE [患者ID]=?"));
+    st.bind(1, patientId);
+    if (!st.step())
+        return std::nullopt;
+    StoredMonth month;
+    for (int n = 1; n <= MonthDayColumns; ++n) {
+        StoredDay &d = month[std::size_t(n - 1)];
+        const QString day = QString::number(n);
+        d.施術 = int(st.integer(QStringLiteral("施術") + day));
+        d.施術B = int(st.integer(QStringLiteral("施術B") + day));
+        d.温罨 = int(st.integer(QStringLiteral("温罨") + day));
+        d.前患家名 = st.text(QStringLiteral("前患家名") + day);
+        d.同一算定 = int(st.integer(QStringLiteral("同一算定") + day));
+        d.往療順 = int(st.integer(QStringLiteral("往療順") + day));
+    }
+    return month;
+}
+
 } // namespace kb::sheet

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QVariantList>
 
+#include <array>
+#include <optional>
+
 namespace kb::sheet {
 
 inline constexpr int MonthDayColumns = 31;
@@ -43,5 +46,22 @@ DayRows buildDayRows(const QString &patientId, const QList<DayCell> &cells, int 
 
 // Inserts both rows (positional, every value bound). Throws DbError.
 void insertDayRows(Database &db, const DayRows &rows);
+
+// One stored day of a sheet's calendar (Null numbers read 0).
+struct StoredDay
+{
+    int 施術 = 0;
+    int 施術B = 0;
+    int 温罨 = 0;
+    QString 前患家名;
+    int 同一算定 = 0;
+    int 往療順 = 0;
+};
+using StoredMonth = std::array<StoredDay, MonthDayColumns>;
+
+// Days 1-31 of the patient's stored calendar, read from
+// Q_受療者票（施術・往療順） with the ID bound; nullopt when the sheet lacks either
+// calendar row. Throws DbError.
+std::optional<StoredMonth> readStoredDays(Database &db, const QString &patientId);
 
 } // namespace kb::sheet

@@ -7,7 +7,9 @@
 #include "sheet/pages/formcolours.h"
 #include "sheet/pages/printfrm.h"
 #include "sheet/pages/sickfrm.h"
+#include "sheet/save/dayrows.h"
 #include "sheet/screen/meinfrm.h"
+#include "sheet/screen/pagefill.h"
 #include "sheet/screen/pageowner.h"
 #include "sheet/screen/programvalues.h"
 #include "sheet/screen/sheetseams.h"
@@ -41,20 +43,6 @@ QString listText(const MeinFrm &w, const QString &name)
 }
 
 QLabel *flagLabel(const MeinFrm &w, const QString &name) { return w.control<QLabel>(name); }
-
-QString joinedIllness(SickFrm *sick)
-{
-    QString text = sick->傷病名()->currentText();
-    for (const QString &more : {sick->control<QLineEdit>(QStringLiteral("傷病名その他"))->text().trimmed(),
-                                sick->control<QLineEdit>(QStringLiteral("傷病名付記"))->text().trimmed()}) {
-        if (more.isEmpty())
-            continue;
-        if (!text.isEmpty())
-            text += QStringLiteral("、");
-        text += more;
-    }
-    return text;
-}
 
 std::optional<QDate> firstVisitDate(SickFrm *sick)
 {
@@ -91,18 +79,19 @@ void pageSwitch(MeinFrm &w, SheetPage *from, int target)
     default:
         break;
     }
-    const MsgResult answer = MessageService::show(
-        QStringLiteral("印刷前に、この患者データを保存しますか？\r\n\r\n"
-                       "[はい]で保存、[いいえ]で保存しない、[キャンセル]で印刷中止します。"),
-        QStringLiteral("保存"), MsgIcon::Question, MsgButtons::YesNoCancel, 1, from);
-    if (answer == MsgResult::Cancel)
+    switch (askSaveBeforePrint(w, from)) {
+    case PrintChoice::Print:
+        pages.switchTo(from, SheetWindow::Print);
         return;
-    if (answer == MsgResult::Yes && SaveSheet(w) == -1) {
+    case PrintChoice::SaveFailed:
+        // The save has shown the failing field's page; the calendar page runs
+        // its activation again.
         if (auto *calendar = qobject_cast<TechniqueFrm *>(from))
             calendar->activate();
         return;
+    case PrintChoice::Cancelled:
+        return;
     }
-    pages.switchTo(from, SheetWindow::Print);
 }
 
 } // namespace
@@ -126,26 +115,6 @@ QList<NamedPlace> readNamedPlaces(Database &work)
     while (st.step())
         places.append({int(st.integer(0)), st.text(1), st.text(2), st.real(3)});
     return places;
-}
-
-std::optional<std::array<StoredDay, 31>> readStoredDays(Database &month, const QString &patientId)
-{
-    Statement st = month.prepare(QStringLiteral("SELECT * FROM [Q_受療者票（施術・往療順）] WHERE [患者ID]=?"));
-    st.bind(1, patientId);
-    if (!st.step())
-        return std::nullopt;
-    std::array<StoredDay, 31> days;
-    for (int d = 1; d <= 31; ++d) {
-        const QString n = QString::number(d);
-        StoredDay &day = days[size_t(d - 1)];
-        day.施術 = int(st.integer(QStringLiteral("施術") + n));
-        day.施術B = int(st.integer(QStringLiteral("施術B") + n));
-        day.温罨 = int(st.integer(QStringLiteral("温罨") + n));
-        day.前患家名 = st.text(QStringLiteral("前患家名") + n);
-        day.同一算定 = int(st.integer(QStringLiteral("同一算定") + n));
-        day.往療順 = int(st.integer(QStringLiteral("往療順") + n));
-    }
-    return days;
 }
 
 // ---------------------------------------------------------------- host
@@ -189,7 +158,7 @@ void prepareCalendarPage(MeinFrm &window)
     t->label(QStringLiteral("施術別"))->setText(acupuncture ? QStringLiteral("（鍼灸）") : QStringLiteral("（ﾏｯｻｰｼﾞ）"));
     t->label(QStringLiteral("マ部位数1"))->setText(regions1);
     t->label(QStringLiteral("マ部位数2"))->setText(regions2);
-    t->label(QStringLiteral("傷病名"))->setText(joinedIllness(window.pages().sick()));
+    t->label(QStringLiteral("傷病名"))->setText(joinedIllnessNames(window));
 
     const int days = t->dayCount();
     QStringList remembered;
@@ -363,7 +332,7 @@ void loadCalendarStage(MeinFrm &window, const QString &patientId)
     const bool visits = ticked(window, QStringLiteral("Opt_往療あり"));
     const QString regions1 = listText(window, QStringLiteral("マッサージ部位数"));
     const QString regions2 = listText(window, QStringLiteral("マッサージ部位数2"));
-    const std::optional<std::array<StoredDay, 31>> stored = readStoredDays(window.monthDb(), patientId);
+    const std::optional<StoredMonth> stored = readStoredDays(window.monthDb(), patientId);
     for (int i = 0; stored && i < days; ++i) {
         const StoredDay &s = (*stored)[size_t(i)];
         if (s.施術 < 1 && s.施術B != 1)

@@ -30,20 +30,6 @@ struct NamedPlace
 };
 QList<NamedPlace> readNamedPlaces(Database &work);
 
-// One stored day of a sheet's calendar (Null numbers read 0).
-struct StoredDay
-{
-    int 施術 = 0;
-    int 施術B = 0;
-    int 温罨 = 0;
-    QString 前患家名;
-    int 同一算定 = 0;
-    int 往療順 = 0;
-};
-// Days 1-31 of the patient's calendar; nullopt when the sheet lacks either
-// calendar row.
-std::optional<std::array<StoredDay, 31>> readStoredDays(Database &month, const QString &patientId);
-
 // What the main window's calendar page is built with.
 TechniqueHost techniqueHost(MeinFrm &window);
 

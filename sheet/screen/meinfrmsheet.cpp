@@ -345,15 +345,8 @@ void MeinFrm::printCommand()
         return;
     if (!writeBackVisitRows())
         return;
-    const MsgResult answer = MessageService::show(
-        QStringLiteral("印刷前に、この患者データを保存しますか？\r\n\r\n"
-                       "[はい]で保存、[いいえ]で保存しない、[キャンセル]で印刷中止します。"),
-        QStringLiteral("保存"), MsgIcon::Question, MsgButtons::YesNoCancel, 1, this);
-    if (answer == MsgResult::Cancel)
-        return;
-    if (answer == MsgResult::Yes && SaveSheet(*this) == -1)
-        return;
-    m_pages->show(SheetWindow::Print);
+    if (askSaveBeforePrint(*this, this) == PrintChoice::Print)
+        m_pages->show(SheetWindow::Print);
 }
 
 void MeinFrm::saveCommand()

@@ -60,6 +60,19 @@ int SaveSheet(MeinFrm &window)
 
 void setSaveSheet(SaveSheetFunction function) { saveFunction() = std::move(function); }
 
+PrintChoice askSaveBeforePrint(MeinFrm &window, QWidget *asker)
+{
+    const MsgResult answer = MessageService::show(
+        QStringLiteral("印刷前に、この患者データを保存しますか？\r\n\r\n"
+                       "[はい]で保存、[いいえ]で保存しない、[キャンセル]で印刷中止します。"),
+        QStringLiteral("保存"), MsgIcon::Question, MsgButtons::YesNoCancel, 1, asker);
+    if (answer == MsgResult::Cancel)
+        return PrintChoice::Cancelled;
+    if (answer == MsgResult::Yes && SaveSheet(window) == -1)
+        return PrintChoice::SaveFailed;
+    return PrintChoice::Print;
+}
+
 QString saveNotAvailableText() { return QStringLiteral("受療者票の保存は、まだできません。"); }
 
 void PrepareTechniqueForm(MeinFrm &window) { runPrepare(0, window); }

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class QWidget;
+
 // The entry points of the sheet program that the pages, the save and the print
 // window fill in. Each has a default that does the least its callers need; a
 // later part of the program (or a test) replaces it with set...().
@@ -19,6 +21,12 @@ int SaveSheet(MeinFrm &window);
 using SaveSheetFunction = std::function<int(MeinFrm &)>;
 void setSaveSheet(SaveSheetFunction function); // an empty function restores the default
 QString saveNotAvailableText();                // "受療者票の保存は、まだできません。"
+
+// The question before printing, asked by the main window and by the pages
+// (title "保存", Yes/No/Cancel, question icon, over `asker`). Yes runs
+// SaveSheet. Says whether the print window is to be shown.
+enum class PrintChoice { Print, Cancelled, SaveFailed };
+PrintChoice askSaveBeforePrint(MeinFrm &window, QWidget *asker);
 
 // Brings a page up to date with the main window before it is shown. Defaults:
 // the calendar page's own preparation (calendarpage.h) and those of the

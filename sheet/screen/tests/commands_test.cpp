@@ -3,6 +3,7 @@
 #include "sheet/pages/insurancefrm.h"
 #include "sheet/pages/printfrm.h"
 #include "sheet/pages/sickfrm.h"
+#include "sheet/pages/techniquefrm.h"
 #include "sheet/screen/pageowner.h"
 #include "sheet/screen/sheetseams.h"
 #include "sheet/screen/tests/screenfixture.h"
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QPlainTextEdit>
+#include <QTest>
 
 namespace kb::sheet {
 namespace {
@@ -96,6 +98,43 @@ TEST_F(SheetCommands, PagesOpenInPlaceOfTheWindowAndComeBack)
     EXPECT_TRUE(pages.insurance()->isVisible());
     pages.insurance()->Cmd_受療者票()->click();
     EXPECT_TRUE(env.window().isVisible());
+}
+
+TEST_F(SheetCommands, PagesSwitchAmongThemselves)
+{
+    PageOwner &pages = env.window().pages();
+    env.click(QStringLiteral("Cmd_施術"));
+    TechniqueFrm *calendar = pages.technique();
+    ASSERT_TRUE(calendar->isVisible());
+    // Shift+F7 from the calendar: the illness page, its focus on the symptom.
+    QTest::keyClick(calendar->転帰(), Qt::Key_F7, Qt::ShiftModifier);
+    SickFrm *sick = pages.sick();
+    EXPECT_TRUE(sick->isVisible());
+    EXPECT_FALSE(calendar->isVisible());
+    EXPECT_EQ(sick->focusWidget(), sick->主要症状());
+    QTest::keyClick(sick->主要症状(), Qt::Key_Escape);
+    EXPECT_EQ(sick->focusWidget(), sick->傷病名());
+    // Its own key and a key with Ctrl do nothing.
+    QTest::keyClick(sick->主要症状(), Qt::Key_F7, Qt::ShiftModifier);
+    QTest::keyClick(sick->主要症状(), Qt::Key_F8, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_TRUE(sick->isVisible());
+    EXPECT_FALSE(pages.isLoaded(SheetWindow::Insurance) && pages.insurance()->isVisible());
+
+    QTest::keyClick(sick->主要症状(), Qt::Key_F8, Qt::ShiftModifier);
+    InsuranceFrm *card = pages.insurance();
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_FALSE(sick->isVisible());
+    QTest::keyClick(card->保険者番号(), Qt::Key_Escape);
+    EXPECT_EQ(card->focusWidget(), card->control<QWidget>(QStringLiteral("被保険者証記号")));
+
+    sick->傷病名()->setEditText(QString());
+    card->pageButton(PageSick)->click();
+    EXPECT_TRUE(sick->isVisible());
+    EXPECT_EQ(sick->focusWidget(), sick->傷病名());
+    sick->pageButton(PageTechnique)->click();
+    EXPECT_TRUE(calendar->isVisible());
+    EXPECT_FALSE(sick->isVisible());
+    EXPECT_FALSE(env.window().isVisible());
 }
 
 TEST_F(SheetCommands, SaveThroughTheSeam)
