@@ -484,6 +484,91 @@ int importPostalCsv(kb::Database &db, const QString &path, QString *error)
     return int(rows.size());
 }
 
+namespace {
+
+// Runs the given SQL files on a scratch in-memory database and reads the
+// definitions back from the engine, so that the declarations are exactly what
+// the files create.
+kb::Database scratchDatabase(const QStringList &files)
+{
+    kb::Database db;
+    db.open(QStringLiteral(":memory:"), std::nullopt, kb::Database::OpenMode::ReadWriteCreate);
+    for (const QString &file : files)
+        runFile(db, file);
+    return db;
+}
+
+QList<TableDeclaration> readTableDeclarations(const QString &file)
+{
+    kb::Database db = scratchDatabase({file});
+    QList<TableDeclaration> tables;
+    kb::Statement st = db.prepare(QStringLiteral(
+        "SELECT name, sql FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid"));
+    while (st.step())
+        tables.append({st.text(0), {}, st.text(1)});
+    for (TableDeclaration &t : tables) {
+        kb::Statement info = db.prepare(QStringLiteral("PRAGMA table_info(%1)").arg(kb::quoteIdentifier(t.table)));
+        while (info.step())
+            t.columns.append({info.text(1), info.text(2), info.isNull(4) ? QString() : info.text(4)});
+    }
+    return tables;
+}
+
+} // namespace
+
+QString ColumnDeclaration::declaration() const
+{
+    QString text = QStringLiteral("[%1]").arg(name);
+    if (!type.isEmpty())
+        text += u' ' + type;
+    if (!defaultValue.isEmpty())
+        text += QStringLiteral(" DEFAULT ") + defaultValue;
+    return text;
+}
+
+const QList<TableDeclaration> &monthTableDeclarations()
+{
+    static const QList<TableDeclaration> tables = readTableDeclarations(QStringLiteral("month_tables.sql"));
+    return tables;
+}
+
+const QList<TableDeclaration> &formStyleTableDeclarations()
+{
+    static const QList<TableDeclaration> tables = readTableDeclarations(QStringLiteral("formstyle.sql"));
+    return tables;
+}
+
+const TableDeclaration *monthTableDeclaration(const QString &table)
+{
+    for (const TableDeclaration &t : monthTableDeclarations()) {
+        if (t.table == table)
+            return &t;
+    }
+    return nullptr;
+}
+
+const QList<ViewDefinition> &monthViewDefinitions()
+{
+    static const QList<ViewDefinition> views = [] {
+        kb::Database db = scratchDatabase({QStringLiteral("month_tables.sql"), QStringLiteral("month_views.sql")});
+        QList<ViewDefinition> list;
+        kb::Statement st = db.prepare(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='view' ORDER BY rowid"));
+        while (st.step())
+            list.append({st.text(0), st.text(1)});
+        return list;
+    }();
+    return views;
+}
+
+QString monthViewSql(const QString &name)
+{
+    for (const ViewDefinition &v : monthViewDefinitions()) {
+        if (v.name == name)
+            return v.createSql;
+    }
+    throw kb::DbError(QStringLiteral("no view %1 in today's set").arg(name));
+}
+
 const QList<TableColumns> &monthTableColumns()
 {
     static const QList<TableColumns> tables = {

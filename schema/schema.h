@@ -104,6 +104,42 @@ const QList<TableColumns> &workTableColumns(); // the tables of work_tables.sql 
 const QList<TableColumns> &formStyleTableColumns();
 const QList<TableColumns> &postalTableColumns();
 
+// The declaration of every table as its SQL file creates it: the columns in
+// stored order with their declared type and default, and the CREATE TABLE text.
+// The updater's layout check compares a database with these and rebuilds or
+// completes a table from them.
+struct ColumnDeclaration
+{
+    QString name;
+    QString type;         // "INTEGER", "CURRENCY", ...; empty when none is declared
+    QString defaultValue; // the DEFAULT as written in SQL ("0", "''"); empty when none
+    // The column as ALTER TABLE … ADD COLUMN takes it: name, type and default.
+    QString declaration() const;
+};
+struct TableDeclaration
+{
+    QString table;
+    QList<ColumnDeclaration> columns;
+    QString createSql; // "CREATE TABLE [name] (...)" exactly as the SQL file has it
+};
+const QList<TableDeclaration> &monthTableDeclarations();
+const QList<TableDeclaration> &formStyleTableDeclarations();
+// One table's declaration; nullptr for a name that is no table of the month database.
+const TableDeclaration *monthTableDeclaration(const QString &table);
+
+// The views of the month database in file order, each with its whole
+// "CREATE VIEW ... AS SELECT ..." text: the one place every view is written,
+// whether by createMonthDatabase or by an update.
+struct ViewDefinition
+{
+    QString name;
+    QString createSql;
+};
+const QList<ViewDefinition> &monthViewDefinitions();
+// One view's CREATE text; throws kb::DbError for a name that is no view of
+// today's set (a migration naming a view that does not exist is a fault).
+QString monthViewSql(const QString &name);
+
 // The text of one SQL file of schema/sql/ ("month_tables.sql"); empty when
 // the file is not part of this build.
 QString sqlText(const QString &fileName);

@@ -33,10 +33,16 @@ else
   echo "Using the installation in $install"
   # The work-database template of this build (new work tables and views).
   "$build/bin/kerbora-setup" --refresh-work "$install"
-  # Newer programs and templates from this build; the month data is left alone.
-  find "$build/bin" -maxdepth 1 -type f -perm -u+x -exec cp -p {} "$install/Exe/" \;
+  # Newer programs and templates from this build; the updater runs from an
+  # update folder and stays out of Exe/.
+  find "$build/bin" -maxdepth 1 -type f -perm -u+x ! -name 'ケルボラ改版' -exec cp -p {} "$install/Exe/" \;
   mkdir -p "$install/Reports"
   cp -R "$stage"/. "$install/Reports/"
+  # The month databases and 様式設定.mdb follow this build's tables and views
+  # (each database in one transaction; a failure leaves that one as it was).
+  if ! "$build/bin/ケルボラ改版" --databases "$install"; then
+    echo "The databases of $install could not all be brought to this build's layout (see above)." >&2
+  fi
 fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then

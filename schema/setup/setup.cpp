@@ -112,11 +112,14 @@ void copyTree(const QString &from, const QString &to)
 }
 
 // Copies the executables found directly in `from` (built programs) into `to`.
+// The updater is left out: it runs from an update folder, beside its System/.
 void copyPrograms(const QString &from, const QString &to)
 {
     const QFileInfoList files = QDir(from).entryInfoList(QDir::Files | QDir::Executable);
-    for (const QFileInfo &info : files)
-        copyFile(info.absoluteFilePath(), to + u'/' + info.fileName());
+    for (const QFileInfo &info : files) {
+        if (info.fileName() != QString::fromUtf8(UpdaterProgramName))
+            copyFile(info.absoluteFilePath(), to + u'/' + info.fileName());
+    }
 }
 
 void createPlainDatabase(const QString &path, void (*create)(kb::Database &))

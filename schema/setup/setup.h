@@ -13,6 +13,8 @@ namespace kb::setup {
 // The release a fresh installation is at (バージョン.ini [SYSTEM] VERSION).
 inline constexpr char InstalledVersion[] = "20250501";
 inline constexpr char EditionWord[] = "MISAKINO";
+// The updater's program file: never copied into Exe/ (--programs).
+inline constexpr char UpdaterProgramName[] = "ケルボラ改版";
 
 struct Options
 {

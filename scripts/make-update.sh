@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Lays out an update folder from this build:
+#   OUT/ケルボラ改版                    the updater (run it from OUT)
+#   OUT/System/Exe/                     the programs, ZWork.mdb rebuilt from today's
+#                                       definitions and バージョン.ini
+#   OUT/System/Reports/, .../データ/    the report templates
+# It never carries 環境設定.INI, 印字位置.INI, 様式設定.mdb or 郵便番号.mdb: those
+# are the practice's settings and data.
+set -euo pipefail
+if [ $# -ne 1 ]; then
+  echo "usage: $0 OUT" >&2
+  exit 1
+fi
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+out=${1%/}
+if [ -e "$out" ] && [ -n "$(ls -A "$out" 2>/dev/null)" ]; then
+  echo "$out exists and is not empty" >&2
+  exit 1
+fi
+
+bash "$root/scripts/build.sh" kb_programs
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+# The work-database template and the version file as a fresh installation has them.
+"$build/bin/kerbora-setup" --no-register --month "$(date +%Y%m)" "$scratch/install" >/dev/null
+
+mkdir -p "$out/System/Exe" "$out/System/Reports/データ"
+cp -p "$build/bin/ケルボラ改版" "$out/"
+find "$build/bin" -maxdepth 1 -type f -perm -u+x ! -name 'ケルボラ改版' ! -name 'kerbora-setup' \
+  -exec cp -p {} "$out/System/Exe/" \;
+cp "$scratch/install/Exe/ZWork.mdb" "$scratch/install/Exe/バージョン.ini" "$out/System/Exe/"
+
+shopt -s nullglob
+for dir in "$root"/*/templates; do
+  cp -R "$dir"/. "$out/System/Reports/"
+done
+shopt -u nullglob
+mkdir -p "$out/System/Reports/データ"
+echo "Update folder: $out (start $out/ケルボラ改版)"

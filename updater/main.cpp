@@ -1,0 +1,37 @@
+#include "updater/mein_frm.h"
+#include "updater/updaterun.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cstdio>
+#include <cstring>
+
+// ケルボラ改版 starts from the folder that holds the update (System/ beside it).
+// "ケルボラ改版 --databases FOLDER" runs only the database part on the
+// installation FOLDER, without a window or questions (the run command uses it
+// on a reused demo installation).
+int main(int argc, char *argv[])
+{
+    if (argc == 3 && std::strcmp(argv[1], "--databases") == 0) {
+        QCoreApplication app(argc, argv);
+        QString folder = QDir::cleanPath(QString::fromLocal8Bit(argv[2]));
+        const int version = kb::updater::readInstalledVersion(folder);
+        kb::updater::DatabaseHooks hooks;
+        hooks.status = [](const QString &text) { std::printf("%s\n", qPrintable(text)); };
+        kb::updater::DatabaseOutcome outcome = kb::updater::migrateMonthDatabases(folder, version, hooks);
+        if (outcome.ok)
+            outcome = kb::updater::updateFormStyleDatabase(folder);
+        if (!outcome.ok) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(outcome.failedPath), qPrintable(outcome.message));
+            return 2;
+        }
+        return 0;
+    }
+    QApplication app(argc, argv);
+    kb::updater::MEIN_Frm window(QCoreApplication::applicationDirPath());
+    if (!window.start())
+        return 0;
+    return app.exec();
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/windowregistry.h"
+#include "updater/updaterun.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QPushButton;
+class QStatusBar;
+
+namespace kb::updater {
+
+// The updater's window "ケルボラ 更新プログラム": kept on top, without minimize
+// and maximize buttons. The run itself is runUpdate(); the window starts it
+// from 更新開始 and shows its progress.
+class MEIN_Frm : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static const QString Caption;
+
+    // updaterFolder: the folder that holds the update (System/ beside the program).
+    explicit MEIN_Frm(const QString &updaterFolder, QWidget *parent = nullptr);
+    ~MEIN_Frm() override;
+
+    // The start-up: false when it ended the program (its box has been shown).
+    bool start();
+
+    QString installFolder() const { return m_installFolder; }
+    RunOutcome lastOutcome() const { return m_lastOutcome; }
+    // How long a run waits for the launcher to end (tests shorten it).
+    void setLauncherWait(int ms) { m_launcherWaitMs = ms; }
+    void setHooks(const DatabaseHooks &hooks) { m_hooks = hooks; }
+
+private:
+    void buildWindow();
+    void showStatus(const QString &text);
+    void startRun();
+    void endProgram();
+
+    QString m_updaterFolder;
+    QString m_installFolder;
+    WindowRegistry m_registry;
+    std::unique_ptr<Voice> m_voice;
+    QPushButton *m_start = nullptr;
+    QPushButton *m_exit = nullptr;
+    QStatusBar *m_status = nullptr;
+    RunOutcome m_lastOutcome = RunOutcome::Cancelled;
+    int m_launcherWaitMs = 10000;
+    DatabaseHooks m_hooks;
+};
+
+} // namespace kb::updater

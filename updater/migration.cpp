@@ -1,0 +1,121 @@
+#include "updater/migration.h"
+
+#include "schema/schema.h"
+
+#include <sqlcipher/sqlite3.h>
+
+namespace kb::updater {
+
+MigrationFailure::MigrationFailure(const QString &message, ErrorMode mode)
+    : std::runtime_error(message.toStdString()), m_message(message), m_mode(mode)
+{
+}
+
+bool isStatementLevelError(int code)
+{
+    switch (code) {
+    case SQLITE_ERROR:      // no such table, column or view; duplicate column; syntax
+    case SQLITE_CONSTRAINT: // a key, NOT NULL or a trigger's RAISE(ABORT)
+    case SQLITE_MISMATCH:
+    case SQLITE_RANGE:
+    case SQLITE_TOOBIG:
+        return true;
+    default:
+        return false;
+    }
+}
+
+MigrationContext::MigrationContext(kb::Database &db, const QDate &month) : m_db(db), m_month(month)
+{
+}
+
+void MigrationContext::requireTransaction()
+{
+    // The engine ends the transaction by itself after some errors (disk full):
+    // a statement after that would run and commit alone.
+    if (!m_db.inTransaction())
+        throw MigrationFailure(m_db.engineMessage(), ErrorMode::RunHandler);
+}
+
+bool MigrationContext::failed(ErrorMode mode, const kb::DbError &e)
+{
+    if (mode == ErrorMode::PassOver) {
+        if (isStatementLevelError(e.code()) && m_db.inTransaction())
+            return false;
+        throw MigrationFailure(e.message(), ErrorMode::RunHandler);
+    }
+    if (!m_db.inTransaction())
+        throw MigrationFailure(e.message(), ErrorMode::RunHandler);
+    throw MigrationFailure(e.message(), mode);
+}
+
+void MigrationContext::replaceView(const QString &name, ErrorMode createMode)
+{
+    passOver(QStringLiteral("DROP VIEW %1").arg(kb::quoteIdentifier(name)));
+    exec(createMode, kb::schema::monthViewSql(name));
+}
+
+bool MigrationContext::hasColumn(const QString &table, const QString &column)
+{
+    return m_db.columnNames(table).contains(column);
+}
+
+namespace {
+
+void addColumnAsToday(MigrationContext &c, const QString &table, const QString &column)
+{
+    const kb::schema::TableDeclaration *t = kb::schema::monthTableDeclaration(table);
+    for (const kb::schema::ColumnDeclaration &col : t ? t->columns : QList<kb::schema::ColumnDeclaration>()) {
+        if (col.name == column) {
+            c.passOver(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(kb::quoteIdentifier(table), col.declaration()));
+            return;
+        }
+    }
+    throw MigrationFailure(QStringLiteral("no column %1.%2 in today's layout").arg(table, column), ErrorMode::RunHandler);
+}
+
+} // namespace
+
+void MigrateBefore20241003(MigrationContext &c)
+{
+    c.passOver(QStringLiteral("DELETE FROM [M_続柄] WHERE ([続柄ｺｰﾄﾞ]=?)"), 7);
+    c.passOver(QStringLiteral("INSERT INTO [M_続柄] VALUES (?, ?)"), 7, QStringLiteral("家族"));
+    c.replaceView(QStringLiteral("Q_集計表（施術）"), ErrorMode::PassOver);
+}
+
+void MigrateAlways(MigrationContext &c)
+{
+    addColumnAsToday(c, QStringLiteral("E_受療者票"), QStringLiteral("福祉施術所名FLG"));
+    c.passOver(QStringLiteral("UPDATE [E_受療者票] SET [福祉施術所名FLG]=? WHERE ([福祉施術所名FLG] IS NULL)"), 0);
+    c.replaceView(QStringLiteral("Q_一括出力（レセプト）"), ErrorMode::PassOver);
+}
+
+const QList<MigrationStep> &migrationTable()
+{
+    static const QList<MigrationStep> table = {
+        {20190501, QStringLiteral("MigrateBefore20190501"), nullptr},
+        {20190701, QStringLiteral("MigrateBefore20190701"), nullptr},
+        {20191001, QStringLiteral("MigrateBefore20191001"), nullptr},
+        {20201201, QStringLiteral("MigrateBefore20201201"), nullptr},
+        {20210301, QStringLiteral("MigrateBefore20210301"), nullptr},
+        {20210701, QStringLiteral("MigrateBefore20210701"), nullptr},
+        {20220601, QStringLiteral("MigrateBefore20220601"), nullptr},
+        {20221001, QStringLiteral("MigrateBefore20221001"), nullptr},
+        {20241001, QStringLiteral("MigrateBefore20241001"), nullptr},
+        {20241003, QStringLiteral("MigrateBefore20241003"), &MigrateBefore20241003},
+        {0, QStringLiteral("MigrateAlways"), &MigrateAlways},
+    };
+    return table;
+}
+
+QList<MigrationStep> migrationsDue(int installedVersion)
+{
+    QList<MigrationStep> due;
+    for (const MigrationStep &step : migrationTable()) {
+        if (step.threshold == 0 || installedVersion < step.threshold)
+            due.append(step);
+    }
+    return due;
+}
+
+} // namespace kb::updater

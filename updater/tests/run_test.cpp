@@ -1,0 +1,368 @@
+// The run of the updater on fixture installations: the version rules, the
+// migrations recorded per database, one transaction per month database, the
+// INI defaults, the form-style flag and the installation of the files.
+
+#include "common/monthdb.h"
+#include "platform/messageservice.h"
+#include "platform/profileini.h"
+#include "schema/schema.h"
+#include "testsupport/testsupport.h"
+#include "updater/tests/dump.h"
+#include "updater/updaterun.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <map>
+#include <vector>
+
+namespace kb::updater {
+namespace {
+
+using test::logicalDump;
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << qPrintable(path);
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString iniValue(const QString &file, const QString &section, const QString &key)
+{
+    QString value;
+    kb::ini::getProfileString(section, key, QStringLiteral("<missing>"), value, 64, file);
+    return value;
+}
+
+// An installation of three months (2024/08 to 2024/10) and an update folder
+// that carries one program, the version file and a template in each Reports folder.
+class UpdaterRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(install.isValid()) << qPrintable(install.error());
+        install.addMonth(QDate(2024, 8, 1));
+        install.addMonth(QDate(2024, 9, 1));
+        MessageService::reset();
+        MessageService::setScripted(true);
+        const QString system = update.path() + QStringLiteral("/System");
+        writeFile(system + QStringLiteral("/Exe/E_受療者票"), "new program");
+        QFile::setPermissions(system + QStringLiteral("/Exe/E_受療者票"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        writeFile(system + QStringLiteral("/Exe/バージョン.ini"),
+                  "[SYSTEM]\nVERSION=20250501\nPREFECTURE=MISAKINO\n");
+        writeFile(system + QStringLiteral("/Reports/請求書.rpt"), "report");
+        writeFile(system + QStringLiteral("/Reports/データ/データ.rpt"), "data report");
+    }
+    void TearDown() override { MessageService::reset(); }
+
+    QStringList months() const
+    {
+        return {install.monthDbPath(QDate(2024, 8, 1)), install.monthDbPath(QDate(2024, 9, 1)), install.monthDbPath()};
+    }
+
+    RunSettings settings()
+    {
+        RunSettings s;
+        s.installFolder = install.root();
+        s.updaterFolder = update.path();
+        s.launcherWaitMs = 0;
+        s.hooks.beforeMigration = [this](kb::Database &, const QString &path, const QString &name) {
+            ran[path] << name;
+        };
+        s.hooks.status = [this](const QString &text) { statuses << text; };
+        return s;
+    }
+
+    void setVersion(const QString &value)
+    {
+        ASSERT_TRUE(kb::ini::writeProfileString(QStringLiteral("SYSTEM"), QStringLiteral("VERSION"), value,
+                                                install.versionIniPath()));
+    }
+
+    // Answers every box with OK and returns the run's outcome.
+    RunOutcome runWithOk()
+    {
+        MessageService::setResponder([](const MessageRequest &) { return MsgResult::Ok; });
+        return runUpdate(settings());
+    }
+
+    QStringList titlesShown() const
+    {
+        QStringList titles;
+        for (const MessageRequest &r : MessageService::shown())
+            titles << r.title;
+        return titles;
+    }
+
+    kb::test::TestInstall install{QDate(2024, 10, 1)};
+    QTemporaryDir update;
+    std::map<QString, QStringList> ran;
+    QStringList statuses;
+};
+
+TEST_F(UpdaterRunTest, InstalledVersionDecidesTheMigrations)
+{
+    struct Case
+    {
+        const char *key; // nullptr: the key is removed
+        int version;
+        QStringList due;
+    };
+    const QStringList all = {
+        "MigrateBefore20190501", "MigrateBefore20190701", "MigrateBefore20191001", "MigrateBefore20201201",
+        "MigrateBefore20210301", "MigrateBefore20210701", "MigrateBefore20220601", "MigrateBefore20221001",
+        "MigrateBefore20241001", "MigrateBefore20241003", "MigrateAlways"};
+    const std::vector<Case> cases = {
+        {nullptr, 0, all},
+        {"NG", 0, all},
+        {"abc", 0, all},
+        {"20221001", 20221001, {"MigrateBefore20241001", "MigrateBefore20241003", "MigrateAlways"}},
+        {"20241003", 20241003, {"MigrateAlways"}},
+        {"20250501", 20250501, {"MigrateAlways"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key ? c.key : "missing");
+        if (c.key) {
+            setVersion(QString::fromLatin1(c.key));
+        } else {
+            writeFile(install.versionIniPath(), "[SYSTEM]\nPREFECTURE=MISAKINO\n");
+        }
+        EXPECT_EQ(readInstalledVersion(install.root()), c.version);
+        QStringList due;
+        for (const MigrationStep &step : migrationsDue(c.version))
+            due << step.name;
+        EXPECT_EQ(due, c.due);
+    }
+}
+
+TEST_F(UpdaterRunTest, AVersionFileNamedInOtherCaseIsTheSameFile)
+{
+    QFile::rename(install.versionIniPath(), install.exeFolder() + QStringLiteral("/バージョン.INI"));
+    EXPECT_EQ(readInstalledVersion(install.root()), 20250501);
+    EXPECT_TRUE(editionAccepted(install.root()));
+}
+
+TEST_F(UpdaterRunTest, UpToDateInstallationIsWarnedAndCancelStopsBeforeAnything)
+{
+    const QString before = logicalDump(install.monthDbPath());
+    MessageService::queueAnswer(MsgResult::Ok);     // 更新開始
+    MessageService::queueAnswer(MsgResult::Cancel); // 更新確認
+    EXPECT_EQ(runUpdate(settings()), RunOutcome::Cancelled);
+    const MessageRequest warning = MessageService::lastShown();
+    EXPECT_EQ(warning.title, QStringLiteral("更新確認"));
+    EXPECT_EQ(warning.icon, MsgIcon::Exclamation);
+    EXPECT_EQ(warning.text, QStringLiteral("このコンピュータは、既にバージョンアップされています。\r\n"
+                                           "（現在のバージョンは、Ver.250501です）\r\n\r\n"
+                                           "再度、更新プログラム (Ver.250501) を実行しますか？\r\n"
+                                           "注意：ユーザー登録した値が、初期設定に戻ります。"));
+    EXPECT_TRUE(ran.empty());
+    EXPECT_EQ(logicalDump(install.monthDbPath()), before);
+    EXPECT_EQ(readFile(install.exeFolder() + QStringLiteral("/E_受療者票")), QByteArray());
+}
+
+TEST_F(UpdaterRunTest, CompletedRunMigratesEveryMonthAndInstallsTheFiles)
+{
+    setVersion(QStringLiteral("20241003"));
+    EXPECT_EQ(runWithOk(), RunOutcome::Completed);
+    EXPECT_EQ(titlesShown(), (QStringList{QStringLiteral("更新開始"), QStringLiteral("更新プログラム完了")}));
+    ASSERT_EQ(ran.size(), 3u);
+    for (const QString &path : months())
+        EXPECT_EQ(ran[path], QStringList{QStringLiteral("MigrateAlways")}) << qPrintable(path);
+    // The months in name order, then the three folders.
+    ASSERT_GE(statuses.size(), 6);
+    EXPECT_TRUE(statuses[0].contains(QStringLiteral("202408")));
+    EXPECT_TRUE(statuses[2].contains(QStringLiteral("202410")));
+    EXPECT_EQ(statuses[3], QStringLiteral("※※　Exeプログラム コピー中　※※"));
+    EXPECT_EQ(statuses.last(), QString());
+
+    EXPECT_EQ(readFile(install.exeFolder() + QStringLiteral("/E_受療者票")), QByteArray("new program"));
+    EXPECT_TRUE(QFileInfo(install.exeFolder() + QStringLiteral("/E_受療者票")).permissions() & QFile::ExeOwner);
+    EXPECT_EQ(readFile(install.reportsFolder() + QStringLiteral("/データ/データ.rpt")), QByteArray("data report"));
+    EXPECT_EQ(readInstalledVersion(install.root()), 20250501);
+    // The practice's own files stay.
+    EXPECT_TRUE(QFileInfo::exists(install.envIniPath()));
+    EXPECT_TRUE(QFileInfo::exists(install.formStyleDbPath()));
+}
+
+TEST_F(UpdaterRunTest, MissingInstallFolderEndsTheProgram)
+{
+    RunSettings s = settings();
+    s.installFolder = install.root() + QStringLiteral("/nowhere");
+    MessageService::setResponder([](const MessageRequest &) { return MsgResult::Ok; });
+    EXPECT_EQ(runUpdate(s), RunOutcome::NotRunnable);
+    EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("更新プログラム実行不可"));
+    EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("ケルボラ 更新プログラムを 実行出来ません。\r\n"
+                                                               "ケルボラシステムが正常に動作するか確認して下さい。"));
+}
+
+TEST_F(UpdaterRunTest, TwoRunsEqualOneAndUserFlagsSurvive)
+{
+    {
+        kb::Database db = install.openMonth();
+        db.exec(QStringLiteral("INSERT INTO [E_受療者票] ([患者ID], [福祉施術所名FLG]) VALUES ('1', 1), ('2', NULL), ('3', 0)"));
+    }
+    ASSERT_EQ(runWithOk(), RunOutcome::Completed);
+    const QString once = logicalDump(install.monthDbPath());
+    ASSERT_EQ(runWithOk(), RunOutcome::Completed);
+    EXPECT_EQ(logicalDump(install.monthDbPath()), once);
+    kb::Database db = install.openMonth();
+    EXPECT_EQ(kb::test::column(db, QStringLiteral("SELECT [福祉施術所名FLG] FROM [E_受療者票] ORDER BY [患者ID]")),
+              (QStringList{"1", "0", "0"}));
+}
+
+TEST_F(UpdaterRunTest, MarginDefaultsFillOnlyMissingKeys)
+{
+    const QString ini = install.marginIniPath();
+    writeFile(ini, "[保険請求端数処理]\nDAY=0\n[期末繰越]\nPRINT=1\n");
+    writeMarginDefaults(install.root());
+    EXPECT_EQ(iniValue(ini, "保険請求端数処理", "DAY"), "0");
+    EXPECT_EQ(iniValue(ini, "保険請求端数処理", "MONTH"), "<missing>");
+    EXPECT_EQ(iniValue(ini, "期末繰越", "PRINT"), "1");
+    EXPECT_EQ(iniValue(ini, "まる福施術所名", "PRINT"), "0");
+    EXPECT_EQ(iniValue(ini, "申請者名", "PRINT"), "<missing>");
+
+    writeFile(ini, "[保険請求端数処理]\nMONTH=3\n[期末繰越]\nPRINT=NG\n");
+    writeMarginDefaults(install.root());
+    EXPECT_EQ(iniValue(ini, "保険請求端数処理", "DAY"), "2");
+    EXPECT_EQ(iniValue(ini, "保険請求端数処理", "MONTH"), "1");
+    EXPECT_EQ(iniValue(ini, "期末繰越", "PRINT"), "0");
+    EXPECT_TRUE(MessageService::shown().isEmpty());
+}
+
+TEST_F(UpdaterRunTest, FormStyleFlagIsSet)
+{
+    {
+        kb::Database db;
+        db.open(install.formStyleDbPath());
+        db.exec(QStringLiteral("UPDATE [M_様式設定] SET [ﾚｾﾌﾟﾄ様式]=0"));
+    }
+    ASSERT_EQ(runWithOk(), RunOutcome::Completed);
+    kb::Database db;
+    db.open(install.formStyleDbPath());
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT [ﾚｾﾌﾟﾄ様式] FROM [M_様式設定]"))->toInt(), 1);
+}
+
+TEST_F(UpdaterRunTest, CopyReplacesReadOnlyAndCaseDifferentFilesAndKeepsExtras)
+{
+    const QString exe = install.exeFolder();
+    writeFile(exe + QStringLiteral("/E_受療者票"), "old program");
+    QFile::setPermissions(exe + QStringLiteral("/E_受療者票"), QFile::ReadOwner | QFile::ExeOwner);
+    QFile::rename(install.versionIniPath(), exe + QStringLiteral("/バージョン.INI"));
+    writeFile(exe + QStringLiteral("/X_会計帳"), "theirs");
+
+    QString error;
+    ASSERT_TRUE(copyUpdateFiles(update.path(), install.root(), {}, &error)) << qPrintable(error);
+    EXPECT_EQ(readFile(exe + QStringLiteral("/E_受療者票")), QByteArray("new program"));
+    EXPECT_TRUE(QFileInfo(exe + QStringLiteral("/E_受療者票")).permissions() & QFile::WriteOwner);
+    QStringList versions;
+    for (const QString &name : QDir(exe).entryList(QDir::Files)) {
+        if (name.compare(QStringLiteral("バージョン.ini"), Qt::CaseInsensitive) == 0)
+            versions << name;
+    }
+    EXPECT_EQ(versions, QStringList{QStringLiteral("バージョン.ini")});
+    EXPECT_EQ(readFile(exe + QStringLiteral("/X_会計帳")), QByteArray("theirs"));
+    EXPECT_TRUE(QFileInfo::exists(exe + QStringLiteral("/環境設定.INI")));
+}
+
+TEST_F(UpdaterRunTest, CopyFailureStopsTheRunAndKeepsTheInstalledFile)
+{
+    // A folder in the place of a file: the rename over it fails.
+    QDir().mkpath(install.reportsFolder() + QStringLiteral("/請求書.rpt"));
+    EXPECT_EQ(runWithOk(), RunOutcome::Stopped);
+    EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("エラー"));
+    EXPECT_TRUE(MessageService::lastShown().text.startsWith(
+        QStringLiteral("エラーが発生しました。システム更新を中断します。\r\n【エラー内容】")));
+    EXPECT_TRUE(QFileInfo(install.reportsFolder() + QStringLiteral("/請求書.rpt")).isDir());
+    EXPECT_EQ(ran.size(), 3u); // the databases were migrated before
+}
+
+// Months A, B and C: B fails in the layout check after MigrateAlways changed it.
+TEST_F(UpdaterRunTest, FailingMonthIsRolledBackAndStopsTheRun)
+{
+    const QStringList paths = months();
+    {
+        kb::Database b;
+        b.open(paths[1], kb::databasePassword());
+        b.exec(QStringLiteral("INSERT INTO [E_受療者票] ([患者ID], [福祉施術所名FLG]) VALUES ('1', NULL)"));
+        b.execScript(QStringLiteral("ALTER TABLE [M_管理] ADD COLUMN [余計] INTEGER"));
+        kb::Database a;
+        a.open(paths[0], kb::databasePassword());
+        a.exec(QStringLiteral("INSERT INTO [E_受療者票] ([患者ID], [福祉施術所名FLG]) VALUES ('1', NULL)"));
+    }
+    QFile::remove(install.marginIniPath());
+    const QString dumpB = logicalDump(paths[1]);
+    const QString dumpC = logicalDump(paths[2]);
+
+    EXPECT_EQ(runWithOk(), RunOutcome::Stopped);
+    const MessageRequest box = MessageService::lastShown();
+    EXPECT_EQ(box.title, QStringLiteral("エラー"));
+    EXPECT_EQ(box.icon, MsgIcon::Exclamation);
+    EXPECT_TRUE(box.text.contains(QStringLiteral("M_管理"))) << qPrintable(box.text);
+    EXPECT_TRUE(box.text.contains(QStringLiteral("余計")));
+
+    kb::Database a;
+    a.open(paths[0], kb::databasePassword());
+    EXPECT_EQ(a.scalar(QStringLiteral("SELECT [福祉施術所名FLG] FROM [E_受療者票]"))->toInt(), 0);
+    EXPECT_EQ(logicalDump(paths[1]), dumpB);
+    EXPECT_EQ(logicalDump(paths[2]), dumpC);
+    EXPECT_FALSE(ran.count(paths[2]));
+    EXPECT_FALSE(QFileInfo::exists(install.marginIniPath()));
+    EXPECT_FALSE(QFileInfo::exists(install.exeFolder() + QStringLiteral("/E_受療者票")));
+}
+
+TEST_F(UpdaterRunTest, DiskFullInsideAMigrationLeavesTheDatabaseAsItWas)
+{
+    const QString path = install.monthDbPath();
+    {
+        kb::Database db = install.openMonth();
+        db.exec(QStringLiteral("INSERT INTO [E_受療者票] ([患者ID], [福祉施術所名FLG]) VALUES ('1', NULL)"));
+        // The claim view must be written anew, on pages the file does not have.
+        db.execScript(QStringLiteral("DROP VIEW [Q_一括出力（レセプト）]; VACUUM;"));
+    }
+    const QString before = logicalDump(path);
+    RunSettings s = settings();
+    s.hooks.beforeMigration = [&](kb::Database &db, const QString &p, const QString &name) {
+        if (p == path && name == QLatin1String("MigrateAlways")) {
+            const qint64 pages = db.scalar(QStringLiteral("PRAGMA page_count"))->toLongLong();
+            db.scalar(QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
+        }
+    };
+    MessageService::setResponder([](const MessageRequest &) { return MsgResult::Ok; });
+    EXPECT_EQ(runUpdate(s), RunOutcome::Stopped);
+    EXPECT_TRUE(MessageService::lastShown().text.contains(QStringLiteral("full"))) << qPrintable(MessageService::lastShown().text);
+    EXPECT_EQ(logicalDump(path), before);
+}
+
+TEST_F(UpdaterRunTest, WrongPasswordStopsTheRunAndWritesNothing)
+{
+    const QString first = months().first();
+    QFile::remove(first);
+    {
+        kb::Database other;
+        other.open(first, QStringLiteral("another key"), kb::Database::OpenMode::ReadWriteCreate);
+        kb::schema::createMonthDatabase(other, QDate(2024, 8, 1));
+    }
+    const QString dumpC = logicalDump(install.monthDbPath());
+    QFile::remove(install.marginIniPath());
+    EXPECT_EQ(runWithOk(), RunOutcome::Stopped);
+    EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("エラー"));
+    EXPECT_EQ(logicalDump(install.monthDbPath()), dumpC);
+    EXPECT_FALSE(QFileInfo::exists(install.marginIniPath()));
+}
+
+} // namespace
+} // namespace kb::updater

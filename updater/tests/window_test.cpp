@@ -1,0 +1,140 @@
+// The updater's window: its start-up (install folder, single instance, voice
+// guide, edition check, the launcher's quit request, focus) and a run from
+// 更新開始.
+
+#include "common/apppaths.h"
+#include "platform/profileini.h"
+#include "platform/windowregistry.h"
+#include "testsupport/programenv.h"
+#include "testsupport/testsupport.h"
+#include "updater/mein_frm.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace kb::updater {
+namespace {
+
+// Records every call of the voice guide.
+class RecordingVoice : public Voice
+{
+public:
+    explicit RecordingVoice(QStringList *calls) : m_calls(calls) {}
+    void Cancel() override { *m_calls << QStringLiteral("Cancel"); }
+    void Go(const QString &phrases) override { *m_calls << QStringLiteral("Go:") + phrases; }
+    void BusyWait() override { *m_calls << QStringLiteral("BusyWait"); }
+
+private:
+    QStringList *m_calls;
+};
+
+class UpdaterWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(install.isValid()) << qPrintable(install.error()); }
+    void TearDown() override { setVoiceFactory({}); }
+
+    void setEdition(const char *word)
+    {
+        if (word)
+            ASSERT_TRUE(kb::ini::writeProfileString(QStringLiteral("SYSTEM"), QStringLiteral("PREFECTURE"),
+                                                    QString::fromUtf8(word), install.versionIniPath()));
+        else
+            ASSERT_TRUE(kb::ini::writeProfileString(QStringLiteral("SYSTEM"), QStringLiteral("PREFECTURE"),
+                                                    QStringLiteral("NG"), install.versionIniPath()));
+    }
+
+    MEIN_Frm *start()
+    {
+        MEIN_Frm *w = kb::test::startWindow(windows, update.path());
+        if (w)
+            w->setLauncherWait(0);
+        return w;
+    }
+
+    kb::test::TestInstall install{QDate(2024, 10, 1)};
+    QTemporaryDir update;
+    kb::test::ScriptedProgram program;
+    std::vector<std::unique_ptr<MEIN_Frm>> windows;
+};
+
+TEST_F(UpdaterWindowTest, EditionWordDecidesTheStart)
+{
+    struct Case
+    {
+        const char *word;
+        bool starts;
+    };
+    for (const Case &c : {Case{nullptr, true}, Case{"NG", true}, Case{"MISAKINO", true}, Case{"misakino", false},
+                          Case{"OTHER", false}}) {
+        SCOPED_TRACE(c.word ? c.word : "missing");
+        setEdition(c.word);
+        MessageService::clearShown();
+        const int exitsBefore = program.fatalExits;
+        MEIN_Frm *w = start();
+        EXPECT_EQ(w != nullptr, c.starts);
+        if (c.starts) {
+            EXPECT_TRUE(MessageService::shown().isEmpty());
+            EXPECT_EQ(kb::test::focusName(), QStringLiteral("Cmd_開始"));
+            EXPECT_EQ(w->installFolder(), install.root());
+        } else {
+            EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("このシステムは、岬野版ではありません。確認してください。"));
+            EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("バージョン不正"));
+            EXPECT_EQ(MessageService::lastShown().icon, MsgIcon::Critical);
+            EXPECT_EQ(program.fatalExits, exitsBefore + 1);
+        }
+        windows.clear();
+    }
+}
+
+TEST_F(UpdaterWindowTest, WindowIsKeptOnTopWithoutMinimizeOrMaximize)
+{
+    MEIN_Frm *w = start();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("ケルボラ 更新プログラム"));
+    EXPECT_TRUE(w->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
+}
+
+TEST_F(UpdaterWindowTest, SecondInstanceIsRefused)
+{
+    WindowRegistry other;
+    ASSERT_TRUE(other.announce(install.root(), MEIN_Frm::Caption));
+    EXPECT_EQ(start(), nullptr);
+    EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("ケルボラ 更新プログラムは、既に開かれています。"));
+    EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("ロードエラー"));
+    EXPECT_EQ(program.fatalExits, 1);
+}
+
+TEST_F(UpdaterWindowTest, LauncherReceivesTheQuitRequestAndTheVoiceSpeaks)
+{
+    QStringList calls;
+    setVoiceFactory([&calls] { return std::make_unique<RecordingVoice>(&calls); });
+    WindowRegistry launcher;
+    ASSERT_TRUE(launcher.announce(install.root(), QStringLiteral("ケルボラ")));
+    QSignalSpy quit(&launcher, &WindowRegistry::quitRequested);
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(quit.count() == 1 || quit.wait(2000));
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("Cancel"),
+                                  QStringLiteral("Go:ケルボラ更新プログラムを開始しました") + QChar(0x00FE)
+                                      + QStringLiteral("Enterキーを押して　更新を開始して下さい"),
+                                  QStringLiteral("BusyWait")}));
+}
+
+TEST_F(UpdaterWindowTest, CancelledRunLeavesTheWindowIdle)
+{
+    MEIN_Frm *w = start();
+    ASSERT_TRUE(w);
+    MessageService::queueAnswer(MsgResult::Cancel);
+    w->findChild<QPushButton *>(QStringLiteral("Cmd_開始"))->click();
+    EXPECT_EQ(w->lastOutcome(), RunOutcome::Cancelled);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("ケルボラ 更新プログラムを開始しますが、よろしいですか？"));
+}
+
+} // namespace
+} // namespace kb::updater

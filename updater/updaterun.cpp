@@ -1,0 +1,365 @@
+#include "updater/updaterun.h"
+
+#include "common/monthdb.h"
+#include "platform/messageservice.h"
+#include "platform/profileini.h"
+#include "platform/windowregistry.h"
+#include "schema/schema.h"
+#include "schema/setup/setup.h"
+#include "updater/layoutcheck.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QThread>
+
+namespace kb::updater {
+
+namespace {
+
+const QString ErrorTitle = QStringLiteral("エラー");
+
+VoiceFactory &voiceFactory()
+{
+    static VoiceFactory factory;
+    return factory;
+}
+
+QString exeFolder(const QString &installFolder)
+{
+    return installFolder + QStringLiteral("/Exe");
+}
+
+QString readProfile(const QString &section, const QString &key, int size, const QString &file)
+{
+    QString value;
+    kb::ini::getProfileString(section, key, QStringLiteral("NG"), value, size, file);
+    return value;
+}
+
+void showFailure(const QString &message, QWidget *parent)
+{
+    MessageService::show(QStringLiteral("エラーが発生しました。システム更新を中断します。\r\n【エラー内容】") + message,
+                         ErrorTitle, MsgIcon::Exclamation, MsgButtons::Ok, 1, parent);
+}
+
+DatabaseOutcome failure(const QString &path, const QString &message, ErrorMode mode = ErrorMode::RunHandler)
+{
+    DatabaseOutcome outcome;
+    outcome.ok = false;
+    outcome.mode = mode;
+    outcome.message = message;
+    outcome.failedPath = path;
+    return outcome;
+}
+
+// Runs the work on one database; a failure becomes the outcome (the
+// transaction the work holds is rolled back as it unwinds).
+template<typename Work>
+DatabaseOutcome guarded(const QString &path, Work &&work)
+{
+    try {
+        work();
+    } catch (const MigrationFailure &e) {
+        return failure(path, e.message(), e.mode());
+    } catch (const kb::DbError &e) {
+        return failure(path, e.message());
+    }
+    return {};
+}
+
+void waitForLauncher(const QString &installFolder, int waitMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (WindowRegistry::isRunning(installFolder, QString::fromUtf16(LauncherCaption)) && timer.elapsed() < waitMs) {
+        QCoreApplication::processEvents();
+        QThread::msleep(100);
+    }
+}
+
+} // namespace
+
+int updateVersion()
+{
+    return QByteArray(kb::setup::InstalledVersion).toInt();
+}
+
+void speak(Voice *voice, const QStringList &phrases)
+{
+    if (!voice)
+        return;
+    voice->Cancel();
+    voice->Go(phrases.join(QChar(0x00FE)));
+    voice->BusyWait();
+}
+
+void setVoiceFactory(VoiceFactory factory)
+{
+    voiceFactory() = std::move(factory);
+}
+
+std::unique_ptr<Voice> createVoice()
+{
+    return voiceFactory() ? voiceFactory()() : nullptr;
+}
+
+QString fileInFolder(const QString &folder, const QString &name)
+{
+    const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString &entry : entries) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return folder + u'/' + entry;
+    }
+    return folder + u'/' + name;
+}
+
+int parseInstalledVersion(const QString &text)
+{
+    if (text == QLatin1String("NG"))
+        return 0;
+    qsizetype digits = 0;
+    while (digits < text.size() && text.at(digits) >= u'0' && text.at(digits) <= u'9')
+        ++digits;
+    return digits == 0 ? 0 : text.left(digits).toInt();
+}
+
+int readInstalledVersion(const QString &installFolder)
+{
+    const QString ini = fileInFolder(exeFolder(installFolder), QStringLiteral("バージョン.ini"));
+    return parseInstalledVersion(readProfile(QStringLiteral("SYSTEM"), QStringLiteral("VERSION"), 10, ini));
+}
+
+bool editionAccepted(const QString &installFolder)
+{
+    const QString ini = fileInFolder(exeFolder(installFolder), QStringLiteral("バージョン.ini"));
+    const QString word = readProfile(QStringLiteral("SYSTEM"), QStringLiteral("PREFECTURE"), 10, ini);
+    return word.startsWith(QLatin1String("NG")) || word == QLatin1String(kb::setup::EditionWord);
+}
+
+DatabaseOutcome migrateMonthDatabase(const QString &path, int installedVersion, const DatabaseHooks &hooks)
+{
+    return guarded(path, [&] {
+        kb::Database db;
+        db.open(path, kb::databasePassword(), kb::Database::OpenMode::ReadWrite);
+        QDate month;
+        {
+            kb::Statement monthRow = db.prepare(QStringLiteral("SELECT [月度] FROM [M_管理]"));
+            if (!monthRow.step())
+                throw MigrationFailure(QStringLiteral("管理マスタ（M_管理）に行がありません。"), ErrorMode::RunHandler);
+            month = monthRow.date(0);
+        }
+        if (!month.isValid())
+            throw MigrationFailure(QStringLiteral("管理マスタ（M_管理）の月度が日付ではありません。"), ErrorMode::RunHandler);
+
+        kb::Transaction tx(db);
+        MigrationContext context(db, month);
+        for (const MigrationStep &step : migrationsDue(installedVersion)) {
+            if (hooks.beforeMigration)
+                hooks.beforeMigration(db, path, step.name);
+            if (!step.run)
+                throw MigrationFailure(QStringLiteral("この更新プログラムは、%1 の移行をまだ行えません。").arg(step.name),
+                                       ErrorMode::RunHandler);
+            step.run(context);
+        }
+        checkLayout(db, kb::schema::monthTableDeclarations(), kb::schema::monthViewDefinitions());
+        validateViews(db, kb::schema::monthViewDefinitions());
+        if (!db.inTransaction())
+            throw MigrationFailure(db.engineMessage(), ErrorMode::RunHandler);
+        tx.commit();
+    });
+}
+
+DatabaseOutcome migrateMonthDatabases(const QString &installFolder, int installedVersion, const DatabaseHooks &hooks)
+{
+    const QString data = installFolder + QStringLiteral("/Data");
+    QDir dir(data);
+    if (!dir.exists() || !dir.isReadable())
+        return failure(data, QStringLiteral("フォルダ %1 を読めません。").arg(data));
+    const QString fileName = QString::fromUtf16(kb::schema::MonthDatabaseFileName);
+    for (const QString &folder : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString path = data + u'/' + folder + u'/' + fileName;
+        if (!QFileInfo(path).isFile())
+            continue;
+        if (hooks.status)
+            hooks.status(QStringLiteral("※※　データベース 更新中(%1)　※※").arg(QDir::toNativeSeparators(data + u'/' + folder)));
+        DatabaseOutcome outcome = migrateMonthDatabase(path, installedVersion, hooks);
+        if (!outcome.ok)
+            return outcome;
+    }
+    return {};
+}
+
+DatabaseOutcome updateFormStyleDatabase(const QString &installFolder)
+{
+    const QString path = fileInFolder(exeFolder(installFolder), QString::fromUtf16(kb::schema::FormStyleDatabaseFileName));
+    return guarded(path, [&] {
+        kb::Database db;
+        db.open(path, std::nullopt, kb::Database::OpenMode::ReadWrite);
+        kb::Transaction tx(db);
+        checkLayout(db, kb::schema::formStyleTableDeclarations(), {});
+        db.exec(QStringLiteral("UPDATE [M_様式設定] SET [ﾚｾﾌﾟﾄ様式]=?"), 1);
+        tx.commit();
+    });
+}
+
+void writeMarginDefaults(const QString &installFolder, QWidget *parent)
+{
+    const QString ini = fileInFolder(exeFolder(installFolder), QStringLiteral("印字位置.INI"));
+    auto missing = [&ini](const QString &section, const QString &key) {
+        return readProfile(section, key, 5, ini).startsWith(QLatin1String("NG"));
+    };
+    auto write = [&ini, parent](const QString &section, const QString &key, const QString &value) {
+        if (!kb::ini::writeProfileString(section, key, value, ini))
+            MessageService::show(QStringLiteral("INIファイル初期化に失敗しました。"), QStringLiteral("初期化失敗"),
+                                 MsgIcon::Critical, MsgButtons::Ok, 1, parent);
+    };
+    if (missing(QStringLiteral("保険請求端数処理"), QStringLiteral("DAY"))) {
+        write(QStringLiteral("保険請求端数処理"), QStringLiteral("DAY"), QStringLiteral("2"));
+        write(QStringLiteral("保険請求端数処理"), QStringLiteral("MONTH"), QStringLiteral("1"));
+    }
+    for (const QString &section : {QStringLiteral("期末繰越"), QStringLiteral("まる福施術所名")}) {
+        if (missing(section, QStringLiteral("PRINT")))
+            write(section, QStringLiteral("PRINT"), QStringLiteral("0"));
+    }
+}
+
+bool installFile(const QString &source, const QString &targetFolder, QString *error)
+{
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    const QFileInfo info(source);
+    const QString target = targetFolder + u'/' + info.fileName();
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("%1: %2").arg(source, in.errorString()));
+    QSaveFile out(target);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(QStringLiteral("%1: %2").arg(target, out.errorString()));
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+            return fail(QStringLiteral("%1: %2").arg(source, in.errorString()));
+        if (out.write(chunk) != chunk.size())
+            return fail(QStringLiteral("%1: %2").arg(target, out.errorString()));
+    }
+    if (!out.commit())
+        return fail(QStringLiteral("%1: %2").arg(target, out.errorString()));
+    QFile::setPermissions(target, info.permissions() | QFile::ReadOwner | QFile::WriteOwner);
+    // The same file under a name that differs in case only: one remains.
+    for (const QString &entry : QDir(targetFolder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (entry != info.fileName() && entry.compare(info.fileName(), Qt::CaseInsensitive) == 0
+            && !QFile::remove(targetFolder + u'/' + entry))
+            return fail(QStringLiteral("%1: cannot remove the old file").arg(targetFolder + u'/' + entry));
+    }
+    return true;
+}
+
+bool copyUpdateFiles(const QString &updaterFolder, const QString &installFolder,
+                     const std::function<void(const QString &)> &status, QString *error)
+{
+    struct Pair
+    {
+        QString status, source, target;
+    };
+    const QString system = updaterFolder + QStringLiteral("/System/");
+    const Pair pairs[] = {
+        {QStringLiteral("※※　Exeプログラム コピー中　※※"), system + QStringLiteral("Exe"), installFolder + QStringLiteral("/Exe")},
+        {QStringLiteral("※※　Reportsプログラム コピー中　※※"), system + QStringLiteral("Reports"),
+         installFolder + QStringLiteral("/Reports")},
+        {QStringLiteral("※※　Reports/Dataプログラム コピー中　※※"), system + QStringLiteral("Reports/データ"),
+         installFolder + QStringLiteral("/Reports/データ")},
+    };
+    for (const Pair &p : pairs) {
+        if (status)
+            status(p.status);
+        const QDir source(p.source);
+        if (!source.exists()) {
+            if (error)
+                *error = QStringLiteral("フォルダ %1 がありません。").arg(p.source);
+            return false;
+        }
+        if (!QDir().mkpath(p.target)) {
+            if (error)
+                *error = QStringLiteral("フォルダ %1 を作れません。").arg(p.target);
+            return false;
+        }
+        for (const QString &file : source.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+            if (!installFile(p.source + u'/' + file, p.target, error))
+                return false;
+        }
+    }
+    return true;
+}
+
+RunOutcome runUpdate(const RunSettings &s)
+{
+    auto status = [&s](const QString &text) {
+        if (s.hooks.status)
+            s.hooks.status(text);
+    };
+    if (MessageService::show(QStringLiteral("ケルボラ 更新プログラムを開始しますが、よろしいですか？"),
+                             QStringLiteral("更新開始"), MsgIcon::Question, MsgButtons::OkCancel, 1, s.parent)
+        != MsgResult::Ok)
+        return RunOutcome::Cancelled;
+
+    if (s.installFolder.isEmpty() || !QFileInfo(s.installFolder).isDir()) {
+        MessageService::show(QStringLiteral("ケルボラ 更新プログラムを 実行出来ません。\r\n"
+                                            "ケルボラシステムが正常に動作するか確認して下さい。"),
+                             QStringLiteral("更新プログラム実行不可"), MsgIcon::Information, MsgButtons::Ok, 1, s.parent);
+        return RunOutcome::NotRunnable;
+    }
+
+    const int installed = readInstalledVersion(s.installFolder);
+    if (installed >= updateVersion()) {
+        const QString lines = QStringList{
+            QStringLiteral("このコンピュータは、既にバージョンアップされています。"),
+            QStringLiteral("（現在のバージョンは、Ver.%1です）").arg(QString::number(installed).mid(2, 6)),
+            QString(),
+            QStringLiteral("再度、更新プログラム (Ver.250501) を実行しますか？"),
+            QStringLiteral("注意：ユーザー登録した値が、初期設定に戻ります。"),
+        }.join(QStringLiteral("\r\n"));
+        if (MessageService::show(lines, QStringLiteral("更新確認"), MsgIcon::Exclamation, MsgButtons::OkCancel, 1, s.parent)
+            != MsgResult::Ok)
+            return RunOutcome::Cancelled;
+    }
+
+    speak(s.voice, {QStringLiteral("ケルボラ更新プログラムを実行しています"), QStringLiteral("終了まで　しばらくお待ちください")});
+    waitForLauncher(s.installFolder, s.launcherWaitMs);
+
+    for (const auto &part : {std::function<DatabaseOutcome()>([&] {
+                                 return migrateMonthDatabases(s.installFolder, installed, s.hooks);
+                             }),
+                             std::function<DatabaseOutcome()>([&] {
+                                 writeMarginDefaults(s.installFolder, s.parent);
+                                 return updateFormStyleDatabase(s.installFolder);
+                             })}) {
+        const DatabaseOutcome outcome = part();
+        if (!outcome.ok) {
+            status(QString());
+            showFailure(outcome.message, s.parent);
+            return outcome.mode == ErrorMode::StopAndEnd ? RunOutcome::Ended : RunOutcome::Stopped;
+        }
+    }
+
+    speak(s.voice, {QStringLiteral("ファイルコピーを実行しています"), QStringLiteral("終了まで　もう暫くお待ちください")});
+    QString error;
+    if (!copyUpdateFiles(s.updaterFolder, s.installFolder, status, &error)) {
+        status(QString());
+        showFailure(error, s.parent);
+        return RunOutcome::Stopped;
+    }
+    status(QString());
+    MessageService::show(QStringLiteral("ケルボラ 更新プログラムが　完了しました。"), QStringLiteral("更新プログラム完了"),
+                         MsgIcon::Information, MsgButtons::Ok, 1, s.parent);
+    return RunOutcome::Completed;
+}
+
+} // namespace kb::updater
