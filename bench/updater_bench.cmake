@@ -1,1 +1,1 @@
-kb_add_benchmark(updater_bench SOURCES updater_bench.cpp DEPS kb_updater kb_testsupport)
+kb_add_benchmark(updater_bench SOURCES updater_bench.cpp DEPS kb_updater_testfixtures kb_updater kb_testsupport)

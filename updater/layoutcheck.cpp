@@ -23,21 +23,6 @@ QString createUnderName(const kb::schema::TableDeclaration &t, const QString &na
     return QStringLiteral("CREATE TABLE %1 %2").arg(kb::quoteIdentifier(name), t.createSql.mid(open));
 }
 
-void rebuild(kb::Database &db, const kb::schema::TableDeclaration &t)
-{
-    const QString temporary = QStringLiteral("kb_rebuild_") + t.table;
-    QStringList quoted;
-    for (const QString &c : columnNames(t))
-        quoted << kb::quoteIdentifier(c);
-    const QString list = quoted.join(QStringLiteral(", "));
-    db.execScript(createUnderName(t, temporary));
-    db.execScript(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ORDER BY rowid")
-                      .arg(kb::quoteIdentifier(temporary), list, kb::quoteIdentifier(t.table)));
-    db.execScript(QStringLiteral("DROP TABLE %1").arg(kb::quoteIdentifier(t.table)));
-    db.execScript(QStringLiteral("ALTER TABLE %1 RENAME TO %2")
-                      .arg(kb::quoteIdentifier(temporary), kb::quoteIdentifier(t.table)));
-}
-
 } // namespace
 
 LayoutReport checkLayout(kb::Database &db, const QList<kb::schema::TableDeclaration> &tables,
@@ -66,7 +51,7 @@ LayoutReport checkLayout(kb::Database &db, const QList<kb::schema::TableDeclarat
             present << c.name;
         }
         if (present != wanted) {
-            rebuild(db, t);
+            rebuildTable(db, t);
             report.rebuiltTables << t.table;
         }
     }
@@ -87,6 +72,24 @@ LayoutReport checkLayout(kb::Database &db, const QList<kb::schema::TableDeclarat
         }
     }
     return report;
+}
+
+void rebuildTable(kb::Database &db, const kb::schema::TableDeclaration &t)
+{
+    const QString temporary = QStringLiteral("kb_rebuild_") + t.table;
+    const QStringList present = db.columnNames(t.table);
+    QStringList quoted;
+    for (const QString &c : columnNames(t)) {
+        if (present.contains(c))
+            quoted << kb::quoteIdentifier(c);
+    }
+    const QString list = quoted.join(QStringLiteral(", "));
+    db.execScript(createUnderName(t, temporary));
+    db.execScript(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ORDER BY rowid")
+                      .arg(kb::quoteIdentifier(temporary), list, kb::quoteIdentifier(t.table)));
+    db.execScript(QStringLiteral("DROP TABLE %1").arg(kb::quoteIdentifier(t.table)));
+    db.execScript(QStringLiteral("ALTER TABLE %1 RENAME TO %2")
+                      .arg(kb::quoteIdentifier(temporary), kb::quoteIdentifier(t.table)));
 }
 
 void validateViews(kb::Database &db, const QList<kb::schema::ViewDefinition> &views)

@@ -29,6 +29,12 @@ struct LayoutReport
 LayoutReport checkLayout(kb::Database &db, const QList<kb::schema::TableDeclaration> &tables,
                          const QList<kb::schema::ViewDefinition> &views);
 
+// Rebuilds one table to its declaration on the open transaction: created
+// under a new name, the columns it shares with the old one copied by name in
+// rowid order, the old one dropped, the new one renamed. Columns the
+// declaration lacks are left behind, with the old table's keys and indexes.
+void rebuildTable(kb::Database &db, const kb::schema::TableDeclaration &table);
+
 // Prepares "SELECT * FROM [view] LIMIT 0" for every view: a view that names a
 // missing table or column fails here (kb::DbError), not later in a reader.
 void validateViews(kb::Database &db, const QList<kb::schema::ViewDefinition> &views);

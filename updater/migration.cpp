@@ -60,21 +60,28 @@ bool MigrationContext::hasColumn(const QString &table, const QString &column)
     return m_db.columnNames(table).contains(column);
 }
 
-namespace {
+void MigrationContext::undoStep()
+{
+    if (!m_db.inTransaction())
+        return;
+    try {
+        m_db.execScript(QStringLiteral("ROLLBACK TO kb_step; RELEASE kb_step"));
+    } catch (const kb::DbError &) {
+        // The transaction itself is gone: failed() reports it.
+    }
+}
 
-void addColumnAsToday(MigrationContext &c, const QString &table, const QString &column)
+void MigrationContext::addColumnAsToday(const QString &table, const QString &column)
 {
     const kb::schema::TableDeclaration *t = kb::schema::monthTableDeclaration(table);
     for (const kb::schema::ColumnDeclaration &col : t ? t->columns : QList<kb::schema::ColumnDeclaration>()) {
         if (col.name == column) {
-            c.passOver(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(kb::quoteIdentifier(table), col.declaration()));
+            passOver(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(kb::quoteIdentifier(table), col.declaration()));
             return;
         }
     }
     throw MigrationFailure(QStringLiteral("no column %1.%2 in today's layout").arg(table, column), ErrorMode::RunHandler);
 }
-
-} // namespace
 
 void MigrateBefore20241003(MigrationContext &c)
 {
@@ -85,7 +92,7 @@ void MigrateBefore20241003(MigrationContext &c)
 
 void MigrateAlways(MigrationContext &c)
 {
-    addColumnAsToday(c, QStringLiteral("E_受療者票"), QStringLiteral("福祉施術所名FLG"));
+    c.addColumnAsToday(QStringLiteral("E_受療者票"), QStringLiteral("福祉施術所名FLG"));
     c.passOver(QStringLiteral("UPDATE [E_受療者票] SET [福祉施術所名FLG]=? WHERE ([福祉施術所名FLG] IS NULL)"), 0);
     c.replaceView(QStringLiteral("Q_一括出力（レセプト）"), ErrorMode::PassOver);
 }
@@ -93,15 +100,15 @@ void MigrateAlways(MigrationContext &c)
 const QList<MigrationStep> &migrationTable()
 {
     static const QList<MigrationStep> table = {
-        {20190501, QStringLiteral("MigrateBefore20190501"), nullptr},
-        {20190701, QStringLiteral("MigrateBefore20190701"), nullptr},
-        {20191001, QStringLiteral("MigrateBefore20191001"), nullptr},
-        {20201201, QStringLiteral("MigrateBefore20201201"), nullptr},
-        {20210301, QStringLiteral("MigrateBefore20210301"), nullptr},
-        {20210701, QStringLiteral("MigrateBefore20210701"), nullptr},
-        {20220601, QStringLiteral("MigrateBefore20220601"), nullptr},
-        {20221001, QStringLiteral("MigrateBefore20221001"), nullptr},
-        {20241001, QStringLiteral("MigrateBefore20241001"), nullptr},
+        {20190501, QStringLiteral("MigrateBefore20190501"), &MigrateBefore20190501},
+        {20190701, QStringLiteral("MigrateBefore20190701"), &MigrateBefore20190701},
+        {20191001, QStringLiteral("MigrateBefore20191001"), &MigrateBefore20191001},
+        {20201201, QStringLiteral("MigrateBefore20201201"), &MigrateBefore20201201},
+        {20210301, QStringLiteral("MigrateBefore20210301"), &MigrateBefore20210301},
+        {20210701, QStringLiteral("MigrateBefore20210701"), &MigrateBefore20210701},
+        {20220601, QStringLiteral("MigrateBefore20220601"), &MigrateBefore20220601},
+        {20221001, QStringLiteral("MigrateBefore20221001"), &MigrateBefore20221001},
+        {20241001, QStringLiteral("MigrateBefore20241001"), &MigrateBefore20241001},
         {20241003, QStringLiteral("MigrateBefore20241003"), &MigrateBefore20241003},
         {0, QStringLiteral("MigrateAlways"), &MigrateAlways},
     };

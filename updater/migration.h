@@ -76,18 +76,31 @@ public:
     }
 
     // Runs `step` (a read with its own statements, a loop) under the mode, with
-    // the same rules as exec(): a DbError thrown inside is treated as one failed statement.
+    // the same rules as exec(): a DbError thrown inside is treated as one
+    // failed statement, and under PassOver whatever the step changed before it
+    // failed is undone with it (a savepoint).
     template<typename Step>
     bool run(ErrorMode mode, Step &&step)
     {
         try {
-            step();
-            requireTransaction();
-            return true;
+            m_db.execScript(QStringLiteral("SAVEPOINT kb_step"));
         } catch (const kb::DbError &e) {
             return failed(mode, e);
         }
+        try {
+            step();
+            requireTransaction();
+            m_db.execScript(QStringLiteral("RELEASE kb_step"));
+            return true;
+        } catch (const kb::DbError &e) {
+            undoStep();
+            return failed(mode, e);
+        }
     }
+
+    // ALTER TABLE … ADD COLUMN with the column's declaration of today's layout
+    // (type and default), passed over when the column exists.
+    void addColumnAsToday(const QString &table, const QString &column);
 
     // "DROP VIEW" passed over, then today's text of the view under `createMode`.
     void replaceView(const QString &name, ErrorMode createMode);
@@ -98,6 +111,7 @@ public:
 private:
     bool failed(ErrorMode mode, const kb::DbError &e);
     void requireTransaction();
+    void undoStep();
 
     kb::Database &m_db;
     QDate m_month;
@@ -123,6 +137,15 @@ const QList<MigrationStep> &migrationTable();
 QList<MigrationStep> migrationsDue(int installedVersion);
 
 // The migrations themselves (one function per row of the table).
+void MigrateBefore20190501(MigrationContext &context);
+void MigrateBefore20190701(MigrationContext &context);
+void MigrateBefore20191001(MigrationContext &context);
+void MigrateBefore20201201(MigrationContext &context);
+void MigrateBefore20210301(MigrationContext &context);
+void MigrateBefore20210701(MigrationContext &context);
+void MigrateBefore20220601(MigrationContext &context);
+void MigrateBefore20221001(MigrationContext &context);
+void MigrateBefore20241001(MigrationContext &context);
 void MigrateBefore20241003(MigrationContext &context);
 void MigrateAlways(MigrationContext &context);
 
