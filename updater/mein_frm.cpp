@@ -6,6 +6,7 @@
 #include "platform/messageservice.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -153,7 +154,9 @@ void MEIN_Frm::startRun()
     settings.launcherWaitMs = m_launcherWaitMs;
     settings.hooks = m_hooks;
     settings.hooks.status = [this](const QString &text) { showStatus(text); };
+    m_running = true;
     m_lastOutcome = runUpdate(settings);
+    m_running = false;
     m_start->setEnabled(true);
     m_exit->setEnabled(true);
     switch (m_lastOutcome) {
@@ -167,6 +170,14 @@ void MEIN_Frm::startRun()
         endProgram();
         break;
     }
+}
+
+void MEIN_Frm::closeEvent(QCloseEvent *event)
+{
+    if (m_running)
+        event->ignore();
+    else
+        QWidget::closeEvent(event);
 }
 
 void MEIN_Frm::endProgram()

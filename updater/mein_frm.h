@@ -35,6 +35,10 @@ public:
     void setLauncherWait(int ms) { m_launcherWaitMs = ms; }
     void setHooks(const DatabaseHooks &hooks) { m_hooks = hooks; }
 
+protected:
+    // While a run is in progress the window takes no commands, closing included.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void buildWindow();
     void showStatus(const QString &text);
@@ -50,6 +54,7 @@ private:
     QStatusBar *m_status = nullptr;
     RunOutcome m_lastOutcome = RunOutcome::Cancelled;
     int m_launcherWaitMs = 10000;
+    bool m_running = false;
     DatabaseHooks m_hooks;
 };
 

@@ -136,5 +136,20 @@ TEST_F(UpdaterWindowTest, CancelledRunLeavesTheWindowIdle)
     EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("ケルボラ 更新プログラムを開始しますが、よろしいですか？"));
 }
 
+// A close while the run waits on its question is refused; the window stays.
+TEST_F(UpdaterWindowTest, WindowCannotBeClosedDuringARun)
+{
+    MEIN_Frm *w = start();
+    ASSERT_TRUE(w);
+    bool closedDuringRun = true;
+    MessageService::setResponder([&](const MessageRequest &) {
+        closedDuringRun = w->close();
+        return MsgResult::Cancel;
+    });
+    w->findChild<QPushButton *>(QStringLiteral("Cmd_開始"))->click();
+    EXPECT_FALSE(closedDuringRun);
+    EXPECT_TRUE(w->isVisible());
+}
+
 } // namespace
 } // namespace kb::updater
