@@ -1,16 +1,20 @@
 // The insurance-card page and its body chart, over a month and a work database.
 #include "sheet/pages/insurancefrm.h"
 
+#include "common/tests/listdriver.h"
 #include "platform/messageservice.h"
 #include "testsupport/testsupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +205,82 @@ TEST_F(InsuranceFrmTest, PostalEnterNeedsEightCharactersAndAnEmptyText)
     EXPECT_EQ(box("患者住所")->toPlainText(), QStringLiteral("岬野県岬野市駅前通"));
     EXPECT_TRUE(box("患者住所カナ")->toPlainText().isEmpty());
     EXPECT_EQ(focusName(), QStringLiteral("患者住所"));
+}
+
+// Answers the search dialog that the next call opens: searches for `number`
+// in `searchBox` and picks the first row, or closes with Esc when `number`
+// is empty.
+void answerSearch(const char *keyCell, const char *searchBox, const QString &number)
+{
+    QTimer::singleShot(0, [=] {
+        test::ListDriver d{qobject_cast<QDialog *>(QApplication::activeModalWidget()), QString::fromUtf8(keyCell)};
+        ASSERT_NE(d.dialog, nullptr);
+        d.showActive();
+        if (number.isEmpty()) {
+            d.press(Qt::Key_Escape);
+        } else {
+            d.search(QString::fromUtf8(searchBox), number);
+            d.cell(0)->setFocus();
+            d.press(Qt::Key_Return);
+        }
+        if (d.dialog->isVisible())
+            d.dialog->close(); // never leave the test waiting on the dialog
+    });
+}
+
+TEST_F(InsuranceFrmTest, F1PicksAnInsurerAndOverwritesTheName)
+{
+    // Enter keeps a typed name; a pick through F1 or the button writes over it.
+    line("保険者番号")->setText(QStringLiteral("1"));
+    page->保険者名()->setPlainText(QStringLiteral("手入力"));
+    answerSearch("Lab_保険者番号", "保険者番号", QString());
+    key("保険者番号", Qt::Key_F1);
+    EXPECT_EQ(line("保険者番号")->text(), QStringLiteral("1"));
+    EXPECT_EQ(page->保険者名()->toPlainText(), QStringLiteral("手入力"));
+    EXPECT_EQ(focusName(), QStringLiteral("保険者番号"));
+
+    answerSearch("Lab_保険者番号", "保険者番号", QStringLiteral("390013"));
+    key("保険者番号", Qt::Key_F1);
+    EXPECT_EQ(line("保険者番号")->text(), QStringLiteral("390013"));
+    EXPECT_EQ(page->保険者名()->toPlainText(), QStringLiteral("岬野市"));
+    EXPECT_EQ(box("保険者所在地")->toPlainText(), QStringLiteral("岬野県岬野市本町１－１"));
+    EXPECT_EQ(focusName(), QStringLiteral("保険者名"));
+
+    line("保険者番号")->clear();
+    page->保険者名()->setPlainText(QStringLiteral("手入力"));
+    answerSearch("Lab_保険者番号", "保険者番号", QStringLiteral("390013"));
+    page->control<QPushButton>(QStringLiteral("Cmd_市町村番号検索"))->click();
+    EXPECT_EQ(page->保険者名()->toPlainText(), QStringLiteral("岬野市"));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(InsuranceFrmTest, F1PicksAPostalCodeForEitherBlock)
+{
+    box("住所")->setPlainText(QStringLiteral("住所"));
+    box("住所カナ")->setPlainText(QStringLiteral("ｶﾅ"));
+    answerSearch("Lab_郵便番号", "郵便番号", QString());
+    key("郵便番号", Qt::Key_F1);
+    EXPECT_TRUE(line("郵便番号")->text().isEmpty());
+    EXPECT_EQ(box("住所")->toPlainText(), QStringLiteral("住所"));
+    EXPECT_EQ(focusName(), QStringLiteral("郵便番号"));
+
+    // A pick looks up even when both texts are filled, unlike Enter.
+    answerSearch("Lab_郵便番号", "郵便番号", QStringLiteral("780-0001"));
+    key("郵便番号", Qt::Key_F1);
+    EXPECT_EQ(line("郵便番号")->text(), QStringLiteral("780-0001"));
+    EXPECT_EQ(box("住所")->toPlainText(), QStringLiteral("岬野県岬野市本町"));
+    EXPECT_EQ(box("住所カナ")->toPlainText(), QStringLiteral("ﾐｻｷﾉｹﾝﾐｻｷﾉｼﾎﾝﾏﾁ"));
+    EXPECT_EQ(focusName(), QStringLiteral("住所"));
+
+    box("患者住所")->setPlainText(QStringLiteral("手入力の住所"));
+    answerSearch("Lab_郵便番号", "郵便番号", QStringLiteral("780-0002"));
+    key("患者郵便番号", Qt::Key_F1);
+    EXPECT_EQ(line("患者郵便番号")->text(), QStringLiteral("780-0002"));
+    EXPECT_EQ(box("患者住所")->toPlainText(), QStringLiteral("岬野県岬野市駅前通"));
+    EXPECT_TRUE(box("患者住所カナ")->toPlainText().isEmpty());
+    EXPECT_EQ(box("住所")->toPlainText(), QStringLiteral("岬野県岬野市本町")); // the card's block untouched
+    EXPECT_EQ(focusName(), QStringLiteral("患者住所"));
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(InsuranceFrmTest, ClearingThePatientAddressAsksFirst)
