@@ -1,6 +1,7 @@
 // The calendar page with the main window: its preparation and its loading.
 #include "common/formparts.h"
 #include "sheet/pages/formcolours.h"
+#include "sheet/pages/sickfrm.h"
 #include "sheet/pages/techniquefrm.h"
 #include "sheet/screen/calendarpage.h"
 #include "sheet/screen/pageowner.h"
@@ -10,7 +11,11 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
 #include <QRadioButton>
 
 namespace kb::sheet {
@@ -130,6 +135,45 @@ TEST(CalendarLoading, NoSecondSetNoVisitsAndNulls)
     EXPECT_EQ(t->年号()->currentIndex(), -1);
     EXPECT_TRUE(t->年()->text().isEmpty());
     EXPECT_TRUE(t->月()->text().isEmpty());
+}
+
+TEST(CalendarPreparation, FirstVisitAndIllnessNamesComeFromTheIllnessPage)
+{
+    test::ScreenEnv env;
+    env.insertSheet(QStringLiteral("0100"), {{QStringLiteral("施術種別"), 1}, {QStringLiteral("鍼灸施術内容ｺｰﾄﾞ"), 1},
+                                              {QStringLiteral("保険種別ｺｰﾄﾞ"), 2}});
+    env.exec(QStringLiteral("INSERT INTO [E_受療者票（傷病等）]([患者ID],[傷病名],[傷病名（その他）],[傷病名（付記）],"
+                            "[初療年月日（年号）],[初療年月日（年）],[初療年月日（月）],[初療年月日（日）]) "
+                            "VALUES ('0100','腰痛症','肩こり','右',5,6,10,3)"));
+    ASSERT_TRUE(env.start());
+    TechniqueFrm *t = loadSheet(env, QStringLiteral("0100"));
+    env.click(QStringLiteral("Cmd_施術"));
+    ASSERT_TRUE(t->isVisible());
+    EXPECT_EQ(t->label(QStringLiteral("傷病名"))->text(), QStringLiteral("腰痛症、肩こり、右"));
+    EXPECT_EQ(t->label(QStringLiteral("lbl_初療"))->text(), QStringLiteral("初療\r\n（3日）"));
+    EXPECT_TRUE(t->day(2).日->font().underline());
+    EXPECT_TRUE(t->Chk_初検料()->isEnabled());
+
+    // Changed on the illness page, read again when the calendar comes back.
+    QTest::keyClick(t->転帰(), Qt::Key_F7, Qt::ShiftModifier);
+    SickFrm *sick = env.window().pages().sick();
+    ASSERT_TRUE(sick->isVisible());
+    sick->control<QLineEdit>(QStringLiteral("初療月"))->setText(QStringLiteral("9"));
+    sick->control<QLineEdit>(QStringLiteral("傷病名その他"))->clear();
+    QTest::keyClick(sick->主要症状(), Qt::Key_F6, Qt::ShiftModifier);
+    ASSERT_TRUE(t->isVisible());
+    EXPECT_EQ(t->label(QStringLiteral("傷病名"))->text(), QStringLiteral("腰痛症、右"));
+    EXPECT_TRUE(t->label(QStringLiteral("lbl_初療"))->text().isEmpty());
+    EXPECT_FALSE(t->day(2).日->font().underline());
+    EXPECT_FALSE(t->Chk_初検料()->isEnabled());
+
+    // A first-visit date that is no date marks no day.
+    QTest::keyClick(t->転帰(), Qt::Key_F7, Qt::ShiftModifier);
+    sick->control<QLineEdit>(QStringLiteral("初療月"))->setText(QStringLiteral("10"));
+    sick->control<QLineEdit>(QStringLiteral("初療日"))->setText(QStringLiteral("32"));
+    QTest::keyClick(sick->主要症状(), Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_TRUE(t->label(QStringLiteral("lbl_初療"))->text().isEmpty());
+    EXPECT_FALSE(t->Chk_初検料()->isEnabled());
 }
 
 TEST(CalendarPreparation, CaptionsByKindAndContent)
