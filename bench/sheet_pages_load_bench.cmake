@@ -1,0 +1,1 @@
+kb_add_benchmark(sheet_pages_load_bench SOURCES sheet_pages_load_bench.cpp DEPS kb_sheet_screen kb_testsupport Qt6::Test)
