@@ -125,7 +125,7 @@ InsuranceFrm::InsuranceFrm(const QString &monthCaption)
 {
     build();
     buildChart();
-    installApostropheFilter(this);
+    addPageStatusBar();
 }
 
 void InsuranceFrm::build()

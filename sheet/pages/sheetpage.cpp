@@ -94,6 +94,8 @@ void SheetPage::request(int target)
     emit pageRequested(target);
 }
 
+void SheetPage::addPageStatusBar() { m_statusBar = addStatusBar(this, 15210, 10620); }
+
 void SheetPage::closeEvent(QCloseEvent *event)
 {
     // No close command: a close from the window system goes back instead.

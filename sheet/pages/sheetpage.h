@@ -6,6 +6,7 @@
 
 class QLabel;
 class QPushButton;
+class QStatusBar;
 
 namespace kb::sheet {
 
@@ -37,6 +38,10 @@ public:
     // The field Esc leads to; none by default.
     virtual QWidget *firstField() const { return nullptr; }
 
+    // The page's status bar `StatusBar`, where a save asked from the page
+    // shows its progress; nullptr for a page without one.
+    QStatusBar *StatusBar() const { return m_statusBar; }
+
 signals:
     void backRequested();
     void pageRequested(int target); // a PageTarget
@@ -45,6 +50,8 @@ protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // Gives the page its status bar along the bottom.
+    void addPageStatusBar();
 
 private:
     void request(int target);
@@ -52,6 +59,7 @@ private:
     QLabel *m_month;
     std::array<QPushButton *, 5> m_buttons {};
     int m_own = -1;
+    QStatusBar *m_statusBar = nullptr;
 };
 
 } // namespace kb::sheet

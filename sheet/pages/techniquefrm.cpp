@@ -70,6 +70,7 @@ TechniqueFrm::TechniqueFrm(const QString &monthCaption, const TechniqueHost &hos
     buildHeader();
     buildFrame();
     buildSummary();
+    addPageStatusBar();
     buildDays();
     setTabOrder();
     setTallyMonth(m_host.month);

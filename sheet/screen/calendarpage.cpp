@@ -5,10 +5,10 @@
 #include "common/textentry.h"
 #include "platform/messageservice.h"
 #include "sheet/pages/formcolours.h"
-#include "sheet/pages/printfrm.h"
 #include "sheet/pages/sickfrm.h"
 #include "sheet/save/dayrows.h"
 #include "sheet/screen/meinfrm.h"
+#include "sheet/screen/pagecommands.h"
 #include "sheet/screen/pagefill.h"
 #include "sheet/screen/pageowner.h"
 #include "sheet/screen/programvalues.h"
@@ -56,42 +56,6 @@ std::optional<QDate> firstVisitDate(SickFrm *sick)
     if (!IsEraDate(text))
         return std::nullopt;
     return ParseEraDate(text, false);
-}
-
-void pageSwitch(MeinFrm &w, SheetPage *from, int target)
-{
-    PageOwner &pages = w.pages();
-    switch (target) {
-    case PageTechnique:
-        PrepareTechniqueForm(w);
-        pages.switchTo(from, SheetWindow::Technique);
-        return;
-    case PageSick: {
-        PrepareSickForm(w);
-        pages.switchTo(from, SheetWindow::Sick);
-        pages.sick()->focusEntry();
-        return;
-    }
-    case PageInsurance:
-        PrepareInsuranceForm(w);
-        pages.switchTo(from, SheetWindow::Insurance);
-        return;
-    default:
-        break;
-    }
-    switch (askSaveBeforePrint(w, from)) {
-    case PrintChoice::Print:
-        pages.switchTo(from, SheetWindow::Print);
-        return;
-    case PrintChoice::SaveFailed:
-        // The save has shown the failing field's page; the calendar page runs
-        // its activation again.
-        if (auto *calendar = qobject_cast<TechniqueFrm *>(from))
-            calendar->activate();
-        return;
-    case PrintChoice::Cancelled:
-        return;
-    }
 }
 
 } // namespace
@@ -406,7 +370,7 @@ void wireSheetPages(MeinFrm &window)
     MeinFrm *w = &window;
     window.pages().setTechniqueHost([w] { return techniqueHost(*w); });
     QObject::connect(&window.pages(), &PageOwner::pageRequested, &window,
-                     [w](SheetPage *from, int target) { pageSwitch(*w, from, target); });
+                     [w](SheetPage *from, int target) { runPageCommand(*w, from, target); });
 }
 
 } // namespace kb::sheet

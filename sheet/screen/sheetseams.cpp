@@ -1,9 +1,13 @@
 #include "sheet/screen/sheetseams.h"
 
+#include "common/formparts.h"
 #include "platform/messageservice.h"
+#include "sheet/pages/sheetpage.h"
 #include "sheet/screen/calendarpage.h"
 #include "sheet/screen/meinfrm.h"
 #include "sheet/screen/pagefill.h"
+
+#include <QPointer>
 
 #include <array>
 
@@ -11,10 +15,17 @@ namespace kb::sheet {
 
 namespace {
 
+QPointer<SheetPage> &saveCaller()
+{
+    static QPointer<SheetPage> caller;
+    return caller;
+}
+
 int defaultSaveSheet(MeinFrm &window)
 {
+    QWidget *parent = saveCaller() ? static_cast<QWidget *>(saveCaller().data()) : &window;
     MessageService::show(saveNotAvailableText(), QStringLiteral("保存"), MsgIcon::Exclamation, MsgButtons::Ok, 1,
-                         &window);
+                         parent);
     return -1;
 }
 
@@ -50,17 +61,34 @@ void runPrepare(size_t i, MeinFrm &window)
 
 } // namespace
 
-int SaveSheet(MeinFrm &window)
+int SaveSheet(MeinFrm &window, SheetPage *caller)
 {
+    // The caller of the running save, for its progress texts, until the save
+    // ends however it ends.
+    struct CallerScope
+    {
+        QPointer<SheetPage> outer = saveCaller();
+        explicit CallerScope(SheetPage *caller) { saveCaller() = caller; }
+        ~CallerScope() { saveCaller() = outer; }
+    } scope(caller);
     const int result = saveFunction() ? saveFunction()(window) : defaultSaveSheet(window);
     if (result == 0)
         window.setNeverStored(false);
     return result;
 }
 
+void showSaveProgress(MeinFrm &window, const QString &text)
+{
+    SheetPage *caller = saveCaller();
+    if (caller && caller->StatusBar())
+        setProgress(caller->StatusBar(), text);
+    else
+        window.setStatus(text);
+}
+
 void setSaveSheet(SaveSheetFunction function) { saveFunction() = std::move(function); }
 
-PrintChoice askSaveBeforePrint(MeinFrm &window, QWidget *asker)
+PrintChoice askSaveBeforePrint(MeinFrm &window, QWidget *asker, SheetPage *caller)
 {
     const MsgResult answer = MessageService::show(
         QStringLiteral("印刷前に、この患者データを保存しますか？\r\n\r\n"
@@ -68,7 +96,7 @@ PrintChoice askSaveBeforePrint(MeinFrm &window, QWidget *asker)
         QStringLiteral("保存"), MsgIcon::Question, MsgButtons::YesNoCancel, 1, asker);
     if (answer == MsgResult::Cancel)
         return PrintChoice::Cancelled;
-    if (answer == MsgResult::Yes && SaveSheet(window) == -1)
+    if (answer == MsgResult::Yes && SaveSheet(window, caller) == -1)
         return PrintChoice::SaveFailed;
     return PrintChoice::Print;
 }

@@ -12,21 +12,29 @@ class QWidget;
 namespace kb::sheet {
 
 class MeinFrm;
+class SheetPage;
 
 // Checks and stores the sheet on screen: 0 when it was saved, -1 when not
 // (the save has then shown its own message). A result of 0 also clears the
 // window's never-stored mark. The default stores nothing: it says plainly
 // that saving is not available yet (box titled "保存") and returns -1.
-int SaveSheet(MeinFrm &window);
+// `caller` is the window the save was asked from, whose status bar shows the
+// save's progress: a page with a status bar, or (nullptr) the main window.
+int SaveSheet(MeinFrm &window, SheetPage *caller = nullptr);
 using SaveSheetFunction = std::function<int(MeinFrm &)>;
 void setSaveSheet(SaveSheetFunction function); // an empty function restores the default
 QString saveNotAvailableText();                // "受療者票の保存は、まだできません。"
+// The save's progress text, written into the status bar of the window the
+// running save was asked from (the main window's outside a save); an empty
+// text clears it.
+void showSaveProgress(MeinFrm &window, const QString &text);
 
 // The question before printing, asked by the main window and by the pages
 // (title "保存", Yes/No/Cancel, question icon, over `asker`). Yes runs
-// SaveSheet. Says whether the print window is to be shown.
+// SaveSheet for `caller` (see SaveSheet). Says whether the print window is to
+// be shown.
 enum class PrintChoice { Print, Cancelled, SaveFailed };
-PrintChoice askSaveBeforePrint(MeinFrm &window, QWidget *asker);
+PrintChoice askSaveBeforePrint(MeinFrm &window, QWidget *asker, SheetPage *caller = nullptr);
 
 // Brings a page up to date with the main window before it is shown. Defaults:
 // the calendar page's own preparation (calendarpage.h) and those of the

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -135,6 +136,71 @@ TEST_F(SheetCommands, PagesSwitchAmongThemselves)
     EXPECT_TRUE(calendar->isVisible());
     EXPECT_FALSE(sick->isVisible());
     EXPECT_FALSE(env.window().isVisible());
+}
+
+TEST_F(SheetCommands, PrintFromAPageShowsTheSaveProgressWhereThePageSays)
+{
+    PageOwner &pages = env.window().pages();
+    auto *mainBar = env.control<QStatusBar>(QStringLiteral("StatusBar"));
+    int calls = 0, result = -1;
+    QStringList seen; // the bars that showed the progress during each save
+    setSaveSheet([&](MeinFrm &w) {
+        ++calls;
+        showSaveProgress(w, QStringLiteral("※※　登録中  ※※"));
+        for (SheetPage *p : {static_cast<SheetPage *>(pages.technique()), static_cast<SheetPage *>(pages.sick()),
+                             static_cast<SheetPage *>(pages.insurance())})
+            if (p->StatusBar() && !p->StatusBar()->currentMessage().isEmpty())
+                seen << p->objectName();
+        if (!mainBar->currentMessage().isEmpty())
+            seen << QStringLiteral("MEIN_Frm");
+        showSaveProgress(w, QString());
+        return result;
+    });
+    struct Case { const char *button; SheetWindow page; const char *bar; };
+    const Case cases[] = {{"Cmd_施術", SheetWindow::Technique, "Technique_Frm"},
+                          {"Cmd_傷病等", SheetWindow::Sick, "MEIN_Frm"}, // the illness page hands the main window
+                          {"Cmd_保険証", SheetWindow::Insurance, "Insurance_Frm"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.button);
+        calls = 0;
+        result = -1;
+        seen.clear();
+        env.click(QString::fromUtf8(c.button));
+        SheetPage *page = pages.page(c.page);
+        ASSERT_TRUE(page->isVisible());
+        QWidget *field = page->focusWidget() ? page->focusWidget() : page;
+
+        MessageService::queueAnswer(MsgResult::Cancel);
+        page->pageButton(PagePrint)->click();
+        EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("保存"));
+        EXPECT_EQ(MessageService::lastShown().buttons, MsgButtons::YesNoCancel);
+        EXPECT_EQ(calls, 0);
+
+        MessageService::queueAnswer(MsgResult::Yes); // the save fails: no print
+        QTest::keyClick(field, Qt::Key_F9, Qt::ShiftModifier);
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(seen, QStringList{QString::fromUtf8(c.bar)});
+        EXPECT_FALSE(pages.isLoaded(SheetWindow::Print) && pages.print()->isVisible());
+        EXPECT_TRUE(page->isVisible());
+
+        MessageService::queueAnswer(MsgResult::No); // printed unsaved
+        QTest::keyClick(field, Qt::Key_F9, Qt::ShiftModifier);
+        EXPECT_EQ(calls, 1);
+        ASSERT_TRUE(pages.isLoaded(SheetWindow::Print));
+        EXPECT_TRUE(pages.print()->isVisible());
+        EXPECT_FALSE(page->isVisible());
+        pages.print()->Cmd_受療者票()->click();
+        ASSERT_TRUE(env.window().isVisible());
+
+        result = 0; // saved: printed
+        env.click(QString::fromUtf8(c.button));
+        MessageService::queueAnswer(MsgResult::Yes);
+        page->pageButton(PagePrint)->click();
+        EXPECT_EQ(calls, 2);
+        EXPECT_TRUE(pages.print()->isVisible());
+        EXPECT_FALSE(page->isVisible());
+        pages.print()->Cmd_受療者票()->click();
+    }
 }
 
 TEST_F(SheetCommands, SaveThroughTheSeam)
