@@ -1,7 +1,7 @@
 #include "batch/batchrun.h"
 
+#include "batch/printerrors.h"
 #include "fees/copaymentstatement.h"
-#include "fees/feecalc.h"
 #include "platform/database.h"
 #include "platform/messageservice.h"
 #include "printdata/claimdata.h"
@@ -86,13 +86,6 @@ std::array<BatchGroup, DocumentGroupCount> makeGroups()
               "施術報告書（まる福）の印刷を開始します。"),
         statement,
     };
-}
-
-// A failure that ends the run: a builder or a database read.
-void showRunFailure(const QString &detail, QWidget *parent)
-{
-    MessageService::show(QStringLiteral("エラーが発生しました。連続印刷を中断します。\r\n【エラー内容】") + detail,
-                         QStringLiteral("エラー"), MsgIcon::Exclamation, MsgButtons::Ok, 1, parent);
 }
 
 // The three builders every run starts with, for all batch patients.
@@ -268,17 +261,14 @@ BatchRunEnd runBatch(BatchValues &values, const BatchRunWindow &window, VisitGro
                              QStringLiteral("連続印刷"), MsgIcon::Critical, MsgButtons::Ok, 1, window.parent);
         return BatchRunEnd::NothingTicked;
     }
-    try {
+    BatchRunEnd end = BatchRunEnd::Failed;
+    runCatchingPrintErrors(QStringLiteral("エラーが発生しました。連続印刷を中断します。"), window.parent, [&] {
         buildSharedData(values);
         BatchRunValues run;
         run.oldStyleSuffix = oldStyleSuffix(values.ﾚｾﾌﾟﾄ様式, values.CurrentMonth());
-        return visitGroups(run);
-    } catch (const DbError &e) {
-        showRunFailure(e.message(), window.parent);
-    } catch (const FeeCalcError &e) {
-        showRunFailure(QString::fromUtf8(e.what()), window.parent);
-    }
-    return BatchRunEnd::Failed;
+        end = visitGroups(run);
+    });
+    return end;
 }
 
 } // namespace

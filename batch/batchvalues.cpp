@@ -70,4 +70,14 @@ void loadMarginSettings(BatchValues &values)
     values.print.WelfareClinicNamePrint = int(ReadMarginIni(QStringLiteral("まる福施術所名"), QStringLiteral("PRINT"), 0));
 }
 
+void execForEach(Database &db, const QString &sql, const QStringList &values)
+{
+    Statement st = db.prepare(sql);
+    for (const QString &value : values) {
+        st.reset();
+        st.bind(1, value);
+        st.exec();
+    }
+}
+
 } // namespace kb::batch

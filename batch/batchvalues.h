@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 namespace kb::batch {
 
@@ -58,5 +59,9 @@ void loadFormStyleSwitches(BatchValues &values);
 // The monthly rounding mode (1 unless 印字位置.INI gives 0 or more) and the two
 // print flags, read through ReadMarginIni (a missing key shows its box and reads 0).
 void loadMarginSettings(BatchValues &values);
+
+// Runs the statement once for each value, bound as its one parameter (the
+// work tables' writes by 患者ID). Throws DbError.
+void execForEach(Database &db, const QString &sql, const QStringList &values);
 
 } // namespace kb::batch

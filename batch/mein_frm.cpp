@@ -1,6 +1,9 @@
 #include "batch/mein_frm.h"
 
 #include "batch/batchrun.h"
+#include "batch/individualprint.h"
+#include "batch/issuelist.h"
+#include "batch/receiptbatch.h"
 #include "batch/patientpager.h"
 #include "common/apppaths.h"
 #include "common/formparts.h"
@@ -38,16 +41,6 @@ const QStringList PatientButtons = {
     QStringLiteral("Cmd_全印刷"),   QStringLiteral("Cmd_施術録表面"), QStringLiteral("Cmd_施術録裏面"),
     QStringLiteral("Cmd_レセプト"), QStringLiteral("Cmd_まる福"),     QStringLiteral("Cmd_往療内訳表"),
     QStringLiteral("Cmd_状態記入書"), QStringLiteral("Cmd_領収書"),   QStringLiteral("Cmd_施術報告書"),
-};
-
-// The print commands, which wait for the printing of this program.
-const QStringList PrintButtons = {
-    QStringLiteral("Cmd_全印刷"),
-    QStringLiteral("Cmd_往療内訳表"),   QStringLiteral("Cmd_施術録表面"),     QStringLiteral("Cmd_施術録裏面"),
-    QStringLiteral("Cmd_レセプト"),     QStringLiteral("Cmd_まる福"),         QStringLiteral("Cmd_施術報告書"),
-    QStringLiteral("Cmd_状態記入書"),   QStringLiteral("Cmd_領収書"),         QStringLiteral("Cmd_一部負担金明細書"),
-    QStringLiteral("Cmd_同意書"),       QStringLiteral("Cmd_発行一覧表"),     QStringLiteral("Cmd_領収書プレビュー"),
-    QStringLiteral("Cmd_領収書印刷"),
 };
 
 QLabel *makeLabel(QWidget *parent, const QString &name, const QString &text)
@@ -170,12 +163,23 @@ void MEIN_Frm::buildWindow()
     m_status->setSizeGripEnabled(false);
     root->addWidget(m_status);
 
-    for (const QString &name : PrintButtons)
-        connect(m_buttons.value(name), &QPushButton::clicked, this, [this] { printingNotAvailable(); });
     connect(m_buttons.value(QStringLiteral("Cmd_プレビュー")), &QPushButton::clicked, this,
             [this] { runBatch(ReportOutput::Preview); });
     connect(m_buttons.value(QStringLiteral("Cmd_印刷開始")), &QPushButton::clicked, this,
             [this] { runBatch(ReportOutput::Print); });
+    for (int d = 0; d <= int(PatientDocument::Consent); ++d) {
+        const auto document = PatientDocument(d);
+        connect(m_buttons.value(documentButton(document)), &QPushButton::clicked, this,
+                [this, document] { printDocument(document); });
+    }
+    connect(m_buttons.value(QStringLiteral("Cmd_全印刷")), &QPushButton::clicked, this, [this] { printAll(); });
+    connect(m_buttons.value(QStringLiteral("Cmd_領収書プレビュー")), &QPushButton::clicked, this,
+            [this] { printReceipts(false); });
+    connect(m_buttons.value(QStringLiteral("Cmd_領収書印刷")), &QPushButton::clicked, this,
+            [this] { printReceipts(true); });
+    connect(m_buttons.value(QStringLiteral("Cmd_発行一覧表")), &QPushButton::clicked, this, [this] {
+        printIssueList(m_values, this, [this](const QString &t) { showProgress(t); });
+    });
     installApostropheFilter(this);
 }
 
@@ -655,10 +659,37 @@ void MEIN_Frm::runBatch(ReportOutput output)
     showProgress(QString());
 }
 
-void MEIN_Frm::printingNotAvailable()
+void MEIN_Frm::printDocument(PatientDocument document)
 {
-    MessageService::show(QStringLiteral("印刷はまだ使用できません。この版では印刷されません。"), Caption,
-                         MsgIcon::Information, MsgButtons::Ok, 1, this);
+    IndividualPrintInput input;
+    input.patientId = m_id->text();
+    input.w_保険種別CD = m_labels.value(QStringLiteral("w_保険種別CD"))->text();
+    input.まる福種別 = m_labels.value(QStringLiteral("まる福種別"))->text();
+    input.consentPatient = findChild<QCheckBox *>(QStringLiteral("Chk_同意書患者"))->isChecked();
+    input.consentClinic = findChild<QCheckBox *>(QStringLiteral("Chk_同意書施術所"))->isChecked();
+    printPatientDocument(m_values, document, input, this, [this](const QString &t) { showProgress(t); });
+}
+
+void MEIN_Frm::printAll()
+{
+    for (PatientDocument document : allPrintOrder()) {
+        if (m_buttons.value(documentButton(document))->isEnabled())
+            printDocument(document);
+    }
+}
+
+void MEIN_Frm::printReceipts(bool print)
+{
+    if (print) {
+        if (MessageService::show(QStringLiteral("領収書一括発行を開始しますが、よろしいですか？"), QStringLiteral("印刷"),
+                                 MsgIcon::Question, MsgButtons::OkCancel, 1, this)
+            != MsgResult::Ok)
+            return;
+        QCoreApplication::processEvents();
+    }
+    PrintReceiptBatch(m_values, print ? QStringLiteral("印刷") : QStringLiteral("プレビュー"),
+                      findChild<QCheckBox *>(QStringLiteral("Chk_領収書"))->isChecked(), this,
+                      [this](const QString &t) { showProgress(t); });
 }
 
 bool MEIN_Frm::eventFilter(QObject *watched, QEvent *event)

@@ -2,6 +2,7 @@
 
 #include "batch/batchvalues.h"
 #include "batch/patientpager.h"
+#include "printdata/documentrequest.h"
 #include "batch/sheetcounts.h"
 #include "platform/database.h"
 #include "platform/windowregistry.h"
@@ -82,7 +83,9 @@ private:
     void setBatchFlagsClicked(QPushButton *button, bool checked, bool on);
     void checkAll(bool on);
     void runBatch(ReportOutput output);
-    void printingNotAvailable();
+    void printDocument(PatientDocument document);
+    void printAll();
+    void printReceipts(bool print);
 
     QCheckBox *groupBox(DocumentGroup g) const;
     QLabel *countLabel(DocumentGroup g) const;

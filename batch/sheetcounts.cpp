@@ -184,12 +184,7 @@ SheetCounts recountSheets(Database &monthDb, Database &workDb, const QDate &mont
     {
         Transaction tx(workDb);
         workDb.exec(QStringLiteral("DELETE FROM [W_一括出力・状態記入書]"));
-        Statement insert = workDb.prepare(QStringLiteral("INSERT INTO [W_一括出力・状態記入書] (患者ID) VALUES (?)"));
-        for (const QString &id : statements) {
-            insert.reset();
-            insert.bind(1, id);
-            insert.exec();
-        }
+        execForEach(workDb, QStringLiteral("INSERT INTO [W_一括出力・状態記入書] (患者ID) VALUES (?)"), statements);
         tx.commit();
     }
     const std::optional<QVariant> listed = workDb.scalar(QStringLiteral("SELECT COUNT(*) FROM [W_一括出力・状態記入書]"));

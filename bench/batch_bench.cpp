@@ -5,6 +5,8 @@
 // all seven claim families. The sheets are copies of the demo practice's, so
 // the printing benchmarks can build from the same month.
 #include "batch/batchrun.h"
+#include "batch/issuelist.h"
+#include "batch/receiptbatch.h"
 #include "batch/sheetcounts.h"
 #include "bench/benchapp.h"
 #include "common/apppaths.h"
@@ -239,5 +241,47 @@ void BM_BatchPreviewAll(benchmark::State &state)
     state.counters["pagesPerSecond"] = benchmark::Counter(double(pages), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BatchPreviewAll)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The receipt batch of 500 patients to PDF: claims, receipts, the zero
+// filter and the one report.
+void BM_ReceiptBatch(benchmark::State &state)
+{
+    BatchInstallation inst;
+    QTemporaryDir pdfs;
+    ReportRecorder::start(pdfs.path());
+    int pages = 0;
+    for (auto _ : state) {
+        ReportRecorder::clear();
+        if (!batch::PrintReceiptBatch(inst.values, QStringLiteral("プレビュー"), true, nullptr)) {
+            state.SkipWithError("no receipt printed");
+            break;
+        }
+        pages += ReportRecorder::lastCall().pageCount;
+    }
+    ReportRecorder::stop();
+    state.counters["pages"] = benchmark::Counter(double(pages) / double(std::max<qint64>(1, state.iterations())));
+}
+BENCHMARK(BM_ReceiptBatch)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The issue list of 500 batch patients, a third of them untreated this month,
+// each looked up in the previous month.
+void BM_IssueList(benchmark::State &state)
+{
+    BatchInstallation inst;
+    inst.month.monthDb.exec(QStringLiteral("UPDATE [E_受療者票（施術）] SET 施術1=0, 施術2=0, 施術3=0, 施術4=0, "
+                                           "施術5=0, 施術6=0, 施術7=0, 施術8=0, 施術9=0, 施術10=0, 施術11=0, 施術12=0, "
+                                           "施術13=0, 施術14=0, 施術15=0, 施術16=0, 施術17=0, 施術18=0, 施術19=0, "
+                                           "施術20=0, 施術21=0, 施術22=0, 施術23=0, 施術24=0, 施術25=0 "
+                                           "WHERE CAST(SUBSTR(患者ID, 2) AS INTEGER) % 3 = 1"));
+    batch::IssueListBuild build;
+    for (auto _ : state) {
+        build = batch::buildIssueList(inst.month.monthDb, inst.month.workDb, inst.values.CurrentMonth(), 1);
+    }
+    if (build.previous != batch::PreviousMonthCheck::Checked)
+        state.SkipWithError("the previous month was not checked");
+    state.counters["rows"] = build.rows;
+    state.counters["patients"] = benchmark::Counter(double(state.iterations()) * build.rows, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_IssueList)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <QDate>
 
+#include <array>
+
 namespace kb {
 
 namespace {
@@ -23,11 +25,14 @@ bool isOldStyleMonth(const QString &processingMonth)
     return processingMonth.compare(LastOldStyleMonth) <= 0;
 }
 
+QString oldStyleMark()
+{
+    return QStringLiteral("（旧様式）");
+}
+
 QString oldStyleSuffix(int ﾚｾﾌﾟﾄ様式, const QString &processingMonth)
 {
-    if (ﾚｾﾌﾟﾄ様式 == 0 || isOldStyleMonth(processingMonth))
-        return QStringLiteral("（旧様式）");
-    return QString();
+    return ﾚｾﾌﾟﾄ様式 == 0 || isOldStyleMonth(processingMonth) ? oldStyleMark() : QString();
 }
 
 QString monthEraText(const QString &processingMonth, const QString &format)
@@ -84,6 +89,46 @@ std::optional<QString> insuranceSystemOf(Database &monthDb, int insuranceKind)
     if (!st.step())
         return std::nullopt;
     return st.text(0);
+}
+
+const PatientDocumentLayout &patientDocumentLayout(PatientDocument document)
+{
+    using D = PatientDocument;
+    const auto layout = [](const char *templ, const char *margins,
+                           ReportMarginKeys keys = ReportMarginKeys::All, ReportPaper a4 = ReportPaper::Template) {
+        return PatientDocumentLayout{QString::fromUtf8(templ), QString::fromUtf8(margins), keys, a4};
+    };
+    static const std::array<PatientDocumentLayout, 10> layouts = {
+        layout("R_施術録（表面）", "施術録(表面)"),
+        layout("R_施術録（裏面）", "施術録(裏面)"),
+        layout("R_レセプト", "レセプト"),
+        layout("R_まる福", "まる福"),
+        layout("R_往療内訳表", "往療内訳表", ReportMarginKeys::TopLeftRight),
+        layout("R_状態記入書", ""),
+        layout("R_施術報告書", "施術報告書"),
+        layout("R_領収書", "領収書", ReportMarginKeys::All, ReportPaper::A4Portrait),
+        layout("R_一部負担金明細書", "一部負担金明細書", ReportMarginKeys::All, ReportPaper::A4Landscape),
+        layout("R_同意書", "同意書"),
+    };
+    static_assert(int(D::Consent) == 9);
+    return layouts[std::size_t(document)];
+}
+
+ReportPaper documentPaper(PatientDocument document, int 領収書)
+{
+    return 領収書 == 1 ? patientDocumentLayout(document).a4Paper : ReportPaper::Template;
+}
+
+QString roundingModeText(int monthRoundingMode)
+{
+    switch (monthRoundingMode) {
+    case 0:
+        return QStringLiteral("切捨");
+    case 1:
+        return QStringLiteral("切上");
+    default:
+        return QStringLiteral("四捨五入");
+    }
 }
 
 } // namespace kb

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "report/printreport.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +19,8 @@ class Database;
 // processing month ("yyyy/mm/dd") is 2024/09/01 or earlier, compared as text;
 // otherwise "". The claim, welfare and co-payment forms follow it.
 QString oldStyleSuffix(int ﾚｾﾌﾟﾄ様式, const QString &processingMonth);
+// The mark itself, "（旧様式）", for the documents with rules of their own.
+QString oldStyleMark();
 // Whether the processing month text is not greater than "2024/09/01".
 bool isOldStyleMonth(const QString &processingMonth);
 
@@ -44,5 +48,38 @@ int receiptPaperSwitch(Database &workDb);
 // 保険制度 of the insurance kind in M_保険種別 (a Null as ""); nullopt when the
 // kind has no row. The kind is bound. Throws DbError.
 std::optional<QString> insuranceSystemOf(Database &monthDb, int insuranceKind);
+
+// The documents of one patient that both printing windows offer, with what
+// their report calls share: template, margins and the paper rule.
+enum class PatientDocument {
+    RecordFront,        // 施術録（表面）
+    RecordBack,         // 施術録（裏面）
+    Claim,              // レセプト
+    Welfare,            // まる福
+    VisitBreakdown,     // 往療内訳表
+    ConditionStatement, // 状態記入書
+    TreatmentReport,    // 施術報告書
+    Receipt,            // 領収書
+    Copayment,          // 一部負担金明細書
+    Consent,            // 同意書
+};
+
+struct PatientDocumentLayout
+{
+    QString templateBase;      // without the old-style suffix and ".rpt"
+    QString marginSection;     // section of 印字位置.INI; "" sets no margins
+    ReportMarginKeys marginKeys = ReportMarginKeys::All;
+    // The paper when M_様式設定.領収書 is 1 (the receipt and the statement);
+    // Template for every other document.
+    ReportPaper a4Paper = ReportPaper::Template;
+};
+const PatientDocumentLayout &patientDocumentLayout(PatientDocument document);
+
+// The paper of a document for the receipt-paper switch M_様式設定.領収書.
+ReportPaper documentPaper(PatientDocument document, int 領収書);
+
+// The receipt's formula 端数処理 for the monthly rounding mode: "切捨" for 0,
+// "切上" for 1, "四捨五入" for any other value.
+QString roundingModeText(int monthRoundingMode);
 
 } // namespace kb

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/apppaths.h"
 #include "platform/messageservice.h"
 
 #include <QApplication>

@@ -4,12 +4,11 @@
 // claim families, the welfare kinds, home visits and a condition statement.
 #include "batch/batchrun.h"
 #include "batch/mein_frm.h"
-#include "batch/tests/batchfixture.h"
+#include "batch/tests/printfixture.h"
 #include "common/apppaths.h"
 #include "platform/messageservice.h"
 #include "report/printreport.h"
 #include "report/tests/pdftext.h"
-#include "testsupport/programenv.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -20,75 +19,12 @@
 
 using namespace kb;
 using namespace kb::batch;
-using kb::test::FixtureSheet;
-using kb::test::dayRange;
 
 namespace {
 
-FixtureSheet patient(const char *id, const char *name, int insurance, int welfare = 0, int visits = 0, int report = 0,
-                     QList<int> days = dayRange(1, 10))
-{
-    FixtureSheet s;
-    s.id = QString::fromLatin1(id);
-    s.name = QString::fromUtf8(name);
-    s.kana = QStringLiteral("ｶﾅ") + s.id;
-    s.insurance = insurance;
-    s.welfare = welfare;
-    s.visits = visits;
-    s.report = report;
-    s.days = days;
-    s.printable = true;
-    return s;
-}
-
-// Ten batch patients: every claim family, the welfare kinds 1 to 4, two with
-// home visits, three with a treatment report (one of them untreated) and one
-// first seen two years ago who needs a condition statement.
-QList<FixtureSheet> batchPatients()
-{
-    FixtureSheet longTerm = patient("0009", "長期九郎", 2, 0, 0, 0, dayRange(1, 20));
-    longTerm.firstVisit = QDate(2022, 1, 10);
-    return {
-        patient("0001", "国保一郎", 2),
-        patient("0002", "国保二郎", 2, 3, 1),
-        patient("0003", "後期三子", 1, 1),
-        patient("0004", "退職四郎", 3),
-        patient("0005", "共済五郎", 4),
-        patient("0006", "協会六子", 5, 0, 1),
-        patient("0007", "組合七子", 6, 0, 0, 1),
-        patient("0008", "共組八郎", 7, 2, 0, 1),
-        longTerm,
-        patient("0010", "未療十子", 5, 4, 0, 1, {}),
-    };
-}
-
-class BatchRunTest : public ::testing::Test, public test::ScriptedProgram
+class BatchRunTest : public test::PrintingTest
 {
 protected:
-    ~BatchRunTest() override
-    {
-        ReportRecorder::stop();
-        windows.clear();
-    }
-
-    MEIN_Frm *startMonth(const QDate &month, int claimStyle = 1)
-    {
-        // One installation at a time: the earlier one gives its path setting back.
-        for (const auto &w : windows)
-            w->close();
-        windows.clear();
-        fx.reset();
-        fx = std::make_unique<test::BatchInstall>(month);
-        EXPECT_TRUE(fx->isValid());
-        fx->addSheets(batchPatients());
-        fx->installReports();
-        fx->work.exec(QStringLiteral("UPDATE [M_様式設定] SET ﾚｾﾌﾟﾄ様式=?"), claimStyle);
-        GetApplicationPath();
-        ReportRecorder::start(pdfs.path());
-        ReportRecorder::clear();
-        return test::startWindow(windows);
-    }
-
     QCheckBox *box(MEIN_Frm *w, DocumentGroup g)
     {
         return w->findChild<QCheckBox *>(documentGroups()[std::size_t(g)].checkBox);
@@ -99,43 +35,10 @@ protected:
         for (DocumentGroup g : groups)
             box(w, g)->setChecked(true);
     }
-    void click(MEIN_Frm *w, const char *name) { w->findChild<QPushButton *>(QString::fromUtf8(name))->click(); }
-
-    int rows(const char *table)
-    {
-        return fx->work.scalar(QStringLiteral("SELECT COUNT(*) FROM [%1]").arg(QString::fromUtf8(table)))->toInt();
-    }
-    void mark(const char *table)
-    {
-        fx->work.exec(QStringLiteral("INSERT INTO [%1] (患者ID) VALUES ('MARK')").arg(QString::fromUtf8(table)));
-    }
-    bool marked(const char *table)
-    {
-        return fx->work.scalar(QStringLiteral("SELECT COUNT(*) FROM [%1] WHERE 患者ID='MARK'").arg(QString::fromUtf8(table)))
-                   ->toInt() > 0;
-    }
-
-    static QVariant formula(const ReportCallRecord &r, const char *name)
-    {
-        for (const auto &f : r.formulas) {
-            if (f.first == QString::fromUtf8(name))
-                return f.second;
-        }
-        return QVariant();
-    }
     static QString welfarePair(const ReportCallRecord &r)
     {
         return QStringLiteral("%1/%2").arg(formula(r, "まる福種別S").toInt()).arg(formula(r, "まる福種別E").toInt());
     }
-    // The calls by template file name (without the Reports folder).
-    static QString fileOf(const ReportCallRecord &r)
-    {
-        return r.templatePath.mid(appPaths().ReportsFolder.size());
-    }
-
-    QTemporaryDir pdfs;
-    std::unique_ptr<test::BatchInstall> fx;
-    std::vector<std::unique_ptr<MEIN_Frm>> windows;
 };
 
 TEST_F(BatchRunTest, NothingTickedShowsTheMessageAndBuildsNothing)

@@ -381,15 +381,6 @@ TEST_F(BatchWindowTest, EmptyListLeavesFourDocumentButtons)
               QStringList({QStringLiteral("Cmd_一部負担金明細書"), QStringLiteral("Cmd_同意書")}));
 }
 
-TEST_F(BatchWindowTest, PrintButtonsSayPrintingIsNotAvailable)
-{
-    makeInstall(QDate(2024, 10, 1), {});
-    MEIN_Frm *w = start();
-    ASSERT_NE(w, nullptr);
-    get<QPushButton>(w, "Cmd_一部負担金明細書")->click();
-    EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("印刷はまだ使用できません。この版では印刷されません。"));
-}
-
 // ---------------------------------------------------------------- ticks and flags
 
 class BatchFlagsTest : public BatchWindowTest

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "batch/mein_frm.h"
+#include "batch/tests/batchfixture.h"
+#include "report/printreport.h"
+#include "testsupport/programenv.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace kb::test {
+
+// A patient of the printing tests: every row the builders need.
+FixtureSheet printablePatient(const char *id, const char *name, int insurance, int welfare = 0, int visits = 0,
+                              int report = 0, QList<int> days = dayRange(1, 10));
+
+// Ten batch patients: every claim family, the welfare kinds 1 to 4, two with
+// home visits, three with a treatment report (one of them untreated) and one
+// (0009) first seen two years ago who needs a condition statement.
+QList<FixtureSheet> batchPatients();
+
+// The printing tests of the batch window: an installation with the document
+// templates, the window started on it, and every report call recorded.
+class PrintingTest : public ::testing::Test, public ScriptedProgram
+{
+protected:
+    ~PrintingTest() override;
+
+    // A fresh installation of the month with the sheets (the ten batch patients
+    // by default); claimStyle is M_様式設定.ﾚｾﾌﾟﾄ様式.
+    batch::MEIN_Frm *startMonth(const QDate &month, int claimStyle = 1,
+                                const QList<FixtureSheet> &sheets = batchPatients());
+
+    void click(batch::MEIN_Frm *w, const char *name);
+    // Types the ID into 患者ID, with Enter when asked.
+    void typeId(batch::MEIN_Frm *w, const QString &id, bool enter = true);
+
+    int rows(const char *table);
+    // A row of the table with 患者ID "MARK", to see whether a print touched it.
+    void mark(const char *table);
+    bool marked(const char *table);
+
+    static QVariant formula(const ReportCallRecord &r, const char *name);
+    static QStringList formulaNames(const ReportCallRecord &r);
+    // The template path below the Reports folder.
+    static QString fileOf(const ReportCallRecord &r);
+
+    QTemporaryDir pdfs;
+    std::unique_ptr<BatchInstall> fx;
+    std::vector<std::unique_ptr<batch::MEIN_Frm>> windows;
+};
+
+} // namespace kb::test
