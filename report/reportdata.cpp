@@ -111,8 +111,10 @@ QString checkColumns(const ReportTemplate &tpl, const ReportData &data)
                     .arg(e.lineNumber);
         }
     }
-    if (!tpl.groupColumn.isEmpty() && data.main.column(tpl.groupColumn) < 0)
-        return QStringLiteral("%1: no column %2 to group by").arg(data.main.name, tpl.groupColumn);
+    for (const QString &g : tpl.groupColumns) {
+        if (data.main.column(g) < 0)
+            return QStringLiteral("%1: no column %2 to group by").arg(data.main.name, g);
+    }
     return {};
 }
 
@@ -137,16 +139,31 @@ QString ReportData::prepare(const ReportTemplate &tpl)
     if (!error.isEmpty())
         return error;
     // Grouping needs the rows of a group together, whatever the sort asked.
-    if (!tpl.groupColumn.isEmpty()) {
-        const int g = main.column(tpl.groupColumn);
-        if (g < 0)
-            return QStringLiteral("%1: no column %2 to group by").arg(main.name, tpl.groupColumn);
+    if (!tpl.groupColumns.isEmpty()) {
+        QVector<int> cols;
+        for (const QString &c : tpl.groupColumns) {
+            const int g = main.column(c);
+            if (g < 0)
+                return QStringLiteral("%1: no column %2 to group by").arg(main.name, c);
+            cols.append(g);
+        }
+        // The group of a row: the key texts of its group columns. Each row is
+        // given the position of its group's first row, then sorted by it.
         QHash<QString, int> firstSeen;
+        QList<std::pair<int, QVector<QVariant>>> ranked;
+        ranked.reserve(main.rows.size());
+        for (int i = 0; i < main.rows.size(); ++i) {
+            QString key;
+            for (int g : cols)
+                key += keyText(main.rows[i][g]) + QChar(0x1f);
+            const int first = firstSeen.value(key, i);
+            firstSeen.insert(key, first);
+            ranked.append({first, std::move(main.rows[i])});
+        }
+        std::stable_sort(ranked.begin(), ranked.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
         for (int i = 0; i < main.rows.size(); ++i)
-            firstSeen.insert(keyText(main.rows[i][g]), firstSeen.value(keyText(main.rows[i][g]), i));
-        std::stable_sort(main.rows.begin(), main.rows.end(), [&](const QVector<QVariant> &a, const QVector<QVariant> &b) {
-            return firstSeen.value(keyText(a[g])) < firstSeen.value(keyText(b[g]));
-        });
+            main.rows[i] = std::move(ranked[i].second);
     }
     m_index.clear();
     for (const ReportSource &src : tpl.lookups) {

@@ -35,6 +35,7 @@ void ReportDocument::layout()
     double y = headerHeight;
     bool pageHasContent = false;
     int pageFirst = -1, pageLast = -1;
+    int pageDetails = 0; // detail rows placed on the page
 
     auto finishPage = [&]() {
         if (m_tpl.pageHeader.present)
@@ -46,6 +47,7 @@ void ReportDocument::layout()
         y = headerHeight;
         pageHasContent = false;
         pageFirst = pageLast = -1;
+        pageDetails = 0;
     };
     auto place = [&](const ReportBand &band, int row, int first, int last) {
         if (!band.present)
@@ -65,12 +67,28 @@ void ReportDocument::layout()
     };
 
     const QList<QVector<QVariant>> &rows = m_data.main.rows;
-    const int groupCol = m_tpl.groupColumn.isEmpty() ? -1 : m_data.main.column(m_tpl.groupColumn);
+    QVector<int> groupCols;
+    for (const QString &c : m_tpl.groupColumns) {
+        const int col = m_data.main.column(c);
+        if (col >= 0)
+            groupCols.append(col);
+    }
+    auto sameGroup = [&](int a, int b) {
+        for (int c : groupCols) {
+            if (compareReportValues(rows[a][c], rows[b][c]) != 0)
+                return false;
+        }
+        return true;
+    };
+    // The detail rows the current page may hold: 0 for as many as fit.
+    auto rowLimit = [&]() {
+        return m_pages.isEmpty() && m_tpl.firstPageRows > 0 ? m_tpl.firstPageRows : m_tpl.pageRows;
+    };
     int start = 0;
     while (start < rows.size()) {
         int end = start;
-        if (groupCol >= 0) {
-            while (end + 1 < rows.size() && compareReportValues(rows[end + 1][groupCol], rows[start][groupCol]) == 0)
+        if (!groupCols.isEmpty()) {
+            while (end + 1 < rows.size() && sameGroup(end + 1, start))
                 ++end;
         } else {
             end = int(rows.size()) - 1;
@@ -79,12 +97,16 @@ void ReportDocument::layout()
             finishPage();
         place(m_tpl.groupHeader, start, start, end);
         for (int r = start; r <= end; ++r) {
-            if (m_tpl.detail.present && y + m_tpl.detail.height > limit + 1e-9 && pageHasContent) {
+            const int rowsAllowed = rowLimit();
+            if (m_tpl.detail.present && pageHasContent
+                && ((rowsAllowed > 0 && pageDetails >= rowsAllowed) || y + m_tpl.detail.height > limit + 1e-9)) {
                 finishPage();
                 if (m_tpl.groupHeader.repeatOnNewPage)
                     place(m_tpl.groupHeader, r, start, end);
             }
             place(m_tpl.detail, r, r, r);
+            if (m_tpl.detail.present)
+                ++pageDetails;
         }
         place(m_tpl.groupFooter, end, start, end);
         start = end + 1;

@@ -494,7 +494,13 @@ bool Parser::keyValue(const QString &key, const QString &value)
         } else if (key == u"where" && m_sec == Sec::Data) {
             return selection(value);
         } else if (key == u"group" && m_sec == Sec::Data) {
-            m_t.groupColumn = value;
+            m_t.groupColumns.clear();
+            for (const QString &c : value.split(u',', Qt::SkipEmptyParts))
+                m_t.groupColumns.append(c.trimmed());
+        } else if ((key == u"pagerows" || key == u"firstpagerows") && m_sec == Sec::Data) {
+            if (!toNumber(value, num) || num < 1 || num > 1000 || num != std::floor(num))
+                return fail(QStringLiteral("%1 must be a whole number from 1 to 1000").arg(key));
+            (key == u"pagerows" ? m_t.pageRows : m_t.firstPageRows) = int(num);
         } else if (key == u"newpage" && m_sec == Sec::Data) {
             m_t.pageBreakPerGroup = isYes(value);
         } else if (key == u"link" && m_sec == Sec::Lookup) {

@@ -125,8 +125,12 @@ struct ReportTemplate
 
     ReportSource main;
     QList<ReportSource> lookups;
-    QString groupColumn;     // empty: one group of all rows
+    QStringList groupColumns; // empty: one group of all rows; else rows equal in every column
     bool pageBreakPerGroup = false;
+    // At most this many detail rows on a page (0: as many as fit), and on the
+    // document's first page firstPageRows when that is above 0.
+    int pageRows = 0;
+    int firstPageRows = 0;
 
     ReportBand pageHeader, groupHeader, detail, groupFooter, reportFooter, pageFooter;
 

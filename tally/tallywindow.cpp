@@ -2,11 +2,12 @@
 
 #include "common/formparts.h"
 #include "common/textentry.h"
-#include "platform/messageservice.h"
+#include "tally/applicationtallies.h"
 #include "tally/monthlists.h"
 #include "tally/monthlytally.h"
 #include "tally/startup.h"
 #include "tally/tallylists.h"
+#include "tally/summaryreports.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -133,8 +134,12 @@ void TallyWindow::buildControls()
         runReport(annualTallyReport(m_settings, {m_startMonths->currentIndex(), m_startMonths->currentText(),
                                                  m_byPatient->isChecked(), m_patientName->text()}));
     });
-    for (QPushButton *later : {summaryList, lateElderly, nhiApplication, federation, sheet1, sheet2})
-        connect(later, &QPushButton::clicked, this, [this, later] { notAvailableYet(later); });
+    connect(lateElderly, &QPushButton::clicked, this, [this] { runReport(lateElderlyApplicationReport(m_settings)); });
+    connect(nhiApplication, &QPushButton::clicked, this, [this] { runReport(nhiApplicationReport(m_settings)); });
+    connect(federation, &QPushButton::clicked, this, [this] { runReport(federationTotalsReport(m_settings)); });
+    connect(summaryList, &QPushButton::clicked, this, [this] { runReport(summaryListReport(m_settings)); });
+    connect(sheet1, &QPushButton::clicked, this, [this] { runReport(summarySheet1Report(m_settings)); });
+    connect(sheet2, &QPushButton::clicked, this, [this] { runReport(summarySheet2Report(m_settings)); });
     connect(exit, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -183,12 +188,6 @@ void TallyWindow::setStatus(const QString &text)
 void TallyWindow::runReport(const TallyReport &report)
 {
     m_lastRun = runTallyReport(m_settings, m_workDb, report, [this](const QString &text) { setStatus(text); }, this);
-}
-
-void TallyWindow::notAvailableYet(QPushButton *button)
-{
-    MessageService::show(QStringLiteral("「%1」はまだ利用できません。").arg(button->text()),
-                         QString::fromUtf16(TallyCaption), MsgIcon::Information, MsgButtons::Ok, 1, this);
 }
 
 } // namespace kb::tally

@@ -47,7 +47,6 @@ private:
     void runReport(const TallyReport &report);
     // The patient-name box and its label of the annual tally, with the box's background.
     void setPatientNameEnabled(bool enabled);
-    void notAvailableYet(QPushButton *button);
 
     TallySettings m_settings;
     Database m_workDb;

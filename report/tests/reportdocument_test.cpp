@@ -488,5 +488,67 @@ field x=46 y=0 w=30 h=7 fit=shrink 次
     EXPECT_LT(secondRow.size(), tooLong.size());
 }
 
+// Detail rows per page: a list of ten lines on its first page and twenty on
+// each further one, and pages of ten rows per group of three columns.
+TEST(ReportDocument, RowsPerPageAndGroupsOfSeveralColumns)
+{
+    const char *list = R"(
+[data]
+table = T
+pagerows = 20
+firstpagerows = 10
+[detail]
+height = 5
+field x=0 y=0 w=30 h=5 行
+)";
+    auto rows = [](int n, int groups = 1) {
+        ReportData d;
+        QList<QVector<QVariant>> r;
+        for (int i = 0; i < n; ++i)
+            r.append({qint64(i % groups), QStringLiteral("A"), qint64(i)});
+        d.main = table(QStringLiteral("T"), {QStringLiteral("印刷順"), QStringLiteral("県"), QStringLiteral("行")}, r);
+        return d;
+    };
+    const std::pair<int, int> pages[] = {{0, 1}, {10, 1}, {11, 2}, {30, 2}, {31, 3}, {50, 3}};
+    for (const auto &[n, expected] : pages) {
+        ReportDocument doc = document(parse(list), rows(n));
+        EXPECT_EQ(doc.pageCount(), expected) << n;
+        if (n == 31) {
+            EXPECT_EQ(doc.page(0).bands.size(), 10);
+            EXPECT_EQ(doc.page(1).bands.size(), 20);
+            EXPECT_EQ(doc.page(2).bands.size(), 1);
+        }
+    }
+
+    // Rows belong together when every group column is equal; each group starts a page.
+    const char *sheet = R"(
+[data]
+table = T
+sort = 行
+group = 印刷順, 県
+newpage = yes
+pagerows = 10
+[detail]
+height = 5
+field x=0 y=0 w=30 h=5 行
+)";
+    ReportData d = rows(30, 2); // two groups of fifteen rows, interleaved
+    d.main.rows[29][1] = QStringLiteral("B"); // one row of group 1 in another prefecture
+    ReportDocument doc = document(parse(sheet), std::move(d));
+    // Group 0: 15 rows on two pages; group 1/A: 14 rows on two pages; group 1/B: one page.
+    ASSERT_EQ(doc.pageCount(), 5);
+    EXPECT_EQ(doc.page(0).bands.size(), 10);
+    EXPECT_EQ(doc.page(1).bands.size(), 5);
+    EXPECT_EQ(doc.page(3).bands.size(), 4);
+    EXPECT_EQ(doc.page(4).bands.size(), 1);
+    EXPECT_EQ(doc.elementText(doc.reportTemplate().detail.elements[0], doc.page(4).bands[0], 0, 4), QStringLiteral("29"));
+
+    for (const char *bad : {"pagerows = 0", "pagerows = 2.5", "firstpagerows = x"}) {
+        const TemplateParseResult r =
+            parseReportTemplate(QStringLiteral("[data]\ntable = T\n%1\n[detail]\nheight = 5\n").arg(QString::fromUtf8(bad)));
+        EXPECT_FALSE(r.report.has_value()) << bad;
+    }
+}
+
 } // namespace
 } // namespace kb

@@ -24,7 +24,7 @@ TEST(ReportTemplate, ReadsTheSampleTemplate)
     EXPECT_EQ(t.formulas[2].second, QVariant(0.0));
     EXPECT_EQ(t.main.table, QStringLiteral("R_サンプル明細"));
     ASSERT_EQ(t.main.sort.size(), 2);
-    EXPECT_EQ(t.groupColumn, QStringLiteral("患者ID"));
+    EXPECT_EQ(t.groupColumns, QStringList({QStringLiteral("患者ID")}));
     EXPECT_TRUE(t.pageBreakPerGroup);
     ASSERT_NE(t.lookup(QStringLiteral("H")), nullptr);
     EXPECT_EQ(t.lookup(QStringLiteral("H"))->link, QStringList{QStringLiteral("患者ID")});

@@ -231,3 +231,115 @@ SELECT CAST(M.日 AS INTEGER) AS 日,
 FROM [R_施術録（裏面）M] AS M
 INNER JOIN [W_集計表] AS W ON W.患者ID = M.患者ID
 ORDER BY CAST(M.日 AS INTEGER), M.患者ID, M.行;
+
+-- The claims agent's reports, each filled from W_集計表 by its builder.
+-- Patient lines and group rows are written positionally, so the column order
+-- of each table is part of its definition. The application tallies' counts and
+-- amounts start at 0 where no claim falls; the summary list's separator and
+-- filler lines and summary sheet I's filler rows leave their other columns NULL.
+
+CREATE TABLE [R_月計帳（後高申請集計表）] (
+    [月度] TEXT,
+    [集計月度] DATE,
+    [患者ID] TEXT,
+    [患者名] TEXT,
+    [施術種別] INTEGER,
+    [負担割合] INTEGER,
+    [保険者番号] TEXT,
+    [保険者名] TEXT,
+    [施術日数] INTEGER,
+    [施術総料金] CURRENCY,
+    [予備金額] CURRENCY,
+    [鍼灸合計金額] CURRENCY,
+    [ﾏｯｻｰｼﾞ合計金額] CURRENCY,
+    [請求先保険者番号] TEXT,
+    [請求先保険者名] TEXT,
+    [請求先県番号] TEXT
+);
+
+CREATE TABLE [R_月計帳（国保申請集計表）] (
+    [保険者番号] TEXT,
+    [保険者名] TEXT,
+    [県番号] TEXT,
+    [区分] INTEGER,
+    [件数（マ）] INTEGER DEFAULT 0,
+    [施術料金（マ）] CURRENCY DEFAULT 0,
+    [件数（鍼）] INTEGER DEFAULT 0,
+    [施術料金（鍼）] CURRENCY DEFAULT 0
+);
+
+CREATE TABLE [R_月計帳（国保連合集計表）] (
+    [県コード] TEXT,
+    [県名] TEXT,
+    [国保_件数] INTEGER DEFAULT 0,
+    [国保_施術料金] CURRENCY DEFAULT 0,
+    [退職_件数] INTEGER DEFAULT 0,
+    [退職_施術料金] CURRENCY DEFAULT 0,
+    [後高_件数] INTEGER DEFAULT 0,
+    [後高_施術料金] CURRENCY DEFAULT 0
+);
+
+CREATE TABLE [R_月計帳（総括表）] (
+    [月度] TEXT,
+    [集計月度] DATE,
+    [患者ID] TEXT,
+    [患者名] TEXT,
+    [ﾌﾘｶﾞﾅ] TEXT,
+    [施術種別] INTEGER,
+    [保険種別名] TEXT,
+    [本人・家族] INTEGER,
+    [家族名] TEXT,
+    [負担割合] INTEGER,
+    [まる福種別] INTEGER,
+    [保険者番号] TEXT,
+    [保険者名] TEXT,
+    [被保険者証記号] TEXT,
+    [被保険者証番号] TEXT,
+    [被保険者名] TEXT,
+    [被保険者ﾌﾘｶﾞﾅ] TEXT,
+    [転帰] INTEGER,
+    [施術日数] INTEGER,
+    [施術総料金] CURRENCY,
+    [鍼灸合計金額] CURRENCY,
+    [ﾏｯｻｰｼﾞ合計金額] CURRENCY,
+    [ﾏｯｻｰｼﾞ部位数1] INTEGER,
+    [ﾏｯｻｰｼﾞ部位数2] INTEGER,
+    [変形徒手肢数] INTEGER,
+    [温罨法FLG] INTEGER,
+    [はりFLG] INTEGER,
+    [きゅうFLG] INTEGER,
+    [電療FLG] INTEGER,
+    [往療回数] INTEGER,
+    [往療距離] TEXT,
+    [レセプト回数] INTEGER,
+    [返戻FLG] INTEGER,
+    [印刷順] INTEGER,
+    [負担区分] INTEGER,
+    [請求先保険者番号] TEXT
+);
+
+CREATE TABLE [R_月計帳（総括票1）] (
+    [保険者番号] TEXT,
+    [請求先県番号] TEXT,
+    [請求先保険者番号] TEXT,
+    [保険者名] TEXT,
+    [施術種別] INTEGER,
+    [本人件数] INTEGER,
+    [本人費用額] CURRENCY,
+    [家族件数] INTEGER,
+    [家族費用額] CURRENCY,
+    [印刷順] INTEGER
+);
+
+CREATE TABLE [R_月計帳（総括票2）] (
+    [請求先県番号] TEXT,
+    [請求先保険者番号] TEXT,
+    [保険者名] TEXT,
+    [施術種別] INTEGER,
+    [本人・家族] INTEGER,
+    [件数] INTEGER,
+    [施術料金] CURRENCY,
+    [負担額] CURRENCY,
+    [負担調整額] CURRENCY,
+    [印刷順] INTEGER
+);

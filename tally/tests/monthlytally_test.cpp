@@ -19,23 +19,6 @@ namespace {
 
 const QDate October(2024, 10, 1);
 
-// Adds a W_集計表 row with only the named columns set.
-void addTallyRow(Database &work, const QVariantMap &values)
-{
-    QStringList names;
-    QStringList marks;
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        names << quoteIdentifier(it.key());
-        marks << QStringLiteral("?");
-    }
-    Statement st = work.prepare(
-        QStringLiteral("INSERT INTO [W_集計表](%1) VALUES(%2)").arg(names.join(u','), marks.join(u',')));
-    int i = 0;
-    for (auto it = values.begin(); it != values.end(); ++it)
-        st.bind(++i, it.value());
-    st.exec();
-}
-
 QVariantMap monthlyRow(Database &work)
 {
     Statement st = work.prepare(QStringLiteral("SELECT * FROM [R_月計帳]"));

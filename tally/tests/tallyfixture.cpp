@@ -220,8 +220,13 @@ bool copyTallyTemplates(const kb::test::TestInstall &install)
 
 QList<QVariantMap> tallyRows(Database &work)
 {
+    return tableRows(work, QStringLiteral("W_集計表"));
+}
+
+QList<QVariantMap> tableRows(Database &work, const QString &table, const QString &order)
+{
     QList<QVariantMap> rows;
-    Statement st = work.prepare(QStringLiteral("SELECT * FROM [W_集計表] ORDER BY rowid"));
+    Statement st = work.prepare(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(quoteIdentifier(table), order));
     while (st.step()) {
         QVariantMap row;
         for (int i = 0; i < st.columnCount(); ++i)
@@ -229,6 +234,22 @@ QList<QVariantMap> tallyRows(Database &work)
         rows << row;
     }
     return rows;
+}
+
+void addTallyRow(Database &work, const QVariantMap &values)
+{
+    QStringList names;
+    QStringList marks;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        names << quoteIdentifier(it.key());
+        marks << QStringLiteral("?");
+    }
+    Statement st = work.prepare(
+        QStringLiteral("INSERT INTO [W_集計表](%1) VALUES(%2)").arg(names.join(u','), marks.join(u',')));
+    int i = 0;
+    for (auto it = values.begin(); it != values.end(); ++it)
+        st.bind(++i, it.value());
+    st.exec();
 }
 
 } // namespace kb::tally::test

@@ -114,5 +114,10 @@ bool copyTallyTemplates(const kb::test::TestInstall &install);
 
 // Reads every W_集計表 row, by column name, in stored order.
 QList<QVariantMap> tallyRows(Database &work);
+// Reads every row of a work table, by column name, in the given order.
+QList<QVariantMap> tableRows(Database &work, const QString &table, const QString &order = QStringLiteral("rowid"));
+
+// Adds a W_集計表 row with only the named columns set.
+void addTallyRow(Database &work, const QVariantMap &values);
 
 } // namespace kb::tally::test

@@ -198,7 +198,7 @@ TEST_F(TallyWindowTest, aTwoDigitInstitutionIsReadWholeAndASecondInstanceIsRefus
     EXPECT_EQ(MessageService::lastShown().icon, MsgIcon::Exclamation);
 }
 
-TEST_F(TallyWindowTest, reportsNotBuiltYetSaySoAndTheMonthlyTallyPreviews)
+TEST_F(TallyWindowTest, theMonthlyTallyPreviews)
 {
     ASSERT_TRUE(QFile::copy(QStringLiteral(KERBORA_SOURCE_DIR "/tally/templates/R_月計帳.rpt"),
                             t.install.reportsFolder() + QStringLiteral("/R_月計帳.rpt")));
@@ -213,14 +213,6 @@ TEST_F(TallyWindowTest, reportsNotBuiltYetSaySoAndTheMonthlyTallyPreviews)
     TallyWindow w;
     WindowRegistry registry;
     ASSERT_TRUE(w.start(registry));
-    for (const char *name : {"Cmd_総括表", "Cmd_後高", "Cmd_国保", "Cmd_国保連合", "Cmd_総括票1", "Cmd_総括票2"}) {
-        MessageService::clearShown();
-        QPushButton *b = child<QPushButton>(w, name);
-        b->click();
-        ASSERT_EQ(MessageService::shown().size(), 1) << name;
-        EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("「%1」はまだ利用できません。").arg(b->text()));
-        EXPECT_FALSE(w.lastRun().has_value()) << name;
-    }
 
     QTemporaryDir pdfs;
     ReportRecorder::start(pdfs.path());
@@ -354,5 +346,22 @@ TEST(TallyDemo, theDemoPracticeTalliesItsMonthsAndPreviews)
                   ->toInt(),
               0);
     EXPECT_TRUE(MessageService::shown().isEmpty()) << qPrintable(MessageService::lastShown().text);
+
+    // The claims agent's reports preview or say that there is nothing to list.
+    for (const char *name : {"Cmd_後高", "Cmd_国保", "Cmd_国保連合", "Cmd_総括表", "Cmd_総括票1", "Cmd_総括票2"}) {
+        MessageService::clearShown();
+        ReportRecorder::start(pdfs.path());
+        child<QPushButton>(w, name)->click();
+        ReportRecorder::stop();
+        ASSERT_TRUE(w.lastRun().has_value()) << name;
+        if (*w.lastRun() == ReportRunResult::NoData) {
+            EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("該当するデータはありません。")) << name;
+        } else {
+            EXPECT_EQ(w.lastRun(), ReportRunResult::Previewed) << name;
+            EXPECT_TRUE(MessageService::shown().isEmpty()) << name << qPrintable(MessageService::lastShown().text);
+            EXPECT_TRUE(ReportRecorder::lastCall().failure.isEmpty()) << name;
+        }
+    }
+    EXPECT_EQ(w.lastRun(), ReportRunResult::Previewed); // the demo has claims for the summary sheets
     MessageService::reset();
 }

@@ -1,0 +1,1 @@
+kb_add_benchmark(claimreports_bench SOURCES claimreports_bench.cpp DEPS kb_tally_fixture kb_tally kb_testsupport)

@@ -1,0 +1,257 @@
+#include "tally/applicationtallies.h"
+
+#include "common/eradate.h"
+#include "platform/money.h"
+#include "tally/prefectures.h"
+
+#include <map>
+#include <tuple>
+
+namespace kb::tally {
+
+namespace {
+
+void deleteOtherPrefectures(Database &workDb, const QString &ownPrefecture)
+{
+    // IS NOT: a row without a prefecture number is not the own prefecture's.
+    workDb.exec(QStringLiteral("DELETE FROM [W_集計表] WHERE [請求先県番号] IS NOT ?"), ownPrefecture);
+}
+
+void deleteReimbursementRows(Database &workDb)
+{
+    workDb.exec(QStringLiteral("DELETE FROM [W_集計表] WHERE [償還FLG] <> 0"));
+}
+
+ReportRequest applicationRequest(const TallySettings &settings, const QString &table, const QString &title,
+                                 const QString &marginSection, bool withClinic)
+{
+    ReportRequest r;
+    r.templateName = table + QStringLiteral(".rpt");
+    r.formulas = applicationFormulas(settings, withClinic);
+    r.marginSection = marginSection;
+    r.marginKeys = ReportMarginKeys::All;
+    r.title = title;
+    r.zoom = 2;
+    return r;
+}
+
+TallyReport applicationReport(const TallySettings &settings, const QString &table, const QString &title,
+                              const QString &marginSection, bool withClinic,
+                              void (*builder)(Database &, const QString &))
+{
+    TallyReport r = currentClaimsReport(settings, table, builder);
+    r.request = applicationRequest(settings, table, title, marginSection, withClinic);
+    return r;
+}
+
+} // namespace
+
+void BuildLateElderlyApplicationTable(Database &workDb, const QString &ownPrefecture)
+{
+    Transaction tx(workDb);
+    deleteOtherPrefectures(workDb, ownPrefecture);
+    Statement insert = workDb.prepare(
+        QStringLiteral("INSERT INTO [R_月計帳（後高申請集計表）] VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+    Statement rows = workDb.prepare(QStringLiteral("SELECT * FROM [W_集計表] WHERE [印刷順] = 5"));
+    while (rows.step()) {
+        insert.reset();
+        int i = 0;
+        for (const char16_t *c : {u"月度", u"集計月度", u"患者ID", u"患者名", u"施術種別", u"負担割合", u"保険者番号",
+                                  u"保険者名", u"施術日数", u"施術総料金"})
+            insert.bind(++i, rows.value(QString::fromUtf16(c)));
+        insert.bind(++i, 0);
+        insert.bind(++i, acupunctureAmount(rows));
+        insert.bind(++i, massageAmount(rows));
+        for (const char16_t *c : {u"請求先保険者番号", u"請求先保険者名", u"請求先県番号"})
+            insert.bind(++i, rows.value(QString::fromUtf16(c)));
+        insert.exec();
+    }
+    tx.commit();
+}
+
+Money acupunctureAmount(const Statement &tallyRow)
+{
+    Money sum;
+    for (const char16_t *c : {u"鍼初金額", u"鍼金額", u"灸初金額", u"灸金額", u"鍼灸初金額", u"鍼灸金額", u"電療金額"})
+        sum += tallyRow.money(QString::fromUtf16(c));
+    return sum;
+}
+
+Money massageAmount(const Statement &tallyRow)
+{
+    Money sum;
+    for (const char16_t *c : {u"ﾏｯｻｰｼﾞ金額", u"温罨金額", u"温電金額", u"変形徒手金額"})
+        sum += tallyRow.money(QString::fromUtf16(c));
+    return sum;
+}
+
+int nhiCategory(int insuranceKind, int ageFlag, int burdenTenths, int familyFlag)
+{
+    if (insuranceKind == 2) {
+        if (ageFlag == 1)
+            return burdenTenths == 3 ? 2 : 1;
+        if (ageFlag == 0)
+            return burdenTenths == 3 ? 4 : 3;
+        return ageFlag == 2 ? 5 : 0;
+    }
+    if (insuranceKind == 3) {
+        if (ageFlag == 2)
+            return 8;
+        if (familyFlag == 0)
+            return 6;
+        return familyFlag == 1 ? 7 : 0;
+    }
+    return 0;
+}
+
+void BuildNhiApplicationTable(Database &workDb, const QString &ownPrefecture)
+{
+    Transaction tx(workDb);
+    deleteReimbursementRows(workDb);
+    deleteOtherPrefectures(workDb, ownPrefecture);
+
+    // Eight category rows per claim target; their counts and amounts start at 0.
+    {
+        Statement targets = workDb.prepare(QStringLiteral(
+            "SELECT [請求先保険者番号], MIN([請求先保険者名]), [請求先県番号] FROM [W_集計表] WHERE [印刷順] = 4 "
+            "GROUP BY [請求先保険者番号], [請求先県番号]"));
+        Statement insert = workDb.prepare(QStringLiteral(
+            "INSERT INTO [R_月計帳（国保申請集計表）]([保険者番号], [保険者名], [県番号], [区分]) VALUES(?,?,?,?)"));
+        while (targets.step()) {
+            for (int category = 1; category <= 8; ++category) {
+                insert.reset();
+                insert.bindAll(targets.value(0), targets.value(1), targets.value(2), category);
+                insert.exec();
+            }
+        }
+    }
+
+    // The categories ask for the insurance kind and the burden, not for 印刷順.
+    struct Sum
+    {
+        qint64 count = 0;
+        Money amount;
+    };
+    std::map<std::tuple<int, int, QString>, Sum> sums; // treatment, category, claim target
+    Statement rows = workDb.prepare(QStringLiteral(
+        "SELECT [施術種別], [保険種別ｺｰﾄﾞ], [年齢FLG], [負担割合], [本人・家族], [請求先保険者番号], [患者ID], "
+        "[施術総料金] FROM [W_集計表]"));
+    while (rows.step()) {
+        const int treatment = int(rows.integer(0));
+        if (treatment != 0 && treatment != 1)
+            continue;
+        if (rows.isNull(1) || rows.isNull(2) || rows.isNull(3) || rows.isNull(4))
+            continue; // the tally run writes all four; a row without them is in no category
+        const int category = nhiCategory(int(rows.integer(1)), int(rows.integer(2)), int(rows.integer(3)),
+                                         int(rows.integer(4)));
+        if (category == 0)
+            continue;
+        Sum &s = sums[{treatment, category, rows.text(5)}];
+        if (!rows.isNull(6))
+            ++s.count;
+        s.amount += rows.money(7);
+    }
+    Statement massage = workDb.prepare(QStringLiteral(
+        "UPDATE [R_月計帳（国保申請集計表）] SET [件数（マ）] = ?, [施術料金（マ）] = ? WHERE [区分] = ? AND [保険者番号] = ?"));
+    Statement acupuncture = workDb.prepare(QStringLiteral(
+        "UPDATE [R_月計帳（国保申請集計表）] SET [件数（鍼）] = ?, [施術料金（鍼）] = ? WHERE [区分] = ? AND [保険者番号] = ?"));
+    for (const auto &[key, sum] : sums) {
+        if (sum.count == 0)
+            continue;
+        const auto &[treatment, category, target] = key;
+        Statement &update = treatment == 0 ? massage : acupuncture;
+        update.reset();
+        update.bindAll(sum.count, sum.amount, category, target);
+        update.exec();
+    }
+    tx.commit();
+}
+
+void BuildFederationTotalsTable(Database &workDb, const QString &ownPrefecture)
+{
+    Transaction tx(workDb);
+    deleteReimbursementRows(workDb);
+    deleteOtherPrefectures(workDb, ownPrefecture);
+    Statement groups = workDb.prepare(QStringLiteral(
+        "SELECT [請求先県番号], [保険種別ｺｰﾄﾞ], COUNT([患者ID]), SUM([施術総料金]) FROM [W_集計表] "
+        "WHERE [印刷順] IN (4, 5) GROUP BY [請求先県番号], [保険種別ｺｰﾄﾞ]"));
+    while (groups.step()) {
+        QString kind;
+        switch (groups.integer(1)) {
+        case 2: kind = QStringLiteral("国保"); break;
+        case 3: kind = QStringLiteral("退職"); break;
+        case 1: kind = QStringLiteral("後高"); break;
+        default: continue;
+        }
+        const QString code = groups.text(0);
+        const qint64 count = groups.integer(2);
+        const Money amount = groups.money(3);
+        // The column names are the three kind words above; values are bound.
+        const int changed = workDb.exec(
+            QStringLiteral("UPDATE [R_月計帳（国保連合集計表）] SET [%1_件数] = ?, [%1_施術料金] = ? WHERE [県コード] = ?")
+                .arg(kind),
+            count, amount, code);
+        if (changed == 0) {
+            workDb.exec(QStringLiteral("INSERT INTO [R_月計帳（国保連合集計表）]([県コード], [県名], [%1_件数], "
+                                       "[%1_施術料金]) VALUES(?,?,?,?)")
+                            .arg(kind),
+                        code, PrefectureName(code), count, amount);
+        }
+    }
+    tx.commit();
+}
+
+TallyReport currentClaimsReport(const TallySettings &settings, const QString &table,
+                                void (*builder)(Database &, const QString &))
+{
+    TallyReport r;
+    r.ownTables = {table};
+    r.monthFolders = settings.VisitMonths;
+    r.mode = 1;
+    r.build = [builder, prefecture = settings.県番号](Database &workDb, const ProgressFn &) {
+        builder(workDb, prefecture);
+    };
+    r.checkedTable = table;
+    return r;
+}
+
+QList<QPair<QString, QVariant>> applicationFormulas(const TallySettings &settings, bool withClinic)
+{
+    const QString eraMonth = FormatEra(settings.CurrentMonth, QStringLiteral("ggg e年 m月分")).value_or(QString());
+    const QString applied =
+        FormatEra(settings.MonthEnd, QStringLiteral("ggg  e  年  m  月  d  日")).value_or(QString());
+    QList<QPair<QString, QVariant>> f = {
+        {QStringLiteral("集計月度"), eraMonth},
+        {QStringLiteral("機関番号"), settings.機関ｺｰﾄﾞ.trimmed().right(7)},
+        {QStringLiteral("登録記号番号"), settings.登録記号番号},
+        {QStringLiteral("施術者名"), settings.施術者名.trimmed()},
+    };
+    if (withClinic)
+        f.append({QStringLiteral("施術所名"), settings.施術所名.trimmed()});
+    f.append({QStringLiteral("所在地"), settings.所在地.trimmed()});
+    if (withClinic)
+        f.append({QStringLiteral("電話番号"), settings.電話番号.trimmed()});
+    f.append({QStringLiteral("申請日"), applied});
+    return f;
+}
+
+TallyReport lateElderlyApplicationReport(const TallySettings &settings)
+{
+    return applicationReport(settings, QStringLiteral("R_月計帳（後高申請集計表）"), QStringLiteral("後高 申請集計表"),
+                             QStringLiteral("後高・申請集計表"), true, &BuildLateElderlyApplicationTable);
+}
+
+TallyReport nhiApplicationReport(const TallySettings &settings)
+{
+    return applicationReport(settings, QStringLiteral("R_月計帳（国保申請集計表）"), QStringLiteral("国保 申請集計表"),
+                             QStringLiteral("国保・申請集計表"), true, &BuildNhiApplicationTable);
+}
+
+TallyReport federationTotalsReport(const TallySettings &settings)
+{
+    return applicationReport(settings, QStringLiteral("R_月計帳（国保連合集計表）"),
+                             QStringLiteral("国保連合 総集計表"), QStringLiteral("国保連合・総集計表"), false,
+                             &BuildFederationTotalsTable);
+}
+
+} // namespace kb::tally
