@@ -53,36 +53,57 @@ void BuildLateElderlyApplicationTable(Database &workDb, const QString &ownPrefec
     Statement insert = workDb.prepare(
         QStringLiteral("INSERT INTO [R_月計帳（後高申請集計表）] VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
     Statement rows = workDb.prepare(QStringLiteral("SELECT * FROM [W_集計表] WHERE [印刷順] = 5"));
+    static const char16_t *const Before[] = {u"月度",     u"集計月度",   u"患者ID",   u"患者名",   u"施術種別",
+                                             u"負担割合", u"保険者番号", u"保険者名", u"施術日数", u"施術総料金"};
+    static const char16_t *const After[] = {u"請求先保険者番号", u"請求先保険者名", u"請求先県番号"};
+    const auto before = columnPositions(rows, Before);
+    const auto after = columnPositions(rows, After);
+    const TallyAmounts amounts(rows);
     while (rows.step()) {
         insert.reset();
         int i = 0;
-        for (const char16_t *c : {u"月度", u"集計月度", u"患者ID", u"患者名", u"施術種別", u"負担割合", u"保険者番号",
-                                  u"保険者名", u"施術日数", u"施術総料金"})
-            insert.bind(++i, rows.value(QString::fromUtf16(c)));
+        for (int c : before)
+            insert.bind(++i, rows.value(c));
         insert.bind(++i, 0);
-        insert.bind(++i, acupunctureAmount(rows));
-        insert.bind(++i, massageAmount(rows));
-        for (const char16_t *c : {u"請求先保険者番号", u"請求先保険者名", u"請求先県番号"})
-            insert.bind(++i, rows.value(QString::fromUtf16(c)));
+        insert.bind(++i, amounts.acupuncture(rows));
+        insert.bind(++i, amounts.massage(rows));
+        for (int c : after)
+            insert.bind(++i, rows.value(c));
         insert.exec();
     }
     tx.commit();
 }
 
-Money acupunctureAmount(const Statement &tallyRow)
+namespace {
+
+const char16_t *const AcupunctureColumns[] = {u"鍼初金額", u"鍼金額", u"灸初金額", u"灸金額",
+                                              u"鍼灸初金額", u"鍼灸金額", u"電療金額"};
+const char16_t *const MassageColumns[] = {u"ﾏｯｻｰｼﾞ金額", u"温罨金額", u"温電金額", u"変形徒手金額"};
+
+template<std::size_t N>
+Money sumAt(const Statement &row, const std::array<int, N> &columns)
 {
     Money sum;
-    for (const char16_t *c : {u"鍼初金額", u"鍼金額", u"灸初金額", u"灸金額", u"鍼灸初金額", u"鍼灸金額", u"電療金額"})
-        sum += tallyRow.money(QString::fromUtf16(c));
+    for (int c : columns)
+        sum += row.money(c);
     return sum;
 }
 
-Money massageAmount(const Statement &tallyRow)
+} // namespace
+
+TallyAmounts::TallyAmounts(const Statement &rows)
+    : m_acupuncture(columnPositions(rows, AcupunctureColumns)), m_massage(columnPositions(rows, MassageColumns))
 {
-    Money sum;
-    for (const char16_t *c : {u"ﾏｯｻｰｼﾞ金額", u"温罨金額", u"温電金額", u"変形徒手金額"})
-        sum += tallyRow.money(QString::fromUtf16(c));
-    return sum;
+}
+
+Money TallyAmounts::acupuncture(const Statement &row) const
+{
+    return sumAt(row, m_acupuncture);
+}
+
+Money TallyAmounts::massage(const Statement &row) const
+{
+    return sumAt(row, m_massage);
 }
 
 int nhiCategory(int insuranceKind, int ageFlag, int burdenTenths, int familyFlag)

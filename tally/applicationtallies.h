@@ -5,6 +5,8 @@
 #include "tally/reportrun.h"
 #include "tally/tallysettings.h"
 
+#include <array>
+
 namespace kb::tally {
 
 // The reports of the group "国保連合 申請集計表": the own prefecture's
@@ -43,11 +45,36 @@ int nhiCategory(int insuranceKind, int ageFlag, int burdenTenths, int familyFlag
 // The federation totals leave out 施術所名 and 電話番号.
 QList<QPair<QString, QVariant>> applicationFormulas(const TallySettings &settings, bool withClinic = true);
 
-// The acupuncture amount of a W_集計表 row read with its column names (鍼初, 鍼,
-// 灸初, 灸, 鍼灸初, 鍼灸 and 電療 金額 added exactly), and its massage amount
-// (ﾏｯｻｰｼﾞ, 温罨, 温電 and 変形徒手 金額). A NULL amount adds nothing.
-Money acupunctureAmount(const Statement &tallyRow);
-Money massageAmount(const Statement &tallyRow);
+// The acupuncture amount of a W_集計表 row (鍼初, 鍼, 灸初, 灸, 鍼灸初, 鍼灸 and
+// 電療 金額 added exactly) and its massage amount (ﾏｯｻｰｼﾞ, 温罨, 温電 and
+// 変形徒手 金額), read from a statement over W_集計表 whose columns are found
+// once by name. A NULL amount adds nothing. Throws DbError when a column is
+// missing.
+class TallyAmounts
+{
+public:
+    explicit TallyAmounts(const Statement &rows);
+    Money acupuncture(const Statement &row) const;
+    Money massage(const Statement &row) const;
+
+private:
+    std::array<int, 7> m_acupuncture{};
+    std::array<int, 4> m_massage{};
+};
+
+// The positions of the named columns in a statement's result, found once.
+// Throws DbError when a column is missing.
+template<std::size_t N>
+std::array<int, N> columnPositions(const Statement &rows, const char16_t *const (&names)[N])
+{
+    std::array<int, N> out{};
+    for (std::size_t i = 0; i < N; ++i) {
+        out[i] = rows.columnIndex(QString::fromUtf16(names[i]));
+        if (out[i] < 0)
+            throw DbError(QStringLiteral("no column %1 in the result").arg(QString::fromUtf16(names[i])));
+    }
+    return out;
+}
 
 // A report of the claims of the current month (PrepareTally mode 1) whose
 // builder fills `table` from W_集計表 with the own prefecture number; the

@@ -114,22 +114,26 @@ void BuildSummaryListTable(Database &workDb, const QDate &currentMonth)
         Statement insert = workDb.prepare(QStringLiteral("INSERT INTO [R_月計帳（総括表）] VALUES(%1?)")
                                               .arg(QStringLiteral("?,").repeated(35)));
         Statement rows = workDb.prepare(QStringLiteral("SELECT * FROM [W_集計表] WHERE [印刷順] <> 9"));
+        const auto before = columnPositions(rows, CopiedBefore);
+        const auto after = columnPositions(rows, CopiedAfter);
+        static const char16_t *const Decisive[] = {u"償還FLG", u"年齢FLG", u"負担割合", u"請求先保険者番号"};
+        const auto [reimbursed, ageFlag, burden, destination] = columnPositions(rows, Decisive);
+        const TallyAmounts amounts(rows);
         while (rows.step()) {
-            if (rows.integer(QStringLiteral("償還FLG")) != 0)
+            if (rows.integer(reimbursed) != 0)
                 continue;
             insert.reset();
             int i = 0;
-            for (const char16_t *c : CopiedBefore)
-                insert.bind(++i, rows.value(QString::fromUtf16(c)));
-            insert.bind(++i, acupunctureAmount(rows));
-            insert.bind(++i, massageAmount(rows));
-            for (const char16_t *c : CopiedAfter)
-                insert.bind(++i, rows.value(QString::fromUtf16(c)));
-            const QVariant ageFlag = rows.value(QStringLiteral("年齢FLG"));
-            insert.bind(++i, ageFlag.isValid() ? summaryBurdenClass(ageFlag.toInt(),
-                                                                    int(rows.integer(QStringLiteral("負担割合"))))
-                                               : 9);
-            insert.bind(++i, rows.value(QStringLiteral("請求先保険者番号")));
+            for (int c : before)
+                insert.bind(++i, rows.value(c));
+            insert.bind(++i, amounts.acupuncture(rows));
+            insert.bind(++i, amounts.massage(rows));
+            for (int c : after)
+                insert.bind(++i, rows.value(c));
+            insert.bind(++i, rows.isNull(ageFlag)
+                                 ? 9
+                                 : summaryBurdenClass(int(rows.integer(ageFlag)), int(rows.integer(burden))));
+            insert.bind(++i, rows.value(destination));
             insert.exec();
         }
     }
