@@ -54,10 +54,10 @@ SaveOutcome saveSheetRows(Database &month, const SheetSnapshot &sheet, const Sta
 // a delete clears a patient's rows.
 const QStringList &sheetTables();
 
-// The rows of the home-visit work table that carry a place name, in 行 order
-// ("SELECT * FROM [W_往療] WHERE 前患家名<>'' ORDER BY 行"), for the snapshot.
-// Throws DbError.
-QList<VisitWorkRow> readVisitWorkRows(Database &work);
+// The rows of the home-visit work table in 行 order, for the snapshot: those
+// that carry a place name ("SELECT * FROM [W_往療] WHERE 前患家名<>'' ORDER BY
+// 行"), or every row, as the checks read them. Throws DbError.
+QList<VisitWorkRow> readVisitWorkRows(Database &work, bool namedOnly = true);
 
 // Message texts of the save, as its boxes show them.
 QString saveErrorText(const QString &engineText);

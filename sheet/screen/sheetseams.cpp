@@ -6,6 +6,7 @@
 #include "sheet/screen/calendarpage.h"
 #include "sheet/screen/meinfrm.h"
 #include "sheet/screen/pagefill.h"
+#include "sheet/screen/savesheet.h"
 
 #include <QPointer>
 
@@ -19,14 +20,6 @@ QPointer<SheetPage> &saveCaller()
 {
     static QPointer<SheetPage> caller;
     return caller;
-}
-
-int defaultSaveSheet(MeinFrm &window)
-{
-    QWidget *parent = saveCaller() ? static_cast<QWidget *>(saveCaller().data()) : &window;
-    MessageService::show(saveNotAvailableText(), QStringLiteral("保存"), MsgIcon::Exclamation, MsgButtons::Ok, 1,
-                         parent);
-    return -1;
 }
 
 SaveSheetFunction &saveFunction()
@@ -71,7 +64,7 @@ int SaveSheet(MeinFrm &window, SheetPage *caller)
         explicit CallerScope(SheetPage *caller) { saveCaller() = caller; }
         ~CallerScope() { saveCaller() = outer; }
     } scope(caller);
-    const int result = saveFunction() ? saveFunction()(window) : defaultSaveSheet(window);
+    const int result = saveFunction() ? saveFunction()(window) : saveSheetOnScreen(window);
     if (result == 0)
         window.setNeverStored(false);
     return result;
@@ -100,8 +93,6 @@ PrintChoice askSaveBeforePrint(MeinFrm &window, QWidget *asker, SheetPage *calle
         return PrintChoice::SaveFailed;
     return PrintChoice::Print;
 }
-
-QString saveNotAvailableText() { return QStringLiteral("受療者票の保存は、まだできません。"); }
 
 void PrepareTechniqueForm(MeinFrm &window) { runPrepare(0, window); }
 void PrepareSickForm(MeinFrm &window) { runPrepare(1, window); }

@@ -16,14 +16,13 @@ class SheetPage;
 
 // Checks and stores the sheet on screen: 0 when it was saved, -1 when not
 // (the save has then shown its own message). A result of 0 also clears the
-// window's never-stored mark. The default stores nothing: it says plainly
-// that saving is not available yet (box titled "保存") and returns -1.
+// window's never-stored mark. The default is the sheet's own save
+// (saveSheetOnScreen, savesheet.h); tests may put another in its place.
 // `caller` is the window the save was asked from, whose status bar shows the
 // save's progress: a page with a status bar, or (nullptr) the main window.
 int SaveSheet(MeinFrm &window, SheetPage *caller = nullptr);
 using SaveSheetFunction = std::function<int(MeinFrm &)>;
 void setSaveSheet(SaveSheetFunction function); // an empty function restores the default
-QString saveNotAvailableText();                // "受療者票の保存は、まだできません。"
 // The save's progress text, written into the status bar of the window the
 // running save was asked from (the main window's outside a save); an empty
 // text clears it.

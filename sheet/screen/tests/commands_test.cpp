@@ -206,21 +206,13 @@ TEST_F(SheetCommands, PrintFromAPageShowsTheSaveProgressWhereThePageSays)
 TEST_F(SheetCommands, SaveThroughTheSeam)
 {
     const QStringList before = dumpSheets(env.month);
-    // The default seam stores nothing and says so.
-    MessageService::queueAnswer(MsgResult::Yes);
-    env.key(QStringLiteral("患者名"), Qt::Key_F12);
-    EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("保存"));
-    EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("受療者票の保存は、まだできません。"));
-    EXPECT_TRUE(env.window().editing());
-    EXPECT_FALSE(env.edit(QStringLiteral("患者名"))->text().isEmpty());
-    EXPECT_EQ(dumpSheets(env.month), before);
-
-    // Answered No: the seam is not called.
+    // Answered No: the seam is not called and nothing is stored.
     int calls = 0;
     setSaveSheet([&](MeinFrm &) { ++calls; return 0; });
     MessageService::queueAnswer(MsgResult::No);
     env.click(QStringLiteral("Cmd_登録"));
     EXPECT_EQ(calls, 0);
+    EXPECT_EQ(dumpSheets(env.month), before);
 
     // A saved sheet closes: mode 2 goes back to the ID entry with the ID kept.
     env.window().setNeverStored(true);

@@ -1,0 +1,423 @@
+// The save of the sheet on screen: the frame of the five check stages on the
+// four windows, the save and print commands that call it, and whole sheets
+// entered and saved end to end on the demo installation.
+#include "sheet/pages/insurancefrm.h"
+#include "sheet/pages/printfrm.h"
+#include "sheet/pages/sickfrm.h"
+#include "sheet/pages/techniquefrm.h"
+#include "sheet/screen/pageowner.h"
+#include "sheet/screen/programvalues.h"
+#include "sheet/save/sheetsave.h"
+#include "sheet/screen/savesheet.h"
+#include "sheet/screen/sheetseams.h"
+#include "sheet/screen/tests/screenfixture.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+
+namespace kb::sheet {
+namespace {
+
+const QStringList SheetTables = {
+    QStringLiteral("E_受療者票"),         QStringLiteral("E_往療"),
+    QStringLiteral("E_受療者票（傷病等）"), QStringLiteral("E_受療者票（施術）"),
+    QStringLiteral("E_受療者票（保険証）"), QStringLiteral("E_受療者票（人体図）"),
+    QStringLiteral("E_受療者票（往療順）"),
+};
+const QStringList Masters = {QStringLiteral("M_保険者番号"), QStringLiteral("M_保険者番号（後期高齢者）"),
+                             QStringLiteral("M_福祉番号"), QStringLiteral("M_主治者")};
+
+// The rows of the given tables (of one patient when an ID is given), each as
+// its cells joined by "|"; the skipped columns are left out.
+QStringList dump(Database &db, const QStringList &tables, const QString &id = QString(),
+                 const QStringList &skipped = {})
+{
+    QStringList rows;
+    for (const QString &table : tables) {
+        Statement st = db.prepare(id.isEmpty() ? QStringLiteral("SELECT * FROM [%1]").arg(table)
+                                               : QStringLiteral("SELECT * FROM [%1] WHERE [患者ID]=?").arg(table));
+        if (!id.isEmpty())
+            st.bind(1, id);
+        while (st.step()) {
+            QStringList cells;
+            for (int c = 0; c < st.columnCount(); ++c) {
+                if (!skipped.contains(st.columnName(c)))
+                    cells << st.text(c);
+            }
+            rows << table + u':' + cells.join(u'|');
+        }
+    }
+    rows.sort();
+    return rows;
+}
+
+QStringList dumpAll(Database &db) { return dump(db, SheetTables + Masters); }
+
+template<typename T> T *on(QWidget *page, const QString &name)
+{
+    T *w = page->findChild<T *>(name);
+    EXPECT_NE(w, nullptr) << qPrintable(name);
+    return w;
+}
+
+void pick(QComboBox *list, const QString &text)
+{
+    const int at = list->findText(text);
+    ASSERT_GE(at, 0) << qPrintable(text);
+    list->setCurrentIndex(at);
+}
+
+void date(QWidget *page, const QString &prefix, const QString &era, const QString &y, const QString &m,
+          const QString &d = QString())
+{
+    pick(on<QComboBox>(page, prefix + QStringLiteral("年号")), era);
+    on<QLineEdit>(page, prefix + QStringLiteral("年"))->setText(y);
+    on<QLineEdit>(page, prefix + QStringLiteral("月"))->setText(m);
+    if (QLineEdit *day = page->findChild<QLineEdit *>(prefix + QStringLiteral("日")))
+        day->setText(d);
+}
+
+// Every question answered Yes, every refusal OK.
+void answerYes()
+{
+    MessageService::setResponder([](const MessageRequest &r) {
+        return r.buttons == MsgButtons::Ok ? MsgResult::Ok : MsgResult::Yes;
+    });
+}
+
+class SaveSheetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        PrintOptions = SheetPrintOptions{};
+        ASSERT_TRUE(env.start());
+        PractitionerNames[0] = QStringLiteral("岬野 太郎");
+    }
+
+    MeinFrm &w() { return env.window(); }
+    PageOwner &pages() { return w().pages(); }
+
+    // A new massage sheet that passes every stage: 3 regions with their chart,
+    // home visits from one place, first visit and consent on 2024/10/01 with
+    // the period to 2025/03/31, treatment on the 1st, 8th and 15th.
+    void newSheet()
+    {
+        env.chooseMode(1);
+        ASSERT_TRUE(w().editing());
+        id = env.edit(QStringLiteral("患者ID"))->text();
+        env.edit(QStringLiteral("患者名"))->setText(QStringLiteral("汐見 花子"));
+        env.edit(QStringLiteral("カナ"))->setText(QStringLiteral("ｼｵﾐ ﾊﾅｺ"));
+        date(&w(), QString(), QStringLiteral("昭和"), QStringLiteral("25"), QStringLiteral("3"), QStringLiteral("2"));
+        env.click(QStringLiteral("Opt_マッサージ"));
+        pick(env.list(QStringLiteral("マッサージ部位数")), QStringLiteral("3"));
+        env.click(QStringLiteral("Opt_往療あり"));
+        env.control<QAbstractButton>(QStringLiteral("Chk_往療理由1"))->setChecked(true);
+        env.edit(QStringLiteral("距離_施術所"))->setText(QStringLiteral("5"));
+        env.edit(QStringLiteral("前患家名_0"))->setText(QStringLiteral("汐見ホーム"));
+        env.edit(QStringLiteral("住所_0"))->setText(QStringLiteral("汐見市港町1"));
+        env.edit(QStringLiteral("距離_0"))->setText(QStringLiteral("2.5"));
+        w().SaveVisitRows();
+
+        SickFrm *sick = pages().sick();
+        sick->傷病名()->setEditText(QStringLiteral("腰痛症"));
+        date(sick, QStringLiteral("初療"), QStringLiteral("令和"), QStringLiteral("6"), QStringLiteral("10"),
+             QStringLiteral("1"));
+        date(sick, QStringLiteral("同意"), QStringLiteral("令和"), QStringLiteral("6"), QStringLiteral("9"),
+             QStringLiteral("30"));
+        date(sick, QStringLiteral("同意加療期間_自"), QStringLiteral("令和"), QStringLiteral("6"), QStringLiteral("10"),
+             QStringLiteral("1"));
+        date(sick, QStringLiteral("同意加療期間_至"), QStringLiteral("令和"), QStringLiteral("7"), QStringLiteral("3"),
+             QStringLiteral("31"));
+        on<QLineEdit>(sick, QStringLiteral("同意医師名"))->setText(QStringLiteral("汐見 一郎"));
+
+        PrepareInsuranceForm(w());
+        InsuranceFrm *card = pages().insurance();
+        for (const char *box : {"Chk_前体幹", "Chk_前右腕", "Chk_前左足"})
+            on<QAbstractButton>(card, QString::fromUtf8(box))->setChecked(true);
+
+        PrepareTechniqueForm(w());
+        TechniqueFrm *t = pages().technique();
+        t->setTallyMonth(QDate(2024, 10, 1));
+        for (int i : {0, 7, 14}) {
+            t->setTicked(t->day(i).施術A, true);
+            t->day(i).前患家名->setCurrentIndex(1);
+            t->day(i).施術者番号->setText(QStringLiteral("0"));
+        }
+        MessageService::clearShown();
+    }
+
+    // F12 on the main window with the save question answered Yes, the later
+    // boxes from the queue (or their default button).
+    void f12(std::initializer_list<MsgResult> later = {})
+    {
+        MessageService::queueAnswer(MsgResult::Yes);
+        for (MsgResult r : later)
+            MessageService::queueAnswer(r);
+        env.key(QStringLiteral("患者名"), Qt::Key_F12);
+    }
+
+    QString status() const { return env.control<QStatusBar>(QStringLiteral("StatusBar"))->currentMessage(); }
+    int stored(const QString &patient)
+    {
+        return env.count(QStringLiteral("SELECT COUNT(*) FROM [E_受療者票] WHERE [患者ID]=?"), {patient});
+    }
+
+    test::ScreenEnv env;
+    QString id;
+};
+
+TEST_F(SaveSheetTest, NewSheetSavedWithF12GivesItsRowsAndGoesBackToIdle)
+{
+    newSheet();
+    f12();
+    ASSERT_EQ(MessageService::shown().size(), 1) << qPrintable(env.messageTexts().join(u'\n'));
+    EXPECT_FALSE(w().editing());
+    EXPECT_FALSE(pages().isLoaded(SheetWindow::Technique));
+    EXPECT_TRUE(status().isEmpty());
+
+    Statement main = env.month.prepare(QStringLiteral(
+        "SELECT [患者名],[施術種別],[ﾏｯｻｰｼﾞ部位数],[年齢],[往療種別],[施術所距離],[集計月度],[レセプト回数],"
+        "[領収書（年号）],[領収書（年）],[領収書（月）],[領収書（日）] FROM [E_受療者票] WHERE [患者ID]=?"));
+    main.bind(1, id);
+    ASSERT_TRUE(main.step());
+    EXPECT_EQ(main.text(0), QStringLiteral("汐見 花子"));
+    EXPECT_EQ(main.integer(1), 0);
+    EXPECT_EQ(main.integer(2), 3);
+    EXPECT_EQ(main.integer(3), 74); // born 1950/03/02, on 2024/10/01
+    EXPECT_EQ(main.integer(4), 1);
+    EXPECT_DOUBLE_EQ(main.real(5), 5.0);
+    EXPECT_EQ(main.text(6), QStringLiteral("2024-10-01"));
+    EXPECT_EQ(main.integer(7), 1);
+    // The receipt date defaults to the last treated day.
+    EXPECT_EQ(main.text(8), QString::number(CurrentInstitution.年号ｺｰﾄﾞ));
+    EXPECT_EQ(main.text(9), QStringLiteral("6"));
+    EXPECT_EQ(main.text(10), QStringLiteral("10"));
+    EXPECT_EQ(main.text(11), QStringLiteral("15"));
+
+    EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM [E_往療] WHERE [患者ID]=? AND [前患家名]='汐見ホーム'"), {id}), 1);
+    EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM [E_受療者票（傷病等）] WHERE [患者ID]=? AND [傷病名]='腰痛症' "
+                                       "AND [初療年月日（年）]=6 AND [初療年月日（月）]=10"),
+                        {id}),
+              1);
+    EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM [E_受療者票（施術）] WHERE [患者ID]=? AND [施術1]=1 AND [施術8]=1 "
+                                       "AND [施術15]=1 AND [施術2]=0 AND [前患家名1]='汐見ホーム'"),
+                        {id}),
+              1);
+    EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM [E_受療者票（人体図）] WHERE [患者ID]=? AND [前体幹]=1 AND [前右腕]=1 "
+                                       "AND [前左足]=1 AND [後首]=0"),
+                        {id}),
+              1);
+    for (const QString &table : {QStringLiteral("E_受療者票（保険証）"), QStringLiteral("E_受療者票（往療順）")})
+        EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM [%1] WHERE [患者ID]=?").arg(table), {id}), 1) << qPrintable(table);
+    EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM [M_主治者] WHERE [医師名]='汐見 一郎'")), 1);
+}
+
+TEST_F(SaveSheetTest, IllnessRefusalShowsItsPageWithTheFieldAndChangesNothing)
+{
+    newSheet();
+    const QStringList before = dumpAll(env.month);
+    SickFrm *sick = pages().sick();
+    on<QLineEdit>(sick, QStringLiteral("初療年"))->clear();
+    on<QLineEdit>(sick, QStringLiteral("初療月"))->clear();
+    on<QLineEdit>(sick, QStringLiteral("初療日"))->clear();
+    f12();
+    const MessageRequest box = MessageService::lastShown();
+    EXPECT_EQ(box.title, QStringLiteral("初療年月日　不正"));
+    EXPECT_EQ(box.text, QStringLiteral("【同意書・傷病等】\r\n\r\n[初療年月日]を確認してください。"));
+    EXPECT_EQ(box.icon, MsgIcon::Critical);
+    EXPECT_TRUE(sick->isVisible());
+    EXPECT_EQ(sick->focusWidget(), sick->findChild<QWidget *>(QStringLiteral("初療年")));
+    EXPECT_FALSE(w().isVisible());
+    EXPECT_FALSE(pages().technique()->isVisible());
+    EXPECT_FALSE(pages().insurance()->isVisible());
+    EXPECT_TRUE(status().isEmpty());
+    EXPECT_TRUE(w().editing());
+    EXPECT_EQ(dumpAll(env.month), before);
+}
+
+TEST_F(SaveSheetTest, NoToAQuestionStopsWithoutAFurtherBox)
+{
+    newSheet();
+    SickFrm *sick = pages().sick();
+    on<QLineEdit>(sick, QStringLiteral("同意加療期間_至日"))->setText(QStringLiteral("30"));
+    const QStringList before = dumpAll(env.month);
+    f12({MsgResult::No});
+    ASSERT_EQ(MessageService::shown().size(), 2);
+    EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("同意加療期間　確認"));
+    EXPECT_EQ(MessageService::lastShown().buttons, MsgButtons::YesNo);
+    EXPECT_EQ(MessageService::lastShown().defaultButton, 2);
+    EXPECT_TRUE(sick->isVisible());
+    EXPECT_EQ(sick->focusWidget(), sick->findChild<QWidget *>(QStringLiteral("同意加療期間_至年")));
+    EXPECT_TRUE(status().isEmpty());
+    EXPECT_EQ(dumpAll(env.month), before);
+
+    // Yes saves.
+    MessageService::clearShown();
+    w().show();
+    f12({MsgResult::Yes});
+    EXPECT_EQ(MessageService::shown().size(), 2);
+    EXPECT_EQ(stored(id), 1);
+}
+
+TEST_F(SaveSheetTest, ClearingAndFirstFeeUntickOutliveALaterRefusal)
+{
+    newSheet();
+    // Acupuncture fields left over on a massage sheet.
+    QComboBox *content = env.list(QStringLiteral("鍼灸施術内容"));
+    content->setCurrentIndex(1);
+    env.control<QAbstractButton>(QStringLiteral("Chk_電気針"))->setChecked(true);
+    // A consent date and a first visit in September: no first-examination fee.
+    SickFrm *sick = pages().sick();
+    date(sick, QStringLiteral("初療"), QStringLiteral("令和"), QStringLiteral("6"), QStringLiteral("9"), QStringLiteral("1"));
+    TechniqueFrm *t = pages().technique();
+    t->Chk_初検料()->setChecked(true);
+    t->提出回数()->setText(QStringLiteral("0")); // refused in the calendar stage
+    const QStringList before = dumpAll(env.month);
+    f12({MsgResult::Yes}); // the consent-period question
+    EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("提出回数　不正"));
+    EXPECT_TRUE(t->isVisible());
+    EXPECT_EQ(t->focusWidget(), t->提出回数());
+    EXPECT_EQ(content->currentIndex(), -1);
+    EXPECT_FALSE(env.control<QAbstractButton>(QStringLiteral("Chk_電気針"))->isChecked());
+    EXPECT_FALSE(t->Chk_初検料()->isChecked());
+    EXPECT_EQ(dumpAll(env.month), before);
+}
+
+TEST_F(SaveSheetTest, PractitionerRefusalFocusesTheDaysNumber)
+{
+    newSheet();
+    HasVisitPractitioners = 1;
+    TechniqueFrm *t = pages().technique();
+    t->day(7).施術者番号->setText(QStringLiteral("3"));
+    f12();
+    EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("【来院暦】\r\n\r\n[施術者番号]を確認してください。（8日）"));
+    EXPECT_TRUE(t->isVisible());
+    EXPECT_EQ(t->focusWidget(), t->day(7).施術者番号);
+    EXPECT_EQ(stored(id), 0);
+    HasVisitPractitioners = 0;
+}
+
+TEST_F(SaveSheetTest, PrintQuestionYesSavesAndOpensPrint)
+{
+    newSheet();
+    MessageService::queueAnswer(MsgResult::Yes);
+    env.click(QStringLiteral("Cmd_印刷"));
+    EXPECT_EQ(stored(id), 1);
+    ASSERT_TRUE(pages().isLoaded(SheetWindow::Print));
+    EXPECT_TRUE(pages().print()->isVisible());
+    EXPECT_TRUE(w().editing());
+}
+
+TEST_F(SaveSheetTest, PagePrintButtonSaves)
+{
+    newSheet();
+    env.click(QStringLiteral("Cmd_傷病等"));
+    SickFrm *sick = pages().sick();
+    ASSERT_TRUE(sick->isVisible());
+    MessageService::queueAnswer(MsgResult::Yes);
+    sick->pageButton(PagePrint)->click();
+    EXPECT_EQ(stored(id), 1);
+    EXPECT_TRUE(pages().print()->isVisible());
+}
+
+TEST_F(SaveSheetTest, TakenIdMovesOnToTheNextFreeOne)
+{
+    newSheet();
+    env.insertSheet(id, {{QStringLiteral("患者名"), QStringLiteral("先客")}});
+    const QStringList other = dump(env.month, SheetTables, id);
+    f12();
+    EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("患者ＩＤ 不正"));
+    const QString next = QStringLiteral("%1").arg(id.toInt() + 1, 4, 10, QLatin1Char('0'));
+    EXPECT_EQ(env.edit(QStringLiteral("患者ID"))->text(), next);
+    EXPECT_TRUE(w().editing());
+    EXPECT_EQ(stored(next), 0);
+
+    MessageService::clearShown();
+    f12();
+    EXPECT_EQ(MessageService::shown().size(), 1);
+    EXPECT_EQ(stored(next), 1);
+    EXPECT_EQ(dump(env.month, SheetTables, id), other);
+}
+
+// The cells of a patient's rows as "table.column=value", without the save
+// date; the era of a date left empty reads "*", as a selector shows an era
+// whatever the year.
+QStringList cells(Database &db, const QString &patient)
+{
+    QStringList out;
+    for (const QString &table : SheetTables) {
+        Statement st = db.prepare(QStringLiteral("SELECT * FROM [%1] WHERE [患者ID]=? ORDER BY 2").arg(table));
+        st.bind(1, patient);
+        int row = 0;
+        while (st.step()) {
+            QHash<QString, QString> values;
+            for (int c = 0; c < st.columnCount(); ++c)
+                values.insert(st.columnName(c), st.text(c));
+            for (int c = 0; c < st.columnCount(); ++c) {
+                const QString column = st.columnName(c);
+                if (column == QStringLiteral("ﾃﾞｰﾀ登録日"))
+                    continue;
+                QString value = values.value(column);
+                if (column.endsWith(QStringLiteral("（年号）"))) {
+                    const QString year = column.chopped(4) + QStringLiteral("（年）");
+                    if (values.contains(year) && values.value(year).toInt() == 0)
+                        value = QStringLiteral("*");
+                }
+                out << QStringLiteral("%1[%2].%3=%4").arg(table).arg(row).arg(column, value);
+            }
+            ++row;
+        }
+    }
+    return out;
+}
+
+// Every demo sheet loaded and saved again keeps its rows. A sheet the checks
+// refuse (the demo practice has places farther than the clinic, and one sheet
+// with more limbs than regions) goes through the store alone, so that its
+// rows are compared too.
+TEST_F(SaveSheetTest, DemoSheetsSaveAgainAsTheyWere)
+{
+    answerYes();
+    Statement ids = env.month.prepare(QStringLiteral("SELECT [患者ID] FROM [E_受療者票] ORDER BY [患者ID]"));
+    QStringList all;
+    while (ids.step())
+        all << ids.text(0);
+    ASSERT_EQ(all.size(), 32);
+    QStringList refusals;
+    int savedWithF12 = 0;
+    for (const QString &patient : all) {
+        const QStringList before = cells(env.month, patient);
+        env.chooseMode(2);
+        env.enterId(patient);
+        ASSERT_TRUE(w().editing()) << qPrintable(patient);
+        MessageService::clearShown();
+        env.key(QStringLiteral("患者名"), Qt::Key_F12);
+        if (w().editing()) {
+            refusals << MessageService::lastShown().title;
+            SheetSnapshot sheet = readSheetSnapshot(w());
+            sheet.technique.集計月度 = w().loadedRow().集計月度;
+            ASSERT_EQ(saveSheetRows(env.month, sheet).result, 0) << qPrintable(patient);
+            env.key(QStringLiteral("患者名"), Qt::Key_Escape);
+        } else {
+            ++savedWithF12;
+        }
+        QStringList changed;
+        const QStringList after = cells(env.month, patient);
+        for (int k = 0; k < std::max(before.size(), after.size()); ++k) {
+            // The save leaves the receipt place name of E_往療 to its default.
+            if (before.value(k) != after.value(k) && !before.value(k).contains(QStringLiteral(".ﾚｾﾌﾟﾄ患家名=")))
+                changed << before.value(k) + QStringLiteral(" -> ") + after.value(k);
+        }
+        EXPECT_TRUE(changed.isEmpty()) << qPrintable(patient) << "\n" << qPrintable(changed.join(u'\n'));
+    }
+    EXPECT_GE(savedWithF12, 19);
+    refusals.removeAll(QStringLiteral("距離 不正"));
+    EXPECT_EQ(refusals, QStringList{QStringLiteral("マッサージ部位数 不正")});
+}
+
+} // namespace
+} // namespace kb::sheet
