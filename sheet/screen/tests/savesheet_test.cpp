@@ -324,6 +324,30 @@ TEST_F(SaveSheetTest, PagePrintButtonSaves)
     EXPECT_TRUE(pages().print()->isVisible());
 }
 
+TEST_F(SaveSheetTest, CalendarPrintRefusedThenSaved)
+{
+    newSheet();
+    env.click(QStringLiteral("Cmd_施術"));
+    TechniqueFrm *t = pages().technique();
+    ASSERT_TRUE(t->isVisible());
+    t->提出回数()->setText(QStringLiteral("0"));
+    MessageService::queueAnswer(MsgResult::Yes);
+    t->pageButton(PagePrint)->click();
+    EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("提出回数　不正"));
+    EXPECT_TRUE(t->isVisible());
+    EXPECT_EQ(t->focusWidget(), t->提出回数());
+    ASSERT_NE(t->StatusBar(), nullptr);
+    EXPECT_TRUE(t->StatusBar()->currentMessage().isEmpty());
+    EXPECT_FALSE(pages().isLoaded(SheetWindow::Print));
+    EXPECT_EQ(stored(id), 0);
+
+    t->提出回数()->setText(QStringLiteral("1"));
+    MessageService::queueAnswer(MsgResult::Yes);
+    t->pageButton(PagePrint)->click();
+    EXPECT_EQ(stored(id), 1);
+    EXPECT_TRUE(pages().print()->isVisible());
+}
+
 TEST_F(SaveSheetTest, TakenIdMovesOnToTheNextFreeOne)
 {
     newSheet();
