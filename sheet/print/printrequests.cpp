@@ -1,0 +1,94 @@
+#include "sheet/print/printrequests.h"
+
+#include "common/eradate.h"
+
+#include <QDate>
+
+namespace kb::sheet {
+
+namespace {
+
+QString era(const QString &currentMonth, const char *format)
+{
+    return FormatEra(currentMonth, QString::fromUtf8(format)).value_or(QString());
+}
+
+ReportRequest preview(const QString &templateName, bool dataOnly, const QString &marginSection,
+                      const QString &title)
+{
+    ReportRequest r;
+    r.templateName = templateName;
+    r.dataOnly = dataOnly;
+    r.marginSection = marginSection;
+    r.marginKeys = ReportMarginKeys::All;
+    r.output = ReportOutput::Preview;
+    r.title = title;
+    r.zoom = 1;
+    return r;
+}
+
+} // namespace
+
+bool oldStyleMonth(const QString &currentMonth)
+{
+    return currentMonth <= QStringLiteral("2024/09/01");
+}
+
+ReportRequest backPageRequest(const QString &currentMonth, bool dataOnly)
+{
+    ReportRequest r = preview(QStringLiteral("R_施術録（裏面）.rpt"), dataOnly, QStringLiteral("施術録(裏面)"),
+                              QStringLiteral("施術録（裏面）"));
+    r.formulas = {{QStringLiteral("月数"), era(currentMonth, "m").toDouble()}};
+    return r;
+}
+
+ReportRequest frontPageRequest(const QString &currentMonth, bool dataOnly, const QString &practitioner,
+                               const QString &company1, const QString &company2)
+{
+    ReportRequest r = preview(QStringLiteral("R_施術録（表面）.rpt"), dataOnly, QStringLiteral("施術録(表面)"),
+                              QStringLiteral("施術録（表面）"));
+    r.formulas = {{QStringLiteral("月度"), era(currentMonth, "ggg e年 m月分")},
+                  {QStringLiteral("施術者名"), practitioner.trimmed()},
+                  {QStringLiteral("施術者登録番号"), QString()},
+                  {QStringLiteral("会社名1"), company1},
+                  {QStringLiteral("会社名2"), company2}};
+    return r;
+}
+
+ReportRequest claimFormRequest(ClaimForm form, const ClaimFormValues &v)
+{
+    const bool oldStyle = v.claimStyle == 0 || oldStyleMonth(v.currentMonth);
+    const QString suffix = oldStyle ? QStringLiteral("（旧様式）") : QString();
+    const bool claim = form == ClaimForm::Claim;
+    const QString base = claim ? QStringLiteral("R_レセプト") : QStringLiteral("R_まる福");
+    ReportRequest r = preview(base + suffix + QStringLiteral(".rpt"), v.dataOnly,
+                              claim ? QStringLiteral("レセプト") : QStringLiteral("まる福"),
+                              (claim ? QStringLiteral("レセプト") : QStringLiteral("まる福")) + suffix);
+    const QString code = v.institutionCode.trimmed();
+    const QString month = era(v.currentMonth, "m");
+    r.formulas = {{QStringLiteral("月度（年号）"), era(v.currentMonth, "ggg")},
+                  {QStringLiteral("月度（年）"), era(v.currentMonth, "e")},
+                  {QStringLiteral("月度（月）"), month},
+                  {QStringLiteral("月"), month},
+                  {QStringLiteral("保険制度"), v.insuranceSystem.trimmed()},
+                  {QStringLiteral("機関コード"), code.size() > 7 ? code.right(7) : code},
+                  {QStringLiteral("会社名1"), v.company1},
+                  {QStringLiteral("会社名2"), v.company2}};
+    if (!claim) {
+        r.formulas.append({QStringLiteral("まる福種別S"), double(v.welfareKind)});
+        r.formulas.append({QStringLiteral("まる福種別E"), double(v.welfareKind)});
+    }
+    return r;
+}
+
+ReportRequest treatmentReportRequest(const QString &company1, const QString &company2, bool doctorHidden)
+{
+    ReportRequest r = preview(QStringLiteral("R_施術報告書.rpt"), false, QStringLiteral("施術報告書"),
+                              QStringLiteral("施術報告書"));
+    r.formulas = {{QStringLiteral("会社名1"), company1},
+                  {QStringLiteral("会社名2"), company2},
+                  {QStringLiteral("医師名の印字"), QVariant::fromValue(qint16(doctorHidden ? 1 : 0))}};
+    return r;
+}
+
+} // namespace kb::sheet

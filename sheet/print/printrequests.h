@@ -1,0 +1,39 @@
+#pragma once
+
+#include "report/printreport.h"
+
+#include <QString>
+
+// The report calls of the print window's documents, as plain values.
+namespace kb::sheet {
+
+// The month switch: months up to 2024/09 print the old claim and welfare forms.
+bool oldStyleMonth(const QString &currentMonth);
+
+// The treatment record's back page; dataOnly: its style box is ticked.
+ReportRequest backPageRequest(const QString &currentMonth, bool dataOnly);
+
+// The front page with the practitioner label and the company lines.
+ReportRequest frontPageRequest(const QString &currentMonth, bool dataOnly, const QString &practitioner,
+                               const QString &company1, const QString &company2);
+
+enum class ClaimForm { Claim, Welfare };
+
+// What the claim and welfare forms take from the window and the start-up.
+struct ClaimFormValues
+{
+    QString currentMonth;
+    int claimStyle = 0;        // ﾚｾﾌﾟﾄ様式 of M_様式設定 (0 without a row)
+    bool dataOnly = false;     // the form's style box
+    QString insuranceSystem;   // w_保険制度
+    QString institutionCode;   // 機関ｺｰﾄﾞ
+    QString company1;
+    QString company2;
+    int welfareKind = 0;       // the まる福 list position
+};
+ReportRequest claimFormRequest(ClaimForm form, const ClaimFormValues &values);
+
+// The treatment report; doctorHidden: 医師名を印字しない is ticked.
+ReportRequest treatmentReportRequest(const QString &company1, const QString &company2, bool doctorHidden);
+
+} // namespace kb::sheet
