@@ -8,6 +8,7 @@
 #include "sheet/pages/formcolours.h"
 #include "sheet/screen/calendarpage.h"
 #include "sheet/screen/pageowner.h"
+#include "sheet/screen/printhost.h"
 #include "sheet/screen/programvalues.h"
 #include "sheet/screen/sheetseams.h"
 #include "sheet/screen/sheettexts.h"
@@ -69,6 +70,7 @@ MeinFrm::MeinFrm(QWidget *parent)
     buildWindow();
     connectRules();
     connectKeys();
+    wirePrintWindow(*this);
     installApostropheFilter(this);
     wireSheetPages(*this);
 }

@@ -3,9 +3,9 @@
 #include "platform/database.h"
 #include "platform/messageservice.h"
 #include "sheet/pages/insurancefrm.h"
-#include "sheet/pages/printfrm.h"
 #include "sheet/pages/sickfrm.h"
 #include "sheet/pages/techniquefrm.h"
+#include "sheet/print/printfrm.h"
 #include "sheet/screen/programvalues.h"
 
 namespace kb::sheet {
@@ -91,7 +91,22 @@ void PageOwner::listsFailed(const DbError &error)
     MessageService::show(QString::fromUtf8(error.what()), QStringLiteral("エラー"), MsgIcon::Exclamation,
                          MsgButtons::Ok, 1, m_main);
 }
-PrintFrm *PageOwner::print() { return ensure<PrintFrm>(m_print); }
+PrintFrm *PageOwner::print()
+{
+    const bool fresh = !m_print;
+    PrintFrm *page = ensure<PrintFrm>(m_print);
+    if (fresh && m_printHost)
+        page->setHost(m_printHost());
+    return page;
+}
+
+void PageOwner::returnFromPrint(bool unloadIt)
+{
+    if (m_print)
+        backToMain(m_print.data());
+    if (unloadIt)
+        unload(SheetWindow::Print);
+}
 
 SheetPage *PageOwner::page(SheetWindow which)
 {

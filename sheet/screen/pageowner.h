@@ -22,6 +22,7 @@ struct TechniqueHost;
 class SickFrm;
 class InsuranceFrm;
 class PrintFrm;
+struct PrintHost;
 
 enum class SheetWindow { Technique, Sick, Insurance, Print };
 
@@ -60,6 +61,11 @@ public:
     // What a calendar page is built with; asked each time one is created.
     void setTechniqueHost(std::function<TechniqueHost()> host) { m_techniqueHost = std::move(host); }
 
+    // What a print window is given; asked each time one is created.
+    void setPrintHost(std::function<PrintHost()> host) { m_printHost = std::move(host); }
+    // Back from the print window to the main window: unloaded, or only hidden (Alt+F4).
+    void returnFromPrint(bool unloadIt);
+
 signals:
     void returned(); // the main window is shown again
     // A page's button or key asks for another page or print (a PageTarget).
@@ -77,6 +83,7 @@ private:
     Database *m_workDb = nullptr;
     std::function<QString()> m_monthCaption;
     std::function<TechniqueHost()> m_techniqueHost;
+    std::function<PrintHost()> m_printHost;
     QPointer<SheetPage> m_technique;
     QPointer<SheetPage> m_sick;
     QPointer<SheetPage> m_insurance;

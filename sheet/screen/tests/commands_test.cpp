@@ -1,7 +1,7 @@
 // The commands on the whole sheet: the sheet check, the pages, print and save
 // with the save seam.
 #include "sheet/pages/insurancefrm.h"
-#include "sheet/pages/printfrm.h"
+#include "sheet/print/printfrm.h"
 #include "sheet/pages/sickfrm.h"
 #include "sheet/pages/techniquefrm.h"
 #include "sheet/screen/pageowner.h"

@@ -1,0 +1,75 @@
+#include "sheet/print/printdocuments.h"
+
+#include "fees/claimsubtables.h"
+#include "platform/messageservice.h"
+#include "sheet/print/printrequests.h"
+
+namespace kb::sheet {
+
+ReportRequest buildSheetDocument(SheetDocument document, PrintDataContext &ctx, const SheetOnScreen &s,
+                                 const DocumentChoices &c)
+{
+    const InstitutionValues &inst = ctx.CurrentInstitution;
+    ReportRequest request;
+    runPrintBuild(ctx, [&](PrintBuild &build) {
+        switch (document) {
+        case SheetDocument::BackPage:
+            BuildBackPage(build, s);
+            request = backPageRequest(ctx.CurrentMonth, c.backDataOnly);
+            break;
+        case SheetDocument::FrontPage:
+            BuildFrontPage(build, s, c.window.insuranceSystem);
+            request = frontPageRequest(ctx.CurrentMonth, c.frontDataOnly, s.shown.施術者名, inst.会社名1, inst.会社名2);
+            break;
+        case SheetDocument::Claim:
+        case SheetDocument::Welfare: {
+            BuildBackPageInputs(build, s);
+            BuildClaimRow(build, s, c.window);
+            BuildClaimSubTables(ctx.FeeState, build.work(), s.main.患者ID);
+            const bool claim = document == SheetDocument::Claim;
+            request = claimFormRequest(claim ? ClaimForm::Claim : ClaimForm::Welfare,
+                                       {ctx.CurrentMonth, c.claimStyle, claim ? c.claimDataOnly : c.welfareDataOnly,
+                                        c.window.insuranceSystem, inst.機関ｺｰﾄﾞ, inst.会社名1, inst.会社名2,
+                                        std::max(0, s.main.まる福)});
+            break;
+        }
+        case SheetDocument::TreatmentReport:
+            BuildBackPageInputs(build, s);
+            BuildClaimRow(build, s, c.window);
+            request = treatmentReportRequest(inst.会社名1, inst.会社名2, c.doctorHidden);
+            break;
+        }
+    });
+    request.workDatabase = ctx.WorkConnection;
+    return request;
+}
+
+QString printFailureText(const QString &engineText)
+{
+    return QStringLiteral("印刷データを作成できませんでした。") + QChar(13) + QStringLiteral("【エラー内容】")
+        + engineText;
+}
+
+bool printSheetDocument(SheetDocument document, PrintDataContext &ctx, const SheetOnScreen &sheet,
+                        const DocumentChoices &choices, const std::function<void(const QString &)> &status,
+                        QWidget *parent)
+{
+    ReportRequest request;
+    try {
+        request = buildSheetDocument(document, ctx, sheet, choices);
+    } catch (const DbError &e) {
+        if (status)
+            status(QString());
+        MessageService::show(printFailureText(e.message()), QStringLiteral("印刷"), MsgIcon::Critical, MsgButtons::Ok,
+                             1, parent);
+        return false;
+    }
+    if (status)
+        status(QStringLiteral("※※　レポート 準備中　※※"));
+    const bool shown = PrintReportTemplate(request, parent);
+    if (status)
+        status(QString());
+    return shown;
+}
+
+} // namespace kb::sheet

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "printdata/printdatacontext.h"
+#include "report/printreport.h"
+#include "sheet/print/screenbuilders.h"
+
+#include <functional>
+
+class QWidget;
+
+// The documents of the print window: each fills its work tables from the sheet
+// on screen (one work transaction) and opens its template.
+namespace kb::sheet {
+
+enum class SheetDocument { BackPage, FrontPage, Claim, Welfare, TreatmentReport };
+
+// The print window's choices the documents read.
+struct DocumentChoices
+{
+    PrintWindowValues window;
+    bool frontDataOnly = false;   // Chk_印刷様式_0 (hidden, never ticked)
+    bool backDataOnly = false;    // Chk_印刷様式_1 (hidden, never ticked)
+    bool claimDataOnly = false;   // Chk_印刷様式_2
+    bool welfareDataOnly = false; // Chk_印刷様式_3
+    int claimStyle = 0;           // ﾚｾﾌﾟﾄ様式
+    bool doctorHidden = false;    // Chk_医師名印字
+};
+
+// Fills the document's work tables and returns its report call. The treatment
+// report runs the fee calculation of the patient on screen first, so that its
+// kind, licence numbers, period and amounts are this patient's. Throws DbError.
+ReportRequest buildSheetDocument(SheetDocument document, PrintDataContext &ctx, const SheetOnScreen &sheet,
+                                 const DocumentChoices &choices);
+
+// The title of the failure box of a build and its text.
+QString printFailureText(const QString &engineText);
+
+// Builds the document and opens its preview: a build failure shows one box
+// (no preview); the engine's failures show their own. status writes panel 1.
+// True when the preview is open.
+bool printSheetDocument(SheetDocument document, PrintDataContext &ctx, const SheetOnScreen &sheet,
+                        const DocumentChoices &choices, const std::function<void(const QString &)> &status,
+                        QWidget *parent);
+
+} // namespace kb::sheet

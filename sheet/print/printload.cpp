@@ -1,0 +1,95 @@
+#include "sheet/print/printload.h"
+
+#include "common/eradate.h"
+#include "platform/textforms.h"
+#include "sheet/print/printrequests.h"
+#include "sheet/save/valueforms.h"
+
+#include <QDate>
+
+namespace kb::sheet {
+
+bool isFormStyleColumn(const QString &system)
+{
+    static const QStringList columns = {QStringLiteral("老人保健"), QStringLiteral("国民健保"), QStringLiteral("退職者"),
+                                        QStringLiteral("市町村共済"), QStringLiteral("健康保険協"),
+                                        QStringLiteral("健康保険組"), QStringLiteral("共済組合")};
+    return columns.contains(system);
+}
+
+PrintLoadState readPrintLoadState(Database &month, Database &work, const PrintLoadInputs &in)
+{
+    PrintLoadState st;
+    if (!in.kindCode.isEmpty()) {
+        Statement kind = month.prepare(
+            QStringLiteral("SELECT 保険制度, ﾚｾﾌﾟﾄ表面, ﾚｾﾌﾟﾄ代理人 FROM [M_保険種別] WHERE 保険種別ｺｰﾄﾞ=?"));
+        kind.bind(1, wholeNumberOf(in.kindCode));
+        if (kind.step()) {
+            st.insuranceSystem = kind.text(0);
+            st.claimHasForm = kind.text(1) != QStringLiteral("×");
+            st.paymentMode = int(kind.integer(2));
+        }
+        kind.reset();
+        Statement setting = month.prepare(QStringLiteral("SELECT 委任 FROM [M_印刷設定] WHERE 保険者番号=?"));
+        setting.bind(1, in.insurerNumber.trimmed());
+        if (setting.step())
+            st.paymentMode = int(setting.integer(0));
+    }
+    st.welfare = wholeNumberOf(in.welfareFlag) != 0;
+    if (oldStyleMonth(in.currentMonth))
+        st.breakdown = in.homeVisits;
+    else
+        st.breakdownStruck = true;
+
+    // The claim's style column is named after the insurance system; only the
+    // seven columns of the table are read, anything else reads 0.
+    const QString claimColumn = st.claimHasForm && isFormStyleColumn(st.insuranceSystem)
+        ? QStringLiteral("[%1]").arg(st.insuranceSystem)
+        : QStringLiteral("0");
+    Statement styles = work.prepare(QStringLiteral("SELECT %1, [まる福], ﾚｾﾌﾟﾄ様式, 同意書 FROM [M_様式設定]").arg(claimColumn));
+    if (styles.step()) {
+        st.claimStyleTicked = styles.integer(0) != 0;
+        st.welfareStyleTicked = styles.integer(1) != 0;
+        st.claimStyle = int(styles.integer(2));
+        st.consentStyle = int(styles.integer(3));
+    }
+    st.report = in.reportIssued;
+    st.conditionStatement = conditionStatementDue(in);
+    return st;
+}
+
+bool conditionStatementDue(const PrintLoadInputs &in)
+{
+    const QString text = in.firstVisitEra + QString::number(wholeNumberOf(in.firstVisitYear)) + QLatin1Char('/')
+        + QStringLiteral("%1").arg(wholeNumberOf(in.firstVisitMonth), 2, 10, QLatin1Char('0')) + QLatin1Char('/')
+        + QStringLiteral("%1").arg(wholeNumberOf(in.firstVisitDay), 2, 10, QLatin1Char('0'));
+    if (!IsEraDate(text))
+        return false;
+    const std::optional<QString> western = FormatEra(text, QStringLiteral("yyyy/mm/dd"));
+    const QDate first = western ? dateFromStored(*western) : QDate();
+    const QDate month = dateFromStored(in.currentMonth);
+    if (!first.isValid() || !month.isValid())
+        return false;
+    const QDate a = first.addYears(1);
+    const int boundaries = (month.year() * 12 + month.month()) - (a.year() * 12 + a.month());
+    if (boundaries < 0)
+        return false;
+    const int from = boundaries == 0 ? a.day() : 1;
+    int days = 0;
+    for (int d = from; d <= month.daysInMonth() && d <= in.treatedDays.size(); ++d) {
+        if (in.treatedDays.at(d - 1))
+            ++days;
+    }
+    return days >= 16;
+}
+
+std::optional<int> lastTreatedDay(const QList<bool> &treatedDays)
+{
+    for (int i = int(treatedDays.size()) - 1; i >= 0; --i) {
+        if (treatedDays.at(i))
+            return i + 1;
+    }
+    return std::nullopt;
+}
+
+} // namespace kb::sheet

@@ -1,0 +1,296 @@
+// The print window over a demo sheet: what it decides when it opens, the ways
+// out, and each document's recorded report call with its PDF.
+#include "sheet/print/printfrm.h"
+
+#include "report/printreport.h"
+#include "report/tests/pdftext.h"
+#include "sheet/screen/pageowner.h"
+#include "sheet/screen/programvalues.h"
+#include "sheet/screen/tests/screenfixture.h"
+
+#include <QCheckBox>
+#include <QDirIterator>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+using namespace kb;
+using namespace kb::sheet;
+
+namespace {
+
+QString U(const char *utf8) { return QString::fromUtf8(utf8); }
+
+class PrintWindowTest : public ::testing::Test
+{
+protected:
+    explicit PrintWindowTest(const QDate &month = QDate(2024, 10, 1)) : env(month) {}
+
+    void SetUp() override
+    {
+        // The patient's document templates, as the run command lays them out.
+        const QString source = QStringLiteral(KERBORA_SOURCE_DIR) + QStringLiteral("/printdata/templates");
+        QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            const QString target = env.install->reportsFolder() + QLatin1Char('/') + QDir(source).relativeFilePath(file);
+            QDir().mkpath(QFileInfo(target).path());
+            ASSERT_TRUE(QFile::copy(file, target)) << qPrintable(target);
+        }
+        ASSERT_TRUE(env.start());
+        ReportRecorder::start(pdfs.path());
+    }
+    void TearDown() override { ReportRecorder::stop(); }
+
+    // Loads the sheet and opens the print window without saving.
+    PrintFrm *open(const QString &id)
+    {
+        env.chooseMode(2);
+        env.enterId(id);
+        return reopen();
+    }
+    PrintFrm *reopen()
+    {
+        MessageService::queueAnswer(MsgResult::No);
+        env.click(QStringLiteral("Cmd_印刷"));
+        PageOwner &pages = env.window().pages();
+        EXPECT_TRUE(pages.isLoaded(SheetWindow::Print));
+        return pages.isLoaded(SheetWindow::Print) ? pages.print() : nullptr;
+    }
+    QPushButton *button(PrintFrm *w, const QString &name) { return w->control<QPushButton>(name); }
+    QString lastTemplate() { return QFileInfo(ReportRecorder::lastCall().templatePath).fileName(); }
+    QVariant formula(const ReportCallRecord &r, const QString &name)
+    {
+        for (const auto &[n, v] : r.formulas)
+            if (n == name)
+                return v;
+        return {};
+    }
+    QString pdf(const ReportCallRecord &r) { return test::pdfTextCompact(r.pdfPath); }
+
+    test::ScreenEnv env;
+    QTemporaryDir pdfs;
+};
+
+class PrintWindowSeptember : public PrintWindowTest
+{
+protected:
+    PrintWindowSeptember() : PrintWindowTest(QDate(2024, 9, 1)) {}
+};
+
+TEST_F(PrintWindowTest, OpensWithTheSheetsHeaderAndButtons)
+{
+    PrintFrm *w = open(QStringLiteral("0001"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_EQ(w->windowTitle(), U("印刷"));
+    EXPECT_EQ(w->control<QLineEdit>(U("患者ID"))->text(), QStringLiteral("0001"));
+    EXPECT_EQ(w->control<QLineEdit>(U("患者名"))->text(), env.edit(U("患者名"))->text());
+    EXPECT_EQ(w->control<QLabel>(U("施術別"))->text(), U("（ﾏｯｻｰｼﾞ）"));
+    EXPECT_FALSE(w->control<QLabel>(U("w_保険制度"))->text().isEmpty());
+    // October 2024: the breakdown is struck through and disabled whatever the sheet says.
+    QPushButton *breakdown = button(w, U("Cmd_往療内訳表"));
+    EXPECT_FALSE(breakdown->isEnabled());
+    EXPECT_TRUE(breakdown->font().strikeOut());
+    // The installed form styles: new claim and consent forms.
+    EXPECT_EQ(button(w, U("Cmd_レセプト"))->text(), U("レセプト"));
+    EXPECT_EQ(button(w, U("Cmd_まる福"))->text(), U("まる福・まる障"));
+    EXPECT_EQ(button(w, U("Cmd_同意書"))->text(), U("同意書"));
+    EXPECT_FALSE(button(w, U("Cmd_まる福"))->isEnabled()); // no welfare kind
+    EXPECT_TRUE(w->control<QCheckBox>(U("Chk_委任欄氏名"))->isEnabled());
+    EXPECT_FALSE(w->control<QLabel>(U("lbl_償還払い"))->isVisible());
+    EXPECT_TRUE(MessageService::shown().isEmpty() || MessageService::lastShown().title == U("保存"));
+}
+
+TEST_F(PrintWindowTest, CaptionsWithoutAFormStyleRowAndReimbursement)
+{
+    Database work = env.install->openWork();
+    work.exec(QStringLiteral("DELETE FROM [M_様式設定]"));
+    env.month.exec(QStringLiteral("INSERT INTO [M_印刷設定] (保険者番号, 支払機関, 委任, 施術者番号) "
+                                  "SELECT 保険者番号, 0, 4, 0 FROM [E_受療者票（保険証）] WHERE 患者ID='0003'"));
+    PrintFrm *w = open(QStringLiteral("0003"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(button(w, U("Cmd_レセプト"))->text(), U("レセプト【旧様式】"));
+    EXPECT_EQ(button(w, U("Cmd_同意書"))->text(), U("同意書 【旧様式】"));
+    EXPECT_FALSE(w->control<QPushButton>(U("Chk_印刷様式_2"))->isChecked());
+    EXPECT_TRUE(w->control<QLabel>(U("lbl_償還払い"))->isVisible());
+    EXPECT_TRUE(button(w, U("Cmd_まる福"))->isEnabled()); // welfare kind 3
+}
+
+TEST_F(PrintWindowSeptember, OldStyleMonthAndBreakdown)
+{
+    PrintFrm *w = open(QStringLiteral("0001")); // home visits
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(button(w, U("Cmd_往療内訳表"))->isEnabled());
+    EXPECT_FALSE(button(w, U("Cmd_往療内訳表"))->font().strikeOut());
+    EXPECT_EQ(button(w, U("Cmd_レセプト"))->text(), U("レセプト【旧様式】"));
+    EXPECT_EQ(button(w, U("Cmd_まる福"))->text(), U("まる福・まる障【旧様式】"));
+}
+
+TEST_F(PrintWindowTest, LeavingKeepsTheReceiptFields)
+{
+    PrintFrm *w = open(QStringLiteral("0001"));
+    ASSERT_NE(w, nullptr);
+    w->control<QLineEdit>(U("年"))->setText(QStringLiteral("6"));
+    w->control<QLineEdit>(U("月"))->setText(QStringLiteral("10"));
+    w->control<QLineEdit>(U("日"))->setText(QStringLiteral("7"));
+    w->control<QLineEdit>(U("その他名"))->setText(U(" 湿布 "));
+    w->control<QLineEdit>(U("その他"))->setText(QStringLiteral("300"));
+    QTest::keyClick(w->control<QLineEdit>(U("年")), Qt::Key_F5, Qt::ShiftModifier);
+    EXPECT_TRUE(env.window().isVisible());
+    EXPECT_EQ(PrintOptions.領収書（その他名）, U("湿布"));
+    EXPECT_EQ(PrintOptions.領収書（日）, QStringLiteral("7"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(env.window().pages().isLoaded(SheetWindow::Print));
+
+    w = reopen();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->control<QLineEdit>(U("日"))->text(), QStringLiteral("7"));
+    EXPECT_EQ(w->control<QLineEdit>(U("その他"))->text(), QStringLiteral("300"));
+
+    // Esc goes to the era; Shift+Ctrl+F5 does nothing; Enter in the remark adds no line.
+    QTest::keyClick(w->control<QLineEdit>(U("日")), Qt::Key_Escape);
+    QTest::keyClick(w->control<QLineEdit>(U("日")), Qt::Key_F5, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_TRUE(w->isVisible());
+    auto *remark = w->control<QPlainTextEdit>(U("領収書備考"));
+    remark->setPlainText(U("備考"));
+    QTest::keyClick(remark, Qt::Key_Return);
+    EXPECT_EQ(remark->toPlainText(), U("備考"));
+
+    // Alt+F4 only hides: the window keeps its fields.
+    QTest::keyClick(w->control<QLineEdit>(U("日")), Qt::Key_F4, Qt::AltModifier);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(env.window().isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(env.window().pages().isLoaded(SheetWindow::Print));
+    EXPECT_EQ(reopen(), w);
+    EXPECT_EQ(remark->toPlainText(), U("備考"));
+}
+
+TEST_F(PrintWindowTest, AKindChangedWhileHiddenIsSeen)
+{
+    PrintFrm *w = open(QStringLiteral("0001"));
+    ASSERT_NE(w, nullptr);
+    const QString before = w->control<QLabel>(U("w_保険制度"))->text();
+    QTest::keyClick(w, Qt::Key_F4, Qt::AltModifier);
+    QComboBox *kinds = env.list(U("保険種別"));
+    const int other = kinds->currentIndex() == 0 ? 1 : 0;
+    kinds->setCurrentIndex(other);
+    w = reopen();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->control<QLineEdit>(U("保険種別"))->text(), kinds->itemText(other));
+    const QString kindCode = env.list(U("保険種別CD"))->currentText();
+    const QString system = env.month.scalar(QStringLiteral("SELECT 保険制度 FROM [M_保険種別] WHERE 保険種別ｺｰﾄﾞ=?"),
+                                            kindCode.toInt())->toString();
+    EXPECT_EQ(w->control<QLabel>(U("w_保険制度"))->text(), system);
+    EXPECT_NE(system, before);
+}
+
+TEST_F(PrintWindowTest, DocumentsGiveTheirRecordedCalls)
+{
+    PrintFrm *w = open(QStringLiteral("0003")); // massage, welfare kind 3
+    ASSERT_NE(w, nullptr);
+    const QString name = env.edit(U("患者名"))->text().trimmed();
+
+    button(w, U("Cmd_施術録表面"))->click();
+    ReportCallRecord r = ReportRecorder::lastCall();
+    EXPECT_EQ(lastTemplate(), U("R_施術録（表面）.rpt"));
+    EXPECT_EQ(r.title, U("施術録（表面）"));
+    EXPECT_EQ(r.marginSection, U("施術録(表面)"));
+    EXPECT_EQ(formula(r, U("月度")).toString(), U("令和 6年 10月分"));
+    EXPECT_TRUE(r.failure.isEmpty()) << qPrintable(r.failure);
+    EXPECT_TRUE(pdf(r).contains(QString(name).remove(QLatin1Char(' ')).remove(QChar(0x3000))));
+
+    button(w, U("Cmd_施術録裏面"))->click();
+    r = ReportRecorder::lastCall();
+    EXPECT_EQ(lastTemplate(), U("R_施術録（裏面）.rpt"));
+    EXPECT_EQ(formula(r, U("月数")).toDouble(), 10.0);
+    EXPECT_TRUE(r.failure.isEmpty()) << qPrintable(r.failure);
+
+    button(w, U("Cmd_レセプト"))->click();
+    r = ReportRecorder::lastCall();
+    EXPECT_EQ(lastTemplate(), U("R_レセプト.rpt"));
+    EXPECT_EQ(r.title, U("レセプト"));
+    EXPECT_EQ(formula(r, U("保険制度")).toString(), w->control<QLabel>(U("w_保険制度"))->text());
+    EXPECT_TRUE(r.failure.isEmpty()) << qPrintable(r.failure);
+    EXPECT_GE(r.pageCount, 1);
+
+    w->control<QPushButton>(U("Chk_印刷様式_3"))->click();
+    EXPECT_EQ(w->control<QPushButton>(U("Chk_印刷様式_3"))->text(), U("データ印刷"));
+    button(w, U("Cmd_まる福"))->click();
+    r = ReportRecorder::lastCall();
+    EXPECT_TRUE(r.templatePath.endsWith(U("データ/dR_まる福.rpt"))) << qPrintable(r.templatePath);
+    EXPECT_EQ(formula(r, U("まる福種別S")).toDouble(), 3.0);
+    EXPECT_EQ(formula(r, U("まる福種別E")).toDouble(), 3.0);
+
+    // 全印刷: welfare, claim, back and front page, in this order.
+    ReportRecorder::clear();
+    button(w, U("Cmd_全印刷"))->click();
+    QStringList order;
+    for (const ReportCallRecord &c : ReportRecorder::calls())
+        order << QFileInfo(c.templatePath).fileName();
+    EXPECT_EQ(order, (QStringList{U("dR_まる福.rpt"), U("R_レセプト.rpt"), U("R_施術録（裏面）.rpt"),
+                                  U("R_施術録（表面）.rpt")}));
+}
+
+TEST_F(PrintWindowTest, UnsavedEditsPrintAsShown)
+{
+    env.chooseMode(2);
+    env.enterId(QStringLiteral("0001"));
+    env.edit(U("患者名"))->setText(U("未保存 太郎"));
+    PrintFrm *w = reopen();
+    ASSERT_NE(w, nullptr);
+    button(w, U("Cmd_施術録表面"))->click();
+    EXPECT_TRUE(pdf(ReportRecorder::lastCall()).contains(U("未保存太郎")));
+    Database work = env.install->openWork();
+    EXPECT_EQ(work.scalar(QStringLiteral("SELECT 患者名 FROM [R_施術録（表面）]"))->toString(), U("未保存 太郎"));
+    EXPECT_EQ(env.month.scalar(QStringLiteral("SELECT 患者名 FROM [E_受療者票] WHERE 患者ID='0001'"))->toString() == U("未保存 太郎"),
+              false);
+}
+
+// The treatment report runs the fee calculation of the patient on screen: after
+// another patient's claim its row carries this patient's kind and amounts.
+TEST_F(PrintWindowTest, ReportAfterAnotherPatientsPrintIsThisPatients)
+{
+    PrintFrm *w = open(QStringLiteral("0002")); // acupuncture
+    ASSERT_NE(w, nullptr);
+    button(w, U("Cmd_レセプト"))->click();
+    QTest::keyClick(w, Qt::Key_F5, Qt::ShiftModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    env.key(U("患者名"), Qt::Key_Escape); // leave the sheet
+    w = open(QStringLiteral("0001")); // massage with a report this month
+    ASSERT_NE(w, nullptr);
+    QPushButton *report = button(w, U("Cmd_施術報告書"));
+    ASSERT_TRUE(report->isEnabled());
+    w->control<QCheckBox>(U("Chk_医師名印字"))->setChecked(true);
+    report->click();
+    const ReportCallRecord r = ReportRecorder::lastCall();
+    EXPECT_EQ(lastTemplate(), U("R_施術報告書.rpt"));
+    EXPECT_EQ(formula(r, U("医師名の印字")).toInt(), 1);
+    Database work = env.install->openWork();
+    Statement row = work.prepare(QStringLiteral("SELECT 患者ID, 施術種別 FROM [R_レセプト]"));
+    ASSERT_TRUE(row.step());
+    EXPECT_EQ(row.text(0), QStringLiteral("0001"));
+    EXPECT_EQ(row.integer(1), 0);
+}
+
+TEST_F(PrintWindowTest, AFailedBuildShowsOneMessageAndNoPreview)
+{
+    PrintFrm *w = open(QStringLiteral("0001"));
+    ASSERT_NE(w, nullptr);
+    Database work = env.install->openWork();
+    work.exec(QStringLiteral("DROP TABLE [R_施術録（人体図）]"));
+    const qsizetype shown = MessageService::shown().size();
+    ReportRecorder::clear();
+    button(w, U("Cmd_施術録表面"))->click();
+    EXPECT_TRUE(ReportRecorder::calls().isEmpty());
+    ASSERT_EQ(MessageService::shown().size(), shown + 1);
+    EXPECT_EQ(MessageService::lastShown().title, U("印刷"));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(work.scalar(QStringLiteral("SELECT COUNT(*) FROM [R_施術録（表面）]"))->toInt(), 0);
+}
+
+} // namespace
