@@ -224,8 +224,8 @@ void PrintFrm::build()
     m_consentPatient->setChecked(true);
     m_consentClinic->setChecked(true);
 
-    m_status = addStatusBar(this, WindowWidth, WindowHeight);
-    m_status->setObjectName(QStringLiteral("StatusBar"));
+    addPageStatusBar();
+    m_status = StatusBar();
 
     installEnterFocusChain({m_era, m_year, m_monthNo, m_day, m_material, m_otherName, m_other, m_remark}, true);
     installEnterFocusChain({m_statementDay, m_buttons.value(QStringLiteral("Cmd_一部負担金明細書"))});
