@@ -2,7 +2,7 @@
 // four windows, the save and print commands that call it, and whole sheets
 // entered and saved end to end on the demo installation.
 #include "sheet/pages/insurancefrm.h"
-#include "sheet/pages/printfrm.h"
+#include "sheet/print/printfrm.h"
 #include "sheet/pages/sickfrm.h"
 #include "sheet/pages/techniquefrm.h"
 #include "sheet/screen/pageowner.h"
