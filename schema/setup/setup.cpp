@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include <QCoreApplication>
@@ -187,6 +188,37 @@ extern "C" void removeStagingAndExit(int signal)
     ::_exit(128 + signal);
 }
 #endif
+
+// Holds Ctrl-C and the kill signals back while the staging folder is made and
+// its guard armed: a signal in between would end the run and leave the folder.
+// A signal held back arrives when this ends, to the guard's handler by then.
+class InterruptsHeld
+{
+public:
+    InterruptsHeld()
+    {
+#ifdef Q_OS_UNIX
+        sigset_t held;
+        sigemptyset(&held);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP})
+            sigaddset(&held, signal);
+        ::pthread_sigmask(SIG_BLOCK, &held, &m_before);
+#endif
+    }
+    ~InterruptsHeld()
+    {
+#ifdef Q_OS_UNIX
+        ::pthread_sigmask(SIG_SETMASK, &m_before, nullptr);
+#endif
+    }
+    InterruptsHeld(const InterruptsHeld &) = delete;
+    InterruptsHeld &operator=(const InterruptsHeld &) = delete;
+
+private:
+#ifdef Q_OS_UNIX
+    sigset_t m_before;
+#endif
+};
 
 class StagingGuard
 {
@@ -404,12 +436,14 @@ Result run(const Options &options)
     if (!QFileInfo(parent).isDir())
         return refuse(QStringLiteral("The folder %1 that should hold the installation does not exist.").arg(parent));
     removeStaleStagingFolders(parent);
+    std::optional<InterruptsHeld> held(std::in_place);
     QTemporaryDir staging(parent + u'/' + QLatin1String(StagingPrefix) + QStringLiteral("XXXXXX"));
     if (!staging.isValid())
         return refuse(QStringLiteral("Cannot write in %1: %2").arg(parent, staging.errorString()));
     if (!writeStagingMarker(staging.path()))
         return refuse(QStringLiteral("Cannot write in %1.").arg(staging.path()));
     const StagingGuard interruptGuard(staging.path());
+    held.reset();
 
     try {
         buildInstallation(staging.path(), options, month);
