@@ -4,6 +4,7 @@
 
 #include "report/printreport.h"
 #include "report/tests/pdftext.h"
+#include "sheet/pages/sickfrm.h"
 #include "sheet/screen/pageowner.h"
 #include "sheet/screen/programvalues.h"
 #include "sheet/screen/tests/screenfixture.h"
@@ -291,6 +292,37 @@ TEST_F(PrintWindowTest, AFailedBuildShowsOneMessageAndNoPreview)
     EXPECT_EQ(MessageService::lastShown().title, U("印刷"));
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(work.scalar(QStringLiteral("SELECT COUNT(*) FROM [R_施術録（表面）]"))->toInt(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PrintWindowTest, ReceiptDefaultAndConditionStatementFromTheCalendar)
+{
+    env.month.exec(QStringLiteral("UPDATE [E_受療者票] SET 領収書（年）=NULL, 領収書（月）=NULL, 領収書（日）=NULL "
+                                  "WHERE 患者ID='0007'"));
+    PrintFrm *w = open(QStringLiteral("0007")); // every weekday treated
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->control<QLineEdit>(U("日"))->text(), QStringLiteral("31"));
+    EXPECT_EQ(w->control<QLineEdit>(U("月"))->text(), QStringLiteral("10"));
+    EXPECT_EQ(w->control<QLineEdit>(U("年"))->text(), QStringLiteral("6"));
+    EXPECT_EQ(w->control<QComboBox>(U("年号"))->currentIndex(), 0);
+
+    // A first visit more than a year ago: 23 weekdays this month.
+    QTest::keyClick(w, Qt::Key_F4, Qt::AltModifier);
+    QWidget *sick = env.window().pages().sick();
+    sick->findChild<QLineEdit *>(U("初療年"))->setText(QStringLiteral("5"));
+    sick->findChild<QLineEdit *>(U("初療月"))->setText(QStringLiteral("9"));
+    sick->findChild<QLineEdit *>(U("初療日"))->setText(QStringLiteral("20"));
+    w = reopen();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(button(w, U("Cmd_状態記入書"))->isEnabled());
+    // One year ago this month, from the 20th: 9 weekdays.
+    QTest::keyClick(w, Qt::Key_F4, Qt::AltModifier);
+    sick->findChild<QLineEdit *>(U("初療月"))->setText(QStringLiteral("10"));
+    w = reopen();
+    EXPECT_FALSE(button(w, U("Cmd_状態記入書"))->isEnabled());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // pages and the claim row from plain screen values, and the builds on the demo
 // month (report fee day, blank lines, delegation).
 #include "sheet/print/screenbuilders.h"
+#include "sheet/print/printload.h"
 
 #include "fees/feecalc.h"
 #include "printdata/claimrow.h"
@@ -313,6 +314,46 @@ TEST_F(ScreenBuildTest, ClaimRowDelegationAndAccount)
     EXPECT_FALSE(account.isEmpty());
     EXPECT_FALSE(account.contains(QStringLiteral("  ") + ctx.CurrentInstitution.施術所名)); // one blank before the branch
     EXPECT_EQ(kb::test::count(work, QStringLiteral("SELECT COUNT(*) FROM [R_レセプト（施術日）]")), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PrintLoad, ConditionStatementOneYearAndSixteenDays)
+{
+    struct Case { const char *month; const char *era; const char *y; const char *m; const char *d; int treated; int from; bool due; };
+    const Case cases[] = {
+        {"2024/09/01", "令和", "5", "9", "20", 30, 1, false}, // counts from the 20th: 11 days
+        {"2024/10/01", "令和", "5", "9", "20", 16, 1, true},
+        {"2024/10/01", "令和", "5", "9", "20", 15, 1, false},
+        {"2024/10/01", "令和", "5", "10", "15", 17, 15, true}, // from the 15th: 17 days
+        {"2024/10/01", "令和", "5", "10", "17", 17, 15, false}, // from the 17th: 15 days
+        {"2025/02/01", "令和", "6", "2", "29", 28, 1, false},  // A is 2025/02/28: the 28th alone counts
+        {"2025/03/01", "令和", "6", "2", "29", 16, 1, true},
+        {"2025/01/01", "令和", "6", "2", "29", 31, 1, false},  // A lies in a later month
+        {"2024/10/01", "令和", "5", "9", "0", 31, 1, false},   // no date
+    };
+    for (const Case &c : cases) {
+        PrintLoadInputs in;
+        in.currentMonth = QString::fromLatin1(c.month);
+        in.firstVisitEra = QString::fromUtf8(c.era);
+        in.firstVisitYear = QString::fromUtf8(c.y);
+        in.firstVisitMonth = QString::fromUtf8(c.m);
+        in.firstVisitDay = QString::fromUtf8(c.d);
+        const int days = QDate::fromString(in.currentMonth, QStringLiteral("yyyy/MM/dd")).daysInMonth();
+        for (int d = 1; d <= days; ++d)
+            in.treatedDays << (d >= c.from && d < c.from + c.treated);
+        EXPECT_EQ(conditionStatementDue(in), c.due) << c.month << " " << c.y << "/" << c.m << "/" << c.d;
+    }
+}
+
+TEST(PrintLoad, ReceiptDefaultIsTheLastTreatedDay)
+{
+    EXPECT_EQ(lastTreatedDay({false, true, false, true, false}), 4);
+    EXPECT_EQ(lastTreatedDay({false, false}), std::nullopt);
+    EXPECT_FALSE(isFormStyleColumn(QStringLiteral("国民健保); DROP TABLE x; --")));
+    EXPECT_TRUE(isFormStyleColumn(U("共済組合")));
 }
 
 } // namespace
