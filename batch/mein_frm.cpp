@@ -380,24 +380,12 @@ void MEIN_Frm::failStartup(const QString &text)
 
 bool MEIN_Frm::start()
 {
-    const std::optional<QString> monthFolder =
-        openProgramWindow(this, [this](const QString &text) { showProgress(text); });
-    if (!monthFolder)
+    const std::optional<SheetProgramStart> opened = openSheetProgramDatabases(
+        this, m_month, m_work, [this](const QString &text) { showProgress(text); },
+        [this](const QString &engineText) { failStartup(engineText); });
+    if (!opened)
         return false;
-    const std::optional<QString> institution = readInstitutionIdSetting();
-    if (!institution)
-        return false;
-    m_values.CurrentMonthFolder = *monthFolder;
-
-    try {
-        showProgress(QStringLiteral("※※　データベース接続中　※※"));
-        openMonthDatabase(m_month, *monthFolder);
-        showProgress(QStringLiteral("※※　ワークデータベース接続中　※※"));
-        openWorkDatabase(m_work);
-    } catch (const DbError &e) {
-        failStartup(e.message());
-        return false;
-    }
+    m_values.CurrentMonthFolder = opened->monthFolder;
     showProgress(QStringLiteral("※※ レコードセット オープン中 ※※"));
     m_values.print.MonthConnection = &m_month;
     m_values.print.WorkConnection = &m_work;
@@ -416,7 +404,7 @@ bool MEIN_Frm::start()
     try {
         showProgress(QStringLiteral("※※ 管理マスタ・機関ID 設定中 ※※"));
         showProgress(QStringLiteral("※※ 管理マスタ・施術情報 取得中 ※※"));
-        if (!loadInstitution(m_values, institution->toLongLong())) {
+        if (!loadInstitution(m_values, opened->institutionId)) {
             showControlRowFault(BracketStyle::Corner);
             fatalExit();
             return false;

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -21,6 +22,21 @@ class WindowRegistry;
 bool openStartupMonth(Database &month, QWidget *window, const QString &caption,
                       const std::function<void(const QString &)> &status);
 
+// The opening of the programs that work on an institution's sheets: the
+// window (openProgramWindow), [PERSON] NO, then the month and the work
+// database, each step announced through status. nullopt when the program is
+// ending: a missing or malformed key has shown its box and called fatalExit();
+// a database failure is handed to onDbError with the engine's text (it shows
+// its box and ends the program).
+struct SheetProgramStart
+{
+    QString monthFolder;
+    qint64 institutionId = 0;
+};
+std::optional<SheetProgramStart> openSheetProgramDatabases(QWidget *window, Database &month, Database &work,
+                                                           const std::function<void(const QString &)> &status,
+                                                           const std::function<void(const QString &)> &onDbError);
+
 // A start-up failure: the critical box titled `title` with the text, then the
 // program's end through fatalExit().
 void failProgramStart(const QString &text, const QString &title, QWidget *window);
@@ -29,5 +45,10 @@ void failProgramStart(const QString &text, const QString &title, QWidget *window
 // shows runningText titled "ロードエラー" and returns false.
 bool announceSingleInstance(WindowRegistry &registry, const QString &caption, const QString &runningText,
                             QWidget *parent);
+
+// The database-error box of the master and settings programs: "エラーが発生
+// しました。更新処理を中断します。" CR "【エラー内容】" and the engine's text,
+// titled "エラー".
+void showUpdateErrorBox(const QString &engineText, QWidget *parent);
 
 } // namespace kb

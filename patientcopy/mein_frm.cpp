@@ -213,30 +213,17 @@ void MEIN_Frm::failStartup(const QString &text)
 
 void MEIN_Frm::showDbError(const QString &engineText)
 {
-    MessageService::show(QStringLiteral("エラーが発生しました。更新処理を中断します。\r【エラー内容】") + engineText,
-                         QStringLiteral("エラー"), MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
+    showUpdateErrorBox(engineText, this);
 }
 
 bool MEIN_Frm::start()
 {
-    const std::optional<QString> monthFolder =
-        openProgramWindow(this, [this](const QString &text) { showProgress(text); });
-    if (!monthFolder)
+    const std::optional<SheetProgramStart> opened = openSheetProgramDatabases(
+        this, m_month, m_work, [this](const QString &text) { showProgress(text); },
+        [this](const QString &engineText) { failStartup(engineText); });
+    if (!opened)
         return false;
-    const std::optional<QString> institution = readInstitutionIdSetting();
-    if (!institution)
-        return false;
-    m_institutionId = institution->toLongLong();
-
-    try {
-        showProgress(QStringLiteral("※※　データベース接続中　※※"));
-        openMonthDatabase(m_month, *monthFolder);
-        showProgress(QStringLiteral("※※　ワークデータベース接続中　※※"));
-        openWorkDatabase(m_work);
-    } catch (const DbError &e) {
-        failStartup(e.message());
-        return false;
-    }
+    m_institutionId = opened->institutionId;
     showProgress(QStringLiteral("※※ レコードセット オープン中 ※※"));
 
     if (!announceSingleInstance(m_registry, Caption, QStringLiteral("『受療者複写』は既に開かれています。"), this)) {

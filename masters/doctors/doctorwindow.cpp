@@ -391,8 +391,7 @@ void DoctorWindow::fillGrid()
 
 void DoctorWindow::showDbError(const QString &message)
 {
-    MessageService::show(QStringLiteral("エラーが発生しました。更新処理を中断します。\r【エラー内容】") + message,
-                         QStringLiteral("エラー"), MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
+    showUpdateErrorBox(message, this);
 }
 
 void DoctorWindow::save()

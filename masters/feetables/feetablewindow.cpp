@@ -390,8 +390,7 @@ void FeeTableWindow::データ登録()
         saveFeeTable(m_db, m_program, texts, [this](const QString &t) { showProgress(t); });
     if (error) {
         showProgress(QString());
-        MessageService::show(QStringLiteral("エラーが発生しました。更新処理を中断します。\r【エラー内容】") + *error,
-                             QStringLiteral("エラー"), MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
+        showUpdateErrorBox(*error, this);
         return;
     }
     // The rounding modes go to the margin INI once the table is committed; a

@@ -587,8 +587,7 @@ void MEIN_Frm::showRow(const InstitutionRow &row)
 
 void MEIN_Frm::showDatabaseError(const QString &text)
 {
-    MessageService::show(QStringLiteral("エラーが発生しました。更新処理を中断します。\r【エラー内容】") + text,
-                         QStringLiteral("エラー"), MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
+    showUpdateErrorBox(text, this);
 }
 
 bool MEIN_Frm::checkKana(const QString &box, const QString &firstLine, const QString &title)

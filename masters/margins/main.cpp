@@ -1,0 +1,12 @@
+#include "masters/margins/mein_frm.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    kb::margins::MEIN_Frm window;
+    if (!window.start())
+        return 0;
+    return app.exec();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The printed forms of 印字位置.INI with their recommended margins and the
+// largest margins a form may be given, and the rules of the two margin boxes.
+namespace kb::margins {
+
+struct ReportType
+{
+    QString name;        // the form's name, also its section of 印字位置.INI
+    QString defaultTop;  // recommended top margin, cm, two decimals (a hint only)
+    QString defaultLeft; // recommended left margin
+    double topLimit;     // largest top margin that may be saved, cm
+    double leftLimit;    // largest left margin
+};
+
+// The sixteen forms in list order (entry 0 first).
+const QList<ReportType> &LoadReportTypes();
+
+// The number a box holds: its leading digits with at most one point ("1.2.3"
+// is 1.2); an empty text, or one that does not begin with a number, is 0.
+double marginValue(const QString &text);
+
+// The number as the boxes and 印字位置.INI show it: two decimals, rounded half
+// up on the decimal digits as typed ("1" → "1.00", ".5" → "0.50", "" →
+// "0.00"). A value of 100 or more keeps its whole form ("123" → "123.00"),
+// so that the save refuses it instead of taking its last digits for another
+// margin.
+QString formatMargin(const QString &text);
+
+// The hint beside a box: "※2.00cm以内 (基準値 1.00cm)".
+QString marginHint(double limit, const QString &defaultValue);
+
+// The first check a save fails, as the box it shows and the box that gets
+// the focus; nullopt when both margins can be saved.
+enum class MarginBox { Top, Left };
+struct MarginRefusal
+{
+    QString text;
+    MarginBox focus;
+};
+std::optional<MarginRefusal> checkMargins(const ReportType &type, const QString &top, const QString &left);
+
+} // namespace kb::margins
