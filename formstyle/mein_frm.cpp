@@ -5,14 +5,18 @@
 #include "common/formparts.h"
 #include "common/monthdb.h"
 #include "common/programstart.h"
+#include "common/textentry.h"
 #include "formstyle/togglebuttons.h"
 #include "platform/messageservice.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
 
@@ -80,6 +84,7 @@ MEIN_Frm::MEIN_Frm(QWidget *parent) : QWidget(parent)
 
 MEIN_Frm::~MEIN_Frm() = default;
 
+
 void MEIN_Frm::buildWindow()
 {
     setFixedSize(twips(WindowWidth), twips(WindowHeight));
@@ -114,6 +119,7 @@ void MEIN_Frm::buildWindow()
     m_printFrame = new QGroupBox(QStringLiteral("様式印刷　（罫線だけの用紙を印刷します）"), this);
     m_printFrame->setObjectName(QStringLiteral("Frame_様式印刷"));
     m_printFrame->setGeometry(twipsRect(6240, 1050, 6540, 7650));
+    buildPrintFrame(m_printFrame);
 
     m_status = addStatusBar(this, WindowWidth, WindowHeight);
 }
@@ -191,6 +197,82 @@ void MEIN_Frm::buildStyleFrame(QGroupBox *frame)
     note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
+void MEIN_Frm::buildPrintFrame(QGroupBox *frame)
+{
+    for (int i = 0; i < BlankFormCount; ++i) {
+        const BlankForm &form = blankForms()[std::size_t(i)];
+        auto *box = new QCheckBox(QString::fromUtf8(form.caption), frame);
+        box->setObjectName(QString::fromUtf8(form.box));
+        box->setGeometry(twipsRect(i < 10 ? 180 : 3300, 360 + (i % 10) * 420, 3100, 390));
+        if (form.captionColour != NoColour) {
+            QPalette p = box->palette();
+            p.setColor(QPalette::WindowText, bgrColor(form.captionColour));
+            box->setPalette(p);
+        }
+        m_formBoxes.append(box);
+    }
+    const QString hiddenCaptions[] = {QStringLiteral("×【旧様式】まる障"), QStringLiteral("×【旧様式】まる福（後高）")};
+    for (int i = 0; i < 2; ++i) {
+        auto *box = new QCheckBox(hiddenCaptions[i], frame);
+        box->setObjectName(QString::fromUtf8(HiddenBoxes[i]));
+        box->setGeometry(twipsRect(3300, 4560 + i * 420, 3100, 390));
+        box->hide();
+        m_hiddenBoxes.append(box);
+    }
+
+    auto *kinds = new QGroupBox(QStringLiteral("施術種別"), frame);
+    kinds->setObjectName(QStringLiteral("Frame_施術種別"));
+    kinds->setGeometry(twipsRect(180, 4620, 3000, 900));
+    QPushButton *massage = makeToggleButton(kinds, QStringLiteral("Chk_マッサージ"), QStringLiteral("マッサージ"), 120, 330, 1300, 450);
+    QPushButton *acupuncture = makeToggleButton(kinds, QStringLiteral("Chk_鍼灸"), QStringLiteral("鍼灸"), 1520, 330, 1300, 450);
+    makeExclusivePair(massage, acupuncture, Red);
+    massage->setChecked(true);
+    m_boxes.insert(massage->objectName(), massage);
+    m_boxes.insert(acupuncture->objectName(), acupuncture);
+
+    auto *on = new QPushButton(QStringLiteral("全ＯＮ"), frame);
+    on->setObjectName(QStringLiteral("Chk_ON"));
+    on->setGeometry(twipsRect(3420, 4750, 1400, 600));
+    on->setAutoDefault(false);
+    connect(on, &QPushButton::clicked, this, [this] { allOn(); });
+    auto *off = new QPushButton(QStringLiteral("全OFF"), frame);
+    off->setObjectName(QStringLiteral("Chk_OFF"));
+    off->setGeometry(twipsRect(4920, 4750, 1400, 600));
+    off->setAutoDefault(false);
+    connect(off, &QPushButton::clicked, this, [this] { allOff(); });
+
+    QLabel *countLabel = addDialogLabel(frame, QStringLiteral("lbl_印刷枚数"), QStringLiteral("印刷枚数"), 180, 5800, 1100, 420);
+    countLabel->setAlignment(Qt::AlignCenter);
+    countLabel->setAutoFillBackground(true);
+    QPalette lp = countLabel->palette();
+    lp.setColor(QPalette::Window, bgrColor(0x804000));
+    lp.setColor(QPalette::WindowText, Qt::white);
+    countLabel->setPalette(lp);
+    m_count = new QLineEdit(QStringLiteral("1"), frame);
+    m_count->setObjectName(QStringLiteral("印刷枚数"));
+    m_count->setGeometry(twipsRect(1320, 5800, 600, 420));
+    m_count->setAlignment(Qt::AlignCenter);
+    m_count->setMaxLength(2);
+    setImeMode(m_count, ImeModeDisabled);
+    installSelectOnFocus({m_count});
+    addDialogLabel(frame, QStringLiteral("lbl_枚"), QStringLiteral("枚"), 1980, 5800, 400, 420);
+    addDialogLabel(frame, QStringLiteral("lbl_プレビュー注記"), QStringLiteral("※プレビューは１枚だけ表示されます"), 180, 6400,
+                   3100, 360);
+
+    auto *preview = new QPushButton(QStringLiteral("プレビュー"), frame);
+    preview->setObjectName(QStringLiteral("Cmd_プレビュー"));
+    preview->setGeometry(twipsRect(3420, 5700, 1400, 700));
+    preview->setAutoDefault(false);
+    connect(preview, &QPushButton::clicked, this, [this] { previewForms(); });
+    auto *print = new QPushButton(QStringLiteral("印　刷"), frame);
+    print->setObjectName(QStringLiteral("Cmd_印刷"));
+    print->setGeometry(twipsRect(4920, 5700, 1400, 700));
+    print->setAutoDefault(false);
+    connect(print, &QPushButton::clicked, this, [this] { printForms(); });
+    // Enter in the count moves to 印　刷 (it does not print).
+    installEnterFocusChain({m_count, print});
+}
+
 void MEIN_Frm::showProgress(const QString &text)
 {
     setProgress(m_status, text);
@@ -228,6 +310,8 @@ bool MEIN_Frm::start()
         m_values = *values;
         m_当月度->setText(batch::monthLabelText(m_values.month));
         m_values.roundingMode = readMonthRoundingMode();
+        if (!homeVisitBreakdownOffered(m_values.month))
+            findChild<QCheckBox *>(QStringLiteral("Chk_往療内訳表"))->setEnabled(false);
 
         showProgress(QStringLiteral("※※ 印刷様式 取得中 ※※"));
         if (const std::optional<FormStyleRow> row = readOrCreateFormStyle(m_work))
@@ -243,6 +327,8 @@ bool MEIN_Frm::start()
         box(QStringLiteral("Chk_施術所名印字"))->setChecked(true);
     if (flags.期末繰越)
         box(QStringLiteral("Chk_月次印刷する"))->setChecked(true);
+    m_runner = std::make_unique<BlankFormRunner>(
+        m_month, m_work, m_values, [this](const QString &text) { showProgress(text); }, this);
     showProgress(QString());
     return true;
 }
@@ -301,6 +387,51 @@ void MEIN_Frm::updateStyles()
     MessageService::show(QStringLiteral("様式の更新が完了しました。"), UpdateTitle, MsgIcon::Information, MsgButtons::Ok, 1,
                          this);
     close();
+}
+
+void MEIN_Frm::allOn()
+{
+    for (QCheckBox *box : m_hiddenBoxes)
+        box->setChecked(true);
+    for (QCheckBox *box : m_formBoxes) {
+        if (box->objectName() == QStringLiteral("Chk_往療内訳表"))
+            box->setChecked(homeVisitBreakdownOffered(m_values.month));
+        else
+            box->setChecked(true);
+    }
+    m_formBoxes.front()->setFocus(Qt::OtherFocusReason);
+}
+
+void MEIN_Frm::allOff()
+{
+    for (QCheckBox *box : m_formBoxes + m_hiddenBoxes)
+        box->setChecked(false);
+    m_formBoxes.front()->setFocus(Qt::OtherFocusReason);
+}
+
+BlankFormChoice MEIN_Frm::blankFormChoice() const
+{
+    BlankFormChoice choice;
+    for (int i = 0; i < BlankFormCount; ++i)
+        choice.ticked[std::size_t(i)] = m_formBoxes[i]->isChecked();
+    choice.hiddenTicked = m_hiddenBoxes[0]->isChecked() || m_hiddenBoxes[1]->isChecked();
+    choice.kind = box(QStringLiteral("Chk_マッサージ"))->isChecked() ? 0 : 1;
+    choice.oldConsentForm = box(QStringLiteral("Chk_同意書旧"))->isChecked();
+    choice.count = m_count->text();
+    return choice;
+}
+
+void MEIN_Frm::previewForms()
+{
+    m_runner->preview(blankFormChoice());
+}
+
+void MEIN_Frm::printForms()
+{
+    if (m_runner->print(blankFormChoice()) == BlankRunResult::BadCount) {
+        m_count->setFocus(Qt::OtherFocusReason);
+        selectActiveText(m_count);
+    }
 }
 
 void MEIN_Frm::closeEvent(QCloseEvent *event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formstyle/blankforms.h"
 #include "formstyle/formstylestore.h"
 #include "platform/database.h"
 #include "platform/windowregistry.h"
@@ -7,7 +8,11 @@
 #include <QHash>
 #include <QWidget>
 
+#include <memory>
+
+class QCheckBox;
 class QGroupBox;
+class QLineEdit;
 class QLabel;
 class QPushButton;
 class QStatusBar;
@@ -31,11 +36,18 @@ public:
     bool start();
 
     void updateStyles(); // Cmd_様式更新
+    void allOn();        // Chk_ON (全ＯＮ)
+    void allOff();       // Chk_OFF (全OFF)
+    void previewForms(); // Cmd_プレビュー
+    void printForms();   // Cmd_印刷
 
     // The choices on the screen as the update stores them.
     FormStyleRow screenRow() const;
     PrintFlags screenFlags() const;
     const StartupValues &startupValues() const { return m_values; }
+    // The blank forms chosen on the screen, as a run takes them.
+    BlankFormChoice blankFormChoice() const;
+    const BlankFormRunner *blankFormRunner() const { return m_runner.get(); }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -43,6 +55,7 @@ protected:
 private:
     void buildWindow();
     void buildStyleFrame(QGroupBox *frame);
+    void buildPrintFrame(QGroupBox *frame);
     QPushButton *box(const QString &name) const { return m_boxes.value(name); }
     QPushButton *addPair(QGroupBox *parent, const QString &frameName, const QString &title, int left, int top,
                          const QString &leftName, const QString &leftCaption, const QString &rightName,
@@ -56,7 +69,12 @@ private:
     WindowRegistry m_registry;
     StartupValues m_values;
 
+    std::unique_ptr<BlankFormRunner> m_runner;
+
     QHash<QString, QPushButton *> m_boxes; // every toggle box by its name
+    QList<QCheckBox *> m_formBoxes;        // the twenty forms in the order of the table
+    QList<QCheckBox *> m_hiddenBoxes;
+    QLineEdit *m_count = nullptr;
     QLabel *m_当月度 = nullptr;
     QStatusBar *m_status = nullptr;
     QGroupBox *m_printFrame = nullptr;

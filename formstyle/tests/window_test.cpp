@@ -9,6 +9,8 @@
 #include "testsupport/testsupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -228,6 +230,72 @@ TEST_F(FormStyleWindowTest, SecondInstanceIsRefused)
     EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("『書式切替』は既に開かれています。"));
     EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("ロードエラー"));
     EXPECT_TRUE(windows.front()->isVisible());
+}
+
+TEST_F(FormStyleWindowTest, AllOnAndAllOffUpToSeptember2024)
+{
+    ASSERT_NE(start(), nullptr);
+    QCheckBox *breakdown = window()->findChild<QCheckBox *>(QStringLiteral("Chk_往療内訳表"));
+    QCheckBox *hidden = window()->findChild<QCheckBox *>(QStringLiteral("Chk_まる福旧"));
+    EXPECT_TRUE(breakdown->isEnabled());
+    EXPECT_FALSE(hidden->isVisible());
+    QTest::mouseClick(box("Chk_ON"), Qt::LeftButton);
+    BlankFormChoice choice = window()->blankFormChoice();
+    EXPECT_EQ(std::count(choice.ticked.begin(), choice.ticked.end(), true), BlankFormCount);
+    EXPECT_TRUE(choice.hiddenTicked);
+    EXPECT_EQ(test::focusName(), QStringLiteral("Chk_施術録_表"));
+    // Unticking every visible box leaves the hidden ones ticked.
+    for (QCheckBox *b : window()->findChildren<QCheckBox *>()) {
+        if (b->isVisible())
+            b->setChecked(false);
+    }
+    EXPECT_TRUE(window()->blankFormChoice().hiddenTicked);
+    QTest::mouseClick(box("Chk_OFF"), Qt::LeftButton);
+    choice = window()->blankFormChoice();
+    EXPECT_EQ(std::count(choice.ticked.begin(), choice.ticked.end(), true), 0);
+    EXPECT_FALSE(choice.hiddenTicked);
+}
+
+TEST_F(FormStyleWindowTest, AfterSeptember2024TheHomeVisitBreakdownIsNotOffered)
+{
+    install.addMonth(QDate(2024, 10, 1), test::TestInstall::Demo);
+    ini::writeProfileString(QStringLiteral("DATASOURCE"), QStringLiteral("NAME"), QStringLiteral("202410"), install.envIniPath());
+    ASSERT_NE(start(), nullptr);
+    QCheckBox *breakdown = window()->findChild<QCheckBox *>(QStringLiteral("Chk_往療内訳表"));
+    EXPECT_FALSE(breakdown->isEnabled());
+    QTest::mouseClick(box("Chk_ON"), Qt::LeftButton);
+    EXPECT_FALSE(breakdown->isChecked());
+    EXPECT_TRUE(window()->findChild<QCheckBox *>(QStringLiteral("Chk_同意依頼状"))->isChecked());
+}
+
+TEST_F(FormStyleWindowTest, TreatmentKindPairAndTheCount)
+{
+    ASSERT_NE(start(), nullptr);
+    QPushButton *massage = box("Chk_マッサージ");
+    QPushButton *acupuncture = box("Chk_鍼灸");
+    EXPECT_TRUE(massage->isChecked());
+    EXPECT_EQ(text(massage), bgrColor(0xC0));
+    EXPECT_EQ(window()->blankFormChoice().kind, 0);
+    QTest::mouseClick(acupuncture, Qt::LeftButton);
+    EXPECT_FALSE(massage->isChecked());
+    EXPECT_TRUE(bold(acupuncture));
+    EXPECT_EQ(text(acupuncture), bgrColor(0xC0));
+    EXPECT_EQ(window()->blankFormChoice().kind, 1);
+
+    QLineEdit *count = window()->findChild<QLineEdit *>(QStringLiteral("印刷枚数"));
+    EXPECT_EQ(count->text(), QStringLiteral("1"));
+    EXPECT_EQ(count->maxLength(), 2);
+    count->setFocus();
+    EXPECT_EQ(count->selectedText(), QStringLiteral("1"));
+    QTest::keyClick(count, Qt::Key_Return);
+    EXPECT_EQ(test::focusName(), QStringLiteral("Cmd_印刷"));
+    EXPECT_TRUE(MessageService::shown().isEmpty()); // Enter does not print
+
+    count->setText(QStringLiteral("0"));
+    window()->findChild<QCheckBox *>(QStringLiteral("Chk_同意書"))->setChecked(true);
+    window()->printForms();
+    EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("印刷枚数が不正です。確認してください。"));
+    EXPECT_EQ(test::focusName(), QStringLiteral("印刷枚数"));
 }
 
 } // namespace
