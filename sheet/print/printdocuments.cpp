@@ -1,6 +1,8 @@
 #include "sheet/print/printdocuments.h"
 
 #include "fees/claimsubtables.h"
+#include "fees/copaymentstatement.h"
+#include "printdata/documentrequest.h"
 #include "platform/messageservice.h"
 #include "sheet/print/printrequests.h"
 
@@ -33,6 +35,13 @@ ReportRequest buildSheetDocument(SheetDocument document, PrintDataContext &ctx, 
                                         std::max(0, s.main.まる福)});
             break;
         }
+        case SheetDocument::Copayment:
+            BuildBackPageInputs(build, s);
+            BuildClaimRow(build, s, c.window);
+            BuildClaimSubTables(ctx.FeeState, build.work(), s.main.患者ID);
+            BuildCopaymentStatement(ctx.FeeState, build.work(), c.statementMode, c.statementDay);
+            request = copaymentStatementRequest(ctx.CurrentMonth, c.statementMode, receiptPaperSwitch(build.work()));
+            break;
         case SheetDocument::TreatmentReport:
             BuildBackPageInputs(build, s);
             BuildClaimRow(build, s, c.window);
@@ -57,6 +66,15 @@ bool printSheetDocument(SheetDocument document, PrintDataContext &ctx, const She
     ReportRequest request;
     try {
         request = buildSheetDocument(document, ctx, sheet, choices);
+        // A single day without any fee has no statement row.
+        if (document == SheetDocument::Copayment
+            && ctx.WorkConnection->scalar(QStringLiteral("SELECT COUNT(*) FROM [R_一部負担金明細書]"))->toInt() == 0) {
+            if (status)
+                status(QString());
+            MessageService::show(QStringLiteral("印刷データはありません。"), QStringLiteral("印刷データ"),
+                                 MsgIcon::Critical, MsgButtons::Ok, 1, parent);
+            return false;
+        }
     } catch (const DbError &e) {
         if (status)
             status(QString());

@@ -12,7 +12,7 @@ class QWidget;
 // on screen (one work transaction) and opens its template.
 namespace kb::sheet {
 
-enum class SheetDocument { BackPage, FrontPage, Claim, Welfare, TreatmentReport };
+enum class SheetDocument { BackPage, FrontPage, Claim, Welfare, TreatmentReport, Copayment };
 
 // The print window's choices the documents read.
 struct DocumentChoices
@@ -24,6 +24,8 @@ struct DocumentChoices
     bool welfareDataOnly = false; // Chk_印刷様式_3
     int claimStyle = 0;           // ﾚｾﾌﾟﾄ様式
     bool doctorHidden = false;    // Chk_医師名印字
+    int statementMode = 0;        // 0 the month (Opt_一ヶ月分), 1 one day (Opt_一日分)
+    int statementDay = 0;         // 明細書日付, for one day
 };
 
 // Fills the document's work tables and returns its report call. The treatment

@@ -10,7 +10,10 @@
 #include "sheet/print/printrequests.h"
 #include "sheet/save/valueforms.h"
 
+#include <cmath>
+
 #include <QButtonGroup>
+#include <QDate>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -237,8 +240,10 @@ void PrintFrm::build()
     connect(m_buttons[QStringLiteral("Cmd_まる福")], &QPushButton::clicked, this, &PrintFrm::Cmd_まる福_Click);
     connect(m_buttons[QStringLiteral("Cmd_施術報告書")], &QPushButton::clicked, this, &PrintFrm::Cmd_施術報告書_Click);
     connect(m_buttons[QStringLiteral("Cmd_全印刷")], &QPushButton::clicked, this, &PrintFrm::Cmd_全印刷_Click);
+    connect(m_buttons[QStringLiteral("Cmd_一部負担金明細書")], &QPushButton::clicked, this,
+            &PrintFrm::Cmd_一部負担金明細書_Click);
     for (const char16_t *name : {u"Cmd_往療内訳表", u"Cmd_状態記入書", u"Cmd_領収書発行", u"Cmd_領収書金額なし",
-                                 u"Cmd_一部負担金明細書", u"Cmd_同意書"}) {
+                                 u"Cmd_同意書"}) {
         QPushButton *b = m_buttons[QString::fromUtf16(name)];
         connect(b, &QPushButton::clicked, this, [this, b] { notYet(b->text()); });
     }
@@ -556,6 +561,8 @@ bool PrintFrm::print(SheetDocument document)
     c.welfareDataOnly = m_style[3]->isChecked();
     c.claimStyle = m_state.claimStyle;
     c.doctorHidden = m_doctor->isChecked();
+    c.statementMode = m_statementChoice.first;
+    c.statementDay = m_statementChoice.second;
     return printSheetDocument(document, ctx, sheet, c, [this](const QString &t) { setStatus(t); }, this);
 }
 
@@ -570,6 +577,28 @@ void PrintFrm::Cmd_施術録裏面_Click() { print(SheetDocument::BackPage); }
 void PrintFrm::Cmd_レセプト_Click() { print(SheetDocument::Claim); }
 void PrintFrm::Cmd_まる福_Click() { print(SheetDocument::Welfare); }
 void PrintFrm::Cmd_施術報告書_Click() { print(SheetDocument::TreatmentReport); }
+
+void PrintFrm::Cmd_一部負担金明細書_Click()
+{
+    const int mode = m_oneDay->isChecked() ? 1 : 0;
+    // The day as a number rounded to the nearest whole one; 0 for no number.
+    bool numeric = false;
+    const double typed = m_statementDay->text().trimmed().toDouble(&numeric);
+    const int day = numeric ? int(std::lround(typed)) : 0;
+    if (mode == 1) {
+        const QDate month = QDate::fromString(m_currentMonth, QStringLiteral("yyyy/MM/dd"));
+        if (day == 0 || !QDate(month.year(), month.month(), day).isValid()) {
+            MessageService::show(QStringLiteral("[日付]を確認してください。"), QStringLiteral("日付 不正"),
+                                 MsgIcon::Critical, MsgButtons::Ok, 1, this);
+            m_statementDay->setFocus();
+            return;
+        }
+    }
+    setStatus(QStringLiteral("※※　明細データ 作成中　※※"));
+    m_statementChoice = {mode, day};
+    print(SheetDocument::Copayment);
+    m_statementChoice = {0, 0};
+}
 
 void PrintFrm::Cmd_全印刷_Click()
 {

@@ -62,6 +62,7 @@ public:
     void Cmd_レセプト_Click();
     void Cmd_まる福_Click();
     void Cmd_施術報告書_Click();
+    void Cmd_一部負担金明細書_Click();
     void Cmd_全印刷_Click();
 
     // The receipt fields into the sheet's receipt values.
@@ -123,6 +124,7 @@ private:
     QRadioButton *m_wholeMonth = nullptr;
     QRadioButton *m_oneDay = nullptr;
     QLineEdit *m_statementDay = nullptr;
+    std::pair<int, int> m_statementChoice{0, 0}; // mode and day of the statement being printed
     QCheckBox *m_consentPatient = nullptr;
     QCheckBox *m_consentClinic = nullptr;
     QStatusBar *m_status = nullptr;

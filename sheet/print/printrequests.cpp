@@ -1,6 +1,7 @@
 #include "sheet/print/printrequests.h"
 
 #include "common/eradate.h"
+#include "printdata/documentrequest.h"
 
 #include <QDate>
 
@@ -78,6 +79,23 @@ ReportRequest claimFormRequest(ClaimForm form, const ClaimFormValues &v)
         r.formulas.append({QStringLiteral("まる福種別S"), double(v.welfareKind)});
         r.formulas.append({QStringLiteral("まる福種別E"), double(v.welfareKind)});
     }
+    return r;
+}
+
+ReportRequest copaymentStatementRequest(const QString &currentMonth, int mode, int 領収書)
+{
+    // Months up to 2024/09 have one old form for both; later the single day has its own.
+    const QString suffix = oldStyleMonth(currentMonth) ? QStringLiteral("（旧様式）")
+                           : mode == 1                 ? QStringLiteral("（１日）")
+                                                       : QString();
+    ReportRequest r = preview(QStringLiteral("R_一部負担金明細書") + suffix + QStringLiteral(".rpt"), false,
+                              QStringLiteral("一部負担金明細書"), QStringLiteral("一部負担金明細書"));
+    r.zoom = 2;
+    r.paper = documentPaper(PatientDocument::Copayment, 領収書);
+    r.formulas = {{QStringLiteral("月度（年号）"), era(currentMonth, "ggg")},
+                  {QStringLiteral("月度（年）"), era(currentMonth, "e")},
+                  {QStringLiteral("月度（月）"), era(currentMonth, "m")},
+                  {QStringLiteral("印刷形式"), QVariant::fromValue(qint16(mode))}};
     return r;
 }
 

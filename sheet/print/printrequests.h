@@ -33,6 +33,10 @@ struct ClaimFormValues
 };
 ReportRequest claimFormRequest(ClaimForm form, const ClaimFormValues &values);
 
+// The co-payment statement of the month (mode 0) or of one day (mode 1);
+// 領収書: M_様式設定.領収書, 1 for A4 landscape.
+ReportRequest copaymentStatementRequest(const QString &currentMonth, int mode, int 領収書);
+
 // The treatment report; doctorHidden: 医師名を印字しない is ticked.
 ReportRequest treatmentReportRequest(const QString &company1, const QString &company2, bool doctorHidden);
 

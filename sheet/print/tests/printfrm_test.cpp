@@ -2,6 +2,7 @@
 // out, and each document's recorded report call with its PDF.
 #include "sheet/print/printfrm.h"
 
+#include "printdata/documentrequest.h"
 #include "report/printreport.h"
 #include "report/tests/pdftext.h"
 #include "sheet/pages/sickfrm.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 
 using namespace kb;
@@ -128,6 +130,16 @@ TEST_F(PrintWindowSeptember, OldStyleMonthAndBreakdown)
     EXPECT_FALSE(button(w, U("Cmd_往療内訳表"))->font().strikeOut());
     EXPECT_EQ(button(w, U("Cmd_レセプト"))->text(), U("レセプト【旧様式】"));
     EXPECT_EQ(button(w, U("Cmd_まる福"))->text(), U("まる福・まる障【旧様式】"));
+}
+
+TEST_F(PrintWindowSeptember, CopaymentStatementOnTheOldForm)
+{
+    PrintFrm *w = open(QStringLiteral("0001"));
+    ASSERT_NE(w, nullptr);
+    button(w, U("Cmd_一部負担金明細書"))->click();
+    EXPECT_EQ(lastTemplate(), U("R_一部負担金明細書（旧様式）.rpt"));
+    EXPECT_EQ(formula(ReportRecorder::lastCall(), U("月度（月）")).toString(), U("9"));
+    EXPECT_TRUE(ReportRecorder::lastCall().failure.isEmpty()) << qPrintable(ReportRecorder::lastCall().failure);
 }
 
 TEST_F(PrintWindowTest, LeavingKeepsTheReceiptFields)
@@ -297,6 +309,57 @@ TEST_F(PrintWindowTest, AFailedBuildShowsOneMessageAndNoPreview)
 } // namespace
 
 namespace {
+
+// The co-payment statement of the month or of one day: the day checks, a day
+// without fees, the form by month and option, and the receipt paper switch.
+TEST_F(PrintWindowTest, CopaymentStatementOfTheMonthOrOneDay)
+{
+    PrintFrm *w = open(QStringLiteral("0007")); // every weekday treated
+    ASSERT_NE(w, nullptr);
+    QPushButton *statement = button(w, U("Cmd_一部負担金明細書"));
+    QLineEdit *day = w->control<QLineEdit>(U("明細書日付"));
+
+    day->setText(QStringLiteral("0")); // not read for the month
+    statement->click();
+    ReportCallRecord r = ReportRecorder::lastCall();
+    EXPECT_EQ(lastTemplate(), U("R_一部負担金明細書.rpt"));
+    EXPECT_EQ(r.title, U("一部負担金明細書"));
+    EXPECT_EQ(r.marginSection, U("一部負担金明細書"));
+    EXPECT_EQ(r.zoom, 2);
+    EXPECT_EQ(r.paper, ReportPaper::Template);
+    EXPECT_EQ(formula(r, U("月度（年号）")).toString(), U("令和"));
+    EXPECT_EQ(formula(r, U("月度（年）")).toString(), U("6"));
+    EXPECT_EQ(formula(r, U("月度（月）")).toString(), U("10"));
+    EXPECT_EQ(formula(r, U("印刷形式")).toInt(), 0);
+    EXPECT_TRUE(r.failure.isEmpty()) << qPrintable(r.failure);
+
+    w->control<QRadioButton>(U("Opt_一日分"))->setChecked(true);
+    for (const char *bad : {"", "0", "32"}) {
+        day->setText(QString::fromUtf8(bad));
+        ReportRecorder::clear();
+        statement->click();
+        EXPECT_TRUE(ReportRecorder::calls().isEmpty()) << bad;
+        EXPECT_EQ(MessageService::lastShown().text, U("[日付]を確認してください。")) << bad;
+        EXPECT_EQ(MessageService::lastShown().title, U("日付 不正"));
+        EXPECT_EQ(w->focusWidget(), day) << bad;
+    }
+    day->setText(QStringLiteral("5")); // a Saturday, nothing treated
+    statement->click();
+    EXPECT_TRUE(ReportRecorder::calls().isEmpty());
+    EXPECT_EQ(MessageService::lastShown().text, U("印刷データはありません。"));
+    EXPECT_EQ(MessageService::lastShown().title, U("印刷データ"));
+
+    env.install->openWork().exec(QStringLiteral("UPDATE [M_様式設定] SET 領収書=1"));
+    day->setText(QStringLiteral("1"));
+    statement->click();
+    ASSERT_EQ(ReportRecorder::calls().size(), 1);
+    r = ReportRecorder::lastCall();
+    EXPECT_EQ(lastTemplate(), U("R_一部負担金明細書（１日）.rpt"));
+    EXPECT_EQ(formula(r, U("印刷形式")).toInt(), 1);
+    EXPECT_EQ(r.paper, documentPaper(PatientDocument::Copayment, 1));
+    EXPECT_NE(r.paper, ReportPaper::Template);
+    EXPECT_TRUE(r.failure.isEmpty()) << qPrintable(r.failure);
+}
 
 TEST_F(PrintWindowTest, ReceiptDefaultAndConditionStatementFromTheCalendar)
 {
