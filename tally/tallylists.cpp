@@ -106,6 +106,32 @@ void fillTable(Database &workDb, const QString &table, int columns, const QList<
     tx.commit();
 }
 
+// The values the per-patient and annual rows take from a sheet alike.
+template<typename Row>
+void copySheetValues(Row &r, const SheetValues &v)
+{
+    r.月度 = v.月度;
+    r.集計月度 = v.集計月度;
+    r.患者ID = v.患者ID;
+    r.患者名 = v.患者名;
+    r.ﾌﾘｶﾞﾅ = v.ﾌﾘｶﾞﾅ;
+    r.施術種別 = v.施術種別;
+    r.保険種別ｺｰﾄﾞ = v.保険種別ｺｰﾄﾞ;
+    r.保険種別名 = v.保険種別名;
+    r.初療日 = v.初療日;
+    r.施術日数 = v.施術日数;
+    r.施術金額 = v.施術金額;
+    r.特別地域回数 = v.特別地域回数;
+    r.特別地域金額 = v.特別地域金額;
+    r.往療回数 = v.往療回数;
+    r.往療金額 = v.往療金額;
+    r.施術報告書交付料 = v.施術報告書交付料;
+    r.施術総料金 = v.施術総料金;
+    r.患者負担額 = v.patientPayment();
+    r.返戻FLG = v.返戻FLG;
+    r.償還FLG = v.償還FLG;
+}
+
 } // namespace
 
 // --- Per-patient tally ---
@@ -115,27 +141,8 @@ QList<PerPatientRow> perPatientRows(Database &workDb)
     QList<PerPatientRow> out;
     for (const SheetValues &v : sheetValues(workDb)) {
         PerPatientRow r;
-        r.月度 = v.月度;
-        r.集計月度 = v.集計月度;
-        r.患者ID = v.患者ID;
-        r.患者名 = v.患者名;
-        r.ﾌﾘｶﾞﾅ = v.ﾌﾘｶﾞﾅ;
-        r.施術種別 = v.施術種別;
-        r.保険種別ｺｰﾄﾞ = v.保険種別ｺｰﾄﾞ;
-        r.保険種別名 = v.保険種別名;
-        r.初療日 = v.初療日;
-        r.施術日数 = v.施術日数;
+        copySheetValues(r, v);
         r.温罨回数 = v.温罨回数 + v.温電回数;
-        r.施術金額 = v.施術金額;
-        r.特別地域回数 = v.特別地域回数;
-        r.特別地域金額 = v.特別地域金額;
-        r.往療回数 = v.往療回数;
-        r.往療金額 = v.往療金額;
-        r.施術報告書交付料 = v.施術報告書交付料;
-        r.施術総料金 = v.施術総料金;
-        r.患者負担額 = v.patientPayment();
-        r.返戻FLG = v.返戻FLG;
-        r.償還FLG = v.償還FLG;
         out << r;
     }
     return out;
@@ -225,28 +232,9 @@ QList<AnnualRow> annualRows(Database &workDb)
     QList<AnnualRow> out;
     for (const SheetValues &v : sheetValues(workDb)) {
         AnnualRow r;
-        r.月度 = v.月度;
-        r.集計月度 = v.集計月度;
-        r.患者ID = v.患者ID;
-        r.患者名 = v.患者名;
-        r.ﾌﾘｶﾞﾅ = v.ﾌﾘｶﾞﾅ;
-        r.施術種別 = v.施術種別;
-        r.保険種別ｺｰﾄﾞ = v.保険種別ｺｰﾄﾞ;
-        r.保険種別名 = v.保険種別名;
-        r.初療日 = v.初療日;
-        r.施術日数 = v.施術日数;
-        r.施術金額 = v.施術金額;
-        r.特別地域回数 = v.特別地域回数;
-        r.特別地域金額 = v.特別地域金額;
-        r.往療回数 = v.往療回数;
-        r.往療金額 = v.往療金額;
-        r.施術報告書交付料 = v.施術報告書交付料;
-        r.施術総料金 = v.施術総料金;
+        copySheetValues(r, v);
         r.保険者負担額 = v.施術総料金 - v.一部負担額;
         r.まる福負担額 = v.まる福種別 != 0 ? v.まる福自己負担額 : Money();
-        r.患者負担額 = v.patientPayment();
-        r.返戻FLG = v.返戻FLG;
-        r.償還FLG = v.償還FLG;
         out << r;
     }
     return out;

@@ -7,6 +7,7 @@
 #include "platform/messageservice.h"
 #include "sheet/pages/pagecontrols.h"
 #include "sheet/pages/pagereads.h"
+#include "printdata/documentrequest.h"
 #include "sheet/print/printrequests.h"
 #include "sheet/save/valueforms.h"
 
@@ -426,7 +427,7 @@ void PrintFrm::deriveState()
     for (int i = 0; i < 4; ++i)
         paintStyle(i);
 
-    const bool oldMonth = oldStyleMonth(m_currentMonth);
+    const bool oldMonth = isOldStyleMonth(m_currentMonth);
     m_buttons[QStringLiteral("Cmd_レセプト")]->setText(m_state.claimStyle == 0 || oldMonth ? QStringLiteral("レセプト【旧様式】")
                                                                                           : QStringLiteral("レセプト"));
     m_buttons[QStringLiteral("Cmd_まる福")]->setText(oldMonth ? QStringLiteral("まる福・まる障【旧様式】")

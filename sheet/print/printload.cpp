@@ -2,6 +2,7 @@
 
 #include "common/eradate.h"
 #include "platform/textforms.h"
+#include "printdata/documentrequest.h"
 #include "sheet/print/printrequests.h"
 #include "sheet/save/valueforms.h"
 
@@ -36,7 +37,7 @@ PrintLoadState readPrintLoadState(Database &month, Database &work, const PrintLo
             st.paymentMode = int(setting.integer(0));
     }
     st.welfare = wholeNumberOf(in.welfareFlag) != 0;
-    if (oldStyleMonth(in.currentMonth))
+    if (isOldStyleMonth(in.currentMonth))
         st.breakdown = in.homeVisits;
     else
         st.breakdownStruck = true;

@@ -30,11 +30,6 @@ ReportRequest preview(const QString &templateName, bool dataOnly, const QString 
 
 } // namespace
 
-bool oldStyleMonth(const QString &currentMonth)
-{
-    return currentMonth <= QStringLiteral("2024/09/01");
-}
-
 ReportRequest backPageRequest(const QString &currentMonth, bool dataOnly)
 {
     ReportRequest r = preview(QStringLiteral("R_施術録（裏面）.rpt"), dataOnly, QStringLiteral("施術録(裏面)"),
@@ -58,7 +53,7 @@ ReportRequest frontPageRequest(const QString &currentMonth, bool dataOnly, const
 
 ReportRequest claimFormRequest(ClaimForm form, const ClaimFormValues &v)
 {
-    const bool oldStyle = v.claimStyle == 0 || oldStyleMonth(v.currentMonth);
+    const bool oldStyle = v.claimStyle == 0 || isOldStyleMonth(v.currentMonth);
     const QString suffix = oldStyle ? QStringLiteral("（旧様式）") : QString();
     const bool claim = form == ClaimForm::Claim;
     const QString base = claim ? QStringLiteral("R_レセプト") : QStringLiteral("R_まる福");
@@ -85,7 +80,7 @@ ReportRequest claimFormRequest(ClaimForm form, const ClaimFormValues &v)
 ReportRequest copaymentStatementRequest(const QString &currentMonth, int mode, int 領収書)
 {
     // Months up to 2024/09 have one old form for both; later the single day has its own.
-    const QString suffix = oldStyleMonth(currentMonth) ? QStringLiteral("（旧様式）")
+    const QString suffix = isOldStyleMonth(currentMonth) ? oldStyleMark()
                            : mode == 1                 ? QStringLiteral("（１日）")
                                                        : QString();
     ReportRequest r = preview(QStringLiteral("R_一部負担金明細書") + suffix + QStringLiteral(".rpt"), false,

@@ -7,9 +7,6 @@
 // The report calls of the print window's documents, as plain values.
 namespace kb::sheet {
 
-// The month switch: months up to 2024/09 print the old claim and welfare forms.
-bool oldStyleMonth(const QString &currentMonth);
-
 // The treatment record's back page; dataOnly: its style box is ticked.
 ReportRequest backPageRequest(const QString &currentMonth, bool dataOnly);
 
