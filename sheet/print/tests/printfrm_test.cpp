@@ -9,6 +9,7 @@
 #include "sheet/screen/pageowner.h"
 #include "sheet/screen/programvalues.h"
 #include "sheet/screen/tests/screenfixture.h"
+#include "sheet/print/tests/printwindowfixture.h"
 
 #include <QCheckBox>
 #include <QDirIterator>
@@ -20,67 +21,9 @@
 
 using namespace kb;
 using namespace kb::sheet;
+using namespace kb::sheet::printtest;
 
 namespace {
-
-QString U(const char *utf8) { return QString::fromUtf8(utf8); }
-
-class PrintWindowTest : public ::testing::Test
-{
-protected:
-    explicit PrintWindowTest(const QDate &month = QDate(2024, 10, 1)) : env(month) {}
-
-    void SetUp() override
-    {
-        // The patient's document templates, as the run command lays them out.
-        const QString source = QStringLiteral(KERBORA_SOURCE_DIR) + QStringLiteral("/printdata/templates");
-        QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString file = it.next();
-            const QString target = env.install->reportsFolder() + QLatin1Char('/') + QDir(source).relativeFilePath(file);
-            QDir().mkpath(QFileInfo(target).path());
-            ASSERT_TRUE(QFile::copy(file, target)) << qPrintable(target);
-        }
-        ASSERT_TRUE(env.start());
-        ReportRecorder::start(pdfs.path());
-    }
-    void TearDown() override { ReportRecorder::stop(); }
-
-    // Loads the sheet and opens the print window without saving.
-    PrintFrm *open(const QString &id)
-    {
-        env.chooseMode(2);
-        env.enterId(id);
-        return reopen();
-    }
-    PrintFrm *reopen()
-    {
-        MessageService::queueAnswer(MsgResult::No);
-        env.click(QStringLiteral("Cmd_印刷"));
-        PageOwner &pages = env.window().pages();
-        EXPECT_TRUE(pages.isLoaded(SheetWindow::Print));
-        return pages.isLoaded(SheetWindow::Print) ? pages.print() : nullptr;
-    }
-    QPushButton *button(PrintFrm *w, const QString &name) { return w->control<QPushButton>(name); }
-    QString lastTemplate() { return QFileInfo(ReportRecorder::lastCall().templatePath).fileName(); }
-    QVariant formula(const ReportCallRecord &r, const QString &name)
-    {
-        for (const auto &[n, v] : r.formulas)
-            if (n == name)
-                return v;
-        return {};
-    }
-    QString pdf(const ReportCallRecord &r) { return test::pdfTextCompact(r.pdfPath); }
-
-    test::ScreenEnv env;
-    QTemporaryDir pdfs;
-};
-
-class PrintWindowSeptember : public PrintWindowTest
-{
-protected:
-    PrintWindowSeptember() : PrintWindowTest(QDate(2024, 9, 1)) {}
-};
 
 TEST_F(PrintWindowTest, OpensWithTheSheetsHeaderAndButtons)
 {

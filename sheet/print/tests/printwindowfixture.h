@@ -1,0 +1,80 @@
+#pragma once
+
+// The print window over a demo installation: the sheet program started on a
+// month, the patient's templates laid out as the run command does, and the
+// report calls recorded with their PDFs.
+#include "sheet/print/printfrm.h"
+
+#include "report/printreport.h"
+#include "report/tests/pdftext.h"
+#include "sheet/screen/pageowner.h"
+#include "sheet/screen/tests/screenfixture.h"
+
+#include <QDirIterator>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace kb::sheet::printtest {
+
+inline QString U(const char *utf8) { return QString::fromUtf8(utf8); }
+
+class PrintWindowTest : public ::testing::Test
+{
+protected:
+    explicit PrintWindowTest(const QDate &month = QDate(2024, 10, 1)) : env(month) {}
+
+    void SetUp() override
+    {
+        // The patient's document templates, as the run command lays them out.
+        const QString source = QStringLiteral(KERBORA_SOURCE_DIR) + QStringLiteral("/printdata/templates");
+        QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            const QString target = env.install->reportsFolder() + QLatin1Char('/') + QDir(source).relativeFilePath(file);
+            QDir().mkpath(QFileInfo(target).path());
+            ASSERT_TRUE(QFile::copy(file, target)) << qPrintable(target);
+        }
+        ASSERT_TRUE(env.start());
+        ReportRecorder::start(pdfs.path());
+    }
+    void TearDown() override { ReportRecorder::stop(); }
+
+    // Loads the sheet and opens the print window without saving.
+    PrintFrm *open(const QString &id)
+    {
+        env.chooseMode(2);
+        env.enterId(id);
+        return reopen();
+    }
+    PrintFrm *reopen()
+    {
+        MessageService::queueAnswer(MsgResult::No);
+        env.click(QStringLiteral("Cmd_印刷"));
+        PageOwner &pages = env.window().pages();
+        EXPECT_TRUE(pages.isLoaded(SheetWindow::Print));
+        return pages.isLoaded(SheetWindow::Print) ? pages.print() : nullptr;
+    }
+    QPushButton *button(PrintFrm *w, const QString &name) { return w->control<QPushButton>(name); }
+    QString lastTemplate() { return QFileInfo(ReportRecorder::lastCall().templatePath).fileName(); }
+    QVariant formula(const ReportCallRecord &r, const QString &name)
+    {
+        for (const auto &[n, v] : r.formulas)
+            if (n == name)
+                return v;
+        return {};
+    }
+    QString pdf(const ReportCallRecord &r) { return kb::test::pdfTextCompact(r.pdfPath); }
+
+    kb::test::ScreenEnv env;
+    QTemporaryDir pdfs;
+};
+
+class PrintWindowSeptember : public PrintWindowTest
+{
+protected:
+    PrintWindowSeptember() : PrintWindowTest(QDate(2024, 9, 1)) {}
+};
+
+} // namespace kb::sheet::printtest
