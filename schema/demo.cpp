@@ -8,6 +8,7 @@
 #include <QList>
 #include <QVariant>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -321,9 +322,10 @@ void addPatient(kb::Database &db, int i, const QDate &month, const QDate &curren
     const Insurer insurer = insurerOf(kind, i);
 
     // Massage settings.
-    const int areas = acupuncture ? 0 : 1 + i % 5;
-    const int areas2 = (!acupuncture && i == 8) ? 2 : 0;
+    // A sheet with the deformity treatment has at least as many areas as limbs.
     const bool deformity = !acupuncture && i % 4 == 2;
+    const int areas = acupuncture ? 0 : std::max(1 + i % 5, deformity ? 2 : 0);
+    const int areas2 = (!acupuncture && i == 8) ? 2 : 0;
     const int hotCompress = acupuncture ? 0 : i % 3;
     // Acupuncture settings.
     const int acuContent = acupuncture ? 1 + (i / 2) % 3 : 0;
@@ -339,7 +341,10 @@ void addPatient(kb::Database &db, int i, const QDate &month, const QDate &curren
             places.append((i + 2) % 4);
     }
     const Address &home = Addresses[i % 8];
-    const double clinicDistance = visits ? 1.0 + (i % 6) * 1.5 : 0.0;
+    // No place is farther from the patient than the clinic is.
+    double clinicDistance = visits ? 1.0 + (i % 6) * 1.5 : 0.0;
+    for (int p : places)
+        clinicDistance = std::max(clinicDistance, Places[p].distance);
     const int clinicSpecial = visits && std::strcmp(home.postal, "783-0301") == 0 ? 1 : 0;
 
     // First visit: two patients start in the month, the others earlier.

@@ -18,6 +18,7 @@ class HomeVisit : public ::testing::Test
 protected:
     void SetUp() override
     {
+        env.exec(QStringLiteral("UPDATE [M_管理] SET [最大距離]=10"));
         env.insertSheet(QStringLiteral("0100"), {{QStringLiteral("往療種別"), 1}, {QStringLiteral("施術所距離"), 5.0}});
         for (int n = 1; n <= 12; ++n)
             env.insertPlace(QStringLiteral("0100"), n, QStringLiteral("家%1").arg(n), 1.0 + n / 10.0);

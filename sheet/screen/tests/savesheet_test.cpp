@@ -399,10 +399,9 @@ QStringList cells(Database &db, const QString &patient)
     return out;
 }
 
-// Every demo sheet loaded and saved again keeps its rows. A sheet the checks
-// refuse (the demo practice has places farther than the clinic, and one sheet
-// with more limbs than regions) goes through the store alone, so that its
-// rows are compared too.
+// Every demo sheet loaded and saved again with F12 keeps its rows: the demo
+// practice passes the sheet checks. Should a check refuse one, the sheet goes
+// through the store alone, so that its rows are compared too.
 TEST_F(SaveSheetTest, DemoSheetsSaveAgainAsTheyWere)
 {
     answerYes();
@@ -438,9 +437,8 @@ TEST_F(SaveSheetTest, DemoSheetsSaveAgainAsTheyWere)
         }
         EXPECT_TRUE(changed.isEmpty()) << qPrintable(patient) << "\n" << qPrintable(changed.join(u'\n'));
     }
-    EXPECT_GE(savedWithF12, 19);
-    refusals.removeAll(QStringLiteral("距離 不正"));
-    EXPECT_EQ(refusals, QStringList{QStringLiteral("マッサージ部位数 不正")});
+    EXPECT_EQ(refusals, QStringList());
+    EXPECT_EQ(savedWithF12, 32);
 }
 
 } // namespace

@@ -15,7 +15,6 @@ ScreenEnv::ScreenEnv(const QDate &m, TestInstall::Content content)
     sheet::setSaveSheet({});
     install = std::make_unique<TestInstall>(m, content);
     month = install->openMonth();
-    month.exec(QStringLiteral("UPDATE [M_管理] SET [最大距離]=10"));
 }
 
 ScreenEnv::~ScreenEnv()

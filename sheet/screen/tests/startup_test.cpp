@@ -87,6 +87,7 @@ TEST(SheetStartup, RoundingModesFromTheMarginIni)
 TEST(SheetStartup, LeavesTheWindowIdleWithItsListsAndValues)
 {
     test::ScreenEnv env;
+    env.exec(QStringLiteral("UPDATE [M_管理] SET [最大距離]=10"));
     env.exec(QStringLiteral("UPDATE [M_機関] SET [往療施術者名1]=NULL,[往療施術者名2]=NULL,[往療施術者名3]='岡本 誠'"));
     ASSERT_TRUE(env.start());
     EXPECT_EQ(env.fatalExits, 0);
