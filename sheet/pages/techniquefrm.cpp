@@ -429,17 +429,7 @@ void TechniqueFrm::firstTreatment(int i)
         }
         if (!d.施術C->isHidden() && !d.施術C->isChecked())
             setTicked(d.施術C, true);
-        if (m_host.hasVisitPractitioners)
-            d.施術者番号->show();
-        setBackColour(d.日, bgrColor(TreatedDay));
-        if (homeVisits()) {
-            if (d.前患家名->isHidden()) {
-                d.前患家名->show();
-                d.前患家名->setCurrentIndex(d.前患家名->count() > 0 ? 0 : -1);
-            }
-            if (d.前患家名->currentIndex() >= 0)
-                setBackColour(d.日, bgrColor(VisitedDay));
-        }
+        showTreatedDay(d);
     } else {
         setTextColour(d.施術A, bgrColor(Unticked));
         if (massage()) {
@@ -451,6 +441,23 @@ void TechniqueFrm::firstTreatment(int i)
     }
     setFlag(QStringLiteral("0"));
     countTreatmentDays();
+}
+
+// A treated day shows its practitioner number and its colour, and on a sheet
+// with home visits its place list (the first place chosen when it appears).
+void TechniqueFrm::showTreatedDay(const Day &d)
+{
+    if (m_host.hasVisitPractitioners)
+        d.施術者番号->show();
+    setBackColour(d.日, bgrColor(TreatedDay));
+    if (!homeVisits())
+        return;
+    if (d.前患家名->isHidden()) {
+        d.前患家名->show();
+        d.前患家名->setCurrentIndex(d.前患家名->count() > 0 ? 0 : -1);
+    }
+    if (d.前患家名->currentIndex() >= 0)
+        setBackColour(d.日, bgrColor(VisitedDay));
 }
 
 void TechniqueFrm::secondTreatment(int i)
@@ -472,17 +479,7 @@ void TechniqueFrm::secondTreatment(int i)
         }
         if (!d.施術C->isHidden() && !d.施術C->isChecked())
             setTicked(d.施術C, true);
-        if (m_host.hasVisitPractitioners)
-            d.施術者番号->show();
-        setBackColour(d.日, bgrColor(TreatedDay));
-        if (homeVisits()) {
-            if (d.前患家名->isHidden()) {
-                d.前患家名->show();
-                d.前患家名->setCurrentIndex(d.前患家名->count() > 0 ? 0 : -1);
-            }
-            if (d.前患家名->currentIndex() >= 0)
-                setBackColour(d.日, bgrColor(VisitedDay));
-        }
+        showTreatedDay(d);
     } else {
         setTextColour(d.施術B, bgrColor(Unticked));
         if (!massage() && !d.施術A->isChecked())

@@ -85,6 +85,7 @@ public:
     // The day rules (i = day - 1) and the place handling for no day (i = -1).
     void firstTreatment(int i);
     void secondTreatment(int i);
+    void showTreatedDay(const Day &d);
     void thirdTreatment(int i);
     void placeHandling(int i);
     void visitBox(int i);
