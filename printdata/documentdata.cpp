@@ -30,6 +30,18 @@ void BuildReceiptData(PrintDataContext &ctx, const QString &patientId)
     });
 }
 
+QVariantList consentRow(const ConsentPatient &p, bool patientBlock, bool clinicBlock, const InstitutionValues &v)
+{
+    const auto block = [&](const QString &text) { return patientBlock ? text : QString(); };
+    QVariantList values = {p.患者ID,     block(p.患者名),   patientBlock ? p.年号 : 0, block(p.年), block(p.月), block(p.日),
+                           block(p.郵便番号), block(p.住所), p.施術種別, QString(), QString(), -1};
+    for (int position = 13; position <= 30; ++position)
+        values << QString();
+    for (const QString *text : {&v.機関ｺｰﾄﾞ, &v.施術所名, &v.施術者名, &v.郵便番号, &v.所在地, &v.電話番号})
+        values << (clinicBlock ? *text : QString());
+    return values;
+}
+
 void BuildConsentData(PrintDataContext &ctx, const QString &patientId, int patientFlag, int, int,
                       int clinicFlag)
 {
@@ -45,21 +57,10 @@ void BuildConsentData(PrintDataContext &ctx, const QString &patientId, int patie
         if (!st.step())
             return;
 
-        const bool patient = patientFlag == 1;
-        const bool clinic = clinicFlag == 1;
-        const InstitutionValues &v = ctx.CurrentInstitution;
-        const auto p = [&](int column) { return patient ? st.text(column) : QString(); };
-        QVariantList values = {st.text(0), p(1), patient ? st.integer(2) : 0, p(3), p(4), p(5), p(6), p(7),
-                               st.integer(8), QString(), QString(), -1};
-        for (int position = 13; position <= 30; ++position)
-            values << QString();
-        for (const QString *text : {&v.機関ｺｰﾄﾞ, &v.施術所名, &v.施術者名, &v.郵便番号, &v.所在地, &v.電話番号})
-            values << (clinic ? *text : QString());
-
-        Statement row = build.prepareInsert(QStringLiteral("R_同意書"), int(values.size()));
-        for (int i = 0; i < values.size(); ++i)
-            row.bind(i + 1, values.at(i));
-        row.exec();
+        const ConsentPatient patient{st.text(0), st.text(1), int(st.integer(2)), st.text(3), st.text(4),
+                                     st.text(5),  st.text(6), st.text(7),         int(st.integer(8))};
+        build.insertRow(QStringLiteral("R_同意書"),
+                        consentRow(patient, patientFlag == 1, clinicFlag == 1, ctx.CurrentInstitution));
     });
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QVariantList>
 
 namespace kb {
 
+struct InstitutionValues;
 struct PrintDataContext;
 
 // The documents printed beside the claim, from the stored sheets. Each build
@@ -15,6 +17,26 @@ struct PrintDataContext;
 // Q_一括出力（領収書）. The receipt date is left empty on every row for which
 // ctx.omitReceiptDate() answers true (asked row by row).
 void BuildReceiptData(PrintDataContext &ctx, const QString &patientId);
+
+// The patient's values of the consent form, from the stored sheet or the screens.
+struct ConsentPatient
+{
+    QString 患者ID;
+    QString 患者名;
+    int 年号 = 0;       // era code of the birth date
+    QString 年, 月, 日; // birth date as digits
+    QString 郵便番号;   // the insured person's, from the insurance card
+    QString 住所;
+    int 施術種別 = 0;   // 0 massage, 1 acupuncture and moxibustion
+};
+
+// The 36 values of the R_同意書 row in column order: the patient ID and the
+// kind always, the patient block (positions 2-8) when patientBlock (otherwise
+// empty texts and era code 0), the clinic block (31-36) from the institution
+// when clinicBlock (otherwise empty texts), -1 in 往療種別 and empty texts in
+// the columns between.
+QVariantList consentRow(const ConsentPatient &patient, bool patientBlock, bool clinicBlock,
+                        const InstitutionValues &clinic);
 
 // The consent form of one patient: one R_同意書 row (36 values), none when the
 // patient has no sheet. patientFlag 1 fills the patient block, clinicFlag 1

@@ -94,6 +94,14 @@ Statement PrintBuild::prepareInsert(const QString &table, int columns)
     return work().prepare(sql + QLatin1Char(')'));
 }
 
+void PrintBuild::insertRow(const QString &table, const QVariantList &values)
+{
+    Statement st = prepareInsert(table, int(values.size()));
+    for (int i = 0; i < values.size(); ++i)
+        st.bind(i + 1, values.at(i));
+    st.exec();
+}
+
 void PrintBuild::commit()
 {
     if (m_workWrite)

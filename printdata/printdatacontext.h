@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QVariantList>
 
 #include <array>
 #include <functional>
@@ -107,6 +108,8 @@ public:
     // "INSERT INTO [table] VALUES(?,…)" with `columns` parameters, on the
     // work database: the positional insert of a report work table.
     Statement prepareInsert(const QString &table, int columns);
+    // One positional row of bound values.
+    void insertRow(const QString &table, const QVariantList &values);
     void commit();
 
 private:

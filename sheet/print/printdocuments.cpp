@@ -47,6 +47,19 @@ ReportRequest buildSheetDocument(SheetDocument document, PrintDataContext &ctx, 
             BuildClaimRow(build, s, c.window);
             request = treatmentReportRequest(inst.会社名1, inst.会社名2, c.doctorHidden);
             break;
+        case SheetDocument::Receipt:
+        case SheetDocument::ReceiptWithoutAmounts:
+            if (document == SheetDocument::Receipt)
+                BuildReceipt(build, s, c.window, c.receipt);
+            else
+                BuildReceiptWithoutAmounts(build, s, c.window, c.receipt.年号);
+            request = receiptRequest(receiptPaperSwitch(build.work()), ctx.MonthRoundingMode, inst.会社名1,
+                                     inst.会社名2);
+            break;
+        case SheetDocument::Consent:
+            BuildConsent(build, s, c.consentPatient, c.consentClinic);
+            request = consentRequest(c.consentStyle);
+            break;
         }
     });
     request.workDatabase = ctx.WorkConnection;
@@ -59,6 +72,23 @@ QString printFailureText(const QString &engineText)
         + engineText;
 }
 
+namespace {
+
+// The main table of a document that is checked for a row before its preview.
+QString checkedTable(SheetDocument document)
+{
+    switch (document) {
+    case SheetDocument::Copayment:
+        return QStringLiteral("R_一部負担金明細書");
+    case SheetDocument::ReceiptWithoutAmounts:
+        return QStringLiteral("R_レセプト（領収書）");
+    default:
+        return QString();
+    }
+}
+
+} // namespace
+
 bool printSheetDocument(SheetDocument document, PrintDataContext &ctx, const SheetOnScreen &sheet,
                         const DocumentChoices &choices, const std::function<void(const QString &)> &status,
                         QWidget *parent)
@@ -67,8 +97,9 @@ bool printSheetDocument(SheetDocument document, PrintDataContext &ctx, const She
     try {
         request = buildSheetDocument(document, ctx, sheet, choices);
         // A single day without any fee has no statement row.
-        if (document == SheetDocument::Copayment
-            && ctx.WorkConnection->scalar(QStringLiteral("SELECT COUNT(*) FROM [R_一部負担金明細書]"))->toInt() == 0) {
+        const QString checked = checkedTable(document);
+        if (!checked.isEmpty()
+            && ctx.WorkConnection->scalar(QStringLiteral("SELECT COUNT(*) FROM [%1]").arg(checked))->toInt() == 0) {
             if (status)
                 status(QString());
             MessageService::show(QStringLiteral("印刷データはありません。"), QStringLiteral("印刷データ"),

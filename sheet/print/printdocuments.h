@@ -2,6 +2,7 @@
 
 #include "printdata/printdatacontext.h"
 #include "report/printreport.h"
+#include "sheet/print/receiptbuilders.h"
 #include "sheet/print/screenbuilders.h"
 
 #include <functional>
@@ -12,7 +13,17 @@ class QWidget;
 // on screen (one work transaction) and opens its template.
 namespace kb::sheet {
 
-enum class SheetDocument { BackPage, FrontPage, Claim, Welfare, TreatmentReport, Copayment };
+enum class SheetDocument {
+    BackPage,
+    FrontPage,
+    Claim,
+    Welfare,
+    TreatmentReport,
+    Copayment,
+    Receipt,               // 領収書　発行
+    ReceiptWithoutAmounts, // 領収書 （金額なし）
+    Consent,               // 同意書
+};
 
 // The print window's choices the documents read.
 struct DocumentChoices
@@ -26,6 +37,10 @@ struct DocumentChoices
     bool doctorHidden = false;    // Chk_医師名印字
     int statementMode = 0;        // 0 the month (Opt_一ヶ月分), 1 one day (Opt_一日分)
     int statementDay = 0;         // 明細書日付, for one day
+    ReceiptFields receipt;        // the receipt fields as shown
+    bool consentPatient = false;  // Chk_同意書患者
+    bool consentClinic = false;   // Chk_同意書施術所
+    int consentStyle = 0;         // 同意書 of M_様式設定 (0 without a row)
 };
 
 // Fills the document's work tables and returns its report call. The treatment

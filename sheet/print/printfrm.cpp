@@ -243,8 +243,11 @@ void PrintFrm::build()
     connect(m_buttons[QStringLiteral("Cmd_全印刷")], &QPushButton::clicked, this, &PrintFrm::Cmd_全印刷_Click);
     connect(m_buttons[QStringLiteral("Cmd_一部負担金明細書")], &QPushButton::clicked, this,
             &PrintFrm::Cmd_一部負担金明細書_Click);
-    for (const char16_t *name : {u"Cmd_往療内訳表", u"Cmd_状態記入書", u"Cmd_領収書発行", u"Cmd_領収書金額なし",
-                                 u"Cmd_同意書"}) {
+    connect(m_buttons[QStringLiteral("Cmd_領収書発行")], &QPushButton::clicked, this, &PrintFrm::Cmd_領収書発行_Click);
+    connect(m_buttons[QStringLiteral("Cmd_領収書金額なし")], &QPushButton::clicked, this,
+            &PrintFrm::Cmd_領収書金額なし_Click);
+    connect(m_buttons[QStringLiteral("Cmd_同意書")], &QPushButton::clicked, this, &PrintFrm::Cmd_同意書_Click);
+    for (const char16_t *name : {u"Cmd_往療内訳表", u"Cmd_状態記入書"}) {
         QPushButton *b = m_buttons[QString::fromUtf16(name)];
         connect(b, &QPushButton::clicked, this, [this, b] { notYet(b->text()); });
     }
@@ -564,6 +567,11 @@ bool PrintFrm::print(SheetDocument document)
     c.doctorHidden = m_doctor->isChecked();
     c.statementMode = m_statementChoice.first;
     c.statementDay = m_statementChoice.second;
+    c.receipt = {m_era->currentText(), m_year->text(),  m_monthNo->text(), m_day->text(),
+                 m_material->text(),   m_otherName->text(), m_other->text(), storedPlainText(m_remark)};
+    c.consentPatient = m_consentPatient->isChecked();
+    c.consentClinic = m_consentClinic->isChecked();
+    c.consentStyle = m_state.consentStyle;
     return printSheetDocument(document, ctx, sheet, c, [this](const QString &t) { setStatus(t); }, this);
 }
 
@@ -599,6 +607,19 @@ void PrintFrm::Cmd_一部負担金明細書_Click()
     m_statementChoice = {mode, day};
     print(SheetDocument::Copayment);
     m_statementChoice = {0, 0};
+}
+
+void PrintFrm::Cmd_領収書発行_Click() { print(SheetDocument::Receipt); }
+void PrintFrm::Cmd_領収書金額なし_Click() { print(SheetDocument::ReceiptWithoutAmounts); }
+
+void PrintFrm::Cmd_同意書_Click()
+{
+    if (!m_consentPatient->isChecked() && !m_consentClinic->isChecked()) {
+        MessageService::show(QStringLiteral("印刷する項目を選択してください。"), QStringLiteral("同意書"),
+                             MsgIcon::Critical, MsgButtons::Ok, 1, this);
+        return;
+    }
+    print(SheetDocument::Consent);
 }
 
 void PrintFrm::Cmd_全印刷_Click()

@@ -63,6 +63,9 @@ public:
     void Cmd_まる福_Click();
     void Cmd_施術報告書_Click();
     void Cmd_一部負担金明細書_Click();
+    void Cmd_領収書発行_Click();
+    void Cmd_領収書金額なし_Click();
+    void Cmd_同意書_Click();
     void Cmd_全印刷_Click();
 
     // The receipt fields into the sheet's receipt values.

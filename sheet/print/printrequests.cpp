@@ -104,4 +104,28 @@ ReportRequest treatmentReportRequest(const QString &company1, const QString &com
     return r;
 }
 
+ReportRequest receiptRequest(int 領収書, int monthRoundingMode, const QString &company1, const QString &company2)
+{
+    const PatientDocumentLayout &layout = patientDocumentLayout(PatientDocument::Receipt);
+    ReportRequest r = preview(layout.templateBase + QStringLiteral(".rpt"), false, layout.marginSection,
+                              QStringLiteral("請求書兼領収書"));
+    r.paper = documentPaper(PatientDocument::Receipt, 領収書);
+    r.formulas = {{QStringLiteral("会社名1"), company1},
+                  {QStringLiteral("会社名2"), company2},
+                  {QStringLiteral("印刷用紙"), QVariant::fromValue(qint16(領収書))},
+                  {QStringLiteral("端数処理"), roundingModeText(monthRoundingMode)}};
+    return r;
+}
+
+ReportRequest consentRequest(int 同意書)
+{
+    // The form-style switch alone chooses the old form, in every month.
+    const QString suffix = 同意書 == 0 ? oldStyleMark() : QString();
+    const PatientDocumentLayout &layout = patientDocumentLayout(PatientDocument::Consent);
+    ReportRequest r = preview(layout.templateBase + suffix + QStringLiteral(".rpt"), false, layout.marginSection,
+                              QStringLiteral("同意書") + suffix);
+    r.zoom = 2;
+    return r;
+}
+
 } // namespace kb::sheet

@@ -37,4 +37,11 @@ ReportRequest copaymentStatementRequest(const QString &currentMonth, int mode, i
 // The treatment report; doctorHidden: 医師名を印字しない is ticked.
 ReportRequest treatmentReportRequest(const QString &company1, const QString &company2, bool doctorHidden);
 
+// The receipt, with or without amounts. 領収書: M_様式設定.領収書 (1 for A4
+// portrait, passed as 印刷用紙); monthRoundingMode: [保険請求端数処理] MONTH.
+ReportRequest receiptRequest(int 領収書, int monthRoundingMode, const QString &company1, const QString &company2);
+
+// The consent form; 同意書: M_様式設定.同意書, 0 for the old form.
+ReportRequest consentRequest(int 同意書);
+
 } // namespace kb::sheet

@@ -230,10 +230,7 @@ namespace {
 
 void insertRow(PrintBuild &build, const QString &table, const QVariantList &values)
 {
-    Statement st = build.prepareInsert(table, int(values.size()));
-    for (int i = 0; i < values.size(); ++i)
-        st.bind(i + 1, values.at(i));
-    st.exec();
+    build.insertRow(table, values);
 }
 
 } // namespace
