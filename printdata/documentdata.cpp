@@ -71,6 +71,50 @@ int breakdownBlankLines(int visitRows)
     return visitRows % 15 == 0 ? 0 : 15 - visitRows % 15;
 }
 
+void insertVisitBreakdownRows(PrintBuild &build)
+{
+    // A day row of a patient without a header row (a place written on a
+    // sheet without home visits) would print a page without a name.
+    Statement st = build.work().prepare(QStringLiteral(
+        "SELECT 患者ID, 行, 日付, 往療距離, 施術者番号, 往療名, 往療住所, 訪問FLG "
+        "FROM [R_施術録（裏面）M] WHERE 往療名<>'' "
+        "AND 患者ID IN (SELECT 患者ID FROM [R_往療内訳表H]) ORDER BY rowid"));
+    const PrintDataContext &ctx = build.context();
+    const int homeClinic = ctx.CurrentInstitution.保健所登録区分;
+    QList<QVariantList> rows;
+    while (st.step()) {
+        const QString number = st.text(4).trimmed();
+        QString practitioner;
+        if (number.isEmpty() || number == QStringLiteral("0"))
+            practitioner = ctx.PractitionerNames[0];
+        else if (number.size() == 1 && number.at(0) >= u'1' && number.at(0) <= u'8')
+            practitioner = ctx.PractitionerNames[std::size_t(number.toInt())];
+        const QString place = st.text(5);
+        QString origin = st.text(6);
+        if (place == QStringLiteral("施術所"))
+            origin = homeClinic == 1 ? QStringLiteral("施術者宅") : QStringLiteral("施術所");
+        rows.append({st.text(0), st.integer(1), st.text(2), st.real(3), practitioner, origin,
+                     st.integer(7) >= 2 ? 1 : 0});
+    }
+    Statement visit = build.prepareInsert(QStringLiteral("R_往療内訳表M"), 7);
+    for (const QVariantList &values : rows) {
+        visit.reset();
+        for (int i = 0; i < values.size(); ++i)
+            visit.bind(i + 1, values.at(i));
+        visit.exec();
+    }
+}
+
+void insertBreakdownBlankRows(Database &work, const QString &patientId, int visitRows)
+{
+    Statement blank = work.prepare(QStringLiteral("INSERT INTO [R_往療内訳表M] (患者ID,行) VALUES(?,?)"));
+    for (int k = 1; k <= breakdownBlankLines(visitRows); ++k) {
+        blank.reset();
+        blank.bindAll(patientId, 50 + k);
+        blank.exec();
+    }
+}
+
 void BuildVisitBreakdownData(PrintDataContext &ctx, const QString &patientId)
 {
     runPrintBuild(ctx, [&](PrintBuild &build) {
@@ -94,37 +138,7 @@ void BuildVisitBreakdownData(PrintDataContext &ctx, const QString &patientId)
             }
         }
 
-        // A day row of a patient without a header row (a place written on a
-        // sheet without home visits) would print a page without a name.
-        {
-            Statement st = build.work().prepare(QStringLiteral(
-                "SELECT 患者ID, 行, 日付, 往療距離, 施術者番号, 往療名, 往療住所, 訪問FLG "
-                "FROM [R_施術録（裏面）M] WHERE 往療名<>'' "
-                "AND 患者ID IN (SELECT 患者ID FROM [R_往療内訳表H]) ORDER BY rowid"));
-            Statement visit = build.prepareInsert(QStringLiteral("R_往療内訳表M"), 7);
-            const int homeClinic = ctx.CurrentInstitution.保健所登録区分;
-            QList<QVariantList> rows;
-            while (st.step()) {
-                const QString number = st.text(4).trimmed();
-                QString practitioner;
-                if (number.isEmpty() || number == QStringLiteral("0"))
-                    practitioner = ctx.PractitionerNames[0];
-                else if (number.size() == 1 && number.at(0) >= u'1' && number.at(0) <= u'8')
-                    practitioner = ctx.PractitionerNames[std::size_t(number.toInt())];
-                const QString place = st.text(5);
-                QString origin = st.text(6);
-                if (place == QStringLiteral("施術所"))
-                    origin = homeClinic == 1 ? QStringLiteral("施術者宅") : QStringLiteral("施術所");
-                rows.append({st.text(0), st.integer(1), st.text(2), st.real(3), practitioner, origin,
-                             st.integer(7) >= 2 ? 1 : 0});
-            }
-            for (const QVariantList &values : rows) {
-                visit.reset();
-                for (int i = 0; i < values.size(); ++i)
-                    visit.bind(i + 1, values.at(i));
-                visit.exec();
-            }
-        }
+        insertVisitBreakdownRows(build);
 
         QList<QPair<QString, int>> counts;
         {
@@ -133,15 +147,8 @@ void BuildVisitBreakdownData(PrintDataContext &ctx, const QString &patientId)
             while (st.step())
                 counts.append({st.text(0), int(st.integer(1))});
         }
-        Statement blank = build.work().prepare(
-            QStringLiteral("INSERT INTO [R_往療内訳表M] (患者ID,行) VALUES(?,?)"));
-        for (const auto &[id, rows] : counts) {
-            for (int k = 1; k <= breakdownBlankLines(rows); ++k) {
-                blank.reset();
-                blank.bindAll(id, 50 + k);
-                blank.exec();
-            }
-        }
+        for (const auto &[id, rows] : counts)
+            insertBreakdownBlankRows(build.work(), id, rows);
     });
 }
 

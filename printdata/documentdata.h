@@ -6,6 +6,8 @@
 namespace kb {
 
 struct InstitutionValues;
+class Database;
+class PrintBuild;
 struct PrintDataContext;
 
 // The documents printed beside the claim, from the stored sheets. Each build
@@ -54,5 +56,14 @@ void BuildVisitBreakdownData(PrintDataContext &ctx, const QString &patientId);
 
 // The blank lines after `visitRows` rows of a patient's breakdown.
 int breakdownBlankLines(int visitRows);
+
+// The steps both breakdowns share (the stored sheets' above and the print
+// window's): the R_往療内訳表M rows of the visit days in R_施術録（裏面）M of
+// the patients with an R_往療内訳表H row, with the practitioner of the day,
+// where the practitioner came from ("施術者宅" for the clinic of one who works
+// from home) and the several-visits flag; and a patient's blank rows 行 51, 52,
+// … after `visitRows` rows.
+void insertVisitBreakdownRows(PrintBuild &build);
+void insertBreakdownBlankRows(Database &work, const QString &patientId, int visitRows);
 
 } // namespace kb

@@ -4,6 +4,7 @@
 #include "fees/copaymentstatement.h"
 #include "printdata/documentrequest.h"
 #include "platform/messageservice.h"
+#include "sheet/print/breakdownconditionbuilders.h"
 #include "sheet/print/printrequests.h"
 
 namespace kb::sheet {
@@ -41,6 +42,15 @@ ReportRequest buildSheetDocument(SheetDocument document, PrintDataContext &ctx, 
             BuildClaimSubTables(ctx.FeeState, build.work(), s.main.患者ID);
             BuildCopaymentStatement(ctx.FeeState, build.work(), c.statementMode, c.statementDay);
             request = copaymentStatementRequest(ctx.CurrentMonth, c.statementMode, receiptPaperSwitch(build.work()));
+            break;
+        case SheetDocument::VisitBreakdown:
+            BuildBackPageInputs(build, s);
+            BuildVisitBreakdown(build, s);
+            request = visitBreakdownRequest(ctx.CurrentMonth, inst.保健所登録区分);
+            break;
+        case SheetDocument::ConditionStatement:
+            BuildConditionStatement(build, s, c.window);
+            request = conditionStatementRequest(ctx.CurrentMonth);
             break;
         case SheetDocument::TreatmentReport:
             BuildBackPageInputs(build, s);

@@ -23,6 +23,8 @@ enum class SheetDocument {
     Receipt,               // 領収書　発行
     ReceiptWithoutAmounts, // 領収書 （金額なし）
     Consent,               // 同意書
+    VisitBreakdown,
+    ConditionStatement,
 };
 
 // The print window's choices the documents read.

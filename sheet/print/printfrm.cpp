@@ -247,10 +247,8 @@ void PrintFrm::build()
     connect(m_buttons[QStringLiteral("Cmd_領収書金額なし")], &QPushButton::clicked, this,
             &PrintFrm::Cmd_領収書金額なし_Click);
     connect(m_buttons[QStringLiteral("Cmd_同意書")], &QPushButton::clicked, this, &PrintFrm::Cmd_同意書_Click);
-    for (const char16_t *name : {u"Cmd_往療内訳表", u"Cmd_状態記入書"}) {
-        QPushButton *b = m_buttons[QString::fromUtf16(name)];
-        connect(b, &QPushButton::clicked, this, [this, b] { notYet(b->text()); });
-    }
+    connect(m_buttons[QStringLiteral("Cmd_往療内訳表")], &QPushButton::clicked, this, &PrintFrm::Cmd_往療内訳表_Click);
+    connect(m_buttons[QStringLiteral("Cmd_状態記入書")], &QPushButton::clicked, this, &PrintFrm::Cmd_状態記入書_Click);
 }
 
 QWidget *PrintFrm::firstField() const { return m_era; }
@@ -575,12 +573,6 @@ bool PrintFrm::print(SheetDocument document)
     return printSheetDocument(document, ctx, sheet, c, [this](const QString &t) { setStatus(t); }, this);
 }
 
-void PrintFrm::notYet(const QString &document)
-{
-    MessageService::show(QStringLiteral("「%1」の印刷は、まだできません。").arg(document.simplified()),
-                         QStringLiteral("印刷"), MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
-}
-
 void PrintFrm::Cmd_施術録表面_Click() { print(SheetDocument::FrontPage); }
 void PrintFrm::Cmd_施術録裏面_Click() { print(SheetDocument::BackPage); }
 void PrintFrm::Cmd_レセプト_Click() { print(SheetDocument::Claim); }
@@ -621,6 +613,15 @@ void PrintFrm::Cmd_同意書_Click()
     }
     print(SheetDocument::Consent);
 }
+
+void PrintFrm::Cmd_往療内訳表_Click()
+{
+    setStatus(QStringLiteral("※※　明細データ 作成中　※※"));
+    if (!print(SheetDocument::VisitBreakdown))
+        setStatus(QString());
+}
+
+void PrintFrm::Cmd_状態記入書_Click() { print(SheetDocument::ConditionStatement); }
 
 void PrintFrm::Cmd_全印刷_Click()
 {

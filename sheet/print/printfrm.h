@@ -66,6 +66,8 @@ public:
     void Cmd_領収書発行_Click();
     void Cmd_領収書金額なし_Click();
     void Cmd_同意書_Click();
+    void Cmd_往療内訳表_Click();
+    void Cmd_状態記入書_Click();
     void Cmd_全印刷_Click();
 
     // The receipt fields into the sheet's receipt values.
@@ -88,7 +90,6 @@ private:
     void leave(int target);
     void hideToMain();
     bool print(SheetDocument document);
-    void notYet(const QString &document);
     void setStatus(const QString &text);
     PrintLoadInputs loadInputs(const SheetWindows &w) const;
     QList<bool> treatedDays(const SheetWindows &w) const;

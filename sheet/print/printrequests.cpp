@@ -128,4 +128,24 @@ ReportRequest consentRequest(int 同意書)
     return r;
 }
 
+ReportRequest visitBreakdownRequest(const QString &currentMonth, int 保健所登録区分)
+{
+    const PatientDocumentLayout &layout = patientDocumentLayout(PatientDocument::VisitBreakdown);
+    ReportRequest r = preview(layout.templateBase + QStringLiteral(".rpt"), false, layout.marginSection,
+                              QStringLiteral("往療内訳表"));
+    r.marginKeys = layout.marginKeys;
+    r.formulas = {{QStringLiteral("往療月度"), era(currentMonth, "ggg e年 m月分")},
+                  {QStringLiteral("出張専門FLG"), 保健所登録区分 == 1 ? QStringLiteral("○") : QString()}};
+    return r;
+}
+
+ReportRequest conditionStatementRequest(const QString &currentMonth)
+{
+    const PatientDocumentLayout &layout = patientDocumentLayout(PatientDocument::ConditionStatement);
+    ReportRequest r = preview(layout.templateBase + QStringLiteral(".rpt"), false, layout.marginSection,
+                              QStringLiteral("状態記入書"));
+    r.formulas = {{QStringLiteral("状態月度"), QStringLiteral("（") + era(currentMonth, "ggg e年 m月分）")}};
+    return r;
+}
+
 } // namespace kb::sheet

@@ -44,4 +44,11 @@ ReportRequest receiptRequest(int 領収書, int monthRoundingMode, const QString
 // The consent form; 同意書: M_様式設定.同意書, 0 for the old form.
 ReportRequest consentRequest(int 同意書);
 
+// The home-visit breakdown; 保健所登録区分 1 (the practitioner works from home)
+// marks 出張専門FLG.
+ReportRequest visitBreakdownRequest(const QString &currentMonth, int 保健所登録区分);
+
+// The condition statement, with the template's own margins.
+ReportRequest conditionStatementRequest(const QString &currentMonth);
+
 } // namespace kb::sheet

@@ -226,14 +226,10 @@ QList<int> screenBlankLines(int count)
     return lines;
 }
 
-namespace {
-
 void insertRow(PrintBuild &build, const QString &table, const QVariantList &values)
 {
     build.insertRow(table, values);
 }
-
-} // namespace
 
 void BuildBackPage(PrintBuild &build, const SheetOnScreen &s)
 {

@@ -25,6 +25,9 @@ struct PrintWindowValues
     bool welfareClinicName = false; // Chk_施術欄施術所名
 };
 
+// The positional insert of one work row, every value bound.
+void insertRow(PrintBuild &build, const QString &table, const QVariantList &values);
+
 // ------------------------------------------------------------- fee inputs
 
 // The fee calculation's patient inputs from the screens: feeFlag is the kind's
