@@ -541,6 +541,7 @@ void PrintFrm::setStatus(const QString &text) { setProgress(m_status, text); }
 
 bool PrintFrm::print(SheetDocument document)
 {
+    m_lastPrinted = false;
     if (!m_host.context || !m_host.work)
         return false;
     PrintDataContext ctx = m_host.context();
@@ -570,7 +571,8 @@ bool PrintFrm::print(SheetDocument document)
     c.consentPatient = m_consentPatient->isChecked();
     c.consentClinic = m_consentClinic->isChecked();
     c.consentStyle = m_state.consentStyle;
-    return printSheetDocument(document, ctx, sheet, c, [this](const QString &t) { setStatus(t); }, this);
+    m_lastPrinted = printSheetDocument(document, ctx, sheet, c, [this](const QString &t) { setStatus(t); }, this);
+    return m_lastPrinted;
 }
 
 void PrintFrm::Cmd_施術録表面_Click() { print(SheetDocument::FrontPage); }
@@ -625,16 +627,22 @@ void PrintFrm::Cmd_状態記入書_Click() { print(SheetDocument::ConditionState
 
 void PrintFrm::Cmd_全印刷_Click()
 {
-    // Each document only while its button is enabled at that moment.
+    // Each document only while its button is enabled at that moment; a document
+    // that could not be built (its one message shown) ends the run.
     const std::pair<const char16_t *, void (PrintFrm::*)()> steps[] = {
+        {u"Cmd_状態記入書", &PrintFrm::Cmd_状態記入書_Click},
+        {u"Cmd_往療内訳表", &PrintFrm::Cmd_往療内訳表_Click},
         {u"Cmd_まる福", &PrintFrm::Cmd_まる福_Click},
         {u"Cmd_レセプト", &PrintFrm::Cmd_レセプト_Click},
         {u"Cmd_施術録裏面", &PrintFrm::Cmd_施術録裏面_Click},
         {u"Cmd_施術録表面", &PrintFrm::Cmd_施術録表面_Click},
     };
     for (const auto &[name, handler] : steps) {
-        if (m_buttons[QString::fromUtf16(name)]->isEnabled())
-            (this->*handler)();
+        if (!m_buttons[QString::fromUtf16(name)]->isEnabled())
+            continue;
+        (this->*handler)();
+        if (!m_lastPrinted)
+            return;
     }
 }
 

@@ -129,6 +129,7 @@ private:
     QRadioButton *m_oneDay = nullptr;
     QLineEdit *m_statementDay = nullptr;
     std::pair<int, int> m_statementChoice{0, 0}; // mode and day of the statement being printed
+    bool m_lastPrinted = false; // the last document reached its preview
     QCheckBox *m_consentPatient = nullptr;
     QCheckBox *m_consentClinic = nullptr;
     QStatusBar *m_status = nullptr;

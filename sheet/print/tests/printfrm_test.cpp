@@ -332,3 +332,47 @@ TEST_F(PrintWindowTest, ReceiptDefaultAndConditionStatementFromTheCalendar)
 }
 
 } // namespace
+
+namespace {
+
+// 全印刷 in a month up to 2024/09: the condition statement and the home-visit
+// breakdown come first, then the forms of the month; a document that cannot be
+// built shows its one message and ends the run.
+TEST_F(PrintWindowSeptember, PrintAllRunsItsDocumentsInOrderAndStopsAtAFailure)
+{
+    PrintFrm *w = open(QStringLiteral("0007")); // massage with home visits on every weekday
+    ASSERT_NE(w, nullptr);
+    QTest::keyClick(w, Qt::Key_F4, Qt::AltModifier);
+    QWidget *sick = env.window().pages().sick();
+    sick->findChild<QLineEdit *>(U("初療年"))->setText(QStringLiteral("5"));
+    sick->findChild<QLineEdit *>(U("初療月"))->setText(QStringLiteral("8"));
+    sick->findChild<QLineEdit *>(U("初療日"))->setText(QStringLiteral("1"));
+    w = reopen();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(button(w, U("Cmd_状態記入書"))->isEnabled());
+    ASSERT_TRUE(button(w, U("Cmd_往療内訳表"))->isEnabled());
+    ASSERT_FALSE(button(w, U("Cmd_まる福"))->isEnabled());
+
+    const auto run = [&] {
+        ReportRecorder::clear();
+        button(w, U("Cmd_全印刷"))->click();
+        QStringList order;
+        for (const ReportCallRecord &c : ReportRecorder::calls()) {
+            order << QFileInfo(c.templatePath).fileName();
+            EXPECT_TRUE(c.failure.isEmpty()) << qPrintable(c.failure);
+        }
+        return order;
+    };
+    const qsizetype shown = MessageService::shown().size();
+    EXPECT_EQ(run(), (QStringList{U("R_状態記入書.rpt"), U("R_往療内訳表.rpt"), U("R_レセプト（旧様式）.rpt"),
+                                  U("R_施術録（裏面）.rpt"), U("R_施術録（表面）.rpt")}));
+    EXPECT_EQ(MessageService::shown().size(), shown);
+
+    Database work = env.install->openWork();
+    work.exec(QStringLiteral("DROP TABLE [R_往療内訳表H]"));
+    EXPECT_EQ(run(), QStringList{U("R_状態記入書.rpt")});
+    ASSERT_EQ(MessageService::shown().size(), shown + 1);
+    EXPECT_EQ(MessageService::lastShown().title, U("印刷"));
+}
+
+} // namespace
