@@ -194,7 +194,6 @@ void MEIN_Frm::buildWindow()
     }
 
     m_status = addStatusBar(this, 8475, 8715);
-    m_status->setObjectName(QStringLiteral("StatusBar"));
 
     setTabOrder(m_id, m_months);
     setTabOrder(m_months, m_run);
@@ -286,7 +285,7 @@ void MEIN_Frm::enterId()
 
 void MEIN_Frm::search()
 {
-    const QString picked = m_search ? m_search() : Patient_Frm::pick(m_month, m_institutionId, this);
+    const QString picked = Patient_Frm::pick(m_month, m_institutionId, this);
     if (picked.isEmpty())
         return;
     m_id->setText(picked);

@@ -6,8 +6,6 @@
 #include <QDate>
 #include <QWidget>
 
-#include <functional>
-
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -33,8 +31,6 @@ public:
 
     // The day written as ﾃﾞｰﾀ登録日 of a copy (tests fix it).
     void setToday(const QDate &today) { m_today = today; }
-    // Replaces the patient search dialog (tests).
-    void setSearch(std::function<QString()> search) { m_search = std::move(search); }
 
     void copy(); // Cmd_実行
 
@@ -58,7 +54,6 @@ private:
     QDate m_currentMonth;
     qint64 m_institutionId = 0;
     QDate m_today;
-    std::function<QString()> m_search;
 
     QLabel *m_当月度 = nullptr;
     QLineEdit *m_id = nullptr;

@@ -2,7 +2,7 @@
 
 #include "updater/migration.h"
 
-#include <QSet>
+#include <QHash>
 
 namespace kb::updater {
 

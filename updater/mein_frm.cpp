@@ -152,7 +152,6 @@ void MEIN_Frm::startRun()
     settings.voice = m_voice.get();
     settings.parent = this;
     settings.launcherWaitMs = m_launcherWaitMs;
-    settings.hooks = m_hooks;
     settings.hooks.status = [this](const QString &text) { showStatus(text); };
     m_running = true;
     m_lastOutcome = runUpdate(settings);

@@ -33,7 +33,6 @@ public:
     RunOutcome lastOutcome() const { return m_lastOutcome; }
     // How long a run waits for the launcher to end (tests shorten it).
     void setLauncherWait(int ms) { m_launcherWaitMs = ms; }
-    void setHooks(const DatabaseHooks &hooks) { m_hooks = hooks; }
 
 protected:
     // While a run is in progress the window takes no commands, closing included.
@@ -55,7 +54,6 @@ private:
     RunOutcome m_lastOutcome = RunOutcome::Cancelled;
     int m_launcherWaitMs = 10000;
     bool m_running = false;
-    DatabaseHooks m_hooks;
 };
 
 } // namespace kb::updater

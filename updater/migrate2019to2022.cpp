@@ -209,9 +209,10 @@ void MigrateBefore20190701(MigrationContext &c)
 void MigrateBefore20191001(MigrationContext &c)
 {
     const bool oneSetPrices = oneSetPriceLayout(c);
-    for (const char *view : {"Q_M主治者（印刷同意あり）", "Q_M主治者（同意患者）", "Q_要加療期間期限切れリスト（同意）"})
+    const char *views[] = {"Q_M主治者（印刷同意あり）", "Q_M主治者（同意患者）", "Q_要加療期間期限切れリスト（同意）"};
+    for (const char *view : views)
         c.passOver(QStringLiteral("DROP VIEW %1").arg(bracket(QString::fromUtf8(view))));
-    for (const char *view : {"Q_M主治者（印刷同意あり）", "Q_M主治者（同意患者）", "Q_要加療期間期限切れリスト（同意）"})
+    for (const char *view : views)
         c.exec(ErrorMode::StopAndEnd, kb::schema::monthViewSql(QString::fromUtf8(view)));
     if (c.yyyymmdd() < 20191001 || !oneSetPrices)
         return;
@@ -319,7 +320,7 @@ void MigrateBefore20210701(MigrationContext &c)
     c.addColumnAsToday(QStringLiteral("E_受療者票"), QStringLiteral("委任欄氏名FLG"));
     c.exec(ErrorMode::StopAndEnd, QStringLiteral("UPDATE [E_受療者票] SET [委任欄氏名FLG]=0 WHERE ([委任欄氏名FLG] IS NULL)"));
     // 被保険者証番号 widened to 20 characters: nothing to do, text is never cut.
-    if (c.month().toString(QStringLiteral("yyyy/MM/dd")) >= QLatin1String("2020/07/01"))
+    if (c.yyyymmdd() >= 20200701)
         c.exec(ErrorMode::StopAndEnd, QStringLiteral("UPDATE [M_機関] SET [代理人名]=?"), oneLineAgentText());
 }
 

@@ -84,6 +84,29 @@ void massagePricesBefore202406(MigrationContext &c)
     }
 }
 
+// One row of the acupuncture fee table in the visit-count layout.
+struct AcuRow
+{
+    int first, clinic;
+    std::array<int, 4> visits;
+    int electro;
+};
+
+// A row whose visit prices equal the clinic price.
+constexpr AcuRow flatAcupuncture(int first, int price, int electro)
+{
+    return {first, price, {price, price, price, price}, electro};
+}
+
+void insertAcupunctureRow(kb::Database &db, int flag, int arts, const AcuRow &r)
+{
+    auto yen = [](int v) { return kb::Money::fromYen(v); };
+    db.exec(QStringLiteral("INSERT INTO [M_鍼灸料金] ([料金FLG], [術数], [初回料金], [通所], [訪問1], [訪問2], "
+                           "[訪問3], [訪問4], [電療料金]) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            flag, yen(arts), yen(r.first), yen(r.clinic), yen(r.visits[0]), yen(r.visits[1]), yen(r.visits[2]),
+            yen(r.visits[3]), yen(r.electro));
+}
+
 // The acupuncture prices of one fee set as the old rows give them.
 struct AcuPrices
 {
@@ -96,18 +119,10 @@ void acupuncturePricesBefore202406(MigrationContext &c, const std::array<AcuPric
 {
     c.run(ErrorMode::PassOver, [&] {
         c.db().exec(QStringLiteral("DELETE FROM [M_鍼灸料金]"));
-        kb::Statement insert = c.db().prepare(QStringLiteral(
-            "INSERT INTO [M_鍼灸料金] ([料金FLG], [術数], [初回料金], [通所], [訪問1], [訪問2], [訪問3], [訪問4], [電療料金]) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         for (int flag : {0, 1}) {
             const AcuPrices &p = prices[std::size_t(flag)];
-            for (const auto &[arts, first, price] : {std::tuple{1, p.firstOne, p.one}, std::tuple{2, p.firstTwo, p.two}}) {
-                const kb::Money y = kb::Money::fromYen(price);
-                insert.bindAll(flag, kb::Money::fromYen(arts), kb::Money::fromYen(first), y, y, y, y, y,
-                               kb::Money::fromYen(p.electro));
-                insert.exec();
-                insert.reset();
-            }
+            insertAcupunctureRow(c.db(), flag, 1, flatAcupuncture(p.firstOne, p.one, p.electro));
+            insertAcupunctureRow(c.db(), flag, 2, flatAcupuncture(p.firstTwo, p.two, p.electro));
         }
     });
 }
@@ -161,12 +176,6 @@ struct MassageRow
     std::array<int, 4> visits;
     int deformity, hot, hotElectric;
 };
-struct AcuRow
-{
-    int first, clinic;
-    std::array<int, 4> visits;
-    int electro;
-};
 struct VisitRow
 {
     int id;
@@ -189,12 +198,12 @@ constexpr MassageRow flatMassage(int first, int price, int deformity, int hot, i
 constexpr std::array<FeeSet, 2> SetA = {{
     {{flatMassage(0, 450, 470, 180, 300), flatMassage(0, 900, 470, 180, 300), flatMassage(0, 1350, 470, 180, 300),
       flatMassage(0, 1800, 470, 180, 300), flatMassage(0, 2250, 470, 180, 300)},
-     {AcuRow{1950, 1610, {1610, 1610, 1610, 1610}, 100}, AcuRow{2230, 1770, {1770, 1770, 1770, 1770}, 100}},
+     {flatAcupuncture(1950, 1610, 100), flatAcupuncture(2230, 1770, 100)},
      {VisitRow{1, 0.1, 4.0, 2300, 0}, VisitRow{2, 4.1, 16.0, 2550, 0}}},
     {{flatMassage(2980, 2940, 470, 550, 550), flatMassage(2980, 2940, 470, 550, 550),
       flatMassage(2980, 2940, 470, 550, 550), flatMassage(2980, 2940, 470, 550, 550),
       flatMassage(2980, 2940, 470, 550, 550)},
-     {AcuRow{2980, 2940, {2940, 2940, 2940, 2940}, 550}, AcuRow{2980, 4070, {4070, 4070, 4070, 4070}, 550}},
+     {flatAcupuncture(2980, 2940, 550), flatAcupuncture(2980, 4070, 550)},
      {VisitRow{1, 0.1, 4.0, 2760, 0}, VisitRow{2, 4.1, 16.0, 2760, 0}}},
 }};
 
@@ -237,13 +246,8 @@ void feeRowsOfTheMonth(MigrationContext &c)
         });
         c.run(ErrorMode::PassOver, [&] {
             db.exec(QStringLiteral("DELETE FROM [M_鍼灸料金] WHERE ([料金FLG]=?)"), flag);
-            for (int arts = 1; arts <= 2; ++arts) {
-                const AcuRow &r = set.acupuncture[std::size_t(arts - 1)];
-                db.exec(QStringLiteral("INSERT INTO [M_鍼灸料金] ([料金FLG], [術数], [初回料金], [通所], [訪問1], [訪問2], "
-                                       "[訪問3], [訪問4], [電療料金]) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                        flag, yen(arts), yen(r.first), yen(r.clinic), yen(r.visits[0]), yen(r.visits[1]),
-                        yen(r.visits[2]), yen(r.visits[3]), yen(r.electro));
-            }
+            for (int arts = 1; arts <= 2; ++arts)
+                insertAcupunctureRow(db, flag, arts, set.acupuncture[std::size_t(arts - 1)]);
         });
         c.run(ErrorMode::PassOver, [&] {
             db.exec(QStringLiteral("DELETE FROM [M_往療料金] WHERE ([料金FLG]=?)"), flag);

@@ -108,9 +108,12 @@ public:
     // Whether the table has the column (PRAGMA table_info).
     bool hasColumn(const QString &table, const QString &column);
 
+    // Throws MigrationFailure (RunHandler) with the engine's text when the
+    // engine has ended the transaction by itself.
+    void requireTransaction();
+
 private:
     bool failed(ErrorMode mode, const kb::DbError &e);
-    void requireTransaction();
     void undoStep();
 
     kb::Database &m_db;

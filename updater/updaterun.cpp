@@ -1,5 +1,6 @@
 #include "updater/updaterun.h"
 
+#include "common/apppaths.h"
 #include "common/monthdb.h"
 #include "platform/messageservice.h"
 #include "platform/profileini.h"
@@ -31,13 +32,6 @@ VoiceFactory &voiceFactory()
 QString exeFolder(const QString &installFolder)
 {
     return installFolder + QStringLiteral("/Exe");
-}
-
-QString readProfile(const QString &section, const QString &key, int size, const QString &file)
-{
-    QString value;
-    kb::ini::getProfileString(section, key, QStringLiteral("NG"), value, size, file);
-    return value;
 }
 
 void showFailure(const QString &message, QWidget *parent)
@@ -130,14 +124,16 @@ int parseInstalledVersion(const QString &text)
 int readInstalledVersion(const QString &installFolder)
 {
     const QString ini = fileInFolder(exeFolder(installFolder), QStringLiteral("バージョン.ini"));
-    return parseInstalledVersion(readProfile(QStringLiteral("SYSTEM"), QStringLiteral("VERSION"), 10, ini));
+    return parseInstalledVersion(
+        kb::readIniValue(ini, QStringLiteral("SYSTEM"), QStringLiteral("VERSION"), kb::EnvIniSizeLimit, true).value_or(QString()));
 }
 
 bool editionAccepted(const QString &installFolder)
 {
     const QString ini = fileInFolder(exeFolder(installFolder), QStringLiteral("バージョン.ini"));
-    const QString word = readProfile(QStringLiteral("SYSTEM"), QStringLiteral("PREFECTURE"), 10, ini);
-    return word.startsWith(QLatin1String("NG")) || word == QLatin1String(kb::setup::EditionWord);
+    const std::optional<QString> word =
+        kb::readIniValue(ini, QStringLiteral("SYSTEM"), QStringLiteral("PREFECTURE"), kb::EnvIniSizeLimit);
+    return !word || *word == QLatin1String(kb::setup::EditionWord);
 }
 
 DatabaseOutcome migrateMonthDatabase(const QString &path, int installedVersion, const DatabaseHooks &hooks)
@@ -160,15 +156,11 @@ DatabaseOutcome migrateMonthDatabase(const QString &path, int installedVersion, 
         for (const MigrationStep &step : migrationsDue(installedVersion)) {
             if (hooks.beforeMigration)
                 hooks.beforeMigration(db, path, step.name);
-            if (!step.run)
-                throw MigrationFailure(QStringLiteral("この更新プログラムは、%1 の移行をまだ行えません。").arg(step.name),
-                                       ErrorMode::RunHandler);
             step.run(context);
         }
         checkLayout(db, kb::schema::monthTableDeclarations(), kb::schema::monthViewDefinitions());
         validateViews(db, kb::schema::monthViewDefinitions());
-        if (!db.inTransaction())
-            throw MigrationFailure(db.engineMessage(), ErrorMode::RunHandler);
+        context.requireTransaction();
         tx.commit();
     });
 }
@@ -210,7 +202,7 @@ void writeMarginDefaults(const QString &installFolder, QWidget *parent)
 {
     const QString ini = fileInFolder(exeFolder(installFolder), QStringLiteral("印字位置.INI"));
     auto missing = [&ini](const QString &section, const QString &key) {
-        return readProfile(section, key, 5, ini).startsWith(QLatin1String("NG"));
+        return !kb::readIniValue(ini, section, key, kb::MarginIniSizeLimit);
     };
     auto write = [&ini, parent](const QString &section, const QString &key, const QString &value) {
         if (!kb::ini::writeProfileString(section, key, value, ini))
@@ -334,19 +326,15 @@ RunOutcome runUpdate(const RunSettings &s)
     speak(s.voice, {QStringLiteral("ケルボラ更新プログラムを実行しています"), QStringLiteral("終了まで　しばらくお待ちください")});
     waitForLauncher(s.installFolder, s.launcherWaitMs);
 
-    for (const auto &part : {std::function<DatabaseOutcome()>([&] {
-                                 return migrateMonthDatabases(s.installFolder, installed, s.hooks);
-                             }),
-                             std::function<DatabaseOutcome()>([&] {
-                                 writeMarginDefaults(s.installFolder, s.parent);
-                                 return updateFormStyleDatabase(s.installFolder);
-                             })}) {
-        const DatabaseOutcome outcome = part();
-        if (!outcome.ok) {
-            status(QString());
-            showFailure(outcome.message, s.parent);
-            return outcome.mode == ErrorMode::StopAndEnd ? RunOutcome::Ended : RunOutcome::Stopped;
-        }
+    DatabaseOutcome outcome = migrateMonthDatabases(s.installFolder, installed, s.hooks);
+    if (outcome.ok) {
+        writeMarginDefaults(s.installFolder, s.parent);
+        outcome = updateFormStyleDatabase(s.installFolder);
+    }
+    if (!outcome.ok) {
+        status(QString());
+        showFailure(outcome.message, s.parent);
+        return outcome.mode == ErrorMode::StopAndEnd ? RunOutcome::Ended : RunOutcome::Stopped;
     }
 
     speak(s.voice, {QStringLiteral("ファイルコピーを実行しています"), QStringLiteral("終了まで　もう暫くお待ちください")});
