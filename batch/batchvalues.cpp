@@ -35,11 +35,6 @@ OldStyleCaptions oldStyleCaptions(int ﾚｾﾌﾟﾄ様式, int 同意書, bool
     return c;
 }
 
-QString monthLabelText(const QDate &month)
-{
-    return QStringLiteral("[ %1月分 ]").arg(month.month());
-}
-
 bool loadInstitution(BatchValues &values, qint64 institutionId)
 {
     const std::optional<QVariantMap> row = selectCurrentInstitution(*values.print.MonthConnection, institutionId);
@@ -64,8 +59,7 @@ void loadFormStyleSwitches(BatchValues &values)
 
 void loadMarginSettings(BatchValues &values)
 {
-    const int month = int(ReadMarginIni(QStringLiteral("保険請求端数処理"), QStringLiteral("MONTH"), 0));
-    values.print.MonthRoundingMode = month >= 0 ? month : 1;
+    values.print.MonthRoundingMode = readMonthRoundingMode();
     values.print.ApplicantNamePrint = int(ReadMarginIni(QStringLiteral("申請者名"), QStringLiteral("PRINT"), 0));
     values.print.WelfareClinicNamePrint = int(ReadMarginIni(QStringLiteral("まる福施術所名"), QStringLiteral("PRINT"), 0));
 }

@@ -44,9 +44,6 @@ struct OldStyleCaptions
 };
 OldStyleCaptions oldStyleCaptions(int ﾚｾﾌﾟﾄ様式, int 同意書, bool upToSeptember2024);
 
-// The month label: "[ 10月分 ]".
-QString monthLabelText(const QDate &month);
-
 // Selects the institution in M_管理 and reads Q_施術者 into values (the
 // connections must be set in values.print). False, with the values unchanged,
 // when the view has no row. Throws DbError.
@@ -56,8 +53,7 @@ bool loadInstitution(BatchValues &values, qint64 institutionId);
 // row. Throws DbError.
 void loadFormStyleSwitches(BatchValues &values);
 
-// The monthly rounding mode (1 unless 印字位置.INI gives 0 or more) and the two
-// print flags, read through ReadMarginIni (a missing key shows its box and reads 0).
+// The monthly rounding mode (readMonthRoundingMode) and the two print flags, read through ReadMarginIni (a missing key shows its box and reads 0).
 void loadMarginSettings(BatchValues &values);
 
 // Runs the statement once for each value, bound as its one parameter (the

@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace kb {
@@ -142,6 +143,12 @@ double ReadMarginIni(const QString &section, const QString &key, int unitFlag)
     }
     const double value = leadingNumber(*text);
     return unitFlag == 1 ? value * 567.0 : value;
+}
+
+int readMonthRoundingMode()
+{
+    const int mode = int(std::nearbyint(ReadMarginIni(QStringLiteral("保険請求端数処理"), QStringLiteral("MONTH"), 0)));
+    return mode < 0 ? 1 : mode;
 }
 
 void WriteMarginIni(const QString &section, const QString &key, const QString &value)

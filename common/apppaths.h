@@ -77,6 +77,11 @@ inline constexpr int MarginIniSizeLimit = 5;
 // program ends through fatalExit() (the result is then 0).
 double ReadMarginIni(const QString &section, const QString &key, int unitFlag);
 
+// The monthly rounding mode of the fee calculation: [保険請求端数処理] MONTH
+// through ReadMarginIni, rounded to a whole number (halves to even); 1 when it
+// is negative (0 切捨, 1 切上, other 四捨五入).
+int readMonthRoundingMode();
+
 // Stores value (as the caller formatted it) under section/key of 印字位置.INI,
 // creating the file, section or key when missing. A failed write shows the
 // critical box "INIファイル初期化に失敗しました。" with (section-key), titled

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDate>
 #include <QFont>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -98,6 +99,11 @@ QLabel *addDialogLabel(QWidget *dialog, const QString &objectName, const QString
     if (redText)
         label->setStyleSheet(QStringLiteral("QLabel { color: #ff0000; }"));
     return label;
+}
+
+QString monthLabelText(const QDate &month)
+{
+    return QStringLiteral("[ %1月分 ]").arg(month.month());
 }
 
 QStatusBar *addStatusBar(QWidget *dialog, int dialogWidth, int dialogHeight)

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class QDate;
 class QLabel;
 class QStatusBar;
 class QWidget;
@@ -37,6 +38,8 @@ QLabel *addTitleBox(QWidget *dialog, const QString &text, int left, int top, int
 QLabel *addDialogLabel(QWidget *dialog, const QString &objectName, const QString &text, int left, int top, int width,
                        int height, bool redText = false);
 QStatusBar *addStatusBar(QWidget *dialog, int dialogWidth, int dialogHeight);
+// The text of a program's month label 当月度: "[ 10月分 ]".
+QString monthLabelText(const QDate &month);
 // Shows text in the status bar at once (painted before returning); an empty
 // text clears it.
 void setProgress(QStatusBar *bar, const QString &text);

@@ -5,7 +5,6 @@
 
 #include <QStringList>
 
-#include <cmath>
 
 namespace kb::formstyle {
 
@@ -105,12 +104,6 @@ std::optional<StartupValues> loadStartupValues(Database &month, qint64 instituti
     v.施術所名 = text("施術所名");
     v.施術者名 = text("施術者名");
     return v;
-}
-
-int readMonthRoundingMode()
-{
-    const int mode = int(std::nearbyint(ReadMarginIni(QStringLiteral("保険請求端数処理"), QStringLiteral("MONTH"), 0)));
-    return mode < 0 ? 1 : mode;
 }
 
 } // namespace kb::formstyle

@@ -79,8 +79,4 @@ struct StartupValues
 // Q_施術者; nullopt when the view gives no row or no month. Throws DbError.
 std::optional<StartupValues> loadStartupValues(Database &month, qint64 institutionId);
 
-// The monthly rounding mode: [保険請求端数処理] MONTH through ReadMarginIni,
-// rounded to a whole number; 1 when it is negative.
-int readMonthRoundingMode();
-
 } // namespace kb::formstyle

@@ -1,6 +1,5 @@
 #include "formstyle/mein_frm.h"
 
-#include "batch/batchvalues.h"
 #include "common/apppaths.h"
 #include "common/formparts.h"
 #include "common/monthdb.h"
@@ -308,7 +307,7 @@ bool MEIN_Frm::start()
             return false;
         }
         m_values = *values;
-        m_当月度->setText(batch::monthLabelText(m_values.month));
+        m_当月度->setText(monthLabelText(m_values.month));
         m_values.roundingMode = readMonthRoundingMode();
         if (!homeVisitBreakdownOffered(m_values.month))
             findChild<QCheckBox *>(QStringLiteral("Chk_往療内訳表"))->setEnabled(false);

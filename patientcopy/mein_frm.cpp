@@ -1,6 +1,5 @@
 #include "patientcopy/mein_frm.h"
 
-#include "batch/batchvalues.h"
 #include "batch/patientpager.h"
 #include "common/apppaths.h"
 #include "common/formparts.h"
@@ -241,7 +240,7 @@ bool MEIN_Frm::start()
             return false;
         }
         m_currentMonth = QDate(month.year(), month.month(), 1);
-        m_当月度->setText(batch::monthLabelText(m_currentMonth));
+        m_当月度->setText(monthLabelText(m_currentMonth));
 
         showProgress(QStringLiteral("※※　月度 確認中　※※※"));
         const QList<TargetMonth> months = buildMonthList(m_work, appPaths().DataFolder, m_currentMonth);

@@ -6,8 +6,6 @@
 #include "platform/windowregistry.h"
 #include "tally/monthlists.h"
 
-#include <cmath>
-
 namespace kb::tally {
 
 namespace {
@@ -135,10 +133,7 @@ std::optional<TallyStartup> runTallyStartup(WindowRegistry &registry, const Prog
     }
 
     // A missing key shows the margin reader's own box and reads as 0.
-    const double mode = ReadMarginIni(QStringLiteral("保険請求端数処理"), QStringLiteral("MONTH"), 0);
-    s.MonthRoundingMode = 1;
-    if (const int m = int(std::nearbyint(mode)); m >= 0)
-        s.MonthRoundingMode = m;
+    s.MonthRoundingMode = readMonthRoundingMode();
 
     monthDb.close();
     s.MonthEnd = s.CurrentMonth.addMonths(1).addDays(-1);

@@ -156,7 +156,7 @@ bool TallyWindow::start(WindowRegistry &registry)
     m_settings = std::move(startup->settings);
     m_workDb = std::move(startup->workDb);
 
-    m_currentMonth->setText(QStringLiteral("[ %1月分 ]").arg(m_settings.CurrentMonth.month()));
+    m_currentMonth->setText(monthLabelText(m_settings.CurrentMonth));
     m_visitMonths->clear();
     m_visitMonths->addItems(m_settings.VisitMonths);
     m_startMonths->clear();

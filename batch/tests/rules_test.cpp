@@ -5,6 +5,7 @@
 #include "batch/patientpager.h"
 #include "batch/sheetcounts.h"
 #include "batch/tests/batchfixture.h"
+#include "common/formparts.h"
 
 #include <gtest/gtest.h>
 
