@@ -17,11 +17,9 @@ namespace kb::batch {
 
 namespace {
 
-BatchGroup group(int number, DocumentGroup g, const char *templ, const char *margins, const char *title,
-                 const char *prompt)
+BatchGroup group(DocumentGroup g, const char *templ, const char *margins, const char *title, const char *prompt)
 {
     BatchGroup b;
-    b.number = number;
     b.group = g;
     b.templateBase = QString::fromUtf8(templ);
     b.marginSection = QString::fromUtf8(margins);
@@ -30,18 +28,18 @@ BatchGroup group(int number, DocumentGroup g, const char *templ, const char *mar
     return b;
 }
 
-BatchGroup welfare(int number, DocumentGroup g, const char *title, const char *prompt, qint16 from, qint16 to)
+BatchGroup welfare(DocumentGroup g, const char *title, const char *prompt, qint16 from, qint16 to)
 {
-    BatchGroup b = group(number, g, "R_まる福", "まる福", title, prompt);
+    BatchGroup b = group(g, "R_まる福", "まる福", title, prompt);
     b.oldStyle = true;
     b.style = GroupStyle::Welfare;
     b.welfareKinds = std::make_pair(from, to);
     return b;
 }
 
-BatchGroup claim(int number, DocumentGroup g, int kind, const char *title, const char *prompt)
+BatchGroup claim(DocumentGroup g, int kind, const char *title, const char *prompt)
 {
-    BatchGroup b = group(number, g, "R_レセプト", "レセプト", title, prompt);
+    BatchGroup b = group(g, "R_レセプト", "レセプト", title, prompt);
     b.oldStyle = true;
     b.style = GroupStyle::InsuranceKind;
     b.insuranceKind = kind;
@@ -57,32 +55,32 @@ BatchGroup withData(BatchGroup b, GroupData data)
 std::array<BatchGroup, DocumentGroupCount> makeGroups()
 {
     using G = DocumentGroup;
-    BatchGroup statement = withData(group(17, G::Copayment, "R_一部負担金明細書", "一部負担金明細書", "一部負担金明細書",
+    BatchGroup statement = withData(group(G::Copayment, "R_一部負担金明細書", "一部負担金明細書", "一部負担金明細書",
                                           "一部負担金明細書の印刷を開始します。"),
                                     GroupData::Copayment);
     statement.oldStyle = true;
     statement.receiptPaper = true;
     return {
-        group(1, G::RecordFront, "R_施術録（表面）", "施術録(表面)", "施術録(表面)", "施術録（表面）の印刷を開始します。"),
-        group(2, G::RecordBack, "R_施術録（裏面）", "施術録(裏面)", "施術録(裏面)", "施術録（裏面）の印刷を開始します。"),
-        welfare(3, G::Welfare, "まる福", "まる福の印刷を開始します。", 2, 5),
-        welfare(4, G::WelfareElderly, "まる福（後期高齢者）", "まる福（後期高齢者）の印刷を開始します。", 1, 1),
-        withData(group(5, G::VisitBreakdown, "R_往療内訳表", "", "往療内訳表", "往療内訳表の印刷を開始します。"),
+        group(G::RecordFront, "R_施術録（表面）", "施術録(表面)", "施術録(表面)", "施術録（表面）の印刷を開始します。"),
+        group(G::RecordBack, "R_施術録（裏面）", "施術録(裏面)", "施術録(裏面)", "施術録（裏面）の印刷を開始します。"),
+        welfare(G::Welfare, "まる福", "まる福の印刷を開始します。", 2, 5),
+        welfare(G::WelfareElderly, "まる福（後期高齢者）", "まる福（後期高齢者）の印刷を開始します。", 1, 1),
+        withData(group(G::VisitBreakdown, "R_往療内訳表", "", "往療内訳表", "往療内訳表の印刷を開始します。"),
                  GroupData::VisitBreakdown),
-        withData(group(6, G::VisitBreakdownWelfare, "R_往療内訳表（まる福）", "", "往療内訳表（まる福）",
+        withData(group(G::VisitBreakdownWelfare, "R_往療内訳表（まる福）", "", "往療内訳表（まる福）",
                        "往療内訳表（まる福）の印刷を開始します。"),
                  GroupData::VisitBreakdown),
-        withData(group(7, G::ConditionStatement, "R_状態記入書", "状態記入書", "状態記入書", "状態記入書の印刷を開始します。"),
+        withData(group(G::ConditionStatement, "R_状態記入書", "状態記入書", "状態記入書", "状態記入書の印刷を開始します。"),
                  GroupData::ConditionStatement),
-        claim(8, G::Claim老人保健, 1, "後期高齢者", "後期高齢者レセプトの印刷を開始します。"),
-        claim(9, G::Claim国民健保, 2, "国民健保", "国民健保レセプトの印刷を開始します。"),
-        claim(10, G::Claim退職者, 3, "退職者", "退職者レセプトの印刷を開始します。"),
-        claim(11, G::Claim市町村共済, 4, "市町村共済", "市町村共済レセプトの印刷を開始します。"),
-        claim(12, G::Claim健康保険協, 5, "健康保険・協", "健康保険（協）レセプトの印刷を開始します。"),
-        claim(13, G::Claim健康保険組, 6, "健康保険・組", "健康保険（組）レセプトの印刷を開始します。"),
-        claim(14, G::Claim共済組合, 7, "共済組合", "共済組合レセプトの印刷を開始します。"),
-        group(15, G::TreatmentReport, "R_施術報告書", "施術報告書", "施術報告書", "施術報告書の印刷を開始します。"),
-        group(16, G::TreatmentReportWelfare, "R_施術報告書（まる福）", "施術報告書", "施術報告書（まる福）",
+        claim(G::Claim老人保健, 1, "後期高齢者", "後期高齢者レセプトの印刷を開始します。"),
+        claim(G::Claim国民健保, 2, "国民健保", "国民健保レセプトの印刷を開始します。"),
+        claim(G::Claim退職者, 3, "退職者", "退職者レセプトの印刷を開始します。"),
+        claim(G::Claim市町村共済, 4, "市町村共済", "市町村共済レセプトの印刷を開始します。"),
+        claim(G::Claim健康保険協, 5, "健康保険・協", "健康保険（協）レセプトの印刷を開始します。"),
+        claim(G::Claim健康保険組, 6, "健康保険・組", "健康保険（組）レセプトの印刷を開始します。"),
+        claim(G::Claim共済組合, 7, "共済組合", "共済組合レセプトの印刷を開始します。"),
+        group(G::TreatmentReport, "R_施術報告書", "施術報告書", "施術報告書", "施術報告書の印刷を開始します。"),
+        group(G::TreatmentReportWelfare, "R_施術報告書（まる福）", "施術報告書", "施術報告書（まる福）",
               "施術報告書（まる福）の印刷を開始します。"),
         statement,
     };

@@ -30,11 +30,11 @@ enum class GroupStyle {
 enum class GroupData { None, VisitBreakdown, ConditionStatement, Copayment };
 
 // One of the 17 document groups of a batch run, as data: what its report is
-// given and what is built for it. Numbers give the screen order 1..17; the
-// preview visits them from 17 down to 1, the direct print from 1 up to 17.
+// given and what is built for it. batchGroups() holds them in screen order;
+// the preview visits them from the last to the first, the direct print from
+// the first to the last.
 struct BatchGroup
 {
-    int number = 0;
     DocumentGroup group = DocumentGroup::RecordFront;
     QString templateBase;   // the file name without the old-style suffix and ".rpt"
     bool oldStyle = false;  // takes the run's old-style suffix

@@ -7,17 +7,12 @@
 #include "printdata/documentdata.h"
 #include "printdata/documentrequest.h"
 
-#include <QStringList>
-
 namespace kb::batch {
 
 int dropZeroReceipts(Database &workDb)
 {
-    Transaction tx(workDb);
-    const QStringList zero = workDb.firstColumnTexts(
-        QStringLiteral("SELECT 患者ID FROM [Q_一括出力（領収書）合計額] WHERE 負担額 + その他額 <= 0"));
-    execForEach(workDb, QStringLiteral("DELETE FROM [R_レセプト（領収書）] WHERE 患者ID=?"), zero);
-    tx.commit();
+    workDb.exec(QStringLiteral("DELETE FROM [R_レセプト（領収書）] WHERE 患者ID IN "
+                               "(SELECT 患者ID FROM [Q_一括出力（領収書）合計額] WHERE 負担額 + その他額 <= 0)"));
     return workDb.scalar(QStringLiteral("SELECT COUNT(*) FROM [R_レセプト（領収書）]"))->toInt();
 }
 

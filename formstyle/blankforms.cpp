@@ -293,16 +293,12 @@ bool BlankFormRunner::build(int kind)
 void BlankFormRunner::readInsuranceSystem()
 {
     // Without a row of kind 1 the text stays as the last read left it.
-    if (const std::optional<QVariant> v = m_month.scalar(QStringLiteral("SELECT 保険制度 FROM [M_保険種別] WHERE 保険種別ｺｰﾄﾞ=1")))
-        m_state.insuranceSystem = v->toString();
+    if (const std::optional<QString> system = insuranceSystemOf(m_month, 1))
+        m_state.insuranceSystem = *system;
 }
 
 void BlankFormRunner::prepare(const BlankForm &form, bool readClaim)
 {
-    const auto storedPaper = [this] {
-        const std::optional<QVariant> v = m_work.scalar(QStringLiteral("SELECT 領収書 FROM [M_様式設定]"));
-        return v ? v->toInt() : 0;
-    };
     switch (form.setup) {
     case FormSetup::Welfare9:
         m_state.welfareKind = 9;
@@ -317,10 +313,10 @@ void BlankFormRunner::prepare(const BlankForm &form, bool readClaim)
     case FormSetup::Statement0:
     case FormSetup::Statement1:
         m_state.statementMode = form.setup == FormSetup::Statement0 ? 0 : 1;
-        m_state.statementPaper = storedPaper();
+        m_state.statementPaper = receiptPaperSwitch(m_work);
         break;
     case FormSetup::Receipt:
-        m_state.receiptPaper = storedPaper();
+        m_state.receiptPaper = receiptPaperSwitch(m_work);
         break;
     case FormSetup::None:
         break;

@@ -238,11 +238,10 @@ TallyReport currentClaimsReport(const TallySettings &settings, const QString &ta
 
 QList<QPair<QString, QVariant>> applicationFormulas(const TallySettings &settings, bool withClinic)
 {
-    const QString eraMonth = FormatEra(settings.CurrentMonth, QStringLiteral("ggg e年 m月分")).value_or(QString());
     const QString applied =
         FormatEra(settings.MonthEnd, QStringLiteral("ggg  e  年  m  月  d  日")).value_or(QString());
     QList<QPair<QString, QVariant>> f = {
-        {QStringLiteral("集計月度"), eraMonth},
+        {QStringLiteral("集計月度"), claimMonthText(settings)},
         {QStringLiteral("機関番号"), settings.機関ｺｰﾄﾞ.trimmed().right(7)},
         {QStringLiteral("登録記号番号"), settings.登録記号番号},
         {QStringLiteral("施術者名"), settings.施術者名.trimmed()},

@@ -30,10 +30,14 @@ QString tallyFailureText(const TallyError &error)
     return text + QStringLiteral("【エラー内容】\r\n") + error.message();
 }
 
+QString claimMonthText(const TallySettings &settings)
+{
+    return FormatEra(settings.CurrentMonth, QStringLiteral("ggg e年 m月分")).value_or(QString());
+}
+
 QList<QPair<QString, QVariant>> commonFormulas(const TallySettings &settings)
 {
-    return {{QStringLiteral("月度"), FormatEra(settings.CurrentMonth, QStringLiteral("ggg e年 m月分")).value_or(QString())},
-            {QStringLiteral("施術者名"), settings.施術者名.trimmed()}};
+    return {{QStringLiteral("月度"), claimMonthText(settings)}, {QStringLiteral("施術者名"), settings.施術者名.trimmed()}};
 }
 
 ReportRunResult runTallyReport(const TallySettings &settings, Database &workDb, const TallyReport &report,

@@ -44,8 +44,11 @@ ReportRunResult runTallyReport(const TallySettings &settings, Database &workDb, 
 // The text of a run's failure message.
 QString tallyFailureText(const TallyError &error);
 
-// The formula values several reports share: 月度 (the current month as
-// "ggg e年 m月分") and 施術者名 (trimmed).
+// The current month as "ggg e年 m月分" (the templates' 月度 and 集計月度).
+QString claimMonthText(const TallySettings &settings);
+
+// The formula values several reports share: 月度 (claimMonthText) and
+// 施術者名 (trimmed).
 QList<QPair<QString, QVariant>> commonFormulas(const TallySettings &settings);
 
 } // namespace kb::tally

@@ -1,6 +1,5 @@
 #include "tally/summaryreports.h"
 
-#include "common/eradate.h"
 #include "tally/applicationtallies.h"
 #include "platform/money.h"
 
@@ -31,12 +30,6 @@ QString monthText(const QDate &month)
 qint64 sheetPrintOrder(qint64 printOrder)
 {
     return printOrder == 5 ? 4 : printOrder;
-}
-
-// 集計月度 of the templates: the current month as "ggg e年 m月分".
-QString claimMonthLabel(const TallySettings &settings)
-{
-    return FormatEra(settings.CurrentMonth, QStringLiteral("ggg e年 m月分")).value_or(QString());
 }
 
 ReportRequest summaryRequest(const QString &table, const QString &title, int zoom, ReportMarginKeys keys)
@@ -258,7 +251,7 @@ TallyReport summaryListReport(const TallySettings &settings)
     r.checkedTable = QStringLiteral("R_月計帳（総括表）");
     r.request = summaryRequest(QStringLiteral("R_月計帳（総括表）"), QStringLiteral("総括表"), 1, ReportMarginKeys::All);
     r.request.formulas = {
-        {QStringLiteral("集計月度"), claimMonthLabel(settings)},
+        {QStringLiteral("集計月度"), claimMonthText(settings)},
         {QStringLiteral("施術者名"), settings.施術者名.trimmed()},
         {QStringLiteral("機関番号"), settings.機関ｺｰﾄﾞ.trimmed()},
         {QStringLiteral("支部"), settings.支部.trimmed()},
@@ -276,7 +269,7 @@ TallyReport summarySheetReport(const TallySettings &settings, const QString &tab
     TallyReport r = currentClaimsReport(settings, table, builder);
     r.request = summaryRequest(table, title, 2, keys);
     r.request.formulas = {
-        {QStringLiteral("集計月度"), claimMonthLabel(settings)},
+        {QStringLiteral("集計月度"), claimMonthText(settings)},
         {QStringLiteral("登録記号番号"), settings.登録記号番号},
         {QStringLiteral("施術者名"), settings.施術者名.trimmed()},
         {QStringLiteral("施術所名"), settings.施術所名.trimmed()},

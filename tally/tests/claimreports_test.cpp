@@ -460,8 +460,9 @@ TEST(ClaimReportRuns, eachReportPreviewsItsTemplateWithItsFormulasAndMargins)
         EXPECT_EQ(call.leftMargin, 0.5 * 567);
         EXPECT_EQ(call.rightMargin, 0.25 * 567);
         EXPECT_EQ(call.bottomMargin.has_value(), run.bottomMargin) << qPrintable(run.title);
-        if (run.bottomMargin)
+        if (run.bottomMargin) {
             EXPECT_EQ(call.bottomMargin, 2 * 567);
+        }
         QStringList given;
         for (const auto &f : call.formulas)
             given << f.first;
