@@ -21,11 +21,10 @@
 #include "report/printreport.h"
 #include "schema/demo.h"
 #include "schema/schema.h"
+#include "testsupport/testsupport.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -166,17 +165,8 @@ struct BatchInstallation
         month.monthDb.open(root + QStringLiteral("/Data/202409/ケルボラ.dat"), databasePassword(), Database::OpenMode::ReadWrite);
         schema::createFormStyleDatabase(month.workDb);
         makeFolder(root + QStringLiteral("/Exe"));
-        const QString source = QStringLiteral(KERBORA_SOURCE_DIR);
-        for (const char *folder : {"/printdata/templates", "/batch/templates"}) {
-            const QDir from(source + QString::fromUtf8(folder));
-            QDirIterator it(from.path(), {QStringLiteral("*.rpt")}, QDir::Files, QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                const QString path = it.next();
-                const QString target = appPaths().ReportsFolder + from.relativeFilePath(path);
-                QDir().mkpath(QFileInfo(target).path());
-                QFile::copy(path, target);
-            }
-        }
+        test::installReportTemplates(QStringLiteral(KERBORA_SOURCE_DIR), appPaths().ReportsFolder,
+                                     {QStringLiteral("printdata"), QStringLiteral("batch")});
         values.print.MonthConnection = &month.monthDb;
         values.print.WorkConnection = &month.workDb;
         values.print.DataFolder = root + QStringLiteral("/Data");

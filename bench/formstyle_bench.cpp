@@ -7,10 +7,6 @@
 #include "report/printreport.h"
 #include "testsupport/testsupport.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -32,17 +28,7 @@ struct Fixture
     {
         benchApplication();
         GetApplicationPath();
-        const QDir root(QStringLiteral(KERBORA_SOURCE_DIR));
-        for (const QString &sub : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            const QString folder = root.filePath(sub + QStringLiteral("/templates"));
-            QDirIterator it(folder, {QStringLiteral("*.rpt")}, QDir::Files, QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                const QString path = it.next();
-                const QString target = appPaths().ReportsFolder + QDir(folder).relativeFilePath(path);
-                QDir().mkpath(QFileInfo(target).path());
-                QFile::copy(path, target);
-            }
-        }
+        test::installReportTemplates(QStringLiteral(KERBORA_SOURCE_DIR), appPaths().ReportsFolder);
         month = install.openMonth();
         work = install.openWork();
         values = *loadStartupValues(month, 1);

@@ -5,6 +5,9 @@
 #include "schema/setup/setup.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 
 #include <stdexcept>
 
@@ -105,6 +108,22 @@ QStringList column(kb::Database &db, const QString &sql)
     while (st.step())
         out << st.text(0);
     return out;
+}
+
+void installReportTemplates(const QString &sourceRoot, const QString &reportsFolder, const QStringList &folders)
+{
+    const QDir root(sourceRoot), reports(reportsFolder);
+    const QStringList from = folders.isEmpty() ? root.entryList(QDir::Dirs | QDir::NoDotAndDotDot) : folders;
+    for (const QString &folder : from) {
+        const QDir templates(root.filePath(folder + QStringLiteral("/templates")));
+        QDirIterator it(templates.path(), {QStringLiteral("*.rpt")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString target = reports.filePath(templates.relativeFilePath(path));
+            QDir().mkpath(QFileInfo(target).path());
+            QFile::copy(path, target);
+        }
+    }
 }
 
 } // namespace kb::test

@@ -75,4 +75,10 @@ private:
 // The first column of every row of a query, as text (NULL as "").
 QStringList column(kb::Database &db, const QString &sql);
 
+// Copies the report templates (*.rpt) of the source tree into reportsFolder,
+// as the run command lays them out: those of every <folder>/templates/, or of
+// the named folders only, keeping their subfolders (Reports/データ).
+void installReportTemplates(const QString &sourceRoot, const QString &reportsFolder,
+                            const QStringList &folders = {});
+
 } // namespace kb::test

@@ -1,10 +1,5 @@
 #include "batch/tests/batchfixture.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
-
 namespace kb::test {
 
 namespace {
@@ -80,17 +75,8 @@ void BatchInstall::addSheet(const FixtureSheet &s)
 
 void BatchInstall::installReports()
 {
-    const QString source = qEnvironmentVariable("KERBORA_TEST_SOURCE_DIR", QStringLiteral(KERBORA_SOURCE_DIR));
-    for (const char *folder : {"/printdata/templates", "/batch/templates"}) {
-        const QDir from(source + QString::fromUtf8(folder));
-        QDirIterator it(from.path(), {QStringLiteral("*.rpt")}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            const QString target = install.reportsFolder() + u'/' + from.relativeFilePath(path);
-            QDir().mkpath(QFileInfo(target).path());
-            QFile::copy(path, target);
-        }
-    }
+    installReportTemplates(qEnvironmentVariable("KERBORA_TEST_SOURCE_DIR", QStringLiteral(KERBORA_SOURCE_DIR)),
+                           install.reportsFolder(), {QStringLiteral("printdata"), QStringLiteral("batch")});
 }
 
 void BatchInstall::addSheets(const QList<FixtureSheet> &sheets)

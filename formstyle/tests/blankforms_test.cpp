@@ -8,9 +8,6 @@
 #include "testsupport/programenv.h"
 #include "testsupport/testsupport.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -20,25 +17,6 @@ using namespace kb;
 using namespace kb::formstyle;
 
 namespace {
-
-// Every template of the source tree into the installation's Reports, as the
-// run command lays it out.
-void installTemplates(const QString &reportsFolder)
-{
-    const QDir root(QStringLiteral(KERBORA_SOURCE_DIR));
-    for (const QString &sub : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QString folder = root.filePath(sub + QStringLiteral("/templates"));
-        if (!QFileInfo(folder).isDir())
-            continue;
-        QDirIterator it(folder, {QStringLiteral("*.rpt")}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            const QString target = reportsFolder + QDir(folder).relativeFilePath(path);
-            QDir().mkpath(QFileInfo(target).path());
-            QFile::copy(path, target);
-        }
-    }
-}
 
 int formIndex(const char *box)
 {
@@ -64,7 +42,7 @@ protected:
     explicit BlankFormsTest(const QDate &month = QDate(2024, 10, 1)) : install(month, test::TestInstall::Demo)
     {
         GetApplicationPath();
-        installTemplates(appPaths().ReportsFolder);
+        test::installReportTemplates(QStringLiteral(KERBORA_SOURCE_DIR), appPaths().ReportsFolder);
         monthDb = install.openMonth();
         work = install.openWork();
         values = *loadStartupValues(monthDb, 1);
