@@ -1,34 +1,40 @@
 #include "printdata/claimdata.h"
 
 #include "fees/claimsubtables.h"
-#include "printdata/claimrow.h"
 #include "printdata/patientcalcstate.h"
 #include "printdata/printdatacontext.h"
 #include "schema/schema.h"
 
 namespace kb {
 
+ClaimRowInput practiceClaimInput(PrintBuild &build)
+{
+    PrintDataContext &ctx = build.context();
+    ClaimRowInput input;
+    {
+        Statement practice = build.month().prepare(QStringLiteral("SELECT * FROM [Q_施術者]"));
+        if (practice.step())
+            input.practice = claimPracticeFromView(practice);
+    }
+    // The numbers as the program read them at start-up.
+    const InstitutionValues &institution = ctx.CurrentInstitution;
+    input.practice.登録記号番号 = institution.登録記号番号;
+    input.practice.免許番号鍼 = institution.免許番号鍼;
+    input.practice.免許番号灸 = institution.免許番号灸;
+    input.practice.免許番号ﾏｯｻｰｼﾞ = institution.免許番号ﾏｯｻｰｼﾞ;
+    input.currentMonth = ctx.CurrentMonth;
+    input.practitionerNames = ctx.PractitionerNames;
+    input.applicantNamePrint = ctx.ApplicantNamePrint;
+    input.welfareClinicNamePrint = ctx.WelfareClinicNamePrint;
+    input.prefectureNumber = schema::editionPrefectureNumber();
+    input.fees = &ctx.FeeState;
+    return input;
+}
+
 void BuildClaimData(PrintDataContext &ctx, const QString &patientId)
 {
     runPrintBuild(ctx, [&](PrintBuild &build) {
-        ClaimRowInput input;
-        {
-            Statement practice = build.month().prepare(QStringLiteral("SELECT * FROM [Q_施術者]"));
-            if (practice.step())
-                input.practice = claimPracticeFromView(practice);
-        }
-        // The numbers as the program read them at start-up.
-        const InstitutionValues &institution = ctx.CurrentInstitution;
-        input.practice.登録記号番号 = institution.登録記号番号;
-        input.practice.免許番号鍼 = institution.免許番号鍼;
-        input.practice.免許番号灸 = institution.免許番号灸;
-        input.practice.免許番号ﾏｯｻｰｼﾞ = institution.免許番号ﾏｯｻｰｼﾞ;
-        input.currentMonth = ctx.CurrentMonth;
-        input.practitionerNames = ctx.PractitionerNames;
-        input.applicantNamePrint = ctx.ApplicantNamePrint;
-        input.welfareClinicNamePrint = ctx.WelfareClinicNamePrint;
-        input.prefectureNumber = schema::editionPrefectureNumber();
-        input.fees = &ctx.FeeState;
+        ClaimRowInput input = practiceClaimInput(build);
 
         build.progress(QStringLiteral("※※　[レセプト集計] ワークテーブル クリア中　※※"));
         build.emptyTables({"R_レセプト", "R_レセプト（施術日）", "R_レセプト（マッサージ）", "R_レセプト（鍼灸）",

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "printdata/claimrow.h"
+
 #include <QString>
 
 namespace kb {
 
+class PrintBuild;
 struct PrintDataContext;
 
 // The claim rows of the batch program: for the patient, or for every batch
@@ -14,5 +17,12 @@ struct PrintDataContext;
 // sub-tables and R_施術録（裏面）M and O hold the rows of this call only. On
 // failure nothing is kept and DbError is thrown.
 void BuildClaimData(PrintDataContext &ctx, const QString &patientId);
+
+// The part of a claim row's input that is the same for every patient of a
+// build: the practice from Q_施術者 with the registration and licence numbers
+// the program read at start-up, and the month, practitioners, print flags and
+// fee state of the build's context, with the edition's prefecture number.
+// Throws DbError.
+ClaimRowInput practiceClaimInput(PrintBuild &build);
 
 } // namespace kb

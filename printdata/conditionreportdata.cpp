@@ -1,6 +1,5 @@
 #include "printdata/conditionreportdata.h"
 
-#include "common/apppaths.h"
 #include "common/monthdb.h"
 #include "fees/frequentvisits.h"
 #include "printdata/printdatacontext.h"
@@ -61,8 +60,7 @@ void BuildConditionReportData(PrintDataContext &ctx, const QString &patientId)
             source.bind(1, patientId);
 
         // Each earlier month is opened once for the whole batch.
-        FrequentVisitFinder finder(ctx.DataFolder.isEmpty() ? appPaths().DataFolder : ctx.DataFolder,
-                                   databasePassword());
+        FrequentVisitFinder finder(monthDataFolder(ctx), databasePassword());
         const QDate month = currentMonthDate(ctx);
         Statement row = build.prepareInsert(QStringLiteral("R_レセプト（状態記入書）"), 48);
 

@@ -1,5 +1,7 @@
 #include "printdata/printdatacontext.h"
 
+#include "common/apppaths.h"
+
 #include <QDate>
 
 namespace kb {
@@ -144,6 +146,11 @@ int RowColumns::operator[](const QString &name) const
 QDate currentMonthDate(const PrintDataContext &ctx)
 {
     return dateFromStored(ctx.CurrentMonth);
+}
+
+QString monthDataFolder(const PrintDataContext &ctx)
+{
+    return ctx.DataFolder.isEmpty() ? appPaths().DataFolder : ctx.DataFolder;
 }
 
 } // namespace kb

@@ -141,4 +141,8 @@ private:
 // The day-of-month and western texts of the month the context works in.
 QDate currentMonthDate(const PrintDataContext &ctx);
 
+// The folder of the month databases the condition statement looks back in:
+// the context's DataFolder, or the installation's when that is empty.
+QString monthDataFolder(const PrintDataContext &ctx);
+
 } // namespace kb

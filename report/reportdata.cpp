@@ -111,10 +111,6 @@ QString checkColumns(const ReportTemplate &tpl, const ReportData &data)
                     .arg(e.lineNumber);
         }
     }
-    for (const QString &g : tpl.groupColumns) {
-        if (data.main.column(g) < 0)
-            return QStringLiteral("%1: no column %2 to group by").arg(data.main.name, g);
-    }
     return {};
 }
 

@@ -1,9 +1,9 @@
 #include "sheet/print/breakdownconditionbuilders.h"
 
-#include "common/apppaths.h"
 #include "common/eradate.h"
 #include "common/monthdb.h"
 #include "fees/frequentvisits.h"
+#include "printdata/claimrow.h"
 #include "printdata/conditionreportdata.h"
 #include "printdata/documentdata.h"
 #include "printdata/documentrequest.h"
@@ -41,7 +41,7 @@ QVariantList visitBreakdownHeader(const SheetOnScreen &s)
 void BuildVisitBreakdown(PrintBuild &build, const SheetOnScreen &s)
 {
     build.emptyTables({"R_往療内訳表H", "R_往療内訳表M"});
-    insertRow(build, QStringLiteral("R_往療内訳表H"), visitBreakdownHeader(s));
+    build.insertRow(QStringLiteral("R_往療内訳表H"), visitBreakdownHeader(s));
     insertVisitBreakdownRows(build);
 
     // The table holds this patient's rows only: its count decides the blank rows.
@@ -62,10 +62,7 @@ void BuildVisitBreakdown(PrintBuild &build, const SheetOnScreen &s)
 
 QString conditionBirthText(int year, int month, int day)
 {
-    if (year == 0 && month == 0 && day == 0)
-        return QString();
-    const auto part = [](int n) { return n == 0 ? QStringLiteral(" ") : QString::number(n); };
-    return part(year) + QStringLiteral("年 ") + part(month) + QStringLiteral("月 ") + part(day) + QStringLiteral("日生");
+    return claimtext::birthText(year, month, day, QStringLiteral("年 "), QStringLiteral("月 "), QStringLiteral("日生"));
 }
 
 QString conditionFirstTreatmentText(const QString &eraName, int year, int month, int day)
@@ -190,11 +187,11 @@ void BuildConditionStatement(PrintBuild &build, const SheetOnScreen &s, const Pr
         for (FrequentMonth &slot : fees.FrequentMonths)
             slot = FrequentMonth();
     } else {
-        FindFrequentVisitMonths(fees, ctx.DataFolder.isEmpty() ? appPaths().DataFolder : ctx.DataFolder,
-                                databasePassword(), rightTrimmedText(s.main.患者名), birth, start);
+        FindFrequentVisitMonths(fees, monthDataFolder(ctx), databasePassword(), rightTrimmedText(s.main.患者名), birth,
+                                start);
     }
 
-    insertRow(build, QStringLiteral("R_レセプト（状態記入書）"), conditionStatementRow(s, fees, ctx.CurrentMonth));
+    build.insertRow(QStringLiteral("R_レセプト（状態記入書）"), conditionStatementRow(s, fees, ctx.CurrentMonth));
     build.progress(QString());
 }
 

@@ -1,6 +1,5 @@
 #include "sheet/print/printdocuments.h"
 
-#include "fees/claimsubtables.h"
 #include "fees/copaymentstatement.h"
 #include "printdata/documentrequest.h"
 #include "platform/messageservice.h"
@@ -26,9 +25,7 @@ ReportRequest buildSheetDocument(SheetDocument document, PrintDataContext &ctx, 
             break;
         case SheetDocument::Claim:
         case SheetDocument::Welfare: {
-            BuildBackPageInputs(build, s);
-            BuildClaimRow(build, s, c.window);
-            BuildClaimSubTables(ctx.FeeState, build.work(), s.main.患者ID);
+            BuildClaimTables(build, s, c.window);
             const bool claim = document == SheetDocument::Claim;
             request = claimFormRequest(claim ? ClaimForm::Claim : ClaimForm::Welfare,
                                        {ctx.CurrentMonth, c.claimStyle, claim ? c.claimDataOnly : c.welfareDataOnly,
@@ -37,9 +34,7 @@ ReportRequest buildSheetDocument(SheetDocument document, PrintDataContext &ctx, 
             break;
         }
         case SheetDocument::Copayment:
-            BuildBackPageInputs(build, s);
-            BuildClaimRow(build, s, c.window);
-            BuildClaimSubTables(ctx.FeeState, build.work(), s.main.患者ID);
+            BuildClaimTables(build, s, c.window);
             BuildCopaymentStatement(ctx.FeeState, build.work(), c.statementMode, c.statementDay);
             request = copaymentStatementRequest(ctx.CurrentMonth, c.statementMode, receiptPaperSwitch(build.work()));
             break;

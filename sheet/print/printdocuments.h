@@ -51,7 +51,7 @@ struct DocumentChoices
 ReportRequest buildSheetDocument(SheetDocument document, PrintDataContext &ctx, const SheetOnScreen &sheet,
                                  const DocumentChoices &choices);
 
-// The title of the failure box of a build and its text.
+// The text of a build's failure box, ending in the engine's own text.
 QString printFailureText(const QString &engineText);
 
 // Builds the document and opens its preview: a build failure shows one box

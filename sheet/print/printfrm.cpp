@@ -93,7 +93,6 @@ void PrintFrm::build()
             b->setObjectName(name);
         }
         b->disconnect(this);
-        disconnect(b, nullptr, this, nullptr);
         b->setGeometry(twipsRect(p.left, 135, 1500, 900));
         b->setFocusPolicy(Qt::NoFocus);
         if (p.target == 9)

@@ -3,7 +3,7 @@
 #include "common/eradate.h"
 #include "platform/textforms.h"
 #include "printdata/documentrequest.h"
-#include "sheet/print/printrequests.h"
+#include "sheet/print/screenbuilders.h"
 #include "sheet/save/valueforms.h"
 
 #include <QDate>
@@ -12,25 +12,18 @@ namespace kb::sheet {
 
 bool isFormStyleColumn(const QString &system)
 {
-    static const QStringList columns = {QStringLiteral("老人保健"), QStringLiteral("国民健保"), QStringLiteral("退職者"),
-                                        QStringLiteral("市町村共済"), QStringLiteral("健康保険協"),
-                                        QStringLiteral("健康保険組"), QStringLiteral("共済組合")};
-    return columns.contains(system);
+    return system != QStringLiteral("まる福") && formStyleSwitchColumns().contains(system);
 }
 
 PrintLoadState readPrintLoadState(Database &month, Database &work, const PrintLoadInputs &in)
 {
     PrintLoadState st;
     if (!in.kindCode.isEmpty()) {
-        Statement kind = month.prepare(
-            QStringLiteral("SELECT 保険制度, ﾚｾﾌﾟﾄ表面, ﾚｾﾌﾟﾄ代理人 FROM [M_保険種別] WHERE 保険種別ｺｰﾄﾞ=?"));
-        kind.bind(1, wholeNumberOf(in.kindCode));
-        if (kind.step()) {
-            st.insuranceSystem = kind.text(0);
-            st.claimHasForm = kind.text(1) != QStringLiteral("×");
-            st.paymentMode = int(kind.integer(2));
+        if (const std::optional<KindRow> kind = readKind(month, in.kindCode)) {
+            st.insuranceSystem = kind->保険制度;
+            st.claimHasForm = kind->ﾚｾﾌﾟﾄ表面 != QStringLiteral("×");
+            st.paymentMode = kind->ﾚｾﾌﾟﾄ代理人;
         }
-        kind.reset();
         Statement setting = month.prepare(QStringLiteral("SELECT 委任 FROM [M_印刷設定] WHERE 保険者番号=?"));
         setting.bind(1, in.insurerNumber.trimmed());
         if (setting.step())

@@ -1,9 +1,6 @@
 #include "sheet/print/printrequests.h"
 
-#include "common/eradate.h"
 #include "printdata/documentrequest.h"
-
-#include <QDate>
 
 namespace kb::sheet {
 
@@ -11,17 +8,19 @@ namespace {
 
 QString era(const QString &currentMonth, const char *format)
 {
-    return FormatEra(currentMonth, QString::fromUtf8(format)).value_or(QString());
+    return monthEraText(currentMonth, QString::fromUtf8(format));
 }
 
-ReportRequest preview(const QString &templateName, bool dataOnly, const QString &marginSection,
-                      const QString &title)
+// The preview of one of the patient's documents: its template (with the
+// suffix of its form), margin section and keys from the shared layout.
+ReportRequest preview(PatientDocument document, const QString &suffix, bool dataOnly, const QString &title)
 {
+    const PatientDocumentLayout &layout = patientDocumentLayout(document);
     ReportRequest r;
-    r.templateName = templateName;
+    r.templateName = layout.templateBase + suffix + QStringLiteral(".rpt");
     r.dataOnly = dataOnly;
-    r.marginSection = marginSection;
-    r.marginKeys = ReportMarginKeys::All;
+    r.marginSection = layout.marginSection;
+    r.marginKeys = layout.marginKeys;
     r.output = ReportOutput::Preview;
     r.title = title;
     r.zoom = 1;
@@ -32,17 +31,15 @@ ReportRequest preview(const QString &templateName, bool dataOnly, const QString 
 
 ReportRequest backPageRequest(const QString &currentMonth, bool dataOnly)
 {
-    ReportRequest r = preview(QStringLiteral("R_施術録（裏面）.rpt"), dataOnly, QStringLiteral("施術録(裏面)"),
-                              QStringLiteral("施術録（裏面）"));
-    r.formulas = {{QStringLiteral("月数"), era(currentMonth, "m").toDouble()}};
+    ReportRequest r = preview(PatientDocument::RecordBack, QString(), dataOnly, QStringLiteral("施術録（裏面）"));
+    r.formulas = {{QStringLiteral("月数"), double(monthNumber(currentMonth))}};
     return r;
 }
 
 ReportRequest frontPageRequest(const QString &currentMonth, bool dataOnly, const QString &practitioner,
                                const QString &company1, const QString &company2)
 {
-    ReportRequest r = preview(QStringLiteral("R_施術録（表面）.rpt"), dataOnly, QStringLiteral("施術録(表面)"),
-                              QStringLiteral("施術録（表面）"));
+    ReportRequest r = preview(PatientDocument::RecordFront, QString(), dataOnly, QStringLiteral("施術録（表面）"));
     r.formulas = {{QStringLiteral("月度"), era(currentMonth, "ggg e年 m月分")},
                   {QStringLiteral("施術者名"), practitioner.trimmed()},
                   {QStringLiteral("施術者登録番号"), QString()},
@@ -53,21 +50,17 @@ ReportRequest frontPageRequest(const QString &currentMonth, bool dataOnly, const
 
 ReportRequest claimFormRequest(ClaimForm form, const ClaimFormValues &v)
 {
-    const bool oldStyle = v.claimStyle == 0 || isOldStyleMonth(v.currentMonth);
-    const QString suffix = oldStyle ? QStringLiteral("（旧様式）") : QString();
+    const QString suffix = oldStyleSuffix(v.claimStyle, v.currentMonth);
     const bool claim = form == ClaimForm::Claim;
-    const QString base = claim ? QStringLiteral("R_レセプト") : QStringLiteral("R_まる福");
-    ReportRequest r = preview(base + suffix + QStringLiteral(".rpt"), v.dataOnly,
-                              claim ? QStringLiteral("レセプト") : QStringLiteral("まる福"),
+    ReportRequest r = preview(claim ? PatientDocument::Claim : PatientDocument::Welfare, suffix, v.dataOnly,
                               (claim ? QStringLiteral("レセプト") : QStringLiteral("まる福")) + suffix);
-    const QString code = v.institutionCode.trimmed();
     const QString month = era(v.currentMonth, "m");
     r.formulas = {{QStringLiteral("月度（年号）"), era(v.currentMonth, "ggg")},
                   {QStringLiteral("月度（年）"), era(v.currentMonth, "e")},
                   {QStringLiteral("月度（月）"), month},
                   {QStringLiteral("月"), month},
                   {QStringLiteral("保険制度"), v.insuranceSystem.trimmed()},
-                  {QStringLiteral("機関コード"), code.size() > 7 ? code.right(7) : code},
+                  {QStringLiteral("機関コード"), institutionCodeFormula(v.institutionCode)},
                   {QStringLiteral("会社名1"), v.company1},
                   {QStringLiteral("会社名2"), v.company2}};
     if (!claim) {
@@ -83,8 +76,7 @@ ReportRequest copaymentStatementRequest(const QString &currentMonth, int mode, i
     const QString suffix = isOldStyleMonth(currentMonth) ? oldStyleMark()
                            : mode == 1                 ? QStringLiteral("（１日）")
                                                        : QString();
-    ReportRequest r = preview(QStringLiteral("R_一部負担金明細書") + suffix + QStringLiteral(".rpt"), false,
-                              QStringLiteral("一部負担金明細書"), QStringLiteral("一部負担金明細書"));
+    ReportRequest r = preview(PatientDocument::Copayment, suffix, false, QStringLiteral("一部負担金明細書"));
     r.zoom = 2;
     r.paper = documentPaper(PatientDocument::Copayment, 領収書);
     r.formulas = {{QStringLiteral("月度（年号）"), era(currentMonth, "ggg")},
@@ -96,8 +88,7 @@ ReportRequest copaymentStatementRequest(const QString &currentMonth, int mode, i
 
 ReportRequest treatmentReportRequest(const QString &company1, const QString &company2, bool doctorHidden)
 {
-    ReportRequest r = preview(QStringLiteral("R_施術報告書.rpt"), false, QStringLiteral("施術報告書"),
-                              QStringLiteral("施術報告書"));
+    ReportRequest r = preview(PatientDocument::TreatmentReport, QString(), false, QStringLiteral("施術報告書"));
     r.formulas = {{QStringLiteral("会社名1"), company1},
                   {QStringLiteral("会社名2"), company2},
                   {QStringLiteral("医師名の印字"), QVariant::fromValue(qint16(doctorHidden ? 1 : 0))}};
@@ -106,9 +97,7 @@ ReportRequest treatmentReportRequest(const QString &company1, const QString &com
 
 ReportRequest receiptRequest(int 領収書, int monthRoundingMode, const QString &company1, const QString &company2)
 {
-    const PatientDocumentLayout &layout = patientDocumentLayout(PatientDocument::Receipt);
-    ReportRequest r = preview(layout.templateBase + QStringLiteral(".rpt"), false, layout.marginSection,
-                              QStringLiteral("請求書兼領収書"));
+    ReportRequest r = preview(PatientDocument::Receipt, QString(), false, QStringLiteral("請求書兼領収書"));
     r.paper = documentPaper(PatientDocument::Receipt, 領収書);
     r.formulas = {{QStringLiteral("会社名1"), company1},
                   {QStringLiteral("会社名2"), company2},
@@ -121,19 +110,14 @@ ReportRequest consentRequest(int 同意書)
 {
     // The form-style switch alone chooses the old form, in every month.
     const QString suffix = 同意書 == 0 ? oldStyleMark() : QString();
-    const PatientDocumentLayout &layout = patientDocumentLayout(PatientDocument::Consent);
-    ReportRequest r = preview(layout.templateBase + suffix + QStringLiteral(".rpt"), false, layout.marginSection,
-                              QStringLiteral("同意書") + suffix);
+    ReportRequest r = preview(PatientDocument::Consent, suffix, false, QStringLiteral("同意書") + suffix);
     r.zoom = 2;
     return r;
 }
 
 ReportRequest visitBreakdownRequest(const QString &currentMonth, int 保健所登録区分)
 {
-    const PatientDocumentLayout &layout = patientDocumentLayout(PatientDocument::VisitBreakdown);
-    ReportRequest r = preview(layout.templateBase + QStringLiteral(".rpt"), false, layout.marginSection,
-                              QStringLiteral("往療内訳表"));
-    r.marginKeys = layout.marginKeys;
+    ReportRequest r = preview(PatientDocument::VisitBreakdown, QString(), false, QStringLiteral("往療内訳表"));
     r.formulas = {{QStringLiteral("往療月度"), era(currentMonth, "ggg e年 m月分")},
                   {QStringLiteral("出張専門FLG"), 保健所登録区分 == 1 ? QStringLiteral("○") : QString()}};
     return r;
@@ -141,9 +125,7 @@ ReportRequest visitBreakdownRequest(const QString &currentMonth, int 保健所�
 
 ReportRequest conditionStatementRequest(const QString &currentMonth)
 {
-    const PatientDocumentLayout &layout = patientDocumentLayout(PatientDocument::ConditionStatement);
-    ReportRequest r = preview(layout.templateBase + QStringLiteral(".rpt"), false, layout.marginSection,
-                              QStringLiteral("状態記入書"));
+    ReportRequest r = preview(PatientDocument::ConditionStatement, QString(), false, QStringLiteral("状態記入書"));
     r.formulas = {{QStringLiteral("状態月度"), QStringLiteral("（") + era(currentMonth, "ggg e年 m月分）")}};
     return r;
 }

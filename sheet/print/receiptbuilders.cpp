@@ -1,6 +1,5 @@
 #include "sheet/print/receiptbuilders.h"
 
-#include "fees/claimsubtables.h"
 #include "printdata/printdatacontext.h"
 #include "sheet/save/valueforms.h"
 
@@ -21,9 +20,7 @@ QVariantList receiptRow(const QString &patientId, const ReceiptFields &f)
 
 void BuildReceipt(PrintBuild &build, const SheetOnScreen &s, const PrintWindowValues &window, const ReceiptFields &f)
 {
-    BuildBackPageInputs(build, s);
-    BuildClaimRow(build, s, window);
-    BuildClaimSubTables(build.context().FeeState, build.work(), s.main.患者ID);
+    BuildClaimTables(build, s, window);
     build.progress(QStringLiteral("※※　ワークテーブル クリア中　※※"));
     build.emptyTables({"R_レセプト（領収書）"});
     build.insertRow(QStringLiteral("R_レセプト（領収書）"), receiptRow(s.main.患者ID, f));

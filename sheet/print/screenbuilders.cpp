@@ -1,13 +1,14 @@
 #include "sheet/print/screenbuilders.h"
 
 #include "common/eradate.h"
+#include "fees/claimsubtables.h"
 #include "platform/textforms.h"
+#include "printdata/claimdata.h"
 #include "printdata/conditionreportdata.h"
 #include "printdata/patientcalcstate.h"
 #include "printdata/printdatacontext.h"
 #include "printdata/recordbackdata.h"
 #include "printdata/recordfrontdata.h"
-#include "schema/schema.h"
 #include "sheet/save/valueforms.h"
 
 #include <QDate>
@@ -177,11 +178,13 @@ void fillFeeInputs(FeeCalcState &st, const SheetOnScreen &s, int feeFlag, const 
 std::optional<KindRow> readKind(Database &month, const QString &kindCode)
 {
     Statement st = month.prepare(QStringLiteral(
-        "SELECT 保険制度, ﾚｾﾌﾟﾄ表面, ﾚｾﾌﾟﾄ代理人, 料金FLG, 老人保健FLG FROM [M_保険種別] WHERE 保険種別ｺｰﾄﾞ=?"));
+        "SELECT 保険制度, ﾚｾﾌﾟﾄ表面, ﾚｾﾌﾟﾄ代理人, 料金FLG, 老人保健FLG, 制度FLG, ﾚｾﾌﾟﾄ支払機関 "
+        "FROM [M_保険種別] WHERE 保険種別ｺｰﾄﾞ=?"));
     st.bind(1, wholeNumberOf(kindCode));
     if (!st.step())
         return std::nullopt;
-    return KindRow{st.text(0), st.text(1), int(st.integer(2)), int(st.integer(3)), int(st.integer(4))};
+    return KindRow{st.text(0),         st.text(1),         int(st.integer(2)), int(st.integer(3)),
+                   int(st.integer(4)), int(st.integer(5)), int(st.integer(6))};
 }
 
 void BuildBackPageInputs(PrintBuild &build, const SheetOnScreen &s)
@@ -226,11 +229,6 @@ QList<int> screenBlankLines(int count)
     return lines;
 }
 
-void insertRow(PrintBuild &build, const QString &table, const QVariantList &values)
-{
-    build.insertRow(table, values);
-}
-
 void BuildBackPage(PrintBuild &build, const SheetOnScreen &s)
 {
     build.progress(QStringLiteral("※※　ワークテーブル クリア中　※※"));
@@ -248,8 +246,8 @@ void BuildBackPage(PrintBuild &build, const SheetOnScreen &s)
         blank.exec();
     }
     build.progress(QStringLiteral("※※　患者情報 印刷設定中  ※※"));
-    insertRow(build, QStringLiteral("R_施術録（裏面）H"), backPageHeader(s, build.context().FeeState,
-                                                                        build.context().CurrentMonth));
+    build.insertRow(QStringLiteral("R_施術録（裏面）H"),
+                    backPageHeader(s, build.context().FeeState, build.context().CurrentMonth));
     build.progress(QString());
 }
 
@@ -351,10 +349,10 @@ void BuildFrontPage(PrintBuild &build, const SheetOnScreen &s, const QString &in
     }
     build.progress(QStringLiteral("※※　受療者票（保険証） 印刷設定中  ※※"));
     build.progress(QStringLiteral("※※　受療者票（傷病等） 印刷設定中  ※※"));
-    insertRow(build, QStringLiteral("R_施術録（表面）"),
-              frontPageRow(s, oldAge, insuranceSystem, build.context().CurrentMonth));
+    build.insertRow(QStringLiteral("R_施術録（表面）"),
+                    frontPageRow(s, oldAge, insuranceSystem, build.context().CurrentMonth));
     build.progress(QStringLiteral("※※　受療者票（人体図） 印刷設定中  ※※"));
-    insertRow(build, QStringLiteral("R_施術録（人体図）"), bodyChartRow(s));
+    build.insertRow(QStringLiteral("R_施術録（人体図）"), bodyChartRow(s));
     build.progress(QString());
 }
 
@@ -468,15 +466,9 @@ void BuildClaimRow(PrintBuild &build, const SheetOnScreen &s, const PrintWindowV
     PrintDataContext &ctx = build.context();
     build.emptyTables({"R_レセプト", "R_レセプト（マッサージ）", "R_レセプト（鍼灸）", "R_レセプト（往療）",
                        "R_レセプト（施術日）", "R_レセプト（施術内容）"});
-    ClaimRowInput input;
-    {
-        Statement kind = build.month().prepare(QStringLiteral(
-            "SELECT 保険制度, 制度FLG, 老人保健FLG, ﾚｾﾌﾟﾄ支払機関, ﾚｾﾌﾟﾄ代理人 FROM [M_保険種別] WHERE 保険種別ｺｰﾄﾞ=?"));
-        kind.bind(1, wholeNumberOf(s.main.保険種別CD));
-        if (kind.step())
-            input.kind = {kind.text(0), int(kind.integer(1)), int(kind.integer(2)), int(kind.integer(3)),
-                          int(kind.integer(4))};
-    }
+    ClaimRowInput input = practiceClaimInput(build);
+    if (const std::optional<KindRow> kind = readKind(build.month(), s.main.保険種別CD))
+        input.kind = {kind->保険制度, kind->制度FLG, kind->老人保健FLG, kind->ﾚｾﾌﾟﾄ支払機関, kind->ﾚｾﾌﾟﾄ代理人};
     {
         Statement setting = build.month().prepare(
             QStringLiteral("SELECT 支払機関, 委任, 施術者番号 FROM [M_印刷設定] WHERE 保険者番号=?"));
@@ -485,23 +477,7 @@ void BuildClaimRow(PrintBuild &build, const SheetOnScreen &s, const PrintWindowV
             input.printSetting = ClaimPrintSetting{int(setting.integer(0)), int(setting.integer(1)),
                                                    int(setting.integer(2))};
     }
-    {
-        Statement practice = build.month().prepare(QStringLiteral("SELECT * FROM [Q_施術者]"));
-        if (practice.step())
-            input.practice = claimPracticeFromView(practice);
-    }
-    const InstitutionValues &institution = ctx.CurrentInstitution;
-    input.practice.登録記号番号 = institution.登録記号番号;
-    input.practice.免許番号鍼 = institution.免許番号鍼;
-    input.practice.免許番号灸 = institution.免許番号灸;
-    input.practice.免許番号ﾏｯｻｰｼﾞ = institution.免許番号ﾏｯｻｰｼﾞ;
     input.sheet = claimSheetFromScreen(s, ctx.FeeState, window);
-    input.fees = &ctx.FeeState;
-    input.currentMonth = ctx.CurrentMonth;
-    input.practitionerNames = ctx.PractitionerNames;
-    input.applicantNamePrint = ctx.ApplicantNamePrint;
-    input.welfareClinicNamePrint = ctx.WelfareClinicNamePrint;
-    input.prefectureNumber = schema::editionPrefectureNumber();
 
     const ComposedClaim claim = composeClaimRow(input, screenClaimOptions());
     ctx.FeeState.DelegationFlag = claim.reimbursement;
@@ -509,6 +485,13 @@ void BuildClaimRow(PrintBuild &build, const SheetOnScreen &s, const PrintWindowV
     for (int i = 1; i <= ClaimColumnCount; ++i)
         row.bind(i, claim.row.at(i));
     row.exec();
+}
+
+void BuildClaimTables(PrintBuild &build, const SheetOnScreen &s, const PrintWindowValues &window)
+{
+    BuildBackPageInputs(build, s);
+    BuildClaimRow(build, s, window);
+    BuildClaimSubTables(build.context().FeeState, build.work(), s.main.患者ID);
 }
 
 } // namespace kb::sheet

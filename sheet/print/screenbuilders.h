@@ -25,9 +25,6 @@ struct PrintWindowValues
     bool welfareClinicName = false; // Chk_施術欄施術所名
 };
 
-// The positional insert of one work row, every value bound.
-void insertRow(PrintBuild &build, const QString &table, const QVariantList &values);
-
 // ------------------------------------------------------------- fee inputs
 
 // The fee calculation's patient inputs from the screens: feeFlag is the kind's
@@ -75,6 +72,9 @@ ClaimRowOptions screenClaimOptions();
 // patient's row from the screens and the fee state; sets the state's
 // reimbursement flag.
 void BuildClaimRow(PrintBuild &build, const SheetOnScreen &sheet, const PrintWindowValues &window);
+// BuildBackPageInputs, BuildClaimRow and the patient's claim sub-tables: what
+// the claim, the welfare form, the co-payment statement and the receipt read.
+void BuildClaimTables(PrintBuild &build, const SheetOnScreen &sheet, const PrintWindowValues &window);
 
 // The kind row of M_保険種別 for a code text ("" reads as 0); nullopt without a row.
 struct KindRow
@@ -84,6 +84,8 @@ struct KindRow
     int ﾚｾﾌﾟﾄ代理人 = 0;
     int 料金FLG = 0;
     int 老人保健FLG = 0;
+    int 制度FLG = 0;
+    int ﾚｾﾌﾟﾄ支払機関 = 0;
 };
 std::optional<KindRow> readKind(Database &month, const QString &kindCode);
 

@@ -1,6 +1,7 @@
 #include "sheet/print/sheetonscreen.h"
 
 #include "common/textentry.h"
+#include "sheet/save/sheetsave.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -257,11 +258,7 @@ SheetOnScreen readSheetOnScreen(const SheetWindows &windows, Database &work)
         s.shown.有効期限年号 = t("有効期限年号");
     }
 
-    Statement rows = work.prepare(QStringLiteral(
-        "SELECT 行, 往療ID, 前患家名, 住所, 距離, 特別地域FLG FROM [W_往療] WHERE 前患家名<>'' ORDER BY 行"));
-    while (rows.step())
-        s.visitRows.append({int(rows.integer(0)), rows.text(1), rows.text(2), rows.text(3), rows.real(4),
-                            int(rows.integer(5))});
+    s.visitRows = readVisitWorkRows(work);
     return s;
 }
 
