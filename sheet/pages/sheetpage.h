@@ -32,8 +32,6 @@ public:
     QPushButton *Cmd_受療者票() const { return m_buttons[0]; }
     // The button of a target (PageTarget).
     QPushButton *pageButton(int target) const { return m_buttons[size_t(target) + 1]; }
-    // The page's own target, -1 for a window that is not one of the three pages.
-    int ownPage() const { return m_own; }
 
     // The field Esc leads to; none by default.
     virtual QWidget *firstField() const { return nullptr; }
@@ -58,7 +56,7 @@ private:
 
     QLabel *m_month;
     std::array<QPushButton *, 5> m_buttons {};
-    int m_own = -1;
+    int m_own = -1; // the page's own target, -1 for a window that is not one of the three pages
     QStatusBar *m_statusBar = nullptr;
 };
 

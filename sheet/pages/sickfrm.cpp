@@ -240,7 +240,6 @@ void SickFrm::build()
         w->setEnabled(false);
         setBackColour(w, bgrColor(DisabledBack));
     }
-    installApostropheFilter(this);
 }
 
 void SickFrm::loadLists(Database &month)

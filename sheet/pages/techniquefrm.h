@@ -60,7 +60,6 @@ public:
     };
     int dayCount() const { return int(m_days.size()); }
     const Day &day(int i) const { return m_days[size_t(i)]; }
-    const TechniqueHost &host() const { return m_host; }
 
     QComboBox *転帰() const { return m_outcome; }
     QLineEdit *提出回数() const { return m_submissions; }

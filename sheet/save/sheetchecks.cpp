@@ -8,7 +8,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <map>
 
 namespace kb::sheet {
 
@@ -57,31 +56,10 @@ qint64 dateNumber(const QDate &d) { return qint64(d.year()) * 10000 + d.month() 
 
 qint64 floorDiv(qint64 a, qint64 b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
-QString twoDigits(const QString &text)
+// A month without its day, as the era date of its first day.
+EraDateFields monthFields(const QString &era, const QString &year, const QString &month)
 {
-    return QStringLiteral("%1").arg(wholeNumberOf(text), 2, 10, QLatin1Char('0'));
-}
-
-// era + year + "/" + two-digit month + "/01": a month without its day.
-QString composeMonth(const QString &era, const QString &year, const QString &month)
-{
-    return era + QString::number(wholeNumberOf(year)) + QLatin1Char('/') + twoDigits(month) + QStringLiteral("/01");
-}
-
-EraCheck checkComposed(const QString &composed, bool eraMissing)
-{
-    EraCheck c;
-    c.composed = composed;
-    if (eraMissing || !IsEraDate(composed))
-        return c;
-    const std::optional<QDate> strict = ParseEraDate(composed, true);
-    if (!strict || !strict->isValid()) {
-        c.state = EraCheck::OutsideEra;
-        return c;
-    }
-    c.state = EraCheck::Valid;
-    c.date = *strict;
-    return c;
+    return {era, year, month, QStringLiteral("1")};
 }
 
 // The refusal of an era-date check that failed, or nullopt when it passed.
@@ -138,7 +116,18 @@ QString stageHeading(int stage)
 
 EraCheck checkEraDate(const EraDateFields &fields, bool eraRequired)
 {
-    return checkComposed(ComposeEraDate(fields), eraRequired && blank(fields.era));
+    EraCheck c;
+    c.composed = ComposeEraDate(fields);
+    if ((eraRequired && blank(fields.era)) || !IsEraDate(c.composed))
+        return c;
+    const std::optional<QDate> strict = ParseEraDate(c.composed, true);
+    if (!strict || !strict->isValid()) {
+        c.state = EraCheck::OutsideEra;
+        return c;
+    }
+    c.state = EraCheck::Valid;
+    c.date = *strict;
+    return c;
 }
 
 // ---------------------------------------------------------------- stage 1
@@ -177,30 +166,30 @@ StageOutcome checkVisitPlaces(const SheetSnapshot &sheet)
                             focus, r.前患家名 + QStringLiteral(" （") + lineNo(r.行) + QStringLiteral("）")),
                     {}};
     }
-    // Of several duplicated names, the one met first down the list is named.
-    std::map<QString, std::pair<int, int>> lines; // name -> first and last line
-    QHash<QString, int> counts;
+    // Of several duplicated names, the one met first down the list is named,
+    // with its first and last line (the rows are in 行 order and all named).
+    struct Lines
+    {
+        int first = 0;
+        int last = 0;
+        int count = 0;
+    };
+    QHash<QString, Lines> lines;
     for (const VisitWorkRow &r : rows) {
-        if (r.前患家名.isEmpty())
-            continue;
-        auto it = lines.find(r.前患家名);
-        if (it == lines.end())
-            lines.emplace(r.前患家名, std::make_pair(r.行, r.行));
-        else
-            it->second = {std::min(it->second.first, r.行), std::max(it->second.second, r.行)};
-        ++counts[r.前患家名];
+        Lines &l = lines[r.前患家名];
+        if (l.count++ == 0)
+            l.first = r.行;
+        l.last = r.行;
     }
-    const std::pair<const QString, std::pair<int, int>> *first = nullptr;
-    for (const auto &entry : lines) {
-        if (counts.value(entry.first) > 1 && (!first || entry.second.first < first->second.first))
-            first = &entry;
+    for (const VisitWorkRow &r : rows) {
+        const Lines l = lines.value(r.前患家名);
+        if (l.count > 1)
+            return {refusal(stage, QStringLiteral("前患家名 重複"), QStringLiteral("[前患家名]が重複しています。確認してください。"),
+                            CheckWindow::Main, focus,
+                            r.前患家名 + QStringLiteral(" （") + lineNo(l.first) + QStringLiteral(" ・ ") + lineNo(l.last)
+                                + QStringLiteral("）")),
+                    {}};
     }
-    if (first)
-        return {refusal(stage, QStringLiteral("前患家名 重複"), QStringLiteral("[前患家名]が重複しています。確認してください。"),
-                        CheckWindow::Main, focus,
-                        first->first + QStringLiteral(" （") + lineNo(first->second.first) + QStringLiteral(" ・ ")
-                            + lineNo(first->second.second) + QStringLiteral("）")),
-                {}};
     return {};
 }
 
@@ -214,7 +203,6 @@ StageOutcome checkMainSheet(const SheetSnapshot &sheet, CheckedValues &values)
         return refusal(stage, title, text, CheckWindow::Main, field, detail);
     };
     StageOutcome out;
-    values.limbCount = 0;
     values.age = 0;
     if (blank(m.患者名))
         return {fail(QStringLiteral("患者名　不正"), QStringLiteral("[患者名]を確認してください。"), QStringLiteral("患者名")), {}};
@@ -242,7 +230,6 @@ StageOutcome checkMainSheet(const SheetSnapshot &sheet, CheckedValues &values)
                                QStringLiteral("（同じ部位数が指定されています）"));
         if (out.failure)
             return out;
-        values.limbCount = limbs;
         out.effects.clearAcupuncture = true;
     } else {
         if (m.鍼灸施術内容 < 1)
@@ -368,7 +355,7 @@ StageOutcome checkIllness(const SheetSnapshot &sheet, CheckedValues &values, con
     }
 
     if (!blank(s.前回交付年) || !blank(s.前回交付月)) {
-        const EraCheck previous = checkComposed(composeMonth(s.前回交付年号, s.前回交付年, s.前回交付月), blank(s.前回交付年号));
+        const EraCheck previous = checkEraDate(monthFields(s.前回交付年号, s.前回交付年, s.前回交付月));
         const QString title = QStringLiteral("前回交付日　不正");
         const QString text = QStringLiteral("[前回交付日]を確認してください。");
         if (dateFail(previous, title, text, QStringLiteral("前回交付年")))
@@ -378,9 +365,9 @@ StageOutcome checkIllness(const SheetSnapshot &sheet, CheckedValues &values, con
     }
 
     if (s.Chk_交付) {
-        const EraCheck issue = blank(s.交付日)
-                                   ? checkComposed(composeMonth(s.交付年号, s.交付年, s.交付月), blank(s.交付年号))
-                                   : checkEraDate({s.交付年号, s.交付年, s.交付月, s.交付日});
+        // A blank day stands for the month's first.
+        const EraCheck issue =
+            checkEraDate({s.交付年号, s.交付年, s.交付月, blank(s.交付日) ? QStringLiteral("1") : s.交付日});
         const QString title = QStringLiteral("交付日　不正");
         const QString text = QStringLiteral("[交付日]を確認してください。");
         if (dateFail(issue, title, text, QStringLiteral("交付年")))
@@ -495,7 +482,7 @@ StageOutcome checkCalendar(const SheetSnapshot &sheet, CheckedValues &values, co
         const QString text = QStringLiteral("[集計月度]を確認してください。");
         const QString field = QStringLiteral("年");
         // The tally month is stored as a western date: its era is left to the parse.
-        const EraCheck tally = checkComposed(composeMonth(t.年号, t.年, t.月), false);
+        const EraCheck tally = checkEraDate(monthFields(t.年号, t.年, t.月), false);
         if ((out.failure = eraRefusal(stage, tally, title, text, CheckWindow::Technique, field)))
             return out;
         values.tallyMonth = QDate(tally.date.year(), tally.date.month(), 1);

@@ -53,7 +53,6 @@ struct CheckEffects
 // The values one stage works out for later ones and for the save.
 struct CheckedValues
 {
-    int limbCount = 0;
     qint64 age = 0;
     QString firstVisit;   // "yyyy/MM/dd"
     QString periodStart;  // "yyyy/MM/dd", empty when not entered
@@ -88,7 +87,7 @@ EraCheck checkEraDate(const EraDateFields &fields, bool eraRequired = true);
 
 // Stage 1, the home-visit places of W_往療 (every row of snapshot.visitRows).
 StageOutcome checkVisitPlaces(const SheetSnapshot &sheet);
-// Stage 2, the main window; sets limbCount and age.
+// Stage 2, the main window; sets the age.
 StageOutcome checkMainSheet(const SheetSnapshot &sheet, CheckedValues &values);
 // Stage 3, the illness page; sets the first visit and the consent period.
 StageOutcome checkIllness(const SheetSnapshot &sheet, CheckedValues &values, const CheckAsker &ask);

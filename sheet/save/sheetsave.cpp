@@ -189,10 +189,9 @@ const QStringList &sheetTables()
 
 QList<VisitWorkRow> readVisitWorkRows(Database &work, bool namedOnly)
 {
-    Statement st = work.prepare(
-        namedOnly ? QStringLiteral("SELECT [行],[往療ID],[前患家名],[住所],[距離],[特別地域FLG] FROM [W_往療] "
-                                   "WHERE [前患家名]<>'' ORDER BY [行]")
-                  : QStringLiteral("SELECT [行],[往療ID],[前患家名],[住所],[距離],[特別地域FLG] FROM [W_往療] ORDER BY [行]"));
+    Statement st = work.prepare(QStringLiteral("SELECT [行],[往療ID],[前患家名],[住所],[距離],[特別地域FLG] FROM [W_往療] ")
+                                + (namedOnly ? QStringLiteral("WHERE [前患家名]<>'' ") : QString())
+                                + QStringLiteral("ORDER BY [行]"));
     QList<VisitWorkRow> rows;
     while (st.step())
         rows << VisitWorkRow{int(st.integer(0)), st.text(1), st.text(2), st.text(3), st.real(4), int(st.integer(5))};

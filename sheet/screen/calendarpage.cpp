@@ -7,6 +7,7 @@
 #include "sheet/pages/formcolours.h"
 #include "sheet/pages/sickfrm.h"
 #include "sheet/save/dayrows.h"
+#include "sheet/save/sheetsave.h"
 #include "sheet/screen/meinfrm.h"
 #include "sheet/screen/pagecommands.h"
 #include "sheet/screen/pagefill.h"
@@ -58,28 +59,13 @@ std::optional<QDate> firstVisitDate(SickFrm *sick)
     return ParseEraDate(text, false);
 }
 
-} // namespace
-
-// ---------------------------------------------------------------- reads
-
+// The era names of the tally month: M_年号 rows with 集計FLG<>0, by 集計FLG.
 QStringList readTallyEras(Database &month)
 {
-    Statement st = month.prepare(QStringLiteral("SELECT [年号名] FROM [M_年号] WHERE [集計FLG]<>0 ORDER BY [集計FLG]"));
-    QStringList names;
-    while (st.step())
-        names << st.text(0);
-    return names;
+    return month.firstColumnTexts(QStringLiteral("SELECT [年号名] FROM [M_年号] WHERE [集計FLG]<>0 ORDER BY [集計FLG]"));
 }
 
-QList<NamedPlace> readNamedPlaces(Database &work)
-{
-    Statement st = work.prepare(
-        QStringLiteral("SELECT [行],[前患家名],[住所],[距離] FROM [W_往療] WHERE [前患家名]<>'' ORDER BY [行]"));
-    QList<NamedPlace> places;
-    while (st.step())
-        places.append({int(st.integer(0)), st.text(1), st.text(2), st.real(3)});
-    return places;
-}
+} // namespace
 
 // ---------------------------------------------------------------- host
 
@@ -232,7 +218,7 @@ void prepareCalendarPage(MeinFrm &window)
         HomeVisitPlaces[0].住所 = CurrentInstitution.所在地;
         HomeVisitPlaces[0].距離 = leadingNumber(window.control<QLineEdit>(QStringLiteral("距離_施術所"))->text());
         QList<std::pair<int, QString>> names;
-        for (const NamedPlace &p : readNamedPlaces(window.workDb())) {
+        for (const VisitWorkRow &p : readVisitWorkRows(window.workDb())) {
             if (p.行 < 0 || p.行 >= HomeVisitPlaceCount)
                 continue;
             HomeVisitPlace &entry = HomeVisitPlaces[size_t(p.行)];
@@ -289,7 +275,7 @@ void loadCalendarStage(MeinFrm &window, const QString &patientId)
     const int days = t->dayCount();
 
     QList<std::pair<int, QString>> names;
-    for (const NamedPlace &p : readNamedPlaces(window.workDb()))
+    for (const VisitWorkRow &p : readVisitWorkRows(window.workDb()))
         names.append({p.行, p.前患家名});
     t->fillPlaceLists(flagLabel(window, QStringLiteral("前患家名_施術所"))->text(), names);
 

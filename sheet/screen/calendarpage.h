@@ -1,14 +1,8 @@
 #pragma once
 
-#include "platform/database.h"
 #include "sheet/pages/techniquefrm.h"
 
-#include <QList>
 #include <QString>
-#include <QStringList>
-
-#include <array>
-#include <optional>
 
 // The calendar page's ties to the main window: what it is built with, its
 // preparation before it is shown, the load stage that fills it from a stored
@@ -16,19 +10,6 @@
 namespace kb::sheet {
 
 class MeinFrm;
-
-// The era names of the tally month: M_年号 rows with 集計FLG<>0, by 集計FLG.
-QStringList readTallyEras(Database &month);
-
-// The named places of W_往療 in 行 order.
-struct NamedPlace
-{
-    int 行 = 0;
-    QString 前患家名;
-    QString 住所;
-    double 距離 = 0.0;
-};
-QList<NamedPlace> readNamedPlaces(Database &work);
 
 // What the main window's calendar page is built with.
 TechniqueHost techniqueHost(MeinFrm &window);

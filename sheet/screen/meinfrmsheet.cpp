@@ -321,22 +321,11 @@ void MeinFrm::pageCommand(int which)
         return;
     if (!writeBackVisitRows())
         return;
-    switch (which) {
-    case 0:
-        PrepareTechniqueForm(*this);
-        m_pages->show(SheetWindow::Technique);
-        return;
-    case 1: {
-        PrepareSickForm(*this);
-        m_pages->show(SheetWindow::Sick);
+    const SheetWindow page = which == 0 ? SheetWindow::Technique : which == 1 ? SheetWindow::Sick : SheetWindow::Insurance;
+    PreparePage(*this, page);
+    m_pages->show(page);
+    if (page == SheetWindow::Sick)
         m_pages->sick()->focusEntry();
-        return;
-    }
-    default:
-        PrepareInsuranceForm(*this);
-        m_pages->show(SheetWindow::Insurance);
-        return;
-    }
 }
 
 void MeinFrm::printCommand()

@@ -11,23 +11,13 @@ namespace kb::sheet {
 void runPageCommand(MeinFrm &w, SheetPage *from, int target)
 {
     PageOwner &pages = w.pages();
-    switch (target) {
-    case PageTechnique:
-        PrepareTechniqueForm(w);
-        pages.switchTo(from, SheetWindow::Technique);
+    if (target >= PageTechnique && target < PagePrint) {
+        const auto to = SheetWindow(target);
+        PreparePage(w, to);
+        pages.switchTo(from, to);
+        if (to == SheetWindow::Sick)
+            pages.sick()->focusEntry();
         return;
-    case PageSick: {
-        PrepareSickForm(w);
-        pages.switchTo(from, SheetWindow::Sick);
-        pages.sick()->focusEntry();
-        return;
-    }
-    case PageInsurance:
-        PrepareInsuranceForm(w);
-        pages.switchTo(from, SheetWindow::Insurance);
-        return;
-    default:
-        break;
     }
     // A page with a status bar shows the save's progress there; the illness
     // page has none and hands the main window.
@@ -45,6 +35,5 @@ void runPageCommand(MeinFrm &w, SheetPage *from, int target)
         return;
     }
 }
-
 
 } // namespace kb::sheet

@@ -25,6 +25,9 @@ class PrintFrm;
 struct PrintHost;
 
 enum class SheetWindow { Technique, Sick, Insurance, Print };
+// A page button's target (PageTarget) is the number of its sheet window.
+static_assert(int(SheetWindow::Technique) == PageTechnique && int(SheetWindow::Sick) == PageSick
+              && int(SheetWindow::Insurance) == PageInsurance && int(SheetWindow::Print) == PagePrint);
 
 // Owns the pages of the sheet on screen and the print window. A page is
 // created hidden the first time it is asked for (its month label copied from

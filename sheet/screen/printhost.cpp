@@ -61,23 +61,13 @@ void wirePrintWindow(MeinFrm &window)
         host.options = &PrintOptions;
         host.leave = [w](int target) {
             PageOwner &p = w->pages();
-            switch (target) {
-            case 0:
-                PrepareTechniqueForm(*w);
-                p.show(SheetWindow::Technique);
-                break;
-            case 1:
-                PrepareSickForm(*w);
-                p.show(SheetWindow::Sick);
-                break;
-            case 2:
-                PrepareInsuranceForm(*w);
-                p.show(SheetWindow::Insurance);
-                break;
-            default:
+            if (target < PageTechnique || target >= PagePrint) {
                 p.returnFromPrint(true);
                 return;
             }
+            const auto to = SheetWindow(target);
+            PreparePage(*w, to);
+            p.show(to);
             p.unload(SheetWindow::Print);
         };
         host.hide = [w] { w->pages().returnFromPrint(false); };

@@ -273,16 +273,6 @@ SheetWindow pageOf(CheckWindow w)
     return SheetWindow::Insurance;
 }
 
-void prepare(MeinFrm &window, CheckWindow w)
-{
-    switch (w) {
-    case CheckWindow::Technique: PrepareTechniqueForm(window); return;
-    case CheckWindow::Sick: PrepareSickForm(window); return;
-    case CheckWindow::Insurance: PrepareInsuranceForm(window); return;
-    case CheckWindow::Main: return;
-    }
-}
-
 // Shows the window of the field and hides the other three sheet windows; a
 // page never opened is created for it, as every use of a page does.
 void showOnly(MeinFrm &window, CheckWindow w)
@@ -318,8 +308,8 @@ int fail(MeinFrm &window, const CheckFailure &f, bool prepared = false)
 {
     if (f.box)
         MessageService::show(f.box->text, f.box->title, MsgIcon::Critical, MsgButtons::Ok, 1, activeSheetWindow(window));
-    if (!prepared)
-        prepare(window, f.window);
+    if (!prepared && f.window != CheckWindow::Main)
+        PreparePage(window, pageOf(f.window));
     showOnly(window, f.window);
     // A field the page keeps hidden or disabled cannot take the focus: none gets it.
     QWidget *field = fieldOf(window, f);

@@ -6,6 +6,7 @@
 #include "sheet/screen/calendarpage.h"
 #include "sheet/screen/meinfrm.h"
 #include "sheet/screen/pagefill.h"
+#include "sheet/screen/pageowner.h"
 #include "sheet/screen/savesheet.h"
 
 #include <QPointer>
@@ -97,6 +98,12 @@ PrintChoice askSaveBeforePrint(MeinFrm &window, QWidget *asker, SheetPage *calle
 void PrepareTechniqueForm(MeinFrm &window) { runPrepare(0, window); }
 void PrepareSickForm(MeinFrm &window) { runPrepare(1, window); }
 void PrepareInsuranceForm(MeinFrm &window) { runPrepare(2, window); }
+void PreparePage(MeinFrm &window, SheetWindow which)
+{
+    // The three pages are numbered as their preparations.
+    if (which != SheetWindow::Print)
+        runPrepare(size_t(which), window);
+}
 void setPrepareTechniqueForm(PrepareFunction function) { prepareFunctions()[0] = std::move(function); }
 void setPrepareSickForm(PrepareFunction function) { prepareFunctions()[1] = std::move(function); }
 void setPrepareInsuranceForm(PrepareFunction function) { prepareFunctions()[2] = std::move(function); }

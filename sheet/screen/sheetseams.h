@@ -13,6 +13,7 @@ namespace kb::sheet {
 
 class MeinFrm;
 class SheetPage;
+enum class SheetWindow;
 
 // Checks and stores the sheet on screen: 0 when it was saved, -1 when not
 // (the save has then shown its own message). A result of 0 also clears the
@@ -45,6 +46,8 @@ void PrepareInsuranceForm(MeinFrm &window);
 void setPrepareTechniqueForm(PrepareFunction function);
 void setPrepareSickForm(PrepareFunction function);
 void setPrepareInsuranceForm(PrepareFunction function);
+// The preparation of one of the three pages (none for the print window).
+void PreparePage(MeinFrm &window, SheetWindow which);
 
 // The four page stages of a sheet load, run in this order after the home-visit
 // stage for the patient whose ID the window shows. Defaults: the calendar
