@@ -37,5 +37,4 @@ for dir in "$root"/*/templates; do
   cp -R "$dir"/. "$out/System/Reports/"
 done
 shopt -u nullglob
-mkdir -p "$out/System/Reports/データ"
 echo "Update folder: $out (start $out/ケルボラ改版)"

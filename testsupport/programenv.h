@@ -4,6 +4,7 @@
 #include "platform/messageservice.h"
 
 #include <QApplication>
+#include <QStringList>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -34,6 +35,22 @@ public:
     }
     ScriptedProgram(const ScriptedProgram &) = delete;
     ScriptedProgram &operator=(const ScriptedProgram &) = delete;
+
+    // The texts and the titles of the boxes shown so far, in order.
+    QStringList messageTexts() const
+    {
+        QStringList texts;
+        for (const MessageRequest &r : MessageService::shown())
+            texts.append(r.text);
+        return texts;
+    }
+    QStringList messageTitles() const
+    {
+        QStringList titles;
+        for (const MessageRequest &r : MessageService::shown())
+            titles.append(r.title);
+        return titles;
+    }
 
     int fatalExits = 0;
 };

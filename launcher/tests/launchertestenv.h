@@ -4,6 +4,7 @@
 #include "launcher/launcherstate.h"
 #include "platform/messageservice.h"
 #include "platform/processes.h"
+#include "testsupport/programenv.h"
 #include "testsupport/testsupport.h"
 
 #include <QDir>
@@ -17,14 +18,11 @@ namespace kb::test {
 
 // A fresh installation with the message boxes scripted, the program's end
 // observed instead of done, and the start requests recorded.
-class LauncherEnv
+class LauncherEnv : public ScriptedProgram
 {
 public:
     explicit LauncherEnv(const QDate &month = QDate(2025, 3, 1), TestInstall::Content content = TestInstall::Empty)
     {
-        MessageService::reset();
-        MessageService::setScripted(true);
-        setFatalExitHandler([this] { ++fatalExits; });
         ProcessRecorder::setRecording(true);
         ProcessRecorder::clear();
         install = std::make_unique<TestInstall>(month, content);
@@ -32,10 +30,8 @@ public:
     }
     ~LauncherEnv()
     {
-        setFatalExitHandler({});
         ProcessRecorder::setRecording(false);
         ProcessRecorder::clear();
-        MessageService::reset();
     }
 
     // Rewrites 環境設定.INI with exactly these lines.
@@ -68,16 +64,7 @@ public:
         return s;
     }
 
-    QStringList messageTexts() const
-    {
-        QStringList texts;
-        for (const MessageRequest &r : MessageService::shown())
-            texts.append(r.text);
-        return texts;
-    }
-
     std::unique_ptr<TestInstall> install;
-    int fatalExits = 0;
 };
 
 } // namespace kb::test

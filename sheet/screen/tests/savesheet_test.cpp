@@ -21,12 +21,6 @@
 namespace kb::sheet {
 namespace {
 
-const QStringList SheetTables = {
-    QStringLiteral("E_受療者票"),         QStringLiteral("E_往療"),
-    QStringLiteral("E_受療者票（傷病等）"), QStringLiteral("E_受療者票（施術）"),
-    QStringLiteral("E_受療者票（保険証）"), QStringLiteral("E_受療者票（人体図）"),
-    QStringLiteral("E_受療者票（往療順）"),
-};
 const QStringList Masters = {QStringLiteral("M_保険者番号"), QStringLiteral("M_保険者番号（後期高齢者）"),
                              QStringLiteral("M_福祉番号"), QStringLiteral("M_主治者")};
 
@@ -54,7 +48,7 @@ QStringList dump(Database &db, const QStringList &tables, const QString &id = QS
     return rows;
 }
 
-QStringList dumpAll(Database &db) { return dump(db, SheetTables + Masters); }
+QStringList dumpAll(Database &db) { return dump(db, sheetTables() + Masters); }
 
 template<typename T> T *on(QWidget *page, const QString &name)
 {
@@ -352,7 +346,7 @@ TEST_F(SaveSheetTest, TakenIdMovesOnToTheNextFreeOne)
 {
     newSheet();
     env.insertSheet(id, {{QStringLiteral("患者名"), QStringLiteral("先客")}});
-    const QStringList other = dump(env.month, SheetTables, id);
+    const QStringList other = dump(env.month, sheetTables(), id);
     f12();
     EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("患者ＩＤ 不正"));
     const QString next = QStringLiteral("%1").arg(id.toInt() + 1, 4, 10, QLatin1Char('0'));
@@ -364,7 +358,7 @@ TEST_F(SaveSheetTest, TakenIdMovesOnToTheNextFreeOne)
     f12();
     EXPECT_EQ(MessageService::shown().size(), 1);
     EXPECT_EQ(stored(next), 1);
-    EXPECT_EQ(dump(env.month, SheetTables, id), other);
+    EXPECT_EQ(dump(env.month, sheetTables(), id), other);
 }
 
 // The cells of a patient's rows as "table.column=value", without the save
@@ -373,7 +367,7 @@ TEST_F(SaveSheetTest, TakenIdMovesOnToTheNextFreeOne)
 QStringList cells(Database &db, const QString &patient)
 {
     QStringList out;
-    for (const QString &table : SheetTables) {
+    for (const QString &table : sheetTables()) {
         Statement st = db.prepare(QStringLiteral("SELECT * FROM [%1] WHERE [患者ID]=? ORDER BY 2").arg(table));
         st.bind(1, patient);
         int row = 0;

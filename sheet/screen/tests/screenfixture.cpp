@@ -9,9 +9,6 @@ namespace kb::test {
 
 ScreenEnv::ScreenEnv(const QDate &m, TestInstall::Content content)
 {
-    MessageService::reset();
-    MessageService::setScripted(true);
-    setFatalExitHandler([this] { ++fatalExits; });
     sheet::setSaveSheet({});
     install = std::make_unique<TestInstall>(m, content);
     month = install->openMonth();
@@ -22,8 +19,6 @@ ScreenEnv::~ScreenEnv()
     m_window.reset();
     registry.reset();
     sheet::setSaveSheet({});
-    setFatalExitHandler({});
-    MessageService::reset();
 }
 
 bool ScreenEnv::start()
@@ -116,22 +111,6 @@ QList<std::pair<int, QString>> ScreenEnv::workRows()
     while (st.step())
         rows.append({int(st.integer(0)), st.text(1)});
     return rows;
-}
-
-QStringList ScreenEnv::messageTexts() const
-{
-    QStringList texts;
-    for (const MessageRequest &r : MessageService::shown())
-        texts.append(r.text);
-    return texts;
-}
-
-QStringList ScreenEnv::messageTitles() const
-{
-    QStringList titles;
-    for (const MessageRequest &r : MessageService::shown())
-        titles.append(r.title);
-    return titles;
 }
 
 } // namespace kb::test

@@ -4,6 +4,7 @@
 #include "platform/messageservice.h"
 #include "platform/windowregistry.h"
 #include "sheet/screen/meinfrm.h"
+#include "testsupport/programenv.h"
 #include "testsupport/testsupport.h"
 
 #include <QComboBox>
@@ -19,7 +20,7 @@ namespace kb::test {
 
 // A demo installation (month 2024/10, institution 1 with 32 sheets "0001"-"0032")
 // with the boxes scripted and the program's end observed instead of done.
-class ScreenEnv
+class ScreenEnv : public ScriptedProgram
 {
 public:
     explicit ScreenEnv(const QDate &month = QDate(2024, 10, 1), TestInstall::Content content = TestInstall::Demo);
@@ -56,12 +57,8 @@ public:
     // W_往療 as (行, 前患家名) in 行 order.
     QList<std::pair<int, QString>> workRows();
 
-    QStringList messageTexts() const;
-    QStringList messageTitles() const;
-
     std::unique_ptr<TestInstall> install;
     Database month;
-    int fatalExits = 0;
     std::unique_ptr<WindowRegistry> registry;
 
 private:
