@@ -12,8 +12,6 @@
 #include "testsupport/testsupport.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QDirIterator>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -38,14 +36,8 @@ struct PrintScreen
     PrintScreen()
     {
         benchApplication();
-        const QString source = QStringLiteral(KERBORA_SOURCE_DIR "/printdata/templates");
-        QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString file = it.next();
-            const QString target = install.reportsFolder() + QLatin1Char('/') + QDir(source).relativeFilePath(file);
-            QDir().mkpath(QFileInfo(target).path());
-            QFile::copy(file, target);
-        }
+        kb::test::installReportTemplates(QStringLiteral(KERBORA_SOURCE_DIR), install.reportsFolder(),
+                                         {QStringLiteral("printdata")});
         kb::setFatalExitHandler([] {
             fprintf(stderr, "start-up failed: %s\n", qPrintable(kb::MessageService::lastShown().text));
             std::abort();

@@ -257,6 +257,23 @@ bool ReportRecorder::isRecording()
     return recorder().on;
 }
 
+QVariant ReportCallRecord::formula(const QString &name) const
+{
+    for (const auto &[key, value] : formulas) {
+        if (key == name)
+            return value;
+    }
+    return QVariant();
+}
+
+QStringList ReportCallRecord::formulaNames() const
+{
+    QStringList names;
+    for (const auto &f : formulas)
+        names << f.first;
+    return names;
+}
+
 QList<ReportCallRecord> ReportRecorder::calls()
 {
     return recorder().calls;

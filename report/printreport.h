@@ -84,6 +84,11 @@ struct ReportCallRecord
     QString pdfPath;   // the file written in place of the window or printer
     int pageCount = 0;
     QString failure;   // the message shown when the call failed
+
+    // The value given for the formula field `name`; invalid when none was given.
+    QVariant formula(const QString &name) const;
+    // The names of the formula fields given, in the caller's order.
+    QStringList formulaNames() const;
 };
 
 // Recording mode: while on, every call of PrintReportTemplate is recorded and

@@ -32,9 +32,6 @@ find "$build/bin" -maxdepth 1 -type f -perm -u+x ! -name 'ケルボラ改版' ! 
   -exec cp -p {} "$out/System/Exe/" \;
 cp "$scratch/install/Exe/ZWork.mdb" "$scratch/install/Exe/バージョン.ini" "$out/System/Exe/"
 
-shopt -s nullglob
-for dir in "$root"/*/templates; do
-  cp -R "$dir"/. "$out/System/Reports/"
-done
-shopt -u nullglob
+source "$root/scripts/templates.sh"
+copy_report_templates "$root" "$out/System/Reports"
 echo "Update folder: $out (start $out/ケルボラ改版)"

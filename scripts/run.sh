@@ -14,15 +14,11 @@ bash "$root/scripts/deps.sh"
 # Only what it runs: the programs and the set-up tool, not the tests.
 bash "$root/scripts/build.sh" kb_programs
 
-# The report templates live beside the programs that print them
-# (report/templates, launcher/templates, ...); the set-up tool takes one folder.
+# The report templates, gathered into one folder for the set-up tool.
+source "$root/scripts/templates.sh"
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
-shopt -s nullglob
-for dir in "$root"/*/templates; do
-  cp -R "$dir"/. "$stage"/
-done
-shopt -u nullglob
+copy_report_templates "$root" "$stage"
 
 if [ ! -f "$install/Exe/環境設定.INI" ]; then
   echo "Creating the demo installation in $install"

@@ -110,8 +110,9 @@ QStringList column(kb::Database &db, const QString &sql)
     return out;
 }
 
-void installReportTemplates(const QString &sourceRoot, const QString &reportsFolder, const QStringList &folders)
+bool installReportTemplates(const QString &sourceRoot, const QString &reportsFolder, const QStringList &folders)
 {
+    bool copied = true;
     const QDir root(sourceRoot), reports(reportsFolder);
     const QStringList from = folders.isEmpty() ? root.entryList(QDir::Dirs | QDir::NoDotAndDotDot) : folders;
     for (const QString &folder : from) {
@@ -121,9 +122,10 @@ void installReportTemplates(const QString &sourceRoot, const QString &reportsFol
             const QString path = it.next();
             const QString target = reports.filePath(templates.relativeFilePath(path));
             QDir().mkpath(QFileInfo(target).path());
-            QFile::copy(path, target);
+            copied = QFile::copy(path, target) && copied;
         }
     }
+    return copied;
 }
 
 } // namespace kb::test

@@ -77,8 +77,9 @@ QStringList column(kb::Database &db, const QString &sql);
 
 // Copies the report templates (*.rpt) of the source tree into reportsFolder,
 // as the run command lays them out: those of every <folder>/templates/, or of
-// the named folders only, keeping their subfolders (Reports/データ).
-void installReportTemplates(const QString &sourceRoot, const QString &reportsFolder,
+// the named folders only, keeping their subfolders (Reports/データ). False
+// when a template could not be copied.
+bool installReportTemplates(const QString &sourceRoot, const QString &reportsFolder,
                             const QStringList &folders = {});
 
 } // namespace kb::test

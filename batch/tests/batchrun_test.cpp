@@ -37,7 +37,7 @@ protected:
     }
     static QString welfarePair(const ReportCallRecord &r)
     {
-        return QStringLiteral("%1/%2").arg(formula(r, "まる福種別S").toInt()).arg(formula(r, "まる福種別E").toInt());
+        return QStringLiteral("%1/%2").arg(r.formula("まる福種別S").toInt()).arg(r.formula("まる福種別E").toInt());
     }
 };
 
@@ -136,14 +136,14 @@ TEST_F(BatchRunTest, AllSeventeenGroupsPreviewFromTheStatementDownToTheRecordFro
             EXPECT_EQ(r.marginSection, QString::fromUtf8(margins[k])) << n;
             EXPECT_EQ(r.topMargin.has_value(), margins[k][0] != 0) << n;
             EXPECT_EQ(r.paper, ReportPaper::Template) << n;
-            EXPECT_EQ(formula(r, "保険制度").toString(), QString::fromUtf8(systems[k])) << n;
+            EXPECT_EQ(r.formula("保険制度").toString(), QString::fromUtf8(systems[k])) << n;
             EXPECT_EQ(welfarePair(r), n == 4 ? QStringLiteral("1/1") : n <= 3 ? QStringLiteral("2/5") : QStringLiteral("0/0"))
                 << n;
-            EXPECT_EQ(formula(r, "月度").toString(), QString::fromUtf8(c.label)) << n;
-            EXPECT_EQ(formula(r, "状態月度").toString(), QStringLiteral("（") + QString::fromUtf8(c.label) + QStringLiteral("）"))
+            EXPECT_EQ(r.formula("月度").toString(), QString::fromUtf8(c.label)) << n;
+            EXPECT_EQ(r.formula("状態月度").toString(), QStringLiteral("（") + QString::fromUtf8(c.label) + QStringLiteral("）"))
                 << n;
-            EXPECT_EQ(formula(r, "月数").toDouble(), double(c.month.month())) << n;
-            EXPECT_EQ(formula(r, "施術者登録番号").toString(), QString()) << n;
+            EXPECT_EQ(r.formula("月数").toDouble(), double(c.month.month())) << n;
+            EXPECT_EQ(r.formula("施術者登録番号").toString(), QString()) << n;
             EXPECT_EQ(r.formulas.size(), 19) << n;
             EXPECT_TRUE(r.failure.isEmpty()) << n << r.failure.toStdString();
         }
@@ -179,7 +179,7 @@ TEST_F(BatchRunTest, AClaimKindWithoutItsRowKeepsItsOwnFamily)
     EXPECT_EQ(fileOf(calls[0]), QStringLiteral("データ/dR_レセプト.rpt"));
     EXPECT_EQ(calls[1].title, QStringLiteral("退職者"));
     EXPECT_EQ(fileOf(calls[1]), QStringLiteral("R_レセプト.rpt"));
-    EXPECT_EQ(formula(calls[1], "保険制度").toString(), QStringLiteral("退職者"));
+    EXPECT_EQ(calls[1].formula("保険制度").toString(), QStringLiteral("退職者"));
 }
 
 TEST_F(BatchRunTest, AMissingTemplateOrAFailingBuilderEndsTheRunAndTheWindowStaysUsable)
@@ -301,7 +301,7 @@ TEST_F(BatchRunTest, DirectPrintAsksForPaperBeforeEachGroup)
     }
     EXPECT_EQ(calls[0].paper, ReportPaper::Template);
     EXPECT_EQ(calls[2].paper, ReportPaper::A4Landscape);
-    EXPECT_EQ(formula(calls[1], "保険制度").toString(), QStringLiteral("国民健保"));
+    EXPECT_EQ(calls[1].formula("保険制度").toString(), QStringLiteral("国民健保"));
 }
 
 TEST(BatchGroupTable, FullWidthDigits)

@@ -91,15 +91,15 @@ TEST_F(IndividualPrintTest, TheTenButtonsAsOneTable)
             EXPECT_EQ(r.zoom, d.zoom);
             EXPECT_EQ(r.window, QRect(10, 10, 1000, 730));
             EXPECT_EQ(r.printButtonEvent, d.event);
-            EXPECT_EQ(formulaNames(r), d.formulas);
+            EXPECT_EQ(r.formulaNames(), d.formulas);
             EXPECT_TRUE(r.failure.isEmpty()) << r.failure.toStdString();
         }
         const ReportCallRecord state = printDocument(w, D::ConditionStatement, patient0002());
-        EXPECT_EQ(formula(state, "状態月度").toString(), QString::fromUtf8(c.state));
+        EXPECT_EQ(state.formula("状態月度").toString(), QString::fromUtf8(c.state));
         const ReportCallRecord wf = printDocument(w, D::Welfare, patient0002());
-        EXPECT_EQ(formula(wf, "まる福種別S"), QVariant(3.0));
-        EXPECT_EQ(formula(wf, "まる福種別E"), QVariant(3.0));
-        EXPECT_EQ(formula(printDocument(w, D::Claim, patient0002()), "保険制度").toString(), QStringLiteral("国民健保"));
+        EXPECT_EQ(wf.formula("まる福種別S"), QVariant(3.0));
+        EXPECT_EQ(wf.formula("まる福種別E"), QVariant(3.0));
+        EXPECT_EQ(printDocument(w, D::Claim, patient0002()).formula("保険制度").toString(), QStringLiteral("国民健保"));
         EXPECT_TRUE(MessageService::shown().isEmpty());
     }
 }
@@ -114,7 +114,7 @@ TEST_F(IndividualPrintTest, StylesAreReadAtEveryPrint)
     EXPECT_EQ(fileOf(printDocument(w, D::Welfare, patient0002())), QStringLiteral("データ/dR_まる福（旧様式）.rpt"));
     const ReportCallRecord receipt = printDocument(w, D::Receipt, patient0002());
     EXPECT_EQ(receipt.paper, ReportPaper::A4Portrait);
-    EXPECT_EQ(formula(receipt, "印刷用紙").toInt(), 1);
+    EXPECT_EQ(receipt.formula("印刷用紙").toInt(), 1);
     EXPECT_EQ(printDocument(w, D::Copayment, patient0002()).paper, ReportPaper::A4Landscape);
 
     // A kind without its M_保険種別 row, and one whose family names no switch
@@ -126,7 +126,7 @@ TEST_F(IndividualPrintTest, StylesAreReadAtEveryPrint)
         in.w_保険種別CD = QString::fromLatin1(kind);
         const ReportCallRecord r = printDocument(w, D::Claim, in);
         EXPECT_EQ(fileOf(r), QStringLiteral("R_レセプト（旧様式）.rpt")) << kind;
-        EXPECT_EQ(formula(r, "保険制度").toString(), QString()) << kind;
+        EXPECT_EQ(r.formula("保険制度").toString(), QString()) << kind;
     }
     EXPECT_TRUE(MessageService::shown().isEmpty());
 }

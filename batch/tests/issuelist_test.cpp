@@ -79,7 +79,7 @@ TEST_F(IssueListTest, MarksTheTreatedAndThoseTreatedOnlyLastMonth)
     EXPECT_EQ(r.title, QStringLiteral("発行一覧表"));
     EXPECT_EQ(r.zoom, 1);
     EXPECT_TRUE(r.marginSection.isEmpty());
-    EXPECT_EQ(formula(r, "月度").toString(), QStringLiteral("令和 6年 10月分"));
+    EXPECT_EQ(r.formula("月度").toString(), QStringLiteral("令和 6年 10月分"));
     EXPECT_TRUE(r.failure.isEmpty()) << r.failure.toStdString();
     EXPECT_EQ(r.formulasSet, QStringList({"月度", "施術者名"}));
 

@@ -101,23 +101,6 @@ bool PrintingTest::marked(const char *table)
         > 0;
 }
 
-QVariant PrintingTest::formula(const ReportCallRecord &r, const char *name)
-{
-    for (const auto &f : r.formulas) {
-        if (f.first == QString::fromUtf8(name))
-            return f.second;
-    }
-    return QVariant();
-}
-
-QStringList PrintingTest::formulaNames(const ReportCallRecord &r)
-{
-    QStringList names;
-    for (const auto &f : r.formulas)
-        names << f.first;
-    return names;
-}
-
 QString PrintingTest::fileOf(const ReportCallRecord &r)
 {
     return r.templatePath.mid(appPaths().ReportsFolder.size());

@@ -44,8 +44,6 @@ protected:
     void mark(const char *table);
     bool marked(const char *table);
 
-    static QVariant formula(const ReportCallRecord &r, const char *name);
-    static QStringList formulaNames(const ReportCallRecord &r);
     // The template path below the Reports folder.
     static QString fileOf(const ReportCallRecord &r);
 

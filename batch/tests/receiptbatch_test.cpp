@@ -58,8 +58,8 @@ TEST_F(ReceiptBatchTest, PreviewLeavesOutTheZeroReceiptsWhileTheBoxIsTicked)
     EXPECT_EQ(r.marginSection, QStringLiteral("領収書"));
     EXPECT_TRUE(r.bottomMargin.has_value());
     EXPECT_EQ(r.paper, ReportPaper::Template);
-    EXPECT_EQ(formulaNames(r), QStringList({"会社名1", "会社名2", "印刷用紙", "端数処理"}));
-    EXPECT_EQ(formula(r, "印刷用紙").toInt(), 0);
+    EXPECT_EQ(r.formulaNames(), QStringList({"会社名1", "会社名2", "印刷用紙", "端数処理"}));
+    EXPECT_EQ(r.formula("印刷用紙").toInt(), 0);
     const QStringList kept = receiptIds();
     EXPECT_EQ(kept, QStringList({"0001", "0004", "0005", "0006", "0007", "0009"}));
     EXPECT_EQ(rows("R_レセプト"), 9);
@@ -75,7 +75,7 @@ TEST_F(ReceiptBatchTest, PreviewLeavesOutTheZeroReceiptsWhileTheBoxIsTicked)
                   ->toInt(),
               0);
     EXPECT_EQ(ReportRecorder::lastCall().paper, ReportPaper::A4Portrait);
-    EXPECT_EQ(formula(ReportRecorder::lastCall(), "印刷用紙").toInt(), 1);
+    EXPECT_EQ(ReportRecorder::lastCall().formula("印刷用紙").toInt(), 1);
 }
 
 TEST_F(ReceiptBatchTest, EveryReceiptDroppedGivesTheMessageAndNoJob)

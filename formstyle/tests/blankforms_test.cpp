@@ -27,15 +27,6 @@ int formIndex(const char *box)
     throw std::runtime_error(box);
 }
 
-QVariant formula(const ReportCallRecord &call, const char *name)
-{
-    for (const auto &[key, value] : call.formulas) {
-        if (key == QString::fromUtf8(name))
-            return value;
-    }
-    return QVariant();
-}
-
 class BlankFormsTest : public ::testing::Test, public test::ScriptedProgram
 {
 protected:
@@ -218,7 +209,7 @@ TEST_F(BlankFormsTest, PrintAsksInOrderAndPrintsTheCopies)
     }
     EXPECT_EQ(calls[0].paper, ReportPaper::Template);
     EXPECT_EQ(calls[1].paper, ReportPaper::A4Portrait);
-    EXPECT_EQ(formula(calls[1], "印刷用紙"), QVariant::fromValue(qint16(1)));
+    EXPECT_EQ(calls[1].formula("印刷用紙"), QVariant::fromValue(qint16(1)));
     EXPECT_EQ(calls[1].marginSection, QStringLiteral("領収書"));
     EXPECT_EQ(runner().state().receiptPaper, 0); // set back after the receipt
     EXPECT_TRUE(progress.last().isEmpty());
@@ -262,8 +253,8 @@ TEST_F(BlankFormsTest, PreviewRunsBackwardsOncePerForm)
     EXPECT_EQ(calls[5].title, QStringLiteral("施術録(表面)"));
     EXPECT_TRUE(calls[5].topMargin.has_value());
     // まる福（後高） then まる障 (backwards): welfare kinds 1 and 9.
-    EXPECT_EQ(formula(calls[3], "まる福種別S"), QVariant::fromValue(qint16(1)));
-    EXPECT_EQ(formula(calls[4], "まる福種別E"), QVariant::fromValue(qint16(9)));
+    EXPECT_EQ(calls[3].formula("まる福種別S"), QVariant::fromValue(qint16(1)));
+    EXPECT_EQ(calls[4].formula("まる福種別E"), QVariant::fromValue(qint16(9)));
     EXPECT_EQ(runner().state().welfareKind, 9);
 }
 
@@ -277,10 +268,10 @@ TEST_F(BlankFormsTest, ClaimFormsReadTheInsuranceSystemAndTheConsentFormFollowsT
                                               QStringLiteral("R_レセプト（旧様式）.rpt"), QStringLiteral("R_一部負担金明細書（１日）.rpt"),
                                               QStringLiteral("R_レセプト.rpt")}));
     const QList<ReportCallRecord> calls = ReportRecorder::calls();
-    EXPECT_EQ(formula(calls[0], "同意施術別"), QVariant::fromValue(qint16(1)));
+    EXPECT_EQ(calls[0].formula("同意施術別"), QVariant::fromValue(qint16(1)));
     EXPECT_TRUE(calls[0].formulasSet.contains(QStringLiteral("同意施術所名")));
-    EXPECT_EQ(formula(calls[2], "保険制度"), QStringLiteral("老人保健"));
-    EXPECT_EQ(formula(calls[3], "印刷形式"), QVariant::fromValue(qint16(1)));
+    EXPECT_EQ(calls[2].formula("保険制度"), QStringLiteral("老人保健"));
+    EXPECT_EQ(calls[3].formula("印刷形式"), QVariant::fromValue(qint16(1)));
     EXPECT_EQ(calls[3].title, QStringLiteral("一部負担金明細書"));
     for (const ReportCallRecord &call : calls)
         EXPECT_TRUE(call.failure.isEmpty()) << qPrintable(call.failure);
@@ -372,7 +363,7 @@ TEST_F(BlankFormsTest, TallyFormsPreviewWithTheirSections)
     }
     EXPECT_EQ(titles, (QStringList{QStringLiteral("総括票（Ⅱ）"), QString(), QStringLiteral("国保連合・総集計表"),
                                    QStringLiteral("国保・申請集計表"), QStringLiteral("後高・申請集計表"), QStringLiteral("総括表")}));
-    EXPECT_EQ(formula(calls[5], "集計月度"), QStringLiteral("令和 　  年   　月分"));
+    EXPECT_EQ(calls[5].formula("集計月度"), QStringLiteral("令和 　  年   　月分"));
 }
 
 } // namespace

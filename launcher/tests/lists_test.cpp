@@ -6,8 +6,6 @@
 #include "report/printreport.h"
 #include "report/reporttemplate.h"
 
-#include <QDir>
-#include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -61,19 +59,16 @@ QStringList rowsOf(Database &work, const QString &table, const QString &order)
     return rows;
 }
 
-// The list templates in the source tree (CTest names it; a direct run falls
-// back to the tree the test was built from).
-QString listTemplatesFolder()
+// The source tree (CTest names it; a direct run falls back to the tree the
+// test was built from).
+QString sourceRoot()
 {
-    return qEnvironmentVariable("KERBORA_TEST_SOURCE_DIR", QStringLiteral(KERBORA_SOURCE_DIR))
-           + QStringLiteral("/launcher/templates");
+    return qEnvironmentVariable("KERBORA_TEST_SOURCE_DIR", QStringLiteral(KERBORA_SOURCE_DIR));
 }
 
 void copyListTemplates(const LauncherEnv &env)
 {
-    const QString source = listTemplatesFolder();
-    for (const QString &name : QDir(source).entryList({QStringLiteral("*.rpt")}, QDir::Files))
-        QFile::copy(source + u'/' + name, env.install->reportsFolder() + u'/' + name);
+    test::installReportTemplates(sourceRoot(), env.install->reportsFolder(), {QStringLiteral("launcher")});
 }
 
 } // namespace
@@ -189,7 +184,7 @@ TEST(LauncherLists, MenuEntryPreviewsBothListsOrTellsThatTheyAreEmpty)
 
 TEST(LauncherLists, TemplatesParse)
 {
-    const QString source = listTemplatesFolder();
+    const QString source = sourceRoot() + QStringLiteral("/launcher/templates");
     for (const char *name : {"R_期末繰越（要加療日）.rpt", "R_期末繰越（満年齢）.rpt"}) {
         const TemplateParseResult parsed = loadReportTemplate(source + u'/' + QString::fromUtf8(name));
         EXPECT_TRUE(parsed.report.has_value()) << name << " " << qPrintable(parsed.error);

@@ -85,7 +85,7 @@ TEST(RolloverCrashSafety, AFailureAtAnyStepLeavesTheLatestMonthAsItWas)
         EXPECT_EQ(shown.last().text, FailureText) << stop;
         EXPECT_EQ(shown.last().icon, MsgIcon::Critical) << stop;
         EXPECT_EQ(shown[shown.size() - 2].title, QStringLiteral("期末繰越 失敗")) << stop;
-        EXPECT_FALSE(RolloverEnv::titles().contains(QStringLiteral("期末繰越完了"))) << stop;
+        EXPECT_FALSE(env.messageTitles().contains(QStringLiteral("期末繰越完了"))) << stop;
         EXPECT_EQ(env.dataListing(), before) << stop;
     }
 
@@ -159,12 +159,12 @@ TEST(RolloverCrashSafety, AnExistingNextMonthIsRefusedAndLeftByteForByte)
         EXPECT_EQ(window.findChild<QLabel *>(QStringLiteral("更新先"))->text(), QStringLiteral("06年 4月分"));
         QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("Cmd_更新開始")), Qt::LeftButton);
 
-        const QStringList texts = RolloverEnv::texts();
+        const QStringList texts = env.messageTexts();
         ASSERT_EQ(texts.size(), 3) << int(kind);
         EXPECT_TRUE(texts[1].contains(QStringLiteral("202404"))) << qPrintable(texts[1]);
         EXPECT_TRUE(texts[1].contains(QStringLiteral("何も変更していません"))) << qPrintable(texts[1]);
         EXPECT_EQ(texts[2], FailureText);
-        EXPECT_FALSE(RolloverEnv::titles().contains(QStringLiteral("期末繰越完了")));
+        EXPECT_FALSE(env.messageTitles().contains(QStringLiteral("期末繰越完了")));
         EXPECT_FALSE(window.isVisible());
         EXPECT_EQ(env.dataListing(), before) << int(kind);
     }

@@ -63,8 +63,8 @@ TEST(RolloverLists, BothListsOfEveryInstitutionArePrintedOnYes)
     const rollover::RolloverOutcome outcome = env.run(true);
     ASSERT_TRUE(outcome.succeeded) << qPrintable(outcome.failure);
 
-    EXPECT_EQ(RolloverEnv::texts(), QStringList({ConsentQuestion, AgeQuestion}));
-    EXPECT_EQ(RolloverEnv::titles(), QStringList({QStringLiteral("印刷"), QStringLiteral("印刷")}));
+    EXPECT_EQ(env.messageTexts(), QStringList({ConsentQuestion, AgeQuestion}));
+    EXPECT_EQ(env.messageTitles(), QStringList({QStringLiteral("印刷"), QStringLiteral("印刷")}));
     // Patient IDs (column 4 and 6): both institutions, each in its own month.
     EXPECT_EQ(workRows(env, QStringLiteral("W_期末繰越（同意要加療日）"), 3), QStringList({QStringLiteral("0001"), QStringLiteral("0002")}));
     EXPECT_EQ(workRows(env, QStringLiteral("W_期末繰越（同意要加療日）"), 0), QStringList({QStringLiteral("6月分"), QStringLiteral("7月分")}));
@@ -92,7 +92,7 @@ TEST(RolloverLists, NoAnswerPrintsNothingAndTheRunGoesOn)
     MessageService::queueAnswer(MsgResult::No);
     MessageService::queueAnswer(MsgResult::No);
     ASSERT_TRUE(env.run(true).succeeded);
-    EXPECT_EQ(RolloverEnv::texts(), QStringList({ConsentQuestion, AgeQuestion}));
+    EXPECT_EQ(env.messageTexts(), QStringList({ConsentQuestion, AgeQuestion}));
     EXPECT_TRUE(ReportRecorder::calls().isEmpty());
     EXPECT_TRUE(QFileInfo(env.install->monthDbPath(env.next())).isFile());
 }
@@ -101,9 +101,9 @@ TEST(RolloverLists, EmptyListsTellSoUnderTheirOwnTitles)
 {
     RolloverEnv env(QDate(2024, 5, 1));
     ASSERT_TRUE(env.run(true).succeeded);
-    EXPECT_EQ(RolloverEnv::texts(), QStringList({QStringLiteral("同意期間 期限切れデータはありません"),
+    EXPECT_EQ(env.messageTexts(), QStringList({QStringLiteral("同意期間 期限切れデータはありません"),
                                                  QStringLiteral("満65歳、満70歳及び満75歳到達者データはありません")}));
-    EXPECT_EQ(RolloverEnv::titles(), QStringList({QStringLiteral("印刷データ"), QStringLiteral("印刷")}));
+    EXPECT_EQ(env.messageTitles(), QStringList({QStringLiteral("印刷データ"), QStringLiteral("印刷")}));
     EXPECT_EQ(MessageService::shown().first().icon, MsgIcon::Information);
     EXPECT_TRUE(ReportRecorder::calls().isEmpty());
 }

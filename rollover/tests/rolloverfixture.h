@@ -5,6 +5,7 @@
 #include "platform/messageservice.h"
 #include "report/printreport.h"
 #include "rollover/rolloverrun.h"
+#include "testsupport/programenv.h"
 #include "testsupport/testsupport.h"
 
 #include <QCryptographicHash>
@@ -22,14 +23,11 @@ namespace kb::test {
 
 // An installation whose latest month is `latest`, with the message boxes
 // scripted, the program's end observed instead of done and prints recorded.
-class RolloverEnv
+class RolloverEnv : public ScriptedProgram
 {
 public:
     explicit RolloverEnv(const QDate &latest = QDate(2024, 4, 1), TestInstall::Content content = TestInstall::Empty)
     {
-        MessageService::reset();
-        MessageService::setScripted(true);
-        setFatalExitHandler([this] { ++fatalExits; });
         install = std::make_unique<TestInstall>(latest, content);
         GetApplicationPath();
         ReportRecorder::start(m_prints.path());
@@ -39,8 +37,6 @@ public:
     {
         rollover::setCheckpointHook({});
         ReportRecorder::stop();
-        setFatalExitHandler({});
-        MessageService::reset();
     }
 
     QDate latest() const { return install->month(); }
@@ -49,10 +45,8 @@ public:
     // The list templates of the source tree, installed into Reports/.
     void installListTemplates() const
     {
-        const QString source = qEnvironmentVariable("KERBORA_TEST_SOURCE_DIR", QStringLiteral(KERBORA_SOURCE_DIR))
-                               + QStringLiteral("/launcher/templates");
-        for (const QString &name : QDir(source).entryList({QStringLiteral("*.rpt")}, QDir::Files))
-            QFile::copy(source + u'/' + name, install->reportsFolder() + u'/' + name);
+        installReportTemplates(qEnvironmentVariable("KERBORA_TEST_SOURCE_DIR", QStringLiteral(KERBORA_SOURCE_DIR)),
+                               install->reportsFolder(), {QStringLiteral("launcher")});
     }
 
     // What start-up would find for the latest month, without the window.
@@ -160,23 +154,7 @@ public:
         return QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
     }
 
-    static QStringList titles()
-    {
-        QStringList list;
-        for (const MessageRequest &r : MessageService::shown())
-            list << r.title;
-        return list;
-    }
-    static QStringList texts()
-    {
-        QStringList list;
-        for (const MessageRequest &r : MessageService::shown())
-            list << r.text;
-        return list;
-    }
-
     std::unique_ptr<TestInstall> install;
-    int fatalExits = 0;
 
 private:
     QTemporaryDir m_prints;

@@ -69,7 +69,7 @@ TEST(RolloverWindow, CancelLeavesEverythingAndTheExitEnds)
 
     MessageService::queueAnswer(MsgResult::Cancel);
     click(window, "Cmd_更新開始");
-    EXPECT_EQ(RolloverEnv::texts(), QStringList({QStringLiteral("期末繰越を開始しますが、よろしいですか？")}));
+    EXPECT_EQ(env.messageTexts(), QStringList({QStringLiteral("期末繰越を開始しますが、よろしいですか？")}));
     EXPECT_EQ(MessageService::lastShown().buttons, MsgButtons::OkCancel);
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(env.dataListing(), before);
@@ -103,7 +103,7 @@ TEST(RolloverWindow, SuccessEndsTheProgramAndLeavesTheEnvironmentIni)
             expected << QStringLiteral("同意期間 期限切れデータはありません")
                      << QStringLiteral("満65歳、満70歳及び満75歳到達者データはありません");
         expected << QStringLiteral("期末繰越が完了しました。");
-        EXPECT_EQ(RolloverEnv::texts(), expected) << qPrintable(c.print);
+        EXPECT_EQ(env.messageTexts(), expected) << qPrintable(c.print);
         EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("期末繰越完了"));
         EXPECT_FALSE(window.isVisible());
         EXPECT_EQ(ended.count(), 1);
@@ -121,14 +121,14 @@ TEST(RolloverWindow, MissingPrintKeyIsCreatedAsZeroAndNoListIsMade)
     rollover::MainWindow window(registry);
     window.show();
     ASSERT_TRUE(window.load());
-    EXPECT_EQ(RolloverEnv::texts(), QStringList({QStringLiteral("INIファイル初期化に失敗しました。\r\n(期末繰越-PRINT)")}));
+    EXPECT_EQ(env.messageTexts(), QStringList({QStringLiteral("INIファイル初期化に失敗しました。\r\n(期末繰越-PRINT)")}));
     QString value;
     ini::getProfileString(QStringLiteral("期末繰越"), QStringLiteral("PRINT"), QString(), value, 10,
                           env.install->marginIniPath());
     EXPECT_EQ(value, QStringLiteral("0"));
     MessageService::clearShown();
     click(window, "Cmd_更新開始");
-    EXPECT_EQ(RolloverEnv::texts(), QStringList({QStringLiteral("期末繰越を開始しますが、よろしいですか？"),
+    EXPECT_EQ(env.messageTexts(), QStringList({QStringLiteral("期末繰越を開始しますが、よろしいですか？"),
                                                  QStringLiteral("期末繰越が完了しました。")}));
 }
 
@@ -141,7 +141,7 @@ TEST(RolloverWindow, SecondInstanceIsRefused)
     rollover::MainWindow window(registry);
     window.show();
     EXPECT_FALSE(window.load());
-    EXPECT_EQ(RolloverEnv::texts(), QStringList({QStringLiteral("『期末繰越』は既に開かれています。")}));
+    EXPECT_EQ(env.messageTexts(), QStringList({QStringLiteral("『期末繰越』は既に開かれています。")}));
     EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("ロードエラー"));
     EXPECT_EQ(MessageService::lastShown().icon, MsgIcon::Exclamation);
     EXPECT_EQ(env.fatalExits, 1);

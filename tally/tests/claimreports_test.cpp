@@ -463,10 +463,7 @@ TEST(ClaimReportRuns, eachReportPreviewsItsTemplateWithItsFormulasAndMargins)
         if (run.bottomMargin) {
             EXPECT_EQ(call.bottomMargin, 2 * 567);
         }
-        QStringList given;
-        for (const auto &f : call.formulas)
-            given << f.first;
-        EXPECT_EQ(given, run.formulas) << qPrintable(run.title);
+        EXPECT_EQ(call.formulaNames(), run.formulas) << qPrintable(run.title);
         EXPECT_EQ(call.formulasSet, run.formulas) << qPrintable(run.title);
         EXPECT_TRUE(call.failure.isEmpty()) << qPrintable(call.failure);
         EXPECT_GE(call.pageCount, 1);

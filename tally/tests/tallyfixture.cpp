@@ -210,12 +210,8 @@ PracticeYear::PracticeYear(int patients, const QDate &lastMonth) : install(lastM
 
 bool copyTallyTemplates(const kb::test::TestInstall &install)
 {
-    const QDir templates(QStringLiteral(KERBORA_SOURCE_DIR "/tally/templates"));
-    for (const QString &name : templates.entryList({QStringLiteral("*.rpt")}, QDir::Files)) {
-        if (!QFile::copy(templates.filePath(name), install.reportsFolder() + u'/' + name))
-            return false;
-    }
-    return true;
+    return kb::test::installReportTemplates(QStringLiteral(KERBORA_SOURCE_DIR), install.reportsFolder(),
+                                            {QStringLiteral("tally")});
 }
 
 QList<QVariantMap> tallyRows(Database &work)

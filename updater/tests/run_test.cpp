@@ -6,6 +6,7 @@
 #include "platform/messageservice.h"
 #include "platform/profileini.h"
 #include "schema/schema.h"
+#include "testsupport/programenv.h"
 #include "testsupport/testsupport.h"
 #include "updater/tests/dump.h"
 #include "updater/updaterun.h"
@@ -48,7 +49,7 @@ QString iniValue(const QString &file, const QString &section, const QString &key
 
 // An installation of three months (2024/08 to 2024/10) and an update folder
 // that carries one program, the version file and a template in each Reports folder.
-class UpdaterRunTest : public ::testing::Test
+class UpdaterRunTest : public ::testing::Test, public kb::test::ScriptedProgram
 {
 protected:
     void SetUp() override
@@ -56,8 +57,6 @@ protected:
         ASSERT_TRUE(install.isValid()) << qPrintable(install.error());
         install.addMonth(QDate(2024, 8, 1));
         install.addMonth(QDate(2024, 9, 1));
-        MessageService::reset();
-        MessageService::setScripted(true);
         const QString system = update.path() + QStringLiteral("/System");
         writeFile(system + QStringLiteral("/Exe/E_受療者票"), "new program");
         QFile::setPermissions(system + QStringLiteral("/Exe/E_受療者票"),
@@ -67,7 +66,6 @@ protected:
         writeFile(system + QStringLiteral("/Reports/請求書.rpt"), "report");
         writeFile(system + QStringLiteral("/Reports/データ/データ.rpt"), "data report");
     }
-    void TearDown() override { MessageService::reset(); }
 
     QStringList months() const
     {
@@ -98,14 +96,6 @@ protected:
     {
         MessageService::setResponder([](const MessageRequest &) { return MsgResult::Ok; });
         return runUpdate(settings());
-    }
-
-    QStringList titlesShown() const
-    {
-        QStringList titles;
-        for (const MessageRequest &r : MessageService::shown())
-            titles << r.title;
-        return titles;
     }
 
     kb::test::TestInstall install{QDate(2024, 10, 1)};
@@ -178,7 +168,7 @@ TEST_F(UpdaterRunTest, CompletedRunMigratesEveryMonthAndInstallsTheFiles)
 {
     setVersion(QStringLiteral("20241003"));
     EXPECT_EQ(runWithOk(), RunOutcome::Completed);
-    EXPECT_EQ(titlesShown(), (QStringList{QStringLiteral("更新開始"), QStringLiteral("更新プログラム完了")}));
+    EXPECT_EQ(messageTitles(), (QStringList{QStringLiteral("更新開始"), QStringLiteral("更新プログラム完了")}));
     ASSERT_EQ(ran.size(), 3u);
     for (const QString &path : months())
         EXPECT_EQ(ran[path], QStringList{QStringLiteral("MigrateAlways")}) << qPrintable(path);

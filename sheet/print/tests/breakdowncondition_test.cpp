@@ -74,8 +74,8 @@ TEST_F(PrintWindowSeptember, BreakdownOfSixteenVisits)
     EXPECT_EQ(r.window, QRect(10, 10, 1000, 730));
     EXPECT_EQ(r.paper, ReportPaper::Template);
     EXPECT_EQ(r.zoom, 1);
-    EXPECT_EQ(formula(r, U("往療月度")).toString(), U("令和 6年 9月分"));
-    EXPECT_EQ(formula(r, U("出張専門FLG")).toString(), QString());
+    EXPECT_EQ(r.formula(U("往療月度")).toString(), U("令和 6年 9月分"));
+    EXPECT_EQ(r.formula(U("出張専門FLG")).toString(), QString());
 
     Database work = env.install->openWork();
     Statement h = work.prepare(QStringLiteral("SELECT 患者ID, 患者名, まる福種別, 住所 FROM [R_往療内訳表H]"));
@@ -98,7 +98,7 @@ TEST_F(PrintWindowSeptember, BreakdownOfSixteenVisits)
     CurrentInstitution.保健所登録区分 = 1;
     breakdown->click();
     CurrentInstitution.保健所登録区分 = 0;
-    EXPECT_EQ(formula(ReportRecorder::lastCall(), U("出張専門FLG")).toString(), U("○"));
+    EXPECT_EQ(ReportRecorder::lastCall().formula(U("出張専門FLG")).toString(), U("○"));
     EXPECT_GT(work.scalar(QStringLiteral("SELECT COUNT(*) FROM [R_往療内訳表M] WHERE 出発地='施術者宅'"))->toInt(), 0);
     EXPECT_EQ(work.scalar(QStringLiteral("SELECT COUNT(*) FROM [R_往療内訳表M] WHERE 出発地='施術所'"))->toInt(), 0);
 }
@@ -165,7 +165,7 @@ TEST_F(PrintWindowSeptember, ConditionStatementOfADemoPatientWithItsLookBack)
     EXPECT_FALSE(r.topMargin || r.leftMargin || r.bottomMargin || r.rightMargin);
     EXPECT_EQ(r.paper, ReportPaper::Template);
     EXPECT_EQ(r.zoom, 1);
-    EXPECT_EQ(formula(r, U("状態月度")).toString(), U("（令和 6年 9月分）"));
+    EXPECT_EQ(r.formula(U("状態月度")).toString(), U("（令和 6年 9月分）"));
 
     Database work = env.install->openWork();
     QVariantMap row = conditionRow(work);

@@ -81,7 +81,7 @@ TEST_F(PrintWindowSeptember, CopaymentStatementOnTheOldForm)
     ASSERT_NE(w, nullptr);
     button(w, U("Cmd_一部負担金明細書"))->click();
     EXPECT_EQ(lastTemplate(), U("R_一部負担金明細書（旧様式）.rpt"));
-    EXPECT_EQ(formula(ReportRecorder::lastCall(), U("月度（月）")).toString(), U("9"));
+    EXPECT_EQ(ReportRecorder::lastCall().formula(U("月度（月）")).toString(), U("9"));
     EXPECT_TRUE(ReportRecorder::lastCall().failure.isEmpty()) << qPrintable(ReportRecorder::lastCall().failure);
 }
 
@@ -155,21 +155,21 @@ TEST_F(PrintWindowTest, DocumentsGiveTheirRecordedCalls)
     EXPECT_EQ(lastTemplate(), U("R_施術録（表面）.rpt"));
     EXPECT_EQ(r.title, U("施術録（表面）"));
     EXPECT_EQ(r.marginSection, U("施術録(表面)"));
-    EXPECT_EQ(formula(r, U("月度")).toString(), U("令和 6年 10月分"));
+    EXPECT_EQ(r.formula(U("月度")).toString(), U("令和 6年 10月分"));
     EXPECT_TRUE(r.failure.isEmpty()) << qPrintable(r.failure);
     EXPECT_TRUE(pdf(r).contains(QString(name).remove(QLatin1Char(' ')).remove(QChar(0x3000))));
 
     button(w, U("Cmd_施術録裏面"))->click();
     r = ReportRecorder::lastCall();
     EXPECT_EQ(lastTemplate(), U("R_施術録（裏面）.rpt"));
-    EXPECT_EQ(formula(r, U("月数")).toDouble(), 10.0);
+    EXPECT_EQ(r.formula(U("月数")).toDouble(), 10.0);
     EXPECT_TRUE(r.failure.isEmpty()) << qPrintable(r.failure);
 
     button(w, U("Cmd_レセプト"))->click();
     r = ReportRecorder::lastCall();
     EXPECT_EQ(lastTemplate(), U("R_レセプト.rpt"));
     EXPECT_EQ(r.title, U("レセプト"));
-    EXPECT_EQ(formula(r, U("保険制度")).toString(), w->control<QLabel>(U("w_保険制度"))->text());
+    EXPECT_EQ(r.formula(U("保険制度")).toString(), w->control<QLabel>(U("w_保険制度"))->text());
     EXPECT_TRUE(r.failure.isEmpty()) << qPrintable(r.failure);
     EXPECT_GE(r.pageCount, 1);
 
@@ -178,8 +178,8 @@ TEST_F(PrintWindowTest, DocumentsGiveTheirRecordedCalls)
     button(w, U("Cmd_まる福"))->click();
     r = ReportRecorder::lastCall();
     EXPECT_TRUE(r.templatePath.endsWith(U("データ/dR_まる福.rpt"))) << qPrintable(r.templatePath);
-    EXPECT_EQ(formula(r, U("まる福種別S")).toDouble(), 3.0);
-    EXPECT_EQ(formula(r, U("まる福種別E")).toDouble(), 3.0);
+    EXPECT_EQ(r.formula(U("まる福種別S")).toDouble(), 3.0);
+    EXPECT_EQ(r.formula(U("まる福種別E")).toDouble(), 3.0);
 
     // 全印刷: welfare, claim, back and front page, in this order.
     ReportRecorder::clear();
@@ -225,7 +225,7 @@ TEST_F(PrintWindowTest, ReportAfterAnotherPatientsPrintIsThisPatients)
     report->click();
     const ReportCallRecord r = ReportRecorder::lastCall();
     EXPECT_EQ(lastTemplate(), U("R_施術報告書.rpt"));
-    EXPECT_EQ(formula(r, U("医師名の印字")).toInt(), 1);
+    EXPECT_EQ(r.formula(U("医師名の印字")).toInt(), 1);
     Database work = env.install->openWork();
     Statement row = work.prepare(QStringLiteral("SELECT 患者ID, 施術種別 FROM [R_レセプト]"));
     ASSERT_TRUE(row.step());
@@ -270,10 +270,10 @@ TEST_F(PrintWindowTest, CopaymentStatementOfTheMonthOrOneDay)
     EXPECT_EQ(r.marginSection, U("一部負担金明細書"));
     EXPECT_EQ(r.zoom, 2);
     EXPECT_EQ(r.paper, ReportPaper::Template);
-    EXPECT_EQ(formula(r, U("月度（年号）")).toString(), U("令和"));
-    EXPECT_EQ(formula(r, U("月度（年）")).toString(), U("6"));
-    EXPECT_EQ(formula(r, U("月度（月）")).toString(), U("10"));
-    EXPECT_EQ(formula(r, U("印刷形式")).toInt(), 0);
+    EXPECT_EQ(r.formula(U("月度（年号）")).toString(), U("令和"));
+    EXPECT_EQ(r.formula(U("月度（年）")).toString(), U("6"));
+    EXPECT_EQ(r.formula(U("月度（月）")).toString(), U("10"));
+    EXPECT_EQ(r.formula(U("印刷形式")).toInt(), 0);
     EXPECT_TRUE(r.failure.isEmpty()) << qPrintable(r.failure);
 
     w->control<QRadioButton>(U("Opt_一日分"))->setChecked(true);
@@ -298,7 +298,7 @@ TEST_F(PrintWindowTest, CopaymentStatementOfTheMonthOrOneDay)
     ASSERT_EQ(ReportRecorder::calls().size(), 1);
     r = ReportRecorder::lastCall();
     EXPECT_EQ(lastTemplate(), U("R_一部負担金明細書（１日）.rpt"));
-    EXPECT_EQ(formula(r, U("印刷形式")).toInt(), 1);
+    EXPECT_EQ(r.formula(U("印刷形式")).toInt(), 1);
     EXPECT_EQ(r.paper, documentPaper(PatientDocument::Copayment, 1));
     EXPECT_NE(r.paper, ReportPaper::Template);
     EXPECT_TRUE(r.failure.isEmpty()) << qPrintable(r.failure);

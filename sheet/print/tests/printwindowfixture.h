@@ -10,7 +10,6 @@
 #include "sheet/screen/pageowner.h"
 #include "sheet/screen/tests/screenfixture.h"
 
-#include <QDirIterator>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -28,14 +27,8 @@ protected:
     void SetUp() override
     {
         // The patient's document templates, as the run command lays them out.
-        const QString source = QStringLiteral(KERBORA_SOURCE_DIR) + QStringLiteral("/printdata/templates");
-        QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString file = it.next();
-            const QString target = env.install->reportsFolder() + QLatin1Char('/') + QDir(source).relativeFilePath(file);
-            QDir().mkpath(QFileInfo(target).path());
-            ASSERT_TRUE(QFile::copy(file, target)) << qPrintable(target);
-        }
+        ASSERT_TRUE(kb::test::installReportTemplates(QStringLiteral(KERBORA_SOURCE_DIR), env.install->reportsFolder(),
+                                                     {QStringLiteral("printdata")}));
         ASSERT_TRUE(env.start());
         ReportRecorder::start(pdfs.path());
     }
@@ -58,13 +51,6 @@ protected:
     }
     QPushButton *button(PrintFrm *w, const QString &name) { return w->control<QPushButton>(name); }
     QString lastTemplate() { return QFileInfo(ReportRecorder::lastCall().templatePath).fileName(); }
-    QVariant formula(const ReportCallRecord &r, const QString &name)
-    {
-        for (const auto &[n, v] : r.formulas)
-            if (n == name)
-                return v;
-        return {};
-    }
     QString pdf(const ReportCallRecord &r) { return kb::test::pdfTextCompact(r.pdfPath); }
 
     kb::test::ScreenEnv env;

@@ -68,11 +68,11 @@ TEST_F(ReceiptConsentTest, ReceiptPaperAndRoundingWord)
         EXPECT_TRUE(r.topMargin && r.leftMargin && r.bottomMargin && r.rightMargin);
         EXPECT_EQ(r.zoom, 1);
         EXPECT_EQ(r.paper, c.paper) << c.setup;
-        const QVariant paper = formula(r, U("印刷用紙"));
+        const QVariant paper = r.formula(U("印刷用紙"));
         EXPECT_EQ(paper.metaType(), QMetaType::fromType<qint16>());
         EXPECT_EQ(paper.toInt(), c.formula) << c.setup;
-        EXPECT_EQ(formula(r, U("会社名1")).toString(), CurrentInstitution.会社名1);
-        EXPECT_EQ(formula(r, U("会社名2")).toString(), CurrentInstitution.会社名2);
+        EXPECT_EQ(r.formula(U("会社名1")).toString(), CurrentInstitution.会社名1);
+        EXPECT_EQ(r.formula(U("会社名2")).toString(), CurrentInstitution.会社名2);
         EXPECT_TRUE(r.failure.isEmpty()) << qPrintable(r.failure);
     }
 
@@ -80,7 +80,7 @@ TEST_F(ReceiptConsentTest, ReceiptPaperAndRoundingWord)
     for (const auto &[mode, word] : words) {
         FeeCalc.MonthRoundingMode = mode;
         receipt->click();
-        EXPECT_EQ(formula(ReportRecorder::lastCall(), U("端数処理")).toString(), U(word)) << mode;
+        EXPECT_EQ(ReportRecorder::lastCall().formula(U("端数処理")).toString(), U(word)) << mode;
     }
 }
 
