@@ -2,6 +2,7 @@
 
 #include "common/apppaths.h"
 #include "common/monthdb.h"
+#include "printdata/documentrequest.h"
 
 namespace kb::batch {
 
@@ -12,9 +13,7 @@ QDate BatchValues::monthDate() const
 
 bool BatchValues::isUpToSeptember2024(const QDate &month)
 {
-    // Months compare as dates: the stored "yyyy-MM-dd" and the shown
-    // "yyyy/mm/dd" would not order alike as texts.
-    return month.isValid() && month <= QDate(2024, 9, 1);
+    return isOldStyleMonth(month);
 }
 
 OldStyleCaptions oldStyleCaptions(int ﾚｾﾌﾟﾄ様式, int 同意書, bool upToSeptember2024)

@@ -46,16 +46,6 @@ QString practitionerLegend(const std::array<QString, 9> &names)
     return text + QStringLiteral("9：印字しない");
 }
 
-int monthRoundingModeFrom(double value)
-{
-    return value >= 0 ? int(value) : 1;
-}
-
-QString monthCaption(const QDate &month)
-{
-    return QStringLiteral("[ %1月分 ]").arg(month.month());
-}
-
 QStringList readTallyEras(Database &db)
 {
     return db.firstColumnTexts(QStringLiteral("SELECT 年号名 FROM [M_年号] WHERE 集計FLG<>0 ORDER BY 集計FLG"));

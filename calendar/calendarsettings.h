@@ -44,13 +44,6 @@ QString clinicAddressOf(const QString &所在地);
 // per named further practitioner and "9：印字しない", lines joined by CR LF.
 QString practitionerLegend(const std::array<QString, 9> &names);
 
-// The rounding mode of the month's co-payment from the number read from the
-// margin INI: a negative value gives 1 (round up).
-int monthRoundingModeFrom(double value);
-
-// "[ 4月分 ]" for April.
-QString monthCaption(const QDate &month);
-
 // The era names offered for tally months: M_年号 rows with 集計FLG other
 // than 0, in 集計FLG order. Throws DbError.
 QStringList readTallyEras(Database &db);

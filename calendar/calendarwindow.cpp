@@ -498,15 +498,14 @@ bool CalendarWindow::start()
             return false;
         }
         m_settings = *settings;
-        setLabel(QStringLiteral("当月度"), monthCaption(m_settings.currentMonthDate));
+        setLabel(QStringLiteral("当月度"), monthLabelText(m_settings.currentMonthDate));
         setLabel(QStringLiteral("lbl_往療順"), practitionerLegend(m_settings.PractitionerNames));
         m_era->addItems(readTallyEras(m_month));
         m_era->setCurrentIndex(-1);
     } catch (const DbError &e) {
         return failStartup(e.message());
     }
-    m_settings.MonthRoundingMode = monthRoundingModeFrom(ReadMarginIni(QStringLiteral("保険請求端数処理"),
-                                                                       QStringLiteral("MONTH"), 0));
+    m_settings.MonthRoundingMode = readMonthRoundingMode();
     buildDays();
     showProgress(QString());
     activateWindow();

@@ -145,10 +145,15 @@ double ReadMarginIni(const QString &section, const QString &key, int unitFlag)
     return unitFlag == 1 ? value * 567.0 : value;
 }
 
+int monthRoundingModeFrom(double value)
+{
+    const int mode = int(std::nearbyint(value));
+    return mode < 0 ? 1 : mode;
+}
+
 int readMonthRoundingMode()
 {
-    const int mode = int(std::nearbyint(ReadMarginIni(QStringLiteral("保険請求端数処理"), QStringLiteral("MONTH"), 0)));
-    return mode < 0 ? 1 : mode;
+    return monthRoundingModeFrom(ReadMarginIni(QStringLiteral("保険請求端数処理"), QStringLiteral("MONTH"), 0));
 }
 
 void WriteMarginIni(const QString &section, const QString &key, const QString &value)

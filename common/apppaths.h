@@ -77,9 +77,11 @@ inline constexpr int MarginIniSizeLimit = 5;
 // program ends through fatalExit() (the result is then 0).
 double ReadMarginIni(const QString &section, const QString &key, int unitFlag);
 
-// The monthly rounding mode of the fee calculation: [保険請求端数処理] MONTH
-// through ReadMarginIni, rounded to a whole number (halves to even); 1 when it
-// is negative (0 切捨, 1 切上, other 四捨五入).
+// The monthly rounding mode of the fee calculation from the number read from
+// the margin INI: rounded to a whole number (halves to even); 1 when that is
+// negative (0 切捨, 1 切上, other 四捨五入).
+int monthRoundingModeFrom(double value);
+// monthRoundingModeFrom of [保険請求端数処理] MONTH read through ReadMarginIni.
 int readMonthRoundingMode();
 
 // Stores value (as the caller formatted it) under section/key of 印字位置.INI,

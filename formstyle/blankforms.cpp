@@ -98,7 +98,7 @@ QString consentTemplate(bool oldConsentForm)
 
 bool homeVisitBreakdownOffered(const QDate &month)
 {
-    return month <= QDate(2024, 9, 1);
+    return isOldStyleMonth(month);
 }
 
 QList<QPair<QString, QVariant>> blankFormFormulas(const StartupValues &v, const BlankPrintState &s, int kind)

@@ -1,5 +1,6 @@
 #include "patientcopy/patientcopy.h"
 
+#include "common/age.h"
 #include "common/eradate.h"
 #include "common/monthdb.h"
 
@@ -140,10 +141,7 @@ int ageOn(const QDate &targetMonth, qint64 year, qint64 month, qint64 day)
     const QDate birth{int(year), int(month), int(day)};
     if (year <= 0 || !birth.isValid())
         return 0;
-    const qint64 on = yyyymm(targetMonth) * 100 + 1;
-    const qint64 born = birth.year() * 10000LL + birth.month() * 100 + birth.day();
-    const qint64 diff = on - born;
-    return int(diff >= 0 ? diff / 10000 : -((-diff + 9999) / 10000));
+    return kb::ageOn(birth, QDate(targetMonth.year(), targetMonth.month(), 1));
 }
 
 void copySheet(Database &sourceDb, Database &targetDb, const QString &sourceId, const QString &newId,

@@ -584,6 +584,13 @@ QString quoteIdentifier(const QString &name)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+Statement prepareInsert(Database &db, const QString &table, int columns)
+{
+    QStringList marks;
+    marks.fill(QStringLiteral("?"), columns);
+    return db.prepare(QStringLiteral("INSERT INTO %1 VALUES(%2)").arg(quoteIdentifier(table), marks.join(u',')));
+}
+
 QDate dateFromStored(const QString &input)
 {
     QString text = input.trimmed();

@@ -212,4 +212,8 @@ QDate dateFromStored(const QString &text); // also takes "yyyy/MM/dd" and a time
 // every quote in it doubled. For the places where SQL takes no parameter.
 QString quoteIdentifier(const QString &name);
 
+// "INSERT INTO table VALUES(?,…)" with one parameter per column: the positional
+// insert of a whole row in table order. Throws DbError.
+Statement prepareInsert(Database &db, const QString &table, int columns);
+
 } // namespace kb

@@ -11,7 +11,8 @@ namespace kb {
 
 namespace {
 
-const QString LastOldStyleMonth = QStringLiteral("2024/09/01");
+const QDate LastOldStyleMonth(2024, 9, 1);
+const QString LastOldStyleMonthText = QStringLiteral("2024/09/01");
 
 QDate monthDate(const QString &processingMonth)
 {
@@ -22,7 +23,12 @@ QDate monthDate(const QString &processingMonth)
 
 bool isOldStyleMonth(const QString &processingMonth)
 {
-    return processingMonth.compare(LastOldStyleMonth) <= 0;
+    return processingMonth.compare(LastOldStyleMonthText) <= 0;
+}
+
+bool isOldStyleMonth(const QDate &month)
+{
+    return month.isValid() && month <= LastOldStyleMonth;
 }
 
 QString oldStyleMark()

@@ -2,6 +2,7 @@
 
 #include "report/printreport.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +24,9 @@ QString oldStyleSuffix(int ﾚｾﾌﾟﾄ様式, const QString &processingMonth
 QString oldStyleMark();
 // Whether the processing month text is not greater than "2024/09/01".
 bool isOldStyleMonth(const QString &processingMonth);
+// Whether the month is a date not after 2024/09/01; false for a null date. As
+// dates, "yyyy-MM-dd" and "yyyy/mm/dd" months order alike.
+bool isOldStyleMonth(const QDate &month);
 
 // FormatEra of the processing month with the first-year option off ("ggg e年
 // m月分", "ggg", "e", ...); "" when the text is no date.

@@ -90,10 +90,7 @@ Statement PrintBuild::selectPatients(const QString &view, const QString &columns
 
 Statement PrintBuild::prepareInsert(const QString &table, int columns)
 {
-    QString sql = QStringLiteral("INSERT INTO [%1] VALUES(?").arg(table);
-    for (int i = 1; i < columns; ++i)
-        sql += QStringLiteral(",?");
-    return work().prepare(sql + QLatin1Char(')'));
+    return kb::prepareInsert(work(), table, columns);
 }
 
 void PrintBuild::insertRow(const QString &table, const QVariantList &values)

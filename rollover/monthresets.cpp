@@ -1,16 +1,12 @@
 #include "rollover/monthresets.h"
 
+#include "common/age.h"
 #include "common/eradate.h"
 #include "schema/schema.h"
 
 namespace kb::rollover {
 
 namespace {
-
-qint64 dayNumber(const QDate &date)
-{
-    return qint64(date.year()) * 10000 + date.month() * 100 + date.day();
-}
 
 void notify(const ProgressFn &progress, const QString &text)
 {
@@ -63,13 +59,6 @@ void resetReportDates(Database &db, const QDate &latestMonth)
 }
 
 } // namespace
-
-int ageOn(const QDate &birth, const QDate &day)
-{
-    const qint64 diff = dayNumber(day) - dayNumber(birth);
-    // Floor division: a birth date after the day gives -1, not 0.
-    return int(diff >= 0 ? diff / 10000 : -((-diff + 9999) / 10000));
-}
 
 void applyMonthResets(Database &db, const QDate &latestMonth, const QDate &newMonth, const ProgressFn &progress,
                       const CheckpointFn &checkpoint)

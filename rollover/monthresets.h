@@ -32,10 +32,6 @@ inline constexpr int CheckpointCount = int(Checkpoint::Renamed) + 1;
 using ProgressFn = std::function<void(const QString &)>;
 using CheckpointFn = std::function<void(Checkpoint)>;
 
-// The age in full years on `day` of someone born on `birth`: the greatest whole
-// number not above (N − B) / 10000 over the yyyymmdd numbers N and B.
-int ageOn(const QDate &birth, const QDate &day);
-
 // The month data of a copied month database made the new month's: M_管理.月度,
 // the sheet resets (集計月度, receipts, flags, レセプト回数, ages, the
 // treatment-report dates), one empty calendar row per sheet and no per-day

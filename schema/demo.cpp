@@ -1,5 +1,6 @@
 #include "schema/demo.h"
 
+#include "common/age.h"
 #include "common/agentdefaults.h"
 #include "common/eradate.h"
 #include "schema/schema.h"
@@ -91,13 +92,6 @@ void addEra(Row &row, const QString &prefix, const QDate &date)
     row.append({prefix + QStringLiteral("（年）"), e.year});
     row.append({prefix + QStringLiteral("（月）"), e.month});
     row.append({prefix + QStringLiteral("（日）"), e.day});
-}
-
-int ageOn(const QDate &birth, const QDate &day)
-{
-    const int a = day.year() * 10000 + day.month() * 100 + day.day();
-    const int b = birth.year() * 10000 + birth.month() * 100 + birth.day();
-    return (a - b) / 10000;
 }
 
 struct Person

@@ -82,16 +82,6 @@ QList<SheetValues> sheetValues(Database &workDb)
     return out;
 }
 
-// INSERT INTO table VALUES(?, ...) with one mark per column.
-Statement prepareInsert(Database &workDb, const QString &table, int columns)
-{
-    QStringList marks;
-    for (int i = 0; i < columns; ++i)
-        marks << QStringLiteral("?");
-    return workDb.prepare(
-        QStringLiteral("INSERT INTO %1 VALUES(%2)").arg(quoteIdentifier(table), marks.join(u',')));
-}
-
 // Binds each row's values in order and inserts it, all in one transaction.
 template<typename Row, typename BindFn>
 void fillTable(Database &workDb, const QString &table, int columns, const QList<Row> &rows, BindFn bindRow)

@@ -4,6 +4,8 @@
 #include "calendar/calendarsettings.h"
 #include "calendar/dayrules.h"
 #include "calendar/sheetloader.h"
+#include "common/apppaths.h"
+#include "common/formparts.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +106,7 @@ TEST(SettingsTest, ClinicAddressRoundingAndMonth)
     EXPECT_EQ(monthRoundingModeFrom(-1), 1);
     EXPECT_EQ(monthRoundingModeFrom(0), 0);
     EXPECT_EQ(monthRoundingModeFrom(2), 2);
-    EXPECT_EQ(monthCaption(QDate(2024, 4, 1)), QStringLiteral("[ 4月分 ]"));
+    EXPECT_EQ(monthLabelText(QDate(2024, 4, 1)), QStringLiteral("[ 4月分 ]"));
 
     const std::optional<CalendarSettings> s = settingsFromInstitution(
         {{QStringLiteral("月度"), QStringLiteral("2024-10-01")}, {QStringLiteral("機関ID"), 7},

@@ -1,4 +1,5 @@
 #include "rollover/monthresets.h"
+#include "common/age.h"
 #include "rollover/tests/rolloverfixture.h"
 
 using namespace kb;
@@ -71,7 +72,7 @@ TEST(RolloverAges, FullYearsOnTheFirstDayOfTheMonth)
         {QDate(2024, 6, 2), -1},  // born after the day: floor, not truncation
     };
     for (const Case &c : cases)
-        EXPECT_EQ(rollover::ageOn(c.birth, QDate(2024, 6, 1)), c.age) << qPrintable(c.birth.toString());
+        EXPECT_EQ(ageOn(c.birth, QDate(2024, 6, 1)), c.age) << qPrintable(c.birth.toString());
 }
 
 TEST(RolloverResets, SheetsEnterTheNewMonthClean)

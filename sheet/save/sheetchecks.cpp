@@ -1,5 +1,6 @@
 #include "sheet/save/sheetchecks.h"
 
+#include "common/age.h"
 #include "common/eradate.h"
 #include "common/textentry.h"
 #include "platform/textforms.h"
@@ -53,8 +54,6 @@ QString dayText(const QDate &d) { return d.toString(QStringLiteral("yyyy/MM/dd")
 QString monthKey(const QDate &d) { return d.toString(QStringLiteral("yyyy/MM")); }
 QString yearMonth(const QDate &d) { return d.toString(QStringLiteral("yyyyMM")); }
 qint64 dateNumber(const QDate &d) { return qint64(d.year()) * 10000 + d.month() * 100 + d.day(); }
-
-qint64 floorDiv(qint64 a, qint64 b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 // A month without its day, as the era date of its first day.
 EraDateFields monthFields(const QString &era, const QString &year, const QString &month)
@@ -244,9 +243,8 @@ StageOutcome checkMainSheet(const SheetSnapshot &sheet, CheckedValues &values)
         if ((out.failure = eraRefusal(stage, birth, QStringLiteral("生年月日　不正"), QStringLiteral("[生年月日]を確認してください。"),
                                       CheckWindow::Main, QStringLiteral("年号"))))
             return out;
-        // The largest whole number not above the difference: a birth after the
-        // month's first day is -1, not 0.
-        values.age = floorDiv(dateNumber(monthStart(sheet)) - dateNumber(birth.date), 10000);
+        // A birth after the month's first day is -1, not 0.
+        values.age = kb::ageOn(birth.date, monthStart(sheet));
     }
 
     if (m.福祉番号Enabled && !blank(m.福祉番号) && blank(m.福祉番号_市町村名))

@@ -1,5 +1,6 @@
 #include "sheet/save/sheetrows.h"
 
+#include "common/age.h"
 #include "common/eradate.h"
 #include "platform/database.h"
 #include "sheet/save/valueforms.h"
@@ -92,20 +93,6 @@ qint64 listCode(int position)
     return position < 0 ? 0 : position + 1;
 }
 
-// yyyymmdd of a date as a number.
-qint64 dayNumber(const QDate &date)
-{
-    return qint64(date.year()) * 10000 + date.month() * 100 + date.day();
-}
-
-qint64 floorDiv(qint64 a, qint64 b)
-{
-    qint64 q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0)))
-        --q;
-    return q;
-}
-
 } // namespace
 
 const std::array<QString, BodyRegionCount> &bodyRegionNames()
@@ -131,7 +118,7 @@ qint64 ageOn(const QString &currentMonth, const QString &eraCode, const QString 
     const QDate birth(era->offset + int(wholeNumberOf(year)), int(wholeNumberOf(month)), int(wholeNumberOf(day)));
     if (!birth.isValid())
         return 0;
-    return floorDiv(dayNumber(monthStart) - dayNumber(birth), 10000);
+    return kb::ageOn(birth, monthStart);
 }
 
 QVariantList buildMainRow(const SheetSnapshot &sheet)

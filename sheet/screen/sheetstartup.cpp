@@ -30,11 +30,12 @@ QList<CodedItem> codedItems(Database &db, const QString &sql)
     return items;
 }
 
-int roundingSetting(const char *key, int initial)
+// [保険請求端数処理] DAY as a whole number (halves to even); a negative value
+// keeps the initial 2.
+int dayRoundingMode()
 {
-    const double value = ReadMarginIni(QStringLiteral("保険請求端数処理"), QString::fromUtf8(key), 0);
-    const int mode = int(std::nearbyint(value));
-    return mode >= 0 ? mode : initial;
+    const int mode = int(std::nearbyint(ReadMarginIni(QStringLiteral("保険請求端数処理"), QStringLiteral("DAY"), 0)));
+    return mode >= 0 ? mode : 2;
 }
 
 } // namespace
@@ -118,8 +119,8 @@ std::optional<SheetStartup> runSheetStartup(WindowRegistry &registry,
         return std::nullopt;
     }
 
-    FeeCalc.DayRoundingMode = roundingSetting("DAY", 2);
-    FeeCalc.MonthRoundingMode = roundingSetting("MONTH", 1);
+    FeeCalc.DayRoundingMode = dayRoundingMode();
+    FeeCalc.MonthRoundingMode = readMonthRoundingMode();
     return result;
 }
 
