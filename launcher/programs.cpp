@@ -116,25 +116,34 @@ QString programPath(const QString &installFolder, const QString &fileName)
     return QDir(installFolder).filePath(QStringLiteral("Exe/") + fileName);
 }
 
+namespace {
+
+// Whether the program is in Exe; one that is not is reported in a box.
+bool isInstalled(const QString &installFolder, const ProgramInfo &program, QWidget *parent)
+{
+    if (QFileInfo(programPath(installFolder, program.fileName)).isFile())
+        return true;
+    if (program.partOfSystem) {
+        MessageService::show(QStringLiteral("プログラム［%1］がインストールされていません。\r\n"
+                                            "Exeフォルダを確認してください。")
+                                 .arg(program.fileName),
+                             QStringLiteral("起動エラー"), MsgIcon::Exclamation, MsgButtons::Ok, 1, parent);
+    } else {
+        MessageService::show(QStringLiteral("［%1］はケルボラに含まれないプログラムです。\r\n"
+                                            "Exeフォルダに［%2］が置かれていないため起動できません。")
+                                 .arg(program.caption, program.fileName),
+                             QStringLiteral("起動エラー"), MsgIcon::Information, MsgButtons::Ok, 1, parent);
+    }
+    return false;
+}
+
+} // namespace
+
 bool startMenuProgram(const QString &installFolder, const ProgramInfo &program, QWidget *parent)
 {
-    const QString path = programPath(installFolder, program.fileName);
-    const QFileInfo info(path);
-    if (!info.isFile()) {
-        if (program.partOfSystem) {
-            MessageService::show(QStringLiteral("プログラム［%1］がインストールされていません。\r\n"
-                                                "Exeフォルダを確認してください。")
-                                     .arg(program.fileName),
-                                 QStringLiteral("起動エラー"), MsgIcon::Exclamation, MsgButtons::Ok, 1, parent);
-        } else {
-            MessageService::show(QStringLiteral("［%1］はケルボラに含まれないプログラムです。\r\n"
-                                                "Exeフォルダに［%2］が置かれていないため起動できません。")
-                                     .arg(program.caption, program.fileName),
-                                 QStringLiteral("起動エラー"), MsgIcon::Information, MsgButtons::Ok, 1, parent);
-        }
+    if (!isInstalled(installFolder, program, parent))
         return false;
-    }
-    if (!startProgram(path)) {
+    if (!startProgram(programPath(installFolder, program.fileName))) {
         MessageService::show(QStringLiteral("プログラム［%1］を起動できませんでした。").arg(program.fileName),
                              QStringLiteral("起動エラー"), MsgIcon::Exclamation, MsgButtons::Ok, 1, parent);
         return false;
@@ -165,6 +174,10 @@ bool handOverToProgram(const QString &installFolder, const ProgramInfo &program,
     const MsgResult answer =
         MessageService::show(question, title, MsgIcon::Question, MsgButtons::OkCancel, 1, parent);
     if (answer != MsgResult::Ok)
+        return false;
+    // The running programs are asked to quit (and end without saving) only
+    // when there is a program to hand over to.
+    if (!isInstalled(installFolder, program, parent))
         return false;
     CloseSubPrograms(installFolder);
     return startMenuProgram(installFolder, program, parent);

@@ -35,7 +35,8 @@ bool startMenuProgram(const QString &installFolder, const ProgramInfo &program, 
 
 // Hands the installation over to a program that ends the menu (the roll-over,
 // the restore): asks `question` in an OK/Cancel box titled `title`, and on OK
-// sends the quit request to the sub-programs and starts the program. Returns
+// sends the quit request to the sub-programs and starts the program. A program
+// that is not in Exe is reported before any sub-program is asked to quit. Returns
 // whether it was started; on false (cancelled, or the program could not be
 // started) the menu stays, so that the user is not left with nothing running.
 bool handOverToProgram(const QString &installFolder, const ProgramInfo &program, const QString &question,

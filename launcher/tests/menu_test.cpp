@@ -243,6 +243,49 @@ TEST(LauncherMenu, SystemRestoreAsksThenHandsOverOrStays)
     EXPECT_EQ(ended.count(), 1);
 }
 
+// Every hand-over button checks its program before it asks the running
+// programs to quit: a missing program leaves their unsaved edits alone.
+TEST(LauncherMenu, HandOverToAMissingProgramClosesNothing)
+{
+    MenuFixture f;
+    ASSERT_TRUE(f.window);
+    QFile::remove(f.exe(QStringLiteral("Z_期末繰越")));
+    f.window->show();
+    WindowRegistry sheet; // a sheet program with edits on screen
+    ASSERT_TRUE(sheet.announce(f.env.install->root(), QStringLiteral("受療者票")));
+    QSignalSpy quit(&sheet, &WindowRegistry::quitRequested);
+
+    QTest::mouseClick(f.button(QStringLiteral("Cmd_メインメニュー_4")), Qt::LeftButton);
+    MasterMenuWindow *master = f.window->masterMenu();
+    ASSERT_TRUE(master);
+    QPushButton *restore = f.button(QStringLiteral("Cmd_システム復元"), master);
+    MessageService::clearShown();
+    MessageService::queueAnswer(MsgResult::Ok);
+    QTest::mouseClick(restore, Qt::LeftButton);
+    EXPECT_TRUE(MessageService::lastShown().text.contains(QStringLiteral("［X_システム復元］が置かれていない")));
+    EXPECT_TRUE(master->isVisible());
+    master->close();
+
+    QPushButton *rollover = f.button(QStringLiteral("Cmd_期末繰越"));
+    MessageService::queueAnswer(MsgResult::Ok);
+    QTest::mouseClick(rollover, Qt::LeftButton);
+    EXPECT_EQ(MessageService::lastShown().text,
+              QStringLiteral("プログラム［Z_期末繰越］がインストールされていません。\r\nExeフォルダを確認してください。"));
+    EXPECT_TRUE(f.window->isVisible());
+    EXPECT_TRUE(ProcessRecorder::requests().isEmpty());
+    QTest::qWait(100); // a request sent would have arrived by now
+    EXPECT_EQ(quit.count(), 0);
+
+    // With the program present the same button asks the running programs to quit.
+    QFile exe(f.exe(QStringLiteral("Z_期末繰越")));
+    ASSERT_TRUE(exe.open(QIODevice::WriteOnly));
+    exe.close();
+    MessageService::queueAnswer(MsgResult::Ok);
+    QTest::mouseClick(rollover, Qt::LeftButton);
+    EXPECT_EQ(f.lastStarted(), f.exe(QStringLiteral("Z_期末繰越")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quit.count() > 0; }, 5000));
+}
+
 TEST(LauncherMenu, DisabledRolloverCannotBePressed)
 {
     MenuFixture f;
