@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <QQueue>
 
+#include <cstdio>
+
 namespace kb {
 
 namespace {
@@ -11,6 +13,8 @@ namespace {
 struct ServiceState
 {
     bool scripted = qEnvironmentVariable("KERBORA_SCRIPTED_MESSAGES") == QLatin1String("1");
+    // A program run by a test in its own process says what it would have shown.
+    bool echo = scripted;
     QQueue<MsgResult> answers;
     std::function<MsgResult(const MessageRequest &)> responder;
     QList<MessageRequest> shown;
@@ -135,6 +139,11 @@ MsgResult MessageService::show(const MessageRequest &request, QWidget *parent)
         return showBox(request, parent);
 
     s.shown.append(request);
+    if (s.echo) {
+        QString line = request.title + QStringLiteral(": ") + request.text;
+        line.replace(QLatin1String("\r\n"), QLatin1String(" / "));
+        std::fprintf(stderr, "message: %s\n", line.toUtf8().constData());
+    }
     if (s.responder)
         return s.responder(request);
     if (!s.answers.isEmpty())

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <utility>
+
 namespace kb {
 
 namespace {
@@ -108,9 +110,15 @@ void WindowRegistry::withdraw()
 {
     if (!m_server)
         return;
-    m_server->close();
-    delete m_server;
-    m_server = nullptr;
+    // A window usually withdraws while it closes on a quit request, that is
+    // from inside this registry's own signal: the server and its sockets may
+    // still be on the stack. They stop answering now and are deleted later.
+    QLocalServer *server = std::exchange(m_server, nullptr);
+    server->disconnect(this);
+    for (QLocalSocket *socket : server->findChildren<QLocalSocket *>())
+        socket->disconnect(this);
+    server->close();
+    server->deleteLater();
 }
 
 bool WindowRegistry::isAnnounced() const
@@ -134,14 +142,22 @@ void WindowRegistry::acceptConnections()
 
 void WindowRegistry::readRequests(QLocalSocket *socket)
 {
-    while (socket->canReadLine()) {
-        const QByteArray line = socket->readLine();
-        if (line == kQuitRequest)
-            emit quitRequested();
-    }
+    bool quit = false;
+    while (socket->canReadLine())
+        quit = socket->readLine() == kQuitRequest || quit;
     // A peer that sends garbage without line ends must not grow the buffer.
     if (socket->bytesAvailable() > 64)
         socket->readAll();
+    // The window closes (and may ask its question, withdraw, or delete this
+    // registry) from the event loop, not from inside the socket's reading.
+    if (quit)
+        QMetaObject::invokeMethod(this, &WindowRegistry::emitQuitRequested, Qt::QueuedConnection);
+}
+
+void WindowRegistry::emitQuitRequested()
+{
+    if (m_server) // a request that arrived just before the window withdrew
+        emit quitRequested();
 }
 
 void closeOnQuitRequest(WindowRegistry *registry, QWidget *window)

@@ -49,6 +49,7 @@ signals:
 private:
     void acceptConnections();
     void readRequests(QLocalSocket *socket);
+    void emitQuitRequested();
 
     QLocalServer *m_server = nullptr;
 };

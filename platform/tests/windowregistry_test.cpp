@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
+#include <QPointer>
 #include <QProcess>
 #include <QCloseEvent>
 #include <QSignalSpy>
@@ -186,6 +187,38 @@ TEST_F(WindowRegistryTest, QuitRequestClosesTheWindowThroughItsCloseRules)
     ASSERT_TRUE(spy.wait(3000));
     EXPECT_EQ(window.closeAttempts, 2);
     EXPECT_FALSE(window.isVisible());
+}
+
+// A window withdraws (or deletes) its registry while it closes on the quit
+// request, that is from inside the registry's own signal.
+TEST_F(WindowRegistryTest, RegistryMayBeWithdrawnOrDeletedByItsOwnQuitRequest)
+{
+    auto *registry = new WindowRegistry;
+    QPointer<WindowRegistry> alive(registry);
+    ASSERT_TRUE(registry->announce(m_folder, "同意医師"));
+    int quits = 0;
+    QMetaObject::Connection withdraw = QObject::connect(registry, &WindowRegistry::quitRequested, [&] {
+        ++quits;
+        registry->withdraw();
+    });
+    ASSERT_TRUE(WindowRegistry::postQuit(m_folder, "同意医師"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 3000));
+    EXPECT_FALSE(registry->isAnnounced());
+    EXPECT_FALSE(WindowRegistry::isRunning(m_folder, "同意医師"));
+    EXPECT_FALSE(WindowRegistry::postQuit(m_folder, "同意医師"));
+
+    // Announced again, it answers again; this time the window deletes it.
+    ASSERT_TRUE(registry->announce(m_folder, "同意医師"));
+    QObject::disconnect(withdraw);
+    QObject::connect(registry, &WindowRegistry::quitRequested, [&] {
+        ++quits;
+        delete registry;
+    });
+    ASSERT_TRUE(WindowRegistry::postQuit(m_folder, "同意医師"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 3000));
+    QTest::qWait(50); // the rest of the request meets nothing
+    EXPECT_EQ(quits, 2);
+    EXPECT_FALSE(WindowRegistry::isRunning(m_folder, "同意医師"));
 }
 
 TEST_F(WindowRegistryTest, StaleSocketFileDoesNotBlockTheNextStart)
