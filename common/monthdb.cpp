@@ -1,10 +1,13 @@
 #include "common/monthdb.h"
 
 #include "common/apppaths.h"
+#include "platform/dbfailure.h"
 #include "platform/installsettings.h"
 #include "platform/messageservice.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace kb {
@@ -13,10 +16,43 @@ namespace {
 
 const QString MonthDatabaseFile = QStringLiteral("ケルボラ.dat");
 
-void requireFile(const QString &path, const QString &what)
+// The file must be there and hold something: an empty file would open as an
+// empty database and fail later with "no such table".
+void requireFile(const QString &path, const QString &what, const QString &remedy)
 {
     if (!QFile::exists(path))
         throw DbError(QStringLiteral("%1が見つかりません。(%2)").arg(what, path));
+    if (QFileInfo(path).size() == 0) {
+        throw DbError(QStringLiteral("%1（%2）が空です（0バイト）。\r\n%3")
+                          .arg(what, QDir::toNativeSeparators(path), remedy));
+    }
+}
+
+const QString RestoreFromBackup = QStringLiteral("バックアップからファイルを戻してください。");
+const QString RebuildWork = QStringLiteral("すべてのプログラムを終了し、メニュー（ケルボラ）を起動し直すと作り直されます。");
+
+// A file that would not open, said in words the user can act on: a damaged
+// file (mended as `remedy` says), or one that does not read as a database
+// (damaged, or for a month written with another key: `unreadable` says what
+// to check); the engine's text follows.
+DbError openFailure(const DbError &e, const QString &what, const QString &path, const QString &remedy,
+                    const QString &unreadable)
+{
+    const QString file = QDir::toNativeSeparators(path);
+    switch (engineFailureKind(e.code())) {
+    case EngineFailure::Damaged:
+        return DbError(QStringLiteral("%1（%2）が壊れています。\r\n%3\r\n%4")
+                           .arg(what, file, remedy, engineCodeText(e.code())),
+                       e.code());
+    case EngineFailure::NotADatabase:
+        return DbError(QStringLiteral("%1（%2）を読めません。\r\n%3\r\n%4")
+                           .arg(what, file, unreadable, engineCodeText(e.code())),
+                       e.code());
+    case EngineFailure::Busy:
+    case EngineFailure::Other:
+        break;
+    }
+    return DbError(QStringLiteral("%1を開けません。(%2)\r\n%3").arg(what, path, e.message()), e.code());
 }
 
 int intOr(const Statement &st, const QString &column, int fallback = 0)
@@ -56,11 +92,17 @@ void openMonthDatabase(Database &db, const QString &monthFolder, Database::OpenM
     if (!month.match(monthFolder).hasMatch())
         throw DbError(QStringLiteral("月度フォルダ名が正しくありません。(%1)").arg(monthFolder));
     const QString path = monthDatabasePath(monthFolder);
-    requireFile(path, QStringLiteral("月度データベース"));
+    requireFile(path, QStringLiteral("月度データベース"), RestoreFromBackup);
     try {
         db.open(path, databasePassword(), mode);
     } catch (const DbError &e) {
-        throw DbError(QStringLiteral("月度データベースを開けません。(%1)\r\n%2").arg(path, e.message()), e.code());
+        // A month that does not read with the password in use is damaged, or
+        // was written under another DatabasePassword setting (the password
+        // itself is never shown).
+        throw openFailure(e, QStringLiteral("月度データベース"), path, RestoreFromBackup,
+                          QStringLiteral("ファイルが壊れているか、システム設定のデータベースパスワード"
+                                         "（DatabasePassword）がこのデータベースを作ったときのものと違います。\r\n"
+                                         "設定を確かめ、同じであればバックアップからファイルを戻してください。"));
     }
 }
 
@@ -75,20 +117,21 @@ void openWorkDatabase(Database &db)
     const QString exeFolder = workPath.left(workPath.lastIndexOf(QLatin1Char('/')) + 1);
     const QString postalPath = exeFolder + QStringLiteral("郵便番号.mdb");
     const QString formStylePath = exeFolder + QStringLiteral("様式設定.mdb");
-    requireFile(workPath, QStringLiteral("ワークデータベース"));
-    requireFile(postalPath, QStringLiteral("郵便番号データベース"));
-    requireFile(formStylePath, QStringLiteral("様式設定データベース"));
+    requireFile(workPath, QStringLiteral("ワークデータベース"),
+                RebuildWork);
+    requireFile(postalPath, QStringLiteral("郵便番号データベース"), RestoreFromBackup);
+    requireFile(formStylePath, QStringLiteral("様式設定データベース"), RestoreFromBackup);
     // Each file is named on its own, so that a broken postal or form-style
     // database is not reported as a broken Work.mdb.
-    const auto openStep = [&db](const QString &what, const QString &path, const auto &step) {
+    const auto openStep = [&db](const QString &what, const QString &path, const QString &remedy, const auto &step) {
         try {
             step();
         } catch (const DbError &e) {
             db.close();
-            throw DbError(QStringLiteral("%1を開けません。(%2)\r\n%3").arg(what, path, e.message()), e.code());
+            throw openFailure(e, what, path, remedy, QStringLiteral("ファイルが壊れています。") + remedy);
         }
     };
-    openStep(QStringLiteral("ワークデータベース"), workPath,
+    openStep(QStringLiteral("ワークデータベース"), workPath, RebuildWork,
              [&] {
                  db.open(workPath, std::nullopt, Database::OpenMode::ReadWrite);
                  // Work.mdb is scratch space that the launcher rebuilds at every
@@ -96,12 +139,12 @@ void openWorkDatabase(Database &db)
                  // form-style databases keep their full sync.
                  db.exec(QStringLiteral("PRAGMA main.synchronous=OFF"));
              });
-    openStep(QStringLiteral("郵便番号データベース"), postalPath,
+    openStep(QStringLiteral("郵便番号データベース"), postalPath, RestoreFromBackup,
              [&] {
                  db.attach(postalPath, QLatin1String(PostalSchema));
                  db.exec(QStringLiteral("SELECT count(*) FROM %1.sqlite_master").arg(QLatin1String(PostalSchema)));
              });
-    openStep(QStringLiteral("様式設定データベース"), formStylePath,
+    openStep(QStringLiteral("様式設定データベース"), formStylePath, RestoreFromBackup,
              [&] {
                  db.attach(formStylePath, QLatin1String(FormStyleSchema));
                  db.exec(QStringLiteral("SELECT count(*) FROM %1.sqlite_master").arg(QLatin1String(FormStyleSchema)));

@@ -1,5 +1,6 @@
 #include "platform/database.h"
 
+#include "platform/dbfailure.h"
 #include "platform/jetfunctions.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -96,7 +97,7 @@ Statement::~Statement()
 void Statement::check(int rc) const
 {
     if (rc != SQLITE_OK)
-        throw DbError(m_db ? m_db->engineMessage() : QString::fromUtf8(sqlite3_errstr(rc)), rc);
+        throw engineError(rc, m_db ? m_db->engineMessage() : engineCodeText(rc), m_db ? m_db->path() : QString());
 }
 
 Statement &Statement::bind(int index, std::nullptr_t)
@@ -212,9 +213,9 @@ bool Statement::step()
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    const QString message = m_db ? m_db->engineMessage() : QString::fromUtf8(sqlite3_errstr(rc));
+    const QString message = m_db ? m_db->engineMessage() : engineCodeText(rc);
     sqlite3_reset(m_stmt);
-    throw DbError(message, rc);
+    throw engineError(rc, message, m_db ? m_db->path() : QString());
 }
 
 int Statement::exec()
@@ -377,7 +378,7 @@ void Database::applyKey(const QString &path, const QString &password, bool creat
         rc = sqlite3_key(m_db, raw.constData(), int(raw.size()));
     }
     if (rc != SQLITE_OK)
-        throw DbError(engineMessage(), rc);
+        throw engineError(rc, engineMessage(), m_path);
 }
 
 void Database::open(const QString &path, const std::optional<QString> &password, OpenMode mode)
@@ -400,17 +401,18 @@ void Database::open(const QString &path, const std::optional<QString> &password,
     m_path = path;
     try {
         if (rc != SQLITE_OK)
-            throw DbError(engineMessage(), rc);
+            throw engineError(rc, engineMessage(), m_path);
         sqlite3_extended_result_codes(m_db, 0);
-        sqlite3_busy_timeout(m_db, 5000);
+        installBusyWait(m_db);
         if (password)
             applyKey(path, *password, creating);
         // Reading the schema checks the key: a wrong password fails here, not later.
         char *err = nullptr;
-        if (sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &err) != SQLITE_OK) {
+        if (const int read = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &err);
+            read != SQLITE_OK) {
             const QString message = err ? QString::fromUtf8(err) : engineMessage();
             sqlite3_free(err);
-            throw DbError(message, SQLITE_NOTADB);
+            throw engineError(read, message, m_path);
         }
         registerJetFunctions(m_db);
     } catch (...) {
@@ -464,7 +466,7 @@ Statement Database::prepare(const QString &sql)
     sqlite3_stmt *stmt = nullptr;
     const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, nullptr);
     if (rc != SQLITE_OK)
-        throw DbError(engineMessage(), rc);
+        throw engineError(rc, engineMessage(), m_path);
     if (!stmt)
         throw DbError(QStringLiteral("empty SQL statement"));
     return Statement(this, stmt);
@@ -479,7 +481,7 @@ void Database::execScript(const QString &sql)
     if (rc != SQLITE_OK) {
         const QString message = err ? QString::fromUtf8(err) : engineMessage();
         sqlite3_free(err);
-        throw DbError(message, rc);
+        throw engineError(rc, message, m_path);
     }
 }
 
@@ -530,7 +532,7 @@ void Database::rekey(const QString &password)
     const QByteArray pw = password.toUtf8();
     const int rc = sqlite3_rekey(m_db, pw.constData(), int(pw.size()));
     if (rc != SQLITE_OK)
-        throw DbError(engineMessage(), rc);
+        throw engineError(rc, engineMessage(), m_path);
 }
 
 void Database::clearKeyCache()

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -100,11 +101,75 @@ TEST_F(MonthDbTest, OpenFailuresAreClear)
         kb::openMonthDatabase(db, QStringLiteral("202403"));
         FAIL() << "a wrong password opened the month";
     } catch (const kb::DbError &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("月度データベースを開けません。"))) << e.message().toStdString();
+        // The cause names the file and the setting to check, never a password.
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("月度データベース（"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("202403")));
+        EXPECT_TRUE(e.message().contains(QStringLiteral("（DatabasePassword）")));
+        EXPECT_TRUE(e.message().endsWith(QStringLiteral("\r\nfile is encrypted or is not a database")));
         EXPECT_FALSE(e.message().contains(secret));
         EXPECT_FALSE(e.message().contains(QStringLiteral("Talvin")));
     }
     EXPECT_FALSE(db.isOpen());
+}
+
+// A damaged month or work database is said in Japanese, naming the file and
+// what to do, with the engine's text (where there is one) after it.
+TEST_F(MonthDbTest, DamagedFilesAreSaidInJapanese)
+{
+    const QString month = kb::monthDatabasePath(QStringLiteral("202403"));
+    const QByteArray whole = [&] {
+        QFile f(month);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(whole.isEmpty());
+    struct Case
+    {
+        const char *name;
+        QByteArray content;
+        QString start;   // the message starts so
+        QString engine;  // and ends with the engine's text ("" for none)
+    };
+    const Case cases[] = {
+        {"not a database", QByteArray(4096, 'x'), QStringLiteral("月度データベース（"),
+         QStringLiteral("file is encrypted or is not a database")},
+        {"cut short", whole.left(whole.size() / 2), QString(), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile f(month);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.content);
+        }
+        try {
+            kb::Database db;
+            kb::openMonthDatabase(db, QStringLiteral("202403"));
+            kb::readControlRow(db);
+            db.firstColumnTexts(QStringLiteral("SELECT [施術者名] FROM [M_機関]"));
+            FAIL() << "the damaged month read";
+        } catch (const kb::DbError &e) {
+            const QString text = e.message();
+            EXPECT_TRUE(text.contains(QStringLiteral("ケルボラ.dat"))) << qPrintable(text);
+            EXPECT_TRUE(text.contains(QStringLiteral("バックアップからファイルを戻してください。"))) << qPrintable(text);
+            EXPECT_TRUE(text.startsWith(c.start)) << qPrintable(text);
+            EXPECT_FALSE(text.contains(QStringLiteral("no such table"))) << qPrintable(text);
+            if (!c.engine.isEmpty())
+                EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n") + c.engine)) << qPrintable(text);
+            EXPECT_FALSE(text.contains(QStringLiteral("Talvin")));
+        }
+    }
+    QFile empty(month);
+    ASSERT_TRUE(empty.resize(0));
+    try {
+        kb::Database db;
+        kb::openMonthDatabase(db, QStringLiteral("202403"));
+        FAIL();
+    } catch (const kb::DbError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("月度データベース（%1）が空です（0バイト）。\r\n"
+                                              "バックアップからファイルを戻してください。")
+                                   .arg(QDir::toNativeSeparators(month)));
+    }
+    EXPECT_EQ(QFileInfo(month).size(), 0); // nothing was written into it
 }
 
 TEST_F(MonthDbTest, SelectingTheInstitution)
@@ -167,6 +232,18 @@ TEST_F(MonthDbTest, WorkDatabaseReachesItsLinkedTables)
     QFile::remove(exe + QStringLiteral("様式設定.mdb"));
     EXPECT_THROW(kb::openWorkDatabase(db), kb::DbError);
     EXPECT_FALSE(QFile::exists(exe + QStringLiteral("様式設定.mdb"))); // not created empty
+
+    // An emptied Work.mdb is named, with the way to have it made again.
+    QFile work(exe + QStringLiteral("Work.mdb"));
+    ASSERT_TRUE(work.resize(0));
+    try {
+        kb::openWorkDatabase(db);
+        FAIL() << "an empty Work.mdb opened";
+    } catch (const kb::DbError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("ワークデータベース（"))) << qPrintable(e.message());
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Work.mdb）が空です（0バイト）。")));
+        EXPECT_TRUE(e.message().contains(QStringLiteral("メニュー（ケルボラ）を起動し直すと作り直されます。")));
+    }
 }
 
 TEST(ControlRowFault, BracketStyles)

@@ -1,0 +1,120 @@
+#include "platform/dbfailure.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <QCursor>
+#include <QDir>
+#include <QGuiApplication>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+
+namespace kb {
+
+namespace {
+
+constexpr int BusyLookMs = 10;
+std::atomic<int> busyWaitLimitMs{5000};
+
+std::function<void()> &busyWaitHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+// The busy cursor of a wait, shown once however many statements wait before
+// the program takes events again.
+bool busyCursorShown = false;
+
+void showBusyCursor()
+{
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!app || QThread::currentThread() != app->thread() || busyCursorShown)
+        return;
+    busyCursorShown = true;
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    // The program takes no events while it waits: the cursor is sent now.
+    QGuiApplication::sync();
+    QTimer::singleShot(0, app, [] {
+        busyCursorShown = false;
+        QGuiApplication::restoreOverrideCursor();
+    });
+}
+
+int waitForLock(void *, int looks)
+{
+    if (looks == 0)
+        showBusyCursor();
+    if (looks * BusyLookMs >= busyWaitLimitMs.load())
+        return 0;
+    if (const std::function<void()> &hook = busyWaitHook())
+        hook();
+    sqlite3_sleep(BusyLookMs);
+    return 1;
+}
+
+} // namespace
+
+EngineFailure engineFailureKind(int code)
+{
+    switch (code & 0xFF) {
+    case SQLITE_BUSY: // (SQLITE_LOCKED is a conflict inside one connection)
+        return EngineFailure::Busy;
+    case SQLITE_CORRUPT:
+        return EngineFailure::Damaged;
+    case SQLITE_NOTADB:
+        return EngineFailure::NotADatabase;
+    default:
+        return EngineFailure::Other;
+    }
+}
+
+QString engineCodeText(int code)
+{
+    return QString::fromUtf8(sqlite3_errstr(code));
+}
+
+DbError engineError(int code, const QString &engineText, const QString &path)
+{
+    const QString file = QDir::toNativeSeparators(path);
+    QString cause;
+    switch (engineFailureKind(code)) {
+    case EngineFailure::Busy:
+        cause = QStringLiteral("ほかのプログラムがデータ（%1）を使用しているため、処理できませんでした。\r\n"
+                               "しばらく待ってから、もう一度実行してください。")
+                    .arg(file);
+        break;
+    case EngineFailure::Damaged:
+        cause = QStringLiteral("データベースファイル（%1）が壊れています。\r\n"
+                               "バックアップからファイルを戻してください。")
+                    .arg(file);
+        break;
+    case EngineFailure::NotADatabase:
+        cause = QStringLiteral("ファイル（%1）をデータベースとして読めません。\r\n"
+                               "ファイルが壊れているか、別のパスワードで作られています。"
+                               "バックアップからファイルを戻してください。")
+                    .arg(file);
+        break;
+    case EngineFailure::Other:
+        return DbError(engineText, code);
+    }
+    return DbError(cause + QStringLiteral("\r\n") + engineText, code);
+}
+
+void installBusyWait(sqlite3 *db)
+{
+    sqlite3_busy_handler(db, waitForLock, nullptr);
+}
+
+void setBusyWaitLimit(int milliseconds)
+{
+    busyWaitLimitMs = milliseconds;
+}
+
+void setBusyWaitHook(std::function<void()> hook)
+{
+    busyWaitHook() = std::move(hook);
+}
+
+} // namespace kb

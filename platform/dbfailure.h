@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/database.h"
+
+#include <QString>
+
+#include <functional>
+
+struct sqlite3;
+
+namespace kb {
+
+// What a user can do about a failure of the database engine.
+enum class EngineFailure {
+    Other,
+    Busy,         // another program holds the file: try again
+    Damaged,      // the file is damaged: restore it
+    NotADatabase, // not a database, or one with another key
+};
+EngineFailure engineFailureKind(int code);
+
+// The engine's own text for a result code ("database is locked", ...).
+QString engineCodeText(int code);
+
+// An engine failure as the "【エラー内容】" boxes show it. Where the user can act
+// (EngineFailure other than Other) a Japanese cause that names the file comes
+// first and the engine's text follows on its own line; otherwise the engine's
+// text alone.
+DbError engineError(int code, const QString &engineText, const QString &path);
+
+// While another program holds the file, a statement waits for it up to a limit
+// (5 seconds) and then fails with the Busy kind. In a program with windows the
+// busy cursor shows during the wait and goes when the program takes events
+// again.
+void installBusyWait(sqlite3 *db);
+
+// For tests: the limit of the wait, and a function called at each look at the
+// lock while waiting (after the busy cursor is shown). An empty hook removes it.
+void setBusyWaitLimit(int milliseconds);
+void setBusyWaitHook(std::function<void()> hook);
+
+} // namespace kb

@@ -1,0 +1,131 @@
+// What the user is told when another program holds a database, or when the
+// file is damaged, and the wait shown meanwhile.
+#include "platform/database.h"
+#include "platform/dbfailure.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kb;
+
+class DbFailureTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath(QStringLiteral("ケルボラ.dat"));
+        Database db;
+        db.open(path, QStringLiteral("Talvin"), Database::OpenMode::ReadWriteCreate);
+        db.execScript(QStringLiteral("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1);"));
+        // Enough rows that a cut file loses pages of the table.
+        db.execScript(QStringLiteral("CREATE TABLE big (v TEXT);"));
+        Transaction tx(db);
+        for (int i = 0; i < 200; ++i)
+            db.exec(QStringLiteral("INSERT INTO big VALUES (?)"), QString(100, QChar(u'あ' + i % 50)));
+        tx.commit();
+    }
+    void TearDown() override
+    {
+        setBusyWaitLimit(5000);
+        setBusyWaitHook({});
+        QCoreApplication::processEvents();
+    }
+
+    // Another program in the middle of writing the file.
+    void holdTheFile(Database &other)
+    {
+        other.open(path, QStringLiteral("Talvin"));
+        other.execScript(QStringLiteral("BEGIN EXCLUSIVE"));
+    }
+
+    QTemporaryDir dir;
+    QString path;
+};
+
+TEST_F(DbFailureTest, HeldFileIsWaitedForWithTheBusyCursorThenSaidInJapanese)
+{
+    Database db;
+    db.open(path, QStringLiteral("Talvin"));
+    Database other;
+    holdTheFile(other);
+
+    setBusyWaitLimit(100);
+    int looks = 0;
+    bool busyCursor = true;
+    setBusyWaitHook([&] {
+        ++looks;
+        const QCursor *cursor = QGuiApplication::overrideCursor();
+        busyCursor = busyCursor && cursor && cursor->shape() == Qt::WaitCursor;
+    });
+    try {
+        db.exec(QStringLiteral("UPDATE t SET v = 2"));
+        FAIL() << "a held file was written";
+    } catch (const DbError &e) {
+        EXPECT_EQ(engineFailureKind(e.code()), EngineFailure::Busy);
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("ほかのプログラムがデータ（"))) << qPrintable(e.message());
+        EXPECT_TRUE(e.message().contains(QStringLiteral("ケルボラ.dat")));
+        EXPECT_TRUE(e.message().contains(QStringLiteral("もう一度実行してください。")));
+        EXPECT_TRUE(e.message().endsWith(QStringLiteral("\r\ndatabase is locked"))) << qPrintable(e.message());
+    }
+    EXPECT_GT(looks, 1);
+    EXPECT_TRUE(busyCursor);
+    // The cursor goes as soon as the program takes events again.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    // A file let go during the wait is written without a word.
+    setBusyWaitLimit(5000);
+    setBusyWaitHook([&] {
+        if (other.inTransaction())
+            other.execScript(QStringLiteral("COMMIT"));
+    });
+    db.exec(QStringLiteral("UPDATE t SET v = 3"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT v FROM t"))->toInt(), 3);
+}
+
+TEST_F(DbFailureTest, DamagedFilesNameTheFileAndWhatToDo)
+{
+    // Cut short: the pages of the table are gone.
+    QFile file(path);
+    ASSERT_TRUE(file.resize(file.size() / 2));
+    try {
+        Database db;
+        db.open(path, QStringLiteral("Talvin"));
+        db.firstColumnTexts(QStringLiteral("SELECT v FROM big"));
+        FAIL() << "a cut file read whole";
+    } catch (const DbError &e) {
+        EXPECT_NE(engineFailureKind(e.code()), EngineFailure::Other) << qPrintable(e.message());
+        EXPECT_TRUE(e.message().contains(QStringLiteral("ケルボラ.dat"))) << qPrintable(e.message());
+        EXPECT_TRUE(e.message().contains(QStringLiteral("バックアップからファイルを戻してください。")));
+        EXPECT_TRUE(e.message().endsWith(engineCodeText(e.code()))) << qPrintable(e.message());
+    }
+
+    // Not a database at all.
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    Database db;
+    EXPECT_FALSE(db.tryOpen(path, QStringLiteral("Talvin")));
+    EXPECT_TRUE(db.lastError().startsWith(QStringLiteral("ファイル（"))) << qPrintable(db.lastError());
+    EXPECT_TRUE(db.lastError().endsWith(QStringLiteral("\r\nfile is encrypted or is not a database")));
+
+    // Failures the user cannot mend keep the engine's text alone.
+    Database memory;
+    memory.open(QStringLiteral(":memory:"), std::nullopt, Database::OpenMode::ReadWriteCreate);
+    try {
+        memory.exec(QStringLiteral("INSERT INTO missing VALUES (1)"));
+        FAIL();
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("no such table: missing"));
+    }
+}
+
+} // namespace
