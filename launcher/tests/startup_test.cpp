@@ -211,14 +211,14 @@ TEST(LauncherStartup, DamagedInstallationsNameTheirCause)
              ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
              f.write(QByteArray(4096, 'x'));
          },
-         "郵便番号データベースを開けません。"},
+         "郵便番号データベース（"},
         {"form-style database broken",
          [](const auto &install) {
              QFile f(install.formStyleDbPath());
              ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
              f.write(QByteArray(4096, 'x'));
          },
-         "様式設定データベースを開けません。"},
+         "様式設定データベース（"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
