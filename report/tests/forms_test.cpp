@@ -444,7 +444,7 @@ TEST_F(Forms, ReceiptShowsTheTotalAndTheAmountLessReceiptNone)
     insert(m_db, QStringLiteral("R_レセプト（領収書）"),
            {v("患者ID", t("0001")), v("年号名", t("令和")), v("年", t("7")), v("月", t("3")), v("日", t("31")),
             v("材料代", 500), v("その他名", t("タオル代")), v("その他", 0), v("備考", t("次回は四月五日"))});
-    const QList<QPair<QString, QVariant>> f = {{QStringLiteral("端数処理"), QStringLiteral("一部負担金は10円未満四捨五入")},
+    const QList<QPair<QString, QVariant>> f = {{QStringLiteral("端数処理"), QStringLiteral("四捨五入")},
                                                {QStringLiteral("印刷用紙"), qint16(0)}};
     ReportCallRecord rec = print("R_領収書.rpt", f, "領収書");
     EXPECT_EQ(rec.pageCount, 1);
@@ -452,7 +452,8 @@ TEST_F(Forms, ReceiptShowsTheTotalAndTheAmountLessReceiptNone)
     EXPECT_NEAR(paper.width(), 148, 1);
     EXPECT_NEAR(paper.height(), 210, 1);
     QString s = text(rec);
-    for (const char *expected : {"岬野太郎", "12,345", "3,704", "4,204", "タオル代", "10円未満四捨五入", "次回は四月五日", "07年03月01日"})
+    for (const char *expected : {"岬野太郎", "12,345", "3,704", "4,204", "タオル代", "一部負担金の端数処理:四捨五入", "次回は四月五日", "07年03月01日",
+                                 "07年03月31日"})
         EXPECT_TRUE(s.contains(nfkc(QString::fromUtf8(expected)))) << expected;
     // On A4 when the caller asks for it.
     paper = test::pdfPageSizeMm(print("R_領収書.rpt", f, "領収書", false, ReportPaper::A4Portrait).pdfPath);
@@ -695,6 +696,8 @@ const CodedMark kCodedMarks[] = {
     {"R_まる福（旧様式）.rpt", "まる福種別", 0, nullptr},
     KB_SEX("R_施術録（表面）.rpt", "性別"),
     KB_SEX("R_施術録（表面）.rpt", "被保険者性別"),
+    KB_ERA("R_施術録（表面）.rpt", "生年月日（年号）"),
+    KB_ERA("R_施術録（表面）.rpt", "被保険者生年月日（年号）"),
     KB_TENTHS("R_施術録（表面）.rpt", "負担割数"),
     KB_WELFARE("R_施術録（表面）.rpt", "まる福種別"),
     {"R_施術録（表面）.rpt", "まる福種別", 0, nullptr},
