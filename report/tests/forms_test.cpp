@@ -683,6 +683,9 @@ struct CodedMark
         {form, "預金種別", 2, "当座"}, {form, "預金種別", 3, "通知"}, {form, "預金種別", 4, "別段"},                \
         {form, "預金種別", 0, nullptr}
 
+#define KB_KIND_WORDS(form, massage, acupuncture) {form, "施術種別", 0, massage}, {form, "施術種別", 1, acupuncture}
+#define KB_FLAG(form, column, word) {form, column, 1, word}, {form, column, 0, nullptr}
+
 const CodedMark kCodedMarks[] = {
     KB_CLAIM("R_レセプト.rpt"),
     KB_ACCOUNT("R_レセプト.rpt"),
@@ -719,6 +722,36 @@ const CodedMark kCodedMarks[] = {
     // The batch copy prints the welfare patients only.
     KB_WELFARE("R_往療内訳表（まる福）.rpt", "H.まる福種別"),
     KB_REASONS("R_往療内訳表（まる福）.rpt", "H.往療理由"),
+    // The tally lists print the word of the code in its column.
+    KB_KIND_WORDS("R_月計帳（日別）.rpt", "マッサージ", "鍼灸"),
+    {"R_月計帳（日別）.rpt", "初回種別", 1, "○"},
+    {"R_月計帳（日別）.rpt", "初回種別", 0, nullptr},
+    KB_KIND_WORDS("R_月計帳（患者別）.rpt", "マッサージ", "鍼灸"),
+    KB_FLAG("R_月計帳（患者別）.rpt", "返戻FLG", "返"),
+    KB_FLAG("R_月計帳（患者別）.rpt", "償還FLG", "償"),
+    KB_KIND_WORDS("R_月計帳（年間／患者別）.rpt", "マッサージ", "鍼灸"),
+    KB_FLAG("R_月計帳（年間／患者別）.rpt", "返戻FLG", "返戻"),
+    KB_FLAG("R_月計帳（年間／患者別）.rpt", "償還FLG", "償還"),
+    KB_KIND_WORDS("R_月計帳（年間／月別）.rpt", "マッサージ", "鍼灸"),
+    KB_FLAG("R_月計帳（年間／月別）.rpt", "返戻FLG", "返戻"),
+    KB_FLAG("R_月計帳（年間／月別）.rpt", "償還FLG", "償還"),
+    KB_KIND_WORDS("R_月計帳（後高申請集計表）.rpt", "マ", "鍼"),
+    KB_KIND_WORDS("R_月計帳（総括票1）.rpt", "マ", "鍼"),
+    KB_KIND_WORDS("R_月計帳（総括票2）.rpt", "マ", "鍼"),
+    {"R_月計帳（総括票2）.rpt", "本人・家族", 0, "本"},
+    {"R_月計帳（総括票2）.rpt", "本人・家族", 1, "家"},
+    KB_KIND_WORDS("R_月計帳（総括表）.rpt", "マ", "鍼"),
+    {"R_月計帳（総括表）.rpt", "本人・家族", 0, "本"},
+    {"R_月計帳（総括表）.rpt", "本人・家族", 1, "家"},
+    KB_FLAG("R_月計帳（総括表）.rpt", "返戻FLG", "返"),
+    {"R_月計帳（国保申請集計表）.rpt", "区分", 1, "国保 高齢受給者（1割・2割）"},
+    {"R_月計帳（国保申請集計表）.rpt", "区分", 2, "国保 高齢受給者（3割）"},
+    {"R_月計帳（国保申請集計表）.rpt", "区分", 3, "国保 負担なし"},
+    {"R_月計帳（国保申請集計表）.rpt", "区分", 4, "国保 一般（3割）"},
+    {"R_月計帳（国保申請集計表）.rpt", "区分", 5, "国保 2割"},
+    {"R_月計帳（国保申請集計表）.rpt", "区分", 6, "退職 本人"},
+    {"R_月計帳（国保申請集計表）.rpt", "区分", 7, "退職 家族"},
+    {"R_月計帳（国保申請集計表）.rpt", "区分", 8, "退職 2割"},
 };
 
 #undef KB_SEX
@@ -730,6 +763,8 @@ const CodedMark kCodedMarks[] = {
 #undef KB_REASONS
 #undef KB_CLAIM
 #undef KB_ACCOUNT
+#undef KB_KIND_WORDS
+#undef KB_FLAG
 
 // Where a document's codes are written: its main table, and the header table
 // its `H.` columns are read from (one row per patient, linked by 患者ID).
@@ -983,6 +1018,70 @@ TEST_F(Forms, EveryCodedMarkStandsOnTheCaptionItsCodeMeans)
                     EXPECT_TRUE(same) << doc.form << " twin page " << k + 1 << ": " << t.text.toStdString() << " at "
                                       << t.xMin / test::PointsPerMm << " mm";
                 }
+            }
+        }
+    }
+}
+
+// The tally lists print the word of a code in its column. Each value of a
+// column is printed on as many rows as its place in the list (the first on
+// one row, the second on two, ...), every other row leaves the column empty,
+// and each word must come out as often more than on the same rows without
+// the code as its value has rows: a word printed for another value, or a
+// second word for one value, changes the counts.
+TEST_F(Forms, TallyListsPrintTheWordTheirCodeMeans)
+{
+    QStringList forms;
+    for (const CodedMark &m : kCodedMarks) {
+        const QString form = QString::fromUtf8(m.form);
+        if (form.startsWith(QStringLiteral("R_月計帳")) && !forms.contains(form))
+            forms << form;
+    }
+    ASSERT_FALSE(forms.isEmpty());
+    for (const QString &form : forms) {
+        const TemplateParseResult parsed = loadReportTemplate(appPaths().ReportsFolder + form);
+        ASSERT_TRUE(parsed.report) << form.toStdString();
+        const QString table = parsed.report->main.table;
+        QStringList columns;
+        for (const CodedMark &m : kCodedMarks) {
+            if (form == QString::fromUtf8(m.form) && !columns.contains(QString::fromUtf8(m.column)))
+                columns << QString::fromUtf8(m.column);
+        }
+        for (const QString &column : columns) {
+            QList<const CodedMark *> values;
+            for (const CodedMark &m : kCodedMarks) {
+                if (form == QString::fromUtf8(m.form) && column == QString::fromUtf8(m.column))
+                    values << &m;
+            }
+            auto printWith = [&](bool coded) {
+                m_db.exec(QStringLiteral("DELETE FROM %1").arg(quoteIdentifier(table)));
+                for (qsizetype j = 0; j < values.size(); ++j) {
+                    for (qsizetype r = 0; r <= j; ++r)
+                        insert(m_db, table, {qMakePair(column, coded ? QVariant(values[j]->value) : QVariant())});
+                }
+                return test::pdfWords(print(form.toUtf8().constData()).pdfPath);
+            };
+            const QList<test::PdfWord> with = printWith(true), without = printWith(false);
+            for (qsizetype j = 0; j < values.size(); ++j) {
+                if (!values[j]->caption)
+                    continue;
+                // A caption of several words (国保 2割) counts where they follow each other.
+                const QString caption = QString::fromUtf8(values[j]->caption);
+                const QStringList tokens =
+                    caption.normalized(QString::NormalizationForm_KC).split(u' ', Qt::SkipEmptyParts);
+                auto count = [&](const QList<test::PdfWord> &words) {
+                    int n = 0;
+                    for (qsizetype i = 0; i + tokens.size() <= words.size(); ++i) {
+                        bool all = true;
+                        for (qsizetype k = 0; k < tokens.size() && all; ++k)
+                            all = words[i + k].text == tokens[k];
+                        n += all ? 1 : 0;
+                    }
+                    return n;
+                };
+                EXPECT_EQ(count(with) - count(without), j + 1)
+                    << form.toStdString() << " " << column.toStdString() << "=" << values[j]->value << " prints "
+                    << caption.toStdString();
             }
         }
     }
