@@ -1024,11 +1024,11 @@ TEST_F(Forms, EveryCodedMarkStandsOnTheCaptionItsCodeMeans)
 }
 
 // The tally lists print the word of a code in its column. Each value of a
-// column is printed on as many rows as its place in the list (the first on
-// one row, the second on two, ...), every other row leaves the column empty,
-// and each word must come out as often more than on the same rows without
-// the code as its value has rows: a word printed for another value, or a
-// second word for one value, changes the counts.
+// coded column is printed on as many rows as its place in the list (the first
+// on one row, the second on two, ...), each row coding one column only, and
+// each word must come out as often more than on as many rows without codes
+// as its value has rows: a word printed for another value, or a second word
+// for one value, changes the counts.
 TEST_F(Forms, TallyListsPrintTheWordTheirCodeMeans)
 {
     QStringList forms;
@@ -1042,47 +1042,40 @@ TEST_F(Forms, TallyListsPrintTheWordTheirCodeMeans)
         const TemplateParseResult parsed = loadReportTemplate(appPaths().ReportsFolder + form);
         ASSERT_TRUE(parsed.report) << form.toStdString();
         const QString table = parsed.report->main.table;
-        QStringList columns;
+        // The values of the form's columns, each with its place in its column's list.
+        QList<QPair<const CodedMark *, int>> values;
+        QMap<QString, int> places;
         for (const CodedMark &m : kCodedMarks) {
-            if (form == QString::fromUtf8(m.form) && !columns.contains(QString::fromUtf8(m.column)))
-                columns << QString::fromUtf8(m.column);
+            if (form == QString::fromUtf8(m.form))
+                values.append({&m, ++places[QString::fromUtf8(m.column)]});
         }
-        for (const QString &column : columns) {
-            QList<const CodedMark *> values;
-            for (const CodedMark &m : kCodedMarks) {
-                if (form == QString::fromUtf8(m.form) && column == QString::fromUtf8(m.column))
-                    values << &m;
+        auto printWith = [&](bool coded) {
+            m_db.exec(QStringLiteral("DELETE FROM %1").arg(quoteIdentifier(table)));
+            for (const auto &[mark, place] : values) {
+                for (int r = 0; r < place; ++r)
+                    insert(m_db, table, {qMakePair(QString::fromUtf8(mark->column), coded ? QVariant(mark->value) : QVariant())});
             }
-            auto printWith = [&](bool coded) {
-                m_db.exec(QStringLiteral("DELETE FROM %1").arg(quoteIdentifier(table)));
-                for (qsizetype j = 0; j < values.size(); ++j) {
-                    for (qsizetype r = 0; r <= j; ++r)
-                        insert(m_db, table, {qMakePair(column, coded ? QVariant(values[j]->value) : QVariant())});
+            return test::pdfWords(print(form.toUtf8().constData()).pdfPath);
+        };
+        const QList<test::PdfWord> with = printWith(true), without = printWith(false);
+        for (const auto &[mark, place] : values) {
+            if (!mark->caption)
+                continue;
+            // A caption of several words (国保 2割) counts where they follow each other.
+            const QString caption = QString::fromUtf8(mark->caption);
+            const QStringList tokens = caption.normalized(QString::NormalizationForm_KC).split(u' ', Qt::SkipEmptyParts);
+            auto count = [&](const QList<test::PdfWord> &words) {
+                int n = 0;
+                for (qsizetype i = 0; i + tokens.size() <= words.size(); ++i) {
+                    bool all = true;
+                    for (qsizetype k = 0; k < tokens.size() && all; ++k)
+                        all = words[i + k].text == tokens[k];
+                    n += all ? 1 : 0;
                 }
-                return test::pdfWords(print(form.toUtf8().constData()).pdfPath);
+                return n;
             };
-            const QList<test::PdfWord> with = printWith(true), without = printWith(false);
-            for (qsizetype j = 0; j < values.size(); ++j) {
-                if (!values[j]->caption)
-                    continue;
-                // A caption of several words (国保 2割) counts where they follow each other.
-                const QString caption = QString::fromUtf8(values[j]->caption);
-                const QStringList tokens =
-                    caption.normalized(QString::NormalizationForm_KC).split(u' ', Qt::SkipEmptyParts);
-                auto count = [&](const QList<test::PdfWord> &words) {
-                    int n = 0;
-                    for (qsizetype i = 0; i + tokens.size() <= words.size(); ++i) {
-                        bool all = true;
-                        for (qsizetype k = 0; k < tokens.size() && all; ++k)
-                            all = words[i + k].text == tokens[k];
-                        n += all ? 1 : 0;
-                    }
-                    return n;
-                };
-                EXPECT_EQ(count(with) - count(without), j + 1)
-                    << form.toStdString() << " " << column.toStdString() << "=" << values[j]->value << " prints "
-                    << caption.toStdString();
-            }
+            EXPECT_EQ(count(with) - count(without), place)
+                << form.toStdString() << " " << mark->column << "=" << mark->value << " prints " << caption.toStdString();
         }
     }
 }
