@@ -169,7 +169,9 @@ QString runAmountCheck(Database &month, const AmountCheckInput &in,
         r.formulas = {{QStringLiteral("患者名"), in.patientName.trimmed()}};
         r.title = QStringLiteral("金額確認");
         r.window = QRect(0, 0, 800, 700);
-        r.zoom = 120;
+        // The page's width across the window: at 120 % an A4 page is wider
+        // than the 800-pixel window and hides the totals at its right.
+        r.zoom = 2;
         r.reducedButtons = true;
         r.workDatabase = &work;
         PrintReportTemplate(r, parent); // a failure shows its own message

@@ -153,7 +153,7 @@ TEST(AmountCheckTest, PreviewsTheMonthOnScreenAndWritesNothing)
     EXPECT_TRUE(call.templatePath.endsWith(QStringLiteral("/Reports/") + QString::fromUtf16(AmountCheckTemplate)));
     EXPECT_EQ(call.title, QStringLiteral("金額確認"));
     EXPECT_EQ(call.window, QRect(0, 0, 800, 700));
-    EXPECT_EQ(call.zoom, 120);
+    EXPECT_EQ(call.zoom, 2); // the whole page width, totals included
     EXPECT_TRUE(call.reducedButtons);
     EXPECT_EQ(call.output, ReportOutput::Preview);
     ASSERT_EQ(call.formulas.size(), 1);

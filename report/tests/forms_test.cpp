@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace kb {
 namespace {
 
@@ -283,7 +285,7 @@ protected:
     void claimRows()
     {
         insert(m_db, QStringLiteral("R_レセプト"),
-               {v("患者ID", t("0001")), v("患者名", t("岬野 太郎")), v("施術種別", 0), v("性別", 1), v("保険制度", t("国民健保")),
+               {v("患者ID", t("0001")), v("患者名", t("岬野 太郎")), v("施術種別", 0), v("性別", 0), v("保険制度", t("国民健保")),
                 v("本人家族区分", 2), v("負担割合", 3), v("まる福種別", 0), v("保険者番号", t("138123")),
                 v("被保険者証記号", t("記12")), v("被保険者証番号", t("345")), v("被保険者名（表示）", t("岬野 太郎")),
                 v("傷病名（表示）", t("腰痛症")), v("腰痛症FLG", 1), v("同意医師名", t("山田 一郎")), v("転帰", 2),
@@ -295,7 +297,7 @@ protected:
                 v("交付日（日）", 28), v("施術報告書（内容）", t("週二回の施術")), v("処理年月", 202503.0),
                 v("ﾚｾﾌﾟﾄ摘要", t("一行目\r\n二行目\r三行目\n四行目"))});
         insert(m_db, QStringLiteral("R_レセプト"),
-               {v("患者ID", t("0002")), v("患者名", t("岬野 花子")), v("施術種別", 1), v("性別", 2),
+               {v("患者ID", t("0002")), v("患者名", t("岬野 花子")), v("施術種別", 1), v("性別", 1),
                 v("保険制度", t("後期高齢者")), v("負担割合", 1), v("まる福種別", 3), v("（まる福）福祉番号", t("81390017")),
                 v("（まる福）市町村名", t("汐見市")), v("（まる福）受給者番号", t("7654321")), v("保険者番号", t("39123456")),
                 v("転帰", 1), v("施術日数", 4), v("施術開始日", t("070303")), v("施術終了日", t("070331")),
@@ -442,7 +444,7 @@ TEST_F(Forms, ReceiptShowsTheTotalAndTheAmountLessReceiptNone)
     insert(m_db, QStringLiteral("R_レセプト（領収書）"),
            {v("患者ID", t("0001")), v("年号名", t("令和")), v("年", t("7")), v("月", t("3")), v("日", t("31")),
             v("材料代", 500), v("その他名", t("タオル代")), v("その他", 0), v("備考", t("次回は四月五日"))});
-    const QList<QPair<QString, QVariant>> f = {{QStringLiteral("端数処理"), QStringLiteral("一部負担金は10円未満四捨五入")},
+    const QList<QPair<QString, QVariant>> f = {{QStringLiteral("端数処理"), QStringLiteral("四捨五入")},
                                                {QStringLiteral("印刷用紙"), qint16(0)}};
     ReportCallRecord rec = print("R_領収書.rpt", f, "領収書");
     EXPECT_EQ(rec.pageCount, 1);
@@ -450,7 +452,8 @@ TEST_F(Forms, ReceiptShowsTheTotalAndTheAmountLessReceiptNone)
     EXPECT_NEAR(paper.width(), 148, 1);
     EXPECT_NEAR(paper.height(), 210, 1);
     QString s = text(rec);
-    for (const char *expected : {"岬野太郎", "12,345", "3,704", "4,204", "タオル代", "10円未満四捨五入", "次回は四月五日", "07年03月01日"})
+    for (const char *expected : {"岬野太郎", "12,345", "3,704", "4,204", "タオル代", "一部負担金の端数処理:四捨五入", "次回は四月五日", "07年03月01日",
+                                 "07年03月31日"})
         EXPECT_TRUE(s.contains(nfkc(QString::fromUtf8(expected)))) << expected;
     // On A4 when the caller asks for it.
     paper = test::pdfPageSizeMm(print("R_領収書.rpt", f, "領収書", false, ReportPaper::A4Portrait).pdfPath);
@@ -638,6 +641,443 @@ TEST_F(Forms, BlankFormPlaceholderRowsPrintOneFormEach)
         EXPECT_FALSE(s.contains(QStringLiteral("999"))) << f.form;
     }
     EXPECT_TRUE(MessageService::shown().isEmpty());
+}
+
+// The coded marks of the forms: every value of every coded column, from the
+// code lists of the sheet and the print data, and the caption on the paper
+// that means it (none: the value marks nothing). Columns that differ only by a
+// trailing number (往療理由1 to 往療理由3) form one group of ticks.
+struct CodedMark
+{
+    const char *form;
+    const char *column;
+    int value;
+    const char *caption;
+};
+
+#define KB_SEX(form, column) {form, column, 0, "男"}, {form, column, 1, "女"}, {form, column, 9, nullptr}
+#define KB_ERA(form, column)                                                                                        \
+    {form, column, 1, "明"}, {form, column, 2, "大"}, {form, column, 3, "昭"}, {form, column, 4, "平"},            \
+        {form, column, 5, "令"}, {form, column, 0, nullptr}
+#define KB_ONSET(form) {form, "発病原因", 1, "その他"}, {form, "発病原因", 2, "業務上"}, {form, "発病原因", 3, "第三者"}, {form, "発病原因", 0, nullptr}
+#define KB_OUTCOME(form)                                                                                            \
+    {form, "転帰", 1, "継続"}, {form, "転帰", 2, "治癒"}, {form, "転帰", 3, "中止"}, {form, "転帰", 4, "転医"},    \
+        {form, "転帰", 0, nullptr}
+#define KB_WELFARE(form, column)                                                                                    \
+    {form, column, 1, "後期高齢"}, {form, column, 2, "子供"}, {form, column, 3, "障害者"},                          \
+        {form, column, 4, "ひとり親"}, {form, column, 5, "被爆者"}
+#define KB_TENTHS(form, column) {form, column, 1, "１割"}, {form, column, 2, "２割"}, {form, column, 3, "３割"}, {form, column, 0, nullptr}
+#define KB_REASONS(form, prefix)                                                                                    \
+    {form, prefix "1", 1, "独歩"}, {form, prefix "1", 0, nullptr}, {form, prefix "2", 1, "認知症"},                 \
+        {form, prefix "2", 0, nullptr}, {form, prefix "3", 1, "その他"}, {form, prefix "3", 0, nullptr}
+#define KB_CLAIM(form)                                                                                              \
+    KB_TENTHS(form, "負担割合"), {form, "本人家族区分", 2, "2本人"}, {form, "本人家族区分", 4, "4六歳"},             \
+        {form, "本人家族区分", 6, "6家族"}, {form, "本人家族区分", 8, "8高一"}, {form, "本人家族区分", 0, "0高７"},   \
+        KB_ERA(form, "生年月日（年号）"), KB_SEX(form, "性別"), KB_ONSET(form), KB_OUTCOME(form),                  \
+        KB_REASONS(form, "往療理由")
+#define KB_ACCOUNT(form)                                                                                            \
+    {form, "金融機関種別", 1, "銀行"}, {form, "金融機関種別", 2, "金庫"}, {form, "金融機関種別", 3, "農協"},       \
+        {form, "金融機関種別", 4, "信組"}, {form, "金融機関種別", 0, nullptr}, {form, "支店種別", 1, "本店"},       \
+        {form, "支店種別", 2, "支店"}, {form, "支店種別", 3, "出張所"}, {form, "支店種別", 4, "営業部"},            \
+        {form, "支店種別", 5, nullptr}, {form, "支店種別", 0, nullptr}, {form, "預金種別", 1, "普通"},               \
+        {form, "預金種別", 2, "当座"}, {form, "預金種別", 3, "通知"}, {form, "預金種別", 4, "別段"},                \
+        {form, "預金種別", 0, nullptr}
+
+#define KB_KIND_WORDS(form, massage, acupuncture) {form, "施術種別", 0, massage}, {form, "施術種別", 1, acupuncture}
+#define KB_FLAG(form, column, word) {form, column, 1, word}, {form, column, 0, nullptr}
+
+const CodedMark kCodedMarks[] = {
+    KB_CLAIM("R_レセプト.rpt"),
+    KB_ACCOUNT("R_レセプト.rpt"),
+    KB_CLAIM("R_レセプト（旧様式）.rpt"),
+    KB_ACCOUNT("R_レセプト（旧様式）.rpt"),
+    KB_CLAIM("R_まる福.rpt"),
+    KB_WELFARE("R_まる福.rpt", "まる福種別"),
+    {"R_まる福.rpt", "まる福種別", 0, nullptr},
+    KB_CLAIM("R_まる福（旧様式）.rpt"),
+    KB_WELFARE("R_まる福（旧様式）.rpt", "まる福種別"),
+    {"R_まる福（旧様式）.rpt", "まる福種別", 0, nullptr},
+    KB_SEX("R_施術録（表面）.rpt", "性別"),
+    KB_SEX("R_施術録（表面）.rpt", "被保険者性別"),
+    KB_ERA("R_施術録（表面）.rpt", "生年月日（年号）"),
+    KB_ERA("R_施術録（表面）.rpt", "被保険者生年月日（年号）"),
+    KB_TENTHS("R_施術録（表面）.rpt", "負担割数"),
+    KB_WELFARE("R_施術録（表面）.rpt", "まる福種別"),
+    {"R_施術録（表面）.rpt", "まる福種別", 0, nullptr},
+    KB_ONSET("R_施術録（表面）.rpt"),
+    KB_OUTCOME("R_施術録（表面）.rpt"),
+    {"R_施術録（表面）.rpt", "温罨法等", 1, "温罨法"},
+    {"R_施術録（表面）.rpt", "温罨法等", 2, "温罨法・電気光線器具"},
+    {"R_施術録（表面）.rpt", "温罨法等", 0, nullptr},
+    {"R_施術録（裏面）.rpt", "H.施術種別", 0, "マッサージ"},
+    {"R_施術録（裏面）.rpt", "H.施術種別", 1, "はり・きゅう"},
+    KB_ERA("R_同意書.rpt", "年号"),
+    KB_ERA("R_同意書（旧様式）.rpt", "年号"),
+    KB_ERA("R_状態記入書.rpt", "生年月日（年号）"),
+    {"R_状態記入書.rpt", "施術種別", 0, "マッサージ"},
+    {"R_状態記入書.rpt", "施術種別", 1, "はり・きゅう"},
+    KB_WELFARE("R_往療内訳表.rpt", "H.まる福種別"),
+    {"R_往療内訳表.rpt", "H.まる福種別", 0, nullptr},
+    KB_REASONS("R_往療内訳表.rpt", "H.往療理由"),
+    // The batch copy prints the welfare patients only.
+    KB_WELFARE("R_往療内訳表（まる福）.rpt", "H.まる福種別"),
+    KB_REASONS("R_往療内訳表（まる福）.rpt", "H.往療理由"),
+    // The tally lists print the word of the code in its column.
+    KB_KIND_WORDS("R_月計帳（日別）.rpt", "マッサージ", "鍼灸"),
+    {"R_月計帳（日別）.rpt", "初回種別", 1, "○"},
+    {"R_月計帳（日別）.rpt", "初回種別", 0, nullptr},
+    KB_KIND_WORDS("R_月計帳（患者別）.rpt", "マッサージ", "鍼灸"),
+    KB_FLAG("R_月計帳（患者別）.rpt", "返戻FLG", "返"),
+    KB_FLAG("R_月計帳（患者別）.rpt", "償還FLG", "償"),
+    KB_KIND_WORDS("R_月計帳（年間／患者別）.rpt", "マッサージ", "鍼灸"),
+    KB_FLAG("R_月計帳（年間／患者別）.rpt", "返戻FLG", "返戻"),
+    KB_FLAG("R_月計帳（年間／患者別）.rpt", "償還FLG", "償還"),
+    KB_KIND_WORDS("R_月計帳（年間／月別）.rpt", "マッサージ", "鍼灸"),
+    KB_FLAG("R_月計帳（年間／月別）.rpt", "返戻FLG", "返戻"),
+    KB_FLAG("R_月計帳（年間／月別）.rpt", "償還FLG", "償還"),
+    KB_KIND_WORDS("R_月計帳（後高申請集計表）.rpt", "マ", "鍼"),
+    KB_KIND_WORDS("R_月計帳（総括票1）.rpt", "マ", "鍼"),
+    KB_KIND_WORDS("R_月計帳（総括票2）.rpt", "マ", "鍼"),
+    {"R_月計帳（総括票2）.rpt", "本人・家族", 0, "本"},
+    {"R_月計帳（総括票2）.rpt", "本人・家族", 1, "家"},
+    KB_KIND_WORDS("R_月計帳（総括表）.rpt", "マ", "鍼"),
+    {"R_月計帳（総括表）.rpt", "本人・家族", 0, "本"},
+    {"R_月計帳（総括表）.rpt", "本人・家族", 1, "家"},
+    KB_FLAG("R_月計帳（総括表）.rpt", "返戻FLG", "返"),
+    {"R_月計帳（国保申請集計表）.rpt", "区分", 1, "国保 高齢受給者（1割・2割）"},
+    {"R_月計帳（国保申請集計表）.rpt", "区分", 2, "国保 高齢受給者（3割）"},
+    {"R_月計帳（国保申請集計表）.rpt", "区分", 3, "国保 負担なし"},
+    {"R_月計帳（国保申請集計表）.rpt", "区分", 4, "国保 一般（3割）"},
+    {"R_月計帳（国保申請集計表）.rpt", "区分", 5, "国保 2割"},
+    {"R_月計帳（国保申請集計表）.rpt", "区分", 6, "退職 本人"},
+    {"R_月計帳（国保申請集計表）.rpt", "区分", 7, "退職 家族"},
+    {"R_月計帳（国保申請集計表）.rpt", "区分", 8, "退職 2割"},
+};
+
+#undef KB_SEX
+#undef KB_ERA
+#undef KB_ONSET
+#undef KB_OUTCOME
+#undef KB_WELFARE
+#undef KB_TENTHS
+#undef KB_REASONS
+#undef KB_CLAIM
+#undef KB_ACCOUNT
+#undef KB_KIND_WORDS
+#undef KB_FLAG
+
+// Where a document's codes are written: its main table, and the header table
+// its `H.` columns are read from (one row per patient, linked by 患者ID).
+struct MarkedDocument
+{
+    const char *form;
+    const char *table;
+    const char *header;
+    bool hasTwin;
+    QList<QPair<QString, QVariant>> formulas;
+};
+
+QList<MarkedDocument> markedDocuments()
+{
+    const auto welfare = kClaimFormulas("") + QList<QPair<QString, QVariant>>{{QStringLiteral("まる福種別S"), qint16(0)},
+                                                                               {QStringLiteral("まる福種別E"), qint16(9)}};
+    return {{"R_レセプト.rpt", "R_レセプト", nullptr, true, kClaimFormulas("国民健保")},
+            {"R_レセプト（旧様式）.rpt", "R_レセプト", nullptr, true, kClaimFormulas("国民健保")},
+            {"R_まる福.rpt", "R_レセプト", nullptr, true, welfare},
+            {"R_まる福（旧様式）.rpt", "R_レセプト", nullptr, true, welfare},
+            {"R_施術録（表面）.rpt", "R_施術録（表面）", nullptr, false, {}},
+            {"R_施術録（裏面）.rpt", "R_施術録（裏面）M", "R_施術録（裏面）H", false, {}},
+            {"R_同意書.rpt", "R_同意書", nullptr, false, {}},
+            {"R_同意書（旧様式）.rpt", "R_同意書", nullptr, false, {}},
+            {"R_状態記入書.rpt", "R_レセプト（状態記入書）", nullptr, false, {}},
+            {"R_往療内訳表.rpt", "R_往療内訳表M", "R_往療内訳表H", false, {}},
+            {"R_往療内訳表（まる福）.rpt", "R_往療内訳表M", "R_往療内訳表H", false, {}}};
+}
+
+// One character of a printed word, its box shared out evenly over the word
+// (the forms print full-width captions, so the share is close).
+struct PdfGlyphs
+{
+    double xMin, yMin, xMax, yMax;
+    QString text;
+    double xCentre() const { return (xMin + xMax) / 2; }
+    double yCentre() const { return (yMin + yMax) / 2; }
+};
+
+QList<PdfGlyphs> occurrences(const QList<test::PdfWord> &words, int page, const QString &text)
+{
+    QList<PdfGlyphs> out;
+    for (const test::PdfWord &w : words) {
+        if (w.page != page)
+            continue;
+        const double share = (w.xMax - w.xMin) / std::max<qsizetype>(1, w.text.size());
+        for (qsizetype at = w.text.indexOf(text); at >= 0; at = w.text.indexOf(text, at + 1))
+            out.append({w.xMin + share * at, w.yMin, w.xMin + share * (at + text.size()), w.yMax, text});
+    }
+    return out;
+}
+
+bool isMark(QChar c)
+{
+    return c == u'○' || c == u'レ' || c == u'✓';
+}
+
+QList<PdfGlyphs> marksOn(const QList<test::PdfWord> &words, int page)
+{
+    QList<PdfGlyphs> out;
+    for (const test::PdfWord &w : words) {
+        if (w.page != page)
+            continue;
+        const double share = (w.xMax - w.xMin) / std::max<qsizetype>(1, w.text.size());
+        for (qsizetype i = 0; i < w.text.size(); ++i) {
+            if (isMark(w.text.at(i)))
+                out.append({w.xMin + share * i, w.yMin, w.xMin + share * (i + 1), w.yMax, w.text.mid(i, 1)});
+        }
+    }
+    return out;
+}
+
+QString groupOf(const CodedMark &m)
+{
+    QString column = QString::fromUtf8(m.column);
+    while (!column.isEmpty() && column.back().isDigit() && column.back().unicode() < 128)
+        column.chop(1);
+    return column;
+}
+
+// The captions of one group on one page: where a caption stands more than once
+// on the form (その他), the one on the line of the group's other captions; two
+// groups of the same captions only (the patient's and the insured person's
+// sex) take them in the order the form prints them, `nth` from the top.
+QMap<QString, PdfGlyphs> captionsOn(const QList<test::PdfWord> &words, int page, const QStringList &captions,
+                                     int nth, QStringList *missing)
+{
+    QMap<QString, QList<PdfGlyphs>> found;
+    double line = 0;
+    int unique = 0;
+    for (const QString &c : captions) {
+        found[c] = occurrences(words, page, nfkc(c));
+        if (found[c].size() == 1) {
+            line += found[c].first().yCentre();
+            ++unique;
+        }
+    }
+    QMap<QString, PdfGlyphs> out;
+    for (const QString &c : captions) {
+        const QList<PdfGlyphs> &all = found[c];
+        if (all.isEmpty()) {
+            missing->append(c);
+            continue;
+        }
+        if (unique == 0) {
+            QList<PdfGlyphs> ordered = all;
+            std::stable_sort(ordered.begin(), ordered.end(),
+                             [](const PdfGlyphs &a, const PdfGlyphs &b) { return a.yMin + 1 < b.yMin; });
+            if (nth < ordered.size())
+                out.insert(c, ordered.at(nth));
+            else
+                missing->append(c);
+            continue;
+        }
+        PdfGlyphs best = all.first();
+        for (const PdfGlyphs &g : all) {
+            if (std::abs(g.yCentre() - line / unique) < std::abs(best.yCentre() - line / unique))
+                best = g;
+        }
+        out.insert(c, best);
+    }
+    return out;
+}
+
+// The captions a mark stands on or just before (a tick in its box left of the
+// caption): lines overlapping, at most 2.5 mm apart, the nearest one.
+QStringList markedCaptions(const QList<PdfGlyphs> &marks, const QMap<QString, PdfGlyphs> &captions)
+{
+    const double reach = 2.5 * test::PointsPerMm;
+    QStringList out;
+    for (const PdfGlyphs &m : marks) {
+        QString nearest;
+        double best = 0;
+        for (auto it = captions.begin(); it != captions.end(); ++it) {
+            const PdfGlyphs &c = it.value();
+            if (m.yMax <= c.yMin || c.yMax <= m.yMin)
+                continue;
+            const double gap = std::max({0.0, c.xMin - m.xMax, m.xMin - c.xMax});
+            const double distance = std::abs(c.xCentre() - m.xCentre());
+            if (gap <= reach && (nearest.isEmpty() || distance < best)) {
+                nearest = it.key();
+                best = distance;
+            }
+        }
+        if (!nearest.isEmpty() && !out.contains(nearest))
+            out.append(nearest);
+    }
+    out.sort();
+    return out;
+}
+
+// Every form that marks a code is printed from fixture rows that between them
+// take every value of every coded column, one page each; on every page each
+// group must mark exactly the captions its codes mean. The data-only twins
+// draw the same marks at the same places.
+TEST_F(Forms, EveryCodedMarkStandsOnTheCaptionItsCodeMeans)
+{
+    for (const MarkedDocument &doc : markedDocuments()) {
+        const QString form = QString::fromUtf8(doc.form);
+        // Columns in table order with their values, and the groups' captions.
+        QStringList columns;
+        QMap<QString, QList<int>> values;
+        QList<QPair<QString, QStringList>> groupCaptions; // in table order
+        for (const CodedMark &m : kCodedMarks) {
+            if (form != QString::fromUtf8(m.form))
+                continue;
+            const QString column = QString::fromUtf8(m.column);
+            if (!columns.contains(column))
+                columns << column;
+            values[column] << m.value;
+            auto g = std::find_if(groupCaptions.begin(), groupCaptions.end(), [&](const auto &p) { return p.first == groupOf(m); });
+            if (g == groupCaptions.end())
+                g = groupCaptions.insert(groupCaptions.end(), {groupOf(m), {}});
+            if (m.caption && !g->second.contains(QString::fromUtf8(m.caption)))
+                g->second << QString::fromUtf8(m.caption);
+        }
+        ASSERT_FALSE(columns.isEmpty()) << doc.form;
+        qsizetype pages = 0;
+        for (const QString &c : columns)
+            pages = std::max(pages, values[c].size());
+
+        // Page k gives column i its value (k + i) modulo the count, so that
+        // every value is printed and neighbouring columns differ.
+        const QString table = QString::fromUtf8(doc.table);
+        m_db.exec(QStringLiteral("DELETE FROM %1").arg(quoteIdentifier(table)));
+        if (doc.header)
+            m_db.exec(QStringLiteral("DELETE FROM %1").arg(quoteIdentifier(QString::fromUtf8(doc.header))));
+        auto valueOn = [&](int page, const QString &column) {
+            const QList<int> &v = values[column];
+            return v.at((page + columns.indexOf(column)) % v.size());
+        };
+        for (int k = 0; k < pages; ++k) {
+            const QString id = QStringLiteral("M%1").arg(k, 2, 10, QLatin1Char('0'));
+            Row main{{QStringLiteral("患者ID"), id}};
+            Row header{{QStringLiteral("患者ID"), id}};
+            if (table == u"R_レセプト")
+                main << v("保険制度", t("国民健保"));
+            if (doc.header)
+                main << v("行", 1);
+            for (const QString &c : columns) {
+                if (c.startsWith(QStringLiteral("H.")))
+                    header << qMakePair(c.mid(2), QVariant(valueOn(k, c)));
+                else
+                    main << qMakePair(c, QVariant(valueOn(k, c)));
+            }
+            insert(m_db, table, main);
+            if (doc.header)
+                insert(m_db, QString::fromUtf8(doc.header), header);
+        }
+
+        const ReportCallRecord rec = print(doc.form, doc.formulas);
+        ASSERT_EQ(rec.pageCount, pages) << doc.form;
+        const QList<test::PdfWord> words = test::pdfWords(rec.pdfPath);
+        QList<test::PdfWord> twin;
+        if (doc.hasTwin)
+            twin = test::pdfWords(print(doc.form, doc.formulas, "", true).pdfPath);
+        for (int k = 0; k < pages; ++k) {
+            const QList<PdfGlyphs> marks = marksOn(words, k);
+            for (qsizetype gi = 0; gi < groupCaptions.size(); ++gi) {
+                const auto &[group, groupCaptionList] = groupCaptions.at(gi);
+                int nth = 0;
+                for (qsizetype before = 0; before < gi; ++before)
+                    nth += groupCaptions.at(before).second == groupCaptionList ? 1 : 0;
+                QStringList missing;
+                const QMap<QString, PdfGlyphs> captions = captionsOn(words, k, groupCaptionList, nth, &missing);
+                EXPECT_TRUE(missing.isEmpty()) << doc.form << " lacks the captions " << missing.join(u' ').toStdString();
+                QStringList expected;
+                QStringList codes;
+                for (const CodedMark &m : kCodedMarks) {
+                    if (form == QString::fromUtf8(m.form) && groupOf(m) == group) {
+                        const QString column = QString::fromUtf8(m.column);
+                        const QString code = column + u'=' + QString::number(valueOn(k, column));
+                        if (!codes.contains(code))
+                            codes << code;
+                        if (m.caption && valueOn(k, column) == m.value)
+                            expected << QString::fromUtf8(m.caption);
+                    }
+                }
+                expected.sort();
+                EXPECT_EQ(markedCaptions(marks, captions).join(u' ').toStdString(), expected.join(u' ').toStdString())
+                    << doc.form << " page " << k + 1 << ": " << codes.join(u' ').toStdString();
+            }
+            if (doc.hasTwin) {
+                // The twin's marks at the places of the form's marks.
+                const QList<PdfGlyphs> twinMarks = marksOn(twin, k);
+                EXPECT_EQ(twinMarks.size(), marks.size()) << doc.form << " page " << k + 1;
+                for (const PdfGlyphs &t : twinMarks) {
+                    bool same = false;
+                    for (const PdfGlyphs &m : marks)
+                        same = same || (m.text == t.text && std::abs(m.yMin - t.yMin) < 1 && t.xMin < m.xMax && m.xMin < t.xMax);
+                    EXPECT_TRUE(same) << doc.form << " twin page " << k + 1 << ": " << t.text.toStdString() << " at "
+                                      << t.xMin / test::PointsPerMm << " mm";
+                }
+            }
+        }
+    }
+}
+
+// The tally lists print the word of a code in its column. Each value of a
+// coded column is printed on as many rows as its place in the list (the first
+// on one row, the second on two, ...), each row coding one column only, and
+// each word must come out as often more than on as many rows without codes
+// as its value has rows: a word printed for another value, or a second word
+// for one value, changes the counts.
+TEST_F(Forms, TallyListsPrintTheWordTheirCodeMeans)
+{
+    QStringList forms;
+    for (const CodedMark &m : kCodedMarks) {
+        const QString form = QString::fromUtf8(m.form);
+        if (form.startsWith(QStringLiteral("R_月計帳")) && !forms.contains(form))
+            forms << form;
+    }
+    ASSERT_FALSE(forms.isEmpty());
+    for (const QString &form : forms) {
+        const TemplateParseResult parsed = loadReportTemplate(appPaths().ReportsFolder + form);
+        ASSERT_TRUE(parsed.report) << form.toStdString();
+        const QString table = parsed.report->main.table;
+        // The values of the form's columns, each with its place in its column's list.
+        QList<QPair<const CodedMark *, int>> values;
+        QMap<QString, int> places;
+        for (const CodedMark &m : kCodedMarks) {
+            if (form == QString::fromUtf8(m.form))
+                values.append({&m, ++places[QString::fromUtf8(m.column)]});
+        }
+        auto printWith = [&](bool coded) {
+            m_db.exec(QStringLiteral("DELETE FROM %1").arg(quoteIdentifier(table)));
+            for (const auto &[mark, place] : values) {
+                for (int r = 0; r < place; ++r)
+                    insert(m_db, table, {qMakePair(QString::fromUtf8(mark->column), coded ? QVariant(mark->value) : QVariant())});
+            }
+            return test::pdfWords(print(form.toUtf8().constData()).pdfPath);
+        };
+        const QList<test::PdfWord> with = printWith(true), without = printWith(false);
+        for (const auto &[mark, place] : values) {
+            if (!mark->caption)
+                continue;
+            // A caption of several words (国保 2割) counts where they follow each other.
+            const QString caption = QString::fromUtf8(mark->caption);
+            const QStringList tokens = caption.normalized(QString::NormalizationForm_KC).split(u' ', Qt::SkipEmptyParts);
+            auto count = [&](const QList<test::PdfWord> &words) {
+                int n = 0;
+                for (qsizetype i = 0; i + tokens.size() <= words.size(); ++i) {
+                    bool all = true;
+                    for (qsizetype k = 0; k < tokens.size() && all; ++k)
+                        all = words[i + k].text == tokens[k];
+                    n += all ? 1 : 0;
+                }
+                return n;
+            };
+            EXPECT_EQ(count(with) - count(without), place)
+                << form.toStdString() << " " << mark->column << "=" << mark->value << " prints " << caption.toStdString();
+        }
+    }
 }
 
 } // namespace
