@@ -1,10 +1,12 @@
 #include "report/reportdocument.h"
 
+#include "report/printqueue.h"
 #include "report/valueformat.h"
 #include "platform/money.h"
 
 #include <QFontMetricsF>
 #include <QPageLayout>
+#include <QPageRanges>
 #include <QPageSize>
 #include <QPainter>
 #include <QTextLayout>
@@ -547,20 +549,64 @@ bool ReportDocument::writePdf(const QString &path, const QString &title, QString
     return true;
 }
 
-bool ReportDocument::print(QPrinter &printer) const
+QList<int> ReportDocument::pagesToPrint(const QPrinter &printer, int currentPage) const
 {
+    QList<int> chosen;
+    switch (printer.printRange()) {
+    case QPrinter::CurrentPage:
+        if (currentPage >= 0 && currentPage < pageCount())
+            chosen.append(currentPage);
+        break;
+    case QPrinter::PageRange: {
+        const QPageRanges ranges = printer.pageRanges();
+        for (int i = 0; i < pageCount(); ++i) {
+            if (ranges.isEmpty() || ranges.contains(i + 1))
+                chosen.append(i);
+        }
+        break;
+    }
+    default:
+        for (int i = 0; i < pageCount(); ++i)
+            chosen.append(i);
+        break;
+    }
+    // A spooler makes the copies itself (collated or not, as the dialog set
+    // it); a printer that cannot gets every copy drawn.
+    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
+    if (copies == 1)
+        return chosen;
+    QList<int> pages;
+    if (printer.collateCopies()) {
+        for (int c = 0; c < copies; ++c)
+            pages += chosen;
+    } else {
+        for (int page : chosen) {
+            for (int c = 0; c < copies; ++c)
+                pages.append(page);
+        }
+    }
+    return pages;
+}
+
+bool ReportDocument::print(QPrinter &printer, int currentPage) const
+{
+    const QList<int> pages = pagesToPrint(printer, currentPage);
+    if (pages.isEmpty() || !printQueueAccepts(printer))
+        return false;
     printer.setFullPage(true);
     printer.setPageLayout(pageLayoutOf(m_tpl));
     QPainter p;
     if (!p.begin(&printer))
         return false;
     const double pxPerMm = printer.resolution() / 25.4;
-    for (int i = 0; i < pageCount(); ++i) {
-        if (i > 0 && !printer.newPage())
+    for (int i = 0; i < pages.size(); ++i) {
+        if (i > 0 && !printer.newPage()) {
+            p.end();
             return false;
-        renderPage(p, i, pxPerMm);
+        }
+        renderPage(p, pages[i], pxPerMm);
     }
-    return p.end();
+    return p.end() && printQueueTookJob(printer);
 }
 
 } // namespace kb

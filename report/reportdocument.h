@@ -56,9 +56,14 @@ public:
     // Writes every page to a PDF file. Returns false with a message in `error`
     // when the file cannot be written.
     bool writePdf(const QString &path, const QString &title, QString *error) const;
-    // Prints every page on a printer already set up. Returns false when the
-    // printer cannot be started.
-    bool print(QPrinter &printer) const;
+    // Prints on a printer already set up: the pages its print range chooses
+    // (all, a range, or `currentPage` from 0), as many copies as it asks for
+    // where the printer cannot make copies itself. Returns false when the
+    // printer cannot be started or its queue does not take the job.
+    bool print(QPrinter &printer, int currentPage = 0) const;
+    // The pages (from 0) that print() draws on `printer`, in order, once for
+    // each copy the program itself has to draw.
+    QList<int> pagesToPrint(const QPrinter &printer, int currentPage = 0) const;
 
     // The text an element shows for a placed band (used by the renderer and tests).
     QString elementText(const ReportElement &e, const PlacedBand &pb, int repeat, int pageIndex) const;
