@@ -15,6 +15,11 @@
 #include <QTextOption>
 
 #include <cmath>
+#include <mutex>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace kb {
 
@@ -265,6 +270,59 @@ namespace {
 // asks for a smaller size itself.
 constexpr double LegiblePoint = 6.0;
 
+} // namespace
+
+// Widths and line heights of the fonts a document draws with, kept while its
+// pages are drawn on one device: captions repeat on every page and digits in
+// every cell, and measuring a text costs as much as shaping it for drawing.
+class ReportDocument::TextMetrics
+{
+public:
+    struct Font
+    {
+        QFont font;
+        double height = 0;
+        double lineSpacing = 0;
+        QHash<QString, double> widths;
+    };
+    // The font of a key ("family|size|bold"), made by `make` the first time.
+    template<typename Make>
+    Font &font(const QString &key, Make make)
+    {
+        auto it = m_fonts.find(key);
+        if (it == m_fonts.end()) {
+            Font f;
+            f.font = make();
+            const QFontMetricsF fm(f.font, m_device);
+            f.height = fm.height();
+            f.lineSpacing = fm.lineSpacing();
+            it = m_fonts.insert(key, f);
+        }
+        return *it;
+    }
+    double width(Font &f, const QString &line)
+    {
+        auto it = f.widths.constFind(line);
+        if (it != f.widths.constEnd())
+            return *it;
+        const double w = QFontMetricsF(f.font, m_device).horizontalAdvance(line);
+        // A bounded cache: a long list of names does not keep every one.
+        if (f.widths.size() > 20000)
+            f.widths.clear();
+        f.widths.insert(line, w);
+        return w;
+    }
+    explicit TextMetrics(QPaintDevice *device) : m_device(device) {}
+
+private:
+    QPaintDevice *m_device;
+    QHash<QString, Font> m_fonts;
+};
+
+namespace {
+
+using TextMetrics = ReportDocument::TextMetrics;
+
 // Draws the text broken into lines at the cell's width, at the given size.
 // Lines beyond the cell's height are dropped and the last line shown ends in
 // "…", so that a text too long even for its lines says so instead of running
@@ -321,14 +379,17 @@ void drawWrappedLines(QPainter &p, const QRectF &cell, const QString &text, int 
 // tall. Neither goes below the legible floor (or the element's own size when
 // that is smaller): a text still too long there is broken into the lines the
 // cell holds and cut with "…".
-void drawFittedText(QPainter &p, const QRectF &cell, const QString &text, const ReportElement &e, QFont font,
-                    double legiblePoint)
+void drawFittedText(QPainter &p, const QRectF &cell, const QString &text, const ReportElement &e,
+                    TextMetrics &metrics, TextMetrics::Font &measured, double legiblePoint)
 {
     if (text.isEmpty() || cell.width() <= 0 || cell.height() <= 0)
         return;
+    QFont font = measured.font;
     QString t = text;
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    t.replace(u'\r', u'\n');
+    if (t.contains(u'\r')) {
+        t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        t.replace(u'\r', u'\n');
+    }
 
     if (e.fit == ReportElement::Fit::Clip) {
         p.save();
@@ -340,12 +401,17 @@ void drawFittedText(QPainter &p, const QRectF &cell, const QString &text, const 
     }
     const double floorPoint = std::min(legiblePoint, font.pointSizeF());
     if (e.fit == ReportElement::Fit::Shrink) {
-        const QFontMetricsF fm(font, p.device());
-        const QStringList lines = t.split(u'\n');
         double width = 0;
-        for (const QString &l : lines)
-            width = std::max(width, fm.horizontalAdvance(l));
-        const double height = lines.size() == 1 ? fm.height() : fm.lineSpacing() * (lines.size() - 1) + fm.height();
+        qsizetype lineCount = 1;
+        if (t.contains(u'\n')) {
+            const QStringList lines = t.split(u'\n');
+            lineCount = lines.size();
+            for (const QString &l : lines)
+                width = std::max(width, metrics.width(measured, l));
+        } else {
+            width = metrics.width(measured, t);
+        }
+        const double height = lineCount == 1 ? measured.height : measured.lineSpacing * (lineCount - 1) + measured.height;
         const double scale = std::min({1.0, cell.width() / std::max(width, 1e-6), cell.height() / std::max(height, 1e-6)});
         if (scale < 1.0) {
             const double wanted = font.pointSizeF() * scale * 0.98;
@@ -399,8 +465,8 @@ void drawFittedText(QPainter &p, const QRectF &cell, const QString &text, const 
 // text placed by its alignment (right: its last character in the last cell).
 // Characters beyond the cells are not printed, so a number never runs over
 // the boxes beside it.
-void drawCells(QPainter &p, const ReportElement &e, const QString &text, const QRectF &box, const QFont &font,
-               double minPoint)
+void drawCells(QPainter &p, const ReportElement &e, const QString &text, const QRectF &box, TextMetrics &metrics,
+               TextMetrics::Font &font, double minPoint)
 {
     QList<QString> chars;
     for (int i = 0; i < text.size(); ++i) {
@@ -427,13 +493,19 @@ void drawCells(QPainter &p, const ReportElement &e, const QString &text, const Q
         if (cell < 0 || cell >= cells || chars[i].trimmed().isEmpty())
             continue;
         const QRectF r(box.left() + cell * cellWidth, box.top(), cellWidth, box.height());
-        drawFittedText(p, r, chars[i], one, font, minPoint);
+        drawFittedText(p, r, chars[i], one, metrics, font, minPoint);
     }
 }
 
 } // namespace
 
 void ReportDocument::renderPage(QPainter &p, int index, double pxPerMm) const
+{
+    TextMetrics metrics(p.device());
+    renderPage(p, index, pxPerMm, metrics);
+}
+
+void ReportDocument::renderPage(QPainter &p, int index, double pxPerMm, TextMetrics &metrics) const
 {
     if (index < 0 || index >= m_pages.size())
         return;
@@ -446,20 +518,18 @@ void ReportDocument::renderPage(QPainter &p, int index, double pxPerMm) const
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    QHash<QString, QFont> fonts;
-    auto fontFor = [&](const ReportElement &e) -> QFont {
+    auto fontFor = [&](const ReportElement &e) -> TextMetrics::Font & {
         const QString family = e.font.isEmpty() ? m_tpl.font : e.font;
         const double size = e.size > 0 ? e.size : m_tpl.size;
-        const QString key = family + u'|' + QString::number(size) + (e.bold ? u'b' : u'n');
-        auto it = fonts.find(key);
-        if (it == fonts.end()) {
+        const QString key = family + u'|' + QString::number(size) + (e.bold ? u'b' : u'n') + u'|'
+            + QString::number(pointScale, 'g', 17);
+        return metrics.font(key, [&] {
             QFont f(family);
             f.setPointSizeF(size * pointScale);
             f.setBold(e.bold);
             f.setStyleStrategy(QFont::PreferAntialias);
-            it = fonts.insert(key, f);
-        }
-        return *it;
+            return f;
+        });
     };
 
     const Page &page = m_pages[index];
@@ -497,13 +567,13 @@ void ReportDocument::renderPage(QPainter &p, int index, double pxPerMm) const
                     if (e.cells > 0) {
                         drawCells(p, e, text, QRectF((left + e.x) * pxPerMm, (bandTop + e.y + dy) * pxPerMm,
                                                      e.w * pxPerMm, e.h * pxPerMm),
-                                  fontFor(e), 3.0 * pointScale);
+                                  metrics, fontFor(e), 3.0 * pointScale);
                         break;
                     }
                     const QRectF cell((left + e.x + e.padding) * pxPerMm, (bandTop + e.y + dy) * pxPerMm,
                                       (e.w - 2 * e.padding) * pxPerMm, e.h * pxPerMm);
                     p.setPen(e.color);
-                    drawFittedText(p, cell, text, e, fontFor(e), LegiblePoint * pointScale);
+                    drawFittedText(p, cell, text, e, metrics, fontFor(e), LegiblePoint * pointScale);
                     break;
                 }
                 }
@@ -514,6 +584,22 @@ void ReportDocument::renderPage(QPainter &p, int index, double pxPerMm) const
 }
 
 namespace {
+
+// Qt's PDF engine compresses every page through two fresh 10 MB buffers. With
+// glibc's default tuning the heap grows for them and is trimmed back after
+// every page, so each page pays for mapping and clearing 20 MB: more than
+// drawing it. Buffers of that size are kept in the heap, and up to 64 MB of
+// free heap is kept for the next page, for the rest of the program.
+void keepPageBuffersInHeap()
+{
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    });
+#endif
+}
 
 QPageLayout pageLayoutOf(const ReportTemplate &tpl)
 {
@@ -528,6 +614,7 @@ QPageLayout pageLayoutOf(const ReportTemplate &tpl)
 
 bool ReportDocument::writePdf(const QString &path, const QString &title, QString *error) const
 {
+    keepPageBuffersInHeap();
     QPdfWriter writer(path);
     writer.setTitle(title);
     writer.setCreator(QStringLiteral("ケルボラ"));
@@ -540,10 +627,11 @@ bool ReportDocument::writePdf(const QString &path, const QString &title, QString
         return false;
     }
     const double pxPerMm = writer.resolution() / 25.4;
+    TextMetrics metrics(&writer);
     for (int i = 0; i < pageCount(); ++i) {
         if (i > 0)
             writer.newPage();
-        renderPage(p, i, pxPerMm);
+        renderPage(p, i, pxPerMm, metrics);
     }
     p.end();
     return true;
@@ -593,18 +681,20 @@ bool ReportDocument::print(QPrinter &printer, int currentPage) const
     const QList<int> pages = pagesToPrint(printer, currentPage);
     if (pages.isEmpty() || !printQueueAccepts(printer))
         return false;
+    keepPageBuffersInHeap();
     printer.setFullPage(true);
     printer.setPageLayout(pageLayoutOf(m_tpl));
     QPainter p;
     if (!p.begin(&printer))
         return false;
     const double pxPerMm = printer.resolution() / 25.4;
+    TextMetrics metrics(&printer);
     for (int i = 0; i < pages.size(); ++i) {
         if (i > 0 && !printer.newPage()) {
             p.end();
             return false;
         }
-        renderPage(p, pages[i], pxPerMm);
+        renderPage(p, pages[i], pxPerMm, metrics);
     }
     return p.end() && printQueueTookJob(printer);
 }

@@ -53,6 +53,9 @@ public:
     // painter's origin, `pxPerMm` device pixels to the millimetre.
     void renderPage(QPainter &painter, int index, double pxPerMm) const;
 
+    // Font measures kept while pages are drawn on one device.
+    class TextMetrics;
+
     // Writes every page to a PDF file. Returns false with a message in `error`
     // when the file cannot be written.
     bool writePdf(const QString &path, const QString &title, QString *error) const;
@@ -71,6 +74,7 @@ public:
     bool elementVisible(const ReportElement &e, const PlacedBand &pb) const;
 
 private:
+    void renderPage(QPainter &painter, int index, double pxPerMm, TextMetrics &metrics) const;
     void layout();
     QVariant conditionValue(const ReportName &name, int row) const;
     QString fullText(const ReportElement &e, const PlacedBand &pb, int repeat, int pageIndex) const;
