@@ -15,6 +15,7 @@
 #include <QTextOption>
 
 #include <cmath>
+#include <deque>
 #include <mutex>
 
 #if defined(__GLIBC__)
@@ -273,32 +274,107 @@ constexpr double LegiblePoint = 6.0;
 } // namespace
 
 // Widths and line heights of the fonts a document draws with, kept while its
-// pages are drawn on one device: captions repeat on every page and digits in
+// pages are drawn on one device at one scale: captions repeat on every page and digits in
 // every cell, and measuring a text costs as much as shaping it for drawing.
 class ReportDocument::TextMetrics
 {
 public:
+    // A text laid out as QPainter::drawText() lays out an unwrapped text,
+    // and drawn at the place drawText() gives it in a cell: lines at whole
+    // pixels below each other, the block placed by the vertical alignment
+    // and each line by the horizontal one.
+    struct Layout
+    {
+        std::shared_ptr<QTextLayout> text;
+        double height = 0; // from the first line's top to the last one's bottom
+
+        void draw(QPainter &p, const QRectF &cell, int align) const
+        {
+            double y = cell.top();
+            if (align & Qt::AlignBottom)
+                y += cell.height() - height;
+            else if (align & Qt::AlignVCenter)
+                y += (cell.height() - height) / 2;
+            for (int i = 0; i < text->lineCount(); ++i) {
+                const QTextLine line = text->lineAt(i);
+                double x = cell.left();
+                if (align & Qt::AlignRight)
+                    x += cell.width() - line.horizontalAdvance();
+                else if (align & Qt::AlignHCenter)
+                    x += (cell.width() - line.horizontalAdvance()) / 2;
+                line.draw(&p, QPointF(x, y));
+            }
+        }
+    };
     struct Font
     {
         QFont font;
+        QFont deviceFont; // the font as a painter on the device holds it
         double height = 0;
         double lineSpacing = 0;
+        double leading = 0;
         QHash<QString, double> widths;
+        QHash<QString, Layout> layouts;
     };
-    // The font of a key ("family|size|bold"), made by `make` the first time.
-    template<typename Make>
-    Font &font(const QString &key, Make make)
+    // The font an element draws with: the one of its key ("family|size|bold"),
+    // made by `make` the first time the key is seen.
+    template<typename Key, typename Make>
+    Font &font(const ReportElement &e, Key key, Make make)
     {
-        auto it = m_fonts.find(key);
-        if (it == m_fonts.end()) {
-            Font f;
-            f.font = make();
-            const QFontMetricsF fm(f.font, m_device);
-            f.height = fm.height();
-            f.lineSpacing = fm.lineSpacing();
-            it = m_fonts.insert(key, f);
+        if (auto known = m_byElement.constFind(&e); known != m_byElement.constEnd())
+            return **known;
+        const QString k = key();
+        Font *f = m_byKey.value(k);
+        if (!f) {
+            f = &m_fonts.emplace_back();
+            f->font = make();
+            const QFontMetricsF fm(f->font, m_device);
+            f->height = fm.height();
+            f->lineSpacing = fm.lineSpacing();
+            m_byKey.insert(k, f);
         }
-        return *it;
+        m_byElement.insert(&e, f);
+        return *f;
+    }
+    const Layout &layout(QPainter &p, Font &f, const QString &text)
+    {
+        auto it = f.layouts.constFind(text);
+        if (it != f.layouts.constEnd())
+            return *it;
+        if (f.layouts.size() > 5000) // a bounded cache, as for the widths
+            f.layouts.clear();
+        if (f.deviceFont == QFont()) {
+            p.save();
+            p.setFont(f.font);
+            f.deviceFont = p.font();
+            p.restore();
+            f.leading = QFontMetricsF(f.deviceFont).leading();
+        }
+        QString laid = text;
+        for (QChar &c : laid) {
+            if (c == u'\n')
+                c = QChar::LineSeparator;
+            else if (c == u'\t')
+                c = u' ';
+        }
+        Layout l;
+        l.text = std::make_shared<QTextLayout>(laid, f.deviceFont);
+        QTextOption option;
+        option.setTextDirection(Qt::LeftToRight);
+        option.setAlignment(Qt::AlignLeft);
+        l.text->setTextOption(option);
+        l.text->setCacheEnabled(true);
+        l.text->beginLayout();
+        double y = -f.leading;
+        for (QTextLine line = l.text->createLine(); line.isValid(); line = l.text->createLine()) {
+            line.setLineWidth(0x01000000);
+            y = std::ceil(y + f.leading);
+            line.setPosition(QPointF(0, y));
+            y += line.ascent() + line.descent();
+        }
+        l.text->endLayout();
+        l.height = y;
+        return *f.layouts.insert(text, l);
     }
     double width(Font &f, const QString &line)
     {
@@ -316,7 +392,9 @@ public:
 
 private:
     QPaintDevice *m_device;
-    QHash<QString, Font> m_fonts;
+    std::deque<Font> m_fonts; // stays in place as it grows
+    QHash<QString, Font *> m_byKey;
+    QHash<const ReportElement *, Font *> m_byElement;
 };
 
 namespace {
@@ -430,11 +508,15 @@ void drawFittedText(QPainter &p, const QRectF &cell, const QString &text, const 
                 return;
             }
             font.setPointSizeF(wanted);
+            p.save();
+            p.setFont(font);
+            p.drawText(cell, int(e.align) | Qt::TextDontClip, t);
+            p.restore();
+            return;
         }
-        p.save();
-        p.setFont(font);
-        p.drawText(cell, int(e.align) | Qt::TextDontClip, t);
-        p.restore();
+        // At its own size: the text's layout is made once per document and
+        // drawn wherever the text appears again.
+        metrics.layout(p, measured, t).draw(p, cell, int(e.align));
         return;
     }
     // Wrap: Qt breaks between ideographs as well as at blanks; a word wider
@@ -521,15 +603,15 @@ void ReportDocument::renderPage(QPainter &p, int index, double pxPerMm, TextMetr
     auto fontFor = [&](const ReportElement &e) -> TextMetrics::Font & {
         const QString family = e.font.isEmpty() ? m_tpl.font : e.font;
         const double size = e.size > 0 ? e.size : m_tpl.size;
-        const QString key = family + u'|' + QString::number(size) + (e.bold ? u'b' : u'n') + u'|'
-            + QString::number(pointScale, 'g', 17);
-        return metrics.font(key, [&] {
-            QFont f(family);
-            f.setPointSizeF(size * pointScale);
-            f.setBold(e.bold);
-            f.setStyleStrategy(QFont::PreferAntialias);
-            return f;
-        });
+        return metrics.font(
+            e, [&] { return family + u'|' + QString::number(size) + (e.bold ? u'b' : u'n'); },
+            [&] {
+                QFont f(family);
+                f.setPointSizeF(size * pointScale);
+                f.setBold(e.bold);
+                f.setStyleStrategy(QFont::PreferAntialias);
+                return f;
+            });
     };
 
     const Page &page = m_pages[index];

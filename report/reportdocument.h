@@ -53,7 +53,7 @@ public:
     // painter's origin, `pxPerMm` device pixels to the millimetre.
     void renderPage(QPainter &painter, int index, double pxPerMm) const;
 
-    // Font measures kept while pages are drawn on one device.
+    // Font measures kept while pages are drawn on one device at one scale.
     class TextMetrics;
 
     // Writes every page to a PDF file. Returns false with a message in `error`
