@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QTextLayout>
 #include <QPdfWriter>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QTextOption>
 
@@ -722,7 +723,16 @@ bool ReportDocument::writePdf(const QString &path, const QString &title, QString
 QList<int> ReportDocument::pagesToPrint(const QPrinter &printer, int currentPage) const
 {
     QList<int> chosen;
-    switch (printer.printRange()) {
+    // The print dialog's "pages" field on a CUPS queue hands the pages to the
+    // spooler as a job option (the options Qt keeps under its CUPS property
+    // key); the spooler then picks them out of the whole document.
+    const QStringList spoolerOptions =
+        printer.printEngine() ? printer.printEngine()->property(QPrintEngine::PrintEnginePropertyKey(0xfe00)).toStringList()
+                              : QStringList();
+    bool spoolerPicks = false;
+    for (qsizetype i = 0; i + 1 < spoolerOptions.size(); i += 2)
+        spoolerPicks = spoolerPicks || (spoolerOptions[i] == u"page-ranges" && !spoolerOptions[i + 1].isEmpty());
+    switch (spoolerPicks ? QPrinter::AllPages : printer.printRange()) {
     case QPrinter::CurrentPage:
         if (currentPage >= 0 && currentPage < pageCount())
             chosen.append(currentPage);
