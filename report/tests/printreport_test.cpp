@@ -322,8 +322,8 @@ TEST_F(PrintReportTest, PreviewPrintsTheChosenPagesAndSaysWhenTheQueueRefuses)
         EXPECT_TRUE(dialog.testOption(QAbstractPrintDialog::PrintCurrentPage));
     }
 
-    // Qt's PDF engine makes no copies itself, so the document draws them.
-    ASSERT_FALSE(printer.supportsMultipleCopies());
+    // The copies are in the file whether the engine makes them (with CUPS
+    // installed) or the document draws them (Qt's plain PDF engine).
     const struct
     {
         QPrinter::PrintRange range;
