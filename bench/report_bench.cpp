@@ -1,5 +1,6 @@
 // Pages per second of a form-like document (one page per patient, a few
-// hundred fields, ruled cells) rendered to PDF. Goal: 50 pages per second.
+// hundred fields, ruled cells) rendered to PDF. Goal: 500 pages per second on
+// one core (run it pinned: taskset -c N).
 #include "report/reportdocument.h"
 #include "platform/database.h"
 #include "platform/money.h"

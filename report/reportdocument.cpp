@@ -274,9 +274,10 @@ constexpr double LegiblePoint = 6.0;
 
 } // namespace
 
-// Widths and line heights of the fonts a document draws with, kept while its
-// pages are drawn on one device at one scale: captions repeat on every page and digits in
-// every cell, and measuring a text costs as much as shaping it for drawing.
+// Widths, line heights and laid-out texts of the fonts a document draws with,
+// kept while its pages are drawn on one device at one scale: captions repeat
+// on every page and digits in every cell, and measuring or laying out a text
+// costs as much as drawing it.
 class ReportDocument::TextMetrics
 {
 public:
@@ -311,6 +312,7 @@ public:
     {
         QFont font;
         QFont deviceFont; // the font as a painter on the device holds it
+        bool deviceFontKnown = false;
         double height = 0;
         double lineSpacing = 0;
         double leading = 0;
@@ -344,11 +346,12 @@ public:
             return *it;
         if (f.layouts.size() > 5000) // a bounded cache, as for the widths
             f.layouts.clear();
-        if (f.deviceFont == QFont()) {
+        if (!f.deviceFontKnown) {
             p.save();
             p.setFont(f.font);
             f.deviceFont = p.font();
             p.restore();
+            f.deviceFontKnown = true;
             f.leading = QFontMetricsF(f.deviceFont).leading();
         }
         QString laid = text;
@@ -724,11 +727,12 @@ QList<int> ReportDocument::pagesToPrint(const QPrinter &printer, int currentPage
 {
     QList<int> chosen;
     // The print dialog's "pages" field on a CUPS queue hands the pages to the
-    // spooler as a job option (the options Qt keeps under its CUPS property
-    // key); the spooler then picks them out of the whole document.
+    // spooler as a job option, kept among the CUPS options of Qt's print
+    // engine (name, value, name, value, …); the spooler then picks them out
+    // of the whole document.
+    constexpr auto CupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
     const QStringList spoolerOptions =
-        printer.printEngine() ? printer.printEngine()->property(QPrintEngine::PrintEnginePropertyKey(0xfe00)).toStringList()
-                              : QStringList();
+        printer.printEngine() ? printer.printEngine()->property(CupsOptionsKey).toStringList() : QStringList();
     bool spoolerPicks = false;
     for (qsizetype i = 0; i + 1 < spoolerOptions.size(); i += 2)
         spoolerPicks = spoolerPicks || (spoolerOptions[i] == u"page-ranges" && !spoolerOptions[i + 1].isEmpty());
