@@ -1,17 +1,28 @@
 // Pages per second of a form-like document (one page per patient, a few
-// hundred fields, ruled cells) rendered to PDF. Goal: 50 pages per second.
+// hundred fields, ruled cells) rendered to PDF. Goal: 500 pages per second on
+// one core (run it pinned: taskset -c N).
 #include "report/reportdocument.h"
 #include "platform/database.h"
 #include "platform/money.h"
 #include "schema/schema.h"
 
 #include <QDate>
+#include <QDir>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 namespace {
+
+// Where the benchmarks write their PDF files: a fresh temporary folder, or the
+// folder KERBORA_BENCH_PDF_DIR names, to compare the output of two builds
+// (pdftotext -bbox, pdftoppm).
+QString pdfPath(const QTemporaryDir &dir, const QString &name)
+{
+    const QString kept = qEnvironmentVariable("KERBORA_BENCH_PDF_DIR");
+    return kept.isEmpty() ? dir.filePath(name) : QDir(kept).filePath(name);
+}
 
 // A claim-like page: a header block of lookups, then a 31-day grid of ten
 // columns filled from the group's rows, ruled with repeated lines.
@@ -91,7 +102,7 @@ void BM_FormPagesToPdf(benchmark::State &state)
     data.prepare(*parsed.report);
     const kb::ReportDocument doc(*parsed.report, data, {});
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("form.pdf"));
+    const QString path = pdfPath(dir, QStringLiteral("form%1.pdf").arg(pages));
     for (auto _ : state) {
         QString error;
         if (!doc.writePdf(path, QStringLiteral("bench"), &error))
@@ -151,7 +162,7 @@ void BM_ClaimPreviewToPdf(benchmark::State &state)
     }
     const QHash<QString, QVariant> formulas = {{QStringLiteral("保険制度"), QStringLiteral("国民健保")},
                                                {QStringLiteral("月度（年号）"), QStringLiteral("令和")}};
-    const QString path = dir.filePath(QStringLiteral("claims.pdf"));
+    const QString path = pdfPath(dir, QStringLiteral("claims.pdf"));
     int pages = 0;
     for (auto _ : state) {
         QString error;

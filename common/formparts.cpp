@@ -14,12 +14,74 @@
 
 namespace kb {
 
+namespace {
+
+// Texts of Qt's print dialog that Qt's Japanese catalogue leaves in English
+// ("Pages", "Advanced", the page-range error). Asked after the catalogue, so
+// it only fills gaps.
+class PrintDialogJapanese : public QTranslator
+{
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *source, const char *, int) const override
+    {
+        struct Text
+        {
+            const char *context;
+            const char *source;
+            const char *japanese;
+        };
+        static const Text texts[] = {
+            {"QPrintSettingsOutput", "Pages", "ページ指定"},
+            {"QPrintSettingsOutput", "Double Sided Printing", "両面印刷"},
+            {"QPrintSettingsOutput", "Off", "オフ"},
+            {"QPrintSettingsOutput", "Long side binding", "長辺綴じ"},
+            {"QPrintSettingsOutput", "Short side binding", "短辺綴じ"},
+            {"QPrintSettingsOutput",
+             "Specify pages or ranges separated by commas. Ranges are specified by two numbers separated by a "
+             "hyphen. E.g: 3,5-7,9 prints pages 3, 5, 6, 7 and 9.",
+             "ページまたは範囲をコンマで区切って指定します。範囲はハイフンでつないだ二つの数で指定します。"
+             "例: 3,5-7,9 で 3、5、6、7、9 ページを印刷します。"},
+            {"QPrintPropertiesWidget", "Advanced", "詳細設定"},
+            {"QPrintPropertiesWidget", "There are conflicts in some options. Please fix them.",
+             "一部のオプションが矛盾しています。修正してください。"},
+            {"QPrintPropertiesDialog", "Advanced Option Conflicts", "詳細設定の矛盾"},
+            {"QPrintPropertiesDialog", "Page Setup Conflicts", "ページ設定の矛盾"},
+            {"QPrintPropertiesDialog", "There are conflicts in page setup options. Do you want to fix them?",
+             "ページ設定のオプションが矛盾しています。修正しますか?"},
+            {"QPrintPropertiesDialog", "There are conflicts in some advanced options. Do you want to fix them?",
+             "詳細設定の一部のオプションが矛盾しています。修正しますか?"},
+            {"QPrintDialog", "Invalid Pages Definition", "ページ指定が正しくありません"},
+            {"QPrintDialog",
+             "%1 does not follow the correct syntax. Please use ',' to separate ranges and pages, '-' to define "
+             "ranges and make sure ranges do not intersect with each other.",
+             "%1 は正しい書き方ではありません。ページと範囲は「,」で区切り、範囲は「-」でつなぎ、"
+             "範囲が重ならないように指定してください。"},
+            {"QPrintDialog", "Duplex Settings Conflicts", "両面印刷の設定の矛盾"},
+            {"QPrintDialog", "There are conflicts in duplex settings. Do you want to fix them?",
+             "両面印刷の設定が矛盾しています。修正しますか?"},
+        };
+        if (!context || !source)
+            return {};
+        for (const Text &t : texts) {
+            if (qstrcmp(t.context, context) == 0 && qstrcmp(t.source, source) == 0)
+                return QString::fromUtf8(t.japanese);
+        }
+        return {};
+    }
+};
+
+} // namespace
+
 void prepareJapaneseUi()
 {
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (!app || app->property("kbJapaneseUi").toBool())
         return;
     app->setProperty("kbJapaneseUi", true);
+    // Installed before Qt's catalogue, so that Qt asks the catalogue first.
+    QCoreApplication::installTranslator(new PrintDialogJapanese(app));
     // Qt's own texts (button captions of the question boxes, the file dialog).
     auto *translator = new QTranslator(app);
     if (translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),

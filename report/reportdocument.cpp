@@ -1,18 +1,27 @@
 #include "report/reportdocument.h"
 
+#include "report/printqueue.h"
 #include "report/valueformat.h"
 #include "platform/money.h"
 
 #include <QFontMetricsF>
 #include <QPageLayout>
+#include <QPageRanges>
 #include <QPageSize>
 #include <QPainter>
 #include <QTextLayout>
 #include <QPdfWriter>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QTextOption>
 
 #include <cmath>
+#include <deque>
+#include <mutex>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace kb {
 
@@ -263,6 +272,139 @@ namespace {
 // asks for a smaller size itself.
 constexpr double LegiblePoint = 6.0;
 
+} // namespace
+
+// Widths, line heights and laid-out texts of the fonts a document draws with,
+// kept while its pages are drawn on one device at one scale: captions repeat
+// on every page and digits in every cell, and measuring or laying out a text
+// costs as much as drawing it.
+class ReportDocument::TextMetrics
+{
+public:
+    // A text laid out as QPainter::drawText() lays out an unwrapped text,
+    // and drawn at the place drawText() gives it in a cell: lines at whole
+    // pixels below each other, the block placed by the vertical alignment
+    // and each line by the horizontal one.
+    struct Layout
+    {
+        std::shared_ptr<QTextLayout> text;
+        double height = 0; // from the first line's top to the last one's bottom
+
+        void draw(QPainter &p, const QRectF &cell, int align) const
+        {
+            double y = cell.top();
+            if (align & Qt::AlignBottom)
+                y += cell.height() - height;
+            else if (align & Qt::AlignVCenter)
+                y += (cell.height() - height) / 2;
+            for (int i = 0; i < text->lineCount(); ++i) {
+                const QTextLine line = text->lineAt(i);
+                double x = cell.left();
+                if (align & Qt::AlignRight)
+                    x += cell.width() - line.horizontalAdvance();
+                else if (align & Qt::AlignHCenter)
+                    x += (cell.width() - line.horizontalAdvance()) / 2;
+                line.draw(&p, QPointF(x, y));
+            }
+        }
+    };
+    struct Font
+    {
+        QFont font;
+        QFont deviceFont; // the font as a painter on the device holds it
+        bool deviceFontKnown = false;
+        double height = 0;
+        double lineSpacing = 0;
+        double leading = 0;
+        QHash<QString, double> widths;
+        QHash<QString, Layout> layouts;
+    };
+    // The font an element draws with: the one of its key ("family|size|bold"),
+    // made by `make` the first time the key is seen.
+    template<typename Key, typename Make>
+    Font &font(const ReportElement &e, Key key, Make make)
+    {
+        if (auto known = m_byElement.constFind(&e); known != m_byElement.constEnd())
+            return **known;
+        const QString k = key();
+        Font *f = m_byKey.value(k);
+        if (!f) {
+            f = &m_fonts.emplace_back();
+            f->font = make();
+            const QFontMetricsF fm(f->font, m_device);
+            f->height = fm.height();
+            f->lineSpacing = fm.lineSpacing();
+            m_byKey.insert(k, f);
+        }
+        m_byElement.insert(&e, f);
+        return *f;
+    }
+    const Layout &layout(QPainter &p, Font &f, const QString &text)
+    {
+        auto it = f.layouts.constFind(text);
+        if (it != f.layouts.constEnd())
+            return *it;
+        if (f.layouts.size() > 5000) // a bounded cache, as for the widths
+            f.layouts.clear();
+        if (!f.deviceFontKnown) {
+            p.save();
+            p.setFont(f.font);
+            f.deviceFont = p.font();
+            p.restore();
+            f.deviceFontKnown = true;
+            f.leading = QFontMetricsF(f.deviceFont).leading();
+        }
+        QString laid = text;
+        for (QChar &c : laid) {
+            if (c == u'\n')
+                c = QChar::LineSeparator;
+            else if (c == u'\t')
+                c = u' ';
+        }
+        Layout l;
+        l.text = std::make_shared<QTextLayout>(laid, f.deviceFont);
+        QTextOption option;
+        option.setTextDirection(Qt::LeftToRight);
+        option.setAlignment(Qt::AlignLeft);
+        l.text->setTextOption(option);
+        l.text->setCacheEnabled(true);
+        l.text->beginLayout();
+        double y = -f.leading;
+        for (QTextLine line = l.text->createLine(); line.isValid(); line = l.text->createLine()) {
+            line.setLineWidth(0x01000000);
+            y = std::ceil(y + f.leading);
+            line.setPosition(QPointF(0, y));
+            y += line.ascent() + line.descent();
+        }
+        l.text->endLayout();
+        l.height = y;
+        return *f.layouts.insert(text, l);
+    }
+    double width(Font &f, const QString &line)
+    {
+        auto it = f.widths.constFind(line);
+        if (it != f.widths.constEnd())
+            return *it;
+        const double w = QFontMetricsF(f.font, m_device).horizontalAdvance(line);
+        // A bounded cache: a long list of names does not keep every one.
+        if (f.widths.size() > 20000)
+            f.widths.clear();
+        f.widths.insert(line, w);
+        return w;
+    }
+    explicit TextMetrics(QPaintDevice *device) : m_device(device) {}
+
+private:
+    QPaintDevice *m_device;
+    std::deque<Font> m_fonts; // stays in place as it grows
+    QHash<QString, Font *> m_byKey;
+    QHash<const ReportElement *, Font *> m_byElement;
+};
+
+namespace {
+
+using TextMetrics = ReportDocument::TextMetrics;
+
 // Draws the text broken into lines at the cell's width, at the given size.
 // Lines beyond the cell's height are dropped and the last line shown ends in
 // "…", so that a text too long even for its lines says so instead of running
@@ -319,14 +461,17 @@ void drawWrappedLines(QPainter &p, const QRectF &cell, const QString &text, int 
 // tall. Neither goes below the legible floor (or the element's own size when
 // that is smaller): a text still too long there is broken into the lines the
 // cell holds and cut with "…".
-void drawFittedText(QPainter &p, const QRectF &cell, const QString &text, const ReportElement &e, QFont font,
-                    double legiblePoint)
+void drawFittedText(QPainter &p, const QRectF &cell, const QString &text, const ReportElement &e,
+                    TextMetrics &metrics, TextMetrics::Font &measured, double legiblePoint)
 {
     if (text.isEmpty() || cell.width() <= 0 || cell.height() <= 0)
         return;
+    QFont font = measured.font;
     QString t = text;
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    t.replace(u'\r', u'\n');
+    if (t.contains(u'\r')) {
+        t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        t.replace(u'\r', u'\n');
+    }
 
     if (e.fit == ReportElement::Fit::Clip) {
         p.save();
@@ -338,12 +483,17 @@ void drawFittedText(QPainter &p, const QRectF &cell, const QString &text, const 
     }
     const double floorPoint = std::min(legiblePoint, font.pointSizeF());
     if (e.fit == ReportElement::Fit::Shrink) {
-        const QFontMetricsF fm(font, p.device());
-        const QStringList lines = t.split(u'\n');
         double width = 0;
-        for (const QString &l : lines)
-            width = std::max(width, fm.horizontalAdvance(l));
-        const double height = lines.size() == 1 ? fm.height() : fm.lineSpacing() * (lines.size() - 1) + fm.height();
+        qsizetype lineCount = 1;
+        if (t.contains(u'\n')) {
+            const QStringList lines = t.split(u'\n');
+            lineCount = lines.size();
+            for (const QString &l : lines)
+                width = std::max(width, metrics.width(measured, l));
+        } else {
+            width = metrics.width(measured, t);
+        }
+        const double height = lineCount == 1 ? measured.height : measured.lineSpacing * (lineCount - 1) + measured.height;
         const double scale = std::min({1.0, cell.width() / std::max(width, 1e-6), cell.height() / std::max(height, 1e-6)});
         if (scale < 1.0) {
             const double wanted = font.pointSizeF() * scale * 0.98;
@@ -362,11 +512,15 @@ void drawFittedText(QPainter &p, const QRectF &cell, const QString &text, const 
                 return;
             }
             font.setPointSizeF(wanted);
+            p.save();
+            p.setFont(font);
+            p.drawText(cell, int(e.align) | Qt::TextDontClip, t);
+            p.restore();
+            return;
         }
-        p.save();
-        p.setFont(font);
-        p.drawText(cell, int(e.align) | Qt::TextDontClip, t);
-        p.restore();
+        // At its own size: the text's layout is made once per document and
+        // drawn wherever the text appears again.
+        metrics.layout(p, measured, t).draw(p, cell, int(e.align));
         return;
     }
     // Wrap: Qt breaks between ideographs as well as at blanks; a word wider
@@ -397,8 +551,8 @@ void drawFittedText(QPainter &p, const QRectF &cell, const QString &text, const 
 // text placed by its alignment (right: its last character in the last cell).
 // Characters beyond the cells are not printed, so a number never runs over
 // the boxes beside it.
-void drawCells(QPainter &p, const ReportElement &e, const QString &text, const QRectF &box, const QFont &font,
-               double minPoint)
+void drawCells(QPainter &p, const ReportElement &e, const QString &text, const QRectF &box, TextMetrics &metrics,
+               TextMetrics::Font &font, double minPoint)
 {
     QList<QString> chars;
     for (int i = 0; i < text.size(); ++i) {
@@ -425,13 +579,19 @@ void drawCells(QPainter &p, const ReportElement &e, const QString &text, const Q
         if (cell < 0 || cell >= cells || chars[i].trimmed().isEmpty())
             continue;
         const QRectF r(box.left() + cell * cellWidth, box.top(), cellWidth, box.height());
-        drawFittedText(p, r, chars[i], one, font, minPoint);
+        drawFittedText(p, r, chars[i], one, metrics, font, minPoint);
     }
 }
 
 } // namespace
 
 void ReportDocument::renderPage(QPainter &p, int index, double pxPerMm) const
+{
+    TextMetrics metrics(p.device());
+    renderPage(p, index, pxPerMm, metrics);
+}
+
+void ReportDocument::renderPage(QPainter &p, int index, double pxPerMm, TextMetrics &metrics) const
 {
     if (index < 0 || index >= m_pages.size())
         return;
@@ -444,20 +604,18 @@ void ReportDocument::renderPage(QPainter &p, int index, double pxPerMm) const
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    QHash<QString, QFont> fonts;
-    auto fontFor = [&](const ReportElement &e) -> QFont {
+    auto fontFor = [&](const ReportElement &e) -> TextMetrics::Font & {
         const QString family = e.font.isEmpty() ? m_tpl.font : e.font;
         const double size = e.size > 0 ? e.size : m_tpl.size;
-        const QString key = family + u'|' + QString::number(size) + (e.bold ? u'b' : u'n');
-        auto it = fonts.find(key);
-        if (it == fonts.end()) {
-            QFont f(family);
-            f.setPointSizeF(size * pointScale);
-            f.setBold(e.bold);
-            f.setStyleStrategy(QFont::PreferAntialias);
-            it = fonts.insert(key, f);
-        }
-        return *it;
+        return metrics.font(
+            e, [&] { return family + u'|' + QString::number(size) + (e.bold ? u'b' : u'n'); },
+            [&] {
+                QFont f(family);
+                f.setPointSizeF(size * pointScale);
+                f.setBold(e.bold);
+                f.setStyleStrategy(QFont::PreferAntialias);
+                return f;
+            });
     };
 
     const Page &page = m_pages[index];
@@ -495,13 +653,13 @@ void ReportDocument::renderPage(QPainter &p, int index, double pxPerMm) const
                     if (e.cells > 0) {
                         drawCells(p, e, text, QRectF((left + e.x) * pxPerMm, (bandTop + e.y + dy) * pxPerMm,
                                                      e.w * pxPerMm, e.h * pxPerMm),
-                                  fontFor(e), 3.0 * pointScale);
+                                  metrics, fontFor(e), 3.0 * pointScale);
                         break;
                     }
                     const QRectF cell((left + e.x + e.padding) * pxPerMm, (bandTop + e.y + dy) * pxPerMm,
                                       (e.w - 2 * e.padding) * pxPerMm, e.h * pxPerMm);
                     p.setPen(e.color);
-                    drawFittedText(p, cell, text, e, fontFor(e), LegiblePoint * pointScale);
+                    drawFittedText(p, cell, text, e, metrics, fontFor(e), LegiblePoint * pointScale);
                     break;
                 }
                 }
@@ -512,6 +670,22 @@ void ReportDocument::renderPage(QPainter &p, int index, double pxPerMm) const
 }
 
 namespace {
+
+// Qt's PDF engine compresses every page through two fresh 10 MB buffers. With
+// glibc's default tuning the heap grows for them and is trimmed back after
+// every page, so each page pays for mapping and clearing 20 MB: more than
+// drawing it. Buffers of that size are kept in the heap, and up to 64 MB of
+// free heap is kept for the next page, for the rest of the program.
+void keepPageBuffersInHeap()
+{
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    });
+#endif
+}
 
 QPageLayout pageLayoutOf(const ReportTemplate &tpl)
 {
@@ -526,6 +700,7 @@ QPageLayout pageLayoutOf(const ReportTemplate &tpl)
 
 bool ReportDocument::writePdf(const QString &path, const QString &title, QString *error) const
 {
+    keepPageBuffersInHeap();
     QPdfWriter writer(path);
     writer.setTitle(title);
     writer.setCreator(QStringLiteral("ケルボラ"));
@@ -538,29 +713,86 @@ bool ReportDocument::writePdf(const QString &path, const QString &title, QString
         return false;
     }
     const double pxPerMm = writer.resolution() / 25.4;
+    TextMetrics metrics(&writer);
     for (int i = 0; i < pageCount(); ++i) {
         if (i > 0)
             writer.newPage();
-        renderPage(p, i, pxPerMm);
+        renderPage(p, i, pxPerMm, metrics);
     }
     p.end();
     return true;
 }
 
-bool ReportDocument::print(QPrinter &printer) const
+QList<int> ReportDocument::pagesToPrint(const QPrinter &printer, int currentPage) const
 {
+    QList<int> chosen;
+    // The print dialog's "pages" field on a CUPS queue hands the pages to the
+    // spooler as a job option, kept among the CUPS options of Qt's print
+    // engine (name, value, name, value, …); the spooler then picks them out
+    // of the whole document.
+    constexpr auto CupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+    const QStringList spoolerOptions =
+        printer.printEngine() ? printer.printEngine()->property(CupsOptionsKey).toStringList() : QStringList();
+    bool spoolerPicks = false;
+    for (qsizetype i = 0; i + 1 < spoolerOptions.size(); i += 2)
+        spoolerPicks = spoolerPicks || (spoolerOptions[i] == u"page-ranges" && !spoolerOptions[i + 1].isEmpty());
+    switch (spoolerPicks ? QPrinter::AllPages : printer.printRange()) {
+    case QPrinter::CurrentPage:
+        if (currentPage >= 0 && currentPage < pageCount())
+            chosen.append(currentPage);
+        break;
+    case QPrinter::PageRange: {
+        const QPageRanges ranges = printer.pageRanges();
+        for (int i = 0; i < pageCount(); ++i) {
+            if (ranges.isEmpty() || ranges.contains(i + 1))
+                chosen.append(i);
+        }
+        break;
+    }
+    default:
+        for (int i = 0; i < pageCount(); ++i)
+            chosen.append(i);
+        break;
+    }
+    // A spooler makes the copies itself (collated or not, as the dialog set
+    // it); a printer that cannot gets every copy drawn.
+    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
+    if (copies == 1)
+        return chosen;
+    QList<int> pages;
+    if (printer.collateCopies()) {
+        for (int c = 0; c < copies; ++c)
+            pages += chosen;
+    } else {
+        for (int page : chosen) {
+            for (int c = 0; c < copies; ++c)
+                pages.append(page);
+        }
+    }
+    return pages;
+}
+
+bool ReportDocument::print(QPrinter &printer, int currentPage) const
+{
+    const QList<int> pages = pagesToPrint(printer, currentPage);
+    if (pages.isEmpty() || !printQueueAccepts(printer))
+        return false;
+    keepPageBuffersInHeap();
     printer.setFullPage(true);
     printer.setPageLayout(pageLayoutOf(m_tpl));
     QPainter p;
     if (!p.begin(&printer))
         return false;
     const double pxPerMm = printer.resolution() / 25.4;
-    for (int i = 0; i < pageCount(); ++i) {
-        if (i > 0 && !printer.newPage())
+    TextMetrics metrics(&printer);
+    for (int i = 0; i < pages.size(); ++i) {
+        if (i > 0 && !printer.newPage()) {
+            p.end();
             return false;
-        renderPage(p, i, pxPerMm);
+        }
+        renderPage(p, pages[i], pxPerMm, metrics);
     }
-    return p.end();
+    return p.end() && printQueueTookJob(printer);
 }
 
 } // namespace kb

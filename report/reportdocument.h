@@ -53,12 +53,20 @@ public:
     // painter's origin, `pxPerMm` device pixels to the millimetre.
     void renderPage(QPainter &painter, int index, double pxPerMm) const;
 
+    // Font measures kept while pages are drawn on one device at one scale.
+    class TextMetrics;
+
     // Writes every page to a PDF file. Returns false with a message in `error`
     // when the file cannot be written.
     bool writePdf(const QString &path, const QString &title, QString *error) const;
-    // Prints every page on a printer already set up. Returns false when the
-    // printer cannot be started.
-    bool print(QPrinter &printer) const;
+    // Prints on a printer already set up: the pages its print range chooses
+    // (all, a range, or `currentPage` from 0), as many copies as it asks for
+    // where the printer cannot make copies itself. Returns false when the
+    // printer cannot be started or its queue does not take the job.
+    bool print(QPrinter &printer, int currentPage = 0) const;
+    // The pages (from 0) that print() draws on `printer`, in order, once for
+    // each copy the program itself has to draw.
+    QList<int> pagesToPrint(const QPrinter &printer, int currentPage = 0) const;
 
     // The text an element shows for a placed band (used by the renderer and tests).
     QString elementText(const ReportElement &e, const PlacedBand &pb, int repeat, int pageIndex) const;
@@ -66,6 +74,7 @@ public:
     bool elementVisible(const ReportElement &e, const PlacedBand &pb) const;
 
 private:
+    void renderPage(QPainter &painter, int index, double pxPerMm, TextMetrics &metrics) const;
     void layout();
     QVariant conditionValue(const ReportName &name, int row) const;
     QString fullText(const ReportElement &e, const PlacedBand &pb, int repeat, int pageIndex) const;

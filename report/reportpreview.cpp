@@ -260,14 +260,34 @@ void ReportPreview::print()
     printer.setDocName(m_title);
     if (m_buttons.printSetup) {
         QPrintDialog dialog(&printer, this);
-        dialog.setWindowTitle(QStringLiteral("印刷"));
+        prepareDialog(dialog);
         if (dialog.exec() != QDialog::Accepted)
             return;
     }
-    if (!m_document->print(printer)) {
-        MessageService::show(QStringLiteral("印刷できませんでした。\n%1").arg(printer.printerName()),
-                             QStringLiteral("印刷"), MsgIcon::Critical, MsgButtons::Ok, 1, this);
-    }
+    printOn(printer);
+}
+
+void ReportPreview::prepareDialog(QPrintDialog &dialog) const
+{
+    dialog.setWindowTitle(QStringLiteral("印刷"));
+    // The pages of this document, so that one spoiled form of a batch can be
+    // printed again on its own.
+    dialog.setMinMax(1, std::max(1, m_document->pageCount()));
+    dialog.printer()->setPrintRange(QPrinter::AllPages);
+    dialog.printer()->setFromTo(1, std::max(1, m_document->pageCount()));
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, true);
+    dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, true);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+}
+
+bool ReportPreview::printOn(QPrinter &printer)
+{
+    if (m_document->print(printer, m_page))
+        return true;
+    MessageService::show(QStringLiteral("印刷できませんでした。\n%1").arg(printer.printerName()),
+                         QStringLiteral("印刷"), MsgIcon::Critical, MsgButtons::Ok, 1, this);
+    return false;
 }
 
 } // namespace kb

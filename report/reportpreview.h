@@ -8,6 +8,8 @@
 
 class QComboBox;
 class QLabel;
+class QPrintDialog;
+class QPrinter;
 class QScrollArea;
 class QToolBar;
 
@@ -61,6 +63,14 @@ public:
     // Prints on the default printer, or after the print dialog when the
     // window has the print-setup button.
     void print();
+    // Prints on a printer already chosen: the pages and copies it asks for
+    // (the current page for "current page"). Returns false, after the message
+    // "印刷できませんでした。", when the printer cannot start or its queue
+    // refuses the job.
+    bool printOn(QPrinter &printer);
+    // Sets up the print dialog for this document: its page range, the
+    // current page and the copies.
+    void prepareDialog(QPrintDialog &dialog) const;
 
 signals:
     void printButtonClicked();

@@ -41,6 +41,10 @@ TEST(FormParts, AProgramStartsWithJapaneseQtTextsAndOneJapaneseFace)
         new QApplication(argc, argv);
     EXPECT_EQ(QApplication::font().families().value(0), QStringLiteral("IPAPGothic"));
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("キャンセル"));
+    // The print dialog's texts that Qt's catalogue leaves in English.
+    EXPECT_EQ(QCoreApplication::translate("QPrintSettingsOutput", "Pages"), QStringLiteral("ページ指定"));
+    EXPECT_EQ(QCoreApplication::translate("QPrintPropertiesWidget", "Advanced"), QStringLiteral("詳細設定"));
+    EXPECT_EQ(QCoreApplication::translate("QPrintSettingsOutput", "Copies:"), QStringLiteral("印刷部数:"));
     prepareJapaneseUi(); // a second call adds nothing
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("キャンセル"));
 }

@@ -1,4 +1,5 @@
 #include "report/printreport.h"
+#include "report/printqueue.h"
 #include "report/tests/pdftext.h"
 #include "common/apppaths.h"
 #include "platform/database.h"
@@ -10,6 +11,8 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -292,6 +295,81 @@ TEST_F(PrintReportTest, PreviewsKeepTheirDataAndStayOpenTogether)
     ASSERT_TRUE(first->savePdf(pdf));
     EXPECT_EQ(test::pdfPageCount(pdf), 2);
     EXPECT_TRUE(test::pdfTextCompact(pdf).contains(nfkc("マッサージ")));
+}
+
+// The print dialog offers the document's pages; the chosen pages and copies
+// print, so one spoiled form of a batch can be printed again; a queue that
+// refuses the job gives the message instead of losing the document.
+TEST_F(PrintReportTest, PreviewPrintsTheChosenPagesAndSaysWhenTheQueueRefuses)
+{
+    ReportRecorder::stop();
+    ASSERT_TRUE(PrintReportTemplate(sampleRequest()));
+    ASSERT_EQ(openPreviews().size(), 1);
+    ReportPreview *preview = openPreviews().first();
+    ASSERT_EQ(preview->document().pageCount(), 2);
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    {
+        QPrintDialog dialog(&printer);
+        preview->prepareDialog(dialog);
+        EXPECT_EQ(dialog.minPage(), 1);
+        EXPECT_EQ(dialog.maxPage(), 2);
+        EXPECT_EQ(printer.fromPage(), 1);
+        EXPECT_EQ(printer.toPage(), 2);
+        EXPECT_EQ(printer.printRange(), QPrinter::AllPages);
+        EXPECT_TRUE(dialog.testOption(QAbstractPrintDialog::PrintPageRange));
+        EXPECT_TRUE(dialog.testOption(QAbstractPrintDialog::PrintCurrentPage));
+    }
+
+    // The copies are in the file whether the engine makes them (with CUPS
+    // installed) or the document draws them (Qt's plain PDF engine).
+    const struct
+    {
+        QPrinter::PrintRange range;
+        int from, to, copies;
+        int pages;
+        const char *shown;
+        const char *notShown;
+    } cases[] = {
+        {QPrinter::PageRange, 2, 2, 2, 2, "2/2", "1/2"},
+        {QPrinter::PageRange, 1, 1, 1, 1, "1/2", "2/2"},
+        {QPrinter::CurrentPage, 0, 0, 1, 1, "1/2", "2/2"},
+        {QPrinter::AllPages, 0, 0, 2, 4, "2/2", nullptr},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString pdf = m_dir.filePath(QStringLiteral("printed%1.pdf").arg(++n));
+        printer.setOutputFileName(pdf);
+        printer.setPrintRange(c.range);
+        if (c.from > 0)
+            printer.setFromTo(c.from, c.to);
+        printer.setCopyCount(c.copies);
+        ASSERT_TRUE(preview->printOn(printer)) << n;
+        EXPECT_EQ(test::pdfPageCount(pdf), c.pages) << n;
+        const QString text = test::pdfTextCompact(pdf);
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.shown))) << n;
+        if (c.notShown)
+            EXPECT_FALSE(text.contains(QString::fromUtf8(c.notShown))) << n;
+    }
+    EXPECT_TRUE(MessageService::shown().isEmpty());
+
+    // Refused before the job starts, or by the queue after it was handed over.
+    printer.setPrintRange(QPrinter::AllPages);
+    printer.setCopyCount(1);
+    const PrintQueueProbe refusals[] = {
+        {[](const QString &) { return false; }, nullptr},
+        {nullptr, [](const QString &) { return false; }},
+    };
+    for (const PrintQueueProbe &refusal : refusals) {
+        setPrintQueueProbe(refusal);
+        MessageService::clearShown();
+        EXPECT_FALSE(preview->printOn(printer));
+        ASSERT_EQ(MessageService::shown().size(), 1);
+        EXPECT_TRUE(MessageService::lastShown().text.startsWith(QStringLiteral("印刷できませんでした。")));
+        EXPECT_EQ(MessageService::lastShown().icon, MsgIcon::Critical);
+    }
+    setPrintQueueProbe({});
 }
 
 } // namespace

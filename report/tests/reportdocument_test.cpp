@@ -224,6 +224,67 @@ text x=10 y=10 w=60 h=12 pad=0 fit=%1 size=12 "%2"
     }
 }
 
+// A text at its own size is laid out once per document and drawn again
+// wherever it appears: it must land exactly where QPainter::drawText puts it,
+// in every alignment, with line breaks, blanks at its end, tabs and "&".
+TEST(ReportDocument, TextLaidOutOnceDrawsWhereDrawTextDoes)
+{
+    const struct
+    {
+        const char *align;
+        const char *valign;
+        int flags;
+        const char *text;
+    } cases[] = {
+        {"left", "top", Qt::AlignLeft | Qt::AlignTop, "左上"},
+        {"right", "bottom", Qt::AlignRight | Qt::AlignBottom, "12,345円  "},
+        {"center", "middle", Qt::AlignHCenter | Qt::AlignVCenter, "一行目\\n二行目の方が長い"},
+        {"right", "middle", Qt::AlignRight | Qt::AlignVCenter, "R&D\tタブ"},
+        {"left", "bottom", Qt::AlignLeft | Qt::AlignBottom, " 先頭に空白\\n2"},
+    };
+    for (const auto &c : cases) {
+        ReportTemplate tpl = parse(QStringLiteral(R"(
+[report]
+margins = 0 0 0 0
+[pageheader]
+height = 40
+text x=10 y=10 w=60 h=12 pad=0 size=10 align=%1 valign=%2 "%3"
+text x=10 y=25 w=60 h=12 pad=0 size=10 align=%1 valign=%2 "%3"
+)").arg(QString::fromUtf8(c.align), QString::fromUtf8(c.valign), QString::fromUtf8(c.text)).toUtf8().constData());
+        ReportDocument doc = document(tpl, ReportData());
+        const double pxPerMm = 8;
+        auto blank = [&] {
+            QImage img(int(100 * pxPerMm), int(40 * pxPerMm), QImage::Format_RGB32);
+            img.setDotsPerMeterX(int(pxPerMm * 1000));
+            img.setDotsPerMeterY(int(pxPerMm * 1000));
+            img.fill(Qt::white);
+            return img;
+        };
+        QImage drawn = blank();
+        {
+            QPainter p(&drawn);
+            doc.renderPage(p, 0, pxPerMm);
+        }
+        QImage expected = blank();
+        {
+            QPainter p(&expected);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setRenderHint(QPainter::TextAntialiasing, true);
+            QFont font(doc.reportTemplate().font);
+            font.setPointSizeF(10 * pxPerMm * 25.4 / expected.logicalDpiY());
+            font.setStyleStrategy(QFont::PreferAntialias);
+            p.setFont(font);
+            p.setPen(Qt::black);
+            QString text = QString::fromUtf8(c.text);
+            text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+            for (double y : {10.0, 25.0})
+                p.drawText(QRectF(10 * pxPerMm, y * pxPerMm, 60 * pxPerMm, 12 * pxPerMm), c.flags | Qt::TextDontClip, text);
+        }
+        EXPECT_FALSE(inkBounds(drawn).isEmpty()) << c.text;
+        EXPECT_TRUE(drawn == expected) << c.text;
+    }
+}
+
 TEST(ReportDocument, PdfHoldsTheTextsAndPages)
 {
     const TemplateParseResult r = loadReportTemplate(
