@@ -1,6 +1,7 @@
 #include "platform/database.h"
 
 #include "platform/jetfunctions.h"
+#include "platform/ownerfiles.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -401,6 +402,10 @@ void Database::open(const QString &path, const std::optional<QString> &password,
     try {
         if (rc != SQLITE_OK)
             throw DbError(engineMessage(), rc);
+        // A database made here is owner-only before its first page is
+        // written; its journals are created with the same mode.
+        if (creating && mode != OpenMode::ReadOnly)
+            makeOwnerOnly(path);
         sqlite3_extended_result_codes(m_db, 0);
         sqlite3_busy_timeout(m_db, 5000);
         if (password)

@@ -59,12 +59,19 @@ TEST(Setup, refusesAMonthThatIsNotYyyymmAndWritesNothing)
 
 TEST(Setup, laysOutAnInstallationThatTheProgramsCanOpen)
 {
+    const kb::test::SessionUmask umask;
     QTemporaryDir parent;
     const QString root = parent.path() + QStringLiteral("/ケルボラ");
     const auto result = kb::setup::run(optionsFor(root));
     ASSERT_TRUE(result.ok) << result.message.toStdString();
     EXPECT_EQ(entriesOf(parent.path()), QStringList{QStringLiteral("ケルボラ")}) << "no staging folder left";
     EXPECT_TRUE(QFileInfo(root).permissions().testFlag(QFileDevice::ReadOther));
+    // What holds patient data is its owner's only; the rest is an ordinary installation.
+    EXPECT_EQ(kb::test::modeOf(root + QStringLiteral("/Data")), QStringLiteral("700"));
+    EXPECT_EQ(kb::test::modeOf(root + QStringLiteral("/Data/202410")), QStringLiteral("700"));
+    EXPECT_EQ(kb::test::modeOf(root + QStringLiteral("/Data/202410/ケルボラ.dat")), QStringLiteral("600"));
+    EXPECT_EQ(kb::test::modeOf(root + QStringLiteral("/Exe/Work.mdb")), QStringLiteral("600"));
+    EXPECT_EQ(kb::test::modeOf(root + QStringLiteral("/Exe/環境設定.INI")), QStringLiteral("644"));
 
     const QString exe = root + QStringLiteral("/Exe/");
     for (const char *file : {"環境設定.INI", "印字位置.INI", "バージョン.ini", "ZWork.mdb", "Work.mdb", "様式設定.mdb", "郵便番号.mdb"})
