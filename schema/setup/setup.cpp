@@ -120,8 +120,10 @@ void copyFile(const QString &from, const QString &to)
 // Copies every file below `from` into `to`, keeping subfolders (Reports/データ).
 void copyTree(const QString &from, const QString &to)
 {
-    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    const QDir base(from);
+    // Resolved first: file paths relative to a relative base would keep the
+    // base's own name below `to`.
+    const QDir base(QFileInfo(from).absoluteFilePath());
+    QDirIterator it(base.path(), QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
         const QString target = to + u'/' + base.relativeFilePath(file);

@@ -233,6 +233,39 @@ TEST(Setup, theCommandLineToolSaysWhyItRefuses)
     EXPECT_TRUE(QFileInfo::exists(parent.path() + QStringLiteral("/x/Data/202408/ケルボラ.dat")));
 }
 
+TEST(Setup, aRelativeTemplateFolderIsCopiedIntoReportsItself)
+{
+    QTemporaryDir parent;
+    for (const char *file : {"/templates/R_レセプト.rpt", "/templates/データ/dR_レセプト.rpt"}) {
+        const QString path = parent.path() + QString::fromUtf8(file);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("template");
+    }
+    // The template folder named from the folder the tool starts in.
+    const struct
+    {
+        const char *startIn, *reports;
+    } cases[] = {{"", "templates"}, {"", "./templates/"}, {"/templates/データ", ".."}};
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reports);
+        const QString root = parent.path() + QStringLiteral("/install") + QString::number(++n);
+        QProcess tool;
+        tool.setWorkingDirectory(parent.path() + QString::fromUtf8(c.startIn));
+        tool.start(QStringLiteral(KERBORA_SETUP_EXE), {QStringLiteral("--no-register"), QStringLiteral("--month"),
+                                                       QStringLiteral("202410"), QStringLiteral("--reports"),
+                                                       QString::fromUtf8(c.reports), root});
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/Reports/R_レセプト.rpt")));
+        EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/Reports/データ/dR_レセプト.rpt")));
+        EXPECT_EQ(entriesOf(root + QStringLiteral("/Reports")),
+                  (QStringList{QStringLiteral("R_レセプト.rpt"), QStringLiteral("データ")}));
+    }
+}
+
 TEST(Setup, aStagingFolderLeftByAnEndedRunIsRemovedAndNoOtherFolder)
 {
     QTemporaryDir parent;
