@@ -2,6 +2,7 @@
 
 #include "common/apppaths.h"
 #include "fees/claimsubtables.h"
+#include "platform/ownerfiles.h"
 #include "report/printreport.h"
 
 #include <QFile>
@@ -146,9 +147,8 @@ QString runAmountCheck(Database &month, const AmountCheckInput &in,
     const QString templatePath = workPath.left(workPath.lastIndexOf(QLatin1Char('/')) + 1) + QStringLiteral("ZWork.mdb");
     QTemporaryDir scratchFolder;
     const QString scratchPath = scratchFolder.filePath(QStringLiteral("金額確認.mdb"));
-    if (!scratchFolder.isValid() || !QFile::copy(templatePath, scratchPath))
+    if (!scratchFolder.isValid() || !copyOwnerOnly(templatePath, scratchPath))
         return QStringLiteral("ワークデータベースを作成できません。(%1)").arg(templatePath);
-    QFile::setPermissions(scratchPath, QFile::ReadOwner | QFile::WriteOwner);
     try {
         Database work;
         work.open(scratchPath, std::nullopt, Database::OpenMode::ReadWrite);

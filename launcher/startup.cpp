@@ -3,6 +3,7 @@
 #include "common/apppaths.h"
 #include "launcher/launcherlogic.h"
 #include "platform/messageservice.h"
+#include "platform/ownerfiles.h"
 #include "platform/windowregistry.h"
 
 #include <QDir>
@@ -71,16 +72,11 @@ bool recreateWorkDatabase(const QString &installFolder, QString *error)
             return false;
         }
     }
-    QFile copy(source);
-    if (!copy.copy(target)) {
-        if (error)
-            *error = copy.errorString();
-        return false;
-    }
     // The work database holds patient names and illnesses once a list or a
-    // print has run: readable by its owner only (a copy also keeps the
-    // template's read-only mark, which the work database must not have).
-    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // print has run: readable by its owner only, and writable even where the
+    // template carries a read-only mark.
+    if (!copyOwnerOnly(source, target, error))
+        return false;
     Database check;
     return openLauncherWorkDatabase(check, error);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/dbfailure.h"
 #include "platform/jetfunctions.h"
+#include "platform/ownerfiles.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -402,6 +403,10 @@ void Database::open(const QString &path, const std::optional<QString> &password,
     try {
         if (rc != SQLITE_OK)
             throw engineError(rc, engineMessage(), m_path);
+        // A database made here is owner-only before its first page is
+        // written; its journals are created with the same mode.
+        if (creating && mode != OpenMode::ReadOnly)
+            makeOwnerOnly(path);
         sqlite3_extended_result_codes(m_db, 0);
         installBusyWait(m_db);
         if (password)

@@ -1,6 +1,7 @@
 #include "report/reportpreview.h"
 
 #include "platform/messageservice.h"
+#include "platform/ownerfiles.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -216,7 +217,8 @@ void ReportPreview::updatePageLabel()
 bool ReportPreview::savePdf(const QString &path)
 {
     QString error;
-    if (!m_document->writePdf(path, m_title, &error)) {
+    // The forms carry patient data: the file is its owner's only from its first byte.
+    if (!prepareOwnerOnlyFile(path) || !m_document->writePdf(path, m_title, &error)) {
         MessageService::show(QStringLiteral("PDFファイルを保存できません。\n%1").arg(path), QStringLiteral("PDF保存"),
                              MsgIcon::Critical, MsgButtons::Ok, 1, this);
         return false;

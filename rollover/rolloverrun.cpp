@@ -5,6 +5,7 @@
 #include "common/monthdb.h"
 #include "platform/database.h"
 #include "platform/messageservice.h"
+#include "platform/ownerfiles.h"
 #include "platform/windowregistry.h"
 #include "rollover/rolloverlists.h"
 #include "rollover/stagedmonth.h"
@@ -189,7 +190,8 @@ RolloverOutcome RunMonthlyRollOver(const RolloverSetup &setup, Database &workDb,
     Database monthDb;
     try {
         require(removeStagingFolders(setup.dataFolder), QStringLiteral("前回の作業フォルダを削除できませんでした。"));
-        if (!QDir().mkdir(staging))
+        // The staging folder holds a copy of the patients' data: its owner's only.
+        if (!QDir().mkdir(staging) || !makeOwnerOnly(staging))
             throw StepFailure(QStringLiteral("作業フォルダ %1 を作成できませんでした。").arg(QDir::toNativeSeparators(staging)));
 
         const QString source = setup.dataFolder + setup.latestFolder + QLatin1Char('/') + MonthDatabaseFile;
@@ -229,6 +231,9 @@ RolloverOutcome RunMonthlyRollOver(const RolloverSetup &setup, Database &workDb,
 
         checkpoint(Checkpoint::BeforeRename);
         require(renameFolderNoReplace(staging, target), QStringLiteral("新しい月度フォルダを作成できませんでした。"));
+        // A rename keeps the modes; set again in place all the same.
+        makeOwnerOnly(target);
+        makeOwnerOnly(target + QLatin1Char('/') + MonthDatabaseFile);
         checkpoint(Checkpoint::Renamed);
     } catch (const StepFailure &e) {
         outcome.failure = e.text;

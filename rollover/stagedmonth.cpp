@@ -1,6 +1,7 @@
 #include "rollover/stagedmonth.h"
 
 #include "platform/database.h"
+#include "platform/ownerfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,7 +108,7 @@ QString copyMonthDatabase(const QString &source, const QString &target, const QS
         QFile out(target);
         if (!in.open(QIODevice::ReadOnly)) {
             error = QStringLiteral("%1 を読めません。\r\n%2").arg(QDir::toNativeSeparators(source), in.errorString());
-        } else if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        } else if (!openOwnerOnly(out, QIODevice::WriteOnly | QIODevice::NewOnly)) {
             error = QStringLiteral("%1 を作成できません。\r\n%2").arg(QDir::toNativeSeparators(target), out.errorString());
         } else {
             constexpr qint64 Chunk = 1 << 20;

@@ -11,6 +11,10 @@
 
 #include <stdexcept>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace kb::test {
 
 namespace {
@@ -126,6 +130,34 @@ bool installReportTemplates(const QString &sourceRoot, const QString &reportsFol
         }
     }
     return copied;
+}
+
+QString modeOf(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QString();
+    const QFileDevice::Permissions p = info.permissions();
+    auto digit = [&p](QFileDevice::Permission r, QFileDevice::Permission w, QFileDevice::Permission x) {
+        return QString::number((p.testFlag(r) ? 4 : 0) + (p.testFlag(w) ? 2 : 0) + (p.testFlag(x) ? 1 : 0));
+    };
+    return digit(QFileDevice::ReadOwner, QFileDevice::WriteOwner, QFileDevice::ExeOwner)
+        + digit(QFileDevice::ReadGroup, QFileDevice::WriteGroup, QFileDevice::ExeGroup)
+        + digit(QFileDevice::ReadOther, QFileDevice::WriteOther, QFileDevice::ExeOther);
+}
+
+SessionUmask::SessionUmask()
+{
+#ifdef Q_OS_UNIX
+    m_previous = ::umask(022);
+#endif
+}
+
+SessionUmask::~SessionUmask()
+{
+#ifdef Q_OS_UNIX
+    ::umask(mode_t(m_previous));
+#endif
 }
 
 } // namespace kb::test

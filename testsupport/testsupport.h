@@ -82,4 +82,23 @@ QStringList column(kb::Database &db, const QString &sql);
 bool installReportTemplates(const QString &sourceRoot, const QString &reportsFolder,
                             const QStringList &folders = {});
 
+// The permission bits of a file or folder as octal text ("600", "755"); ""
+// when it does not exist. For the checks that patient files are owner-only.
+QString modeOf(const QString &path);
+
+// While it lives, the process creates files under the umask 022 of a usual
+// desktop session (readable by every account unless the code says otherwise),
+// so that a test of owner-only files does not pass by a strict umask alone.
+class SessionUmask
+{
+public:
+    SessionUmask();
+    ~SessionUmask();
+    SessionUmask(const SessionUmask &) = delete;
+    SessionUmask &operator=(const SessionUmask &) = delete;
+
+private:
+    unsigned m_previous = 0;
+};
+
 } // namespace kb::test

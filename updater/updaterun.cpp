@@ -171,6 +171,10 @@ DatabaseOutcome migrateMonthDatabases(const QString &installFolder, int installe
     QDir dir(data);
     if (!dir.exists() || !dir.isReadable())
         return failure(data, QStringLiteral("フォルダ %1 を読めません。").arg(data));
+    // An installation laid out by an earlier release may have its patient
+    // files readable by every account: owner-only first, so that the journals
+    // of the migrations are too.
+    kb::setup::protectPatientFiles(installFolder);
     const QString fileName = QString::fromUtf16(kb::schema::MonthDatabaseFileName);
     for (const QString &folder : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
         const QString path = data + u'/' + folder + u'/' + fileName;

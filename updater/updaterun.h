@@ -75,6 +75,7 @@ struct DatabaseHooks
 DatabaseOutcome migrateMonthDatabase(const QString &path, int installedVersion, const DatabaseHooks &hooks = {});
 // Every Data/<folder>/ケルボラ.dat of the installation, folders in name order;
 // stops at the first failure (the databases committed before stay migrated).
+// The patient files are made owner-only first (setup::protectPatientFiles).
 DatabaseOutcome migrateMonthDatabases(const QString &installFolder, int installedVersion,
                                       const DatabaseHooks &hooks = {});
 // Exe/様式設定.mdb: the layout check and ﾚｾﾌﾟﾄ様式 = 1 in one transaction.

@@ -269,7 +269,7 @@ TEST(KeysTest, EnterFromTheMonthGoesToTheFirstVisitBoxWhenEnabled)
     EXPECT_EQ(ret->palette().color(QPalette::WindowText), bgrColor(0x800000));
 }
 
-TEST(FlagsTest, BatchBoxResetAndCommandsNotYetAvailable)
+TEST(FlagsTest, BatchBoxTogglesAndResetAndSaveAskBeforeTheyChangeAnything)
 {
     CalendarEnv env;
     env.addSheet(QStringLiteral("0001"), {}, {{1}, {2}});

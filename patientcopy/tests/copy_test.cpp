@@ -187,6 +187,21 @@ TEST_F(CopyTest, AFailingCopyLeavesTheTargetAsItWas)
     EXPECT_FALSE(target.inTransaction());
 }
 
+TEST_F(CopyTest, TheTargetMonthAndItsJournalStayTheOwnersOnly)
+{
+    const test::SessionUmask umask;
+    target.exec(QStringLiteral("INSERT INTO [E_受療者票](患者ID) VALUES(?)"), id); // the copy clears it first
+    const QString path = install.monthDbPath(QDate(2024, 6, 1));
+    QString journal;
+    copySheet(source, target, id, id, QDate(2024, 6, 1), today, [&](const QString &text) {
+        if (text.contains(QStringLiteral("複写中")))
+            journal = test::modeOf(path + QStringLiteral("-journal"));
+    });
+    EXPECT_EQ(journal, QStringLiteral("600"));
+    EXPECT_EQ(test::modeOf(path), QStringLiteral("600"));
+    EXPECT_EQ(test::modeOf(install.monthFolder(QDate(2024, 6, 1))), QStringLiteral("700"));
+}
+
 TEST_F(CopyTest, NextIdIsTheHighestPlusOneWithinFourDigits)
 {
     target.exec(QStringLiteral("DELETE FROM [E_受療者票]"));

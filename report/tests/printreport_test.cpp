@@ -20,6 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace kb {
 namespace {
 
@@ -371,6 +375,35 @@ TEST_F(PrintReportTest, PreviewPrintsTheChosenPagesAndSaysWhenTheQueueRefuses)
     }
     setPrintQueueProbe({});
 }
+
+#ifdef Q_OS_UNIX
+TEST_F(PrintReportTest, APdfSavedFromThePreviewIsItsOwnersOnly)
+{
+    ReportRecorder::stop();
+    ASSERT_TRUE(PrintReportTemplate(sampleRequest()));
+    const QList<ReportPreview *> previews = openPreviews();
+    ASSERT_EQ(previews.size(), 1);
+    // Under a usual session's umask, a new file and one written over (it was readable by all).
+    const mode_t previous = ::umask(022);
+    const QString fresh = m_dir.filePath(QStringLiteral("new.pdf"));
+    const QString old = m_dir.filePath(QStringLiteral("old.pdf"));
+    {
+        QFile f(old);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("an older file of the same name");
+    }
+    QFile::setPermissions(old, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    const bool saved = previews[0]->savePdf(fresh) && previews[0]->savePdf(old);
+    ::umask(previous);
+    ASSERT_TRUE(saved);
+    for (const QString &pdf : {fresh, old}) {
+        EXPECT_EQ(QFileInfo(pdf).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+                  QFile::ReadOwner | QFile::WriteOwner)
+            << qPrintable(pdf);
+        EXPECT_EQ(test::pdfPageCount(pdf), 2);
+    }
+}
+#endif
 
 } // namespace
 } // namespace kb

@@ -169,3 +169,22 @@ TEST(RolloverCrashSafety, AnExistingNextMonthIsRefusedAndLeftByteForByte)
         EXPECT_EQ(env.dataListing(), before) << int(kind);
     }
 }
+
+TEST(RolloverFiles, TheStagingCopyItsJournalAndTheNewMonthAreTheOwnersOnly)
+{
+    const kb::test::SessionUmask umask;
+    RolloverEnv env(QDate(2024, 5, 1), kb::test::TestInstall::Demo);
+    const QString staging = env.install->dataFolder() + u'/' + rollover::stagingFolderName(QStringLiteral("202406"));
+    const QString copy = staging + QStringLiteral("/ケルボラ.dat");
+    QStringList seen;
+    rollover::setCheckpointHook([&](Checkpoint point) {
+        if (point == Checkpoint::Copied)
+            seen << kb::test::modeOf(staging) + u' ' + kb::test::modeOf(copy);
+        if (point == Checkpoint::FeeRenewal) // inside the transaction of the resets
+            seen << kb::test::modeOf(copy + QStringLiteral("-journal"));
+    });
+    ASSERT_TRUE(env.run().succeeded);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("700 600"), QStringLiteral("600")}));
+    EXPECT_EQ(kb::test::modeOf(env.install->monthFolder(env.next())), QStringLiteral("700"));
+    EXPECT_EQ(kb::test::modeOf(env.install->monthDbPath(env.next())), QStringLiteral("600"));
+}

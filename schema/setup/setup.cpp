@@ -3,6 +3,7 @@
 #include "common/monthdb.h"
 #include "platform/database.h"
 #include "platform/installsettings.h"
+#include "platform/ownerfiles.h"
 #include "schema/demo.h"
 #include "schema/schema.h"
 
@@ -92,6 +93,23 @@ void makePath(const QString &path)
         throw std::runtime_error(QStringLiteral("cannot create the folder %1").arg(path).toStdString());
 }
 
+// A folder that holds patient data: readable by its owner only.
+void makePrivatePath(const QString &path)
+{
+    if (!makeOwnerOnlyFolder(path))
+        throw std::runtime_error(QStringLiteral("cannot create the folder %1 for its owner only").arg(path).toStdString());
+}
+
+// The work database: a copy of its template, readable by its owner only from
+// the start, since lists and prints fill it with patient names and illnesses.
+void copyPrivateFile(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    QString why;
+    if (!copyOwnerOnly(from, to, &why))
+        throw std::runtime_error(QStringLiteral("cannot copy %1 to %2: %3").arg(from, to, why).toStdString());
+}
+
 void copyFile(const QString &from, const QString &to)
 {
     QFile::remove(to);
@@ -102,8 +120,10 @@ void copyFile(const QString &from, const QString &to)
 // Copies every file below `from` into `to`, keeping subfolders (Reports/データ).
 void copyTree(const QString &from, const QString &to)
 {
-    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    const QDir base(from);
+    // Resolved first: file paths relative to a relative base would keep the
+    // base's own name below `to`.
+    const QDir base(QFileInfo(from).absoluteFilePath());
+    QDirIterator it(base.path(), QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
         const QString target = to + u'/' + base.relativeFilePath(file);
@@ -285,7 +305,7 @@ bool isInstallation(const QString &folder)
 void createMonthFolder(const QString &installFolder, const QDate &month, bool demo, const QDate &currentMonth)
 {
     const QString folder = monthPath(installFolder, month);
-    makePath(folder);
+    makePrivatePath(folder);
     kb::Database db;
     db.open(folder + u'/' + QString::fromUtf16(kb::schema::MonthDatabaseFileName), kb::databasePassword(),
             kb::Database::OpenMode::ReadWriteCreate);
@@ -300,16 +320,14 @@ void buildInstallation(const QString &folder, const Options &options, const QDat
     const QString exe = folder + QStringLiteral("/Exe");
     makePath(exe);
     makePath(folder + QStringLiteral("/Reports/データ"));
-    makePath(folder + QStringLiteral("/Data"));
+    makePrivatePath(folder + QStringLiteral("/Data"));
 
     writeInis(exe, month);
 
     const QString zwork = exe + u'/' + QString::fromUtf16(kb::schema::WorkTemplateFileName);
     createPlainDatabase(zwork, kb::schema::createWorkTemplate);
     const QString work = exe + u'/' + QString::fromUtf16(kb::schema::WorkDatabaseFileName);
-    copyFile(zwork, work);
-    // Lists and prints fill the work database with patient data.
-    QFile::setPermissions(work, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    copyPrivateFile(zwork, work);
     createPlainDatabase(exe + u'/' + QString::fromUtf16(kb::schema::FormStyleDatabaseFileName),
                         kb::schema::createFormStyleDatabase);
 
@@ -356,9 +374,7 @@ Result refreshWorkTemplates(const QString &installFolder)
     try {
         QFile::remove(fresh);
         createPlainDatabase(fresh, kb::schema::createWorkTemplate);
-        QFile::remove(freshWork);
-        copyFile(fresh, freshWork);
-        QFile::setPermissions(freshWork, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        copyPrivateFile(fresh, freshWork);
     } catch (const std::exception &e) {
         QFile::remove(fresh);
         QFile::remove(freshWork);
@@ -378,6 +394,7 @@ Result refreshWorkTemplates(const QString &installFolder)
         return {false, QStringLiteral("The template is refreshed, but %1 could not be replaced; "
                                       "the launcher makes it again from the template.").arg(work), 2};
     }
+    makeOwnerOnly(work);
     return {true, QStringLiteral("Refreshed the work database of %1.").arg(root), 0};
 }
 
@@ -479,6 +496,7 @@ Result run(const Options &options)
     QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                       | QFileDevice::ReadGroup | QFileDevice::ExeGroup
                                       | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    protectPatientFiles(target);
     if (!aside.isEmpty())
         QDir(aside).removeRecursively();
 
@@ -511,6 +529,26 @@ int removeStaleStagingFolders(const QString &parentFolder)
             ++removed;
     }
     return removed;
+}
+
+bool protectPatientFiles(const QString &installFolder)
+{
+    bool ok = true;
+    const QString data = installFolder + QStringLiteral("/Data");
+    if (QFileInfo(data).isDir()) {
+        ok = makeOwnerOnly(data);
+        QDirIterator it(data, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo entry(it.next());
+            if (!entry.isSymLink())
+                ok = makeOwnerOnly(entry.filePath()) && ok;
+        }
+    }
+    const QString work = installFolder + QStringLiteral("/Exe/") + QString::fromUtf16(kb::schema::WorkDatabaseFileName);
+    if (QFileInfo::exists(work))
+        ok = makeOwnerOnly(work) && ok;
+    return ok;
 }
 
 QString usage()

@@ -72,6 +72,13 @@ void buildInstallation(const QString &folder, const Options &options, const QDat
 // Throws on failure.
 void createMonthFolder(const QString &installFolder, const QDate &month, bool demo, const QDate &currentMonth);
 
+// Makes the patient files of an installation owner-only: Data/ and every
+// folder below it (0700), every file there, month databases and journals
+// (0600), and Exe/Work.mdb (0600). For an installation that is renamed into
+// place, and for one laid out by an earlier release. Returns false when a
+// mode could not be set (the rest are still set).
+bool protectPatientFiles(const QString &installFolder);
+
 // The command-line usage text.
 QString usage();
 

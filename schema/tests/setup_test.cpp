@@ -59,12 +59,19 @@ TEST(Setup, refusesAMonthThatIsNotYyyymmAndWritesNothing)
 
 TEST(Setup, laysOutAnInstallationThatTheProgramsCanOpen)
 {
+    const kb::test::SessionUmask umask;
     QTemporaryDir parent;
     const QString root = parent.path() + QStringLiteral("/ケルボラ");
     const auto result = kb::setup::run(optionsFor(root));
     ASSERT_TRUE(result.ok) << result.message.toStdString();
     EXPECT_EQ(entriesOf(parent.path()), QStringList{QStringLiteral("ケルボラ")}) << "no staging folder left";
     EXPECT_TRUE(QFileInfo(root).permissions().testFlag(QFileDevice::ReadOther));
+    // What holds patient data is its owner's only; the rest is an ordinary installation.
+    EXPECT_EQ(kb::test::modeOf(root + QStringLiteral("/Data")), QStringLiteral("700"));
+    EXPECT_EQ(kb::test::modeOf(root + QStringLiteral("/Data/202410")), QStringLiteral("700"));
+    EXPECT_EQ(kb::test::modeOf(root + QStringLiteral("/Data/202410/ケルボラ.dat")), QStringLiteral("600"));
+    EXPECT_EQ(kb::test::modeOf(root + QStringLiteral("/Exe/Work.mdb")), QStringLiteral("600"));
+    EXPECT_EQ(kb::test::modeOf(root + QStringLiteral("/Exe/環境設定.INI")), QStringLiteral("644"));
 
     const QString exe = root + QStringLiteral("/Exe/");
     for (const char *file : {"環境設定.INI", "印字位置.INI", "バージョン.ini", "ZWork.mdb", "Work.mdb", "様式設定.mdb", "郵便番号.mdb"})
@@ -224,6 +231,39 @@ TEST(Setup, theCommandLineToolSaysWhyItRefuses)
     ASSERT_TRUE(tool.waitForFinished(120000));
     EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
     EXPECT_TRUE(QFileInfo::exists(parent.path() + QStringLiteral("/x/Data/202408/ケルボラ.dat")));
+}
+
+TEST(Setup, aRelativeTemplateFolderIsCopiedIntoReportsItself)
+{
+    QTemporaryDir parent;
+    for (const char *file : {"/templates/R_レセプト.rpt", "/templates/データ/dR_レセプト.rpt"}) {
+        const QString path = parent.path() + QString::fromUtf8(file);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("template");
+    }
+    // The template folder named from the folder the tool starts in.
+    const struct
+    {
+        const char *startIn, *reports;
+    } cases[] = {{"", "templates"}, {"", "./templates/"}, {"/templates/データ", ".."}};
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reports);
+        const QString root = parent.path() + QStringLiteral("/install") + QString::number(++n);
+        QProcess tool;
+        tool.setWorkingDirectory(parent.path() + QString::fromUtf8(c.startIn));
+        tool.start(QStringLiteral(KERBORA_SETUP_EXE), {QStringLiteral("--no-register"), QStringLiteral("--month"),
+                                                       QStringLiteral("202410"), QStringLiteral("--reports"),
+                                                       QString::fromUtf8(c.reports), root});
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/Reports/R_レセプト.rpt")));
+        EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/Reports/データ/dR_レセプト.rpt")));
+        EXPECT_EQ(entriesOf(root + QStringLiteral("/Reports")),
+                  (QStringList{QStringLiteral("R_レセプト.rpt"), QStringLiteral("データ")}));
+    }
 }
 
 TEST(Setup, aStagingFolderLeftByAnEndedRunIsRemovedAndNoOtherFolder)

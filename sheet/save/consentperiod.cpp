@@ -114,7 +114,7 @@ QString consentMessageText(ConsentMessage message)
     switch (message) {
     case ConsentMessage::FirstVisit: return QStringLiteral("[初療年月日]を確認してください。");
     case ConsentMessage::FirstVisitEra:
-        return QStringLiteral("[初療年月日]を確認してください。\n（元号を確認してください）");
+        return QStringLiteral("[初療年月日]を確認してください。\r\n（元号を確認してください）");
     case ConsentMessage::Consent: return QStringLiteral("[同意年月日]を確認してください。");
     case ConsentMessage::None: break;
     }

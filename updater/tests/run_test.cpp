@@ -188,6 +188,37 @@ TEST_F(UpdaterRunTest, CompletedRunMigratesEveryMonthAndInstallsTheFiles)
     EXPECT_TRUE(QFileInfo::exists(install.formStyleDbPath()));
 }
 
+TEST_F(UpdaterRunTest, PatientFilesOfAnEarlierInstallationBecomeTheOwnersOnly)
+{
+    const kb::test::SessionUmask umask;
+    // As an earlier release left them: readable by every account.
+    const auto everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    const auto everyoneFolder = everyone | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    QFile::setPermissions(install.dataFolder(), everyoneFolder);
+    for (const QString &path : months()) {
+        QFile::setPermissions(QFileInfo(path).absolutePath(), everyoneFolder);
+        QFile::setPermissions(path, everyone);
+    }
+    QFile::setPermissions(install.workDbPath(), everyone);
+
+    RunSettings s = settings();
+    QStringList journals;
+    s.hooks.beforeMigration = [&](kb::Database &db, const QString &path, const QString &) {
+        db.exec(QStringLiteral("UPDATE [M_管理] SET [月度]=[月度]")); // a page written: the journal is there
+        journals << kb::test::modeOf(path + QStringLiteral("-journal"));
+    };
+    MessageService::setResponder([](const MessageRequest &) { return MsgResult::Ok; });
+    ASSERT_EQ(runUpdate(s), RunOutcome::Completed);
+    EXPECT_EQ(journals, QStringList(3, QStringLiteral("600")));
+    EXPECT_EQ(kb::test::modeOf(install.dataFolder()), QStringLiteral("700"));
+    for (const QString &path : months()) {
+        EXPECT_EQ(kb::test::modeOf(QFileInfo(path).absolutePath()), QStringLiteral("700")) << qPrintable(path);
+        EXPECT_EQ(kb::test::modeOf(path), QStringLiteral("600")) << qPrintable(path);
+    }
+    EXPECT_EQ(kb::test::modeOf(install.workDbPath()), QStringLiteral("600"));
+    EXPECT_EQ(kb::test::modeOf(install.exeFolder() + QStringLiteral("/E_受療者票")), QStringLiteral("700"));
+}
+
 TEST_F(UpdaterRunTest, MissingInstallFolderEndsTheProgram)
 {
     RunSettings s = settings();

@@ -254,7 +254,7 @@ TEST_F(SickFrmTest, ConsentRulesWriteTheEightFieldsOrNone)
     // A first visit past the end of its era: the message, the focus, no field changed.
     typeDate("初療", "平成", "31", "5", "10");
     enterIn("初療日");
-    EXPECT_EQ(messages.value(0), QStringLiteral("[初療年月日]を確認してください。\n（元号を確認してください）"));
+    EXPECT_EQ(messages.value(0), QStringLiteral("[初療年月日]を確認してください。\r\n（元号を確認してください）"));
     EXPECT_EQ(focusName(), QStringLiteral("初療年"));
     EXPECT_EQ(period(), (QStringList{"令和", "6", "4", "12", "令和", "6", "9", "30"}));
 
