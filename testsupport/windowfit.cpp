@@ -1,0 +1,133 @@
+#include "testsupport/windowfit.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTextDocument>
+
+#include <optional>
+
+namespace kb::test {
+
+namespace {
+
+QString nameOf(const QWidget *w)
+{
+    return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+}
+
+QString captionOf(const QWidget *w)
+{
+    if (const auto *label = qobject_cast<const QLabel *>(w))
+        return label->text();
+    if (const auto *button = qobject_cast<const QAbstractButton *>(w))
+        return button->text();
+    if (const auto *box = qobject_cast<const QGroupBox *>(w))
+        return box->title();
+    return QString();
+}
+
+// The room a caption needs in the widget's font, against the room it has.
+std::optional<QString> captionFault(const QWidget *w)
+{
+    const QString text = captionOf(w);
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    const QFontMetrics fm = w->fontMetrics();
+    QSize need;
+    QSize room = w->contentsRect().size();
+    if (const auto *label = qobject_cast<const QLabel *>(w)) {
+        if (label->wordWrap() || Qt::mightBeRichText(text))
+            return std::nullopt;
+        need = fm.boundingRect(QRect(), int(label->alignment()), text).size();
+        int indent = label->indent();
+        if (indent < 0 && label->frameWidth() > 0)
+            indent = fm.horizontalAdvance(QLatin1Char('x')) / 2;
+        if (indent > 0 && (label->alignment() & (Qt::AlignLeft | Qt::AlignRight)))
+            room.rwidth() -= indent;
+    } else if (qobject_cast<const QCheckBox *>(w) || qobject_cast<const QRadioButton *>(w)) {
+        need = w->sizeHint();
+        room = w->size();
+    } else if (qobject_cast<const QPushButton *>(w)) {
+        need = fm.boundingRect(QRect(), Qt::AlignCenter, text).size() + QSize(6, 0);
+        room = w->size();
+    } else if (qobject_cast<const QGroupBox *>(w)) {
+        need = QSize(fm.horizontalAdvance(text) + 16, 0);
+        room = w->size();
+    }
+    if (need.width() > room.width() || need.height() > room.height())
+        return QStringLiteral("%1: \"%2\" needs %3×%4, has %5×%6")
+            .arg(nameOf(w), text)
+            .arg(need.width())
+            .arg(need.height())
+            .arg(room.width())
+            .arg(room.height());
+    return std::nullopt;
+}
+
+bool showsText(const QWidget *w)
+{
+    return !captionOf(w).trimmed().isEmpty();
+}
+
+// A frame, panel or title box without text of its own drawn round the other.
+bool holds(const QWidget *outer, const QWidget *inner)
+{
+    return outer->geometry().contains(inner->geometry())
+        && (qobject_cast<const QGroupBox *>(outer) || !showsText(outer));
+}
+
+void walk(const QWidget *parent, QStringList &faults)
+{
+    QList<const QWidget *> shown;
+    for (const QObject *o : parent->children()) {
+        const auto *w = qobject_cast<const QWidget *>(o);
+        if (!w || w->isWindow() || !w->isVisibleTo(parent))
+            continue;
+        shown.append(w);
+        if (!parent->rect().contains(w->geometry()))
+            faults.append(QStringLiteral("%1 outside %2").arg(nameOf(w), nameOf(parent)));
+        if (const std::optional<QString> f = captionFault(w))
+            faults.append(*f);
+        walk(w, faults);
+    }
+    for (int i = 0; i < shown.size(); ++i) {
+        for (int j = i + 1; j < shown.size(); ++j) {
+            const QWidget *a = shown.at(i);
+            const QWidget *b = shown.at(j);
+            if (!a->geometry().intersects(b->geometry()) || !(showsText(a) || showsText(b)))
+                continue;
+            if (holds(a, b) || holds(b, a))
+                continue;
+            faults.append(QStringLiteral("%1 over %2").arg(nameOf(a), nameOf(b)));
+        }
+    }
+}
+
+} // namespace
+
+bool fitsLaptopScreen(const QWidget *window)
+{
+    return QRect(0, 0, 1366, 768).contains(QRect(QPoint(0, 0), window->size().grownBy(DesktopFrame)));
+}
+
+QStringList layoutFaults(const QWidget *root)
+{
+    QStringList faults;
+    if (const std::optional<QString> f = captionFault(root))
+        faults.append(*f);
+    walk(root, faults);
+    return faults;
+}
+
+std::string layoutReport(const QWidget *root)
+{
+    return layoutFaults(root).join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace kb::test
