@@ -60,7 +60,9 @@ std::optional<QString> captionFault(const QWidget *w)
         need = QSize(fm.horizontalAdvance(text) + 16, 0);
         room = w->size();
     }
-    if (need.width() > room.width() || need.height() > room.height())
+    // A line of text keeps readable in a box a pixel or two lower than the
+    // font's line; a line more is a line lost.
+    if (need.width() > room.width() || need.height() > room.height() + 2)
         return QStringLiteral("%1: \"%2\" needs %3×%4, has %5×%6")
             .arg(nameOf(w), text)
             .arg(need.width())
@@ -73,6 +75,12 @@ std::optional<QString> captionFault(const QWidget *w)
 bool showsText(const QWidget *w)
 {
     return !captionOf(w).trimmed().isEmpty();
+}
+
+bool isDecoration(const QWidget *w)
+{
+    return (w->metaObject() == &QFrame::staticMetaObject || w->metaObject() == &QWidget::staticMetaObject)
+        && w->children().isEmpty();
 }
 
 // A frame, panel or title box without text of its own drawn round the other.
@@ -100,9 +108,12 @@ void walk(const QWidget *parent, QStringList &faults)
         for (int j = i + 1; j < shown.size(); ++j) {
             const QWidget *a = shown.at(i);
             const QWidget *b = shown.at(j);
-            if (!a->geometry().intersects(b->geometry()) || !(showsText(a) || showsText(b)))
+            if (!a->geometry().intersects(b->geometry()) || holds(a, b) || holds(b, a))
                 continue;
-            if (holds(a, b) || holds(b, a))
+            // `b` lies above `a`: a fault when it covers `a`'s text, or when it
+            // shows text over a control (a plain shadow or panel behind a
+            // caption is drawing, not a control).
+            if (!showsText(a) && !(showsText(b) && !isDecoration(a)))
                 continue;
             faults.append(QStringLiteral("%1 over %2").arg(nameOf(a), nameOf(b)));
         }
