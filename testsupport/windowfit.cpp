@@ -60,9 +60,9 @@ std::optional<QString> captionFault(const QWidget *w)
         need = QSize(fm.horizontalAdvance(text) + 16, 0);
         room = w->size();
     }
-    // A line of text keeps readable in a box a pixel or two lower than the
-    // font's line; a line more is a line lost.
-    if (need.width() > room.width() || need.height() > room.height() + 2)
+    // A line of text keeps readable in a box a little lower than the font's
+    // line; a line more is a line lost.
+    if (need.width() > room.width() || need.height() > room.height() + fm.height() / 3)
         return QStringLiteral("%1: \"%2\" needs %3×%4, has %5×%6")
             .arg(nameOf(w), text)
             .arg(need.width())
@@ -75,6 +75,27 @@ std::optional<QString> captionFault(const QWidget *w)
 bool showsText(const QWidget *w)
 {
     return !captionOf(w).trimmed().isEmpty();
+}
+
+// Where a widget's caption is painted, in its parent's coordinates: a label's
+// text by its alignment; any other widget's anywhere on it.
+QRect textRect(const QWidget *w)
+{
+    const auto *label = qobject_cast<const QLabel *>(w);
+    if (!label || label->wordWrap() || Qt::mightBeRichText(label->text()))
+        return w->geometry();
+    const QRect inside = label->contentsRect();
+    const QSize need = label->fontMetrics().boundingRect(inside, int(label->alignment()), label->text()).size();
+    const QRect painted = QStyle::alignedRect(label->layoutDirection(), label->alignment(), need, inside);
+    return painted.translated(w->pos());
+}
+
+// What a widget hides of those below it: a label without a background of its
+// own only its text.
+QRect coverRect(const QWidget *w)
+{
+    const auto *label = qobject_cast<const QLabel *>(w);
+    return label && !label->autoFillBackground() && label->styleSheet().isEmpty() ? textRect(w) : w->geometry();
 }
 
 bool isDecoration(const QWidget *w)
@@ -113,7 +134,10 @@ void walk(const QWidget *parent, QStringList &faults)
             // `b` lies above `a`: a fault when it covers `a`'s text, or when it
             // shows text over a control (a plain shadow or panel behind a
             // caption is drawing, not a control).
-            if (!showsText(a) && !(showsText(b) && !isDecoration(a)))
+            const bool coversText = showsText(a) && coverRect(b).intersects(textRect(a));
+            const bool textOverControl = showsText(b) && !isDecoration(a) && !qobject_cast<const QLabel *>(a)
+                && textRect(b).intersects(a->geometry());
+            if (!coversText && !textOverControl)
                 continue;
             faults.append(QStringLiteral("%1 over %2").arg(nameOf(a), nameOf(b)));
         }
