@@ -2,6 +2,7 @@
 
 #include "calendar/amountcheck.h"
 #include "calendar/monthsave.h"
+#include "sheet/save/sheetdigest.h"
 #include "sheet/save/sheetsave.h"
 
 #include "common/apppaths.h"
@@ -645,6 +646,7 @@ void CalendarWindow::loadPatient()
     try {
         const QString id = m_patientId->text();
         showProgress(QStringLiteral("※※　受療者票 読込中　※※"));
+        m_storedDigest = sheet::storedSheetDigest(m_month, id); // before the reads: see the save
         const std::optional<QVariantMap> sheet = readSheetRow(m_month, id);
         if (!sheet) {
             showProgress(QString());
@@ -1089,6 +1091,7 @@ MonthSaveInput CalendarWindow::saveInput() const
     in.施術報告書FLG = labelText(QStringLiteral("施術報告書FLG"));
     in.currentMonth = m_settings.currentMonthDate;
     in.practitionerNames = m_settings.PractitionerNames;
+    in.loadedDigest = m_storedDigest;
     return in;
 }
 
@@ -1119,10 +1122,16 @@ void CalendarWindow::Cmd_登録_Click()
             target->setFocus(Qt::OtherFocusReason);
         return;
     }
+    bool changed = false;
     const QString error =
         saveMonthRows(m_month, in, checked,
                       {m_settings.CurrentInstitutionId.toInt(), m_settings.currentEraCode()},
-                      [this](const QString &text) { showProgress(text); });
+                      [this](const QString &text) { showProgress(text); }, &changed);
+    if (changed) {
+        showProgress(QString());
+        sheet::showChangedElsewhere(this);
+        return;
+    }
     if (!error.isEmpty()) {
         MessageService::show(sheet::saveErrorText(error), QStringLiteral("エラー"), MsgIcon::Exclamation,
                              MsgButtons::Ok, 1, this);

@@ -154,6 +154,7 @@ private:
     int VisitButtonBusy = 0;
     QString m_consentFrom;
     QString m_consentTo;
+    QByteArray m_storedDigest; // the loaded sheet's stored rows, checked by the save
     bool m_quitRequested = false;
     bool m_ending = false;
 

@@ -2,6 +2,7 @@
 
 #include "common/eradate.h"
 #include "platform/messageservice.h"
+#include "sheet/save/sheetdigest.h"
 #include "sheet/save/sheetsave.h"
 
 #include <QRegularExpression>
@@ -216,7 +217,8 @@ QString insertingStatusText() { return QStringLiteral("※※　施術データ 
 QString updatingStatusText() { return QStringLiteral("※※　一括出力フラグ 登録中  ※※"); }
 
 QString saveMonthRows(Database &month, const MonthSaveInput &in, const SaveCheckResult &checked,
-                      const MonthSaveTarget &target, const std::function<void(const QString &)> &status)
+                      const MonthSaveTarget &target, const std::function<void(const QString &)> &status,
+                      bool *changedElsewhere)
 {
     auto show = [&status](const QString &text) {
         if (status)
@@ -228,6 +230,16 @@ QString saveMonthRows(Database &month, const MonthSaveInput &in, const SaveCheck
         Transaction tx(month);
         InTransaction = true;
         try {
+            if (!in.loadedDigest.isEmpty() && sheet::storedSheetDigest(month, id) != in.loadedDigest) {
+                InTransaction = false;
+                tx.rollback();
+                const bool gone = !month.scalar(QStringLiteral("SELECT 1 FROM \"E_受療者票\" WHERE 患者ID=?"), id);
+                if (gone)
+                    return sheetGoneText();
+                if (changedElsewhere)
+                    *changedElsewhere = true;
+                return sheet::changedElsewhereText();
+            }
             show(sheet::clearingStatusText());
             month.exec(QStringLiteral("DELETE FROM \"E_受療者票（施術）\" WHERE 患者ID=?"), id);
             month.exec(QStringLiteral("DELETE FROM \"E_受療者票（往療順）\" WHERE 患者ID=?"), id);

@@ -4,6 +4,7 @@
 #include "platform/database.h"
 #include "sheet/save/dayrows.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -28,6 +29,7 @@ struct MonthSaveInput
     QString 施術報告書FLG;
     QDate currentMonth;
     std::array<QString, 9> practitionerNames;
+    QByteArray loadedDigest;       // sheet::storedSheetDigest() taken when the sheet was loaded
 };
 
 // Where a failed check puts the focus.
@@ -69,8 +71,13 @@ struct MonthSaveTarget
 // Rewrites the two calendar rows and the month fields of the main row in one
 // transaction. Returns the engine's error text on failure (everything rolled
 // back); empty on success. A main row that no longer exists is a failure too.
+// When the patient's stored rows are no longer those of in.loadedDigest (not
+// checked when empty), another program has saved the sheet since the load:
+// nothing is written, *changedElsewhere is set and
+// sheet::changedElsewhereText() comes back.
 QString saveMonthRows(Database &month, const MonthSaveInput &in, const SaveCheckResult &checked,
-                      const MonthSaveTarget &target, const std::function<void(const QString &)> &status = {});
+                      const MonthSaveTarget &target, const std::function<void(const QString &)> &status = {},
+                      bool *changedElsewhere = nullptr);
 
 // The engine text when the main row is gone.
 QString sheetGoneText();

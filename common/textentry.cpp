@@ -369,9 +369,59 @@ int ansiByteLimit(const QWidget *edit)
     return edit ? edit->property(ByteLimitProperty).toInt() : 0;
 }
 
+
+namespace {
+
+constexpr char EntryCleanedProperty[] = "kbEntryCleaned";
+
+// A one-line field's own edits (a paste, a drop, a middle-click paste, an
+// undo) lose what typing cannot bring: the kept characters stay where they
+// were and the caret after the same character.
+void cleanAfterEdit(QLineEdit *edit, const QString &text)
+{
+    const QString cleaned = cleanedOneLineEntry(text);
+    if (cleaned == text)
+        return;
+    const int cursor = int(cleanedOneLineEntry(text.left(edit->cursorPosition())).size());
+    edit->setText(cleaned);
+    edit->setCursorPosition(cursor);
+}
+
+void watchEdits(QLineEdit *edit, QObject *context)
+{
+    if (edit->property(EntryCleanedProperty).toBool())
+        return;
+    edit->setProperty(EntryCleanedProperty, true);
+    QObject::connect(edit, &QLineEdit::textEdited, context,
+                     [edit](const QString &text) { cleanAfterEdit(edit, text); });
+}
+
+} // namespace
+
+bool isControlCharacter(QChar c)
+{
+    const QChar::Category category = c.category();
+    return category == QChar::Other_Control || category == QChar::Separator_Line
+           || category == QChar::Separator_Paragraph;
+}
+
+QString cleanedOneLineEntry(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c != u'\'' && !isControlCharacter(c))
+            out.append(c);
+    }
+    return out;
+}
+
 ApostropheFilter::ApostropheFilter(QWidget *root) : QObject(root), m_root(root)
 {
     qApp->installEventFilter(this);
+    // Fields added later are taken up by their first event (their polish at the latest).
+    for (QLineEdit *edit : root->findChildren<QLineEdit *>())
+        watchEdits(edit, this);
 }
 
 ApostropheFilter::~ApostropheFilter()
@@ -383,20 +433,37 @@ ApostropheFilter::~ApostropheFilter()
 bool ApostropheFilter::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (type != QEvent::KeyPress && type != QEvent::InputMethod)
-        return false;
-    if (!m_root || !watched->isWidgetType())
+    const bool entry = type == QEvent::KeyPress || type == QEvent::InputMethod;
+    // The events that come before a paste, a drop or typing into a field.
+    const bool beforeEdit = entry || type == QEvent::Polish || type == QEvent::FocusIn
+                            || type == QEvent::MouseButtonPress || type == QEvent::ContextMenu
+                            || type == QEvent::DragEnter;
+    if (!beforeEdit || !m_root || !watched->isWidgetType())
         return false;
     auto *widget = static_cast<QWidget *>(watched);
     if (widget != m_root && !m_root->isAncestorOf(widget))
         return false;
-    const QChar apostrophe(u'\'');
+    auto *oneLine = qobject_cast<QLineEdit *>(widget);
+    if (oneLine)
+        watchEdits(oneLine, this);
+    if (!entry)
+        return false;
+    // What a field refuses: the apostrophe anywhere; in a one-line field also
+    // the control characters (tab, line breaks, bell and their kin), which a
+    // multi-line box keeps as its line breaks.
+    const auto kept = [oneLine](const QString &text) {
+        return oneLine ? cleanedOneLineEntry(text) : QString(text).remove(QChar(u'\''));
+    };
     if (type == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (!key->text().contains(apostrophe))
+        const QString text = key->text();
+        // A key whose text starts with a control character is a command
+        // (Enter, Tab, Backspace, Ctrl+C …) that no field inserts.
+        if (text.isEmpty() || isControlCharacter(text.at(0)))
             return false;
-        QString rest = key->text();
-        rest.remove(apostrophe);
+        const QString rest = kept(text);
+        if (rest == text)
+            return false;
         if (rest.isEmpty())
             return true;
         QKeyEvent stripped(QEvent::KeyPress, key->key(), key->modifiers(), rest, key->isAutoRepeat(),
@@ -405,10 +472,9 @@ bool ApostropheFilter::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     auto *im = static_cast<QInputMethodEvent *>(event);
-    if (!im->commitString().contains(apostrophe))
+    const QString commit = kept(im->commitString());
+    if (commit == im->commitString())
         return false;
-    QString commit = im->commitString();
-    commit.remove(apostrophe);
     QInputMethodEvent stripped(im->preeditString(), im->attributes());
     stripped.setCommitString(commit, im->replacementStart(), im->replacementLength());
     QCoreApplication::sendEvent(watched, &stripped);

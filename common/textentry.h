@@ -101,10 +101,22 @@ void setStoredPlainText(QPlainTextEdit *edit, const QString &text);
 QString truncateToAnsiBytes(const QString &text, int maxBytes);
 
 
+// Whether a character is one that a one-line field never holds: a control
+// character (tab, CR, LF, bell …) or a line or paragraph separator.
+bool isControlCharacter(QChar c);
+// The text without apostrophes and control characters, as a one-line field
+// keeps what is pasted into it.
+QString cleanedOneLineEntry(const QString &text);
+
 // Swallows the apostrophe typed into any field of a window, so that no name or
 // address typed on the screens carries one (the report work rows and the files
 // other programs exchange rely on that). Watches every widget below root, also
-// those added later, and strips it from input-method commits too. Owned by root.
+// those added later, and strips it from input-method commits too. One-line
+// fields (line edits, the text of an editable list) also refuse control
+// characters: a name, a number or an address is one line, and a tab or a line
+// break in it would be stored and printed as it is. What a paste, a drop or an
+// undo puts into a one-line field loses both; a multi-line box keeps its line
+// breaks. Owned by root.
 class ApostropheFilter : public QObject
 {
     Q_OBJECT

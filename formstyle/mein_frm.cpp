@@ -82,6 +82,7 @@ MEIN_Frm::MEIN_Frm(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("MEIN_Frm"));
     setWindowTitle(Caption);
     buildWindow();
+    installApostropheFilter(this);
 }
 
 MEIN_Frm::~MEIN_Frm() = default;

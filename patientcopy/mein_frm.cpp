@@ -97,6 +97,7 @@ MEIN_Frm::MEIN_Frm(QWidget *parent) : QWidget(parent), m_today(QDate::currentDat
     setObjectName(QStringLiteral("MEIN_Frm"));
     setWindowTitle(Caption);
     buildWindow();
+    installApostropheFilter(this);
 }
 
 MEIN_Frm::~MEIN_Frm()

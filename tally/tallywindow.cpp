@@ -52,6 +52,7 @@ TallyWindow::TallyWindow(QWidget *parent) : QWidget(parent)
     setWindowTitle(QString::fromUtf16(TallyCaption));
     setFixedSize(twips(FormWidth), twips(FormHeight));
     buildControls();
+    installApostropheFilter(this);
 }
 
 TallyWindow::~TallyWindow() = default;

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -221,6 +225,75 @@ TEST_F(EntryWindowTest, ApostropheIsSwallowedEverywhere)
     other.show();
     QTest::keyClicks(&other, QStringLiteral("'"));
     EXPECT_EQ(other.text(), QStringLiteral("'"));
+}
+
+// One-line fields never take a control character, however it comes: typed
+// with other text, committed by an input method, pasted or dropped. Command
+// keys still act, and a multi-line box keeps its line breaks.
+TEST_F(EntryWindowTest, OneLineFieldsTakeNoControlCharacters)
+{
+    kb::installApostropheFilter(m_window);
+    auto *combo = new QComboBox(m_window);
+    combo->setEditable(true);
+    auto *box = new QPlainTextEdit(m_window);
+    m_window->layout()->addWidget(combo);
+    m_window->layout()->addWidget(box);
+    QLineEdit *comboEdit = combo->lineEdit();
+    const QString dirty = QStringLiteral("山田\t太郎\r\n\a様\u2028'");
+
+    struct Entry
+    {
+        const char *name;
+        std::function<void(QWidget *, const QString &)> enter;
+    };
+    const QList<Entry> entries = {
+        {"typed", [](QWidget *w, const QString &text) {
+             QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+             QApplication::sendEvent(w, &press);
+         }},
+        {"input method", [](QWidget *w, const QString &text) {
+             QInputMethodEvent commit;
+             commit.setCommitString(text);
+             QApplication::sendEvent(w, &commit);
+         }},
+        {"pasted with Ctrl+V", [](QWidget *w, const QString &text) {
+             QApplication::clipboard()->setText(text);
+             QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
+         }},
+        {"pasted by the menu", [](QWidget *w, const QString &text) {
+             QApplication::clipboard()->setText(text);
+             if (auto *edit = qobject_cast<QLineEdit *>(w))
+                 edit->paste();
+             else
+                 static_cast<QPlainTextEdit *>(w)->paste();
+         }},
+    };
+    for (const Entry &e : entries) {
+        SCOPED_TRACE(e.name);
+        for (QLineEdit *edit : {m_name, comboEdit}) {
+            edit->setText(QStringLiteral("["));
+            edit->setFocus();
+            e.enter(edit, dirty);
+            edit->insert(QStringLiteral("]")); // the caret follows the kept text
+            EXPECT_EQ(edit->text(), QStringLiteral("[山田太郎様]"));
+        }
+        box->clear();
+        box->setFocus();
+        e.enter(box, QStringLiteral("一行目\n二行目"));
+        EXPECT_EQ(box->toPlainText(), QStringLiteral("一行目\n二行目"));
+    }
+
+    // Command keys are not text: Backspace still deletes, Tab still moves on.
+    m_name->setText(QStringLiteral("山田"));
+    m_name->setFocus();
+    QTest::keyClick(m_name, Qt::Key_Backspace);
+    EXPECT_EQ(m_name->text(), QStringLiteral("山"));
+    QTest::keyClick(m_name, Qt::Key_Tab);
+    EXPECT_FALSE(m_name->hasFocus());
+    EXPECT_EQ(m_name->text(), QStringLiteral("山"));
+
+    EXPECT_EQ(kb::cleanedOneLineEntry(QStringLiteral("a\u0000b\u007fc\u0085d\u2029e\u200df")),
+              QStringLiteral("abcde\u200df")); // a joiner is no control character
 }
 
 TEST_F(EntryWindowTest, EnterMovesAlongTheChain)

@@ -75,6 +75,7 @@ FeeTableWindow::FeeTableWindow(const FeeTableProgram &program, QWidget *parent)
     setObjectName(QStringLiteral("MEIN_Frm"));
     setWindowTitle(program.caption);
     buildScreen();
+    installApostropheFilter(this);
 }
 
 FeeTableWindow::~FeeTableWindow() = default;

@@ -61,6 +61,7 @@ MEIN_Frm::MEIN_Frm(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("MEIN_Frm"));
     setWindowTitle(Caption);
     buildWindow();
+    installApostropheFilter(this);
 }
 
 QLineEdit *MEIN_Frm::marginBox(QWidget *parent, const QString &name, int top, bool shown)

@@ -3,6 +3,7 @@
 #include "common/doctorid.h"
 #include "platform/messageservice.h"
 #include "sheet/save/rowwriter.h"
+#include "sheet/save/sheetdigest.h"
 #include "sheet/save/sheetrows.h"
 #include "sheet/save/transactionmark.h"
 #include "sheet/save/valueforms.h"
@@ -119,6 +120,7 @@ SaveOutcome saveSheetRows(Database &month, const SheetSnapshot &sheet, const Sta
             status(text);
     };
     const QString id = trimmedText(sheet.main.患者ID);
+    QByteArray written;
     try {
         Transaction transaction(month);
         TransactionOpen = true;
@@ -133,6 +135,18 @@ SaveOutcome saveSheetRows(Database &month, const SheetSnapshot &sheet, const Sta
             show(QString());
             MessageService::show(patientIdTakenText(id), QStringLiteral("患者ＩＤ 不正"), MsgIcon::Critical);
             return {-1, SaveFailure::PatientIdTaken, {}};
+        }
+
+        // The rows this save replaces must be those the sheet was loaded from
+        // (or last saved as); otherwise another program's committed change
+        // would be undone without a word.
+        if (!sheet.neverStored && !sheet.loadedDigest.isEmpty()
+            && storedSheetDigest(month, id) != sheet.loadedDigest) {
+            TransactionOpen = false;
+            transaction.rollback();
+            show(QString());
+            showChangedElsewhere();
+            return {-1, SaveFailure::ChangedElsewhere, {}};
         }
 
         show(clearingStatusText());
@@ -160,6 +174,7 @@ SaveOutcome saveSheetRows(Database &month, const SheetSnapshot &sheet, const Sta
 
         show(bodyChartRowStatusText());
         insertPositional(month, QStringLiteral("E_受療者票（人体図）"), buildBodyChartRow(sheet));
+        written = storedSheetDigest(month, id);
 
         TransactionOpen = false;
         transaction.commit();
@@ -173,7 +188,7 @@ SaveOutcome saveSheetRows(Database &month, const SheetSnapshot &sheet, const Sta
         return {-1, SaveFailure::DatabaseError, e.message()};
     }
     show(QString());
-    return {};
+    return {0, SaveFailure::None, {}, written};
 }
 
 const QStringList &sheetTables()

@@ -25,6 +25,7 @@ QString bodyChartRowStatusText();    // "※※　受療者票（人体図） �
 enum class SaveFailure {
     None,           // saved and committed
     PatientIdTaken, // a never-stored sheet whose 患者ID another sheet holds by now
+    ChangedElsewhere, // the stored sheet is no longer the one loaded: another program saved it since
     DatabaseError,  // the engine refused a statement or the commit
 };
 
@@ -33,6 +34,7 @@ struct SaveOutcome
     int result = 0; // 0 saved, -1 not saved
     SaveFailure failure = SaveFailure::None;
     QString engineText; // the engine's text of a database error
+    QByteArray storedDigest; // saved: the digest of the rows as now stored, for the next save
 };
 
 // Replaces the patient's rows of the seven sheet tables with the snapshot and
@@ -43,7 +45,11 @@ struct SaveOutcome
 // On success the status sink is emptied and the result is 0. A never-stored
 // sheet whose 患者ID is already in E_受療者票 changes nothing: the critical box
 // "患者ＩＤ 不正" is shown, the sink emptied, and the result is -1 with
-// PatientIdTaken. Any database error, a failed commit included, rolls back all
+// PatientIdTaken. A stored sheet whose rows are no longer those digested when
+// it was loaded (sheet.loadedDigest; not checked when empty) has been saved or
+// deleted by another program since: nothing is written, the box
+// changedElsewhereText() is shown, the sink emptied, and the result is -1 with
+// ChangedElsewhere. Any database error, a failed commit included, rolls back all
 // that is open, shows "エラーが発生しました。更新処理を中断します。" CR
 // "【エラー内容】" + the engine's text (title "エラー", exclamation icon), keeps
 // the failing step's progress text, and gives -1 with DatabaseError. The stored

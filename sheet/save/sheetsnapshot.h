@@ -3,6 +3,7 @@
 #include "sheet/save/dayrows.h"
 #include "sheet/save/sheetprintoptions.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -232,6 +233,7 @@ struct SheetSnapshot
     std::array<QString, 9> PractitionerNames; // 0 the institution's practitioner, 1-8 home-visit ones
     int CurrentEraCode = 0;       // 年号ｺｰﾄﾞ of the control row
     bool neverStored = false;     // a new or copied sheet that no save has stored yet
+    QByteArray loadedDigest;      // storedSheetDigest() of the sheet as loaded or last saved
     QDate today;                  // the save date (the caller's clock)
 };
 

@@ -755,17 +755,6 @@ void MeinFrm::connectKeys()
         w->installEventFilter(this);
     }
 
-    // A pasted apostrophe is dropped like a typed one.
-    for (QLineEdit *edit : findChildren<QLineEdit *>()) {
-        connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
-            if (!text.contains(QLatin1Char('\'')))
-                return;
-            const int cursor = edit->cursorPosition() - int(text.left(edit->cursorPosition()).count(QLatin1Char('\'')));
-            edit->setText(QString(text).remove(QLatin1Char('\'')));
-            edit->setCursorPosition(cursor);
-        });
-    }
-
     auto enterTo = [this](QWidget *from, std::function<QWidget *()> to) {
         m_keyRules.insert(from, [to](QKeyEvent *e) {
             if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {

@@ -69,6 +69,11 @@ public:
     bool neverStored() const { return m_neverStored; }
     void setNeverStored(bool value) { m_neverStored = value; }
 
+    // The digest of the sheet's stored rows as loaded or last saved, that the
+    // save compares with the rows it is about to replace.
+    const QByteArray &storedDigest() const { return m_storedDigest; }
+    void setStoredDigest(const QByteArray &digest) { m_storedDigest = digest; }
+
     // The main-row values of the loaded sheet that the window does not show
     // (集計月度, レセプト回数, 返戻FLG, 初検料FLG, 転帰), for the calendar page.
     const MainRow &loadedRow() const { return m_loaded; }
@@ -166,6 +171,7 @@ private:
     PageOwner *m_pages = nullptr;
     MainRow m_loaded;
     bool m_neverStored = false;
+    QByteArray m_storedDigest;
     bool m_closing = false;
     QHash<QObject *, KeyRule> m_keyRules;
 

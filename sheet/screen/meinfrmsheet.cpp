@@ -6,6 +6,7 @@
 #include "common/textentry.h"
 #include "platform/messageservice.h"
 #include "sheet/pages/sickfrm.h"
+#include "sheet/save/sheetdigest.h"
 #include "sheet/save/transactionmark.h"
 #include "sheet/pages/formcolours.h"
 #include "sheet/screen/pageowner.h"
@@ -84,6 +85,9 @@ void MeinFrm::loadSheet()
     m_pages->unloadAll();
     m_loaded = MainRow{};
     try {
+        // Taken before the rows are read: a change stored during the load
+        // then shows at the save.
+        m_storedDigest = storedSheetDigest(m_month, id);
         if (!loadSheetRows(id))
             return;
     } catch (const DbError &e) {
@@ -261,13 +265,18 @@ void MeinFrm::deleteCommand()
                              MsgIcon::Critical, MsgButtons::Ok, 1, this);
         return;
     }
+    bool changed = false;
     const std::optional<QString> failure = deleteSheet(
         m_month, 患者ID->text(),
         [this](const QString &t) {
             setStatus(t);
             processPending();
         },
-        TransactionOpen);
+        TransactionOpen, m_storedDigest, &changed);
+    if (changed) {
+        showChangedElsewhere(this, true);
+        return;
+    }
     if (failure) {
         showDbError(*failure);
         return;

@@ -391,6 +391,7 @@ SheetSnapshot readSheetSnapshot(MeinFrm &window)
     s.PractitionerNames = PractitionerNames;
     s.CurrentEraCode = CurrentInstitution.年号ｺｰﾄﾞ;
     s.neverStored = window.neverStored();
+    s.loadedDigest = window.storedDigest();
     s.today = QDate::currentDate();
     return s;
 }
@@ -455,6 +456,8 @@ int saveSheetOnScreen(MeinFrm &window)
     });
     if (outcome.failure == SaveFailure::PatientIdTaken)
         takeNextFreeId(window);
+    if (outcome.result == 0)
+        window.setStoredDigest(outcome.storedDigest); // a further save replaces what this one stored
     return outcome.result;
 }
 

@@ -1,5 +1,6 @@
 #include "sheet/screen/sheetrecords.h"
 
+#include "sheet/save/sheetdigest.h"
 #include "sheet/save/sheetsave.h"
 
 namespace kb::sheet {
@@ -126,13 +127,23 @@ const QStringList &deleteStatusTexts()
 }
 
 std::optional<QString> deleteSheet(Database &month, const QString &patientId,
-                                   const std::function<void(const QString &)> &status, bool &transactionOpen)
+                                   const std::function<void(const QString &)> &status, bool &transactionOpen,
+                                   const QByteArray &loadedDigest, bool *changedElsewhere)
 {
     const QString id = patientId.trimmed();
     try {
         Transaction t(month);
         transactionOpen = true;
         try {
+            if (!loadedDigest.isEmpty() && storedSheetDigest(month, id) != loadedDigest) {
+                transactionOpen = false;
+                t.rollback();
+                if (status)
+                    status(QString());
+                if (changedElsewhere)
+                    *changedElsewhere = true;
+                return changedElsewhereDeleteText();
+            }
             for (int i = 0; i < sheetTables().size(); ++i) {
                 if (status)
                     status(deleteStatusTexts().at(i));

@@ -90,8 +90,12 @@ const QStringList &deleteStatusTexts();
 // announcing each step through status and keeping transactionOpen set while the
 // transaction is open. Returns nullopt on success; on any failure, a failed
 // commit included, everything is rolled back and the engine's text comes back
-// (the status keeps the failing step's text).
+// (the status keeps the failing step's text). When the stored rows are no
+// longer those of `loadedDigest` (see storedSheetDigest; not checked when
+// empty), another program has saved the sheet since it was shown: nothing is
+// deleted, *changedElsewhere is set and changedElsewhereDeleteText() comes back.
 std::optional<QString> deleteSheet(Database &month, const QString &patientId,
-                                   const std::function<void(const QString &)> &status, bool &transactionOpen);
+                                   const std::function<void(const QString &)> &status, bool &transactionOpen,
+                                   const QByteArray &loadedDigest = {}, bool *changedElsewhere = nullptr);
 
 } // namespace kb::sheet

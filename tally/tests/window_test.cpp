@@ -10,6 +10,7 @@
 #include "tally/tests/tallyfixture.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -247,7 +248,10 @@ TEST_F(TallyWindowTest, annualOptionsSwitchThePatientBoxAndEnterMovesToTheButton
     EXPECT_EQ(QApplication::focusWidget(), name);
 
     // Enter moves to the run button and runs nothing.
-    name->insert(QStringLiteral("岬野"));
+    // A pasted name keeps no tab or line break.
+    QApplication::clipboard()->setText(QStringLiteral("岬野\t\r\n"));
+    name->paste();
+    EXPECT_EQ(name->text(), QStringLiteral("岬野"));
     QTest::keyClick(name, Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), run);
     EXPECT_FALSE(w.lastRun().has_value());

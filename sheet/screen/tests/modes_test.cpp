@@ -179,7 +179,7 @@ TEST(SheetModes, ExitWhileEditingAsksFirst)
     EXPECT_TRUE(ended);
 }
 
-TEST(SheetModes, ApostropheNeverReachesAField)
+TEST(SheetModes, ApostropheAndControlCharactersNeverReachAField)
 {
     test::ScreenEnv env;
     ASSERT_TRUE(env.start());
@@ -191,6 +191,14 @@ TEST(SheetModes, ApostropheNeverReachesAField)
     address->setEnabled(true);
     address->paste();
     EXPECT_EQ(address->text(), QStringLiteral("汐見s"));
+
+    // A one-line field takes no control character: a pasted tab, line break
+    // or bell is dropped.
+    QLineEdit *name = env.edit(QStringLiteral("患者名"));
+    name->clear();
+    QApplication::clipboard()->setText(QStringLiteral("汐見\t花子\r\n\a"));
+    name->paste();
+    EXPECT_EQ(name->text(), QStringLiteral("汐見花子"));
 }
 
 TEST(SheetModes, PatientSearchClosedWithoutAChoiceChangesNothing)
