@@ -36,7 +36,7 @@ void takeApplicationPaths(LauncherState &state)
     state.reportsFolder = paths.ReportsFolder;
 }
 
-bool recreateWorkDatabase(const QString &installFolder, QString *error)
+bool recreateWorkDatabase(const QString &installFolder, QString *error, Database *opened)
 {
     const QString target = exeFile(installFolder, QStringLiteral("Work.mdb"));
     const QString source = exeFile(installFolder, QStringLiteral("ZWork.mdb"));
@@ -81,8 +81,10 @@ bool recreateWorkDatabase(const QString &installFolder, QString *error)
     // print has run: readable by its owner only (a copy also keeps the
     // template's read-only mark, which the work database must not have).
     QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // The check's connection is the launcher's own when the caller keeps it:
+    // the work database is opened once.
     Database check;
-    return openLauncherWorkDatabase(check, error);
+    return openLauncherWorkDatabase(opened ? *opened : check, error);
 }
 
 std::optional<StartupResult> runStartup(WindowRegistry &registry)
@@ -105,7 +107,7 @@ std::optional<StartupResult> runStartup(WindowRegistry &registry)
 
     // 4. The work database, afresh from its template.
     QString error;
-    if (!recreateWorkDatabase(state.installFolder, &error)) {
+    if (!recreateWorkDatabase(state.installFolder, &error, &result.workDb)) {
         failStartup(QStringLiteral("作業用データベース（Work.mdb）を準備できません。\r\n"
                                    "プログラムを起動できません。\r\n【エラー内容】\r\n")
                     + error);
@@ -161,13 +163,7 @@ std::optional<StartupResult> runStartup(WindowRegistry &registry)
         }
     }
 
-    // 11. The work database for the dialogs and lists.
-    if (!openLauncherWorkDatabase(result.workDb, &error)) {
-        failStartup(QStringLiteral("作業用データベース（Work.mdb）を開くことができません。\r\n"
-                                   "プログラムを起動できません。\r\n【エラー内容】\r\n")
-                    + error);
-        return std::nullopt;
-    }
+    // 11. The work database for the dialogs and lists stays open from step 4.
 
     // 12.-13. The roll-over starts only from the latest month.
     result.latestMonthFolder = findLatestMonthFolder(state.dataFolder);
