@@ -59,14 +59,24 @@ QUrl remoteSupportUrl()
     return QUrl(base + QStringLiteral("/davelmina/remote_support.html"));
 }
 
-MainMenuWindow::MainMenuWindow(StartupResult startup, QWidget *parent)
-    : QWidget(parent), m_state(std::move(startup.state)), m_workDb(std::move(startup.workDb))
+MainMenuWindow::MainMenuWindow(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("MEIN_Frm"));
     setWindowTitle(QString::fromUtf16(LauncherCaption));
     setUpMenuWindow(this);
 
     buildMenu();
+}
+
+MainMenuWindow::MainMenuWindow(StartupResult startup, QWidget *parent) : MainMenuWindow(parent)
+{
+    applyStartup(std::move(startup));
+}
+
+void MainMenuWindow::applyStartup(StartupResult startup)
+{
+    m_state = std::move(startup.state);
+    m_workDb = std::move(startup.workDb);
     m_heading->setText(startup.heading);
     m_practitioner->setText(startup.practitionerLabel);
     m_version->setText(startup.versionLabel);

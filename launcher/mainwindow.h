@@ -11,14 +11,20 @@ class QPushButton;
 
 namespace kb::launcher {
 
-// The launcher's main menu `MEIN_Frm`, shown once start-up has succeeded.
+// The launcher's main menu `MEIN_Frm`. The program shows it empty first and
+// fills it from the start-up (applyStartup), so that the window is on the
+// screen before the databases are opened.
 class MainMenuWindow : public QWidget
 {
     Q_OBJECT
 
 public:
+    explicit MainMenuWindow(QWidget *parent = nullptr);
     explicit MainMenuWindow(StartupResult startup, QWidget *parent = nullptr);
     ~MainMenuWindow() override;
+
+    // Takes the start-up's state, work database and labels.
+    void applyStartup(StartupResult startup);
 
     LauncherState &state() { return m_state; }
     Database &workDb() { return m_workDb; }

@@ -37,7 +37,7 @@ void takeApplicationPaths(LauncherState &state)
     state.reportsFolder = paths.ReportsFolder;
 }
 
-bool recreateWorkDatabase(const QString &installFolder, QString *error)
+bool recreateWorkDatabase(const QString &installFolder, QString *error, Database *opened)
 {
     const QString target = exeFile(installFolder, QStringLiteral("Work.mdb"));
     const QString source = exeFile(installFolder, QStringLiteral("ZWork.mdb"));
@@ -77,8 +77,10 @@ bool recreateWorkDatabase(const QString &installFolder, QString *error)
     // template carries a read-only mark.
     if (!copyOwnerOnly(source, target, error))
         return false;
+    // The check's connection is the launcher's own when the caller keeps it:
+    // the work database is opened once.
     Database check;
-    return openLauncherWorkDatabase(check, error);
+    return openLauncherWorkDatabase(opened ? *opened : check, error);
 }
 
 std::optional<StartupResult> runStartup(WindowRegistry &registry)
@@ -101,7 +103,7 @@ std::optional<StartupResult> runStartup(WindowRegistry &registry)
 
     // 4. The work database, afresh from its template.
     QString error;
-    if (!recreateWorkDatabase(state.installFolder, &error)) {
+    if (!recreateWorkDatabase(state.installFolder, &error, &result.workDb)) {
         failStartup(QStringLiteral("作業用データベース（Work.mdb）を準備できません。\r\n"
                                    "プログラムを起動できません。\r\n【エラー内容】\r\n")
                     + error);
@@ -157,13 +159,7 @@ std::optional<StartupResult> runStartup(WindowRegistry &registry)
         }
     }
 
-    // 11. The work database for the dialogs and lists.
-    if (!openLauncherWorkDatabase(result.workDb, &error)) {
-        failStartup(QStringLiteral("作業用データベース（Work.mdb）を開くことができません。\r\n"
-                                   "プログラムを起動できません。\r\n【エラー内容】\r\n")
-                    + error);
-        return std::nullopt;
-    }
+    // 11. The work database for the dialogs and lists stays open from step 4.
 
     // 12.-13. The roll-over starts only from the latest month.
     result.latestMonthFolder = findLatestMonthFolder(state.dataFolder);

@@ -31,8 +31,9 @@ struct StartupResult
 std::optional<StartupResult> runStartup(WindowRegistry &registry);
 
 // Replaces Exe/Work.mdb with a copy of Exe/ZWork.mdb and checks that it opens
-// with its two linked tables. Returns false with the reason in *error.
-bool recreateWorkDatabase(const QString &installFolder, QString *error = nullptr);
+// with its two linked tables, leaving it open in *opened when given. Returns
+// false with the reason in *error.
+bool recreateWorkDatabase(const QString &installFolder, QString *error = nullptr, Database *opened = nullptr);
 
 // Fills the paths of a LauncherState from the program-wide path variables.
 void takeApplicationPaths(LauncherState &state);

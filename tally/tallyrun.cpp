@@ -329,7 +329,10 @@ void TallyRun::BuildTallyRows(Database &monthDb, const TallySelection &selection
     QString patientId;
     try {
         Transaction workTx(m_work);
-        m_lastMonthRows = MonthFeeRows();
+        // Only the last visited month's rows are written; cleared, not
+        // reassigned, so that the next month reuses the memory.
+        m_lastMonthRows.dayRows.clear();
+        m_lastMonthRows.originRows.clear();
         m_lastMonthFolder = monthFolder;
         if (m_progress)
             m_progress(QStringLiteral("※※　[%1] 施術 集計中　※※").arg(monthFolderOf(visitedMonth)));
@@ -375,9 +378,13 @@ void TallyRun::BuildTallyRows(Database &monthDb, const TallySelection &selection
             const TallyRow row = buildRow(sheet, calendars, visitedMonth, reportFee, prices, feeRows);
 
             Stopwatch w(m_timings.workWrites);
-            m_lastMonthRows.dayRows.insert(m_lastMonthRows.dayRows.end(), feeRows.dayRows.begin(), feeRows.dayRows.end());
-            m_lastMonthRows.originRows.insert(m_lastMonthRows.originRows.end(), feeRows.originRows.begin(),
-                                              feeRows.originRows.end());
+            // Moved, not copied: the patient's rows are not needed again.
+            m_lastMonthRows.dayRows.insert(m_lastMonthRows.dayRows.end(),
+                                           std::make_move_iterator(feeRows.dayRows.begin()),
+                                           std::make_move_iterator(feeRows.dayRows.end()));
+            m_lastMonthRows.originRows.insert(m_lastMonthRows.originRows.end(),
+                                              std::make_move_iterator(feeRows.originRows.begin()),
+                                              std::make_move_iterator(feeRows.originRows.end()));
             if (!m_insert.isValid()) {
                 QStringList marks;
                 for (int i = 0; i < tallyColumns().size(); ++i)

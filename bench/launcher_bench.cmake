@@ -1,0 +1,1 @@
+kb_add_benchmark(launcher_bench SOURCES launcher_bench.cpp DEPS kb_launcher kb_testsupport)
