@@ -2,9 +2,12 @@
 # Builds the project with AddressSanitizer and UndefinedBehaviorSanitizer in a
 # folder of its own (build-sanitize/, or SANITIZE_BUILD_DIR) and runs every test
 # there: undefined behaviour is fatal and leaks fail a test. The fuzz targets
-# are part of this build, and each replays its seed corpus once as a test.
-# Benchmarks are left out. The default compiler builds it, as it builds the
-# project (clang refuses some of the Japanese identifiers gcc takes).
+# are part of this build, and each replays its seed corpus once as a test. The
+# benchmarks are compiled (so that they keep building) but not run. This is the
+# one build of the test command: the plain optimised build finds nothing that
+# this one does not, so the code is compiled once.
+# The default compiler builds it, as it builds the project (clang refuses some
+# of the Japanese identifiers gcc takes).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${SANITIZE_BUILD_DIR:-$root/build-sanitize}
@@ -13,7 +16,7 @@ build=${SANITIZE_BUILD_DIR:-$root/build-sanitize}
 # the line numbers of a report.
 cmake -S "$root" -B "$build" -G Ninja \
       -DCMAKE_BUILD_TYPE=Sanitize -DCMAKE_CXX_FLAGS_SANITIZE="-O1 -g1" \
-      -DKB_SANITIZE=ON -DKB_BENCHMARKS=OFF >/dev/null
+      -DKB_SANITIZE=ON -DKB_BENCHMARKS=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 
 cd "$build"

@@ -1,0 +1,2 @@
+// The program that carries the executables' precompiled header; never run.
+int main() { return 0; }
