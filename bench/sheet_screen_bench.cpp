@@ -1,8 +1,14 @@
 // The patient-sheet main window offscreen over a month of 500 sheets: loading a
 // sheet with 30 home-visit places from Enter to editing, starting a new sheet
-// (next ID and the 30-row rebuild of W_往療) and one scroll step of the list.
+// (next ID and the 30-row rebuild of W_往療; the calendar page of the last
+// sheet made ready again, also after it was used) and one scroll step of the list.
 #include "bench/sheetbench.h"
 
+#include "sheet/pages/techniquefrm.h"
+#include "sheet/screen/pageowner.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
 #include <QScrollBar>
 
 #include <benchmark/benchmark.h>
@@ -40,6 +46,29 @@ void NewSheet(benchmark::State &state)
     }
 }
 BENCHMARK(NewSheet)->Unit(benchmark::kMillisecond);
+
+// A new sheet after one whose calendar page was shown and ticked: the page
+// left by the last sheet is made ready again, every other day of it ticked.
+void NewSheetAfterAUsedCalendar(benchmark::State &state)
+{
+    SheetScreen s;
+    for (auto _ : state) {
+        s.chooseMode(0);
+        if (!s.window->editing())
+            state.SkipWithError("no new sheet");
+        state.PauseTiming();
+        kb::sheet::PageOwner &pages = s.window->pages();
+        pages.show(kb::sheet::SheetWindow::Technique);
+        kb::sheet::TechniqueFrm *calendar = pages.technique();
+        for (int i = 0; i < calendar->dayCount(); i += 2)
+            calendar->day(i).施術A->click();
+        calendar->Cmd_受療者票()->click();
+        s.leave();
+        SheetScreen::dropUnloaded();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(NewSheetAfterAUsedCalendar)->Unit(benchmark::kMillisecond);
 
 void ScrollStep(benchmark::State &state)
 {
