@@ -159,7 +159,10 @@ void SickFrm::build()
     QPlainTextEdit *recordNote = textBox(QStringLiteral("施術録備考"), fx, 7380, fw, 420, 60);
     QPlainTextEdit *statement = enlargeable(QStringLiteral("状態記入書"), QStringLiteral("状態記入書 (必要な理由)"),
                                             7830, 600, fx, fw, 300, lx, lw);
-    m_enlargeable.value(statement)->setWordWrap(true); // two lines, broken after 状態記入書
+    // Two lines: narrow enough that the line breaks before the parenthesis.
+    QLabel *statementCaption = m_enlargeable.value(statement);
+    statementCaption->setWordWrap(true);
+    statementCaption->resize(twips(1080), statementCaption->height());
 
     // Date and doctor block.
     const int rx = 7100, rw = 1500, dx = 8700;

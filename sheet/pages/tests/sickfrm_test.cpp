@@ -344,6 +344,13 @@ TEST_F(SickFrmTest, EveryCaptionWholeAndNothingOverTheHeaderOrTheButtons)
         EXPECT_TRUE(kb::test::captionFits(page->control<QWidget>(QString::fromUtf8(name)))) << name;
     EXPECT_EQ(page->control<QLabel>(QStringLiteral("lbl_発病原因"))->text(), QStringLiteral("業務上・外 / 第三者の有無"));
     EXPECT_EQ(page->control<QLabel>(QStringLiteral("lbl_状態記入書"))->text(), QStringLiteral("状態記入書 (必要な理由)"));
+    // Broken before the parenthesis: the first line holds 状態記入書 alone.
+    const QLabel *statement = page->control<QLabel>(QStringLiteral("lbl_状態記入書"));
+    const QFontMetrics fm = statement->fontMetrics();
+    EXPECT_LT(fm.horizontalAdvance(QStringLiteral("状態記入書 (")), statement->contentsRect().width());
+    EXPECT_GE(fm.horizontalAdvance(QStringLiteral("状態記入書 (必")), statement->contentsRect().width());
+    EXPECT_GT(fm.horizontalAdvance(QStringLiteral("(必要な理由)")), 0);
+    EXPECT_LE(fm.horizontalAdvance(QStringLiteral("(必要な理由)")), statement->contentsRect().width());
 }
 
 } // namespace
