@@ -54,6 +54,24 @@ QString visitCaption(int group)
     return group == 0 ? QStringLiteral("訪問") : QStringLiteral("訪") + toFullWidth(QString::number(group));
 }
 
+// A day's colours are set only where they differ: a palette change reaches
+// every child and repaints, and most of a month's cells are as they were.
+void keepBackColour(QWidget *w, const QColor &colour)
+{
+    const QPalette &p = w->palette();
+    if (!w->autoFillBackground() || !p.isBrushSet(QPalette::Active, QPalette::Window) ||
+        p.color(QPalette::Active, QPalette::Window) != colour || p.color(QPalette::Active, QPalette::Button) != colour)
+        setBackColour(w, colour);
+}
+
+void keepTextColour(QWidget *w, const QColor &colour)
+{
+    const QPalette &p = w->palette();
+    if (!p.isBrushSet(QPalette::Active, QPalette::WindowText) || p.color(QPalette::Active, QPalette::WindowText) != colour ||
+        p.color(QPalette::Active, QPalette::ButtonText) != colour || p.color(QPalette::Active, QPalette::Text) != colour)
+        setTextColour(w, colour);
+}
+
 QLabel *hiddenLabel(QWidget *parent, const QString &name, const QString &text = QString())
 {
     auto *l = new QLabel(text, parent);
@@ -149,7 +167,10 @@ void TechniqueFrm::loadState()
 
 void TechniqueFrm::placeTwips(QWidget *w, int left, int top, int width, int height)
 {
-    w->setProperty(TwipsProperty, QRect(left, top, width, height));
+    const QRect at(left, top, width, height);
+    if (twipsGeometry(w) == at && w->geometry() == twipsRect(left, top, width, height))
+        return;
+    w->setProperty(TwipsProperty, at);
     w->setGeometry(twipsRect(left, top, width, height));
 }
 
@@ -378,10 +399,11 @@ void TechniqueFrm::loadDay(int i)
     QFont dayFont = font();
     dayFont.setBold(true);
     dayFont.setPointSizeF(20.25);
-    d.日->setFont(dayFont);
+    if (d.日->font() != dayFont)
+        d.日->setFont(dayFont);
     placeTwips(d.日, x0, y0, 2085, 945);
-    setBackColour(d.日, windowColour());
-    setTextColour(d.日, col == 0 ? bgrColor(Sunday) : col == 6 ? bgrColor(Saturday) : windowTextColour());
+    keepBackColour(d.日, windowColour());
+    keepTextColour(d.日, col == 0 ? bgrColor(Sunday) : col == 6 ? bgrColor(Saturday) : windowTextColour());
 
     const std::pair<QAbstractButton *, const char16_t *> boxes[] = {{d.施術A, u"マ"}, {d.施術B, u"変"}, {d.施術C, u"温"}};
     for (int k = 0; k < 3; ++k) {
@@ -394,8 +416,8 @@ void TechniqueFrm::loadDay(int i)
     for (QAbstractButton *b : {d.施術A, d.施術B, d.施術C, d.訪問}) {
         b->hide();
         b->setChecked(false);
-        setBackColour(b, buttonFace());
-        setTextColour(b, bgrColor(Unticked));
+        keepBackColour(b, buttonFace());
+        keepTextColour(b, bgrColor(Unticked));
     }
 
     d.施術者番号->setText(QString()); // unlike clear(), leaves nothing to undo
@@ -878,7 +900,9 @@ bool TechniqueFrm::event(QEvent *e)
 {
     // Showing the page makes it the active window; the window system may say
     // so later, or not at all for a page shown while another program is active.
-    if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show)
+    // Its word may also come after the page was hidden again, or unloaded and
+    // kept for the next sheet: a hidden page is not active.
+    if ((e->type() == QEvent::WindowActivate || e->type() == QEvent::Show) && isVisible())
         activate();
     return SheetPage::event(e);
 }
