@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include <functional>
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -33,7 +35,8 @@ void LoadSheetWith30Places(benchmark::State &state)
 }
 BENCHMARK(LoadSheetWith30Places)->Unit(benchmark::kMillisecond);
 
-void NewSheet(benchmark::State &state)
+// New sheets one after another; `use` works on each, untimed, before it is left.
+void newSheets(benchmark::State &state, const std::function<void(SheetScreen &)> &use)
 {
     SheetScreen s;
     for (auto _ : state) {
@@ -41,9 +44,16 @@ void NewSheet(benchmark::State &state)
         if (!s.window->editing())
             state.SkipWithError("no new sheet");
         state.PauseTiming();
+        use(s);
         s.leave();
+        SheetScreen::dropUnloaded();
         state.ResumeTiming();
     }
+}
+
+void NewSheet(benchmark::State &state)
+{
+    newSheets(state, [](SheetScreen &) {});
 }
 BENCHMARK(NewSheet)->Unit(benchmark::kMillisecond);
 
@@ -51,22 +61,14 @@ BENCHMARK(NewSheet)->Unit(benchmark::kMillisecond);
 // left by the last sheet is made ready again, every other day of it ticked.
 void NewSheetAfterAUsedCalendar(benchmark::State &state)
 {
-    SheetScreen s;
-    for (auto _ : state) {
-        s.chooseMode(0);
-        if (!s.window->editing())
-            state.SkipWithError("no new sheet");
-        state.PauseTiming();
+    newSheets(state, [](SheetScreen &s) {
         kb::sheet::PageOwner &pages = s.window->pages();
         pages.show(kb::sheet::SheetWindow::Technique);
         kb::sheet::TechniqueFrm *calendar = pages.technique();
         for (int i = 0; i < calendar->dayCount(); i += 2)
             calendar->day(i).施術A->click();
         calendar->Cmd_受療者票()->click();
-        s.leave();
-        SheetScreen::dropUnloaded();
-        state.ResumeTiming();
-    }
+    });
 }
 BENCHMARK(NewSheetAfterAUsedCalendar)->Unit(benchmark::kMillisecond);
 
