@@ -159,9 +159,11 @@ TEST(CalendarLayout, DayNumbersStandWholeBesideTheMarks)
                 EXPECT_FALSE(box->geometry().intersects(inFrame))
                     << n << " " << qPrintable(box->objectName()) << " number ends at x " << inFrame.right();
         }
-        // The patient's kind stands inside the ID box by design; nothing else overlaps.
-        QStringList faults = test::layoutFaults(p.page.get());
-        EXPECT_EQ(faults.join(u'\n').toStdString(), std::string());
+        // Nothing over another control's caption, no caption cut (the kind
+        // "（ﾏｯｻｰｼﾞ）" stands inside the ID box by design, clear of the ID).
+        p.page->label(QStringLiteral("患者ID"))->setText(QStringLiteral("0001"));
+        p.page->label(QStringLiteral("施術別"))->setText(QStringLiteral("（ﾏｯｻｰｼﾞ）"));
+        EXPECT_EQ(test::layoutFaults(p.page.get()).join(u'\n').toStdString(), std::string());
     }
 }
 
