@@ -1,52 +1,10 @@
 # One helper per kind of target, so that standard, warnings and test platform live in one place.
 
-option(KB_PCH "Precompile the Qt and GoogleTest headers nearly every file includes" ON)
-
-# kb_apply_defaults(target [PCH lib|exe|test|none])
-# Without PCH, the kind follows the target's type (executables are compiled as
-# position-independent executables, libraries as position-independent code, and
-# a precompiled header serves only one of the two).
 function(kb_apply_defaults target)
-  cmake_parse_arguments(ARG "" "PCH" "" ${ARGN})
   target_compile_features(${target} PUBLIC cxx_std_20)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
   target_compile_definitions(${target} PUBLIC SQLITE_HAS_CODEC)
-  if(NOT KB_PCH OR ARG_PCH STREQUAL "none")
-    return()
-  endif()
-  set(kind ${ARG_PCH})
-  if(NOT kind)
-    get_target_property(type ${target} TYPE)
-    if(type STREQUAL "EXECUTABLE")
-      set(kind exe)
-    else()
-      set(kind lib)
-    endif()
-  endif()
-  target_precompile_headers(${target} REUSE_FROM kb_pch_${kind})
 endfunction()
-
-# The three precompiled headers: one compile each, reused by every target of
-# the kind. Their flags must match their users' (GCC ignores a header built with
-# other macros or code model, and -Winvalid-pch says so).
-if(KB_PCH)
-  set(kb_pch_deps Qt6::Widgets Qt6::Network)
-  add_library(kb_pch_lib STATIC ${PROJECT_SOURCE_DIR}/cmake/pch/pch_lib.cpp)
-  kb_apply_defaults(kb_pch_lib PCH none)
-  target_link_libraries(kb_pch_lib PUBLIC ${kb_pch_deps})
-  target_precompile_headers(kb_pch_lib PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/kb_pch.h)
-
-  add_executable(kb_pch_exe ${PROJECT_SOURCE_DIR}/cmake/pch/pch_main.cpp)
-  kb_apply_defaults(kb_pch_exe PCH none)
-  target_link_libraries(kb_pch_exe PRIVATE ${kb_pch_deps})
-  target_precompile_headers(kb_pch_exe PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/kb_pch.h)
-
-  add_executable(kb_pch_test ${PROJECT_SOURCE_DIR}/cmake/pch/pch_main.cpp)
-  kb_apply_defaults(kb_pch_test PCH none)
-  target_link_libraries(kb_pch_test PRIVATE ${kb_pch_deps} GTest::gtest)
-  target_compile_definitions(kb_pch_test PRIVATE KERBORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  target_precompile_headers(kb_pch_test PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/kb_pch_test.h)
-endif()
 
 # kb_add_library(name SOURCES ... [DEPS ...])
 function(kb_add_library name)
@@ -77,7 +35,7 @@ endfunction()
 function(kb_add_test name)
   cmake_parse_arguments(ARG "GUI" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  kb_apply_defaults(${name} PCH test)
+  kb_apply_defaults(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   # Tests find their fixtures (templates, SQL) in the source tree.

@@ -1,1 +1,0 @@
-// The translation unit that carries the libraries' precompiled header.
