@@ -253,17 +253,11 @@ InsuranceValues readInsurance(const QWidget &page)
 QString controlText(const QWidget *window, const QString &name)
 {
     QWidget *w = find(window, name);
-    if (auto *e = qobject_cast<QLineEdit *>(w))
-        return e->text();
     if (auto *p = qobject_cast<QPlainTextEdit *>(w))
         return storedPlainText(p);
-    if (auto *c = qobject_cast<QComboBox *>(w))
-        return c->currentText();
-    if (auto *l = qobject_cast<QLabel *>(w))
-        return l->text();
     if (auto *b = qobject_cast<QAbstractButton *>(w))
         return b->text();
-    return QString();
+    return textOf(w);
 }
 
 bool controlTicked(const QWidget *window, const QString &name)
