@@ -140,7 +140,7 @@ QVariantList conditionStatementRow(const SheetOnScreen &s, const FeeCalcState &f
     for (const int mark : standardDiseaseMarks(disease))
         values << mark;
     values << (other.isEmpty() ? 0 : 1) << other << trimmedText(k.傷病名付記)
-           << conditionFirstTreatmentText(s.shown.初療年号, number(k.初療年), number(k.初療月), number(k.初療日))
+           << conditionFirstTreatmentText(s.sick.初療年号, number(k.初療年), number(k.初療月), number(k.初療日))
            << trimmedText(k.状態記入書);
 
     // The first chart only.
@@ -181,8 +181,8 @@ void BuildConditionStatement(PrintBuild &build, const SheetOnScreen &s, const Pr
 
     PrintDataContext &ctx = build.context();
     FeeCalcState &fees = ctx.FeeState;
-    const QString birth = lookBackDate(s.shown.年号, s.main.年, s.main.月, s.main.日);
-    const QString start = lookBackDate(s.shown.初療年号, s.sick.初療年, s.sick.初療月, s.sick.初療日);
+    const QString birth = lookBackDate(s.main.年号, s.main.年, s.main.月, s.main.日);
+    const QString start = lookBackDate(s.sick.初療年号, s.sick.初療年, s.sick.初療月, s.sick.初療日);
     if (birth.isEmpty() || start.isEmpty()) {
         for (FrequentMonth &slot : fees.FrequentMonths)
             slot = FrequentMonth();

@@ -60,7 +60,7 @@ int firstVisitDay(const SheetOnScreen &s, const QString &currentMonth)
     const SickValues &k = s.sick;
     if (trimmedText(k.初療年).isEmpty() && trimmedText(k.初療月).isEmpty() && trimmedText(k.初療日).isEmpty())
         return 0;
-    return firstVisitDayInMonth(s.shown.初療年号, number(k.初療年), number(k.初療月), number(k.初療日), currentMonth);
+    return firstVisitDayInMonth(s.sick.初療年号, number(k.初療年), number(k.初療月), number(k.初療日), currentMonth);
 }
 
 int outcomeIndex(const SheetOnScreen &s) { return s.technique.転帰; }
@@ -114,7 +114,7 @@ void fillFeeInputs(FeeCalcState &st, const SheetOnScreen &s, int feeFlag, const 
         st.DeformityPresent = st.変形徒手肢数 > 0 ? 1 : 0;
     } else if (m.Opt_鍼灸) {
         st.施術種別 = 1;
-        if (s.shown.鍼灸施術内容 >= 1)
+        if (s.main.鍼灸施術内容 >= 1)
             st.鍼灸施術内容ｺｰﾄﾞ = number(m.鍼灸施術内容CD);
         st.術数 = st.鍼灸施術内容ｺｰﾄﾞ == 1 || st.鍼灸施術内容ｺｰﾄﾞ == 2 ? 1 : 2;
         st.電気針FLG = m.Chk_電気針 ? 1 : 0;
@@ -291,7 +291,7 @@ QVariantList frontPageRow(const SheetOnScreen &s, bool oldAgeKind, const QString
     const auto limb = [&](bool ticked) { return massage && anyLimb && ticked ? 1 : 0; };
     const QDate month = dateFromStored(currentMonth);
 
-    QString firstText = s.shown.初療年号.trimmed() + QString::number(first[0]) + QStringLiteral("年")
+    QString firstText = s.sick.初療年号.trimmed() + QString::number(first[0]) + QStringLiteral("年")
         + QString::number(first[1]) + QStringLiteral("月") + QString::number(first[2]) + QStringLiteral("日");
 
     const QVariantList values = {
@@ -305,17 +305,17 @@ QVariantList frontPageRow(const SheetOnScreen &s, bool oldAgeKind, const QString
         trimmedText(c.被保険者証記号), trimmedText(c.被保険者証番号), rightTrimmedText(c.被保険者名),
         rightTrimmedText(c.被保険者カナ), c.Opt_女性 ? 1 : 0, number(c.年号CD), part(ymd(c.年, c.月, c.日)),
         trimmedText(c.郵便番号), trimmedText(c.住所), trimmedText(c.電話番号),
-        eraPart(s.shown.資格取得年号, ymd(c.資格取得年, c.資格取得月, c.資格取得日)),
-        eraPart(s.shown.有効期限年号, ymd(c.有効期限年, c.有効期限月, c.有効期限日)), trimmedText(c.事業所の名称),
+        eraPart(s.insurance.資格取得年号, ymd(c.資格取得年, c.資格取得月, c.資格取得日)),
+        eraPart(s.insurance.有効期限年号, ymd(c.有効期限年, c.有効期限月, c.有効期限日)), trimmedText(c.事業所の名称),
         trimmedText(c.事業所の所在地), trimmedText(c.保険者番号), trimmedText(c.保険者名), trimmedText(c.保険者所在地),
         fronttext::diseaseNames(trimmedText(k.傷病名), trimmedText(k.傷病名その他), trimmedText(k.傷病名付記)),
         fronttext::onsetText(k.発病年号, trimmedText(k.発病年), trimmedText(k.発病月), trimmedText(k.発病日)), firstText, k.発病原因 + 1,
         k.発病原因 == 0 ? k.業務上その他 : QString(), trimmedText(k.既往症), trimmedText(k.症状), trimmedText(k.経過等1),
         QString(), trimmedText(k.施術録備考), trimmedText(k.状態記入書), trimmedText(k.同意医師病院名),
         trimmedText(k.同意医師所在地), trimmedText(k.同意医師電話番号), trimmedText(k.同意医師名),
-        trimmedText(k.同意医師カナ), padded(s.shown.同意年号, ymd(k.同意年, k.同意月, k.同意日)),
-        padded(s.shown.同意加療期間_自年号, ymd(k.同意加療期間_自年, k.同意加療期間_自月, k.同意加療期間_自日)),
-        padded(s.shown.同意加療期間_至年号, ymd(k.同意加療期間_至年, k.同意加療期間_至月, k.同意加療期間_至日)),
+        trimmedText(k.同意医師カナ), padded(s.sick.同意年号, ymd(k.同意年, k.同意月, k.同意日)),
+        padded(s.sick.同意加療期間_自年号, ymd(k.同意加療期間_自年, k.同意加療期間_自月, k.同意加療期間_自日)),
+        padded(s.sick.同意加療期間_至年号, ymd(k.同意加療期間_至年, k.同意加療期間_至月, k.同意加療期間_至日)),
         outcomeIndex(s) + 1, firstVisitDay(s, currentMonth), acupuncture && code != QStringLiteral("2") ? 1 : 0,
         acupuncture && code != QStringLiteral("1") ? 1 : 0, massage && !m.マッサージ部位数.isEmpty() ? 1 : 0,
         massage ? (m.Opt_温罨法 ? 1 : m.Opt_温罨電光器 ? 2 : 0) : 0, acupuncture && m.Chk_電気針 ? 1 : 0,
@@ -371,7 +371,7 @@ ClaimSheetValues claimSheetFromScreen(const SheetOnScreen &s, const FeeCalcState
     v.施術種別 = fees.施術種別;
     v.性別 = m.Opt_女性 ? 1 : 0;
     v.生年月日年号 = number(m.年号CD);
-    v.生年年号名 = s.shown.年号;
+    v.生年年号名 = s.main.年号;
     v.生年月日年 = number(m.年);
     v.生年月日月 = number(m.月);
     v.生年月日日 = number(m.日);
@@ -428,20 +428,20 @@ ClaimSheetValues claimSheetFromScreen(const SheetOnScreen &s, const FeeCalcState
     v.発病年月日年 = k.発病年;
     v.発病年月日月 = k.発病月;
     v.発病年月日日 = k.発病日;
-    v.初療年月日年号名 = s.shown.初療年号;
+    v.初療年月日年号名 = s.sick.初療年号;
     v.初療年月日年 = number(k.初療年);
     v.初療年月日月 = number(k.初療月);
     v.初療年月日日 = number(k.初療日);
     v.同意医師名 = trimmedText(k.同意医師名);
     v.同意医師病院名 = trimmedText(k.同意医師病院名);
     v.同意医師所在地 = trimmedText(k.同意医師所在地);
-    v.同意年月日 = {s.shown.同意年号, number(k.同意年), number(k.同意月), number(k.同意日)};
-    v.同意要加療期間年月日_自 = {s.shown.同意加療期間_自年号, number(k.同意加療期間_自年),
+    v.同意年月日 = {s.sick.同意年号, number(k.同意年), number(k.同意月), number(k.同意日)};
+    v.同意要加療期間年月日_自 = {s.sick.同意加療期間_自年号, number(k.同意加療期間_自年),
                                  number(k.同意加療期間_自月), number(k.同意加療期間_自日)};
-    v.同意要加療期間年月日_至 = {s.shown.同意加療期間_至年号, number(k.同意加療期間_至年),
+    v.同意要加療期間年月日_至 = {s.sick.同意加療期間_至年号, number(k.同意加療期間_至年),
                                  number(k.同意加療期間_至月), number(k.同意加療期間_至日)};
     v.施術報告書FLG = k.Chk_交付 ? 1 : 0;
-    v.交付年号名 = s.shown.交付年号;
+    v.交付年号名 = s.sick.交付年号;
     v.交付日年 = number(k.交付年);
     v.交付日月 = number(k.交付月);
     v.交付日日 = number(k.交付日);

@@ -7,31 +7,19 @@
 
 class QWidget;
 
-// The sheet as the print window sees it: the values of the open windows that
-// the print builders read, copied once per print, so that the builders work on
-// plain data (and are tested without windows).
+// The sheet as its windows hold it: the one reading of the four windows that
+// both the save stores and the print window prints, and the few shown texts
+// only the print needs beside it.
 namespace kb::sheet {
 
-// The shown texts the builders need beside the snapshot the save reads.
+// The main window's shown texts the print builders need beside the snapshot.
 struct ShownTexts
 {
-    // Main window.
-    QString 年号;            // birth-date era name as shown
     QString 老保FLG;         // hidden label: "1" for an old-age insurance kind
     QString まる福FLG;       // hidden label: the welfare kind, "0" for none
     QString 前患家名_施術所; // the clinic row of the visit list
     QString 住所_施術所;
     QString 施術者名;        // practitioner label
-    int 鍼灸施術内容 = -1;   // list position; 0 is the empty item
-    // Illness page: era names as shown.
-    QString 初療年号;
-    QString 同意年号;
-    QString 同意加療期間_自年号;
-    QString 同意加療期間_至年号;
-    QString 交付年号;
-    // Card page.
-    QString 資格取得年号;
-    QString 有効期限年号;
 };
 
 struct SheetOnScreen : SheetSnapshot
@@ -43,16 +31,24 @@ struct SheetOnScreen : SheetSnapshot
 struct SheetWindows
 {
     QWidget *main = nullptr;
-    QWidget *technique = nullptr;
-    QWidget *sick = nullptr;
-    QWidget *insurance = nullptr;
+    QWidget *technique = nullptr; // a TechniqueFrm
+    QWidget *sick = nullptr;      // a SickFrm
+    QWidget *insurance = nullptr; // an InsuranceFrm
 };
 
-// Reads the sheet from the windows' controls by name, and the home-visit
-// places from W_往療 of the work database. Throws DbError.
+// The values of the four windows as their controls hold them. The home-visit
+// rows, the program values and the save's own fields are left to the caller.
+SheetSnapshot readSheetWindows(const SheetWindows &windows);
+
+// The shown texts of the main window that only the print reads.
+ShownTexts readShownTexts(const QWidget *main);
+
+// The sheet for the print builders: the windows as the save reads them, the
+// shown texts, and the home-visit places of W_往療 that have a name. Throws
+// DbError.
 SheetOnScreen readSheetOnScreen(const SheetWindows &windows, Database &work);
 
-// The control readers the adapter uses, for the print window's own reads.
+// Control readers by name, for the print window's reads of its own controls.
 QString controlText(const QWidget *window, const QString &name);
 bool controlTicked(const QWidget *window, const QString &name);
 int controlIndex(const QWidget *window, const QString &name);

@@ -25,6 +25,8 @@ struct DayCell
     QString 訪問Caption;  // "訪問", "訪１" … "訪４"
     QString 前患家名;     // the chosen place as shown; empty when none
     QString 施術者番号;   // one digit, or empty
+
+    friend bool operator==(const DayCell &, const DayCell &) = default;
 };
 
 // The two calendar rows of a patient, each led by the patient ID as given:

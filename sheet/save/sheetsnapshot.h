@@ -83,6 +83,8 @@ struct MainValues
     bool 福祉番号Enabled = false;
     bool まる福_受給者番号Enabled = false;
     bool 距離_施術所Enabled = false;
+
+    friend bool operator==(const MainValues &, const MainValues &) = default;
 };
 
 // The treatment-calendar page Technique_Frm.
@@ -98,6 +100,8 @@ struct TechniqueValues
     bool Chk_初検料 = false;
     int w_INDEX = 30;  // the month's last day minus one
     QList<DayCell> days; // index 0 is day 1
+
+    friend bool operator==(const TechniqueValues &, const TechniqueValues &) = default;
 };
 
 // The illness and consent page Sick_Frm.
@@ -161,6 +165,8 @@ struct SickValues
     QString 施術報告書特記;
     QString 状態記入書;
     QString 施術報告書平均;
+
+    friend bool operator==(const SickValues &, const SickValues &) = default;
 };
 
 // The regions of the body chart in their column order; the boxes are named
@@ -207,6 +213,8 @@ struct InsuranceValues
     QString 患者郵便番号;
     std::array<bool, BodyRegionCount> 人体図 {};  // first set, in bodyRegionNames() order
     std::array<bool, BodyRegionCount> 人体図2 {}; // second set
+
+    friend bool operator==(const InsuranceValues &, const InsuranceValues &) = default;
 };
 
 // One row of the home-visit work table W_往療, as stored there.
@@ -218,6 +226,8 @@ struct VisitWorkRow
     QString 住所;
     double 距離 = 0;
     int 特別地域FLG = 0;
+
+    friend bool operator==(const VisitWorkRow &, const VisitWorkRow &) = default;
 };
 
 struct SheetSnapshot

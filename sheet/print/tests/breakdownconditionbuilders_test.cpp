@@ -204,7 +204,7 @@ SheetOnScreen conditionSheet()
     s.sick.初療年 = QStringLiteral("5");
     s.sick.初療月 = QStringLiteral("9");
     s.sick.初療日 = QStringLiteral("7");
-    s.shown.初療年号 = U("令和");
+    s.sick.初療年号 = U("令和");
     s.shown.施術者名 = U("浜田 健一");
     s.technique.転帰 = 0;
     return s;

@@ -24,19 +24,19 @@ SheetOnScreen fullSheet()
 {
     SheetOnScreen s;
     static_cast<SheetSnapshot &>(s) = sheet::test::fullSnapshot();
-    s.shown.年号 = U("昭和");
+    s.main.年号 = U("昭和");
     s.shown.老保FLG = QStringLiteral("0");
     s.shown.まる福FLG = QStringLiteral("3");
     s.shown.前患家名_施術所 = U("施術所");
     s.shown.住所_施術所 = U("岬野市本町3");
     s.shown.施術者名 = U("浜田 健一");
-    s.shown.初療年号 = U("令和");
-    s.shown.同意年号 = U("令和");
-    s.shown.同意加療期間_自年号 = U("令和");
-    s.shown.同意加療期間_至年号 = U("令和");
-    s.shown.交付年号 = U("令和");
-    s.shown.資格取得年号 = U("平成");
-    s.shown.有効期限年号 = U("令和");
+    s.sick.初療年号 = U("令和");
+    s.sick.同意年号 = U("令和");
+    s.sick.同意加療期間_自年号 = U("令和");
+    s.sick.同意加療期間_至年号 = U("令和");
+    s.sick.交付年号 = U("令和");
+    s.insurance.資格取得年号 = U("平成");
+    s.insurance.有効期限年号 = U("令和");
     return s;
 }
 
@@ -111,7 +111,7 @@ TEST(FeeInputs, TreatmentSettings)
     s.main.Opt_鍼灸 = true;
     struct Case { int index; const char *code; int content; int arts; };
     for (const Case c : {Case{1, "1", 1, 1}, Case{2, "2", 2, 1}, Case{3, "3", 3, 2}, Case{0, "0", 0, 2}, Case{-1, "", 0, 2}}) {
-        s.shown.鍼灸施術内容 = c.index;
+        s.main.鍼灸施術内容 = c.index;
         s.main.鍼灸施術内容CD = QString::fromLatin1(c.code);
         st = inputs(s);
         EXPECT_EQ(st.施術種別, 1);
@@ -132,7 +132,7 @@ TEST(FeeInputs, FirstVisitDay)
     for (const Case c : {Case{"令和", "6", "10", "1", 1}, Case{"令和", "6", "10", "15", 15}, Case{"令和", "6", "9", "30", 0},
                          Case{"令和", "6", "10", "0", 0}, Case{"令和", "6", "13", "1", 0}, Case{"", "6", "10", "5", 0},
                          Case{"令和", "", "", "", 0}}) {
-        s.shown.初療年号 = QString::fromUtf8(c.era);
+        s.sick.初療年号 = QString::fromUtf8(c.era);
         s.sick.初療年 = QString::fromUtf8(c.y);
         s.sick.初療月 = QString::fromUtf8(c.m);
         s.sick.初療日 = QString::fromUtf8(c.d);

@@ -1,0 +1,99 @@
+// The print window and the save read the sheet's windows through one reader:
+// for every demo sheet the print's sheet is the save's snapshot, and the few
+// texts only the print reads are those the main window shows.
+#include "sheet/print/sheetonscreen.h"
+
+#include "sheet/pages/insurancefrm.h"
+#include "sheet/pages/sickfrm.h"
+#include "sheet/pages/techniquefrm.h"
+#include "sheet/screen/pageowner.h"
+#include "sheet/screen/savesheet.h"
+#include "sheet/screen/tests/screenfixture.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
+
+namespace kb::sheet {
+namespace {
+
+QString U(const char *utf8) { return QString::fromUtf8(utf8); }
+
+class SheetReadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(env.start()); }
+
+    // Loads a sheet without saving it.
+    void load(const QString &id)
+    {
+        env.chooseMode(2);
+        env.enterId(id);
+    }
+    SheetWindows windows()
+    {
+        PageOwner &p = env.window().pages();
+        return SheetWindows{&env.window(), p.technique(), p.sick(), p.insurance()};
+    }
+    // The print's sheet against the save's snapshot of the same screen.
+    void expectSameRead(const QString &id)
+    {
+        SCOPED_TRACE(qPrintable(id));
+        env.window().SaveVisitRows();
+        const SheetOnScreen print = readSheetOnScreen(windows(), env.window().workDb());
+        const SheetSnapshot save = readSheetSnapshot(env.window());
+        EXPECT_EQ(print.main, save.main);
+        EXPECT_EQ(print.technique, save.technique);
+        EXPECT_EQ(print.sick, save.sick);
+        EXPECT_EQ(print.insurance, save.insurance);
+        // The save reads every row and skips those without a place name; the
+        // print reads only the named ones.
+        QList<VisitWorkRow> named;
+        for (const VisitWorkRow &r : save.visitRows) {
+            if (!r.前患家名.isEmpty())
+                named << r;
+        }
+        EXPECT_EQ(print.visitRows, named);
+
+        for (const auto &[name, text] : {std::pair{"老保FLG", &print.shown.老保FLG},
+                                         {"まる福FLG", &print.shown.まる福FLG},
+                                         {"前患家名_施術所", &print.shown.前患家名_施術所},
+                                         {"住所_施術所", &print.shown.住所_施術所},
+                                         {"施術者名", &print.shown.施術者名}}) {
+            auto *label = env.window().findChild<QLabel *>(U(name));
+            ASSERT_NE(label, nullptr) << name;
+            EXPECT_EQ(*text, label->text()) << name;
+        }
+    }
+
+    kb::test::ScreenEnv env;
+};
+
+TEST_F(SheetReadTest, EveryDemoSheetReadsTheSameForPrintAndSave)
+{
+    for (int n = 1; n <= 32; ++n) {
+        const QString id = QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0'));
+        load(id);
+        ASSERT_EQ(env.edit(U("患者ID"))->text().trimmed(), id);
+        expectSameRead(id);
+    }
+}
+
+// Edits not yet saved, a multi-line box among them, print as the save would store them.
+TEST_F(SheetReadTest, UnsavedEditsReadTheSame)
+{
+    load(QStringLiteral("0003"));
+    env.edit(U("患者名"))->setText(U("未保存 花子"));
+    auto *address = env.window().pages().insurance()->findChild<QPlainTextEdit *>(U("住所"));
+    ASSERT_NE(address, nullptr);
+    address->setPlainText(U("岬野市本町1\n岬野荘2号"));
+    expectSameRead(QStringLiteral("0003"));
+    const SheetOnScreen print = readSheetOnScreen(windows(), env.window().workDb());
+    EXPECT_EQ(print.main.患者名, U("未保存 花子"));
+    EXPECT_EQ(print.insurance.住所, U("岬野市本町1\n岬野荘2号"));
+    EXPECT_FALSE(print.main.年号.isEmpty()); // the birth era as shown
+}
+
+} // namespace
+} // namespace kb::sheet
