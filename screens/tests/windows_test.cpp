@@ -38,6 +38,7 @@
 
 #include "platform/windowregistry.h"
 
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -123,16 +124,31 @@ void clickIn(QWidget *window, const QString &button)
     b->click();
 }
 
+// The demo practice of October 2024, the install folder read as the programs read it.
+std::unique_ptr<TestInstall> demoInstall()
+{
+    auto install = std::make_unique<TestInstall>(October, TestInstall::Demo);
+    GetApplicationPath();
+    return install;
+}
+
 // A program window of the demo practice, started as its program starts it.
 template<typename Window, typename... Args>
 void openProgram(ScreensTest &t, const QString &step, Args &&...args)
 {
-    TestInstall install(October, TestInstall::Demo);
-    ASSERT_TRUE(install.isValid()) << qPrintable(install.error());
-    GetApplicationPath();
+    const std::unique_ptr<TestInstall> install = demoInstall();
+    ASSERT_TRUE(install->isValid()) << qPrintable(install->error());
     std::vector<std::unique_ptr<Window>> windows;
     ASSERT_NE(startWindow(windows, std::forward<Args>(args)...), nullptr) << qPrintable(step);
     t.look(step);
+}
+
+// The captions are measured in the fonts the practice sees: without the IPA
+// faces every width here would be another font's.
+TEST(ScreensFonts, TheIpaGothicFacesAreInstalled)
+{
+    for (const QString family : {QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")})
+        EXPECT_EQ(QFontInfo(QFont(family)).family(), family);
 }
 
 TEST_F(ScreensTest, SheetMainWindowPagesAndPrintWindowWithALoadedSheet)
@@ -167,11 +183,10 @@ TEST_F(ScreensTest, SheetMainWindowPagesAndPrintWindowWithALoadedSheet)
 
 TEST_F(ScreensTest, SearchAndLookUpDialogs)
 {
-    TestInstall install(October, TestInstall::Demo);
-    ASSERT_TRUE(install.isValid()) << qPrintable(install.error());
-    GetApplicationPath();
-    Database month = install.openMonth();
-    Database work = install.openWork();
+    const std::unique_ptr<TestInstall> install = demoInstall();
+    ASSERT_TRUE(install->isValid()) << qPrintable(install->error());
+    Database month = install->openMonth();
+    Database work = install->openWork();
     lookAtModal(QStringLiteral("patients"), [&] { Patient_Frm::pick(month, 1); });
     Patient_Frm::unload();
     lookAtModal(QStringLiteral("doctors"), [&] { mDoctor_Frm::pick(month); });
@@ -184,9 +199,8 @@ TEST_F(ScreensTest, SearchAndLookUpDialogs)
 
 TEST_F(ScreensTest, CalendarWithAPatient)
 {
-    TestInstall install(October, TestInstall::Demo);
-    ASSERT_TRUE(install.isValid()) << qPrintable(install.error());
-    GetApplicationPath();
+    const std::unique_ptr<TestInstall> install = demoInstall();
+    ASSERT_TRUE(install->isValid()) << qPrintable(install->error());
     std::vector<std::unique_ptr<calendar::CalendarWindow>> windows;
     calendar::CalendarWindow *w = startWindow(windows);
     ASSERT_NE(w, nullptr);
@@ -205,9 +219,8 @@ TEST_F(ScreensTest, BatchWindow)
 
 TEST_F(ScreensTest, TallyWindow)
 {
-    TestInstall install(October, TestInstall::Demo);
-    ASSERT_TRUE(install.isValid()) << qPrintable(install.error());
-    GetApplicationPath();
+    const std::unique_ptr<TestInstall> install = demoInstall();
+    ASSERT_TRUE(install->isValid()) << qPrintable(install->error());
     WindowRegistry registry;
     tally::TallyWindow w;
     ASSERT_TRUE(w.start(registry));
@@ -234,9 +247,8 @@ TEST_F(ScreensTest, FormStylePatientCopyAndUpdaterWindows)
 
 TEST_F(ScreensTest, RolloverWindow)
 {
-    TestInstall install(October, TestInstall::Demo);
-    ASSERT_TRUE(install.isValid()) << qPrintable(install.error());
-    GetApplicationPath();
+    const std::unique_ptr<TestInstall> install = demoInstall();
+    ASSERT_TRUE(install->isValid()) << qPrintable(install->error());
     WindowRegistry registry;
     rollover::MainWindow w(registry);
     w.show();
