@@ -286,7 +286,8 @@ private:
     {
         const QRect inside = m_window->geometry();
         const QSize whole = inside.size().grownBy(m_rules.decoration);
-        if (whole.width() > m_rules.screen.width() || whole.height() > m_rules.screen.height())
+        const bool tooLarge = whole.width() > m_rules.screen.width() || whole.height() > m_rules.screen.height();
+        if (tooLarge)
             fault(widgetName(m_window), QStringLiteral("window %1 with its frame, larger than the screen %2")
                                             .arg(sizeText(whole), sizeText(m_rules.screen)));
         // A window placed by its inside near the top left leaves its title bar
@@ -297,6 +298,11 @@ private:
             && (inside.top() < m_rules.decoration.top() || inside.left() < m_rules.decoration.left()))
             fault(widgetName(m_window), QStringLiteral("placed by its inside at %1,%2: the title bar opens off the screen")
                                             .arg(inside.left()).arg(inside.top()));
+        else if (!tooLarge && (frame.left() + whole.width() > m_rules.screen.width()
+                              || frame.top() + whole.height() > m_rules.screen.height()))
+            fault(widgetName(m_window), QStringLiteral("window %1 at %2,%3 with its frame runs off the screen %4")
+                                            .arg(sizeText(whole)).arg(frame.left()).arg(frame.top())
+                                            .arg(sizeText(m_rules.screen)));
     }
 
     static bool nameMatches(const QString &pattern, const QWidget *w)

@@ -18,8 +18,8 @@ class QWidget;
 //   - a child that lies outside its parent;
 //   - a child that was never shown (made after its window was shown and left
 //     hidden without being hidden on purpose);
-//   - a window that is larger than the screen with its frame, or whose title
-//     bar would open above or left of the screen.
+//   - a window that is larger than the screen with its frame, whose title
+//     bar would open above or left of the screen, or that runs off the screen.
 // A button whose caption wraps onto more lines carries the property
 // "wordWrap" = true; its caption is judged by height.
 // Each fault is one line: "<window>: <control>: <what>", with rectangles in

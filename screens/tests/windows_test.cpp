@@ -153,32 +153,35 @@ TEST(ScreensFonts, TheIpaGothicFacesAreInstalled)
 
 TEST_F(ScreensTest, SheetMainWindowPagesAndPrintWindowWithALoadedSheet)
 {
-    ScreenEnv env(October);
-    ASSERT_TRUE(installReportTemplates(QStringLiteral(KERBORA_SOURCE_DIR), env.install->reportsFolder(),
-                                       {QStringLiteral("printdata")}));
-    ASSERT_TRUE(env.start());
-    look(QStringLiteral("empty"));
-    env.chooseMode(2);
-    env.enterId(QStringLiteral("0001"));
-    look(QStringLiteral("loaded"));
+    // A massage sheet and an acupuncture sheet: their pages show other controls.
+    for (const QString &id : {QStringLiteral("0001"), QStringLiteral("0002")}) {
+        ScreenEnv env(October);
+        ASSERT_TRUE(installReportTemplates(QStringLiteral(KERBORA_SOURCE_DIR), env.install->reportsFolder(),
+                                           {QStringLiteral("printdata")}));
+        ASSERT_TRUE(env.start());
+        look(QStringLiteral("empty"));
+        env.chooseMode(2);
+        env.enterId(id);
+        look(id + QStringLiteral("-loaded"));
 
-    sheet::PageOwner &pages = env.window().pages();
-    MessageService::queueAnswer(MsgResult::No);
-    env.click(QStringLiteral("Cmd_印刷"));
-    ASSERT_TRUE(pages.isLoaded(sheet::SheetWindow::Print));
-    look(QStringLiteral("print"));
-    pages.returnFromPrint(true);
+        sheet::PageOwner &pages = env.window().pages();
+        MessageService::queueAnswer(MsgResult::No);
+        env.click(QStringLiteral("Cmd_印刷"));
+        ASSERT_TRUE(pages.isLoaded(sheet::SheetWindow::Print));
+        look(id + QStringLiteral("-print"));
+        pages.returnFromPrint(true);
 
-    // Each page as its button opens it, filled from the sheet.
-    env.click(QStringLiteral("Cmd_施術"));
-    ASSERT_TRUE(pages.isLoaded(sheet::SheetWindow::Technique));
-    look(QStringLiteral("technique"));
-    clickIn(pages.page(sheet::SheetWindow::Technique), QStringLiteral("Cmd_傷病等"));
-    ASSERT_TRUE(pages.isLoaded(sheet::SheetWindow::Sick));
-    look(QStringLiteral("sick"));
-    clickIn(pages.page(sheet::SheetWindow::Sick), QStringLiteral("Cmd_保険証"));
-    ASSERT_TRUE(pages.isLoaded(sheet::SheetWindow::Insurance));
-    look(QStringLiteral("insurance"));
+        // Each page as its button opens it, filled from the sheet.
+        env.click(QStringLiteral("Cmd_施術"));
+        ASSERT_TRUE(pages.isLoaded(sheet::SheetWindow::Technique));
+        look(id + QStringLiteral("-technique"));
+        clickIn(pages.page(sheet::SheetWindow::Technique), QStringLiteral("Cmd_傷病等"));
+        ASSERT_TRUE(pages.isLoaded(sheet::SheetWindow::Sick));
+        look(id + QStringLiteral("-sick"));
+        clickIn(pages.page(sheet::SheetWindow::Sick), QStringLiteral("Cmd_保険証"));
+        ASSERT_TRUE(pages.isLoaded(sheet::SheetWindow::Insurance));
+        look(id + QStringLiteral("-insurance"));
+    }
 }
 
 TEST_F(ScreensTest, SearchAndLookUpDialogs)
@@ -206,10 +209,12 @@ TEST_F(ScreensTest, CalendarWithAPatient)
     ASSERT_NE(w, nullptr);
     auto *id = w->findChild<QLineEdit *>(QStringLiteral("患者ID"));
     ASSERT_NE(id, nullptr);
-    id->setText(QStringLiteral("0001"));
-    id->setFocus();
-    QTest::keyClick(id, Qt::Key_Return);
-    look(QStringLiteral("loaded"));
+    for (const QString &patient : {QStringLiteral("0001"), QStringLiteral("0002")}) {
+        id->setText(patient);
+        id->setFocus();
+        QTest::keyClick(id, Qt::Key_Return);
+        look(patient);
+    }
 }
 
 TEST_F(ScreensTest, BatchWindow)

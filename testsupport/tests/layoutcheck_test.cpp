@@ -120,6 +120,12 @@ TEST(LayoutCheck, FindsEachFaultAndPassesTheRightLayout)
          QStringLiteral("QWidget#0: window 962×775 with its frame")},
         {"a window placed by its inside at the top left", [](QWidget *w) { w->setGeometry(10, 10, 300, 200); },
          QStringLiteral("QWidget#0: placed by its inside at 10,10")},
+        {"a window running off the right of the screen",
+         [](QWidget *w) {
+             w->resize(700, 200);
+             w->move(700, 100);
+         },
+         QStringLiteral("QWidget#0: window 702×225 at 700,100 with its frame runs off the screen")},
     };
     for (const Case &c : cases) {
         const QStringList faults = faultsOf(c.build);
