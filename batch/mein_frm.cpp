@@ -188,6 +188,9 @@ QWidget *MEIN_Frm::buildGroupFrame()
     m_groupFrame = makeFrame(this, QStringLiteral("Frame"), QStringLiteral("連続印刷"));
     auto *layout = new QVBoxLayout(m_groupFrame);
     auto *grid = new QGridLayout;
+    // The seventeen rows stand close, as on the form, so that the window fits
+    // a 768-pixel screen.
+    grid->setVerticalSpacing(0);
     layout->addLayout(grid);
     int row = 0;
     for (const DocumentGroupInfo &g : documentGroups()) {

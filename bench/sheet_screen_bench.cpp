@@ -1,9 +1,17 @@
 // The patient-sheet main window offscreen over a month of 500 sheets: loading a
 // sheet with 30 home-visit places from Enter to editing, starting a new sheet
-// (next ID and the 30-row rebuild of W_往療) and one scroll step of the list.
+// (next ID and the 30-row rebuild of W_往療; the calendar page of the last
+// sheet made ready again, also after it was used) and one scroll step of the list.
 #include "bench/sheetbench.h"
 
+#include "sheet/pages/techniquefrm.h"
+#include "sheet/screen/pageowner.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
 #include <QScrollBar>
+
+#include <functional>
 
 #include <benchmark/benchmark.h>
 
@@ -27,7 +35,8 @@ void LoadSheetWith30Places(benchmark::State &state)
 }
 BENCHMARK(LoadSheetWith30Places)->Unit(benchmark::kMillisecond);
 
-void NewSheet(benchmark::State &state)
+// New sheets one after another; `use` works on each, untimed, before it is left.
+void newSheets(benchmark::State &state, const std::function<void(SheetScreen &)> &use)
 {
     SheetScreen s;
     for (auto _ : state) {
@@ -35,11 +44,33 @@ void NewSheet(benchmark::State &state)
         if (!s.window->editing())
             state.SkipWithError("no new sheet");
         state.PauseTiming();
+        use(s);
         s.leave();
+        SheetScreen::dropUnloaded();
         state.ResumeTiming();
     }
 }
+
+void NewSheet(benchmark::State &state)
+{
+    newSheets(state, [](SheetScreen &) {});
+}
 BENCHMARK(NewSheet)->Unit(benchmark::kMillisecond);
+
+// A new sheet after one whose calendar page was shown and ticked: the page
+// left by the last sheet is made ready again, every other day of it ticked.
+void NewSheetAfterAUsedCalendar(benchmark::State &state)
+{
+    newSheets(state, [](SheetScreen &s) {
+        kb::sheet::PageOwner &pages = s.window->pages();
+        pages.show(kb::sheet::SheetWindow::Technique);
+        kb::sheet::TechniqueFrm *calendar = pages.technique();
+        for (int i = 0; i < calendar->dayCount(); i += 2)
+            calendar->day(i).施術A->click();
+        calendar->Cmd_受療者票()->click();
+    });
+}
+BENCHMARK(NewSheetAfterAUsedCalendar)->Unit(benchmark::kMillisecond);
 
 void ScrollStep(benchmark::State &state)
 {

@@ -11,6 +11,10 @@ constexpr int FirstTop = 570;
 constexpr int DayLabelHeight = 950;
 constexpr int MarkHeight = 420;
 constexpr int SmallHeight = 375;
+// The first mark and the practitioner box stand clear of a two-digit day
+// number in its bold 20.25-point face.
+constexpr int MarkLeft = 540;
+constexpr int NumberLeft = 1770;
 
 } // namespace
 
@@ -33,10 +37,10 @@ MonthLayout layoutMonth(const QDate &month, int markWidth)
         const int y = FirstTop + g.row * CellHeight;
         const int gap = n == 0 ? 15 : 13;
         g.day = QRect(x, y, CellWidth, DayLabelHeight);
-        g.markA = QRect(x + 495, y + 75, w, MarkHeight);
+        g.markA = QRect(x + MarkLeft, y + 75, w, MarkHeight);
         g.markB = QRect(g.markA.left() + w + gap, y + 75, w, MarkHeight);
         g.markC = QRect(g.markB.left() + w + gap, y + 75, w, MarkHeight);
-        g.number = QRect(x + 1740, n == 0 ? 660 : y + 75, 300, SmallHeight);
+        g.number = QRect(x + NumberLeft, n == 0 ? 660 : y + 75, 300, SmallHeight);
         g.place = QRect(x + 60, y + 525, 1260, SmallHeight);
         g.visit = QRect(x + 1320, n == 0 ? 1080 : y + 525, 720, SmallHeight);
         if (g.column == 0)

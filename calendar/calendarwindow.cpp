@@ -5,6 +5,7 @@
 #include "sheet/save/sheetsave.h"
 
 #include "common/apppaths.h"
+#include "common/captionbutton.h"
 #include "common/formparts.h"
 #include "common/monthdb.h"
 #include "common/patient_frm.h"
@@ -212,7 +213,7 @@ void CalendarWindow::buildWindow()
     QLabel *legend = addLabel(this, QStringLiteral("lbl_往療順"), QString(), 4380, 1110, 2300, 2450);
     legend->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    m_switch = new QPushButton(QStringLiteral("拡大表示　"), this);
+    m_switch = new CaptionButton(QStringLiteral("拡大表示　"), this);
     m_switch->setObjectName(QStringLiteral("Cmd_表示切替"));
     m_switch->setGeometry(twipsRect(6825, 1635, 465, 1965));
     m_switch->setEnabled(false);
@@ -336,10 +337,13 @@ void CalendarWindow::buildDays()
         d.day->setObjectName(arrayName("日", n));
         d.day->setGeometry(twipsRect(g.day.x(), g.day.y(), g.day.width(), g.day.height()));
         d.day->setFrameShape(QFrame::Box);
+        d.day->setIndent(0); // the framed label's own indent would push the number under the marks
         d.day->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         d.day->setFont(dayFont);
         d.day->setAutoFillBackground(true);
         setDayNumberColour(d.day, g.numberColour);
+        // Built after the window is shown, so each shows itself.
+        d.day->show();
         const auto mark = [&](const char *array, const QRect &r) {
             QPushButton *b = markButton(m_frame, arrayName(array, n), QString());
             b->setGeometry(twipsRect(r.x(), r.y(), r.width(), r.height()));
@@ -382,6 +386,7 @@ void CalendarWindow::buildDays()
         auto *blank = new QLabel(m_frame);
         blank->setObjectName(arrayName("日", FirstBlankCellIndex + k));
         blank->setGeometry(twipsRect(r.x(), r.y(), r.width(), r.height()));
+        blank->show();
         m_blankCells.append(blank);
     }
     QList<QWidget *> numbers;

@@ -1,6 +1,7 @@
 #include "common/formparts.h"
 
 #include "common/apppaths.h"
+#include "common/windowplacement.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -128,8 +129,7 @@ void setProgress(QStatusBar *bar, const QString &text)
 
 std::optional<QString> openProgramWindow(QWidget *window, const std::function<void(const QString &)> &progress)
 {
-    window->move(0, 0);
-    window->show();
+    showAtTopLeft(window);
     QCoreApplication::processEvents();
     if (!requireApplicationPath())
         return std::nullopt;

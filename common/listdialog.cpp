@@ -14,6 +14,8 @@
 #include <QScrollBar>
 #include <QStatusBar>
 
+#include <algorithm>
+
 namespace kb {
 
 namespace {
@@ -85,7 +87,9 @@ void ListDialog::build()
     setFixedSize(twips(l.width), twips(l.height));
     move(0, 0);
 
-    QLabel *title = addTitleBox(this, l.title, 240, 150, l.titleWidth, 555);
+    constexpr int TitleTop = 150;
+    constexpr int TitleHeight = 555;
+    QLabel *title = addTitleBox(this, l.title, 240, TitleTop, l.titleWidth, TitleHeight);
     title->setFont(formFont(QStringLiteral("ＭＳ Ｐゴシック"), 20.25, true));
     title->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; }")
                              .arg(bgrColor(FocusColour).name(), bgrColor(0x800000).name()));
@@ -107,9 +111,11 @@ void ListDialog::build()
         addButton(QStringLiteral("Cmd_リセット"), QStringLiteral("画面クリア"));
 
     if (l.wheelHint) {
+        // Between the title box and the headings, touching neither.
+        const int top = std::max(l.headingTop - 330, TitleTop + TitleHeight + 15);
         QLabel *hint = addDialogLabel(this, QStringLiteral("lbl_ホイール"),
-                                      QStringLiteral("※マウスのホイールボタンで、スクロール出来ます"), 270,
-                                      l.headingTop - 330, 6000, 300);
+                                      QStringLiteral("※マウスのホイールボタンで、スクロール出来ます"), 270, top,
+                                      6000, std::min(300, l.headingTop - top));
         hint->setFont(formFont(QStringLiteral("ＭＳ Ｐゴシック"), SmallPoints, false));
     }
     if (!l.boxes.isEmpty()) {

@@ -26,7 +26,10 @@ const QString MEIN_Frm::Caption = QStringLiteral("書式切替");
 namespace {
 
 constexpr int WindowWidth = 12900;
-constexpr int WindowHeight = 9180;
+// Both frames are tall enough for the update button and its five-line note
+// below the last pair of choices.
+constexpr int FrameHeight = 8550;
+constexpr int WindowHeight = 1050 + FrameHeight + 120 + 330;
 constexpr unsigned Purple = 0x800080;
 constexpr unsigned Teal = 0x808000;
 constexpr unsigned Red = 0xC0;
@@ -112,12 +115,12 @@ void MEIN_Frm::buildWindow()
 
     auto *styles = new QGroupBox(Caption, this);
     styles->setObjectName(QStringLiteral("Frame_様式設定"));
-    styles->setGeometry(twipsRect(120, 1050, 6000, 7650));
+    styles->setGeometry(twipsRect(120, 1050, 6000, FrameHeight));
     buildStyleFrame(styles);
 
     m_printFrame = new QGroupBox(QStringLiteral("様式印刷　（罫線だけの用紙を印刷します）"), this);
     m_printFrame->setObjectName(QStringLiteral("Frame_様式印刷"));
-    m_printFrame->setGeometry(twipsRect(6240, 1050, 6540, 7650));
+    m_printFrame->setGeometry(twipsRect(6240, 1050, 6540, FrameHeight));
     buildPrintFrame(m_printFrame);
 
     m_status = addStatusBar(this, WindowWidth, WindowHeight);
@@ -192,7 +195,7 @@ void MEIN_Frm::buildStyleFrame(QGroupBox *frame)
     connect(update, &QPushButton::clicked, this, [this] { updateStyles(); });
     QLabel *note = colouredLabel(frame, QStringLiteral("lbl_注意"),
                                  QStringLiteral("【注意】\n書式切替後は\n[様式更新]を\n押す必要が\nあります。"), 3000, top,
-                                 2000, 1100, Red);
+                                 2000, 1200, Red);
     note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 

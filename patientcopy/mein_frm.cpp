@@ -123,7 +123,8 @@ void MEIN_Frm::buildWindow()
     setFace(title, "ＭＳ Ｐゴシック", 14, true);
     title->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(colour(Navy)));
 
-    m_当月度 = makeLabel(this, QStringLiteral("当月度"), QString(), twipsRect(4290, 375, 2070, 495));
+    // Wide enough for "[ 12月分 ]" in its large face, short of 終了.
+    m_当月度 = makeLabel(this, QStringLiteral("当月度"), QString(), twipsRect(4290, 375, 2340, 495));
     setFace(m_当月度, "ＭＳ Ｐゴシック", 24);
     m_当月度->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(colour(Navy)));
 

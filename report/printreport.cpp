@@ -1,6 +1,7 @@
 #include "report/printreport.h"
 
 #include "common/apppaths.h"
+#include "common/windowplacement.h"
 #include "platform/database.h"
 #include "platform/messageservice.h"
 #include "platform/money.h"
@@ -198,8 +199,9 @@ bool PrintCall::output(const std::shared_ptr<const ReportDocument> &doc)
     PreviewButtons buttons = m_req.reducedButtons ? PreviewButtons::reduced() : PreviewButtons::standard();
     buttons.printButtonEvent = m_req.printButtonEvent;
     auto *preview = new ReportPreview(doc, m_req.title, buttons);
-    preview->setGeometry(m_req.window);
-    preview->show();
+    // The requested rectangle is the whole window, title bar included, kept
+    // inside the free area of the screen.
+    showFramed(preview, m_req.window);
     preview->setZoom(m_req.zoom);
     return true;
 }

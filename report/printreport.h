@@ -38,7 +38,7 @@ struct ReportRequest
     ReportPaper paper = ReportPaper::Template;
     ReportOutput output = ReportOutput::Preview;
 
-    // Preview only.
+    // Preview only. `window` is the whole window, frame included.
     QString title;
     QRect window = QRect(10, 10, 1000, 730);
     int zoom = 1;                // 1 whole page, 2 page width, else percent

@@ -7,6 +7,7 @@
 #include "platform/messageservice.h"
 #include "platform/profileini.h"
 #include "testsupport/programenv.h"
+#include "testsupport/windowfit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -117,7 +118,9 @@ TEST_F(BatchWindowTest, MissingOrBadInstitutionEndsBeforeAnyDatabaseIsOpened)
     }
 }
 
-TEST_F(BatchWindowTest, TheDemoPracticeStartsWithoutABox)
+// With the demo's counts and patient shown, the whole window (title bar
+// included) fits a 1366×768 screen and nothing in it is cut or overlapped.
+TEST_F(BatchWindowTest, TheDemoPracticeStartsWithoutABoxAndFitsTheScreen)
 {
     test::TestInstall demo(QDate(2024, 10, 1), test::TestInstall::Demo);
     ASSERT_TRUE(demo.isValid());
@@ -129,6 +132,8 @@ TEST_F(BatchWindowTest, TheDemoPracticeStartsWithoutABox)
     EXPECT_FALSE(text(w, "白色").isEmpty());
     EXPECT_FALSE(get<QLineEdit>(w, "患者ID")->text().isEmpty());
     EXPECT_FALSE(text(w, "患者名").isEmpty());
+    EXPECT_TRUE(test::fitsLaptopScreen(w)) << w->width() << "×" << w->height();
+    EXPECT_EQ(test::layoutReport(w), "");
     windows.clear();
 }
 

@@ -64,10 +64,10 @@ TEST(LayoutTest, DayOneKeepsItsDesignedTopsAndWiderSpacing)
     const DayGeometry &one = l.cells[0];
     const DayGeometry &two = l.cells[1];
     // Day 1 (Tuesday): marks 15 twips apart, number top 660, visit top 1080.
-    EXPECT_EQ(one.markA, QRect(180 + 2 * 2085 + 495, 645, 400, 420));
+    EXPECT_EQ(one.markA, QRect(180 + 2 * 2085 + 540, 645, 400, 420));
     EXPECT_EQ(one.markB.left(), one.markA.left() + 415);
     EXPECT_EQ(one.markC.left(), one.markB.left() + 415);
-    EXPECT_EQ(one.number, QRect(180 + 2 * 2085 + 1740, 660, 300, 375));
+    EXPECT_EQ(one.number, QRect(180 + 2 * 2085 + 1770, 660, 300, 375));
     EXPECT_EQ(one.visit, QRect(180 + 2 * 2085 + 1320, 1080, 720, 375));
     // Other days: 13 twips, tops from the cell.
     EXPECT_EQ(two.markB.left(), two.markA.left() + 413);

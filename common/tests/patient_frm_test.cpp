@@ -7,6 +7,7 @@
 #include "platform/messageservice.h"
 #include "testsupport/testsupport.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
@@ -57,6 +58,21 @@ TEST_F(PatientFrmTest, LoadsTheInstitutionsPatientsInKanaOrder)
     EXPECT_EQ(headings(d), (QStringList{QStringLiteral("患者名"), QStringLiteral("フリガナ ▲"), QStringLiteral("患者住所"),
                                          QStringLiteral("施"), QStringLiteral("保険種別"), QStringLiteral("ID")}));
     EXPECT_TRUE(d.box(QStringLiteral("患者名"))->hasFocus());
+}
+
+// The wheel hint stands between the title box and the headings, touching
+// neither, and shows its whole line.
+TEST_F(PatientFrmTest, WheelHintClearsTheTitleBoxAndTheHeadings)
+{
+    ListDriver d = open();
+    const auto *hint = d.dialog->findChild<QLabel *>(QStringLiteral("lbl_ホイール"));
+    const QRect title = d.dialog->findChild<QLabel *>(QStringLiteral("lbl_タイトル"))->geometry();
+    ASSERT_NE(hint, nullptr);
+    EXPECT_FALSE(hint->geometry().intersects(title));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FALSE(hint->geometry().intersects(heading(d, i)->geometry())) << i;
+    EXPECT_LE(hint->fontMetrics().height(), hint->contentsRect().height() + 2);
+    EXPECT_LE(hint->fontMetrics().horizontalAdvance(hint->text()), hint->contentsRect().width());
 }
 
 TEST_F(PatientFrmTest, SearchesMatchAnywhereAndCombine)

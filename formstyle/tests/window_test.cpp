@@ -7,6 +7,7 @@
 #include "platform/profileini.h"
 #include "testsupport/programenv.h"
 #include "testsupport/testsupport.h"
+#include "testsupport/windowfit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -95,6 +96,24 @@ TEST_F(FormStyleWindowTest, EmptyTableShowsTheDesignedChoicesAndAnUpdateStoresTh
     EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("様式の更新が完了しました。"));
     EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("様式更新"));
     EXPECT_FALSE(window()->isVisible());
+}
+
+// The update button and the note that asks for it stand whole inside their
+// frame, and the window with its title bar fits a 1366×768 screen.
+TEST_F(FormStyleWindowTest, UpdateButtonAndItsNoteFitTheFrameAndTheWindowTheScreen)
+{
+    MEIN_Frm *w = start();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(test::fitsLaptopScreen(w)) << w->width() << "×" << w->height();
+    EXPECT_EQ(test::layoutReport(w), "");
+    const QWidget *frame = w->findChild<QWidget *>(QStringLiteral("Frame_様式設定"));
+    for (const char *name : {"Cmd_様式更新", "lbl_注意"}) {
+        const QWidget *c = frame->findChild<QWidget *>(QString::fromUtf8(name));
+        ASSERT_NE(c, nullptr) << name;
+        EXPECT_LT(c->geometry().bottom(), frame->contentsRect().bottom()) << name;
+    }
+    const QLabel *note = frame->findChild<QLabel *>(QStringLiteral("lbl_注意"));
+    EXPECT_GE(note->contentsRect().height() + 2, 5 * note->fontMetrics().lineSpacing());
 }
 
 TEST_F(FormStyleWindowTest, StoredChoicesAndFlagsAreShown)

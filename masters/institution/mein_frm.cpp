@@ -23,6 +23,8 @@
 #include <QRegularExpressionValidator>
 #include <QStatusBar>
 
+#include <algorithm>
+
 namespace kb::institution {
 
 namespace {
@@ -77,6 +79,22 @@ QStringList branchKinds(bool agent)
             QStringLiteral("営業部"), QStringLiteral("　")};
 }
 
+// The columns of `Frame`: the left one ends short of the agent's and
+// delegator's frames, whose boxes end short of their own right border.
+constexpr int LeftWidth = 5300;
+constexpr int AgentLeft = 7000;
+constexpr int AgentWidth = 6150;
+constexpr int RightWidth = AgentWidth - 1620 - 150;
+// The home-visit names stand beside `Frame`, two columns of four, so that the
+// window fits a 768-pixel screen.
+constexpr int VisitColumn = 2900;
+constexpr int VisitBox = 2300;
+constexpr int VisitLeft = 13500;
+constexpr int VisitWidth = 480 + VisitColumn + VisitBox + 180;
+constexpr int WindowWidth = VisitLeft + VisitWidth + 120;
+constexpr int FrameBottom = 840 + 8900;
+constexpr int WindowHeight = FrameBottom + 120 + 330;
+
 // The record's fields in start-up order of the byte limits (the lists and the
 // hidden box among them).
 QList<FieldInfo> fieldInfos()
@@ -89,51 +107,51 @@ QList<FieldInfo> fieldInfos()
     };
     const int x = 120 + L;
     add(QStringLiteral("機関コード"), QStringLiteral("会員機関番号"), Kind::Line, ImeModeDisabled, 10, 0, FrameName, x, 150, 1800);
-    add(QStringLiteral("施術所名"), QStringLiteral("施術所名"), Kind::Line, ImeHiragana, 0, 44, FrameName, x, 570, 5400);
-    add(QStringLiteral("施術所カナ"), QStringLiteral("フリガナ"), Kind::Line, ImeKatakana, 0, 40, FrameName, x, 990, 5400);
+    add(QStringLiteral("施術所名"), QStringLiteral("施術所名"), Kind::Line, ImeHiragana, 0, 44, FrameName, x, 570, LeftWidth);
+    add(QStringLiteral("施術所カナ"), QStringLiteral("フリガナ"), Kind::Line, ImeKatakana, 0, 40, FrameName, x, 990, LeftWidth);
     add(QStringLiteral("登録記号番号"), QStringLiteral("登録記号番号"), Kind::Line, ImeModeDisabled, 15, 0, FrameName, x, 1410, 2600);
-    add(QStringLiteral("施術者番号"), QStringLiteral("施術者登録番号(廃止19.05)"), Kind::Line, ImeModeDisabled, 15, 0, FrameName, x + 4000, 1410, 1400);
+    add(QStringLiteral("施術者番号"), QStringLiteral("施術者登録番号(廃止19.05)"), Kind::Line, ImeModeDisabled, 15, 0, FrameName, x + 4000, 1410, LeftWidth - 4000);
     add(QStringLiteral("免許番号_鍼"), QStringLiteral("免許番号"), Kind::Line, ImeOff, 15, 0, FrameName, x + 300, 1830, 1500);
     add(QStringLiteral("免許番号_灸"), QStringLiteral("灸"), Kind::Line, ImeOff, 15, 0, FrameName, x + 2100, 1830, 1500);
-    add(QStringLiteral("免許番号_マ"), QStringLiteral("マ"), Kind::Line, ImeOff, 15, 0, FrameName, x + 3900, 1830, 1500);
+    add(QStringLiteral("免許番号_マ"), QStringLiteral("マ"), Kind::Line, ImeOff, 15, 0, FrameName, x + 3900, 1830, LeftWidth - 3900);
     add(QStringLiteral("施術者名"), QStringLiteral("施術管理者"), Kind::Line, ImeHiragana, 0, 20, FrameName, x, 2250, 2700);
     add(QStringLiteral("施術者カナ"), QStringLiteral("フリガナ"), Kind::Line, ImeKatakana, 0, 20, FrameName, x, 2670, 2700);
     add(QStringLiteral("郵便番号"), QStringLiteral("郵便番号"), Kind::Line, ImeModeDisabled, 8, 0, FrameName, x, 3930, 1300);
-    add(QStringLiteral("所在地"), QStringLiteral("所在地"), Kind::Multi, ImeHiragana, 0, 80, FrameName, x, 4350, 5400, 660);
+    add(QStringLiteral("所在地"), QStringLiteral("所在地"), Kind::Multi, ImeHiragana, 0, 80, FrameName, x, 4350, LeftWidth, 660);
     add(QStringLiteral("電話番号"), QStringLiteral("電話／FAX"), Kind::Line, ImeModeDisabled, 18, 0, FrameName, x, 5070, 2600);
-    add(QStringLiteral("FAX番号"), QString(), Kind::Line, ImeModeDisabled, 18, 0, FrameName, x + 2800, 5070, 2600);
+    add(QStringLiteral("FAX番号"), QString(), Kind::Line, ImeModeDisabled, 18, 0, FrameName, x + 2800, 5070, LeftWidth - 2800);
     add(QStringLiteral("支部"), QStringLiteral("支部／地区"), Kind::Line, ImeHiragana, 0, 20, FrameName, x + 450, 5490, 2200);
-    add(QStringLiteral("地区"), QStringLiteral("地区"), Kind::Line, ImeHiragana, 0, 20, FrameName, x + 3200, 5490, 2200);
+    add(QStringLiteral("地区"), QStringLiteral("地区"), Kind::Line, ImeHiragana, 0, 20, FrameName, x + 3200, 5490, LeftWidth - 3200);
     add(QStringLiteral("金融機関名"), QStringLiteral("金融機関名"), Kind::Line, ImeHiragana, 0, 20, FrameName, x, 5910, 2700);
     add(QStringLiteral("金融機関種別"), QString(), Kind::List, 0, 0, 0, FrameName, x + 2800, 5910, 1500);
     add(QStringLiteral("支店名"), QStringLiteral("支店名"), Kind::Line, ImeHiragana, 0, 20, FrameName, x, 6330, 2700);
     add(QStringLiteral("支店種別"), QString(), Kind::List, 0, 0, 0, FrameName, x + 2800, 6330, 1500);
     add(QStringLiteral("預金種別"), QStringLiteral("預金種別"), Kind::List, 0, 0, 0, FrameName, x, 6750, 1500);
     add(QStringLiteral("口座番号"), QStringLiteral("口座番号"), Kind::Line, ImeModeDisabled, 7, 0, FrameName, x, 7170, 1500);
-    add(QStringLiteral("口座名義人"), QStringLiteral("口座名義人"), Kind::Multi, ImeHiragana, 0, 50, FrameName, x, 7590, 5400, 540);
-    add(QStringLiteral("口座名義人カナ"), QStringLiteral("フリガナ"), Kind::Multi, ImeKatakana, 0, 70, FrameName, x, 8190, 5400, 540);
+    add(QStringLiteral("口座名義人"), QStringLiteral("口座名義人"), Kind::Multi, ImeHiragana, 0, 50, FrameName, x, 7590, LeftWidth, 540);
+    add(QStringLiteral("口座名義人カナ"), QStringLiteral("フリガナ"), Kind::Multi, ImeKatakana, 0, 70, FrameName, x, 8190, LeftWidth, 540);
     // The agent, inside its frame.
     const int ax = 120 + L;
-    add(QStringLiteral("代理人名"), QStringLiteral("代理人名"), Kind::Multi, ImeHiragana, 0, 60, AgentFrame, ax, 300, 4900, 540);
-    add(QStringLiteral("代理人_カナ"), QStringLiteral("フリガナ"), Kind::Multi, ImeKatakana, 0, 92, AgentFrame, ax, 900, 4900, 540);
+    add(QStringLiteral("代理人名"), QStringLiteral("代理人名"), Kind::Multi, ImeHiragana, 0, 60, AgentFrame, ax, 300, RightWidth, 540);
+    add(QStringLiteral("代理人_カナ"), QStringLiteral("フリガナ"), Kind::Multi, ImeKatakana, 0, 92, AgentFrame, ax, 900, RightWidth, 540);
     add(QStringLiteral("代理人_郵便番号"), QStringLiteral("郵便番号"), Kind::Line, ImeModeDisabled, 0, 8, AgentFrame, ax, 1500, 1300);
-    add(QStringLiteral("代理人_住所"), QStringLiteral("住所"), Kind::Multi, ImeHiragana, 0, 80, AgentFrame, ax, 1920, 4900, 540);
+    add(QStringLiteral("代理人_住所"), QStringLiteral("住所"), Kind::Multi, ImeHiragana, 0, 80, AgentFrame, ax, 1920, RightWidth, 540);
     add(QStringLiteral("代理人_金融機関名"), QStringLiteral("金融機関名"), Kind::Line, ImeHiragana, 0, 20, AgentFrame, ax, 2520, 2700);
     add(QStringLiteral("代理人_金融機関種別"), QString(), Kind::List, 0, 0, 0, AgentFrame, ax + 2800, 2520, 1500);
     add(QStringLiteral("代理人_支店名"), QStringLiteral("支店名"), Kind::Line, ImeHiragana, 0, 20, AgentFrame, ax, 2940, 2700);
     add(QStringLiteral("代理人_支店種別"), QString(), Kind::List, 0, 0, 0, AgentFrame, ax + 2800, 2940, 1500);
     add(QStringLiteral("代理人_預金種別"), QStringLiteral("預金種別"), Kind::List, 0, 0, 0, AgentFrame, ax, 3360, 1500);
     add(QStringLiteral("代理人_口座番号"), QStringLiteral("口座番号"), Kind::Line, ImeModeDisabled, 7, 0, AgentFrame, ax, 3780, 1500);
-    add(QStringLiteral("代理人_口座名義人"), QStringLiteral("口座名義人"), Kind::Multi, ImeHiragana, 0, 50, AgentFrame, ax, 4200, 4900, 540);
-    add(QStringLiteral("代理人_口座名義人カナ"), QStringLiteral("フリガナ"), Kind::Multi, ImeKatakana, 0, 70, AgentFrame, ax, 4800, 4900, 540);
+    add(QStringLiteral("代理人_口座名義人"), QStringLiteral("口座名義人"), Kind::Multi, ImeHiragana, 0, 50, AgentFrame, ax, 4200, RightWidth, 540);
+    add(QStringLiteral("代理人_口座名義人カナ"), QStringLiteral("フリガナ"), Kind::Multi, ImeKatakana, 0, 70, AgentFrame, ax, 4800, RightWidth, 540);
     // The delegator.
-    add(QStringLiteral("委任人名"), QStringLiteral("委任人名"), Kind::Multi, ImeHiragana, 0, 70, DelegatorFrame, ax, 600, 4900, 540);
+    add(QStringLiteral("委任人名"), QStringLiteral("委任人名"), Kind::Multi, ImeHiragana, 0, 70, DelegatorFrame, ax, 600, RightWidth, 540);
     add(QStringLiteral("委任人_郵便番号"), QStringLiteral("郵便番号"), Kind::Line, ImeModeDisabled, 0, 8, DelegatorFrame, ax, 1200, 1300);
-    add(QStringLiteral("委任人_住所"), QStringLiteral("住所"), Kind::Multi, ImeHiragana, 0, 80, DelegatorFrame, ax, 1620, 4900, 540);
+    add(QStringLiteral("委任人_住所"), QStringLiteral("住所"), Kind::Multi, ImeHiragana, 0, 80, DelegatorFrame, ax, 1620, RightWidth, 540);
     // The further practitioners: two columns of four.
     for (int i = 0; i < 8; ++i)
         add(visitName(i), QString(QChar(char16_t(u'１' + i % 4 + (i >= 4 ? 4 : 0)))), Kind::Line, ImeHiragana, 0, 20,
-            VisitFrame, 480 + (i >= 4 ? 3900 : 0), 300 + 420 * (i % 4), 3000);
+            VisitFrame, 480 + (i >= 4 ? VisitColumn : 0), 300 + 420 * (i % 4), VisitBox);
     return f;
 }
 
@@ -281,7 +299,7 @@ QWidget *MEIN_Frm::control(const QString &name) const
 
 void MEIN_Frm::buildScreen()
 {
-    setFixedSize(twips(13500), twips(12400));
+    setFixedSize(twips(WindowWidth), twips(WindowHeight));
     addTitleBox(this, Caption, 240, 150, 2400, 555);
 
     auto remember = [this](QWidget *w, const QString &name) {
@@ -332,26 +350,26 @@ void MEIN_Frm::buildScreen()
     m_frame->setEnabled(false);
     auto *agent = new QGroupBox(QStringLiteral("代理人"), m_frame);
     remember(agent, AgentFrame);
-    agent->setGeometry(twipsRect(7000, 100, 6150, 5450));
+    agent->setGeometry(twipsRect(AgentLeft, 100, AgentWidth, 5450));
     auto *delegator = new QGroupBox(QStringLiteral("委任人"), m_frame);
     remember(delegator, DelegatorFrame);
-    delegator->setGeometry(twipsRect(7000, 5650, 6150, 2300));
+    delegator->setGeometry(twipsRect(AgentLeft, 5650, AgentWidth, 2300));
     auto *note = new QLabel(QStringLiteral("※施術者名と異なる情報を委任人とするときに設定"), delegator);
     note->setObjectName(QStringLiteral("lbl_委任人注記"));
     note->setGeometry(twipsRect(120, 280, 5800, 300));
     auto *frame1 = new QGroupBox(QStringLiteral("保健所登録区分"), m_frame);
     remember(frame1, QStringLiteral("Frame1"));
-    frame1->setGeometry(twipsRect(1620, 3050, 5400, 820));
+    frame1->setGeometry(twipsRect(1620, 3050, LeftWidth, 820));
     m_option[0] = new QRadioButton(QStringLiteral("施術所所在地"), frame1);
     m_option[1] = new QRadioButton(QStringLiteral("出張専門　　　　施術者住所地"), frame1);
     for (int i = 0; i < 2; ++i) {
         remember(m_option[i], optionName(i));
-        m_option[i]->setGeometry(twipsRect(120 + 2000 * i, 330, i ? 3200 : 1900, 360));
+        m_option[i]->setGeometry(twipsRect(120 + 2000 * i, 330, i ? 3000 : 1900, 360));
     }
     m_option[0]->setChecked(true);
     m_visitFrame = new QGroupBox(QStringLiteral("従事施術者名 "), this);
     remember(m_visitFrame, VisitFrame);
-    m_visitFrame->setGeometry(twipsRect(120, 9820, 8000, 2000));
+    m_visitFrame->setGeometry(twipsRect(VisitLeft, 840, VisitWidth, 2000));
     m_visitFrame->setEnabled(false);
     auto *visitNote = new QLabel(QStringLiteral("（施術管理者以外）"), m_visitFrame);
     visitNote->setObjectName(QStringLiteral("lbl_往療注記"));
@@ -389,17 +407,19 @@ void MEIN_Frm::buildScreen()
             selectOnFocus.append(w);
         }
         if (!s.label.isEmpty()) {
-            const bool beside = s.name.startsWith(QStringLiteral("免許番号_")) && s.name != QStringLiteral("免許番号_鍼");
+            const bool beside = (s.name.startsWith(QStringLiteral("免許番号_")) && s.name != QStringLiteral("免許番号_鍼"))
+                || s.parent == VisitFrame || s.name == QStringLiteral("地区");
+            const int besideWidth = std::max(300, int(s.label.size()) * 225);
             auto *label = new QLabel(s.label, parent);
             label->setObjectName(QStringLiteral("lbl_") + s.name);
-            label->setGeometry(beside || s.parent == VisitFrame ? twipsRect(s.x - 300, s.y, 300, s.h)
-                                                                : twipsRect(120, s.y, 1450, 360));
+            label->setGeometry(beside ? twipsRect(s.x - besideWidth, s.y, besideWidth, s.h) : twipsRect(120, s.y, 1450, 360));
             if (s.name == QStringLiteral("施術者番号"))
                 label->hide();
         }
     }
     m_controls.value(QStringLiteral("施術者番号"))->hide();
     addDialogLabel(m_frame, QStringLiteral("lbl_鍼"), QStringLiteral("鍼"), 1620, 1830, 300, 360);
+    addDialogLabel(m_frame, QStringLiteral("lbl_支部_横"), QStringLiteral("支部"), 1620, 5490, 450, 360);
 
     installSelectOnFocus(selectOnFocus);
     for (QWidget *w : findChildren<QWidget *>())
@@ -413,7 +433,7 @@ void MEIN_Frm::buildScreen()
         setTabOrder(previous, m_controls.value(name));
         previous = m_controls.value(name);
     }
-    m_status = addStatusBar(this, 13500, 12400);
+    m_status = addStatusBar(this, WindowWidth, WindowHeight);
     connect(m_id, &QLineEdit::textChanged, this, [this] {
         if (mode() == u'3') {
             m_delete->setEnabled(false);

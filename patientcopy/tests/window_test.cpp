@@ -1,9 +1,11 @@
 // The patient-copy window on the demo practice: start-up with the month list,
 // the look-up of the source, and the copy with its questions and boxes.
 #include "common/apppaths.h"
+#include "common/formparts.h"
 #include "patientcopy/mein_frm.h"
 #include "platform/messageservice.h"
 #include "testsupport/programenv.h"
+#include "testsupport/windowfit.h"
 #include "testsupport/testsupport.h"
 
 #include <QApplication>
@@ -71,6 +73,17 @@ TEST_F(CopyWindowTest, StartsOnTheCurrentMonthWithTheListNewestFirst)
     EXPECT_EQ(months()->currentIndex(), 1);
     EXPECT_EQ(label("施術別"), QStringLiteral("（マッサージ）"));
     EXPECT_EQ(fatalExits, 0);
+}
+
+// The month label holds its widest text, December's, in its large face; the
+// window with its title bar fits a 1366×768 screen and nothing is cut.
+TEST_F(CopyWindowTest, TheWidestMonthFitsItsLabelAndTheWindowTheScreen)
+{
+    ASSERT_NE(start(), nullptr);
+    window->findChild<QLabel *>(QStringLiteral("当月度"))->setText(monthLabelText(QDate(2024, 12, 1)));
+    EXPECT_EQ(label("当月度"), QStringLiteral("[ 12月分 ]"));
+    EXPECT_TRUE(test::fitsLaptopScreen(window.get()));
+    EXPECT_EQ(test::layoutReport(window.get()), "");
 }
 
 TEST_F(CopyWindowTest, LookUpShowsTheSourceAndAnEditEmptiesIt)

@@ -1,6 +1,7 @@
 #include "report/printreport.h"
 #include "report/tests/pdftext.h"
 #include "common/apppaths.h"
+#include "common/windowplacement.h"
 #include "platform/database.h"
 #include "platform/messageservice.h"
 #include "platform/money.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QScreen>
 #include <QDir>
 #include <QFile>
 #include <QPrinterInfo>
@@ -271,7 +273,12 @@ TEST_F(PrintReportTest, PreviewsKeepTheirDataAndStayOpenTogether)
     EXPECT_EQ(first->document().pageCount(), 2);
     EXPECT_EQ(first->document().data().main.rows.size(), 3);
     EXPECT_EQ(first->zoomMode(), PreviewZoomMode::PageWidth);
-    EXPECT_EQ(first->geometry(), QRect(10, 10, 1000, 730));
+    // The requested rectangle is the whole window, kept inside the free area
+    // of the screen (on a laptop's 1366×768 just as asked).
+    const QRect area = first->screen()->availableGeometry();
+    EXPECT_EQ(first->frameGeometry(), fitFrameIntoArea(QRect(10, 10, 1000, 730), area));
+    EXPECT_TRUE(area.contains(other->frameGeometry()));
+    EXPECT_EQ(fitFrameIntoArea(QRect(10, 10, 1000, 730), QRect(0, 0, 1366, 768)), QRect(10, 10, 1000, 730));
     EXPECT_EQ(other->document().data().main.rows.size(), 0);
     EXPECT_EQ(other->zoomMode(), PreviewZoomMode::Percent);
     EXPECT_NEAR(other->pixelsPerMm(), other->logicalDpiX() / 25.4 * 1.2, 1e-9);

@@ -125,6 +125,7 @@ InsuranceFrm::InsuranceFrm(const QString &monthCaption)
 {
     build();
     buildChart();
+    moveBodyDown(435, findChild<QWidget *>(QStringLiteral("Frame_患者名")));
     addPageStatusBar();
 }
 
@@ -162,7 +163,7 @@ void InsuranceFrm::build()
 
     auto *header = new QFrame(this);
     header->setObjectName(QStringLiteral("Frame_患者名"));
-    header->setGeometry(twipsRect(120, 630, 15000, 400));
+    header->setGeometry(twipsRect(120, 1065, 15000, 400)); // under the page buttons; the rest goes below it
     header->setEnabled(false);
     int hx = 60;
     for (const auto &[name, width] : {std::pair{QStringLiteral("患者ID"), 800}, {QStringLiteral("患者名"), 2400},

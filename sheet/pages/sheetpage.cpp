@@ -1,5 +1,6 @@
 #include "sheet/pages/sheetpage.h"
 
+#include "common/captionbutton.h"
 #include "common/formparts.h"
 #include "common/textentry.h"
 
@@ -7,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QStatusBar>
 
 namespace kb::sheet {
 
@@ -36,7 +38,7 @@ SheetPage::SheetPage(const QString &className, const QString &caption, const QSt
     bold.setBold(true);
     bold.setPointSizeF(12.75);
     for (size_t k = 0; k < m_buttons.size(); ++k) {
-        auto *b = new QPushButton(QString::fromUtf16(specs[k].text), this);
+        auto *b = new CaptionButton(QString::fromUtf16(specs[k].text), this);
         b->setObjectName(QString::fromUtf16(specs[k].name));
         b->setFont(bold);
         b->setGeometry(twipsRect(specs[k].left, 135, 1500, 900));
@@ -47,6 +49,7 @@ SheetPage::SheetPage(const QString &className, const QString &caption, const QSt
     }
     if (m_own >= 0)
         pageButton(m_own)->setEnabled(false);
+    m_frameControls = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
     installApostropheFilter(this);
 }
 
@@ -94,7 +97,17 @@ void SheetPage::request(int target)
     emit pageRequested(target);
 }
 
-void SheetPage::addPageStatusBar() { m_statusBar = addStatusBar(this, 15210, 10620); }
+// Along the bottom of the window as it stands, which for the print window is
+// smaller than a page.
+void SheetPage::addPageStatusBar() { m_statusBar = addStatusBar(this, width() * 15, height() * 15); }
+
+void SheetPage::moveBodyDown(int twipsDown, const QWidget *header)
+{
+    for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (w != header && w != m_statusBar && !m_frameControls.contains(w))
+            w->move(w->x(), w->y() + twips(twipsDown));
+    }
+}
 
 void SheetPage::closeEvent(QCloseEvent *event)
 {

@@ -50,6 +50,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     // Gives the page its status bar along the bottom.
     void addPageStatusBar();
+    // Moves every control the page itself added, but `header`, down by
+    // `twipsDown`: the page's body then stands clear of the page buttons.
+    void moveBodyDown(int twipsDown, const QWidget *header);
 
 private:
     void request(int target);
@@ -58,6 +61,7 @@ private:
     std::array<QPushButton *, 5> m_buttons {};
     int m_own = -1; // the page's own target, -1 for a window that is not one of the three pages
     QStatusBar *m_statusBar = nullptr;
+    QList<QWidget *> m_frameControls; // title, month label and page buttons
 };
 
 } // namespace kb::sheet

@@ -75,22 +75,23 @@ void SickFrm::build()
         return box;
     };
 
-    // Header, filled by the preparation.
+    // Header, filled by the preparation: under the title, left of the page
+    // buttons, with the rest of the page below it (moved down at the end).
     auto *header = new QFrame(this);
     header->setObjectName(QStringLiteral("Frame_患者名"));
-    header->setGeometry(twipsRect(5300, 120, 9700, 450));
+    header->setGeometry(twipsRect(120, 645, 7110, 420));
     header->setEnabled(false);
-    int hx = 60;
-    for (const auto &[name, width] : {std::pair{QStringLiteral("患者ID"), 900}, {QStringLiteral("患者名"), 3000},
-                                      {QStringLiteral("保険種別"), 2400}}) {
+    int hx = 45;
+    for (const auto &[name, width] : {std::pair{QStringLiteral("患者ID"), 900}, {QStringLiteral("患者名"), 2400},
+                                      {QStringLiteral("保険種別"), 1800}}) {
         auto *e = new QLineEdit(header);
         e->setObjectName(name);
-        e->setGeometry(twipsRect(hx, 60, width, 330));
+        e->setGeometry(twipsRect(hx, 45, width, 330));
         hx += width + 60;
     }
     auto *kind = new QLabel(header);
     kind->setObjectName(QStringLiteral("施術別"));
-    kind->setGeometry(twipsRect(hx, 60, 1500, 330));
+    kind->setGeometry(twipsRect(hx, 45, 1500, 330));
 
     // Illness block.
     caption(QStringLiteral("lbl_傷病名"), QStringLiteral("傷病名"), lx, 720, lw, 330);
@@ -117,15 +118,16 @@ void SickFrm::build()
     caption(QStringLiteral("lbl_主要症状"), QStringLiteral("主要症状"), lx, 1440, lw, 420);
     m_symptom = textBox(QStringLiteral("主要症状"), fx, 1440, fw, 420, 50);
 
-    caption(QStringLiteral("lbl_発病原因"), QStringLiteral("業務上・外 / 第三者の有無"), lx, 1890, lw, 330);
+    // The one caption longer than the caption column: the row's fields stand further right.
+    caption(QStringLiteral("lbl_発病原因"), QStringLiteral("業務上・外 / 第三者の有無"), lx, 1890, 2160, 330);
     auto *cause = new QComboBox(this);
     cause->setObjectName(QStringLiteral("発病原因"));
     cause->addItems({QStringLiteral("その他"), QStringLiteral("業務上"), QStringLiteral("第三者行為")});
-    cause->setGeometry(twipsRect(fx, 1890, 1800, 330));
+    cause->setGeometry(twipsRect(2340, 1890, 1500, 330));
     cause->installEventFilter(this);
-    caption(QStringLiteral("lbl_業務上その他_開"), QStringLiteral("（"), 3600, 1890, 200, 330);
-    QLineEdit *duty = lineBox(QStringLiteral("業務上その他"), 3800, 1890, 2000, 12, 0, ImeHiragana);
-    caption(QStringLiteral("lbl_業務上その他_閉"), QStringLiteral("）"), 5820, 1890, 200, 330);
+    caption(QStringLiteral("lbl_業務上その他_開"), QStringLiteral("（"), 3900, 1890, 200, 330);
+    QLineEdit *duty = lineBox(QStringLiteral("業務上その他"), 4100, 1890, 2000, 12, 0, ImeHiragana);
+    caption(QStringLiteral("lbl_業務上その他_閉"), QStringLiteral("）"), 6120, 1890, 200, 330);
     connect(cause, &QComboBox::currentIndexChanged, this, &SickFrm::onsetCauseRule);
 
     caption(QStringLiteral("lbl_発病原因理由"), QStringLiteral("発病の原因"), lx, 2250, lw, 420);
@@ -157,11 +159,16 @@ void SickFrm::build()
     QPlainTextEdit *recordNote = textBox(QStringLiteral("施術録備考"), fx, 7380, fw, 420, 60);
     QPlainTextEdit *statement = enlargeable(QStringLiteral("状態記入書"), QStringLiteral("状態記入書 (必要な理由)"),
                                             7830, 600, fx, fw, 300, lx, lw);
+    // Two lines: narrow enough that the line breaks before the parenthesis.
+    QLabel *statementCaption = m_enlargeable.value(statement);
+    statementCaption->setWordWrap(true);
+    statementCaption->resize(twips(1080), statementCaption->height());
 
     // Date and doctor block.
     const int rx = 7100, rw = 1500, dx = 8700;
-    auto dateRow = [&](const QString &caption_, const QString &prefix, int top, bool withDay) {
-        caption(QStringLiteral("lbl_") + prefix, caption_, rx, top, rw, 330);
+    auto dateRowAt = [&](const QString &caption_, const QString &prefix, int top, bool withDay, int captionX,
+                         int captionW) {
+        caption(QStringLiteral("lbl_") + prefix, caption_, captionX, top, captionW, 330);
         QComboBox *era = eraSelector(prefix + QStringLiteral("年号"), dx, top);
         QList<QWidget *> boxes{era};
         int x = dx + 960;
@@ -172,6 +179,9 @@ void SickFrm::build()
             x += 510;
         }
         return boxes;
+    };
+    auto dateRow = [&](const QString &caption_, const QString &prefix, int top, bool withDay) {
+        return dateRowAt(caption_, prefix, top, withDay, rx, rw);
     };
 
     caption(QStringLiteral("lbl_発病年月日"), QStringLiteral("発病年月日"), rx, 720, rw, 330);
@@ -203,15 +213,16 @@ void SickFrm::build()
     caption(QStringLiteral("lbl_同意医師電話番号"), QStringLiteral("電話番号"), rx, 3060, rw, 330);
     QLineEdit *phone = lineBox(QStringLiteral("同意医師電話番号"), dx, 3060, 2400, 0, 20, ImeModeDisabled);
     const QList<QWidget *> consent = dateRow(QStringLiteral("同意年月日"), QStringLiteral("同意"), 3420, true);
-    caption(QStringLiteral("lbl_要加療期間"), QStringLiteral("要加療期間"), rx, 3780, rw, 330);
-    const QList<QWidget *> from = dateRow(QStringLiteral("自"), QStringLiteral("同意加療期間_自"), 3780, true);
-    const QList<QWidget *> to = dateRow(QStringLiteral("至"), QStringLiteral("同意加療期間_至"), 4140, true);
+    caption(QStringLiteral("lbl_要加療期間"), QStringLiteral("要加療期間"), rx, 3780, 1200, 330);
+    // 自 and 至 stand after the caption 要加療期間, next to their dates.
+    const QList<QWidget *> from = dateRowAt(QStringLiteral("自"), QStringLiteral("同意加療期間_自"), 3780, true, dx - 360, 300);
+    const QList<QWidget *> to = dateRowAt(QStringLiteral("至"), QStringLiteral("同意加療期間_至"), 4140, true, dx - 360, 300);
 
     // Report block.
     caption(QStringLiteral("lbl_施術報告書"), QStringLiteral("施術報告書"), rx, 4590, rw, 330);
     auto *issue = new QCheckBox(QStringLiteral("交付する"), this);
     issue->setObjectName(QStringLiteral("Chk_交付"));
-    issue->setGeometry(twipsRect(rx, 4950, 1400, 330));
+    issue->setGeometry(twipsRect(dx, 4590, 1400, 330)); // on the caption's row, clear of "（前回"
     connect(issue, &QCheckBox::toggled, this, &SickFrm::reportIssueRule);
     const QList<QWidget *> previous = dateRow(QStringLiteral("（前回"), QStringLiteral("前回交付"), 4950, false);
     QPlainTextEdit *contents = enlargeable(QStringLiteral("施術報告書内容"), QStringLiteral("施術の内容"), 5310, 600,
@@ -240,6 +251,7 @@ void SickFrm::build()
         w->setEnabled(false);
         setBackColour(w, bgrColor(DisabledBack));
     }
+    moveBodyDown(420, header);
 }
 
 void SickFrm::loadLists(Database &month)

@@ -1,5 +1,6 @@
 #include "sheet/pages/techniquefrm.h"
 
+#include "common/captionbutton.h"
 #include "common/eradate.h"
 #include "common/formparts.h"
 #include "common/textentry.h"
@@ -17,6 +18,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
+#include <QStatusBar>
 #include <QTableWidget>
 
 namespace kb::sheet {
@@ -38,6 +41,10 @@ constexpr int CountedPlaces = 16; // entries 0-15 take part in the visit counts
 constexpr int GridNormal = 2340;
 constexpr int GridLarge = 7850;
 constexpr char TwipsProperty[] = "twipsRect";
+// In a day's cell: the first mark and the practitioner box stand clear of a
+// two-digit day number in its bold 20.25-point face.
+constexpr int MarkLeft = 540;
+constexpr int NumberLeft = 1770;
 
 QColor buttonFace() { return QApplication::palette().color(QPalette::Active, QPalette::Button); }
 QColor buttonText() { return QApplication::palette().color(QPalette::Active, QPalette::ButtonText); }
@@ -45,6 +52,24 @@ QColor buttonText() { return QApplication::palette().color(QPalette::Active, QPa
 QString visitCaption(int group)
 {
     return group == 0 ? QStringLiteral("訪問") : QStringLiteral("訪") + toFullWidth(QString::number(group));
+}
+
+// A day's colours are set only where they differ: a palette change reaches
+// every child and repaints, and most of a month's cells are as they were.
+void keepBackColour(QWidget *w, const QColor &colour)
+{
+    const QPalette &p = w->palette();
+    if (!w->autoFillBackground() || !p.isBrushSet(QPalette::Active, QPalette::Window) ||
+        p.color(QPalette::Active, QPalette::Window) != colour || p.color(QPalette::Active, QPalette::Button) != colour)
+        setBackColour(w, colour);
+}
+
+void keepTextColour(QWidget *w, const QColor &colour)
+{
+    const QPalette &p = w->palette();
+    if (!p.isBrushSet(QPalette::Active, QPalette::WindowText) || p.color(QPalette::Active, QPalette::WindowText) != colour ||
+        p.color(QPalette::Active, QPalette::ButtonText) != colour || p.color(QPalette::Active, QPalette::Text) != colour)
+        setTextColour(w, colour);
 }
 
 QLabel *hiddenLabel(QWidget *parent, const QString &name, const QString &text = QString())
@@ -73,15 +98,79 @@ TechniqueFrm::TechniqueFrm(const QString &monthCaption, const TechniqueHost &hos
     addPageStatusBar();
     buildDays();
     setTabOrder();
+    m_loadSize = size();
+    loadState();
+}
+
+bool TechniqueFrm::fits(const TechniqueHost &host) const
+{
+    // What the page's build depends on: the month's cells, the box widths,
+    // the legend of practitioners, the tally eras and whose flag it follows.
+    const QDate month = host.month.isValid() ? host.month : QDate::currentDate().addDays(1 - QDate::currentDate().day());
+    const bool sameFlag = host.controlFlag ? host.controlFlag == m_host.controlFlag : m_ownFlag != nullptr;
+    return month == m_host.month && host.hasVisitPractitioners == m_host.hasVisitPractitioners &&
+           host.practitionerNames == m_host.practitionerNames && host.tallyEras == m_host.tallyEras && sameFlag;
+}
+
+void TechniqueFrm::reload(const TechniqueHost &host, const QString &monthCaption)
+{
+    QLabel *flag = m_host.controlFlag;
+    const QDate month = m_host.month;
+    m_host = host;
+    m_host.controlFlag = flag;
+    m_host.month = month;
+    当月度()->setText(monthCaption);
+    setWindowState(Qt::WindowNoState);
+    resize(m_loadSize);
+    loadState();
+}
+
+void TechniqueFrm::loadState()
+{
+    // Everything a sheet may change on the page goes back to what the build
+    // left, so that a page made ready again cannot be told from a new one.
+    if (m_ownFlag)
+        m_ownFlag->setText(QStringLiteral("0"));
+    m_visitGuard = false;
+    label(QStringLiteral("w_INDEX"))->setText(QString::number(dayCount() - 1));
+    for (const char16_t *name : {u"往療FLG", u"往療行"})
+        label(QString::fromUtf16(name))->setText(QStringLiteral("0"));
+    for (const char16_t *name : {u"マ部位数1", u"マ部位数2", u"患者ID", u"患者名", u"保険種別", u"傷病名", u"施術別", u"lbl_初療"})
+        label(QString::fromUtf16(name))->clear();
+    m_outcome->setCurrentIndex(-1);
+    m_submissions->setText(QString()); // unlike clear(), leaves nothing to undo
     setTallyMonth(m_host.month);
+    for (QCheckBox *c : {m_noFirstFee, m_returned}) {
+        c->setChecked(false);
+        setTextColour(c, bgrColor(FlagOff));
+    }
+    m_noFirstFee->setEnabled(false);
+    for (const char16_t *name : {u"施術日数", u"往療日数"}) {
+        QLabel *l = label(QString::fromUtf16(name));
+        l->setText(QStringLiteral("0"));
+        setBackColour(l, bgrColor(0xFFFFFF));
+    }
+    normalGridHeight();
+    m_grid->stackUnder(m_gridToggle); // the enlarged grid was raised over everything
     グリッド調整();
+    m_grid->setCurrentItem(nullptr);
+    m_grid->scrollToTop();
+    if (StatusBar())
+        StatusBar()->clearMessage();
+    for (int i = 0; i < dayCount(); ++i)
+        loadDay(i);
+    if (QWidget *focused = focusWidget())
+        focused->clearFocus();
 }
 
 // ---------------------------------------------------------------- building
 
 void TechniqueFrm::placeTwips(QWidget *w, int left, int top, int width, int height)
 {
-    w->setProperty(TwipsProperty, QRect(left, top, width, height));
+    const QRect at(left, top, width, height);
+    if (twipsGeometry(w) == at && w->geometry() == twipsRect(left, top, width, height))
+        return;
+    w->setProperty(TwipsProperty, at);
     w->setGeometry(twipsRect(left, top, width, height));
 }
 
@@ -240,9 +329,6 @@ QAbstractButton *TechniqueFrm::makeBox(QWidget *parent, const QString &name, int
     f.setBold(true);
     f.setPointSizeF(pointSize);
     b->setFont(f);
-    setBackColour(b, buttonFace());
-    setTextColour(b, bgrColor(Unticked));
-    b->hide();
     b->installEventFilter(this);
     return b;
 }
@@ -252,36 +338,18 @@ void TechniqueFrm::buildDays()
     const QDate first = m_host.month.addDays(1 - m_host.month.day());
     const int c0 = first.dayOfWeek() % 7; // Sunday 0 … Saturday 6
     const int days = first.daysInMonth();
-    label(QStringLiteral("w_INDEX"))->setText(QString::number(days - 1));
-    const int w = boxWidth();
-    QFont dayFont = font();
-    dayFont.setBold(true);
-    dayFont.setPointSizeF(20.25);
     m_days.resize(size_t(days));
     for (int i = 0; i < days; ++i) {
         Day &d = m_days[size_t(i)];
-        const int col = (c0 + i) % 7;
-        const int row = (c0 + i) / 7;
-        const int x0 = 180 + col * 2085;
-        const int y0 = 570 + row * 945;
         d.日 = new QLabel(QString::number(i + 1), m_frame);
         d.日->setObjectName(QStringLiteral("日_%1").arg(i));
-        d.日->setFont(dayFont);
         d.日->setFrameShape(QFrame::Box);
+        d.日->setIndent(0); // the framed label's own indent would push the number under the marks
         d.日->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        placeTwips(d.日, x0, y0, 2085, 945);
-        setBackColour(d.日, windowColour());
-        setTextColour(d.日, col == 0 ? bgrColor(Sunday) : col == 6 ? bgrColor(Saturday) : windowTextColour());
 
         d.施術A = makeBox(m_frame, QStringLiteral("施術A"), i, 14.25);
         d.施術B = makeBox(m_frame, QStringLiteral("施術B"), i, 14.25);
         d.施術C = makeBox(m_frame, QStringLiteral("施術C"), i, 14.25);
-        d.施術A->setText(QStringLiteral("マ"));
-        d.施術B->setText(QStringLiteral("変"));
-        d.施術C->setText(QStringLiteral("温"));
-        placeTwips(d.施術A, x0 + 495, y0 + 75, w, 420);
-        placeTwips(d.施術B, x0 + 495 + w + 13, y0 + 75, w, 420);
-        placeTwips(d.施術C, x0 + 495 + 2 * (w + 13), y0 + 75, w, 420);
 
         d.施術者番号 = new QLineEdit(m_frame);
         d.施術者番号->setObjectName(QStringLiteral("施術者番号_%1").arg(i));
@@ -290,19 +358,13 @@ void TechniqueFrm::buildDays()
         d.施術者番号->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]?")), d.施術者番号));
         setImeMode(d.施術者番号, ImeModeDisabled);
-        placeTwips(d.施術者番号, x0 + 1740, y0 + 75, 300, 375);
-        d.施術者番号->hide();
         d.施術者番号->installEventFilter(this);
 
         d.前患家名 = new QComboBox(m_frame);
         d.前患家名->setObjectName(QStringLiteral("前患家名_%1").arg(i));
-        placeTwips(d.前患家名, x0 + 60, y0 + 525, 1260, 375);
-        d.前患家名->hide();
         d.前患家名->installEventFilter(this);
 
         d.訪問 = makeBox(m_frame, QStringLiteral("訪問"), i, 9);
-        d.訪問->setText(visitCaption(0));
-        placeTwips(d.訪問, x0 + 1320, y0 + 525, 720, 375);
 
         d.施術FLG = new QLineEdit(QStringLiteral("0"), m_frame);
         d.施術FLG->setObjectName(QStringLiteral("施術FLG_%1").arg(i));
@@ -323,6 +385,53 @@ void TechniqueFrm::buildDays()
     }
 }
 
+// A day's cell as the build leaves it: its number in the colour of its
+// weekday, the boxes hidden and unticked with the massage captions, no
+// practitioner, an empty place list, the visit box off.
+void TechniqueFrm::loadDay(int i)
+{
+    const Day &d = m_days[size_t(i)];
+    const int c0 = m_host.month.addDays(1 - m_host.month.day()).dayOfWeek() % 7; // Sunday 0 … Saturday 6
+    const int col = (c0 + i) % 7;
+    const int x0 = 180 + col * 2085;
+    const int y0 = 570 + (c0 + i) / 7 * 945;
+    const int w = boxWidth();
+    QFont dayFont = font();
+    dayFont.setBold(true);
+    dayFont.setPointSizeF(20.25);
+    if (d.日->font() != dayFont)
+        d.日->setFont(dayFont);
+    placeTwips(d.日, x0, y0, 2085, 945);
+    keepBackColour(d.日, windowColour());
+    keepTextColour(d.日, col == 0 ? bgrColor(Sunday) : col == 6 ? bgrColor(Saturday) : windowTextColour());
+
+    const std::pair<QAbstractButton *, const char16_t *> boxes[] = {{d.施術A, u"マ"}, {d.施術B, u"変"}, {d.施術C, u"温"}};
+    for (int k = 0; k < 3; ++k) {
+        QAbstractButton *b = boxes[k].first;
+        b->setText(QString::fromUtf16(boxes[k].second));
+        placeTwips(b, x0 + MarkLeft + k * (w + 13), y0 + 75, w, 420);
+    }
+    placeTwips(d.訪問, x0 + 1320, y0 + 525, 720, 375);
+    d.訪問->setText(visitCaption(0));
+    for (QAbstractButton *b : {d.施術A, d.施術B, d.施術C, d.訪問}) {
+        b->hide();
+        b->setChecked(false);
+        keepBackColour(b, buttonFace());
+        keepTextColour(b, bgrColor(Unticked));
+    }
+
+    d.施術者番号->setText(QString()); // unlike clear(), leaves nothing to undo
+    placeTwips(d.施術者番号, x0 + NumberLeft, y0 + 75, 300, 375);
+    d.施術者番号->hide();
+    {
+        const QSignalBlocker quiet(d.前患家名);
+        d.前患家名->clear();
+    }
+    placeTwips(d.前患家名, x0 + 60, y0 + 525, 1260, 375);
+    d.前患家名->hide();
+    d.施術FLG->setText(QStringLiteral("0"));
+}
+
 void TechniqueFrm::buildSummary()
 {
     m_grid = new QTableWidget(this);
@@ -331,7 +440,7 @@ void TechniqueFrm::buildSummary()
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setFocusPolicy(Qt::NoFocus);
     placeTwips(m_grid, 7335, 1200, 7785, GridNormal);
-    m_gridToggle = new QPushButton(QStringLiteral("拡大表示　"), this);
+    m_gridToggle = new CaptionButton(QStringLiteral("拡大表示　"), this);
     m_gridToggle->setObjectName(QStringLiteral("Cmd_表示切替"));
     m_gridToggle->setFocusPolicy(Qt::NoFocus);
     placeTwips(m_gridToggle, 6840, 1575, 465, 1965);
@@ -791,7 +900,9 @@ bool TechniqueFrm::event(QEvent *e)
 {
     // Showing the page makes it the active window; the window system may say
     // so later, or not at all for a page shown while another program is active.
-    if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show)
+    // Its word may also come after the page was hidden again, or unloaded and
+    // kept for the next sheet: a hidden page is not active.
+    if ((e->type() == QEvent::WindowActivate || e->type() == QEvent::Show) && isVisible())
         activate();
     return SheetPage::event(e);
 }

@@ -120,6 +120,14 @@ public:
     // Runs each time the page becomes active.
     void activate();
 
+    // Whether the page, as built, serves a host: the same month, practitioners,
+    // tally eras and control flag. Such a page is made ready for another
+    // sheet by reload() instead of being built again.
+    bool fits(const TechniqueHost &host) const;
+    // Every control back to the state the build left it in, for the host
+    // (which fits()) and the month caption given.
+    void reload(const TechniqueHost &host, const QString &monthCaption);
+
 protected:
     bool event(QEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
@@ -129,6 +137,8 @@ private:
     void buildTemplates();
     void buildFrame();
     void buildDays();
+    void loadState();
+    void loadDay(int i);
     void buildSummary();
     void setTabOrder();
     void clearDay(int i);
@@ -155,6 +165,7 @@ private:
     QTableWidget *m_grid = nullptr;
     QPushButton *m_gridToggle = nullptr;
     QPushButton *m_reset = nullptr;
+    QSize m_loadSize;
 };
 
 } // namespace kb::sheet

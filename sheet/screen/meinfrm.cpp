@@ -1,5 +1,6 @@
 #include "sheet/screen/meinfrm.h"
 
+#include "common/captionbutton.h"
 #include "common/formparts.h"
 #include "common/patient_frm.h"
 #include "common/textentry.h"
@@ -467,7 +468,7 @@ void MeinFrm::buildHomeVisit()
 void MeinFrm::buildCommands()
 {
     auto button = [this](const QString &name, const QString &text, int x, int w) {
-        auto *b = named<QPushButton>(this, name);
+        QPushButton *b = named<CaptionButton>(this, name);
         b->setText(text);
         b->setGeometry(twipsRect(x, 9180, w, 615));
         b->setEnabled(false);

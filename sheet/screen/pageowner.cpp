@@ -19,6 +19,7 @@ PageOwner::~PageOwner()
 {
     for (SheetWindow w : {SheetWindow::Technique, SheetWindow::Sick, SheetWindow::Insurance, SheetWindow::Print})
         delete slot(w).data();
+    delete m_spareTechnique.data();
 }
 
 QPointer<SheetPage> &PageOwner::slot(SheetWindow which)
@@ -51,7 +52,19 @@ TechniqueFrm *PageOwner::technique()
 {
     if (!m_technique) {
         const TechniqueHost host = m_techniqueHost ? m_techniqueHost() : TechniqueHost{};
-        adopt(new TechniqueFrm(m_monthCaption ? m_monthCaption() : QString(), host), m_technique);
+        const QString caption = m_monthCaption ? m_monthCaption() : QString();
+        // An unloaded calendar page is made ready again rather than built
+        // anew: a month of day cells takes long to build.
+        if (m_spareTechnique && m_spareTechnique->fits(host)) {
+            m_spareTechnique->reload(host, caption);
+            m_technique = m_spareTechnique.data();
+            m_spareTechnique.clear();
+        } else {
+            if (m_spareTechnique)
+                m_spareTechnique->deleteLater();
+            m_spareTechnique.clear();
+            adopt(new TechniqueFrm(caption, host), m_technique);
+        }
     }
     return static_cast<TechniqueFrm *>(m_technique.data());
 }
@@ -132,6 +145,13 @@ void PageOwner::unload(SheetWindow which)
     SheetPage *page = s.data();
     s.clear();
     page->hide();
+    if (which == SheetWindow::Technique) {
+        // Kept, hidden and no longer loaded, for the next sheet (see technique()).
+        if (m_spareTechnique)
+            m_spareTechnique->deleteLater();
+        m_spareTechnique = static_cast<TechniqueFrm *>(page);
+        return;
+    }
     // Later, so that a page may ask for its own unload from one of its handlers.
     page->deleteLater();
 }

@@ -31,7 +31,8 @@ static_assert(int(SheetWindow::Technique) == PageTechnique && int(SheetWindow::S
 
 // Owns the pages of the sheet on screen and the print window. A page is
 // created hidden the first time it is asked for (its month label copied from
-// the main window) and lives until it is unloaded; every other part of the
+// the main window) and lives until it is unloaded (the calendar page is then
+// kept aside and, when asked for again, made ready as if built anew); every other part of the
 // program reaches the pages only through here. Showing a page hides the main
 // window; the page's way back hides the page and shows the main window again.
 class PageOwner : public QObject
@@ -91,6 +92,7 @@ private:
     QPointer<SheetPage> m_sick;
     QPointer<SheetPage> m_insurance;
     QPointer<SheetPage> m_print;
+    QPointer<TechniqueFrm> m_spareTechnique; // an unloaded calendar page, kept for the next sheet
 };
 
 } // namespace kb::sheet

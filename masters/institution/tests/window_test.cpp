@@ -1,8 +1,10 @@
 #include "common/agentdefaults.h"
 #include "common/pickedkey.h"
 #include "masters/institution/tests/institutionenv.h"
+#include "testsupport/windowfit.h"
 
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -436,6 +438,30 @@ TEST_F(RegisterWindow, NineEndsAtOnceAndSecondInstanceIsRefused)
     chooseMode(w, 3);
     EXPECT_TRUE(w->hasEnded());
     EXPECT_TRUE(MessageService::shown().isEmpty());
+}
+
+// The whole register, status bar and the eight home-visit names included,
+// fits a 1366×768 screen with its title bar; every box stays inside its frame
+// and no caption is cut or drawn over another.
+TEST_F(RegisterWindow, FitsTheScreenWithEveryBoxInsideItsFrame)
+{
+    EXPECT_TRUE(fitsLaptopScreen(w)) << w->width() << "×" << w->height();
+    EXPECT_EQ(layoutReport(w), "");
+    const QWidget *frame = w->control(QStringLiteral("Frame"));
+    const QWidget *visits = w->control(QStringLiteral("Frame往療"));
+    const QRect status = w->findChild<QWidget *>(QStringLiteral("StatusBar"))->geometry();
+    EXPECT_LE(visits->geometry().bottom(), status.top());
+    EXPECT_LE(frame->geometry().bottom(), status.top());
+    EXPECT_EQ(status.bottom(), w->height() - 1);
+    // The row caption at the left, "支部" and "地区" each beside its own box.
+    const auto place = [&](const char *name) { return frame->findChild<QWidget *>(QString::fromUtf8(name))->geometry(); };
+    EXPECT_EQ(frame->findChild<QLabel *>(QStringLiteral("lbl_支部"))->text(), QStringLiteral("支部／地区"));
+    EXPECT_EQ(place("lbl_支部_横").right() + 1, place("支部").left());
+    EXPECT_EQ(place("lbl_地区").right() + 1, place("地区").left());
+    EXPECT_LT(place("lbl_支部").right(), place("lbl_支部_横").left());
+    // The left column ends short of the agent's frame.
+    for (const char *name : {"施術所名", "所在地", "FAX番号", "地区", "免許番号_マ", "口座名義人カナ", "Frame1"})
+        EXPECT_LT(place(name).right(), place("Frame_代理人").left()) << name;
 }
 
 TEST(RegisterStartup, MissingMonthDatabaseEndsWithAMessage)

@@ -3,6 +3,7 @@
 
 #include "common/tests/listdriver.h"
 #include "platform/messageservice.h"
+#include "testsupport/layoutprobe.h"
 #include "testsupport/testsupport.h"
 
 #include <QApplication>
@@ -316,6 +317,23 @@ TEST_F(InsuranceFrmTest, StoredInsurerNumberReachesTheMainWindowOnlyOnALateElder
     page->fillCard(row);
     EXPECT_EQ(mainNumber->text(), QStringLiteral("39390015"));
     EXPECT_EQ(page->保険者名()->toPlainText(), QStringLiteral("岬野県後期高齢者医療広域連合"));
+}
+
+TEST_F(InsuranceFrmTest, HeaderBelowThePageButtonsAndEveryCaptionWhole)
+{
+    for (const char *name : {"患者ID", "患者名", "保険種別", "傷病名"})
+        line(name)->setText(QStringLiteral("０１２３"));
+    EXPECT_EQ(test::layoutFaults(page.get()).join(u'\n'), QString());
+    const QRect header = page->control<QWidget>(QStringLiteral("Frame_患者名"))->geometry();
+    for (int target = -1; target < 4; ++target) {
+        const QPushButton *b = target < 0 ? page->Cmd_受療者票() : page->pageButton(target);
+        EXPECT_FALSE(b->geometry().intersects(header)) << qPrintable(b->objectName());
+        EXPECT_TRUE(test::captionFits(b)) << qPrintable(b->objectName());
+    }
+    // The body starts below the header, and its last row above the status bar.
+    EXPECT_GT(page->control<QWidget>(QStringLiteral("被保険者証記号"))->y(), header.bottom());
+    EXPECT_GT(page->control<QWidget>(QStringLiteral("Frame_人体図"))->y(), header.bottom());
+    EXPECT_LT(page->control<QWidget>(QStringLiteral("患者電話番号"))->geometry().bottom(), page->StatusBar()->y());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "common/tests/listdriver.h"
 #include "platform/messageservice.h"
+#include "testsupport/layoutprobe.h"
 #include "testsupport/testsupport.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -306,6 +308,49 @@ TEST_F(SickFrmTest, StoredRowsFillThePage)
     nullCause.insert(QStringLiteral("発病原因"), QVariant());
     page->fillFromStored(nullCause);
     EXPECT_EQ(list("発病原因")->currentIndex(), -1);
+}
+
+TEST_F(SickFrmTest, EveryCaptionWholeAndNothingOverTheHeaderOrTheButtons)
+{
+    page->control<QLineEdit>(QStringLiteral("患者ID"))->setText(QStringLiteral("0001"));
+    page->control<QLineEdit>(QStringLiteral("患者名"))->setText(QStringLiteral("山田　花子"));
+    page->control<QLabel>(QStringLiteral("施術別"))->setText(QStringLiteral("（ﾏｯｻｰｼﾞ）"));
+    EXPECT_EQ(kb::test::layoutFaults(page.get()).join(u'\n'), QString());
+
+    // The header and the first row of dates stand clear of the page buttons
+    // and of the month label.
+    const auto rect = [this](const char *name) {
+        const QWidget *w = page->control<QWidget>(QString::fromUtf8(name));
+        return kb::test::windowRect(w, page.get());
+    };
+    for (const char *button : {"Cmd_受療者票", "Cmd_施術", "Cmd_傷病等", "Cmd_保険証", "Cmd_印刷"}) {
+        for (const char *below : {"Frame_患者名", "lbl_発病年月日", "発病年号", "発病年", "発病月", "発病日"})
+            EXPECT_FALSE(rect(button).intersects(rect(below))) << button << " " << below;
+    }
+    EXPECT_FALSE(rect("当月度").intersects(rect("Frame_患者名")));
+    EXPECT_FALSE(rect("lbl_タイトル").intersects(rect("Frame_患者名")));
+
+    // Text beside text: 要加療期間 and 自, 交付する and （前回, each whole.
+    const auto text = [this](const char *name) {
+        const QWidget *w = page->control<QWidget>(QString::fromUtf8(name));
+        return kb::test::captionRect(w)->translated(w->mapTo(page.get(), QPoint(0, 0)));
+    };
+    EXPECT_FALSE(text("lbl_要加療期間").intersects(rect("lbl_同意加療期間_自")));
+    EXPECT_FALSE(text("lbl_同意加療期間_自").intersects(rect("lbl_要加療期間")));
+    EXPECT_FALSE(text("Chk_交付").intersects(rect("lbl_前回交付")));
+    EXPECT_FALSE(text("lbl_前回交付").intersects(rect("Chk_交付")));
+    for (const char *name : {"lbl_発病原因", "lbl_状態記入書", "lbl_要加療期間", "lbl_同意加療期間_自", "Chk_交付",
+                             "lbl_前回交付", "Cmd_傷病等", "Cmd_保険証"})
+        EXPECT_TRUE(kb::test::captionFits(page->control<QWidget>(QString::fromUtf8(name)))) << name;
+    EXPECT_EQ(page->control<QLabel>(QStringLiteral("lbl_発病原因"))->text(), QStringLiteral("業務上・外 / 第三者の有無"));
+    EXPECT_EQ(page->control<QLabel>(QStringLiteral("lbl_状態記入書"))->text(), QStringLiteral("状態記入書 (必要な理由)"));
+    // Broken before the parenthesis: the first line holds 状態記入書 alone.
+    const QLabel *statement = page->control<QLabel>(QStringLiteral("lbl_状態記入書"));
+    const QFontMetrics fm = statement->fontMetrics();
+    EXPECT_LT(fm.horizontalAdvance(QStringLiteral("状態記入書 (")), statement->contentsRect().width());
+    EXPECT_GE(fm.horizontalAdvance(QStringLiteral("状態記入書 (必")), statement->contentsRect().width());
+    EXPECT_GT(fm.horizontalAdvance(QStringLiteral("(必要な理由)")), 0);
+    EXPECT_LE(fm.horizontalAdvance(QStringLiteral("(必要な理由)")), statement->contentsRect().width());
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 // The calendar page on its own: layout, frame keys, day rules, summary, reset.
+#include "common/captionbutton.h"
 #include "common/formparts.h"
 #include "platform/messageservice.h"
 #include "sheet/pages/formcolours.h"
 #include "sheet/pages/techniquefrm.h"
+#include "testsupport/layoutprobe.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,11 +15,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace kb::sheet {
@@ -119,19 +124,64 @@ TEST(CalendarLayout, BoxWidthsWithAndWithoutPractitioners)
         const int w = practitioners ? 400 : 503;
         EXPECT_EQ(p.page->boxWidth(), w);
         const TechniqueFrm::Day &d = p.day(2); // column 1, row 0: x0 2265, y0 570
-        EXPECT_EQ(twipsOf(d.施術A), QRect(2265 + 495, 645, w, 420));
-        EXPECT_EQ(twipsOf(d.施術B).left(), 2265 + 495 + w + 13);
-        EXPECT_EQ(twipsOf(d.施術C).left() + w, 2265 + 495 + 2 * (w + 13) + w);
-        EXPECT_EQ(twipsOf(d.施術者番号).topLeft(), QPoint(2265 + 1740, 645));
+        EXPECT_EQ(twipsOf(d.施術A), QRect(2265 + 540, 645, w, 420));
+        EXPECT_EQ(twipsOf(d.施術B).left(), 2265 + 540 + w + 13);
+        EXPECT_EQ(twipsOf(d.施術C).left() + w, 2265 + 540 + 2 * (w + 13) + w);
+        EXPECT_EQ(twipsOf(d.施術者番号).topLeft(), QPoint(2265 + 1770, 645));
         EXPECT_EQ(twipsOf(d.前患家名).topLeft(), QPoint(2265 + 60, 1095));
         EXPECT_EQ(twipsOf(d.訪問).topLeft(), QPoint(2265 + 1320, 1095));
         EXPECT_EQ(p.text(QStringLiteral("lbl_往療順")).isEmpty(), !practitioners);
     }
     CalendarPage without(QDate(2024, 9, 1), false);
-    EXPECT_EQ(twipsOf(without.day(1).施術C).right() + 1, 180 + 2030);
+    EXPECT_EQ(twipsOf(without.day(1).施術C).right() + 1, 180 + 2075);
     CalendarPage with;
     EXPECT_EQ(with.text(QStringLiteral("lbl_往療順")),
               QStringLiteral("◆従事施術者◆\r\n  ：本院\r\n1：一郎\r\n3：三郎\r\n9：印字しない"));
+}
+
+TEST(CalendarLayout, DayNumbersStandWholeBesideTheMarks)
+{
+    for (bool practitioners : {true, false}) {
+        SCOPED_TRACE(practitioners);
+        CalendarPage p(QDate(2024, 10, 1), practitioners);
+        p.setUp(QStringLiteral("マ"), QStringLiteral("変"), QStringLiteral("温"));
+        p.page->show();
+        for (int n = 1; n <= 31; ++n) {
+            const TechniqueFrm::Day &d = p.day(n);
+            ASSERT_TRUE(d.日->isVisible());
+            EXPECT_EQ(d.日->text(), QString::number(n));
+            const std::optional<QRect> number = test::captionRect(d.日);
+            ASSERT_TRUE(number);
+            EXPECT_TRUE(d.日->contentsRect().contains(*number)) << n;
+            const QRect inFrame = number->translated(d.日->pos());
+            for (QWidget *box : {static_cast<QWidget *>(d.施術A), static_cast<QWidget *>(d.施術B),
+                                 static_cast<QWidget *>(d.施術C), static_cast<QWidget *>(d.施術者番号)})
+                EXPECT_FALSE(box->geometry().intersects(inFrame))
+                    << n << " " << qPrintable(box->objectName()) << " number ends at x " << inFrame.right();
+        }
+        // Nothing over another control's caption, no caption cut (the kind
+        // "（ﾏｯｻｰｼﾞ）" stands inside the ID box by design, clear of the ID).
+        p.page->label(QStringLiteral("患者ID"))->setText(QStringLiteral("0001"));
+        p.page->label(QStringLiteral("施術別"))->setText(QStringLiteral("（ﾏｯｻｰｼﾞ）"));
+        EXPECT_EQ(test::layoutFaults(p.page.get()).join(u'\n').toStdString(), std::string());
+    }
+}
+
+TEST(CalendarLayout, TheGridSwitchReadsUpright)
+{
+    CalendarPage p;
+    p.page->show();
+    auto *button = p.page->findChild<CaptionButton *>(QStringLiteral("Cmd_表示切替"));
+    ASSERT_NE(button, nullptr);
+    for (const QString caption : {QStringLiteral("拡大表示　"), QStringLiteral("縮小表示　")}) {
+        EXPECT_EQ(button->text(), caption);
+        EXPECT_TRUE(test::captionFits(button)) << qPrintable(caption);
+        // One character a line.
+        const QFontMetrics fm = button->fontMetrics();
+        EXPECT_LT(button->captionRect().width(), fm.horizontalAdvance(caption.left(2)));
+        EXPECT_GE(button->captionRect().height(), 4 * fm.height());
+        p.page->toggleGridHeight();
+    }
 }
 
 TEST(CalendarLayout, TabOrderRunsThroughTheDaysAndTheTallyMonth)
@@ -383,6 +433,124 @@ TEST(CalendarHeader, FirstVisitMarkEnterAndFlags)
     number->show();
     QTest::keyClicks(number, QStringLiteral("a7"));
     EXPECT_EQ(number->text(), QStringLiteral("7"));
+}
+
+// Everything a person or the program can see of a page: each control's kind,
+// place, visibility, state, captions, items, colours and font, in stacking
+// order, and the summary grid's cells.
+QStringList pageState(TechniqueFrm &page)
+{
+    QStringList out;
+    const auto colours = [](const QWidget *w) {
+        QStringList c;
+        for (QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText, QPalette::Button, QPalette::ButtonText,
+                                         QPalette::Base, QPalette::Text})
+            c << w->palette().color(QPalette::Active, role).name();
+        return c.join(u',') + (w->autoFillBackground() ? QStringLiteral(" filled") : QString());
+    };
+    std::function<void(QWidget *, int)> walk = [&](QWidget *w, int depth) {
+        QString line = QStringLiteral("%1%2 %3 [%4,%5 %6x%7] %8%9 %10 %11")
+                           .arg(QString(depth, u' '), QString::fromLatin1(w->metaObject()->className()), w->objectName())
+                           .arg(w->x()).arg(w->y()).arg(w->width()).arg(w->height())
+                           .arg(w->isHidden() ? QStringLiteral("hidden") : QStringLiteral("shown"),
+                                w->isEnabled() ? QString() : QStringLiteral(" disabled"), colours(w),
+                                w->font().toString());
+        if (auto *l = qobject_cast<QLabel *>(w))
+            line += QStringLiteral(" text=") + l->text();
+        if (auto *b = qobject_cast<QAbstractButton *>(w))
+            line += QStringLiteral(" text=%1 checked=%2").arg(b->text()).arg(b->isChecked());
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            line += QStringLiteral(" text=%1 undo=%2").arg(e->text()).arg(e->isUndoAvailable());
+        if (auto *c = qobject_cast<QComboBox *>(w)) {
+            QStringList items;
+            for (int k = 0; k < c->count(); ++k)
+                items << c->itemText(k) + u'=' + c->itemData(k).toString();
+            line += QStringLiteral(" items=%1 current=%2").arg(items.join(u'|')).arg(c->currentIndex());
+        }
+        if (auto *t = qobject_cast<QTableWidget *>(w)) {
+            line += QStringLiteral(" rows=%1 current=%2").arg(t->rowCount()).arg(t->currentRow());
+            for (int r = 0; r < t->rowCount(); ++r)
+                for (int c = 0; c < t->columnCount(); ++c)
+                    line += u' ' + (t->item(r, c) ? t->item(r, c)->text() : QStringLiteral("-"));
+        }
+        out << line;
+        if (qobject_cast<QAbstractScrollArea *>(w) || qobject_cast<QComboBox *>(w))
+            return; // their parts follow from what the line above says
+        for (QObject *child : w->children())
+            if (auto *cw = qobject_cast<QWidget *>(child); cw && !cw->isWindow())
+                walk(cw, depth + 1);
+    };
+    walk(&page, 0);
+    out << QStringLiteral("focus=") + (page.focusWidget() ? page.focusWidget()->objectName() : QString());
+    return out;
+}
+
+TEST(CalendarReload, AUsedPageMadeReadyAgainCannotBeToldFromANewOne)
+{
+    CalendarPage fresh;
+    CalendarPage used;
+    for (TechniqueFrm *page : {fresh.page.get(), used.page.get()}) {
+        page->show(); // style sheets reach the palettes once shown
+        page->hide();
+    }
+    const QStringList before = pageState(*fresh.page);
+    ASSERT_EQ(pageState(*used.page).join(u'\n').toStdString(), before.join(u'\n').toStdString());
+
+    // A sheet's worth of use: captions, ticks in both sets, places and visit
+    // groups, the first-visit mark, typed fields, the big grid, the header.
+    used.visits = true;
+    used.first = QDate(2024, 10, 3);
+    used.setUp(QStringLiteral("マ"), QStringLiteral("変"), QStringLiteral("温"), QStringLiteral("3"),
+               QStringLiteral("2"));
+    used.setPlaces({{2, QStringLiteral("北")}, {5, QStringLiteral("南")}}, 1.0, {1.5, 2.5});
+    used.page->show();
+    used.day(3).施術A->click();
+    used.day(3).施術A->click(); // the second set
+    used.day(4).施術B->click();
+    used.day(4).前患家名->setCurrentIndex(1);
+    used.page->showVisitGroup(3, 2);
+    used.day(4).施術者番号->setFocus();
+    QTest::keyClicks(used.day(4).施術者番号, QStringLiteral("3"));
+    TechniqueFrm::placeTwips(used.day(5).施術A, 2000, 700, 799, 420); // a preparation's two-wide box
+    used.page->activate();
+    used.page->転帰()->setCurrentIndex(2);
+    used.page->提出回数()->setText(QStringLiteral("4"));
+    used.page->setTallyMonth(QDate(2019, 4, 1));
+    used.page->Chk_返戻()->setChecked(true);
+    used.page->Chk_初検料()->setChecked(true);
+    used.page->toggleGridHeight();
+    for (const char16_t *name : {u"患者ID", u"患者名", u"保険種別", u"傷病名", u"施術別", u"マ部位数1"})
+        used.page->label(QString::fromUtf16(name))->setText(QStringLiteral("x"));
+    setBackColour(used.page->label(QStringLiteral("往療日数")), bgrColor(0xE0E0E0));
+    used.page->StatusBar()->showMessage(QStringLiteral("保存中"));
+    used.flag.setText(QStringLiteral("0"));
+    used.page->hide();
+    ASSERT_NE(pageState(*used.page).join(u'\n').toStdString(), before.join(u'\n').toStdString());
+
+    TechniqueHost host;
+    host.month = QDate(2024, 10, 1);
+    host.hasVisitPractitioners = true;
+    host.practitionerNames = {QStringLiteral("本院"), QStringLiteral("一郎"), QString(), QStringLiteral("三郎")};
+    host.tallyEras = {QStringLiteral("令和"), QStringLiteral("平成")};
+    host.controlFlag = &used.flag;
+    ASSERT_TRUE(used.page->fits(host));
+    used.page->reload(host, QStringLiteral("令和6年10月"));
+    const QStringList after = pageState(*used.page);
+    for (qsizetype k = 0; k < std::min(before.size(), after.size()); ++k)
+        EXPECT_EQ(after[k].toStdString(), before[k].toStdString());
+    EXPECT_EQ(after.size(), before.size());
+
+    // Another month, other practitioners or another flag need a new page.
+    for (auto change : std::initializer_list<std::function<void(TechniqueHost &)>>{
+             [](TechniqueHost &h) { h.month = QDate(2024, 11, 1); },
+             [](TechniqueHost &h) { h.hasVisitPractitioners = false; },
+             [](TechniqueHost &h) { h.practitionerNames[1] = QStringLiteral("次郎"); },
+             [](TechniqueHost &h) { h.tallyEras.removeLast(); },
+             [](TechniqueHost &h) { h.controlFlag = nullptr; }}) {
+        TechniqueHost other = host;
+        change(other);
+        EXPECT_FALSE(used.page->fits(other));
+    }
 }
 
 } // namespace

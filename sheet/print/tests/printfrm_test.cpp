@@ -10,6 +10,7 @@
 #include "sheet/screen/programvalues.h"
 #include "sheet/screen/tests/screenfixture.h"
 #include "sheet/print/tests/printwindowfixture.h"
+#include "testsupport/layoutprobe.h"
 
 #include <QCheckBox>
 #include <QDirIterator>
@@ -17,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 
 using namespace kb;
@@ -48,6 +50,24 @@ TEST_F(PrintWindowTest, OpensWithTheSheetsHeaderAndButtons)
     EXPECT_TRUE(w->control<QCheckBox>(U("Chk_委任欄氏名"))->isEnabled());
     EXPECT_FALSE(w->control<QLabel>(U("lbl_償還払い"))->isVisible());
     EXPECT_TRUE(MessageService::shown().isEmpty() || MessageService::lastShown().title == U("保存"));
+}
+
+TEST_F(PrintWindowTest, StatusBarAlongTheBottomAndTwoLinePageButtons)
+{
+    PrintFrm *w = open(QStringLiteral("0001"));
+    ASSERT_NE(w, nullptr);
+    // The window is smaller than a page; its status bar spans it exactly.
+    QStatusBar *bar = w->StatusBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->geometry().left(), 0);
+    EXPECT_EQ(bar->geometry().right(), w->rect().right());
+    EXPECT_EQ(bar->geometry().bottom(), w->rect().bottom());
+    for (int target = -1; target < 4; ++target) {
+        const QPushButton *b = target < 0 ? w->Cmd_受療者票() : w->pageButton(target);
+        EXPECT_TRUE(kb::test::captionFits(b)) << qPrintable(b->objectName());
+    }
+    EXPECT_EQ(w->pageButton(PageSick)->text(), U("   同意書   傷病等"));
+    EXPECT_EQ(w->pageButton(PageInsurance)->text(), U("   保険証   人体図"));
 }
 
 TEST_F(PrintWindowTest, CaptionsWithoutAFormStyleRowAndReimbursement)

@@ -1,5 +1,6 @@
 // The commands on the whole sheet: the sheet check, the pages, print and save
 // with the save seam.
+#include "common/captionbutton.h"
 #include "sheet/pages/insurancefrm.h"
 #include "sheet/print/printfrm.h"
 #include "sheet/pages/sickfrm.h"
@@ -7,6 +8,7 @@
 #include "sheet/screen/pageowner.h"
 #include "sheet/screen/sheetseams.h"
 #include "sheet/screen/tests/screenfixture.h"
+#include "testsupport/layoutprobe.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -99,6 +101,29 @@ TEST_F(SheetCommands, PagesOpenInPlaceOfTheWindowAndComeBack)
     EXPECT_TRUE(pages.insurance()->isVisible());
     pages.insurance()->Cmd_受療者票()->click();
     EXPECT_TRUE(env.window().isVisible());
+}
+
+TEST_F(SheetCommands, PageButtonCaptionsShowWholeOnEveryWindow)
+{
+    // The main window's row of page buttons and each page's own: two-line
+    // captions whose every word shows, the caption's text unchanged.
+    PageOwner &pages = env.window().pages();
+    const QList<QWidget *> windows = {&env.window(), pages.technique(), pages.sick(), pages.insurance()};
+    for (QWidget *w : windows) {
+        for (const char *name : {"Cmd_受療者票", "Cmd_施術", "Cmd_傷病等", "Cmd_保険証", "Cmd_印刷"}) {
+            auto *b = w->findChild<QPushButton *>(QString::fromUtf8(name));
+            if (!b) {
+                EXPECT_EQ(w, &env.window()) << name; // the main window has no 受療者票 button
+                continue;
+            }
+            EXPECT_TRUE(kb::test::captionFits(b)) << qPrintable(w->objectName()) << " " << name;
+        }
+        const auto *sick = w->findChild<CaptionButton *>(QStringLiteral("Cmd_傷病等"));
+        ASSERT_NE(sick, nullptr) << qPrintable(w->objectName());
+        EXPECT_EQ(sick->text(), QStringLiteral("   同意書   傷病等"));
+        EXPECT_EQ(sick->displayText(), QStringLiteral("同意書\n傷病等"));
+        EXPECT_GE(sick->captionRect().height(), 2 * sick->fontMetrics().height());
+    }
 }
 
 TEST_F(SheetCommands, PagesSwitchAmongThemselves)

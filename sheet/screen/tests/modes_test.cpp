@@ -55,6 +55,52 @@ TEST(SheetModes, NewSheetTakesTheNextIdAndItsDefaults)
     EXPECT_EQ(QApplication::focusWidget(), env.edit(QStringLiteral("患者名")));
 }
 
+TEST(SheetModes, ANewSheetAfterALoadedOneShowsItsCalendarAsNew)
+{
+    test::ScreenEnv env;
+    ASSERT_TRUE(env.start());
+    PageOwner &pages = env.window().pages();
+    const auto calendar = [&pages] {
+        TechniqueFrm *t = pages.technique();
+        QStringList state{t->label(QStringLiteral("施術日数"))->text(), t->提出回数()->text(), t->転帰()->currentText()};
+        for (int i = 0; i < t->dayCount(); ++i) {
+            const TechniqueFrm::Day &d = t->day(i);
+            state << QStringLiteral("%1 %2 %3 %4 %5 %6")
+                         .arg(d.施術A->isChecked())
+                         .arg(d.施術B->isChecked())
+                         .arg(d.施術FLG->text(), d.施術者番号->text(), d.日->palette().color(QPalette::Window).name())
+                         .arg(d.前患家名->count());
+        }
+        return state.join(u'\n').toStdString();
+    };
+    env.chooseMode(1);
+    TechniqueFrm *first = pages.technique();
+    const std::string fresh = calendar();
+    env.key(QStringLiteral("患者名"), Qt::Key_Escape);
+
+    // A loaded sheet whose calendar is shown and ticked, then left.
+    env.key(QStringLiteral("患者ID"), Qt::Key_Escape);
+    env.chooseMode(2);
+    env.enterId(QStringLiteral("0002"));
+    ASSERT_TRUE(env.window().editing());
+    env.click(QStringLiteral("Cmd_施術"));
+    TechniqueFrm *shown = pages.technique();
+    ASSERT_TRUE(shown->isVisible());
+    for (int i = 0; i < 4; ++i)
+        shown->setTicked(shown->day(i).施術A, true);
+    ASSERT_NE(calendar(), fresh);
+    shown->Cmd_受療者票()->click();
+    env.key(QStringLiteral("患者名"), Qt::Key_Escape);
+    env.key(QStringLiteral("患者ID"), Qt::Key_Escape);
+
+    // The next new sheet has the page made ready again, as the first had it.
+    env.chooseMode(1);
+    ASSERT_TRUE(env.window().editing());
+    EXPECT_EQ(pages.technique(), first);
+    EXPECT_EQ(calendar(), fresh);
+    EXPECT_FALSE(pages.technique()->isVisible());
+}
+
 TEST(SheetModes, NoIdLeftRefusesANewSheet)
 {
     test::ScreenEnv env;

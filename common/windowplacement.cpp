@@ -1,0 +1,119 @@
+#include "common/windowplacement.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace kb {
+
+QRect fitFrameIntoArea(const QRect &frame, const QRect &area)
+{
+    const QSize size = frame.size().boundedTo(area.size());
+    const int x = std::clamp(frame.x(), area.left(), area.left() + area.width() - size.width());
+    const int y = std::clamp(frame.y(), area.top(), area.top() + area.height() - size.height());
+    return QRect(QPoint(x, y), size);
+}
+
+QSize insideForFrame(const QSize &frame, const QMargins &margins)
+{
+    return frame.shrunkBy(margins).expandedTo(QSize(1, 1));
+}
+
+namespace {
+
+QRect freeArea(const QWidget *window)
+{
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+bool fixedSize(const QWidget *window)
+{
+    return window->minimumSize() == window->maximumSize();
+}
+
+// Title bar and borders as the window manager drew them; none until it has.
+QMargins frameMargins(const QWidget *window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect inside = window->geometry();
+    return QMargins(inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
+                    frame.bottom() - inside.bottom());
+}
+
+// `sized`: the wanted rectangle gives the frame's size too, which a resizable
+// window takes; otherwise the window keeps its inside and only its place is fitted.
+void place(QWidget *window, const QRect &wanted, bool sized)
+{
+    const QMargins margins = frameMargins(window);
+    const bool resize = sized && !fixedSize(window);
+    QRect frame = wanted;
+    if (!resize)
+        frame.setSize(window->size().grownBy(margins));
+    const QRect area = freeArea(window);
+    if (area.isValid())
+        frame = fitFrameIntoArea(frame, area);
+    if (resize)
+        window->resize(insideForFrame(frame.size(), margins));
+    // A window's position is that of its frame.
+    window->move(frame.topLeft());
+}
+
+// Places the window again once the window manager has put its frame around it.
+class FramePlacer : public QObject
+{
+public:
+    FramePlacer(QWidget *window, const QRect &frame, bool sized)
+        : QObject(window), m_window(window), m_frame(frame), m_sized(sized)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type t = event->type();
+        if (watched == m_window && (t == QEvent::Move || t == QEvent::Resize || t == QEvent::Show)
+            && !frameMargins(m_window).isNull()) {
+            m_window->removeEventFilter(this);
+            place(m_window, m_frame, m_sized);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    QRect m_frame;
+    bool m_sized;
+};
+
+void showPlaced(QWidget *window, const QRect &frame, bool sized)
+{
+    place(window, frame, sized);
+    if (frameMargins(window).isNull())
+        new FramePlacer(window, frame, sized);
+    window->show();
+}
+
+} // namespace
+
+void showFramed(QWidget *window, const QRect &frame)
+{
+    showPlaced(window, frame, true);
+}
+
+void showAtTopLeft(QWidget *window)
+{
+    // A window sized by its layout takes that size when first shown.
+    if (!window->testAttribute(Qt::WA_Resized))
+        window->adjustSize();
+    const QRect area = freeArea(window);
+    showPlaced(window, QRect(area.isValid() ? area.topLeft() : QPoint(0, 0), window->size()), false);
+}
+
+} // namespace kb

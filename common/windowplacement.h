@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QMargins>
+#include <QRect>
+
+class QWidget;
+
+namespace kb {
+
+// The rectangle a window's frame (title bar and borders included) takes when it
+// is asked for `frame` on a screen whose free area is `area`: moved inside the
+// area, and shrunk to it where it is larger.
+QRect fitFrameIntoArea(const QRect &frame, const QRect &area);
+
+// The inside size that gives `frame` with the frame's `margins`.
+QSize insideForFrame(const QSize &frame, const QMargins &margins);
+
+// Shows a window with its whole frame at `frame` (screen pixels), fitted into
+// the free area of its screen: a resizable window gets the inside that makes
+// its frame that size. The window manager tells the frame's margins only once
+// the window is up, so the window is fitted again when they are known.
+void showFramed(QWidget *window, const QRect &frame);
+
+// Shows a window, its inside as it is, with its frame at the top left of its
+// screen's free area: its title bar on the screen.
+void showAtTopLeft(QWidget *window);
+
+} // namespace kb
