@@ -1,5 +1,7 @@
 #include "testsupport/layoutcheck.h"
 
+#include "common/captionbutton.h"
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
@@ -148,6 +150,16 @@ std::optional<Caption> buttonCaption(const QAbstractButton *button)
     if (button->text().isEmpty())
         return std::nullopt;
     Caption c;
+    // The program's own button that breaks its caption onto lines (or stands it upright).
+    if (const auto *lines = qobject_cast<const CaptionButton *>(button)) {
+        c.text = button->text();
+        c.room = lines->captionArea();
+        c.drawn = lines->captionRect();
+        // Its lines stand where it draws them: they fit when they lie inside the room.
+        c.need = c.room.contains(c.drawn) ? c.drawn.size()
+                                          : c.drawn.united(c.room).size() + QSize(0, HeightSlack);
+        return c;
+    }
     c.text = button->text();
     const QFontMetrics fm(button->font());
     QStyleOptionButton opt;
@@ -284,22 +296,22 @@ private:
 
     void checkWindow()
     {
+        // Under a window manager the platform knows the frame; offscreen it
+        // reports a thin one, and the frame is its top left grown by the
+        // decoration a window manager adds.
         const QRect inside = m_window->geometry();
-        const QSize whole = inside.size().grownBy(m_rules.decoration);
+        QRect frame = m_window->frameGeometry();
+        if (inside.top() - frame.top() < m_rules.decoration.top())
+            frame = QRect(frame.topLeft(), inside.size().grownBy(m_rules.decoration));
+        const QSize whole = frame.size();
         const bool tooLarge = whole.width() > m_rules.screen.width() || whole.height() > m_rules.screen.height();
         if (tooLarge)
             fault(widgetName(m_window), QStringLiteral("window %1 with its frame, larger than the screen %2")
                                             .arg(sizeText(whole), sizeText(m_rules.screen)));
-        // A window placed by its inside near the top left leaves its title bar
-        // above or left of the screen (one placed by its frame has its frame there).
-        const QRect frame = m_window->frameGeometry();
-        const bool byFrame = frame.top() == 0 || frame.left() == 0;
-        if (!byFrame
-            && (inside.top() < m_rules.decoration.top() || inside.left() < m_rules.decoration.left()))
-            fault(widgetName(m_window), QStringLiteral("placed by its inside at %1,%2: the title bar opens off the screen")
-                                            .arg(inside.left()).arg(inside.top()));
-        else if (!tooLarge && (frame.left() + whole.width() > m_rules.screen.width()
-                              || frame.top() + whole.height() > m_rules.screen.height()))
+        if (frame.top() < 0 || frame.left() < 0)
+            fault(widgetName(m_window), QStringLiteral("frame at %1,%2: the title bar opens off the screen")
+                                            .arg(frame.left()).arg(frame.top()));
+        else if (!tooLarge && (frame.right() >= m_rules.screen.width() || frame.bottom() >= m_rules.screen.height()))
             fault(widgetName(m_window), QStringLiteral("window %1 at %2,%3 with its frame runs off the screen %4")
                                             .arg(sizeText(whole)).arg(frame.left()).arg(frame.top())
                                             .arg(sizeText(m_rules.screen)));

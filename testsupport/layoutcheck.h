@@ -19,7 +19,10 @@ class QWidget;
 //   - a child that was never shown (made after its window was shown and left
 //     hidden without being hidden on purpose);
 //   - a window that is larger than the screen with its frame, whose title
-//     bar would open above or left of the screen, or that runs off the screen.
+//     bar opens above or left of the screen, or that runs off the screen.
+//     Offscreen the frame is taken as the window's frame position grown by
+//     the decoration, so a window placed by its inside at the top left is
+//     only seen under a window manager (QT_QPA_PLATFORM=xcb).
 // A button whose caption wraps onto more lines carries the property
 // "wordWrap" = true; its caption is judged by height.
 // Each fault is one line: "<window>: <control>: <what>", with rectangles in

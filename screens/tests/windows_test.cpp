@@ -78,40 +78,14 @@ const LayoutRules &screenRules()
 // Faults left for later, each with the test that finds it.
 const QList<KnownFault> &knownFaults()
 {
-    // The sheet's pages and print window and the calendar: being mended with issue 46 (rows 1-6, 11).
-    const QString sheetTest = QStringLiteral("SheetMainWindowPagesAndPrintWindowWithALoadedSheet");
-    const QString sheetWhy = QStringLiteral("sheet pages and print window, mended separately");
-    const QString calendarWhy = QStringLiteral("calendar window, mended separately");
-    // The masters, batch, form-style, patient-copy windows, the list dialogs and previews (rows 7-10, 12).
-    const QString othersWhy = QStringLiteral("mended separately");
-    static const QList<KnownFault> faults = [&] {
-        QList<KnownFault> f;
-        for (const char *fault :
-             {"受療者票: Cmd_傷病等: ", "受療者票: Cmd_保険証: ", "印刷: Cmd_傷病等: ", "印刷: Cmd_保険証: ",
-              "印刷: QGroupBox#3/lbl_年月日: ", "印刷: StatusBar: ", "施術: Cmd_傷病等: ", "施術: Cmd_保険証: ",
-              "施術: Cmd_表示切替: ", "施術: Frame/施術A_", "同意書・傷病等: Cmd_傷病等: ", "同意書・傷病等: Cmd_保険証: ",
-              "同意書・傷病等: Frame_患者名: ", "同意書・傷病等: lbl_前回交付: ", "同意書・傷病等: lbl_同意加療期間_自: ",
-              "同意書・傷病等: lbl_状態記入書: ", "同意書・傷病等: lbl_発病原因: ", "保険証・人体図: Cmd_傷病等: ",
-              "保険証・人体図: Cmd_保険証: ", "保険証・人体図: Frame_患者名: "})
-            f.append({sheetTest, QString::fromUtf8(fault), sheetWhy});
-        for (const char *fault : {"来院暦: Cmd_表示切替: ", "来院暦: Frame/日_"})
-            f.append({QStringLiteral("CalendarWithAPatient"), QString::fromUtf8(fault), calendarWhy});
-        for (const char *fault : {"往療患者ＩＤ 検索画面: lbl_ホイール: ", "患者 検索画面: lbl_ホイール: "})
-            f.append({QStringLiteral("SearchAndLookUpDialogs"), QString::fromUtf8(fault), othersWhy});
-        f.append({QStringLiteral("BatchWindow"), QStringLiteral("出力（一括・単票）: MEIN_Frm: "), othersWhy});
-        for (const char *fault :
-             {"施設届出: MEIN_Frm: ", "施設届出: Frame/Frame_代理人/代理人名: ", "施設届出: Frame/Frame_代理人/代理人_カナ: ",
-              "施設届出: Frame/Frame_代理人/代理人_住所: ", "施設届出: Frame/Frame_代理人/代理人_口座名義人: ",
-              "施設届出: Frame/Frame_代理人/代理人_口座名義人カナ: ", "施設届出: Frame/Frame_委任人/委任人名: ",
-              "施設届出: Frame/Frame_委任人/委任人_住所: ", "施設届出: Frame/lbl_地区: "})
-            f.append({QStringLiteral("MasterWindows"), QString::fromUtf8(fault), othersWhy});
-        for (const char *fault :
-             {"書式切替: Frame_様式設定/Cmd_様式更新: ", "書式切替: Frame_様式設定/lbl_注意: ", "受療者データ複写: 当月度: "})
-            f.append({QStringLiteral("FormStylePatientCopyAndUpdaterWindows"), QString::fromUtf8(fault), othersWhy});
-        f.append({QStringLiteral("LauncherItsMenusDialogsAndAListPreview"),
-                  QStringLiteral("満65歳、満70歳及び満75歳到達者リスト: ReportPreview: "), othersWhy});
-        return f;
-    }();
+    static const QList<KnownFault> faults = {
+        // The last day word of the era date runs 2 px past its label: the label
+        // is meant to lie under the three date boxes (see above), but its
+        // width is the print window's, mended separately.
+        {QStringLiteral("SheetMainWindowPagesAndPrintWindowWithALoadedSheet"),
+         QStringLiteral("印刷: QGroupBox#3/lbl_年月日: \"年　　　月　　　日\" needs"),
+         QStringLiteral("print window, mended separately")},
+    };
     return faults;
 }
 

@@ -118,8 +118,8 @@ TEST(LayoutCheck, FindsEachFaultAndPassesTheRightLayout)
         {"a control hidden on purpose", [](QWidget *w) { label(w, "a", "隠す", QRect(10, 10, 100, 20))->hide(); }, {}},
         {"a window taller than the screen with its frame", [](QWidget *w) { w->resize(960, 750); },
          QStringLiteral("QWidget#0: window 962×775 with its frame")},
-        {"a window placed by its inside at the top left", [](QWidget *w) { w->setGeometry(10, 10, 300, 200); },
-         QStringLiteral("QWidget#0: placed by its inside at 10,10")},
+        {"a window whose title bar is above the screen", [](QWidget *w) { w->move(10, -10); },
+         QStringLiteral("QWidget#0: frame at 10,-10: the title bar opens off the screen")},
         {"a window running off the right of the screen",
          [](QWidget *w) {
              w->resize(700, 200);
