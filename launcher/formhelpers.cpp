@@ -41,7 +41,10 @@ private:
 class WrappingButton : public QPushButton
 {
 public:
-    using QPushButton::QPushButton;
+    WrappingButton(const QString &text, QWidget *parent) : QPushButton(text, parent)
+    {
+        setProperty("wordWrap", true); // the layout check judges the caption by its lines
+    }
 
 protected:
     void paintEvent(QPaintEvent *event) override

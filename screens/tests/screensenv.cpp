@@ -1,0 +1,87 @@
+#include "screens/tests/screensenv.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+
+#include <iostream>
+
+#include "report/reportpreview.h"
+
+namespace kb::test {
+
+namespace {
+
+QString testName()
+{
+    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return info ? QString::fromUtf8(info->name()) : QString();
+}
+
+} // namespace
+
+void ScreensTest::look(const QString &step)
+{
+    QApplication::processEvents();
+    const QList<QWidget *> windows = visibleWindows();
+    if (windows.isEmpty())
+        ADD_FAILURE() << "no window is shown at " << qPrintable(step);
+    for (QWidget *w : windows) {
+        m_faults.append(layoutFaults(w, screenRules()));
+        const QString title = w->windowTitle().isEmpty() ? widgetName(w) : w->windowTitle();
+        saveWindowShot(w, testName() + QLatin1Char('-') + step + QLatin1Char('-') + title);
+    }
+}
+
+void ScreensTest::lookAtModal(const QString &step, const std::function<void()> &open)
+{
+    bool seen = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        seen = true;
+        look(step);
+        dialog->reject();
+    });
+    timer.start(0);
+    open();
+    EXPECT_TRUE(seen) << "no dialog was shown at " << qPrintable(step);
+}
+
+void ScreensTest::closePreviews()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<ReportPreview *>(w))
+            w->close();
+    }
+}
+
+void ScreensTest::TearDown()
+{
+    closePreviews();
+    m_faults.removeDuplicates();
+    const QString test = testName();
+    QStringList unexpected, known;
+    for (const QString &f : std::as_const(m_faults)) {
+        bool listed = false;
+        for (const KnownFault &k : knownFaults()) {
+            if (k.test == test && f.startsWith(k.fault)) {
+                listed = true;
+                known.append(k.fault);
+                std::cout << "known layout fault (" << qPrintable(k.why) << "): " << qPrintable(f) << '\n';
+            }
+        }
+        if (!listed)
+            unexpected.append(f);
+    }
+    for (const KnownFault &k : knownFaults()) {
+        if (k.test == test && !known.contains(k.fault))
+            ADD_FAILURE() << "mended, take it off the known faults: " << qPrintable(k.fault);
+    }
+    EXPECT_TRUE(unexpected.isEmpty()) << qPrintable(unexpected.join(QLatin1Char('\n')));
+}
+
+} // namespace kb::test

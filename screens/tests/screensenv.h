@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/messageservice.h"
+#include "testsupport/layoutcheck.h"
+#include "testsupport/programenv.h"
+#include "testsupport/testsupport.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace kb::test {
+
+// A fault the layout check still finds and that is left for later: the start
+// of its fault line ("<window>: <control>: "), the test that finds it and why
+// it stays.
+struct KnownFault
+{
+    QString test;
+    QString fault;
+    QString why;
+};
+
+// The layout rules of the suite (with the overlaps the forms mean) and the
+// faults left for later; both listed in windows_test.cpp.
+const LayoutRules &screenRules();
+const QList<KnownFault> &knownFaults();
+
+// Looks at every window a test opens; at its end fails with every fault found
+// that is not a known one, and with every known one of the test that no longer
+// shows.
+class ScreensTest : public ::testing::Test, public ScriptedProgram
+{
+public:
+    // Checks every visible window (and writes its picture when asked to).
+    void look(const QString &step);
+    // Runs `open`, which shows a modal dialog, looks while it is open and closes it.
+    void lookAtModal(const QString &step, const std::function<void()> &open);
+    // Closes the report previews that are open.
+    static void closePreviews();
+
+protected:
+    void TearDown() override;
+
+private:
+    QStringList m_faults;
+};
+
+} // namespace kb::test

@@ -1,0 +1,279 @@
+// Every window of every program, opened on the demo practice as a person
+// opens it, measured by the layout check: whole captions, nothing drawn over
+// another control's text, children inside their parents, nothing left
+// unshown, every window on a 1366×768 screen with its frame.
+//
+// With KERBORA_LAYOUT_SHOTS naming a folder, each window seen is also written
+// there as a PNG (<test>-<step>-<window>.png) to be looked at.
+#include "screens/tests/screensenv.h"
+
+#include "batch/mein_frm.h"
+#include "calendar/calendarwindow.h"
+#include "common/apppaths.h"
+#include "common/mdoctor_frm.h"
+#include "common/patient_frm.h"
+#include "formstyle/mein_frm.h"
+#include "launcher/deletemonthdialog.h"
+#include "launcher/listpreview.h"
+#include "launcher/mainwindow.h"
+#include "launcher/masterwindow.h"
+#include "launcher/monthdialog.h"
+#include "launcher/practitionerdialog.h"
+#include "launcher/startup.h"
+#include "launcher/tests/launchertestenv.h"
+#include "masters/doctors/doctorwindow.h"
+#include "masters/feetables/feetableprogram.h"
+#include "masters/feetables/feetablewindow.h"
+#include "masters/institution/mein_frm.h"
+#include "masters/institution/sman_frm.h"
+#include "masters/margins/mein_frm.h"
+#include "patientcopy/mein_frm.h"
+#include "rollover/mainwindow.h"
+#include "sheet/lookups/numberlookups.h"
+#include "sheet/lookups/ouryoid_frm.h"
+#include "sheet/screen/pageowner.h"
+#include "sheet/screen/tests/screenfixture.h"
+#include "tally/tallywindow.h"
+#include "updater/mein_frm.h"
+
+#include "platform/windowregistry.h"
+
+#include <QFontInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTemporaryDir>
+
+namespace kb::test {
+namespace {
+
+const QDate October(2024, 10, 1);
+
+} // namespace
+
+// The overlaps the forms mean, by window title and control names.
+const LayoutRules &screenRules()
+{
+    static const LayoutRules rules = [] {
+        LayoutRules r;
+        r.designed = {
+            {QStringLiteral("施術"), QStringLiteral("施術別"), QStringLiteral("患者ID"),
+             QStringLiteral("the kind of treatment, \"(ﾏｯｻｰｼﾞ)\" or \"(鍼灸)\", sits inside the patient-ID box")},
+            {QStringLiteral("来院暦"), QStringLiteral("施術別"), QStringLiteral("患者ID"),
+             QStringLiteral("the kind of treatment sits inside the patient-ID box")},
+            {QStringLiteral("受療者票"), QStringLiteral("Chk_特地_*"), QStringLiteral("特地lbl_*"),
+             QStringLiteral("each special-area tick sits on its own cell of the home-visit grid")},
+            {QStringLiteral("印刷"), QStringLiteral("lbl_年月日"), QStringLiteral("年"),
+             QStringLiteral("the era date's \"年　月　日\" runs under its three boxes, each word beside its box")},
+            {QStringLiteral("印刷"), QStringLiteral("lbl_年月日"), QStringLiteral("月"),
+             QStringLiteral("the era date's \"年　月　日\" runs under its three boxes, each word beside its box")},
+            {QStringLiteral("印刷"), QStringLiteral("lbl_年月日"), QStringLiteral("日"),
+             QStringLiteral("the era date's \"年　月　日\" runs under its three boxes, each word beside its box")},
+        };
+        return r;
+    }();
+    return rules;
+}
+
+// Faults left for later, each with the test that finds it.
+const QList<KnownFault> &knownFaults()
+{
+    static const QList<KnownFault> faults = {
+        // The last day word of the era date runs 2 px past its label: the label
+        // is meant to lie under the three date boxes (see above), but its
+        // width is the print window's, mended separately.
+        {QStringLiteral("SheetMainWindowPagesAndPrintWindowWithALoadedSheet"),
+         QStringLiteral("印刷: QGroupBox#3/lbl_年月日: \"年　　　月　　　日\" needs"),
+         QStringLiteral("print window, mended separately")},
+    };
+    return faults;
+}
+
+namespace {
+
+void clickIn(QWidget *window, const QString &button)
+{
+    auto *b = window ? window->findChild<QPushButton *>(button) : nullptr;
+    ASSERT_NE(b, nullptr) << qPrintable(button);
+    b->click();
+}
+
+// The demo practice of October 2024, the install folder read as the programs read it.
+std::unique_ptr<TestInstall> demoInstall()
+{
+    auto install = std::make_unique<TestInstall>(October, TestInstall::Demo);
+    GetApplicationPath();
+    return install;
+}
+
+// A program window of the demo practice, started as its program starts it.
+template<typename Window, typename... Args>
+void openProgram(ScreensTest &t, const QString &step, Args &&...args)
+{
+    const std::unique_ptr<TestInstall> install = demoInstall();
+    ASSERT_TRUE(install->isValid()) << qPrintable(install->error());
+    std::vector<std::unique_ptr<Window>> windows;
+    ASSERT_NE(startWindow(windows, std::forward<Args>(args)...), nullptr) << qPrintable(step);
+    t.look(step);
+}
+
+// The captions are measured in the fonts the practice sees: without the IPA
+// faces every width here would be another font's.
+TEST(ScreensFonts, TheIpaGothicFacesAreInstalled)
+{
+    for (const QString family : {QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")})
+        EXPECT_EQ(QFontInfo(QFont(family)).family(), family);
+}
+
+TEST_F(ScreensTest, SheetMainWindowPagesAndPrintWindowWithALoadedSheet)
+{
+    // A massage sheet and an acupuncture sheet: their pages show other controls.
+    for (const QString &id : {QStringLiteral("0001"), QStringLiteral("0002")}) {
+        ScreenEnv env(October);
+        ASSERT_TRUE(installReportTemplates(QStringLiteral(KERBORA_SOURCE_DIR), env.install->reportsFolder(),
+                                           {QStringLiteral("printdata")}));
+        ASSERT_TRUE(env.start());
+        look(QStringLiteral("empty"));
+        env.chooseMode(2);
+        env.enterId(id);
+        look(id + QStringLiteral("-loaded"));
+
+        sheet::PageOwner &pages = env.window().pages();
+        MessageService::queueAnswer(MsgResult::No);
+        env.click(QStringLiteral("Cmd_印刷"));
+        ASSERT_TRUE(pages.isLoaded(sheet::SheetWindow::Print));
+        look(id + QStringLiteral("-print"));
+        pages.returnFromPrint(true);
+
+        // Each page as its button opens it, filled from the sheet.
+        env.click(QStringLiteral("Cmd_施術"));
+        ASSERT_TRUE(pages.isLoaded(sheet::SheetWindow::Technique));
+        look(id + QStringLiteral("-technique"));
+        clickIn(pages.page(sheet::SheetWindow::Technique), QStringLiteral("Cmd_傷病等"));
+        ASSERT_TRUE(pages.isLoaded(sheet::SheetWindow::Sick));
+        look(id + QStringLiteral("-sick"));
+        clickIn(pages.page(sheet::SheetWindow::Sick), QStringLiteral("Cmd_保険証"));
+        ASSERT_TRUE(pages.isLoaded(sheet::SheetWindow::Insurance));
+        look(id + QStringLiteral("-insurance"));
+    }
+}
+
+TEST_F(ScreensTest, SearchAndLookUpDialogs)
+{
+    const std::unique_ptr<TestInstall> install = demoInstall();
+    ASSERT_TRUE(install->isValid()) << qPrintable(install->error());
+    Database month = install->openMonth();
+    Database work = install->openWork();
+    lookAtModal(QStringLiteral("patients"), [&] { Patient_Frm::pick(month, 1); });
+    Patient_Frm::unload();
+    lookAtModal(QStringLiteral("doctors"), [&] { mDoctor_Frm::pick(month); });
+    lookAtModal(QStringLiteral("places"), [&] { sheet::OuryoID_Frm::pick(month, 1); });
+    lookAtModal(QStringLiteral("welfare"), [&] { sheet::NO_Fukushi_Frm::pick(month); });
+    lookAtModal(QStringLiteral("postal"), [&] { sheet::NO_Zip_Frm::pick(work); });
+    lookAtModal(QStringLiteral("insurers"), [&] { sheet::NO_Hoken_Frm::pick(month, QStringLiteral("国保")); });
+    lookAtModal(QStringLiteral("institutions"), [&] { institution::sMan_Frm::pick(month); });
+}
+
+TEST_F(ScreensTest, CalendarWithAPatient)
+{
+    const std::unique_ptr<TestInstall> install = demoInstall();
+    ASSERT_TRUE(install->isValid()) << qPrintable(install->error());
+    std::vector<std::unique_ptr<calendar::CalendarWindow>> windows;
+    calendar::CalendarWindow *w = startWindow(windows);
+    ASSERT_NE(w, nullptr);
+    auto *id = w->findChild<QLineEdit *>(QStringLiteral("患者ID"));
+    ASSERT_NE(id, nullptr);
+    for (const QString &patient : {QStringLiteral("0001"), QStringLiteral("0002")}) {
+        id->setText(patient);
+        id->setFocus();
+        QTest::keyClick(id, Qt::Key_Return);
+        look(patient);
+    }
+}
+
+TEST_F(ScreensTest, BatchWindow)
+{
+    openProgram<batch::MEIN_Frm>(*this, QStringLiteral("batch"));
+}
+
+TEST_F(ScreensTest, TallyWindow)
+{
+    const std::unique_ptr<TestInstall> install = demoInstall();
+    ASSERT_TRUE(install->isValid()) << qPrintable(install->error());
+    WindowRegistry registry;
+    tally::TallyWindow w;
+    ASSERT_TRUE(w.start(registry));
+    look(QStringLiteral("tally"));
+}
+
+TEST_F(ScreensTest, MasterWindows)
+{
+    openProgram<institution::MEIN_Frm>(*this, QStringLiteral("institution"));
+    openProgram<doctors::DoctorWindow>(*this, QStringLiteral("doctors"));
+    openProgram<feetables::FeeTableWindow>(*this, QStringLiteral("massage"), feetables::massageProgram());
+    openProgram<feetables::FeeTableWindow>(*this, QStringLiteral("acupuncture"), feetables::acupunctureProgram());
+    openProgram<feetables::FeeTableWindow>(*this, QStringLiteral("homevisit"), feetables::homeVisitProgram());
+    openProgram<margins::MEIN_Frm>(*this, QStringLiteral("margins"));
+}
+
+TEST_F(ScreensTest, FormStylePatientCopyAndUpdaterWindows)
+{
+    openProgram<formstyle::MEIN_Frm>(*this, QStringLiteral("formstyle"));
+    openProgram<patientcopy::MEIN_Frm>(*this, QStringLiteral("patientcopy"));
+    QTemporaryDir update;
+    openProgram<updater::MEIN_Frm>(*this, QStringLiteral("updater"), update.path());
+}
+
+TEST_F(ScreensTest, RolloverWindow)
+{
+    const std::unique_ptr<TestInstall> install = demoInstall();
+    ASSERT_TRUE(install->isValid()) << qPrintable(install->error());
+    WindowRegistry registry;
+    rollover::MainWindow w(registry);
+    w.show();
+    ASSERT_TRUE(w.load());
+    look(QStringLiteral("rollover"));
+}
+
+TEST_F(ScreensTest, LauncherItsMenusDialogsAndAListPreview)
+{
+    LauncherEnv env(October, TestInstall::Demo);
+    ASSERT_TRUE(installReportTemplates(QStringLiteral(KERBORA_SOURCE_DIR), env.install->reportsFolder(),
+                                       {QStringLiteral("launcher")}));
+    WindowRegistry registry;
+    std::optional<launcher::StartupResult> r = launcher::runStartup(registry);
+    ASSERT_TRUE(r);
+    launcher::MainMenuWindow window(std::move(*r));
+    window.show();
+    look(QStringLiteral("main"));
+    window.showMasterMenu();
+    look(QStringLiteral("masters"));
+    window.masterMenu()->hide();
+
+    launcher::LauncherState state = env.state();
+    Database work = env.install->openWork();
+    {
+        launcher::MonthSwitchDialog d(state, work, &window);
+        d.show();
+        look(QStringLiteral("month"));
+    }
+    {
+        launcher::PractitionerDialog d(state, window.practitionerLabel(), &window);
+        d.show();
+        look(QStringLiteral("practitioner"));
+    }
+    {
+        launcher::DeleteMonthDialog d(state, work, &window);
+        d.show();
+        look(QStringLiteral("delete"));
+    }
+    window.hide();
+    ASSERT_TRUE(launcher::previewList(state, work, QStringLiteral("R_期末繰越（満年齢）.rpt"),
+                                      QStringLiteral("満65歳、満70歳及び満75歳到達者リスト"),
+                                      QStringLiteral("令和6年10月1日")));
+    look(QStringLiteral("preview"));
+    closePreviews();
+}
+
+} // namespace
+} // namespace kb::test
