@@ -78,14 +78,7 @@ const LayoutRules &screenRules()
 // Faults left for later, each with the test that finds it.
 const QList<KnownFault> &knownFaults()
 {
-    static const QList<KnownFault> faults = {
-        // The last day word of the era date runs 2 px past its label: the label
-        // is meant to lie under the three date boxes (see above), but its
-        // width is the print window's, mended separately.
-        {QStringLiteral("SheetMainWindowPagesAndPrintWindowWithALoadedSheet"),
-         QStringLiteral("印刷: QGroupBox#3/lbl_年月日: \"年　　　月　　　日\" needs"),
-         QStringLiteral("print window, mended separately")},
-    };
+    static const QList<KnownFault> faults = {};
     return faults;
 }
 
