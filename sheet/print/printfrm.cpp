@@ -7,6 +7,7 @@
 #include "platform/messageservice.h"
 #include "sheet/pages/pagecontrols.h"
 #include "sheet/pages/pagereads.h"
+#include "sheet/pages/techniquefrm.h"
 #include "printdata/documentrequest.h"
 #include "sheet/print/printrequests.h"
 #include "sheet/save/valueforms.h"
@@ -255,35 +256,6 @@ QWidget *PrintFrm::firstField() const { return m_era; }
 
 // ---------------------------------------------------------------- loading
 
-QList<bool> PrintFrm::treatedDays(const SheetWindows &w) const
-{
-    QList<bool> days;
-    const QString index = controlText(w.technique, QStringLiteral("w_INDEX"));
-    const int last = index.isEmpty() ? -1 : index.toInt();
-    for (int i = 0; i <= last && i < 31; ++i) {
-        const QString n = QString::number(i);
-        days << (controlTicked(w.technique, QStringLiteral("施術A_") + n)
-                 || controlTicked(w.technique, QStringLiteral("施術B_") + n));
-    }
-    return days;
-}
-
-PrintLoadInputs PrintFrm::loadInputs(const SheetWindows &w) const
-{
-    PrintLoadInputs in;
-    in.kindCode = controlText(w.main, QStringLiteral("保険種別CD"));
-    in.insurerNumber = controlText(w.insurance, QStringLiteral("保険者番号"));
-    in.welfareFlag = controlText(w.main, QStringLiteral("まる福FLG"));
-    in.homeVisits = controlTicked(w.main, QStringLiteral("Opt_往療あり"));
-    in.reportIssued = controlTicked(w.sick, QStringLiteral("Chk_交付"));
-    in.firstVisitEra = controlText(w.sick, QStringLiteral("初療年号"));
-    in.firstVisitYear = controlText(w.sick, QStringLiteral("初療年"));
-    in.firstVisitMonth = controlText(w.sick, QStringLiteral("初療月"));
-    in.firstVisitDay = controlText(w.sick, QStringLiteral("初療日"));
-    in.treatedDays = treatedDays(w);
-    return in;
-}
-
 void PrintFrm::showEvent(QShowEvent *event)
 {
     SheetPage::showEvent(event);
@@ -317,8 +289,9 @@ void PrintFrm::load()
     }
     fillReceiptFields();
     const SheetWindows w = m_host.windows ? m_host.windows() : SheetWindows{};
-    receiptDefault(w);
-    resetSecondAreaSet(w);
+    const SheetSnapshot sheet = readSheetWindows(w);
+    receiptDefault(sheet.technique);
+    resetSecondAreaSet(w, sheet);
     deriveState();
 
     // The print flags of 印字位置.INI; a set flag prints the name on every claim.
@@ -351,12 +324,12 @@ void PrintFrm::fillReceiptFields()
     m_clinicName->setChecked(o.福祉施術所名FLG == 1);
 }
 
-void PrintFrm::receiptDefault(const SheetWindows &w)
+void PrintFrm::receiptDefault(const TechniqueValues &technique)
 {
     if (wholeNumberOf(m_year->text()) != 0 || wholeNumberOf(m_monthNo->text()) != 0
         || wholeNumberOf(m_day->text()) != 0)
         return;
-    const std::optional<int> day = lastTreatedDay(treatedDays(w));
+    const std::optional<int> day = lastTreatedDay(treatedDays(technique));
     if (!day)
         return;
     const QString &month = m_currentMonth;
@@ -366,36 +339,34 @@ void PrintFrm::receiptDefault(const SheetWindows &w)
     m_day->setText(QString::number(*day));
 }
 
-void PrintFrm::resetSecondAreaSet(const SheetWindows &w)
+void PrintFrm::resetSecondAreaSet(const SheetWindows &w, const SheetSnapshot &sheet)
 {
-    const bool acupuncture = controlTicked(w.main, QStringLiteral("Opt_鍼灸"));
-    const bool noSecondSet = controlText(w.main, QStringLiteral("マッサージ部位数2")).isEmpty()
-        || controlIndex(w.main, QStringLiteral("マッサージ部位数2")) < 0;
-    if (!w.technique || !(acupuncture || noSecondSet))
+    // The list cannot be typed into: without a selection it reads "".
+    auto *technique = qobject_cast<TechniqueFrm *>(w.technique);
+    if (!technique || !(sheet.main.Opt_鍼灸 || sheet.main.マッサージ部位数2.isEmpty()))
         return;
-    for (int i = 0; i < 31; ++i) {
-        auto *flag = w.technique->findChild<QLineEdit *>(QStringLiteral("施術FLG_%1").arg(i));
-        if (flag && flag->text() == QStringLiteral("2"))
-            flag->setText(QStringLiteral("1"));
+    for (int i = 0; i < technique->dayCount() && i < sheet.technique.days.size(); ++i) {
+        if (sheet.technique.days.at(i).施術FLG == QStringLiteral("2"))
+            technique->day(i).施術FLG->setText(QStringLiteral("1"));
     }
 }
 
 void PrintFrm::deriveState()
 {
     const SheetWindows w = m_host.windows ? m_host.windows() : SheetWindows{};
+    const SheetSnapshot sheet = readSheetWindows(w);
     // Header.
-    m_id->setText(controlText(w.main, QStringLiteral("患者ID")));
-    m_name->setText(controlText(w.main, QStringLiteral("患者名")));
-    m_kind->setText(controlText(w.main, QStringLiteral("保険種別")));
-    m_kindCaption->setText(controlTicked(w.main, QStringLiteral("Opt_鍼灸")) ? QStringLiteral("（鍼灸）")
-                                                                             : QStringLiteral("（ﾏｯｻｰｼﾞ）"));
-    QString illness = controlText(w.sick, QStringLiteral("傷病名"));
-    const QString other = controlText(w.sick, QStringLiteral("傷病名その他")).trimmed();
+    m_id->setText(sheet.main.患者ID);
+    m_name->setText(sheet.main.患者名);
+    m_kind->setText(sheet.main.保険種別);
+    m_kindCaption->setText(sheet.main.Opt_鍼灸 ? QStringLiteral("（鍼灸）") : QStringLiteral("（ﾏｯｻｰｼﾞ）"));
+    QString illness = sheet.sick.傷病名;
+    const QString other = sheet.sick.傷病名その他.trimmed();
     if (!illness.trimmed().isEmpty() && !other.isEmpty())
         illness += QStringLiteral("、");
     m_illness->setText(illness + other);
 
-    PrintLoadInputs in = loadInputs(w);
+    PrintLoadInputs in = printLoadInputs(sheet, readShownTexts(w.main).まる福FLG);
     in.currentMonth = m_currentMonth;
     try {
         if (m_host.month && m_host.work)

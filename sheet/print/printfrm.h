@@ -83,16 +83,14 @@ private:
     void load();
     void deriveState();
     void fillReceiptFields();
-    void receiptDefault(const SheetWindows &w);
-    void resetSecondAreaSet(const SheetWindows &w);
+    void receiptDefault(const TechniqueValues &technique);
+    void resetSecondAreaSet(const SheetWindows &w, const SheetSnapshot &sheet);
     void styleClicked(int i);
     void paintStyle(int i);
     void leave(int target);
     void hideToMain();
     bool print(SheetDocument document);
     void setStatus(const QString &text);
-    PrintLoadInputs loadInputs(const SheetWindows &w) const;
-    QList<bool> treatedDays(const SheetWindows &w) const;
 
     PrintHost m_host;
     bool m_loaded = false;

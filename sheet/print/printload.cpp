@@ -86,4 +86,30 @@ std::optional<int> lastTreatedDay(const QList<bool> &treatedDays)
     return std::nullopt;
 }
 
+QList<bool> treatedDays(const TechniqueValues &technique)
+{
+    QList<bool> days;
+    for (int i = 0; i <= technique.w_INDEX && i < technique.days.size() && i < 31; ++i) {
+        const DayCell &d = technique.days.at(i);
+        days << (d.施術A || d.施術B);
+    }
+    return days;
+}
+
+PrintLoadInputs printLoadInputs(const SheetSnapshot &sheet, const QString &welfareFlag)
+{
+    PrintLoadInputs in;
+    in.kindCode = sheet.main.保険種別CD;
+    in.insurerNumber = sheet.insurance.保険者番号;
+    in.welfareFlag = welfareFlag;
+    in.homeVisits = sheet.main.Opt_往療あり;
+    in.reportIssued = sheet.sick.Chk_交付;
+    in.firstVisitEra = sheet.sick.初療年号;
+    in.firstVisitYear = sheet.sick.初療年;
+    in.firstVisitMonth = sheet.sick.初療月;
+    in.firstVisitDay = sheet.sick.初療日;
+    in.treatedDays = treatedDays(sheet.technique);
+    return in;
+}
+
 } // namespace kb::sheet

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/database.h"
+#include "sheet/save/sheetsnapshot.h"
 
 #include <QList>
 #include <QString>
@@ -58,5 +59,13 @@ bool conditionStatementDue(const PrintLoadInputs &in);
 
 // The receipt date's default day: the last treated day, nullopt when none.
 std::optional<int> lastTreatedDay(const QList<bool> &treatedDays);
+
+// Per calendar day up to the month's last: 施術A or 施術B ticked.
+QList<bool> treatedDays(const TechniqueValues &technique);
+
+// The inputs as the sheet's windows hold them (read through the one reader of
+// the windows), with the main window's まる福FLG caption; the month is left to
+// the caller.
+PrintLoadInputs printLoadInputs(const SheetSnapshot &sheet, const QString &welfareFlag);
 
 } // namespace kb::sheet

@@ -260,18 +260,6 @@ QString controlText(const QWidget *window, const QString &name)
     return textOf(w);
 }
 
-bool controlTicked(const QWidget *window, const QString &name)
-{
-    auto *b = qobject_cast<QAbstractButton *>(find(window, name));
-    return b && b->isChecked();
-}
-
-int controlIndex(const QWidget *window, const QString &name)
-{
-    auto *c = qobject_cast<QComboBox *>(find(window, name));
-    return c ? c->currentIndex() : -1;
-}
-
 SheetSnapshot readSheetWindows(const SheetWindows &windows)
 {
     SheetSnapshot s;

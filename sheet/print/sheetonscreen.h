@@ -48,9 +48,8 @@ ShownTexts readShownTexts(const QWidget *main);
 // DbError.
 SheetOnScreen readSheetOnScreen(const SheetWindows &windows, Database &work);
 
-// Control readers by name, for the print window's reads of its own controls.
+// A control's text by name as the document shows it (a button's caption, a
+// multi-line box with CR LF line ends): the shown texts above are read with it.
 QString controlText(const QWidget *window, const QString &name);
-bool controlTicked(const QWidget *window, const QString &name);
-int controlIndex(const QWidget *window, const QString &name);
 
 } // namespace kb::sheet

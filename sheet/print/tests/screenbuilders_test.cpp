@@ -348,6 +348,29 @@ TEST(PrintLoad, ConditionStatementOneYearAndSixteenDays)
     }
 }
 
+// The treated days come from the technique page's cells up to its last day:
+// a sheet without the page reads none, whatever the snapshot's default says.
+TEST(PrintLoad, TreatedDaysAreTheCellsUpToTheLastDay)
+{
+    SheetSnapshot s;
+    EXPECT_TRUE(printLoadInputs(s, QString()).treatedDays.isEmpty());
+    for (int d = 0; d < 4; ++d) {
+        DayCell c;
+        c.施術A = d == 0;
+        c.施術B = d == 2 || d == 3;
+        c.施術C = d == 1; // the hot pack alone is no treatment
+        s.technique.days << c;
+    }
+    s.technique.w_INDEX = 2;
+    s.main.保険種別CD = QStringLiteral("1");
+    s.insurance.保険者番号 = QStringLiteral("06123456");
+    const PrintLoadInputs in = printLoadInputs(s, QStringLiteral("2"));
+    EXPECT_EQ(in.treatedDays, (QList<bool>{true, false, true}));
+    EXPECT_EQ(in.kindCode, QStringLiteral("1"));
+    EXPECT_EQ(in.insurerNumber, QStringLiteral("06123456"));
+    EXPECT_EQ(in.welfareFlag, QStringLiteral("2"));
+}
+
 TEST(PrintLoad, ReceiptDefaultIsTheLastTreatedDay)
 {
     EXPECT_EQ(lastTreatedDay({false, true, false, true, false}), 4);

@@ -10,6 +10,7 @@
 #include "sheet/screen/savesheet.h"
 #include "sheet/screen/tests/screenfixture.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 
@@ -65,6 +66,17 @@ protected:
             ASSERT_NE(label, nullptr) << name;
             EXPECT_EQ(*text, label->text()) << name;
         }
+
+        // The print window's state reads the days up to the page's w_INDEX
+        // caption, and takes an empty マッサージ部位数2 for "no second set".
+        auto *index = windows().technique->findChild<QLabel *>(U("w_INDEX"));
+        ASSERT_NE(index, nullptr);
+        EXPECT_EQ(index->text(), QString::number(print.technique.w_INDEX));
+        EXPECT_EQ(print.technique.days.size(), print.technique.w_INDEX + 1);
+        auto *second = env.window().findChild<QComboBox *>(U("マッサージ部位数2"));
+        ASSERT_NE(second, nullptr);
+        EXPECT_FALSE(second->isEditable());
+        EXPECT_EQ(print.main.マッサージ部位数2.isEmpty(), second->currentIndex() < 0 || second->currentText().isEmpty());
     }
 
     kb::test::ScreenEnv env;
