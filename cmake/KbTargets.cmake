@@ -30,22 +30,47 @@ function(kb_add_program name)
   set_property(GLOBAL APPEND PROPERTY KB_PROGRAMS ${name})
 endfunction()
 
-# kb_add_test(name SOURCES ... [DEPS ...] [GUI])
-# GUI tests run on the offscreen platform with the IPA fonts.
+option(KB_TESTS_PER_CASE "Register every GoogleTest case as a CTest test of its own (one process each) instead of one test per test program or shard" OFF)
+
+# kb_add_test(name SOURCES ... [DEPS ...] [GUI] [SHARDS n])
+# GUI tests run on the offscreen platform with the IPA fonts. A test program is
+# one CTest test, or n tests that each run every n-th case (GoogleTest's
+# sharding), so that the long programs spread over the cores: a process per case
+# costs more than the cases themselves under the sanitizers. With
+# -DKB_TESTS_PER_CASE=ON every case is its own CTest test again.
 function(kb_add_test name)
-  cmake_parse_arguments(ARG "GUI" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "SHARDS" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   kb_apply_defaults(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   # Tests find their fixtures (templates, SQL) in the source tree.
   target_compile_definitions(${name} PRIVATE KERBORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  set(env "")
   if(ARG_GUI)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
-  else()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+    set(env QT_QPA_PLATFORM=offscreen)
   endif()
+  if(KB_TESTS_PER_CASE)
+    if(env)
+      gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT ${env})
+    else()
+      gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+    endif()
+    return()
+  endif()
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS 1)
+  endif()
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(i RANGE ${last})
+    set(test ${name})
+    if(ARG_SHARDS GREATER 1)
+      set(test ${name}.shard${i})
+    endif()
+    add_test(NAME ${test} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${test} PROPERTIES
+                         ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${i}")
+  endforeach()
 endfunction()
 
 # kb_add_benchmark(name SOURCES ... [DEPS ...])
