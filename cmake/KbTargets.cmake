@@ -43,6 +43,12 @@ function(kb_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   kb_apply_defaults(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  # Under the sanitizers the tests' own files are compiled without optimisation:
+  # the instrumented libraries are what the tests check, and a test file's long
+  # functions take half the build's time to optimise.
+  if(KB_SANITIZE)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   # Tests find their fixtures (templates, SQL) in the source tree.
   target_compile_definitions(${name} PRIVATE KERBORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
