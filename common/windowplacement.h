@@ -7,6 +7,11 @@ class QWidget;
 
 namespace kb {
 
+// Title bar and borders of a window on the practice's desktop (Windows at
+// 100 %, the largest frame the programs meet): a window's frame until the
+// window manager tells its own, and the frame the layout checks allow for.
+inline constexpr QMargins DesktopFrame{8, 31, 8, 8};
+
 // The rectangle a window's frame (title bar and borders included) takes when it
 // is asked for `frame` on a screen whose free area is `area`: moved inside the
 // area, and shrunk to it where it is larger.
