@@ -13,6 +13,7 @@
 #include "common/programstart.h"
 #include "common/textentry.h"
 #include "platform/messageservice.h"
+#include "common/windowplacement.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -316,6 +317,7 @@ void CalendarWindow::buildWindow()
     m_hkMarkPlain->hide();
 
     m_status = addStatusBar(this, 15210, 10590);
+    setWholeSize(this, QSize(twips(15210), twips(10590)));
     installApostropheFilter(this);
     installSelectOnFocus({m_patientId, m_count, m_year, m_monthField});
     installEnterFocusChain({m_count, m_era, m_year, m_monthField, m_chkFirst, m_chkReturn});

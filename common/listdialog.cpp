@@ -5,6 +5,7 @@
 #include "common/textentry.h"
 #include "platform/messageservice.h"
 #include "platform/wheelstepper.h"
+#include "common/windowplacement.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -235,6 +236,8 @@ void ListDialog::build()
         button->installEventFilter(this);
 
     m_status = addStatusBar(this, l.width, l.height);
+    if (l.wholeWindow)
+        setWholeSize(this, QSize(twips(l.width), twips(l.height)));
     installApostropheFilter(this);
 
     if (l.wheel) {

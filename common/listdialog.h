@@ -51,6 +51,7 @@ struct ListLayout
     QString title;
     int width = 0;   // twips
     int height = 0;
+    bool wholeWindow = false;     // width and height are the whole window's, frame included
     int titleWidth = 4000;
     int headingTop = 1035;
     int headingHeight = 405;

@@ -15,6 +15,7 @@ ListLayout doctorLayout()
     l.caption = QStringLiteral("医師　検索画面");
     l.title = QStringLiteral("医師 検索画面");
     l.width = 15180;
+    l.wholeWindow = true;
     l.height = 8385;
     l.titleWidth = 4200;
     l.headingTop = 1020;

@@ -25,6 +25,7 @@ ListLayout patientLayout()
     l.title = QStringLiteral("患者 検索画面");
     l.width = 15150;
     l.height = 8430;
+    l.wholeWindow = true;
     l.titleWidth = 4200;
     l.headingTop = 975;
     l.sortHeadings = true;

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QStatusBar>
 #include <QWidget>
 
 #include <algorithm>
@@ -100,7 +101,73 @@ void showPlaced(QWidget *window, const QRect &frame, bool sized)
     window->show();
 }
 
+constexpr char WholeSizeProperty[] = "kbWholeSize";
+
+// What a window's controls take from its top left: the right and bottom
+// edges of its children, a status bar along the bottom by its height alone.
+QSize controlsExtent(const QWidget *window)
+{
+    QSize extent;
+    int statusBar = 0;
+    for (QObject *o : window->children()) {
+        auto *w = qobject_cast<QWidget *>(o);
+        if (!w || w->isWindow() || (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+            continue;
+        if (qobject_cast<QStatusBar *>(w))
+            statusBar = std::max(statusBar, w->height());
+        else
+            extent = extent.expandedTo(QSize(w->geometry().right() + 1, w->geometry().bottom() + 1));
+    }
+    return extent + QSize(0, statusBar);
+}
+
+// Sizes a window given its whole size again when it is shown and when the
+// window manager draws (or changes) its frame.
+class WholeSizer : public QObject
+{
+public:
+    explicit WholeSizer(QWidget *window) : QObject(window), m_window(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type t = event->type();
+        if (watched != m_window || (t != QEvent::Show && t != QEvent::Move && t != QEvent::Resize))
+            return false;
+        const QMargins margins = frameMargins(m_window);
+        if (t == QEvent::Show || (!margins.isNull() && margins != m_fitted)) {
+            m_fitted = margins;
+            fitWholeSize(m_window, margins.isNull() ? DesktopFrame : margins);
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    QMargins m_fitted;
+};
+
 } // namespace
+
+void setWholeSize(QWidget *window, const QSize &whole)
+{
+    const bool first = !window->property(WholeSizeProperty).isValid();
+    window->setProperty(WholeSizeProperty, whole);
+    fitWholeSize(window, DesktopFrame);
+    if (first)
+        new WholeSizer(window);
+}
+
+void fitWholeSize(QWidget *window, const QMargins &frame)
+{
+    const QSize whole = window->property(WholeSizeProperty).toSize();
+    if (!whole.isValid())
+        return;
+    const QSize inside = insideForFrame(whole, frame).expandedTo(controlsExtent(window));
+    window->setFixedSize(inside);
+    for (QStatusBar *bar : window->findChildren<QStatusBar *>(Qt::FindDirectChildrenOnly))
+        bar->setGeometry(0, inside.height() - bar->height(), inside.width(), bar->height());
+}
 
 void showFramed(QWidget *window, const QRect &frame)
 {

@@ -26,6 +26,18 @@ QSize insideForFrame(const QSize &frame, const QMargins &margins);
 // the window is up, so the window is fitted again when they are known.
 void showFramed(QWidget *window, const QRect &frame);
 
+// Sizes a fixed-size window whose form gives the size of the whole window,
+// title bar and borders included: its inside is `whole` less the frame, but
+// never less than its controls take (a status bar along the bottom follows
+// the inside). Until the window manager has drawn the frame, DesktopFrame
+// stands for it; the window is sized again when it is shown and whenever its
+// frame changes, so controls added before it is shown count.
+void setWholeSize(QWidget *window, const QSize &whole);
+
+// Sizes a window given setWholeSize() for a frame of `frame`, as a desktop
+// with that frame would (the layout tests look at the windows so).
+void fitWholeSize(QWidget *window, const QMargins &frame);
+
 // Shows a window, its inside as it is, with its frame at the top left of its
 // screen's free area: its title bar on the screen.
 void showAtTopLeft(QWidget *window);

@@ -4,6 +4,7 @@
 #include "launcher/formhelpers.h"
 #include "platform/messageservice.h"
 #include "platform/processes.h"
+#include "common/windowplacement.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -49,6 +50,7 @@ DeleteMonthDialog::DeleteMonthDialog(LauncherState &state, Database &workDb, QWi
     cancel->setGeometry(twipsRect(3000, 3000, 1500, 495));
     cancel->setAutoDefault(false);
     m_status = addStatusBar(this, 5715, 5220);
+    setWholeSize(this, QSize(twips(5715), twips(5220)));
 
     onEnter(m_list, [this] { m_delete->setFocus(); });
     connect(m_delete, &QPushButton::clicked, this, &DeleteMonthDialog::deleteChosen);

@@ -1,5 +1,7 @@
 #include "launcher/formhelpers.h"
 
+#include "common/windowplacement.h"
+
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -85,6 +87,11 @@ void setUpMenuWindow(QWidget *window)
     pal.setColor(QPalette::Window, bgrColor(0x804000));
     window->setPalette(pal);
     window->move(0, 0);
+}
+
+void setMenuWindowSize(QWidget *window)
+{
+    setWholeSize(window, QSize(twips(8370), twips(9630)));
 }
 
 QRect menuCell(int firstRowTop, int row, bool right)

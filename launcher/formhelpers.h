@@ -15,6 +15,8 @@ namespace kb::launcher {
 // The frame the main and master-data menus share: their fixed size, their
 // background and the top-left corner of the screen.
 void setUpMenuWindow(QWidget *window);
+// Gives a menu, once its controls are made, its size as the whole window.
+void setMenuWindowSize(QWidget *window);
 // A button of the menus' two columns, rows counted from 1 below firstRowTop
 // (twips), and a button across both columns.
 QRect menuCell(int firstRowTop, int row, bool right);

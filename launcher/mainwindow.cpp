@@ -66,6 +66,7 @@ MainMenuWindow::MainMenuWindow(QWidget *parent) : QWidget(parent)
     setUpMenuWindow(this);
 
     buildMenu();
+    setMenuWindowSize(this);
 }
 
 MainMenuWindow::MainMenuWindow(StartupResult startup, QWidget *parent) : MainMenuWindow(parent)

@@ -71,6 +71,7 @@ MasterMenuWindow::MasterMenuWindow(MainMenuWindow *mainMenu) : QWidget(nullptr),
                                       menuWideCell(FirstRowTop, 9), Qt::black);
     onPressed(end, [this] { close(); });
     onEnter(end, [this] { close(); });
+    setMenuWindowSize(this);
 }
 
 void MasterMenuWindow::startProgramOf(int index, QPushButton *button)

@@ -4,6 +4,7 @@
 #include "common/formparts.h"
 #include "launcher/formhelpers.h"
 #include "platform/messageservice.h"
+#include "common/windowplacement.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -46,6 +47,7 @@ MonthSwitchDialog::MonthSwitchDialog(LauncherState &state, Database &workDb, QWi
     addDialogLabel(this, QStringLiteral("lbl_説明3"), QStringLiteral("古い月度への切替を繰り替えて下さい。"), 240, 3600,
                    5300, 270);
     m_status = addStatusBar(this, 5715, 4770);
+    setWholeSize(this, QSize(twips(5715), twips(4770)));
 
     onEnter(m_months, [this] { m_decide->setFocus(); });
     connect(m_decide, &QPushButton::clicked, this, &MonthSwitchDialog::decide);

@@ -4,6 +4,7 @@
 #include "common/formparts.h"
 #include "launcher/formhelpers.h"
 #include "platform/messageservice.h"
+#include "common/windowplacement.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -43,6 +44,7 @@ PractitionerDialog::PractitionerDialog(LauncherState &state, const QString &prac
     cancel->setGeometry(twipsRect(3000, 2400, 1500, 495));
     cancel->setAutoDefault(false);
     m_status = addStatusBar(this, 5760, 3885);
+    setWholeSize(this, QSize(twips(5760), twips(3885)));
 
     connect(m_names, &QComboBox::currentIndexChanged, m_ids, [this](int index) { m_ids->setCurrentIndex(index); });
     onEnter(m_names, [this] { m_decide->setFocus(); });

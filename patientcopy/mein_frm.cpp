@@ -9,6 +9,7 @@
 #include "common/textentry.h"
 #include "patientcopy/patientcopy.h"
 #include "platform/messageservice.h"
+#include "common/windowplacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -195,6 +196,7 @@ void MEIN_Frm::buildWindow()
     }
 
     m_status = addStatusBar(this, 8475, 8715);
+    setWholeSize(this, QSize(twips(8475), twips(8715)));
 
     setTabOrder(m_id, m_months);
     setTabOrder(m_months, m_run);

@@ -4,6 +4,7 @@
 #include "common/formparts.h"
 #include "common/programstart.h"
 #include "platform/messageservice.h"
+#include "common/windowplacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -96,6 +97,7 @@ void MEIN_Frm::buildWindow()
     m_exit->setObjectName(QStringLiteral("Cmd_Esc"));
     m_exit->setGeometry(twipsRect(4800, 5400, 2000, 900));
     m_status = addStatusBar(this, 9135, 7680);
+    setWholeSize(this, QSize(twips(9135), twips(7680)));
 
     connect(m_start, &QPushButton::clicked, this, &MEIN_Frm::startRun);
     connect(m_exit, &QPushButton::clicked, this, &MEIN_Frm::endProgram);

@@ -72,7 +72,8 @@ TEST(LauncherMenu, WindowShowsTitleAndLabels)
     EXPECT_EQ(f.window->findChild<QLabel *>(QStringLiteral("見出"))->text(), QStringLiteral("ケルボラ [令和7年 3月分]"));
     EXPECT_EQ(f.window->findChild<QLabel *>(QStringLiteral("施術者名"))->text(), QStringLiteral("（施術者） 岬野 太郎"));
     EXPECT_EQ(f.window->findChild<QLabel *>(QStringLiteral("Ver番号"))->text(), QStringLiteral("岬野版 Ver.250501"));
-    EXPECT_EQ(f.window->size(), QSize(558, 642));
+    // 558×642 is the whole window; its controls need more than that less a desktop frame.
+    EXPECT_EQ(f.window->size(), QSize(558, 624));
     EXPECT_EQ(f.button(QStringLiteral("Cmd_期末繰越"))->text(), QStringLiteral("期末繰越（3月⇒4月）"));
     EXPECT_EQ(f.button(QStringLiteral("Cmd_メインメニュー_10"))->text(),
               QStringLiteral(" 同意期間期限切れリスト　満65・70・75歳到達者リスト"));

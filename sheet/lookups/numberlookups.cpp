@@ -20,6 +20,7 @@ ListLayout lookupLayout(const LookupMembers &m)
     l.title = m.title;
     l.width = m.width;
     l.height = m.height;
+    l.wholeWindow = true;
     l.titleWidth = qMin(4500, m.width - 720);
     l.pagingFocus = PagingFocus::FirstRow;
     const ListColumn key{m.keyCell, m.keyHeading, 0, m.keyWidth, QStringLiteral("ＭＳ Ｐ明朝"), false, true, true};

@@ -3,6 +3,7 @@
 #include "common/captionbutton.h"
 #include "common/formparts.h"
 #include "common/textentry.h"
+#include "common/windowplacement.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -99,7 +100,11 @@ void SheetPage::request(int target)
 
 // Along the bottom of the window as it stands, which for the print window is
 // smaller than a page.
-void SheetPage::addPageStatusBar() { m_statusBar = addStatusBar(this, width() * 15, height() * 15); }
+void SheetPage::addPageStatusBar()
+{
+    m_statusBar = addStatusBar(this, width() * 15, height() * 15);
+    setWholeSize(this, size());
+}
 
 void SheetPage::moveBodyDown(int twipsDown, const QWidget *header)
 {

@@ -48,7 +48,8 @@ protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    // Gives the page its status bar along the bottom.
+    // Gives the page its status bar along the bottom; the page's size is
+    // then its whole window's.
     void addPageStatusBar();
     // Moves every control the page itself added, but `header`, down by
     // `twipsDown`: the page's body then stands clear of the page buttons.

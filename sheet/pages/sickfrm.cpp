@@ -4,6 +4,7 @@
 #include "common/mdoctor_frm.h"
 #include "common/pickedkey.h"
 #include "common/textentry.h"
+#include "common/windowplacement.h"
 #include "platform/messageservice.h"
 #include "sheet/pages/formcolours.h"
 #include "sheet/pages/pagecontrols.h"
@@ -43,6 +44,7 @@ SickFrm::SickFrm(const QString &monthCaption)
     : SheetPage(QStringLiteral("Sick_Frm"), QStringLiteral("同意書・傷病等"), monthCaption)
 {
     build();
+    setWholeSize(this, size());
 }
 
 QLineEdit *SickFrm::lineBox(const QString &name, int left, int top, int width, int limitBytes, int chars, int ime,

@@ -14,6 +14,7 @@
 #include "sheet/screen/sheetseams.h"
 #include "sheet/screen/sheettexts.h"
 #include "sheet/pages/techniquefrm.h"
+#include "common/windowplacement.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -119,6 +120,7 @@ void MeinFrm::buildWindow()
     buildCommands();
 
     StatusBar = addStatusBar(this, 15210, 10620);
+    setWholeSize(this, QSize(twips(15210), twips(10620)));
 }
 
 void MeinFrm::buildHeader()
