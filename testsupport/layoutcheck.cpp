@@ -80,6 +80,44 @@ struct Caption
     bool wrapped = false;
 };
 
+// The style option a widget paints itself with: its own initStyleOption,
+// which Qt keeps protected, reached through a member pointer.
+template<typename Widget, typename Option>
+Option paintOption(const Widget *w)
+{
+    struct Open : Widget
+    {
+        using Widget::initStyleOption;
+    };
+    Option opt;
+    (w->*&Open::initStyleOption)(&opt);
+    return opt;
+}
+
+// Where the style puts a part of a complex control the control paints.
+template<typename Widget, typename Option>
+QRect stylePart(const Widget *w, QStyle::ComplexControl control, QStyle::SubControl part)
+{
+    const auto opt = paintOption<Widget, Option>(w);
+    return w->style()->subControlRect(control, &opt, part, w);
+}
+
+QStyleOptionButton buttonOption(const QAbstractButton *button)
+{
+    if (const auto *push = qobject_cast<const QPushButton *>(button))
+        return paintOption<QPushButton, QStyleOptionButton>(push);
+    if (const auto *check = qobject_cast<const QCheckBox *>(button))
+        return paintOption<QCheckBox, QStyleOptionButton>(check);
+    if (const auto *radio = qobject_cast<const QRadioButton *>(button))
+        return paintOption<QRadioButton, QStyleOptionButton>(radio);
+    QStyleOptionButton opt;
+    opt.initFrom(button);
+    opt.text = button->text();
+    opt.icon = button->icon();
+    opt.iconSize = button->iconSize();
+    return opt;
+}
+
 QSize plainTextSize(const QFontMetrics &fm, const QString &text, int flags)
 {
     return fm.boundingRect(QRect(0, 0, 100000, 100000), flags, text).size();
@@ -162,11 +200,7 @@ std::optional<Caption> buttonCaption(const QAbstractButton *button)
     }
     c.text = button->text();
     const QFontMetrics fm(button->font());
-    QStyleOptionButton opt;
-    opt.initFrom(button);
-    opt.text = button->text();
-    opt.icon = button->icon();
-    opt.iconSize = button->iconSize();
+    const QStyleOptionButton opt = buttonOption(button);
     QStyle *style = button->style();
     c.need = plainTextSize(fm, QString(c.text).remove(QLatin1Char('&')), Qt::AlignLeft | Qt::TextShowMnemonic);
     if (qobject_cast<const QCheckBox *>(button) || qobject_cast<const QRadioButton *>(button)) {
@@ -180,14 +214,6 @@ std::optional<Caption> buttonCaption(const QAbstractButton *button)
                                                c.need.boundedTo(c.room.size()), c.room);
         c.drawn = indicator.united(text);
     } else {
-        if (const auto *push = qobject_cast<const QPushButton *>(button)) {
-            if (push->isFlat())
-                opt.features |= QStyleOptionButton::Flat;
-            if (push->isDefault())
-                opt.features |= QStyleOptionButton::DefaultButton;
-            if (push->autoDefault())
-                opt.features |= QStyleOptionButton::AutoDefaultButton;
-        }
         c.room = style->subElementRect(QStyle::SE_PushButtonContents, &opt, button);
         // A button that breaks its caption onto more lines says so.
         if (button->property("wordWrap").toBool()) {
@@ -208,45 +234,21 @@ std::optional<Caption> groupCaption(const QGroupBox *box)
 {
     if (box->title().isEmpty())
         return std::nullopt;
-    QStyleOptionGroupBox opt;
-    opt.initFrom(box);
-    opt.text = box->title();
-    opt.lineWidth = 1;
-    opt.midLineWidth = 0;
-    opt.textAlignment = box->alignment();
-    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-    if (box->isCheckable())
-        opt.subControls |= QStyle::SC_GroupBoxCheckBox;
-    if (box->isFlat())
-        opt.features |= QStyleOptionFrame::Flat;
-    Caption c;
-    c.text = box->title();
-    const QRect label = box->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, box);
+    const QRect label = stylePart<QGroupBox, QStyleOptionGroupBox>(box, QStyle::CC_GroupBox, QStyle::SC_GroupBoxLabel);
     // The style sizes the title by its text: cut where it leaves the box.
-    c.room = box->rect().intersected(label);
-    c.need = label.size();
-    c.drawn = label;
-    return c;
+    return Caption{.text = box->title(), .room = box->rect().intersected(label), .need = label.size(), .drawn = label};
 }
 
 std::optional<Caption> comboCaption(const QComboBox *combo)
 {
     if (combo->currentText().isEmpty())
         return std::nullopt;
-    QStyleOptionComboBox opt;
-    opt.initFrom(combo);
-    opt.editable = combo->isEditable();
-    opt.frame = combo->hasFrame();
-    opt.currentText = combo->currentText();
-    opt.subControls = QStyle::SC_All;
-    Caption c;
-    c.text = combo->currentText();
-    c.room = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
+    QRect room = stylePart<QComboBox, QStyleOptionComboBox>(combo, QStyle::CC_ComboBox, QStyle::SC_ComboBoxEditField);
     if (combo->isEditable() && combo->lineEdit()) // the edit field keeps a margin of its own
-        c.room = combo->lineEdit()->geometry().adjusted(2, 0, -2, 0);
-    c.need = plainTextSize(QFontMetrics(combo->font()), c.text, Qt::AlignLeft);
-    c.drawn = combo->rect();
-    return c;
+        room = combo->lineEdit()->geometry().adjusted(2, 0, -2, 0);
+    return Caption{.text = combo->currentText(), .room = room,
+                   .need = plainTextSize(QFontMetrics(combo->font()), combo->currentText(), Qt::AlignLeft),
+                   .drawn = combo->rect()};
 }
 
 std::optional<Caption> captionOf(const QWidget *w)
@@ -260,6 +262,38 @@ std::optional<Caption> captionOf(const QWidget *w)
     if (const auto *combo = qobject_cast<const QComboBox *>(w))
         return comboCaption(combo);
     return std::nullopt;
+}
+
+// A caption wider than its room (a wrapped one judged by height alone), or
+// higher by more than the slack of its line.
+bool isCut(const Caption &c)
+{
+    return (!c.wrapped && c.need.width() > c.room.width()) || c.need.height() - HeightSlack > c.room.height();
+}
+
+// What is wrong with where a window stands on the screen, with its frame.
+// Once a window manager has framed the window the platform knows the frame;
+// until then (offscreen, always) it reports a thin one or none, and the frame
+// is its top left grown by the decoration a window manager adds.
+QStringList screenFaults(const QWidget *window, const LayoutRules &rules)
+{
+    const QRect inside = window->geometry();
+    QRect frame = window->frameGeometry();
+    if (inside.top() - frame.top() < rules.decoration.top())
+        frame = QRect(frame.topLeft(), inside.size().grownBy(rules.decoration));
+    const QSize whole = frame.size();
+    QStringList faults;
+    const bool tooLarge = whole.width() > rules.screen.width() || whole.height() > rules.screen.height();
+    if (tooLarge)
+        faults.append(QStringLiteral("window %1 with its frame, larger than the screen %2")
+                          .arg(sizeText(whole), sizeText(rules.screen)));
+    if (frame.top() < 0 || frame.left() < 0)
+        faults.append(QStringLiteral("frame at %1,%2: the title bar opens off the screen")
+                          .arg(frame.left()).arg(frame.top()));
+    else if (!tooLarge && (frame.right() >= rules.screen.width() || frame.bottom() >= rules.screen.height()))
+        faults.append(QStringLiteral("window %1 at %2,%3 with its frame runs off the screen %4")
+                          .arg(sizeText(whole)).arg(frame.left()).arg(frame.top()).arg(sizeText(rules.screen)));
+    return faults;
 }
 
 // Where a control's text lies, in its parent's coordinates; empty when it
@@ -296,25 +330,8 @@ private:
 
     void checkWindow()
     {
-        // Under a window manager the platform knows the frame; offscreen it
-        // reports a thin one, and the frame is its top left grown by the
-        // decoration a window manager adds.
-        const QRect inside = m_window->geometry();
-        QRect frame = m_window->frameGeometry();
-        if (inside.top() - frame.top() < m_rules.decoration.top())
-            frame = QRect(frame.topLeft(), inside.size().grownBy(m_rules.decoration));
-        const QSize whole = frame.size();
-        const bool tooLarge = whole.width() > m_rules.screen.width() || whole.height() > m_rules.screen.height();
-        if (tooLarge)
-            fault(widgetName(m_window), QStringLiteral("window %1 with its frame, larger than the screen %2")
-                                            .arg(sizeText(whole), sizeText(m_rules.screen)));
-        if (frame.top() < 0 || frame.left() < 0)
-            fault(widgetName(m_window), QStringLiteral("frame at %1,%2: the title bar opens off the screen")
-                                            .arg(frame.left()).arg(frame.top()));
-        else if (!tooLarge && (frame.right() >= m_rules.screen.width() || frame.bottom() >= m_rules.screen.height()))
-            fault(widgetName(m_window), QStringLiteral("window %1 at %2,%3 with its frame runs off the screen %4")
-                                            .arg(sizeText(whole)).arg(frame.left()).arg(frame.top())
-                                            .arg(sizeText(m_rules.screen)));
+        for (const QString &what : screenFaults(m_window, m_rules))
+            fault(widgetName(m_window), what);
     }
 
     static bool nameMatches(const QString &pattern, const QWidget *w)
@@ -376,11 +393,7 @@ private:
             fault(name, QStringLiteral("at %1 outside its parent %2 (%3)")
                             .arg(rectText(w->geometry()), widgetName(parent), sizeText(parent->size())));
         const std::optional<Caption> c = captionOf(w);
-        if (!c)
-            return;
-        const bool tooWide = !c->wrapped && c->need.width() > c->room.width();
-        const bool tooHigh = c->need.height() - HeightSlack > c->room.height();
-        if (tooWide || tooHigh)
+        if (c && isCut(*c))
             fault(name, QStringLiteral("\"%1\" needs %2, has %3 in %4")
                             .arg(c->text, sizeText(c->need), sizeText(c->room.size()), rectText(w->geometry())));
     }
@@ -434,6 +447,25 @@ private:
 
 } // namespace
 
+const QList<DesignedOverlap> &formOverlaps()
+{
+    static const QList<DesignedOverlap> overlaps = [] {
+        QList<DesignedOverlap> list = {
+            {QStringLiteral("施術"), QStringLiteral("施術別"), QStringLiteral("患者ID"),
+             QStringLiteral("the kind of treatment, \"(ﾏｯｻｰｼﾞ)\" or \"(鍼灸)\", sits inside the patient-ID box")},
+            {QStringLiteral("来院暦"), QStringLiteral("施術別"), QStringLiteral("患者ID"),
+             QStringLiteral("the kind of treatment sits inside the patient-ID box")},
+            {QStringLiteral("受療者票"), QStringLiteral("Chk_特地_*"), QStringLiteral("特地lbl_*"),
+             QStringLiteral("each special-area tick sits on its own cell of the home-visit grid")},
+        };
+        for (const QString &box : {QStringLiteral("年"), QStringLiteral("月"), QStringLiteral("日")})
+            list.append({QStringLiteral("印刷"), QStringLiteral("lbl_年月日"), box,
+                         QStringLiteral("the era date's \"年　月　日\" runs under its three boxes, each word beside its box")});
+        return list;
+    }();
+    return overlaps;
+}
+
 QString widgetName(const QWidget *widget)
 {
     if (!widget->objectName().isEmpty())
@@ -453,6 +485,33 @@ QString widgetName(const QWidget *widget)
 QStringList layoutFaults(QWidget *window, const LayoutRules &rules)
 {
     return Walk(window, rules).run();
+}
+
+std::string layoutReport(QWidget *window, const LayoutRules &rules)
+{
+    return layoutFaults(window, rules).join(QLatin1Char('\n')).toStdString();
+}
+
+bool fitsScreen(const QWidget *window, const LayoutRules &rules)
+{
+    return screenFaults(window, rules).isEmpty();
+}
+
+std::optional<QRect> captionRect(const QWidget *control)
+{
+    const std::optional<Caption> c = captionOf(control);
+    return c ? std::optional<QRect>(c->drawn) : std::nullopt;
+}
+
+bool captionFits(const QWidget *control)
+{
+    const std::optional<Caption> c = captionOf(control);
+    return !c || !isCut(*c);
+}
+
+QRect windowRect(const QWidget *control, const QWidget *window)
+{
+    return QRect(control->mapTo(window, QPoint(0, 0)), control->size());
 }
 
 QList<QWidget *> visibleWindows()

@@ -1,10 +1,16 @@
 #pragma once
 
+#include "common/windowplacement.h"
+
 #include <QList>
 #include <QMargins>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
+#include <string>
 
 class QWidget;
 
@@ -23,6 +29,8 @@ class QWidget;
 //     Offscreen the frame is taken as the window's frame position grown by
 //     the decoration, so a window placed by its inside at the top left is
 //     only seen under a window manager (QT_QPA_PLATFORM=xcb).
+// Every child of the window is judged, so a test shows the window (offscreen)
+// before it looks at it.
 // A button whose caption wraps onto more lines carries the property
 // "wordWrap" = true; its caption is judged by height.
 // Each fault is one line: "<window>: <control>: <what>", with rectangles in
@@ -40,16 +48,41 @@ struct DesignedOverlap
     QString reason;
 };
 
+// The overlaps the programs' forms mean (the kind of treatment inside the
+// patient-ID box, and the like), each with its reason.
+const QList<DesignedOverlap> &formOverlaps();
+
 struct LayoutRules
 {
     QSize screen{1366, 768};
-    // The frame a window manager adds (title bar on top), as openbox draws it.
-    QMargins decoration{1, 20, 1, 5};
-    QList<DesignedOverlap> designed;
+    // The frame a window manager adds (title bar on top).
+    QMargins decoration = kb::DesktopFrame;
+    QList<DesignedOverlap> designed = formOverlaps();
 };
 
 // The faults of one visible window (empty when it is right).
 QStringList layoutFaults(QWidget *window, const LayoutRules &rules = {});
+
+// The same faults as one text, a line each; empty when there are none.
+std::string layoutReport(QWidget *window, const LayoutRules &rules = {});
+
+// Whether the window with its frame lies whole on the rules' screen, title
+// bar included (the window's part of layoutFaults).
+bool fitsScreen(const QWidget *window, const LayoutRules &rules = {});
+
+// Where a control's caption is drawn, in the control's coordinates, as the
+// check sees it: the text of a label or button as its glyphs cover it (a
+// wrapped text by its lines), a check box's or option button's text with its
+// indicator, a frame's title, a combo box's whole box; nullopt for a control
+// that shows no caption.
+std::optional<QRect> captionRect(const QWidget *control);
+
+// Whether a control's caption fits the room the control leaves for it in the
+// control's own font (true for a control without a caption).
+bool captionFits(const QWidget *control);
+
+// A control's rectangle in the coordinates of `window`, one of its ancestors.
+QRect windowRect(const QWidget *control, const QWidget *window);
 
 // The top-level windows shown now, in creation order (tool tips and menus left out).
 QList<QWidget *> visibleWindows();

@@ -7,7 +7,7 @@
 #include "platform/messageservice.h"
 #include "platform/profileini.h"
 #include "testsupport/programenv.h"
-#include "testsupport/windowfit.h"
+#include "testsupport/layoutcheck.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -132,7 +132,7 @@ TEST_F(BatchWindowTest, TheDemoPracticeStartsWithoutABoxAndFitsTheScreen)
     EXPECT_FALSE(text(w, "白色").isEmpty());
     EXPECT_FALSE(get<QLineEdit>(w, "患者ID")->text().isEmpty());
     EXPECT_FALSE(text(w, "患者名").isEmpty());
-    EXPECT_TRUE(test::fitsLaptopScreen(w)) << w->width() << "×" << w->height();
+    EXPECT_TRUE(test::fitsScreen(w)) << w->width() << "×" << w->height();
     EXPECT_EQ(test::layoutReport(w), "");
     windows.clear();
 }

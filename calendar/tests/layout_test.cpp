@@ -3,7 +3,7 @@
 #include "calendar/tests/calendarenv.h"
 
 #include "common/captionbutton.h"
-#include "testsupport/layoutprobe.h"
+#include "testsupport/layoutcheck.h"
 
 namespace kb::calendar::test {
 namespace {
@@ -34,7 +34,7 @@ TEST(LayoutTest, EveryDayShowsItsWholeNumberBesideTheMarks)
     for (int k : {90, 91})
         EXPECT_TRUE(control(w, QStringLiteral("日_%1").arg(k))->isVisible()) << k;
     EXPECT_EQ(w->findChild<QWidget *>(QStringLiteral("日_92")), nullptr);
-    EXPECT_EQ(kb::test::layoutFaults(w).join(u'\n'), QString());
+    EXPECT_EQ(kb::test::layoutReport(w), "");
 }
 
 TEST(LayoutTest, TheGridSwitchReadsUpright)

@@ -7,7 +7,7 @@
 #include "platform/profileini.h"
 #include "testsupport/programenv.h"
 #include "testsupport/testsupport.h"
-#include "testsupport/windowfit.h"
+#include "testsupport/layoutcheck.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -104,7 +104,7 @@ TEST_F(FormStyleWindowTest, UpdateButtonAndItsNoteFitTheFrameAndTheWindowTheScre
 {
     MEIN_Frm *w = start();
     ASSERT_NE(w, nullptr);
-    EXPECT_TRUE(test::fitsLaptopScreen(w)) << w->width() << "×" << w->height();
+    EXPECT_TRUE(test::fitsScreen(w)) << w->width() << "×" << w->height();
     EXPECT_EQ(test::layoutReport(w), "");
     const QWidget *frame = w->findChild<QWidget *>(QStringLiteral("Frame_様式設定"));
     for (const char *name : {"Cmd_様式更新", "lbl_注意"}) {

@@ -5,7 +5,7 @@
 #include "patientcopy/mein_frm.h"
 #include "platform/messageservice.h"
 #include "testsupport/programenv.h"
-#include "testsupport/windowfit.h"
+#include "testsupport/layoutcheck.h"
 #include "testsupport/testsupport.h"
 
 #include <QApplication>
@@ -82,7 +82,7 @@ TEST_F(CopyWindowTest, TheWidestMonthFitsItsLabelAndTheWindowTheScreen)
     ASSERT_NE(start(), nullptr);
     window->findChild<QLabel *>(QStringLiteral("当月度"))->setText(monthLabelText(QDate(2024, 12, 1)));
     EXPECT_EQ(label("当月度"), QStringLiteral("[ 12月分 ]"));
-    EXPECT_TRUE(test::fitsLaptopScreen(window.get()));
+    EXPECT_TRUE(test::fitsScreen(window.get()));
     EXPECT_EQ(test::layoutReport(window.get()), "");
 }
 

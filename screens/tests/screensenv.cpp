@@ -27,7 +27,7 @@ void ScreensTest::look(const QString &step)
     if (windows.isEmpty())
         ADD_FAILURE() << "no window is shown at " << qPrintable(step);
     for (QWidget *w : windows) {
-        m_faults.append(layoutFaults(w, screenRules()));
+        m_faults.append(layoutFaults(w));
         const QString title = w->windowTitle().isEmpty() ? widgetName(w) : w->windowTitle();
         saveWindowShot(w, testName() + QLatin1Char('-') + step + QLatin1Char('-') + title);
     }

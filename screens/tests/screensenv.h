@@ -24,9 +24,8 @@ struct KnownFault
     QString why;
 };
 
-// The layout rules of the suite (with the overlaps the forms mean) and the
-// faults left for later; both listed in windows_test.cpp.
-const LayoutRules &screenRules();
+// The faults left for later, listed in windows_test.cpp. The overlaps the
+// forms mean are the layout check's own (formOverlaps()).
 const QList<KnownFault> &knownFaults();
 
 // Looks at every window a test opens; at its end fails with every fault found

@@ -51,34 +51,17 @@ const QDate October(2024, 10, 1);
 
 } // namespace
 
-// The overlaps the forms mean, by window title and control names.
-const LayoutRules &screenRules()
-{
-    static const LayoutRules rules = [] {
-        LayoutRules r;
-        r.designed = {
-            {QStringLiteral("施術"), QStringLiteral("施術別"), QStringLiteral("患者ID"),
-             QStringLiteral("the kind of treatment, \"(ﾏｯｻｰｼﾞ)\" or \"(鍼灸)\", sits inside the patient-ID box")},
-            {QStringLiteral("来院暦"), QStringLiteral("施術別"), QStringLiteral("患者ID"),
-             QStringLiteral("the kind of treatment sits inside the patient-ID box")},
-            {QStringLiteral("受療者票"), QStringLiteral("Chk_特地_*"), QStringLiteral("特地lbl_*"),
-             QStringLiteral("each special-area tick sits on its own cell of the home-visit grid")},
-            {QStringLiteral("印刷"), QStringLiteral("lbl_年月日"), QStringLiteral("年"),
-             QStringLiteral("the era date's \"年　月　日\" runs under its three boxes, each word beside its box")},
-            {QStringLiteral("印刷"), QStringLiteral("lbl_年月日"), QStringLiteral("月"),
-             QStringLiteral("the era date's \"年　月　日\" runs under its three boxes, each word beside its box")},
-            {QStringLiteral("印刷"), QStringLiteral("lbl_年月日"), QStringLiteral("日"),
-             QStringLiteral("the era date's \"年　月　日\" runs under its three boxes, each word beside its box")},
-        };
-        return r;
-    }();
-    return rules;
-}
-
 // Faults left for later, each with the test that finds it.
 const QList<KnownFault> &knownFaults()
 {
-    static const QList<KnownFault> faults = {};
+    static const QList<KnownFault> faults = {
+        {QStringLiteral("LauncherItsMenusDialogsAndAListPreview"),
+         QStringLiteral("満65歳、満70歳及び満75歳到達者リスト: ReportPreview: window "),
+         QStringLiteral("the preview asks for a whole window of 1000×730 at 10,10, which fits with the desktop "
+                        "frame; the placement sizes its inside by the frame the platform reports when it is "
+                        "looked at (offscreen 2 px, under X none yet), so the check, adding the desktop frame, "
+                        "counts a frame too many")},
+    };
     return faults;
 }
 

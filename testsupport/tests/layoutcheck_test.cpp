@@ -117,7 +117,7 @@ TEST(LayoutCheck, FindsEachFaultAndPassesTheRightLayout)
          QStringLiteral("日_0: never shown")},
         {"a control hidden on purpose", [](QWidget *w) { label(w, "a", "隠す", QRect(10, 10, 100, 20))->hide(); }, {}},
         {"a window taller than the screen with its frame", [](QWidget *w) { w->resize(960, 750); },
-         QStringLiteral("QWidget#0: window 962×775 with its frame")},
+         QStringLiteral("QWidget#0: window 976×789 with its frame")},
         {"a window whose title bar is above the screen", [](QWidget *w) { w->move(10, -10); },
          QStringLiteral("QWidget#0: frame at 10,-10: the title bar opens off the screen")},
         {"a window running off the right of the screen",
@@ -125,7 +125,7 @@ TEST(LayoutCheck, FindsEachFaultAndPassesTheRightLayout)
              w->resize(700, 200);
              w->move(700, 100);
          },
-         QStringLiteral("QWidget#0: window 702×225 at 700,100 with its frame runs off the screen")},
+         QStringLiteral("QWidget#0: window 716×239 at 700,100 with its frame runs off the screen")},
     };
     for (const Case &c : cases) {
         const QStringList faults = faultsOf(c.build);
@@ -150,6 +150,41 @@ TEST(LayoutCheck, DesignedOverlapsPassByNameAndPrefix)
     rules.designed = {{QStringLiteral("試験"), QStringLiteral("Chk_特地_*"), QStringLiteral("特地lbl_*"),
                        QStringLiteral("the tick sits on its cell")}};
     EXPECT_TRUE(faultsOf(build, rules).isEmpty());
+}
+
+// The queries the window tests ask of one control or window say what the
+// walk says of it.
+TEST(LayoutCheck, CaptionAndScreenQueriesAgreeWithTheWalk)
+{
+    QWidget window;
+    window.resize(400, 300);
+    window.move(0, 0);
+    window.show();
+    EXPECT_TRUE(fitsScreen(&window));
+    window.resize(960, 750); // 789 high with the desktop frame
+    EXPECT_FALSE(fitsScreen(&window));
+    LayoutRules large;
+    large.screen = QSize(1920, 1080);
+    EXPECT_TRUE(fitsScreen(&window, large));
+    window.resize(400, 300);
+    window.move(10, -10);
+    EXPECT_FALSE(fitsScreen(&window));
+
+    QLabel *cut = label(&window, "cut", "患者名患者名患者名", QRect(10, 10, 40, 20));
+    EXPECT_FALSE(captionFits(cut));
+    QLabel *whole = label(&window, "whole", "31", QRect(10, 40, 100, 40));
+    whole->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    EXPECT_TRUE(captionFits(whole));
+    const std::optional<QRect> number = captionRect(whole);
+    ASSERT_TRUE(number);
+    EXPECT_TRUE(whole->contentsRect().contains(*number));
+    EXPECT_EQ(number->right(), whole->contentsRect().right());
+    EXPECT_GT(number->width(), whole->fontMetrics().horizontalAdvance(QStringLiteral("3")));
+    EXPECT_LT(number->bottom(), 20); // the glyphs at the top, not the label's height
+    QLabel *empty = label(&window, "empty", "", QRect(10, 90, 40, 20));
+    EXPECT_FALSE(captionRect(empty));
+    EXPECT_TRUE(captionFits(empty));
+    EXPECT_EQ(windowRect(whole, &window), QRect(10, 40, 100, 40));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "common/agentdefaults.h"
 #include "common/pickedkey.h"
 #include "masters/institution/tests/institutionenv.h"
-#include "testsupport/windowfit.h"
+#include "testsupport/layoutcheck.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -445,7 +445,7 @@ TEST_F(RegisterWindow, NineEndsAtOnceAndSecondInstanceIsRefused)
 // and no caption is cut or drawn over another.
 TEST_F(RegisterWindow, FitsTheScreenWithEveryBoxInsideItsFrame)
 {
-    EXPECT_TRUE(fitsLaptopScreen(w)) << w->width() << "×" << w->height();
+    EXPECT_TRUE(fitsScreen(w)) << w->width() << "×" << w->height();
     EXPECT_EQ(layoutReport(w), "");
     const QWidget *frame = w->control(QStringLiteral("Frame"));
     const QWidget *visits = w->control(QStringLiteral("Frame往療"));

@@ -3,7 +3,7 @@
 
 #include "common/tests/listdriver.h"
 #include "platform/messageservice.h"
-#include "testsupport/layoutprobe.h"
+#include "testsupport/layoutcheck.h"
 #include "testsupport/testsupport.h"
 
 #include <QApplication>
@@ -323,7 +323,7 @@ TEST_F(InsuranceFrmTest, HeaderBelowThePageButtonsAndEveryCaptionWhole)
 {
     for (const char *name : {"患者ID", "患者名", "保険種別", "傷病名"})
         line(name)->setText(QStringLiteral("０１２３"));
-    EXPECT_EQ(test::layoutFaults(page.get()).join(u'\n'), QString());
+    EXPECT_EQ(test::layoutReport(page.get()), "");
     const QRect header = page->control<QWidget>(QStringLiteral("Frame_患者名"))->geometry();
     for (int target = -1; target < 4; ++target) {
         const QPushButton *b = target < 0 ? page->Cmd_受療者票() : page->pageButton(target);

@@ -3,7 +3,7 @@
 
 #include "common/tests/listdriver.h"
 #include "platform/messageservice.h"
-#include "testsupport/layoutprobe.h"
+#include "testsupport/layoutcheck.h"
 #include "testsupport/testsupport.h"
 
 #include <QApplication>
@@ -315,7 +315,7 @@ TEST_F(SickFrmTest, EveryCaptionWholeAndNothingOverTheHeaderOrTheButtons)
     page->control<QLineEdit>(QStringLiteral("患者ID"))->setText(QStringLiteral("0001"));
     page->control<QLineEdit>(QStringLiteral("患者名"))->setText(QStringLiteral("山田　花子"));
     page->control<QLabel>(QStringLiteral("施術別"))->setText(QStringLiteral("（ﾏｯｻｰｼﾞ）"));
-    EXPECT_EQ(kb::test::layoutFaults(page.get()).join(u'\n'), QString());
+    EXPECT_EQ(kb::test::layoutReport(page.get()), "");
 
     // The header and the first row of dates stand clear of the page buttons
     // and of the month label.

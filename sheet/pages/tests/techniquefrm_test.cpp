@@ -4,7 +4,7 @@
 #include "platform/messageservice.h"
 #include "sheet/pages/formcolours.h"
 #include "sheet/pages/techniquefrm.h"
-#include "testsupport/layoutprobe.h"
+#include "testsupport/layoutcheck.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -163,7 +163,7 @@ TEST(CalendarLayout, DayNumbersStandWholeBesideTheMarks)
         // "（ﾏｯｻｰｼﾞ）" stands inside the ID box by design, clear of the ID).
         p.page->label(QStringLiteral("患者ID"))->setText(QStringLiteral("0001"));
         p.page->label(QStringLiteral("施術別"))->setText(QStringLiteral("（ﾏｯｻｰｼﾞ）"));
-        EXPECT_EQ(test::layoutFaults(p.page.get()).join(u'\n').toStdString(), std::string());
+        EXPECT_EQ(test::layoutReport(p.page.get()), std::string());
     }
 }
 

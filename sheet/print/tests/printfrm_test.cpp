@@ -10,7 +10,7 @@
 #include "sheet/screen/programvalues.h"
 #include "sheet/screen/tests/screenfixture.h"
 #include "sheet/print/tests/printwindowfixture.h"
-#include "testsupport/layoutprobe.h"
+#include "testsupport/layoutcheck.h"
 
 #include <QCheckBox>
 #include <QDirIterator>

@@ -8,7 +8,7 @@
 #include "sheet/screen/pageowner.h"
 #include "sheet/screen/sheetseams.h"
 #include "sheet/screen/tests/screenfixture.h"
-#include "testsupport/layoutprobe.h"
+#include "testsupport/layoutcheck.h"
 
 #include <QCheckBox>
 #include <QLabel>
