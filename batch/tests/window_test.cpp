@@ -241,6 +241,7 @@ TEST_F(BatchWindowTest, September2024KeepsTheBreakdownAndMarksTheOldStyle)
     EXPECT_TRUE(get<QCheckBox>(w, "Chk_往療内訳表")->isChecked());
     EXPECT_EQ(text(w, "往療内訳表"), QStringLiteral("1枚"));
     EXPECT_TRUE(get(w, "Cmd_往療内訳表")->isEnabled());
+    EXPECT_EQ(test::layoutReport(w), "");
 }
 
 // The shown patient's values stand beside their captions and take the rest
