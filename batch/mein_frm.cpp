@@ -264,6 +264,9 @@ QWidget *MEIN_Frm::buildIndividualFrame()
 
     auto *fields = new QGridLayout;
     layout->addLayout(fields);
+    // The values stand beside their captions and take the rest of the frame:
+    // three illness names on one line need the room.
+    fields->setColumnStretch(1, 1);
     const struct { const char *caption, *captionText, *value; } rows[] = {
         {"Label_13", "患者名", "患者名"},
         {"Label_15", "保険種別", "保険種別"},

@@ -288,10 +288,12 @@ void CalendarWindow::buildWindow()
     connect(m_reset, &QPushButton::clicked, this, [this] { Cmd_リセット_Click(); });
 
     heading(m_frame, QStringLiteral("施術日数"), 12700, 5385, 1200, 375);
-    addLabel(m_frame, QStringLiteral("施術日数"), QString(), 13920, 5385, 600, 375)->setAlignment(Qt::AlignRight);
+    addLabel(m_frame, QStringLiteral("施術日数"), QString(), 13920, 5385, 600, 375)
+        ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     heading(m_frame, QStringLiteral("日"), 14550, 5385, 300, 375);
     heading(m_frame, QStringLiteral("往療日数"), 12700, 5820, 1200, 375);
-    addLabel(m_frame, QStringLiteral("往療日数"), QString(), 13920, 5820, 600, 375)->setAlignment(Qt::AlignRight);
+    addLabel(m_frame, QStringLiteral("往療日数"), QString(), 13920, 5820, 600, 375)
+        ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     heading(m_frame, QStringLiteral("日"), 14550, 5820, 300, 375);
 
     // The window's working state.

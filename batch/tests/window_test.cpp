@@ -4,8 +4,10 @@
 #include "batch/mein_frm.h"
 #include "batch/tests/batchfixture.h"
 #include "common/apppaths.h"
+#include "common/formparts.h"
 #include "platform/messageservice.h"
 #include "platform/profileini.h"
+#include "testsupport/layoutprobe.h"
 #include "testsupport/programenv.h"
 #include "testsupport/layoutcheck.h"
 
@@ -239,6 +241,37 @@ TEST_F(BatchWindowTest, September2024KeepsTheBreakdownAndMarksTheOldStyle)
     EXPECT_TRUE(get<QCheckBox>(w, "Chk_往療内訳表")->isChecked());
     EXPECT_EQ(text(w, "往療内訳表"), QStringLiteral("1枚"));
     EXPECT_TRUE(get(w, "Cmd_往療内訳表")->isEnabled());
+    EXPECT_EQ(test::layoutReport(w), "");
+}
+
+// The shown patient's values stand beside their captions and take the rest
+// of the frame: three illness names run long on one line and are shown whole,
+// and the window keeps its size.
+TEST_F(BatchWindowTest, ThePatientValuesStandBesideTheirCaptionsAndShowALongIllnessWhole)
+{
+    FixtureSheet a = sheet("0001", "ｱｵｷ", dayRange(1, 3));
+    a.illness = QStringLiteral("頸椎捻挫後遺症");
+    a.illnessOther = QStringLiteral("変形性膝関節症");
+    a.illnessNote = QStringLiteral("両側の歩行時痛");
+    makeInstall(QDate(2024, 10, 1), {a});
+    MEIN_Frm *w = start();
+    ASSERT_NE(w, nullptr);
+    const QSize shown = w->size();
+    auto *illness = get<QLabel>(w, "傷病名");
+    ASSERT_EQ(illness->text(), QStringLiteral("頸椎捻挫後遺症、変形性膝関節症、両側の歩行時痛"));
+    EXPECT_TRUE(test::captionFits(illness)) << illness->width();
+    EXPECT_EQ(w->size(), shown);
+    for (const auto &[caption, value] : {std::pair{"Label_13", "患者名"}, {"Label_15", "保険種別"}, {"Label_14", "傷病名"}}) {
+        SCOPED_TRACE(value);
+        auto *c = get<QLabel>(w, caption);
+        auto *v = get<QLabel>(w, value);
+        // Beside the caption: no wider gap than the layout's spacing past its text.
+        const int captionEnd = c->x() + c->fontMetrics().horizontalAdvance(c->text());
+        EXPECT_LE(v->x() - captionEnd, 2 * twips(300)) << c->geometry().right() << " " << v->x();
+        EXPECT_EQ(v->y(), c->y());
+        // To the frame's right edge.
+        EXPECT_GE(v->geometry().right(), v->parentWidget()->contentsRect().right() - twips(300));
+    }
 }
 
 // ---------------------------------------------------------------- pager and look-up

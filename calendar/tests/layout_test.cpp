@@ -52,5 +52,37 @@ TEST(LayoutTest, TheGridSwitchReadsUpright)
     EXPECT_GE(button->captionRect().height(), 4 * fm.height());
 }
 
+// The day counts of the totals stand on the line of the 日 beside them: the
+// figure's drawn text and the label's share one top and one bottom.
+TEST(LayoutTest, TheDayCountsStandOnTheLineOfTheirDayLabel)
+{
+    CalendarEnv env;
+    env.addSheet(QStringLiteral("0007"), {{QStringLiteral("温罨法等"), 1}}, {{3}, {10}, {28}, {31}});
+    CalendarWindow *w = env.load(QStringLiteral("7"));
+    ASSERT_NE(w, nullptr);
+    const auto textRect = [w](const QLabel *l) {
+        const std::optional<QRect> r = kb::test::captionRect(l);
+        return r ? r->translated(l->mapTo(w, QPoint(0, 0))) : QRect();
+    };
+    for (const QString name : {QStringLiteral("施術日数"), QStringLiteral("往療日数")}) {
+        SCOPED_TRACE(name.toStdString());
+        auto *figure = control<QLabel>(w, name);
+        ASSERT_NE(figure, nullptr);
+        const QRect digits = textRect(figure);
+        ASSERT_FALSE(digits.isEmpty());
+        // The 日 to the figure's right on its row.
+        const QLabel *day = nullptr;
+        for (QLabel *l : figure->parentWidget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+            if (l->text() == u"日" && l->x() >= figure->geometry().right() && l->y() == figure->y())
+                day = l;
+        ASSERT_NE(day, nullptr);
+        const QRect unit = textRect(day);
+        EXPECT_EQ(digits.top(), unit.top());
+        EXPECT_EQ(digits.bottom(), unit.bottom());
+        EXPECT_LE(digits.right(), unit.left()); // the digits end before the 日
+        EXPECT_TRUE(figure->contentsRect().contains(*kb::test::captionRect(figure)));
+    }
+}
+
 } // namespace
 } // namespace kb::calendar::test
