@@ -46,6 +46,8 @@ QMargins frameMargins(const QWidget *window)
                     frame.bottom() - inside.bottom());
 }
 
+constexpr char FramedSizeProperty[] = "kbFramedSize";
+
 // `sized`: the wanted rectangle gives the frame's size too, which a resizable
 // window takes; otherwise the window keeps its inside and only its place is fitted.
 void place(QWidget *window, const QRect &wanted, bool sized)
@@ -58,8 +60,10 @@ void place(QWidget *window, const QRect &wanted, bool sized)
     const QRect area = freeArea(window);
     if (area.isValid())
         frame = fitFrameIntoArea(frame, area);
-    if (resize)
+    if (resize) {
         window->resize(insideForFrame(frame.size(), margins));
+        window->setProperty(FramedSizeProperty, frame.size());
+    }
     // A window's position is that of its frame.
     window->move(frame.topLeft());
 }
@@ -172,6 +176,11 @@ void fitWholeSize(QWidget *window, const QMargins &frame)
 void showFramed(QWidget *window, const QRect &frame)
 {
     showPlaced(window, frame, true);
+}
+
+QSize framedSize(const QWidget *window)
+{
+    return window->property(FramedSizeProperty).toSize();
 }
 
 void showAtTopLeft(QWidget *window)

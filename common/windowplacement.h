@@ -26,6 +26,10 @@ QSize insideForFrame(const QSize &frame, const QMargins &margins);
 // the window is up, so the window is fitted again when they are known.
 void showFramed(QWidget *window, const QRect &frame);
 
+// The size showFramed() gave a resizable window's frame (after fitting it
+// into the screen); invalid for any other window.
+QSize framedSize(const QWidget *window);
+
 // Sizes a fixed-size window whose form gives the size of the whole window,
 // title bar and borders included: its inside is `whole` less the frame, but
 // never less than its controls take (a status bar along the bottom follows

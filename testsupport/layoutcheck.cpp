@@ -279,8 +279,12 @@ QStringList screenFaults(const QWidget *window, const LayoutRules &rules)
 {
     const QRect inside = window->geometry();
     QRect frame = window->frameGeometry();
-    if (inside.top() - frame.top() < rules.decoration.top())
-        frame = QRect(frame.topLeft(), inside.size().grownBy(rules.decoration));
+    // A window whose frame was given a size takes the decoration from its
+    // inside; any other keeps its inside and grows by it.
+    if (inside.top() - frame.top() < rules.decoration.top()) {
+        const QSize framed = framedSize(window);
+        frame = QRect(frame.topLeft(), framed.isValid() ? framed : inside.size().grownBy(rules.decoration));
+    }
     const QSize whole = frame.size();
     QStringList faults;
     const bool tooLarge = whole.width() > rules.screen.width() || whole.height() > rules.screen.height();

@@ -7,7 +7,6 @@
 #include "common/formparts.h"
 #include "platform/messageservice.h"
 #include "platform/profileini.h"
-#include "testsupport/layoutprobe.h"
 #include "testsupport/programenv.h"
 #include "testsupport/layoutcheck.h"
 

@@ -55,12 +55,6 @@ const QDate October(2024, 10, 1);
 const QList<KnownFault> &knownFaults()
 {
     static const QList<KnownFault> faults = {
-        {QStringLiteral("LauncherItsMenusDialogsAndAListPreview"),
-         QStringLiteral("満65歳、満70歳及び満75歳到達者リスト: ReportPreview: window "),
-         QStringLiteral("the preview asks for a whole window of 1000×730 at 10,10, which fits with the desktop "
-                        "frame; the placement sizes its inside by the frame the platform reports when it is "
-                        "looked at (offscreen 2 px, under X none yet), so the check, adding the desktop frame, "
-                        "counts a frame too many")},
     };
     return faults;
 }
