@@ -73,19 +73,20 @@ void BuildRecordBackData(PrintDataContext &ctx, const QString &patientId)
             header.exec();
         }
 
-        // Blank lines after each patient's charged days; a line carrying only
-        // a report fee (合計金額 0) is no charged day.
-        QHash<QString, int> charged;
+        // Blank lines after each patient's day lines fill the page. A line
+        // carrying only a report fee (合計金額 0) prints like any other, so it
+        // counts: left out, it pushed the total onto a page of its own.
+        QHash<QString, int> dayLines;
         {
             Statement counts = build.work().prepare(QStringLiteral(
-                "SELECT 患者ID, COUNT(行) FROM [R_施術録（裏面）M] WHERE 合計金額>0 GROUP BY 患者ID"));
+                "SELECT 患者ID, COUNT(行) FROM [R_施術録（裏面）M] GROUP BY 患者ID"));
             while (counts.step())
-                charged.insert(counts.text(0), int(counts.integer(1)));
+                dayLines.insert(counts.text(0), int(counts.integer(1)));
         }
         Statement blank = build.work().prepare(QStringLiteral(
             "INSERT INTO [R_施術録（裏面）M] (患者ID,行,往療番号) VALUES(?,?,999)"));
         for (const Patient &p : patients) {
-            for (const int line : blankLineNumbers(charged.value(p.id))) {
+            for (const int line : blankLineNumbers(dayLines.value(p.id))) {
                 blank.reset();
                 blank.bindAll(p.id, line);
                 blank.exec();

@@ -19,7 +19,7 @@ void BuildRecordBackData(PrintDataContext &ctx, const QString &patientId);
 // day, the numbers below 10 with a leading blank.
 QString periodText(const QDate &month, int day);
 
-// The 行 numbers of the blank lines after `count` charged day lines.
+// The 行 numbers of the blank lines after `count` day lines.
 QList<int> blankLineNumbers(int count);
 
 } // namespace kb

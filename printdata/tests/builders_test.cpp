@@ -106,15 +106,21 @@ TEST_F(PrintDataBuildTest, BackPageBatchNumbersEachPatientsLinesAndFillsThePage)
         ASSERT_FALSE(lines.isEmpty());
         for (int i = 0; i < lines.size(); ++i)
             EXPECT_EQ(lines[i].toInt(), i + 1);
-        const int charged = int(count(work, QStringLiteral(
-            "SELECT COUNT(*) FROM [R_施術録（裏面）M] WHERE 患者ID='%1' AND 合計金額>0").arg(id)));
+        // Every day line counts toward the page, one with only the report fee
+        // too (0001 has one), so that the lines come to 20 or 41 and the total
+        // prints under them.
         QStringList blanks;
-        for (const int n : blankLineNumbers(charged))
+        for (const int n : blankLineNumbers(int(lines.size())))
             blanks << QString::number(n);
         EXPECT_EQ(column(work, QStringLiteral(
                       "SELECT 行 FROM [R_施術録（裏面）M] WHERE 患者ID='%1' AND 往療番号=999 ORDER BY 行").arg(id)),
                   blanks);
+        const qsizetype all = lines.size() + blanks.size();
+        EXPECT_TRUE(all == 20 || all == 41) << all;
     }
+    EXPECT_EQ(count(work, QStringLiteral("SELECT COUNT(*) FROM [R_施術録（裏面）M] WHERE 患者ID='0001' "
+                                         "AND 合計金額=0 AND 施術報告書交付料>0")),
+              1);
     Statement h = work.prepare(QStringLiteral("SELECT * FROM [R_施術録（裏面）H] WHERE 患者ID='0003'"));
     ASSERT_TRUE(h.step());
     EXPECT_EQ(h.text(QStringLiteral("施術開始日")), U("令和  6年10月 1日"));

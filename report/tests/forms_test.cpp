@@ -171,6 +171,24 @@ TEST(Templates, EveryFolderParsesAndReadsTheWorkDatabase)
     }
 }
 
+// The monthly tally's block of home visits, special areas and reports stands
+// under the first two columns (0 to 125 mm): its rules end at its frame
+// instead of running on to the right edge of the table above.
+TEST(Templates, MonthlyTallyLowerBlocksEndAtTheirFrame)
+{
+    const TemplateParseResult r = loadReportTemplate(sourceDir() + QStringLiteral("/tally/templates/R_月計帳.rpt"));
+    ASSERT_TRUE(r.report) << r.error.toStdString();
+    int rules = 0;
+    for (const ReportElement &e : r.report->detail.elements) {
+        if (e.kind != ReportElement::Kind::Line || e.y != e.y2 || e.y <= 104)
+            continue;
+        ++rules;
+        EXPECT_EQ(e.x, 0) << "line " << e.lineNumber;
+        EXPECT_EQ(e.x2, 125) << "line " << e.lineNumber;
+    }
+    EXPECT_EQ(rules, 6); // the two blocks' tops, bottoms and row rules
+}
+
 // Rows written by column name: a map of column to value.
 void insert(Database &db, const QString &table, const QList<QPair<QString, QVariant>> &values)
 {
@@ -471,6 +489,28 @@ TEST_F(Forms, ReceiptShowsTheTotalAndTheAmountLessReceiptNone)
         EXPECT_FALSE(s.contains(nfkc(QString::fromUtf8(hidden)))) << hidden << " in " << s.toStdString();
 }
 
+// A welfare patient without a share of the fee paid nothing: the amount
+// received reads 0, not a blank box.
+TEST_F(Forms, ReceiptShowsZeroReceivedWhenNothingWasToPay)
+{
+    claimRows();
+    m_db.exec(QStringLiteral("UPDATE [R_レセプト] SET 自己負担額 = 0 WHERE 患者ID = '0002'"));
+    insert(m_db, QStringLiteral("R_レセプト（領収書）"), {v("患者ID", t("0002")), v("年号名", t("令和"))});
+    const QList<test::PdfWord> words = test::pdfWords(
+        print("R_領収書.rpt", {{QStringLiteral("端数処理"), QStringLiteral("切捨")}, {QStringLiteral("印刷用紙"), qint16(0)}})
+            .pdfPath);
+    const test::PdfWord caption = test::pdfWordStarting(words, QStringLiteral("領収金額"));
+    ASSERT_EQ(caption.page, 0);
+    QStringList onTheLine;
+    for (const test::PdfWord &w : words) {
+        // The amount's cell runs from 58 to 132 mm on the caption's line.
+        if (w.page == 0 && w.yMin < caption.yMax && caption.yMin < w.yMax && w.xMin >= 58 * test::PointsPerMm
+            && w.xMax <= 132 * test::PointsPerMm)
+            onTheLine << w.text;
+    }
+    EXPECT_EQ(onTheLine, QStringList{QStringLiteral("0")});
+}
+
 TEST_F(Forms, RecordFrontShowsTheSecondChartOnlyWithTicks)
 {
     for (const char *id : {"0001", "0002"}) {
@@ -520,6 +560,32 @@ TEST_F(Forms, RecordBackPagesByLinesAndOnlyThePatientsPlaces)
         EXPECT_TRUE(s.contains(nfkc(QStringLiteral("自宅"))));
         EXPECT_FALSE(s.contains(nfkc(QStringLiteral("古い往療先"))));
         EXPECT_FALSE(s.contains(QStringLiteral("999")));
+    }
+}
+
+// Each home-visit place takes a 5 mm line under the heading: the name on its
+// upper half, clear of the rule above it, the address on the lower half.
+TEST_F(Forms, RecordBackPlaceNameAndAddressStayInTheirLine)
+{
+    insert(m_db, QStringLiteral("R_施術録（裏面）H"), {v("患者ID", t("0001")), v("患者名", t("岬野 太郎"))});
+    insert(m_db, QStringLiteral("R_施術録（裏面）M"), {v("患者ID", t("0001")), v("行", 1), v("日付", t("3/1"))});
+    const struct { const char *name, *address; } places[] = {{"施術所", "岬野県岬野市桜ケ丘２－５－８"},
+                                                             {"潮風ホーム", "岬野県汐見市潮風台３－７"}};
+    for (int k = 0; k < 2; ++k)
+        insert(m_db, QStringLiteral("R_施術録（裏面）O"), {v("患者ID", t("0001")), v("往療番号", k + 1),
+                                                          v("往療名", t(places[k].name)), v("往療住所", t(places[k].address))});
+    const QList<test::PdfWord> words = test::pdfWords(print("R_施術録（裏面）.rpt", {{QStringLiteral("月数"), 3.0}}).pdfPath);
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(places[k].name);
+        // The page header is 8 mm; the place lines are ruled from 47 mm into the patient's header.
+        const double rule = (8 + 47 + 5 * k) * test::PointsPerMm;
+        const test::PdfWord name = test::pdfWordStarting(words, nfkc(QString::fromUtf8(places[k].name)));
+        const test::PdfWord address = test::pdfWordStarting(words, nfkc(QString::fromUtf8(places[k].address)));
+        ASSERT_EQ(name.page, 0);
+        ASSERT_EQ(address.page, 0);
+        EXPECT_GE(name.yMin, rule + 0.25 * test::PointsPerMm) << "the name touches the rule above it";
+        EXPECT_LE(name.yMax, address.yMin);
+        EXPECT_LE(address.yMax, rule + 5 * test::PointsPerMm);
     }
 }
 
@@ -685,6 +751,9 @@ struct CodedMark
 
 #define KB_KIND_WORDS(form, massage, acupuncture) {form, "施術種別", 0, massage}, {form, "施術種別", 1, acupuncture}
 #define KB_FLAG(form, column, word) {form, column, 1, word}, {form, column, 0, nullptr}
+// The lists by patient: the kind's word and the returned and reimbursed flags.
+#define KB_PATIENT_LIST(form, returned, reimbursed)                                                                \
+    KB_KIND_WORDS(form, "マッサージ", "鍼灸"), KB_FLAG(form, "返戻FLG", returned), KB_FLAG(form, "償還FLG", reimbursed)
 
 const CodedMark kCodedMarks[] = {
     KB_CLAIM("R_レセプト.rpt"),
@@ -726,15 +795,9 @@ const CodedMark kCodedMarks[] = {
     KB_KIND_WORDS("R_月計帳（日別）.rpt", "マッサージ", "鍼灸"),
     {"R_月計帳（日別）.rpt", "初回種別", 1, "○"},
     {"R_月計帳（日別）.rpt", "初回種別", 0, nullptr},
-    KB_KIND_WORDS("R_月計帳（患者別）.rpt", "マッサージ", "鍼灸"),
-    KB_FLAG("R_月計帳（患者別）.rpt", "返戻FLG", "返"),
-    KB_FLAG("R_月計帳（患者別）.rpt", "償還FLG", "償"),
-    KB_KIND_WORDS("R_月計帳（年間／患者別）.rpt", "マッサージ", "鍼灸"),
-    KB_FLAG("R_月計帳（年間／患者別）.rpt", "返戻FLG", "返戻"),
-    KB_FLAG("R_月計帳（年間／患者別）.rpt", "償還FLG", "償還"),
-    KB_KIND_WORDS("R_月計帳（年間／月別）.rpt", "マッサージ", "鍼灸"),
-    KB_FLAG("R_月計帳（年間／月別）.rpt", "返戻FLG", "返戻"),
-    KB_FLAG("R_月計帳（年間／月別）.rpt", "償還FLG", "償還"),
+    KB_PATIENT_LIST("R_月計帳（患者別）.rpt", "返", "償"),
+    KB_PATIENT_LIST("R_月計帳（年間／患者別）.rpt", "返戻", "償還"),
+    KB_PATIENT_LIST("R_月計帳（年間／月別）.rpt", "返戻", "償還"),
     KB_KIND_WORDS("R_月計帳（後高申請集計表）.rpt", "マ", "鍼"),
     KB_KIND_WORDS("R_月計帳（総括票1）.rpt", "マ", "鍼"),
     KB_KIND_WORDS("R_月計帳（総括票2）.rpt", "マ", "鍼"),
@@ -765,6 +828,7 @@ const CodedMark kCodedMarks[] = {
 #undef KB_ACCOUNT
 #undef KB_KIND_WORDS
 #undef KB_FLAG
+#undef KB_PATIENT_LIST
 
 // Where a document's codes are written: its main table, and the header table
 // its `H.` columns are read from (one row per patient, linked by 患者ID).

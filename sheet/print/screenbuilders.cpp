@@ -234,13 +234,14 @@ void BuildBackPage(PrintBuild &build, const SheetOnScreen &s)
     build.progress(QStringLiteral("※※　ワークテーブル クリア中　※※"));
     build.emptyTables({"R_施術録（裏面）H"});
     BuildBackPageInputs(build, s);
-    const qint64 charged = build.work()
-                               .scalar(QStringLiteral("SELECT COUNT(*) FROM [R_施術録（裏面）M] WHERE 合計金額>0"))
-                               .value_or(QVariant(0))
-                               .toLongLong();
+    // Every day line counts toward the page, a line with only the report fee too.
+    const qint64 dayLines = build.work()
+                                .scalar(QStringLiteral("SELECT COUNT(*) FROM [R_施術録（裏面）M]"))
+                                .value_or(QVariant(0))
+                                .toLongLong();
     Statement blank = build.work().prepare(
         QStringLiteral("INSERT INTO [R_施術録（裏面）M] (患者ID,行,往療番号) VALUES(?,?,999)"));
-    for (const int line : screenBlankLines(int(charged))) {
+    for (const int line : screenBlankLines(int(dayLines))) {
         blank.reset();
         blank.bindAll(s.main.患者ID, line);
         blank.exec();

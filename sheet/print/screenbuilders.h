@@ -43,7 +43,7 @@ void BuildBackPageInputs(PrintBuild &build, const SheetOnScreen &sheet);
 
 // The 18 values of the R_施術録（裏面）H row after the calculation.
 QVariantList backPageHeader(const SheetOnScreen &sheet, const FeeCalcState &fees, const QString &currentMonth);
-// The 行 numbers of the blank lines after `count` charged days: 101, 102, …
+// The 行 numbers of the blank lines after `count` day lines: 101, 102, …
 // up to 20 lines, or 41 beyond 20.
 QList<int> screenBlankLines(int count);
 // The back page: H emptied, the fee inputs and calculation, the blank lines, the H row.

@@ -280,12 +280,29 @@ TEST_F(ScreenBuildTest, ReportFeeOnItsDayAndBlankLines)
     ASSERT_TRUE(day.step());
     EXPECT_EQ(day.money(0), Money::fromYen(480));
     EXPECT_GT(f.施術総料金, Money::fromYen(480));
-    const qint64 charged = kb::test::count(work, QStringLiteral("SELECT COUNT(*) FROM [R_施術録（裏面）M] WHERE 合計金額>0"));
-    const qint64 blanks = kb::test::count(work, QStringLiteral("SELECT COUNT(*) FROM [R_施術録（裏面）M] WHERE 往療番号=999"));
-    EXPECT_EQ(charged + blanks, charged > 20 ? 41 : 20);
+    // Every day line counts toward the page: the lines come to 20 (or 41),
+    // and the total prints under them on the same page.
+    const auto pageFilled = [&] {
+        const qint64 dayLines =
+            kb::test::count(work, QStringLiteral("SELECT COUNT(*) FROM [R_施術録（裏面）M] WHERE 往療番号<>999"));
+        const qint64 blanks =
+            kb::test::count(work, QStringLiteral("SELECT COUNT(*) FROM [R_施術録（裏面）M] WHERE 往療番号=999"));
+        EXPECT_EQ(dayLines + blanks, dayLines > 20 ? 41 : 20);
+    };
+    pageFilled();
     EXPECT_EQ(kb::test::count(work, QStringLiteral("SELECT COUNT(*) FROM [R_施術録（裏面）H]")), 1);
     // The home-visit place of the days is listed once.
     EXPECT_EQ(kb::test::count(work, QStringLiteral("SELECT COUNT(*) FROM [R_施術録（裏面）O] WHERE 往療名='自宅'")), 1);
+
+    // Issued on a day without treatment: a line with the report fee only,
+    // which counts toward the page like the others.
+    s.sick.交付日 = QStringLiteral("13");
+    s.technique.days[12] = DayCell{};
+    build([&](PrintBuild &b) { BuildBackPage(b, s); });
+    EXPECT_EQ(kb::test::count(work, QStringLiteral("SELECT COUNT(*) FROM [R_施術録（裏面）M] WHERE 合計金額=0 "
+                                                   "AND 施術報告書交付料>0")),
+              1);
+    pageFilled();
 }
 
 TEST_F(ScreenBuildTest, ClaimRowDelegationAndAccount)
