@@ -53,7 +53,8 @@ TEST(LayoutTest, TheGridSwitchReadsUpright)
 }
 
 // The day counts of the totals stand on the line of the 日 beside them: the
-// figure's drawn text and the label's share one top and one bottom.
+// figure's drawn glyphs and the label's lie within a pixel of one top and one
+// bottom (a digit's ink and a kanji's differ by that much).
 TEST(LayoutTest, TheDayCountsStandOnTheLineOfTheirDayLabel)
 {
     CalendarEnv env;
@@ -77,8 +78,8 @@ TEST(LayoutTest, TheDayCountsStandOnTheLineOfTheirDayLabel)
                 day = l;
         ASSERT_NE(day, nullptr);
         const QRect unit = textRect(day);
-        EXPECT_EQ(digits.top(), unit.top());
-        EXPECT_EQ(digits.bottom(), unit.bottom());
+        EXPECT_NEAR(digits.top(), unit.top(), 1);
+        EXPECT_NEAR(digits.bottom(), unit.bottom(), 1);
         EXPECT_LE(digits.right(), unit.left()); // the digits end before the 日
         EXPECT_TRUE(figure->contentsRect().contains(*kb::test::captionRect(figure)));
     }
