@@ -230,7 +230,7 @@ QString saveMonthRows(Database &month, const MonthSaveInput &in, const SaveCheck
         Transaction tx(month);
         InTransaction = true;
         try {
-            if (!in.loadedDigest.isEmpty() && sheet::storedSheetDigest(month, id) != in.loadedDigest) {
+            if (sheet::storedSheetChanged(month, id, in.loadedDigest)) {
                 InTransaction = false;
                 tx.rollback();
                 const bool gone = !month.scalar(QStringLiteral("SELECT 1 FROM \"E_受療者票\" WHERE 患者ID=?"), id);

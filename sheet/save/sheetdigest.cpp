@@ -43,6 +43,11 @@ QByteArray storedSheetDigest(Database &month, const QString &patientId)
     return hash.result();
 }
 
+bool storedSheetChanged(Database &month, const QString &patientId, const QByteArray &loadedDigest)
+{
+    return !loadedDigest.isEmpty() && storedSheetDigest(month, patientId) != loadedDigest;
+}
+
 QString changedElsewhereText()
 {
     return QStringLiteral("この受療者票は、ほかのプログラムで変更されています。\r\n"

@@ -14,6 +14,12 @@ namespace kb::sheet {
 // (that of no rows). Throws DbError.
 QByteArray storedSheetDigest(Database &month, const QString &patientId);
 
+// Whether the patient's stored rows differ from those `loadedDigest` was taken
+// of (storedSheetDigest() when the sheet was loaded or last saved): another
+// program has stored or deleted the sheet since. An empty digest was never
+// taken and is never found changed. Throws DbError.
+bool storedSheetChanged(Database &month, const QString &patientId, const QByteArray &loadedDigest);
+
 // The box of a save that found the sheet changed by another program since it
 // was loaded and wrote nothing; the edits stay on screen.
 QString changedElsewhereText();

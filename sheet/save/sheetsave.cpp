@@ -140,8 +140,7 @@ SaveOutcome saveSheetRows(Database &month, const SheetSnapshot &sheet, const Sta
         // The rows this save replaces must be those the sheet was loaded from
         // (or last saved as); otherwise another program's committed change
         // would be undone without a word.
-        if (!sheet.neverStored && !sheet.loadedDigest.isEmpty()
-            && storedSheetDigest(month, id) != sheet.loadedDigest) {
+        if (!sheet.neverStored && storedSheetChanged(month, id, sheet.loadedDigest)) {
             TransactionOpen = false;
             transaction.rollback();
             show(QString());

@@ -135,7 +135,7 @@ std::optional<QString> deleteSheet(Database &month, const QString &patientId,
         Transaction t(month);
         transactionOpen = true;
         try {
-            if (!loadedDigest.isEmpty() && storedSheetDigest(month, id) != loadedDigest) {
+            if (storedSheetChanged(month, id, loadedDigest)) {
                 transactionOpen = false;
                 t.rollback();
                 if (status)
