@@ -134,7 +134,7 @@ SaveOutcome saveSheetRows(Database &month, const SheetSnapshot &sheet, const Sta
             transaction.rollback();
             show(QString());
             MessageService::show(patientIdTakenText(id), QStringLiteral("患者ＩＤ 不正"), MsgIcon::Critical);
-            return {-1, SaveFailure::PatientIdTaken, {}};
+            return {-1, SaveFailure::PatientIdTaken, {}, {}};
         }
 
         // The rows this save replaces must be those the sheet was loaded from
@@ -145,7 +145,7 @@ SaveOutcome saveSheetRows(Database &month, const SheetSnapshot &sheet, const Sta
             transaction.rollback();
             show(QString());
             showChangedElsewhere();
-            return {-1, SaveFailure::ChangedElsewhere, {}};
+            return {-1, SaveFailure::ChangedElsewhere, {}, {}};
         }
 
         show(clearingStatusText());
@@ -184,7 +184,7 @@ SaveOutcome saveSheetRows(Database &month, const SheetSnapshot &sheet, const Sta
         TransactionOpen = false;
         rollbackWhateverIsOpen(month);
         MessageService::show(saveErrorText(e.message()), QStringLiteral("エラー"), MsgIcon::Exclamation);
-        return {-1, SaveFailure::DatabaseError, e.message()};
+        return {-1, SaveFailure::DatabaseError, e.message(), {}};
     }
     show(QString());
     return {0, SaveFailure::None, {}, written};
