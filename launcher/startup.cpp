@@ -37,7 +37,7 @@ void takeApplicationPaths(LauncherState &state)
     state.reportsFolder = paths.ReportsFolder;
 }
 
-bool recreateWorkDatabase(const QString &installFolder, QString *error, Database *opened)
+bool recreateWorkDatabase(const QString &installFolder, Database &work, QString *error)
 {
     const QString target = exeFile(installFolder, QStringLiteral("Work.mdb"));
     const QString source = exeFile(installFolder, QStringLiteral("ZWork.mdb"));
@@ -77,10 +77,7 @@ bool recreateWorkDatabase(const QString &installFolder, QString *error, Database
     // template carries a read-only mark.
     if (!copyOwnerOnly(source, target, error))
         return false;
-    // The check's connection is the launcher's own when the caller keeps it:
-    // the work database is opened once.
-    Database check;
-    return openLauncherWorkDatabase(opened ? *opened : check, error);
+    return openLauncherWorkDatabase(work, error);
 }
 
 std::optional<StartupResult> runStartup(WindowRegistry &registry)
@@ -103,7 +100,7 @@ std::optional<StartupResult> runStartup(WindowRegistry &registry)
 
     // 4. The work database, afresh from its template.
     QString error;
-    if (!recreateWorkDatabase(state.installFolder, &error, &result.workDb)) {
+    if (!recreateWorkDatabase(state.installFolder, result.workDb, &error)) {
         failStartup(QStringLiteral("作業用データベース（Work.mdb）を準備できません。\r\n"
                                    "プログラムを起動できません。\r\n【エラー内容】\r\n")
                     + error);

@@ -30,10 +30,10 @@ struct StartupResult
 // box, ends the program through fatalExit() and returns nullopt.
 std::optional<StartupResult> runStartup(WindowRegistry &registry);
 
-// Replaces Exe/Work.mdb with a copy of Exe/ZWork.mdb and checks that it opens
-// with its two linked tables, leaving it open in *opened when given. Returns
-// false with the reason in *error.
-bool recreateWorkDatabase(const QString &installFolder, QString *error = nullptr, Database *opened = nullptr);
+// Replaces Exe/Work.mdb with a copy of Exe/ZWork.mdb and opens it in `work`
+// with its two linked tables, so that the launcher opens it once. Returns false
+// with the reason in *error.
+bool recreateWorkDatabase(const QString &installFolder, Database &work, QString *error = nullptr);
 
 // Fills the paths of a LauncherState from the program-wide path variables.
 void takeApplicationPaths(LauncherState &state);
