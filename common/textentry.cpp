@@ -369,10 +369,18 @@ int ansiByteLimit(const QWidget *edit)
     return edit ? edit->property(ByteLimitProperty).toInt() : 0;
 }
 
-
 namespace {
 
 constexpr char EntryCleanedProperty[] = "kbEntryCleaned";
+
+// A character that a one-line field never holds: a control character (tab,
+// CR, LF, bell …) or a line or paragraph separator.
+bool isControlCharacter(QChar c)
+{
+    const QChar::Category category = c.category();
+    return category == QChar::Other_Control || category == QChar::Separator_Line
+           || category == QChar::Separator_Paragraph;
+}
 
 // A one-line field's own edits (a paste, a drop, a middle-click paste, an
 // undo) lose what typing cannot bring: the kept characters stay where they
@@ -397,13 +405,6 @@ void watchEdits(QLineEdit *edit, QObject *context)
 }
 
 } // namespace
-
-bool isControlCharacter(QChar c)
-{
-    const QChar::Category category = c.category();
-    return category == QChar::Other_Control || category == QChar::Separator_Line
-           || category == QChar::Separator_Paragraph;
-}
 
 QString cleanedOneLineEntry(const QString &text)
 {

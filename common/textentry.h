@@ -101,11 +101,9 @@ void setStoredPlainText(QPlainTextEdit *edit, const QString &text);
 QString truncateToAnsiBytes(const QString &text, int maxBytes);
 
 
-// Whether a character is one that a one-line field never holds: a control
-// character (tab, CR, LF, bell …) or a line or paragraph separator.
-bool isControlCharacter(QChar c);
-// The text without apostrophes and control characters, as a one-line field
-// keeps what is pasted into it.
+// The text without apostrophes, control characters (tab, CR, LF, bell …) and
+// line or paragraph separators, as a one-line field keeps what is pasted into
+// it.
 QString cleanedOneLineEntry(const QString &text);
 
 // Swallows the apostrophe typed into any field of a window, so that no name or
