@@ -72,6 +72,15 @@ void keepTextColour(QWidget *w, const QColor &colour)
         setTextColour(w, colour);
 }
 
+// The month a page shows: its host's, or the current one where the host names none.
+QDate pageMonth(const TechniqueHost &host)
+{
+    if (host.month.isValid())
+        return host.month;
+    const QDate today = QDate::currentDate();
+    return today.addDays(1 - today.day());
+}
+
 QLabel *hiddenLabel(QWidget *parent, const QString &name, const QString &text = QString())
 {
     auto *l = new QLabel(text, parent);
@@ -89,8 +98,7 @@ TechniqueFrm::TechniqueFrm(const QString &monthCaption, const TechniqueHost &hos
         m_ownFlag = hiddenLabel(this, QStringLiteral("w_施術制御FLG"), QStringLiteral("0"));
         m_host.controlFlag = m_ownFlag;
     }
-    if (!m_host.month.isValid())
-        m_host.month = QDate::currentDate().addDays(1 - QDate::currentDate().day());
+    m_host.month = pageMonth(m_host);
     buildTemplates();
     buildHeader();
     buildFrame();
@@ -106,7 +114,7 @@ bool TechniqueFrm::fits(const TechniqueHost &host) const
 {
     // What the page's build depends on: the month's cells, the box widths,
     // the legend of practitioners, the tally eras and whose flag it follows.
-    const QDate month = host.month.isValid() ? host.month : QDate::currentDate().addDays(1 - QDate::currentDate().day());
+    const QDate month = pageMonth(host);
     const bool sameFlag = host.controlFlag ? host.controlFlag == m_host.controlFlag : m_ownFlag != nullptr;
     return month == m_host.month && host.hasVisitPractitioners == m_host.hasVisitPractitioners &&
            host.practitionerNames == m_host.practitionerNames && host.tallyEras == m_host.tallyEras && sameFlag;
