@@ -1,8 +1,8 @@
 // The launcher's start: what the user waits for before the menu is on the
 // screen (the window made, shown and painted) and the start-up that fills it
 // afterwards (the work database made afresh from its template and opened once,
-// the month database read for the heading and the practitioner). Before the
-// window was shown first, the user waited for both.
+// the month database read for the heading and the practitioner), which the
+// user watches on the shown menu.
 #include "benchapp.h"
 #include "common/apppaths.h"
 #include "launcher/mainwindow.h"

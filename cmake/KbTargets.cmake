@@ -37,7 +37,7 @@ option(KB_TESTS_PER_CASE "Register every GoogleTest case as a CTest test of its 
 # one CTest test, or n tests that each run every n-th case (GoogleTest's
 # sharding), so that the long programs spread over the cores: a process per case
 # costs more than the cases themselves under the sanitizers. With
-# -DKB_TESTS_PER_CASE=ON every case is its own CTest test again.
+# -DKB_TESTS_PER_CASE=ON every case is a CTest test of its own.
 function(kb_add_test name)
   cmake_parse_arguments(ARG "GUI" "SHARDS" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})

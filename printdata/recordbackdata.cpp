@@ -75,7 +75,7 @@ void BuildRecordBackData(PrintDataContext &ctx, const QString &patientId)
 
         // Blank lines after each patient's day lines fill the page. A line
         // carrying only a report fee (合計金額 0) prints like any other, so it
-        // counts: left out, it pushed the total onto a page of its own.
+        // counts toward the page's 20 lines.
         QHash<QString, int> dayLines;
         {
             Statement counts = build.work().prepare(QStringLiteral(

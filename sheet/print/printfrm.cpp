@@ -178,7 +178,7 @@ void PrintFrm::build()
     m_year = digitBox(receipt, QStringLiteral("年"), 1200, 400, 450, 2);
     m_monthNo = digitBox(receipt, QStringLiteral("月"), 1900, 400, 450, 2);
     m_day = digitBox(receipt, QStringLiteral("日"), 2600, 400, 450, 2);
-    // 1650 twips rather than the form's 1600: the last 日 needs the room in the IPA face.
+    // Wide enough for the last 日 in the IPA face.
     addDialogLabel(receipt, QStringLiteral("lbl_年月日"), QStringLiteral("年　　　月　　　日"), 1680, 420, 1650, 330);
     addDialogLabel(receipt, QStringLiteral("lbl_材料代"), QStringLiteral("材料代"), 240, 850, 1000, 330);
     m_material = digitBox(receipt, QStringLiteral("材料代"), 240, 1150, 1200, 6);
