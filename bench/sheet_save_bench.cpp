@@ -1,9 +1,12 @@
 // One save of a full patient sheet on an encrypted month database of 300
 // sheets: 31 treated days, 30 home-visit places, and a doctor and an insurer
-// the masters do not hold yet, so every step of the transaction runs.
+// the masters do not hold yet, so every step of the transaction runs. Also the
+// save of a loaded sheet, which first checks the stored rows against the
+// digest taken at the load and digests what it stored, and the digest alone.
 #include "platform/database.h"
 #include "platform/messageservice.h"
 #include "schema/schema.h"
+#include "sheet/save/sheetdigest.h"
 #include "sheet/save/sheetsave.h"
 
 #include <QTemporaryDir>
@@ -77,19 +80,34 @@ SheetSnapshot fullSheet(int patient)
     return s;
 }
 
-void BM_SaveFullSheet(benchmark::State &state)
+// A month database of 300 full sheets.
+struct FilledMonth
 {
-    MessageService::setScripted(true);
     QTemporaryDir dir;
     Database db;
-    db.open(dir.filePath(QStringLiteral("ケルボラ.dat")), kPassword, Database::OpenMode::ReadWriteCreate);
-    schema::createMonthDatabase(db, QDate(2024, 10, 1));
-    for (int patient = 1; patient <= 300; ++patient) {
-        if (saveSheetRows(db, fullSheet(patient)).result != 0) {
-            state.SkipWithError("the month could not be filled");
-            return;
+    bool filled = false;
+
+    FilledMonth()
+    {
+        MessageService::setScripted(true);
+        db.open(dir.filePath(QStringLiteral("ケルボラ.dat")), kPassword, Database::OpenMode::ReadWriteCreate);
+        schema::createMonthDatabase(db, QDate(2024, 10, 1));
+        for (int patient = 1; patient <= 300; ++patient) {
+            if (saveSheetRows(db, fullSheet(patient)).result != 0)
+                return;
         }
+        filled = true;
     }
+};
+
+void BM_SaveFullSheet(benchmark::State &state)
+{
+    FilledMonth month;
+    if (!month.filled) {
+        state.SkipWithError("the month could not be filled");
+        return;
+    }
+    Database &db = month.db;
     int n = 0;
     for (auto _ : state) {
         // Each save names a doctor and an insurer the masters do not hold yet.
@@ -105,5 +123,41 @@ void BM_SaveFullSheet(benchmark::State &state)
     state.counters["saves"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SaveFullSheet)->Unit(benchmark::kMillisecond);
+
+// Saves of a loaded sheet, one after another, as the sheet program makes them:
+// each carries the digest the last one left, is checked against the stored
+// rows before they are replaced, and digests what it stored.
+void BM_SaveLoadedSheet(benchmark::State &state)
+{
+    FilledMonth month;
+    if (!month.filled) {
+        state.SkipWithError("the month could not be filled");
+        return;
+    }
+    SheetSnapshot s = fullSheet(150);
+    s.loadedDigest = storedSheetDigest(month.db, s.main.患者ID);
+    for (auto _ : state) {
+        const SaveOutcome outcome = saveSheetRows(month.db, s);
+        if (outcome.result != 0) {
+            state.SkipWithError("the save failed");
+            return;
+        }
+        s.loadedDigest = outcome.storedDigest;
+    }
+}
+BENCHMARK(BM_SaveLoadedSheet)->Unit(benchmark::kMillisecond);
+
+// The digest a load takes of one full sheet's stored rows.
+void BM_StoredSheetDigest(benchmark::State &state)
+{
+    FilledMonth month;
+    if (!month.filled) {
+        state.SkipWithError("the month could not be filled");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(storedSheetDigest(month.db, QStringLiteral("0150")));
+}
+BENCHMARK(BM_StoredSheetDigest)->Unit(benchmark::kMillisecond);
 
 } // namespace
