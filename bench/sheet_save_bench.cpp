@@ -98,15 +98,21 @@ struct FilledMonth
         }
         filled = true;
     }
+
+    // Whether the month is there to measure on; a benchmark without it is skipped.
+    bool ready(benchmark::State &state) const
+    {
+        if (!filled)
+            state.SkipWithError("the month could not be filled");
+        return filled;
+    }
 };
 
 void BM_SaveFullSheet(benchmark::State &state)
 {
     FilledMonth month;
-    if (!month.filled) {
-        state.SkipWithError("the month could not be filled");
+    if (!month.ready(state))
         return;
-    }
     Database &db = month.db;
     int n = 0;
     for (auto _ : state) {
@@ -130,10 +136,8 @@ BENCHMARK(BM_SaveFullSheet)->Unit(benchmark::kMillisecond);
 void BM_SaveLoadedSheet(benchmark::State &state)
 {
     FilledMonth month;
-    if (!month.filled) {
-        state.SkipWithError("the month could not be filled");
+    if (!month.ready(state))
         return;
-    }
     SheetSnapshot s = fullSheet(150);
     s.loadedDigest = storedSheetDigest(month.db, s.main.患者ID);
     for (auto _ : state) {
@@ -151,10 +155,8 @@ BENCHMARK(BM_SaveLoadedSheet)->Unit(benchmark::kMillisecond);
 void BM_StoredSheetDigest(benchmark::State &state)
 {
     FilledMonth month;
-    if (!month.filled) {
-        state.SkipWithError("the month could not be filled");
+    if (!month.ready(state))
         return;
-    }
     for (auto _ : state)
         benchmark::DoNotOptimize(storedSheetDigest(month.db, QStringLiteral("0150")));
 }
