@@ -91,7 +91,7 @@ void openProgram(ScreensTest &t, const QString &step, Args &&...args)
 // faces every width here would be another font's.
 TEST(ScreensFonts, TheIpaGothicFacesAreInstalled)
 {
-    for (const QString family : {QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")})
+    for (const QString &family : {QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")})
         EXPECT_EQ(QFontInfo(QFont(family)).family(), family);
 }
 

@@ -109,8 +109,9 @@ TEST_F(RegisterWindow, LimitsAndInputModes)
         QWidget *box = w->control(QString::fromUtf8(c.name));
         ASSERT_NE(box, nullptr) << c.name;
         EXPECT_EQ(ansiByteLimit(box), c.bytes) << c.name;
-        if (c.chars > 0)
+        if (c.chars > 0) {
             EXPECT_EQ(qobject_cast<QLineEdit *>(box)->maxLength(), c.chars) << c.name;
+        }
         EXPECT_EQ(box->property(ImeModeProperty).toInt(), c.ime) << c.name;
     }
     EXPECT_EQ(w->windowTitle(), QStringLiteral("施設届出"));

@@ -57,8 +57,9 @@ TEST(SheetCheckWindow, StopsThePageButtonsAtTheCutOver)
         EXPECT_EQ(env.window().pages().isLoaded(SheetWindow::Technique) && !env.window().isVisible(), c.opens)
             << c.month << " " << c.regions << "+" << c.limbs;
         EXPECT_EQ(MessageService::shown().isEmpty(), c.opens);
-        if (!c.opens)
+        if (!c.opens) {
             EXPECT_EQ(QApplication::focusWidget(), regions);
+        }
     }
 }
 
