@@ -145,7 +145,6 @@ QLabel *CalendarWindow::addHiddenLabel(const QString &name, const QString &text,
 
 void CalendarWindow::buildWindow()
 {
-    setFixedSize(twips(15210), twips(10590));
     addTitleBox(this, Caption, 240, 240, 3300, 735);
 
     int labelIndex = 0;

@@ -85,7 +85,8 @@ void ListDialog::build()
 {
     const ListLayout &l = m_layout;
     setWindowTitle(l.caption);
-    setFixedSize(twips(l.width), twips(l.height));
+    if (!l.wholeWindow)
+        setFixedSize(twips(l.width), twips(l.height));
     move(0, 0);
 
     constexpr int TitleTop = 150;

@@ -39,7 +39,7 @@ QSize framedSize(const QWidget *window);
 void setWholeSize(QWidget *window, const QSize &whole);
 
 // Sizes a window given setWholeSize() for a frame of `frame`, as a desktop
-// with that frame would (the layout tests look at the windows so).
+// with that frame would.
 void fitWholeSize(QWidget *window, const QMargins &frame);
 
 // Shows a window, its inside as it is, with its frame at the top left of its

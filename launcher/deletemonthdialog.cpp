@@ -21,7 +21,6 @@ DeleteMonthDialog::DeleteMonthDialog(LauncherState &state, Database &workDb, QWi
     setObjectName(QStringLiteral("Delete_Frm"));
     setWindowTitle(QStringLiteral("月度データ削除"));
     setModal(true);
-    setFixedSize(twips(5715), twips(5220));
     move(0, 0);
 
     addTitleBox(this, QStringLiteral("月度データ　削除"), 240, 150, 5235, 555, true);

@@ -81,7 +81,6 @@ const int MenuRowPitch = 840;
 
 void setUpMenuWindow(QWidget *window)
 {
-    window->setFixedSize(twips(8370), twips(9630));
     window->setAutoFillBackground(true);
     QPalette pal = window->palette();
     pal.setColor(QPalette::Window, bgrColor(0x804000));

@@ -12,8 +12,8 @@ class QLabel;
 
 namespace kb::launcher {
 
-// The frame the main and master-data menus share: their fixed size, their
-// background and the top-left corner of the screen.
+// The frame the main and master-data menus share: their background and the
+// top-left corner of the screen.
 void setUpMenuWindow(QWidget *window);
 // Gives a menu, once its controls are made, its size as the whole window.
 void setMenuWindowSize(QWidget *window);

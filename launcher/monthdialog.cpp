@@ -18,7 +18,6 @@ MonthSwitchDialog::MonthSwitchDialog(LauncherState &state, Database &workDb, QWi
     setObjectName(QStringLiteral("Selection_Frm"));
     setWindowTitle(QStringLiteral("月度切替"));
     setModal(true);
-    setFixedSize(twips(5715), twips(4770));
     move(0, 0);
 
     addTitleBox(this, QStringLiteral("月度　切替"), 240, 150, 5235, 555);

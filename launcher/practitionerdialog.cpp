@@ -18,7 +18,6 @@ PractitionerDialog::PractitionerDialog(LauncherState &state, const QString &prac
     setObjectName(QStringLiteral("Chenge_Frm"));
     setWindowTitle(QStringLiteral("施術者 切替"));
     setModal(true);
-    setFixedSize(twips(5760), twips(3885));
     move(0, 0);
 
     addTitleBox(this, QStringLiteral("施術者 切替"), 240, 150, 5280, 555);

@@ -108,7 +108,6 @@ MEIN_Frm::~MEIN_Frm()
 
 void MEIN_Frm::buildWindow()
 {
-    setFixedSize(twips(8475), twips(8715));
 
     // The title panel over its shadow.
     for (const auto &[name, left, top, fill] :

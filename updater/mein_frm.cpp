@@ -59,7 +59,6 @@ MEIN_Frm::~MEIN_Frm() = default;
 
 void MEIN_Frm::buildWindow()
 {
-    setFixedSize(twips(9135), twips(7680));
     for (const auto &[name, left, top, fill] :
          {std::tuple{"Shape_2", 330, 300, 0x00808080u}, std::tuple{"Shape_1", 240, 210, 0x00C0FFFFu}}) {
         auto *shape = new QFrame(this);

@@ -65,7 +65,7 @@ TEST(LayoutTest, TheDayCountsStandOnTheLineOfTheirDayLabel)
         const std::optional<QRect> r = kb::test::captionRect(l);
         return r ? r->translated(l->mapTo(w, QPoint(0, 0))) : QRect();
     };
-    for (const QString name : {QStringLiteral("施術日数"), QStringLiteral("往療日数")}) {
+    for (const QString &name : {QStringLiteral("施術日数"), QStringLiteral("往療日数")}) {
         SCOPED_TRACE(name.toStdString());
         auto *figure = control<QLabel>(w, name);
         ASSERT_NE(figure, nullptr);

@@ -360,8 +360,9 @@ TEST_F(PrintReportTest, PreviewPrintsTheChosenPagesAndSaysWhenTheQueueRefuses)
         EXPECT_EQ(test::pdfPageCount(pdf), c.pages) << n;
         const QString text = test::pdfTextCompact(pdf);
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.shown))) << n;
-        if (c.notShown)
+        if (c.notShown) {
             EXPECT_FALSE(text.contains(QString::fromUtf8(c.notShown))) << n;
+        }
     }
     EXPECT_TRUE(MessageService::shown().isEmpty());
 

@@ -65,7 +65,6 @@ MeinFrm::MeinFrm(QWidget *parent)
 {
     setObjectName(QStringLiteral("MEIN_Frm"));
     setWindowTitle(sheetCaption());
-    setFixedSize(twips(15210), twips(10620));
     m_pages = new PageOwner(this, [this] { return 当月度->text(); });
     m_pages->setMonthDb(&m_month);
     m_pages->setWorkDb(&m_work);

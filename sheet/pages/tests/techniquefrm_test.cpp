@@ -107,8 +107,9 @@ TEST(CalendarLayout, CellsFollowTheMonthsFirstWeekday)
         for (int k = 0; k < 7; ++k) {
             QLabel *blank = p.page->findChild<QLabel *>(QStringLiteral("日_%1").arg(90 + k));
             EXPECT_EQ(blank != nullptr, k < c.blanks) << k;
-            if (blank)
+            if (blank) {
                 EXPECT_EQ(twipsOf(blank).topLeft(), QPoint(180 + k * 2085, 570));
+            }
         }
         // Sunday red, Saturday blue, by column.
         const int sunday = (7 - c.blanks) % 7; // index of the first Sunday
@@ -173,7 +174,7 @@ TEST(CalendarLayout, TheGridSwitchReadsUpright)
     p.page->show();
     auto *button = p.page->findChild<CaptionButton *>(QStringLiteral("Cmd_表示切替"));
     ASSERT_NE(button, nullptr);
-    for (const QString caption : {QStringLiteral("拡大表示　"), QStringLiteral("縮小表示　")}) {
+    for (const QString &caption : {QStringLiteral("拡大表示　"), QStringLiteral("縮小表示　")}) {
         EXPECT_EQ(button->text(), caption);
         EXPECT_TRUE(test::captionFits(button)) << qPrintable(caption);
         // One character a line.
@@ -335,8 +336,9 @@ TEST(CalendarPlaces, DistanceDecidesTheVisitBox)
         f.訪問->click();
         EXPECT_EQ(f.訪問->text(), QString::fromUtf16(cycle[k]));
         EXPECT_EQ(f.訪問->isChecked(), k != 3);
-        if (k != 3)
+        if (k != 3) {
             EXPECT_EQ(backColour(f.訪問), bgrColor(colours[k]));
+        }
     }
     EXPECT_EQ(far.text(QStringLiteral("往療日数")), QStringLiteral("1"));
     // Delete in the list: a plain treatment day again.
