@@ -14,6 +14,12 @@
 #include <QFileInfo>
 #include <QThread>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace kb::launcher {
 
 namespace {
@@ -37,6 +43,11 @@ MonthKeyAhead::MonthKeyAhead()
     // that must be this one, not the worker.
     QThread::currentThread();
     m_worker = std::thread([] {
+#if defined(__linux__)
+        // The worker gives way to the main thread's drawing of the menu where
+        // both want the same processor; on an idle one it runs at full speed.
+        setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 10);
+#endif
         const QString installFolder = applicationPathFromStored(readApplicationPathSetting());
         if (installFolder.isEmpty())
             return;
