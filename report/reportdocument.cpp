@@ -261,6 +261,7 @@ QString ReportDocument::fullText(const ReportElement &e, const PlacedBand &pb, i
     }
     case ReportElement::Kind::Line:
     case ReportElement::Kind::Box:
+    case ReportElement::Kind::Ellipse:
         break;
     }
     return {};
@@ -644,6 +645,15 @@ void ReportDocument::renderPage(QPainter &p, int index, double pxPerMm, TextMetr
                         p.setBrush(Qt::NoBrush);
                         p.drawRect(r);
                     }
+                    break;
+                }
+                case ReportElement::Kind::Ellipse: {
+                    // Inside its box: a form circles the caption of the chosen option.
+                    const QRectF r((left + e.x) * pxPerMm, (bandTop + e.y + dy) * pxPerMm, e.w * pxPerMm, e.h * pxPerMm);
+                    p.setPen(e.lineWidth > 0 ? QPen(e.color, std::max(e.lineWidth * pxPerMm, 0.5)) : QPen(Qt::NoPen));
+                    p.setBrush(e.fill.isValid() ? QBrush(e.fill) : QBrush(Qt::NoBrush));
+                    if (e.lineWidth > 0 || e.fill.isValid())
+                        p.drawEllipse(r);
                     break;
                 }
                 default: {

@@ -191,6 +191,19 @@ QRect inkBounds(const QImage &img)
     return r;
 }
 
+// The top of the first page drawn on a white image of `mm`.
+QImage pageImage(const ReportDocument &doc, QSizeF mm, double pxPerMm)
+{
+    QImage img(int(mm.width() * pxPerMm), int(mm.height() * pxPerMm), QImage::Format_RGB32);
+    img.setDotsPerMeterX(int(pxPerMm * 1000));
+    img.setDotsPerMeterY(int(pxPerMm * 1000));
+    img.fill(Qt::white);
+    QPainter p(&img);
+    doc.renderPage(p, 0, pxPerMm);
+    p.end();
+    return img;
+}
+
 TEST(ReportDocument, TextFitsItsCell)
 {
     const char *texts[] = {"短い", "とても長い傷病名が入っても枠からはみ出さないように縮小されることを確かめる",
@@ -208,13 +221,7 @@ text x=10 y=10 w=60 h=12 pad=0 fit=%1 size=12 "%2"
 )").arg(QString::fromUtf8(fit), QString::fromUtf8(text)).toUtf8().constData());
             ReportDocument doc = document(tpl, ReportData());
             const double pxPerMm = 8;
-            QImage img(int(100 * pxPerMm), int(40 * pxPerMm), QImage::Format_RGB32);
-            img.setDotsPerMeterX(int(pxPerMm * 1000));
-            img.setDotsPerMeterY(int(pxPerMm * 1000));
-            img.fill(Qt::white);
-            QPainter p(&img);
-            doc.renderPage(p, 0, pxPerMm);
-            p.end();
+            const QImage img = pageImage(doc, QSizeF(100, 40), pxPerMm);
             const QRect ink = inkBounds(img);
             ASSERT_FALSE(ink.isEmpty()) << fit << " " << text;
             const QRect cell(int(10 * pxPerMm) - 2, int(10 * pxPerMm) - 2, int(60 * pxPerMm) + 4, int(12 * pxPerMm) + 4);
@@ -323,6 +330,48 @@ TEST(ReportDocument, PdfHoldsTheTextsAndPages)
             << expected << "\n" << text.toStdString();
     }
     EXPECT_FALSE(text.contains(QStringLiteral("山田"))) << "the doctor is printed only when 医師名の印字 is set";
+}
+
+// A form circles the chosen option: the ellipse fills its box, on the screen
+// and in a PDF file alike, and only when its condition holds.
+TEST(ReportDocument, EllipseFillsItsBoxWhenItsConditionHolds)
+{
+    ReportTemplate tpl = parse(R"(
+[report]
+margins = 5 5 5 5
+[formula]
+転帰 = 2
+[pageheader]
+height = 40
+ellipse x=10 y=10 w=40 h=16 width=0.4 if=転帰=2
+ellipse x=60 y=10 w=20 h=20 width=0.4 if=転帰=1
+)");
+    ReportDocument doc = document(tpl, ReportData(), {{QStringLiteral("転帰"), qint64(2)}});
+    const double pxPerMm = 8;
+    auto check = [&](const QImage &img, const char *where) {
+        // The ring touches the sides of its box (5 mm margin + 10 mm) and
+        // leaves its centre and its corners blank.
+        const QRect ink = inkBounds(img);
+        const QRect box(int(15 * pxPerMm), int(15 * pxPerMm), int(40 * pxPerMm), int(16 * pxPerMm));
+        EXPECT_LE(std::abs(ink.left() - box.left()), 3) << where;
+        EXPECT_LE(std::abs(ink.top() - box.top()), 3) << where;
+        EXPECT_LE(std::abs(ink.right() - box.right()), 3) << where;
+        EXPECT_LE(std::abs(ink.bottom() - box.bottom()), 3) << where;
+        for (const QPoint &blank : {box.center(), box.topLeft() + QPoint(8, 8), box.bottomRight() - QPoint(8, 8)})
+            EXPECT_GT(qGray(img.pixel(blank)), 200) << where << " " << blank.x() << "," << blank.y();
+        EXPECT_LT(qGray(img.pixel(box.left() + 1, box.center().y())), 160) << where;
+        EXPECT_LT(qGray(img.pixel(box.center().x(), box.top() + 1)), 160) << where;
+    };
+    const QImage img = pageImage(doc, QSizeF(210, 60), pxPerMm);
+    check(img, "screen");
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("ellipse.pdf"));
+    QString error;
+    ASSERT_TRUE(doc.writePdf(pdf, QStringLiteral("楕円"), &error)) << error.toStdString();
+    const QImage page = test::pdfPageImage(pdf, 0, pxPerMm * 25.4);
+    ASSERT_FALSE(page.isNull());
+    check(page.copy(0, 0, img.width(), img.height()), "pdf");
 }
 
 } // namespace
