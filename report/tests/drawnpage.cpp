@@ -16,7 +16,7 @@ namespace {
 
 constexpr double PxPerMm = 10;
 
-// Keeps ellipses and texts; every other drawing is dropped. It claims every
+// Keeps ellipses, texts and rules; every other drawing is dropped. It claims every
 // feature, so that the painter hands it its ellipses and texts as they are
 // instead of breaking them into paths.
 class RecordingEngine : public QPaintEngine
@@ -52,8 +52,21 @@ public:
     void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
     void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
     void drawPath(const QPainterPath &) override {}
-    void drawLines(const QLineF *, int) override {}
-    void drawRects(const QRectF *, int) override {}
+    void drawLines(const QLineF *lines, int count) override
+    {
+        for (int i = 0; i < count; ++i) {
+            const QLineF l = m_transform.map(lines[i]);
+            page.rules.append(QLineF(l.p1() / PxPerMm, l.p2() / PxPerMm));
+        }
+    }
+    void drawRects(const QRectF *rects, int count) override
+    {
+        for (int i = 0; i < count; ++i) {
+            const QRectF r = toMm(m_transform.mapRect(rects[i]));
+            page.rules.append({QLineF(r.topLeft(), r.topRight()), QLineF(r.topRight(), r.bottomRight()),
+                               QLineF(r.bottomRight(), r.bottomLeft()), QLineF(r.bottomLeft(), r.topLeft())});
+        }
+    }
     Type type() const override { return User; }
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLineF>
 #include <QList>
 #include <QRectF>
 #include <QString>
@@ -21,10 +22,11 @@ struct DrawnPage
 {
     QList<QRectF> ellipses;
     QList<DrawnText> texts;
+    QList<QLineF> rules; // lines, and the sides of boxes
 };
 
-// Draws page `index` of the document on a device that keeps the ellipses and
-// the texts.
+// Draws page `index` of the document on a device that keeps the ellipses, the
+// texts and the rules.
 DrawnPage drawnPage(const ReportDocument &doc, int index);
 
 // Whether a point lies inside the ellipse that fills `box` (on it counts).

@@ -973,7 +973,7 @@ QList<PdfGlyphs> circlesOn(const test::DrawnPage &page)
 
 // A form circles the chosen option as a person does on paper: no "○" glyph
 // over the caption, but an ellipse that encloses the whole caption with a
-// little margin and keeps clear of every other text on the page.
+// little margin and keeps clear of every other text and of the form's rules.
 void expectCirclesEncloseTheirCaption(const char *form, int page, const QList<test::PdfWord> &words,
                                       const test::DrawnPage &drawnPage)
 {
@@ -999,6 +999,12 @@ void expectCirclesEncloseTheirCaption(const char *form, int page, const QList<te
                 EXPECT_TRUE(test::insideEllipse(e, corner)) << where.toStdString() << " cuts " << t.text.toStdString();
         }
         EXPECT_EQ(enclosed.size(), 1) << where.toStdString() << " encloses " << enclosed.join(u',').toStdString();
+        for (const QLineF &rule : drawnPage.rules) {
+            // The rules of a form are level or upright: a line's box is the line.
+            const QRectF line = QRectF(rule.p1(), rule.p2()).normalized();
+            EXPECT_FALSE(test::touchesEllipse(clear, line))
+                << where.toStdString() << " crosses the rule from " << rule.x1() << ", " << rule.y1() << " mm";
+        }
     }
 }
 
