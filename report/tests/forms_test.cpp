@@ -3,8 +3,8 @@
 // rows and from the blank-form placeholder rows.
 #include "report/printreport.h"
 #include "report/reportdata.h"
-#include "report/reporttemplate.h"
 #include "report/reportdocument.h"
+#include "report/reporttemplate.h"
 #include "report/tests/drawnpage.h"
 #include "report/tests/pdftext.h"
 #include "common/apppaths.h"
