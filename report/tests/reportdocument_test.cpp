@@ -191,10 +191,10 @@ QRect inkBounds(const QImage &img)
     return r;
 }
 
-// The top of the first page drawn on a white image of `mm`.
-QImage pageImage(const ReportDocument &doc, QSizeF mm, double pxPerMm)
+// The first page drawn on white paper of the given size (mm), at a scale.
+QImage rendered(const ReportDocument &doc, double widthMm, double heightMm, double pxPerMm)
 {
-    QImage img(int(mm.width() * pxPerMm), int(mm.height() * pxPerMm), QImage::Format_RGB32);
+    QImage img(int(widthMm * pxPerMm), int(heightMm * pxPerMm), QImage::Format_RGB32);
     img.setDotsPerMeterX(int(pxPerMm * 1000));
     img.setDotsPerMeterY(int(pxPerMm * 1000));
     img.fill(Qt::white);
@@ -221,8 +221,7 @@ text x=10 y=10 w=60 h=12 pad=0 fit=%1 size=12 "%2"
 )").arg(QString::fromUtf8(fit), QString::fromUtf8(text)).toUtf8().constData());
             ReportDocument doc = document(tpl, ReportData());
             const double pxPerMm = 8;
-            const QImage img = pageImage(doc, QSizeF(100, 40), pxPerMm);
-            const QRect ink = inkBounds(img);
+            const QRect ink = inkBounds(rendered(doc, 100, 40, pxPerMm));
             ASSERT_FALSE(ink.isEmpty()) << fit << " " << text;
             const QRect cell(int(10 * pxPerMm) - 2, int(10 * pxPerMm) - 2, int(60 * pxPerMm) + 4, int(12 * pxPerMm) + 4);
             EXPECT_TRUE(cell.contains(ink)) << fit << " " << text << " ink " << ink.x() << "," << ink.y() << " "
@@ -362,7 +361,7 @@ ellipse x=60 y=10 w=20 h=20 width=0.4 if=転帰=1
         EXPECT_LT(qGray(img.pixel(box.left() + 1, box.center().y())), 160) << where;
         EXPECT_LT(qGray(img.pixel(box.center().x(), box.top() + 1)), 160) << where;
     };
-    const QImage img = pageImage(doc, QSizeF(210, 60), pxPerMm);
+    const QImage img = rendered(doc, 210, 60, pxPerMm);
     check(img, "screen");
 
     QTemporaryDir dir;
