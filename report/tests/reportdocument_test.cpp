@@ -1,4 +1,5 @@
 #include "report/reportdocument.h"
+#include "report/tests/pageimage.h"
 #include "report/tests/pdftext.h"
 #include "platform/money.h"
 
@@ -193,19 +194,6 @@ QRect inkBounds(const QImage &img)
     return r;
 }
 
-// The first page drawn on white paper of the given size (mm), at a scale.
-QImage rendered(const ReportDocument &doc, double widthMm, double heightMm, double pxPerMm)
-{
-    QImage img(int(widthMm * pxPerMm), int(heightMm * pxPerMm), QImage::Format_RGB32);
-    img.setDotsPerMeterX(int(pxPerMm * 1000));
-    img.setDotsPerMeterY(int(pxPerMm * 1000));
-    img.fill(Qt::white);
-    QPainter p(&img);
-    doc.renderPage(p, 0, pxPerMm);
-    p.end();
-    return img;
-}
-
 TEST(ReportDocument, TextFitsItsCell)
 {
     const char *texts[] = {"短い", "とても長い傷病名が入っても枠からはみ出さないように縮小されることを確かめる",
@@ -223,7 +211,7 @@ text x=10 y=10 w=60 h=12 pad=0 fit=%1 size=12 "%2"
 )").arg(QString::fromUtf8(fit), QString::fromUtf8(text)).toUtf8().constData());
             ReportDocument doc = document(tpl, ReportData());
             const double pxPerMm = 8;
-            const QRect ink = inkBounds(rendered(doc, 100, 40, pxPerMm));
+            const QRect ink = inkBounds(test::pageImage(doc, 0, 100, 40, pxPerMm));
             ASSERT_FALSE(ink.isEmpty()) << fit << " " << text;
             const QRect cell(int(10 * pxPerMm) - 2, int(10 * pxPerMm) - 2, int(60 * pxPerMm) + 4, int(12 * pxPerMm) + 4);
             EXPECT_TRUE(cell.contains(ink)) << fit << " " << text << " ink " << ink.x() << "," << ink.y() << " "
@@ -252,7 +240,7 @@ text x=10 y=5 w=45 h=7 pad=1 fit=shrink "%1"
 )").arg(QString::fromUtf8(text)).toUtf8().constData());
         ReportDocument doc = document(tpl, ReportData());
         for (const double pxPerMm : {1.6, 2.2, 2.6, 3.0, 3.3, 3.78, 4.4, 5.5, 11.8}) {
-            const QRect ink = inkBounds(rendered(doc, 70, 20, pxPerMm));
+            const QRect ink = inkBounds(test::pageImage(doc, 0, 70, 20, pxPerMm));
             ASSERT_FALSE(ink.isEmpty()) << text << " at " << pxPerMm;
             // The cell's inside ends at 54 mm; the next column's text would start at 56 mm.
             EXPECT_LE(ink.right(), int(std::ceil(54 * pxPerMm))) << text << " at " << pxPerMm << " px/mm: ink to "
