@@ -514,6 +514,99 @@ TEST_F(Forms, TreatmentReportOnlyForIssuedRowsAndTheDoctorAsAsked)
     }
 }
 
+// The words of a page inside a rectangle (mm), left to right, joined with blanks.
+static QString wordsIn(const QList<test::PdfWord> &words, double left, double top, double right, double bottom)
+{
+    QList<test::PdfWord> inside;
+    for (const test::PdfWord &w : words) {
+        if (w.page == 0 && w.xMin / test::PointsPerMm >= left && w.xMax / test::PointsPerMm <= right
+            && w.yMin / test::PointsPerMm >= top && w.yMax / test::PointsPerMm <= bottom)
+            inside << w;
+    }
+    std::sort(inside.begin(), inside.end(), [](const auto &a, const auto &b) { return a.xMin < b.xMin; });
+    QStringList texts;
+    for (const test::PdfWord &w : inside)
+        texts << w.text;
+    return texts.join(u' ');
+}
+
+// The old-style fee table gives the number of regions or limbs beside the
+// price per region or limb, so that price × count × days is the amount, on
+// the full forms and on their data-only twins.
+TEST_F(Forms, OldStyleFeeTablePrintsTheCountBesideTheUnitPrice)
+{
+    claimRows();
+    m_db.exec(QStringLiteral("UPDATE [R_レセプト（マッサージ）] SET 施術1単価 = 450, 施術1部位数 = 3, 施術1回数 = 8, "
+                             "施術1金額 = 10800, 施術2単価 = 0, 施術2部位数 = 0, 変形徒手単価 = 470, 変形徒手肢数 = 2, "
+                             "変形徒手回数 = 8, 変形徒手金額 = 7520 WHERE 患者ID IN ('0001', '0002')"));
+    const auto welfare = kClaimFormulas("") + QList<QPair<QString, QVariant>>{{QStringLiteral("まる福種別S"), qint16(1)},
+                                                                              {QStringLiteral("まる福種別E"), qint16(5)}};
+    const struct
+    {
+        const char *form;
+        QList<QPair<QString, QVariant>> formulas;
+        double massageTop, deformityTop; // mm: the rows マッサージ１ and 変形徒手矯正術
+    } cases[] = {
+        {"R_レセプト（旧様式）.rpt", kClaimFormulas("国民健保"), 132, 151.6},
+        {"R_まる福（旧様式）.rpt", welfare, 148, 167.6},
+    };
+    for (const auto &c : cases) {
+        for (const bool twin : {false, true}) {
+            SCOPED_TRACE(std::string(c.form) + (twin ? " data-only" : ""));
+            const QList<test::PdfWord> words = test::pdfWords(print(c.form, c.formulas, "", twin).pdfPath);
+            // 単価 52–78 mm (price, then the count), 回数 78–96, 金額 96–126.
+            EXPECT_EQ(wordsIn(words, 52, c.massageTop - 0.5, 126, c.massageTop + 5.4), QStringLiteral("450 ×3部位 8 10,800"));
+            EXPECT_EQ(wordsIn(words, 52, c.deformityTop - 0.5, 126, c.deformityTop + 5.4), QStringLiteral("470 ×2肢 8 7,520"));
+            // No count where the second set is not given.
+            EXPECT_EQ(wordsIn(words, 52, c.massageTop + 4.4, 126, c.massageTop + 10.3), QString());
+        }
+    }
+}
+
+// The treatment report: the era before the birth year and the previous issue's
+// year, and the insured person's address when the patient has none of his own.
+TEST_F(Forms, TreatmentReportPrintsErasAndTheAddressOfTheCard)
+{
+    claimRows();
+    m_db.exec(QStringLiteral("UPDATE [R_レセプト] SET 生年年号名 = '昭和', 生年月日（表示） = '25年 4月 1日生', "
+                             "前回交付年号名 = '令和', 前回交付日（年） = 6, 前回交付日（月） = 11, "
+                             "住所 = '岬野県岬野市緑町１－２', 患者住所 = '' WHERE 患者ID = '0001'"));
+    const auto report = [this] {
+        return test::pdfWords(print("R_施術報告書.rpt", {{QStringLiteral("会社名1"), QStringLiteral("第一社")}}).pdfPath);
+    };
+    QList<test::PdfWord> words = report();
+    // 前回交付: era 149–161 mm, year 161–169, 年, month 174–182, 月.
+    EXPECT_EQ(wordsIn(words, 127, 25.5, 202, 32.5), QStringLiteral("前回交付 令和 6 年 11 月"));
+    EXPECT_EQ(wordsIn(words, 146, 43.5, 202, 52.5).remove(u' '), nfkc(QStringLiteral("昭和25年4月1日生")));
+    EXPECT_EQ(wordsIn(words, 32, 51.5, 202, 59.5), nfkc(QStringLiteral("岬野県岬野市緑町１－２")));
+
+    m_db.exec(QStringLiteral("UPDATE [R_レセプト] SET 患者住所 = '汐見市本町３' WHERE 患者ID = '0001'"));
+    words = report();
+    EXPECT_EQ(wordsIn(words, 32, 51.5, 202, 59.5), nfkc(QStringLiteral("汐見市本町３")));
+}
+
+// A late-elderly patient's claim names the kind as the sheet does; the
+// system name only chooses the form.
+TEST_F(Forms, ClaimsNameTheInsuranceKindAsTheSheetDoes)
+{
+    claimRows();
+    m_db.exec(QStringLiteral("UPDATE [R_レセプト] SET 保険制度 = '老人保健', 保険種別名 = '後期高齢者' WHERE 患者ID = '0002'"));
+    const auto welfare = kClaimFormulas("老人保健") + QList<QPair<QString, QVariant>>{
+                                                         {QStringLiteral("まる福種別S"), qint16(1)},
+                                                         {QStringLiteral("まる福種別E"), qint16(5)}};
+    for (const char *form : {"R_レセプト.rpt", "R_レセプト（旧様式）.rpt", "R_まる福.rpt", "R_まる福（旧様式）.rpt"}) {
+        for (const bool twin : {false, true}) {
+            SCOPED_TRACE(std::string(form) + (twin ? " data-only" : ""));
+            const bool claim = QByteArray(form).startsWith("R_レセプト");
+            const ReportCallRecord rec = print(form, claim ? kClaimFormulas("老人保健") : welfare, "", twin);
+            ASSERT_EQ(rec.pageCount, 1);
+            const QList<test::PdfWord> words = test::pdfWords(rec.pdfPath);
+            EXPECT_EQ(wordsIn(words, 98, 18.5, 128, 25.5), nfkc(QStringLiteral("後期高齢者")));
+            EXPECT_FALSE(test::pdfTextCompact(rec.pdfPath).contains(nfkc(QStringLiteral("老人保健"))));
+        }
+    }
+}
+
 TEST_F(Forms, ReceiptShowsTheTotalAndTheAmountLessReceiptNone)
 {
     claimRows();
