@@ -66,8 +66,8 @@ QByteArray rawKeyFor(const QByteArray &password, const QByteArray &salt)
 
 } // namespace
 
-DbError::DbError(const QString &message, int code)
-    : std::runtime_error(message.toStdString()), m_message(message), m_code(code)
+DbError::DbError(const QString &message, int code, const QString &engineText)
+    : std::runtime_error(message.toStdString()), m_message(message), m_code(code), m_engineText(engineText)
 {
 }
 
@@ -548,9 +548,9 @@ void Database::clearKeyCache()
 
 // ---------------------------------------------------------------- Transaction
 
-Transaction::Transaction(Database &db) : m_db(db)
+Transaction::Transaction(Database &db, Kind kind) : m_db(db)
 {
-    m_db.execScript(QStringLiteral("BEGIN"));
+    m_db.execScript(kind == Kind::Write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
 }
 
 Transaction::~Transaction()
