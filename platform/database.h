@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -182,12 +183,17 @@ public:
     // Forgets every remembered key derivation (tests and benchmarks).
     static void clearKeyCache();
 
+    // The file an engine failure is about: the main file, or for a damaged file
+    // of a connection with attached files the first whose check fails.
+    QString failedFile(int code, const QString &engineText);
+
 private:
     void applyKey(const QString &path, const QString &password, bool creating);
 
     sqlite3 *m_db = nullptr;
     QString m_path;
     QString m_lastError;
+    QList<std::pair<QString, QString>> m_attached; // schema name, file
 };
 
 // Rolls back unless commit() was called.

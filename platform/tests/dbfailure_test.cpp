@@ -161,6 +161,45 @@ TEST_F(DbFailureTest, DamagedFilesNameTheFileAndWhatToDo)
     }
 }
 
+// A connection reads attached files too (the work database reaches the postal
+// and form-style masters so): the damaged one is the one named.
+TEST_F(DbFailureTest, DamagedAttachedFileIsTheOneNamed)
+{
+    const QString work = dir.filePath(QStringLiteral("Work.mdb"));
+    const QString postal = dir.filePath(QStringLiteral("郵便番号.mdb"));
+    {
+        Database master;
+        master.open(postal, std::nullopt, Database::OpenMode::ReadWriteCreate);
+        master.execScript(QStringLiteral("CREATE TABLE [M_郵便番号] ([郵便番号] TEXT, [住所] TEXT);"));
+        Transaction tx(master);
+        for (int i = 0; i < 300; ++i)
+            master.exec(QStringLiteral("INSERT INTO [M_郵便番号] VALUES (?, ?)"), QString::number(7900000 + i),
+                        QStringLiteral("岬野県岬野市本町%1丁目").arg(i));
+        tx.commit();
+    }
+    QFile file(postal);
+    ASSERT_GT(file.size(), 4 * 4096);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.seek(3 * 4096));
+    file.write(QByteArray(4096, '\x5a'));
+    file.close();
+
+    Database db;
+    db.open(work, std::nullopt, Database::OpenMode::ReadWriteCreate);
+    db.execScript(QStringLiteral("CREATE TABLE [W_一覧] (v TEXT);"));
+    db.attach(postal, QStringLiteral("postal"));
+    try {
+        db.firstColumnTexts(QStringLiteral("SELECT [住所] FROM [M_郵便番号]"));
+        FAIL() << "a damaged master read whole";
+    } catch (const DbError &e) {
+        EXPECT_EQ(engineFailureKind(e.code()), EngineFailure::Damaged) << qPrintable(e.message());
+        EXPECT_TRUE(e.message().startsWith(
+            QStringLiteral("データベースファイル（%1）が壊れています。").arg(QDir::toNativeSeparators(postal))))
+            << qPrintable(e.message());
+    }
+    // The work database itself still reads.
+    EXPECT_EQ(db.firstColumnTexts(QStringLiteral("SELECT v FROM [W_一覧]")), QStringList());
+}
+
 // SQLCipher reports a page that fails its check as SQLITE_ERROR without a
 // text of its own, and a schema read from such a page as a malformed schema:
 // both are damage, as SQLITE_CORRUPT is, and keep the engine's text.
