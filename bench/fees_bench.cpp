@@ -245,7 +245,7 @@ void tallyYear(benchmark::State &state, bool preparedOnce)
             Database month;
             month.open(months[m], kPassword, Database::OpenMode::ReadOnly);
             UnitPriceReader prices(month);
-            Transaction monthRead(month); // one read transaction for the month's patients
+            Transaction monthRead(month, Transaction::Kind::Read); // one read transaction for the month's patients
             s.CurrentMonth = QStringLiteral("2024/%1/01").arg(m + 1, 2, 10, QLatin1Char('0'));
             Transaction tx(p.work);
             p.work.execScript(QStringLiteral("DELETE FROM [R_施術録（裏面）M]; DELETE FROM [R_施術録（裏面）O]"));

@@ -42,17 +42,18 @@ DbError openFailure(const DbError &e, const QString &what, const QString &path, 
     switch (engineFailureKind(e.code())) {
     case EngineFailure::Damaged:
         return DbError(QStringLiteral("%1（%2）が壊れています。\r\n%3\r\n%4")
-                           .arg(what, file, remedy, engineCodeText(e.code())),
-                       e.code());
+                           .arg(what, file, remedy, e.engineText()),
+                       e.code(), e.engineText());
     case EngineFailure::NotADatabase:
         return DbError(QStringLiteral("%1（%2）を読めません。\r\n%3\r\n%4")
-                           .arg(what, file, unreadable, engineCodeText(e.code())),
-                       e.code());
+                           .arg(what, file, unreadable, e.engineText()),
+                       e.code(), e.engineText());
     case EngineFailure::Busy:
     case EngineFailure::Other:
         break;
     }
-    return DbError(QStringLiteral("%1を開けません。(%2)\r\n%3").arg(what, path, e.message()), e.code());
+    return DbError(QStringLiteral("%1を開けません。(%2)\r\n%3").arg(what, path, e.message()), e.code(),
+                   e.engineText());
 }
 
 int intOr(const Statement &st, const QString &column, int fallback = 0)

@@ -71,8 +71,8 @@ QByteArray rawKeyFor(const QByteArray &password, const QByteArray &salt)
 
 } // namespace
 
-DbError::DbError(const QString &message, int code)
-    : std::runtime_error(message.toStdString()), m_message(message), m_code(code)
+DbError::DbError(const QString &message, int code, const QString &engineText)
+    : std::runtime_error(message.toStdString()), m_message(message), m_code(code), m_engineText(engineText)
 {
 }
 
@@ -102,8 +102,10 @@ Statement::~Statement()
 
 void Statement::check(int rc) const
 {
-    if (rc != SQLITE_OK)
-        throw engineError(rc, m_db ? m_db->engineMessage() : engineCodeText(rc), m_db ? m_db->path() : QString());
+    if (rc != SQLITE_OK) {
+        const QString message = m_db ? m_db->engineMessage() : engineCodeText(rc);
+        throw engineError(rc, message, m_db ? m_db->failedFile(rc, message) : QString());
+    }
 }
 
 Statement &Statement::bind(int index, std::nullptr_t)
@@ -221,7 +223,7 @@ bool Statement::step()
         return false;
     const QString message = m_db ? m_db->engineMessage() : engineCodeText(rc);
     sqlite3_reset(m_stmt);
-    throw engineError(rc, message, m_db ? m_db->path() : QString());
+    throw engineError(rc, message, m_db ? m_db->failedFile(rc, message) : QString());
 }
 
 int Statement::exec()
@@ -352,7 +354,7 @@ Database::~Database()
 
 Database::Database(Database &&other) noexcept
     : m_db(std::exchange(other.m_db, nullptr)), m_path(std::move(other.m_path)),
-      m_lastError(std::move(other.m_lastError))
+      m_lastError(std::move(other.m_lastError)), m_attached(std::move(other.m_attached))
 {
 }
 
@@ -363,6 +365,7 @@ Database &Database::operator=(Database &&other) noexcept
         m_db = std::exchange(other.m_db, nullptr);
         m_path = std::move(other.m_path);
         m_lastError = std::move(other.m_lastError);
+        m_attached = std::move(other.m_attached);
     }
     return *this;
 }
@@ -449,6 +452,7 @@ void Database::close()
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+    m_attached.clear();
 }
 
 void Database::attach(const QString &path, const QString &schemaName,
@@ -461,11 +465,13 @@ void Database::attach(const QString &path, const QString &schemaName,
     else
         st.bind(2, QString(QLatin1String(""))); // an empty key attaches a plain file
     st.exec();
+    m_attached.append({schemaName, path});
 }
 
 void Database::detach(const QString &schemaName)
 {
     exec(QStringLiteral("DETACH DATABASE ?"), schemaName);
+    m_attached.removeIf([&](const auto &attached) { return attached.first == schemaName; });
 }
 
 Statement Database::prepare(const QString &sql)
@@ -475,8 +481,10 @@ Statement Database::prepare(const QString &sql)
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt *stmt = nullptr;
     const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, nullptr);
-    if (rc != SQLITE_OK)
-        throw engineError(rc, engineMessage(), m_path);
+    if (rc != SQLITE_OK) {
+        const QString message = engineMessage();
+        throw engineError(rc, message, failedFile(rc, message));
+    }
     if (!stmt)
         throw DbError(QStringLiteral("empty SQL statement"));
     return Statement(this, stmt);
@@ -491,8 +499,29 @@ void Database::execScript(const QString &sql)
     if (rc != SQLITE_OK) {
         const QString message = err ? QString::fromUtf8(err) : engineMessage();
         sqlite3_free(err);
-        throw engineError(rc, message, m_path);
+        throw engineError(rc, message, failedFile(rc, message));
     }
+}
+
+QString Database::failedFile(int code, const QString &engineText)
+{
+    if (!m_db || m_attached.isEmpty() || engineFailureKind(code, engineText) != EngineFailure::Damaged)
+        return m_path;
+    // The engine does not say which of the files it was reading: the first
+    // whose quick check fails is the damaged one.
+    QList<std::pair<QString, QString>> files = m_attached;
+    files.prepend({QStringLiteral("main"), m_path});
+    for (const auto &[schema, file] : files) {
+        const QByteArray sql = QStringLiteral("PRAGMA %1.quick_check(1)").arg(quoteIdentifier(schema)).toUtf8();
+        sqlite3_stmt *check = nullptr;
+        bool whole = sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &check, nullptr) == SQLITE_OK
+                     && sqlite3_step(check) == SQLITE_ROW;
+        whole = whole && qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)), "ok") == 0;
+        sqlite3_finalize(check);
+        if (!whole)
+            return file;
+    }
+    return m_path;
 }
 
 bool Database::tableExists(const QString &name, const QString &schemaName)
@@ -569,9 +598,9 @@ bool Database::keyRemembered(const QString &path, const QString &password)
 
 // ---------------------------------------------------------------- Transaction
 
-Transaction::Transaction(Database &db) : m_db(db)
+Transaction::Transaction(Database &db, Kind kind) : m_db(db)
 {
-    m_db.execScript(QStringLiteral("BEGIN"));
+    m_db.execScript(kind == Kind::Write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
 }
 
 Transaction::~Transaction()

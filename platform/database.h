@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -16,18 +17,21 @@ struct sqlite3_stmt;
 
 namespace kb {
 
-// An error of the database engine; message() is the engine's own text, as the
-// "【エラー内容】" boxes show it.
+// An error of the database engine; message() is the text the "【エラー内容】"
+// boxes show: the engine's own, after a Japanese cause where the user can act
+// on it (platform/dbfailure.h). engineText() is the engine's text alone.
 class DbError : public std::runtime_error
 {
 public:
-    DbError(const QString &message, int code = 1);
+    DbError(const QString &message, int code = 1, const QString &engineText = QString());
     QString message() const { return m_message; }
     int code() const { return m_code; }
+    QString engineText() const { return m_engineText.isNull() ? m_message : m_engineText; }
 
 private:
     QString m_message;
     int m_code;
+    QString m_engineText;
 };
 
 class Database;
@@ -185,19 +189,38 @@ public:
     // Whether the key of the file with this password is remembered.
     static bool keyRemembered(const QString &path, const QString &password);
 
+    // The file an engine failure is about: the main file, or for a damaged file
+    // of a connection with attached files the first whose check fails.
+    QString failedFile(int code, const QString &engineText);
+
 private:
     void applyKey(const QString &path, const QString &password, bool creating);
 
     sqlite3 *m_db = nullptr;
     QString m_path;
     QString m_lastError;
+    QList<std::pair<QString, QString>> m_attached; // schema name, file
 };
 
 // Rolls back unless commit() was called.
+//
+// A write transaction takes the write lock when it begins (BEGIN IMMEDIATE).
+// What it reads before its first write (a check that the rows are still those
+// it loaded, a free ID) then stays true until it commits, and another
+// program's lock is waited for as any statement waits for it. A transaction
+// that began by reading would have to raise its read lock to a write lock
+// later, and the engine refuses that at once, without the wait, while another
+// program writes.
+//
+// A read transaction (BEGIN) sees one state of the file and takes no write
+// lock, so that it holds up no other program's save; it is the only kind a
+// connection opened ReadOnly can begin.
 class Transaction
 {
 public:
-    explicit Transaction(Database &db);
+    enum class Kind { Write, Read };
+
+    explicit Transaction(Database &db, Kind kind = Kind::Write);
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;

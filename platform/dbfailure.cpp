@@ -70,6 +70,15 @@ EngineFailure engineFailureKind(int code)
     }
 }
 
+EngineFailure engineFailureKind(int code, const QString &engineText)
+{
+    if ((code & 0xFF) == SQLITE_ERROR
+        && (engineText == engineCodeText(SQLITE_ERROR)
+            || engineText.startsWith(QLatin1String("malformed database schema"))))
+        return EngineFailure::Damaged;
+    return engineFailureKind(code);
+}
+
 QString engineCodeText(int code)
 {
     return QString::fromUtf8(sqlite3_errstr(code));
@@ -79,7 +88,8 @@ DbError engineError(int code, const QString &engineText, const QString &path)
 {
     const QString file = QDir::toNativeSeparators(path);
     QString cause;
-    switch (engineFailureKind(code)) {
+    const EngineFailure kind = engineFailureKind(code, engineText);
+    switch (kind) {
     case EngineFailure::Busy:
         cause = QStringLiteral("ほかのプログラムがデータ（%1）を使用しているため、処理できませんでした。\r\n"
                                "しばらく待ってから、もう一度実行してください。")
@@ -99,7 +109,8 @@ DbError engineError(int code, const QString &engineText, const QString &path)
     case EngineFailure::Other:
         return DbError(engineText, code);
     }
-    return DbError(cause + QStringLiteral("\r\n") + engineText, code);
+    return DbError(cause + QStringLiteral("\r\n") + engineText,
+                   kind == EngineFailure::Damaged ? SQLITE_CORRUPT : code, engineText);
 }
 
 void installBusyWait(sqlite3 *db)

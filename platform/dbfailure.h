@@ -18,6 +18,11 @@ enum class EngineFailure {
     NotADatabase, // not a database, or one with another key
 };
 EngineFailure engineFailureKind(int code);
+// The same, from the engine's text as well. SQLCipher reports a page that
+// fails its check as SQLITE_ERROR without a text of its own, and a schema
+// read from such a page as "malformed database schema (…)": both are damage
+// of the file, whatever the code.
+EngineFailure engineFailureKind(int code, const QString &engineText);
 
 // The engine's own text for a result code ("database is locked", ...).
 QString engineCodeText(int code);
@@ -25,7 +30,8 @@ QString engineCodeText(int code);
 // An engine failure as the "【エラー内容】" boxes show it. Where the user can act
 // (EngineFailure other than Other) a Japanese cause that names the file comes
 // first and the engine's text follows on its own line; otherwise the engine's
-// text alone.
+// text alone. A damaged file's error carries SQLITE_CORRUPT as its code, and
+// its engineText() is the engine's own.
 DbError engineError(int code, const QString &engineText, const QString &path);
 
 // While another program holds the file, a statement waits for it up to a limit

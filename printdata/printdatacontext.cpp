@@ -43,7 +43,7 @@ PrintBuild::PrintBuild(PrintDataContext &ctx) : m_ctx(ctx)
         throw DbError(QStringLiteral("データベースが開かれていません。"));
     // A caller that holds its own transaction keeps it; the build joins it.
     if (!month().inTransaction())
-        m_monthRead.emplace(month());
+        m_monthRead.emplace(month(), Transaction::Kind::Read);
     if (!work().inTransaction())
         m_workWrite.emplace(work());
 

@@ -106,12 +106,14 @@ std::optional<RolloverSetup> loadRollover(WindowRegistry &registry, Database &wo
 
     // The latest month is only read: opened read-only, closed again below.
     progress(QStringLiteral("※※　データベース接続中　※※"));
+    // The month's own opening names the file and, for a damaged one, what to do.
     Database monthDb;
-    const QString monthPath = setup.dataFolder + setup.latestFolder + QLatin1Char('/') + MonthDatabaseFile;
-    if (!monthDb.tryOpen(monthPath, databasePassword(), Database::OpenMode::ReadOnly)) {
+    try {
+        openMonthDatabase(monthDb, setup.latestFolder, Database::OpenMode::ReadOnly);
+    } catch (const DbError &e) {
         failStartup(withCause(QStringLiteral("月度データ（%1）を開くことができません。\r\nプログラムを起動できません。")
                                   .arg(setup.latestFolder),
-                              monthDb.lastError()));
+                              e.message()));
         return std::nullopt;
     }
 

@@ -339,7 +339,7 @@ void TallyRun::BuildTallyRows(Database &monthDb, const TallySelection &selection
 
         // One read transaction: the month is read as one state, and the engine
         // does not check the file again at every statement.
-        Transaction monthRead(monthDb);
+        Transaction monthRead(monthDb, Transaction::Kind::Read);
         Calendars calendars;
         Statement sheets;
         {

@@ -3,10 +3,14 @@
 #include "platform/database.h"
 #include "platform/dbfailure.h"
 
+#include <sqlcipher/sqlite3.h>
+
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -108,6 +112,35 @@ TEST_F(DbFailureTest, DamagedFilesNameTheFileAndWhatToDo)
         EXPECT_TRUE(e.message().endsWith(engineCodeText(e.code()))) << qPrintable(e.message());
     }
 
+    // Damaged in the middle, the length kept: SQLCipher finds the pages that
+    // fail their check when they are read.
+    const QByteArray whole = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    for (const qint64 offset : {whole.size() / 2, whole.size() / 3 + 100, whole.size() * 3 / 4}) {
+        SCOPED_TRACE(offset);
+        QByteArray damaged = whole;
+        for (int i = 0; i < 64; ++i)
+            damaged[offset + i] = char(QRandomGenerator::global()->bounded(256));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(damaged);
+        file.close();
+        try {
+            Database db;
+            db.open(path, QStringLiteral("Talvin"));
+            db.firstColumnTexts(QStringLiteral("SELECT v FROM big"));
+            FAIL() << "a damaged file read whole";
+        } catch (const DbError &e) {
+            EXPECT_EQ(engineFailureKind(e.code()), EngineFailure::Damaged) << qPrintable(e.message());
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("データベースファイル（%1）が壊れています。\r\n"
+                                                              "バックアップからファイルを戻してください。\r\n")
+                                                   .arg(QDir::toNativeSeparators(path))))
+                << qPrintable(e.message());
+            EXPECT_TRUE(e.message().endsWith(e.engineText())) << qPrintable(e.message());
+        }
+    }
+
     // Not a database at all.
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(QByteArray(4096, 'x'));
@@ -125,6 +158,79 @@ TEST_F(DbFailureTest, DamagedFilesNameTheFileAndWhatToDo)
         FAIL();
     } catch (const DbError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("no such table: missing"));
+    }
+}
+
+// A connection reads attached files too (the work database reaches the postal
+// and form-style masters so): the damaged one is the one named.
+TEST_F(DbFailureTest, DamagedAttachedFileIsTheOneNamed)
+{
+    const QString work = dir.filePath(QStringLiteral("Work.mdb"));
+    const QString postal = dir.filePath(QStringLiteral("郵便番号.mdb"));
+    {
+        Database master;
+        master.open(postal, std::nullopt, Database::OpenMode::ReadWriteCreate);
+        master.execScript(QStringLiteral("CREATE TABLE [M_郵便番号] ([郵便番号] TEXT, [住所] TEXT);"));
+        Transaction tx(master);
+        for (int i = 0; i < 300; ++i)
+            master.exec(QStringLiteral("INSERT INTO [M_郵便番号] VALUES (?, ?)"), QString::number(7900000 + i),
+                        QStringLiteral("岬野県岬野市本町%1丁目").arg(i));
+        tx.commit();
+    }
+    QFile file(postal);
+    ASSERT_GT(file.size(), 4 * 4096);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.seek(3 * 4096));
+    file.write(QByteArray(4096, '\x5a'));
+    file.close();
+
+    Database db;
+    db.open(work, std::nullopt, Database::OpenMode::ReadWriteCreate);
+    db.execScript(QStringLiteral("CREATE TABLE [W_一覧] (v TEXT);"));
+    db.attach(postal, QStringLiteral("postal"));
+    try {
+        db.firstColumnTexts(QStringLiteral("SELECT [住所] FROM [M_郵便番号]"));
+        FAIL() << "a damaged master read whole";
+    } catch (const DbError &e) {
+        EXPECT_EQ(engineFailureKind(e.code()), EngineFailure::Damaged) << qPrintable(e.message());
+        EXPECT_TRUE(e.message().startsWith(
+            QStringLiteral("データベースファイル（%1）が壊れています。").arg(QDir::toNativeSeparators(postal))))
+            << qPrintable(e.message());
+    }
+    // The work database itself still reads.
+    EXPECT_EQ(db.firstColumnTexts(QStringLiteral("SELECT v FROM [W_一覧]")), QStringList());
+}
+
+// SQLCipher reports a page that fails its check as SQLITE_ERROR without a
+// text of its own, and a schema read from such a page as a malformed schema:
+// both are damage, as SQLITE_CORRUPT is, and keep the engine's text.
+TEST(EngineFailureKind, DamageIsKnownByTheEngineTextToo)
+{
+    struct Case
+    {
+        int code;
+        QString text;
+        EngineFailure kind;
+    };
+    const Case cases[] = {
+        {SQLITE_ERROR, engineCodeText(SQLITE_ERROR), EngineFailure::Damaged},
+        {SQLITE_ERROR, QStringLiteral("malformed database schema (Q_一括出力) - near \">=\": syntax error"),
+         EngineFailure::Damaged},
+        {SQLITE_CORRUPT, QStringLiteral("database disk image is malformed"), EngineFailure::Damaged},
+        {SQLITE_NOTADB, QStringLiteral("file is encrypted or is not a database"), EngineFailure::NotADatabase},
+        {SQLITE_BUSY, QStringLiteral("database is locked"), EngineFailure::Busy},
+        {SQLITE_ERROR, QStringLiteral("no such table: missing"), EngineFailure::Other},
+        {SQLITE_ERROR, QStringLiteral("near \"SELEC\": syntax error"), EngineFailure::Other},
+        {SQLITE_CONSTRAINT, QStringLiteral("UNIQUE constraint failed: t.v"), EngineFailure::Other},
+    };
+    const QString path = QStringLiteral("/data/202410/ケルボラ.dat");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(qPrintable(c.text));
+        EXPECT_EQ(engineFailureKind(c.code, c.text), c.kind);
+        const DbError e = engineError(c.code, c.text, path);
+        EXPECT_EQ(engineFailureKind(e.code()), c.kind); // the kind survives in the code alone
+        EXPECT_EQ(e.engineText(), c.text);
+        EXPECT_TRUE(e.message().endsWith(c.text));
+        EXPECT_EQ(e.message().contains(QStringLiteral("ケルボラ.dat")), c.kind != EngineFailure::Other);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "rollover/mainwindow.h"
 #include "rollover/tests/rolloverfixture.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -150,9 +151,9 @@ TEST(RolloverWindow, SecondInstanceIsRefused)
 
 TEST(RolloverWindow, StartUpFailuresEndWithAMessageAndWriteNothing)
 {
-    enum class Fault { NoDataFolder, NoMonthFolder, WrongPassword, NotAMonth, NoControlRow };
+    enum class Fault { NoDataFolder, NoMonthFolder, WrongPassword, NotAMonth, NoControlRow, Damaged };
     for (Fault fault : {Fault::NoDataFolder, Fault::NoMonthFolder, Fault::WrongPassword, Fault::NotAMonth,
-                        Fault::NoControlRow}) {
+                        Fault::NoControlRow, Fault::Damaged}) {
         RolloverEnv env(QDate(2024, 5, 1));
         const QString month = env.install->monthFolder();
         switch (fault) {
@@ -176,6 +177,13 @@ TEST(RolloverWindow, StartUpFailuresEndWithAMessageAndWriteNothing)
             db.exec(QStringLiteral("DELETE FROM [M_管理]"));
             break;
         }
+        case Fault::Damaged: {
+            // A page of the schema in the middle of the file (page 90 of 1 KiB).
+            QFile file(env.install->monthDbPath());
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.seek(89 * 1024));
+            ASSERT_EQ(file.write(QByteArray(64, '\x5a')), 64);
+            break;
+        }
         }
         const QStringList before = env.dataListing();
         WindowRegistry registry;
@@ -187,6 +195,13 @@ TEST(RolloverWindow, StartUpFailuresEndWithAMessageAndWriteNothing)
         if (fault == Fault::NoControlRow) {
             EXPECT_EQ(MessageService::lastShown().text, controlRowFaultText(BracketStyle::Corner));
             EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("管理マスタ 不正"));
+        }
+        if (fault == Fault::Damaged) {
+            const QString text = MessageService::lastShown().text;
+            EXPECT_TRUE(text.startsWith(QStringLiteral("月度データ（202405）を開くことができません。"))) << qPrintable(text);
+            EXPECT_TRUE(text.contains(QStringLiteral("（%1）が壊れています。\r\nバックアップからファイルを戻してください。")
+                                          .arg(QDir::toNativeSeparators(env.install->monthDbPath()))))
+                << qPrintable(text);
         }
         EXPECT_EQ(env.fatalExits, 1) << int(fault);
         EXPECT_EQ(env.dataListing(), before) << int(fault);
