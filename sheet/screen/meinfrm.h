@@ -61,6 +61,12 @@ public:
     void カーソル無(int row);
     void SaveVisitRows(); // throws DbError
 
+    // Reads the open sheet again from the month database, the edits on screen
+    // given up: the ordinary load of its ID in mode 2, as Esc in 患者名 and
+    // Enter in 患者ID do. A sheet that is gone by now leaves the window at the
+    // ID entry with the ID, after the load's box.
+    void reloadSheet();
+
     PageOwner &pages() { return *m_pages; }
     Database &monthDb() { return m_month; }
     Database &workDb() { return m_work; }

@@ -130,6 +130,20 @@ void MeinFrm::loadSheet()
     openEditing();
 }
 
+void MeinFrm::reloadSheet()
+{
+    const QString id = 患者ID->text();
+    // A stored sheet is read again to be changed, also one stored as a new
+    // sheet or a copy that stayed open after its save before printing.
+    if (mode() != QLatin1Char('2'))
+        処理区分->setCurrentIndex(1);
+    show();
+    activateWindow();
+    leaveSheet();
+    患者ID->setText(id);
+    loadSheet();
+}
+
 bool MeinFrm::loadSheetRows(const QString &id)
 {
     setStatus(QStringLiteral("※※　受療者票 読込中　※※"));
@@ -274,7 +288,8 @@ void MeinFrm::deleteCommand()
         },
         TransactionOpen, m_storedDigest, &changed);
     if (changed) {
-        showChangedElsewhere(this, true);
+        MessageService::show(changedElsewhereDeleteText(), changedElsewhereTitle(), MsgIcon::Exclamation,
+                             MsgButtons::Ok, 1, this);
         return;
     }
     if (failure) {
