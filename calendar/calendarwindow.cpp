@@ -1137,7 +1137,8 @@ void CalendarWindow::Cmd_登録_Click()
                       [this](const QString &text) { showProgress(text); }, &changed);
     if (changed) {
         showProgress(QString());
-        sheet::showChangedElsewhere(this);
+        MessageService::show(sheet::changedElsewhereText(), sheet::changedElsewhereTitle(), MsgIcon::Exclamation,
+                             MsgButtons::Ok, 1, this);
         return;
     }
     if (!error.isEmpty()) {

@@ -2,16 +2,19 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QStringEncoder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <optional>
 
 namespace kb {
@@ -487,8 +490,29 @@ ApostropheFilter *installApostropheFilter(QWidget *root)
     return root ? new ApostropheFilter(root) : nullptr;
 }
 
-EnterFocusChain::EnterFocusChain(const QList<QWidget *> &chain, bool wrap, QObject *parent)
-    : QObject(parent), m_wrap(wrap)
+namespace {
+
+// An option button that is not chosen while another of its exclusive group is.
+bool passedOverOption(const QWidget *w)
+{
+    const auto *option = qobject_cast<const QRadioButton *>(w);
+    if (!option || option->isChecked())
+        return false;
+    QList<QAbstractButton *> group;
+    if (const QButtonGroup *g = option->group())
+        group = g->exclusive() ? g->buttons() : QList<QAbstractButton *>{};
+    else if (option->autoExclusive() && option->parentWidget())
+        group = option->parentWidget()->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly);
+    return std::any_of(group.cbegin(), group.cend(), [option](const QAbstractButton *b) {
+        return b != option && qobject_cast<const QRadioButton *>(b) && b->isChecked()
+               && (option->group() || b->autoExclusive());
+    });
+}
+
+} // namespace
+
+EnterFocusChain::EnterFocusChain(const QList<QWidget *> &chain, bool wrap, QObject *parent, Stops stops)
+    : QObject(parent), m_wrap(wrap), m_stops(stops)
 {
     for (QWidget *w : chain) {
         m_chain.append(w);
@@ -511,7 +535,8 @@ QWidget *EnterFocusChain::nextAfter(QWidget *from) const
         if (i >= n && !m_wrap)
             return nullptr;
         QWidget *w = m_chain[i % n];
-        if (w && w->isEnabled() && w->isVisible() && w->focusPolicy() != Qt::NoFocus)
+        if (w && w->isEnabled() && w->isVisible() && w->focusPolicy() != Qt::NoFocus
+            && !(m_stops == ChosenOptionOnly && passedOverOption(w)))
             return w;
     }
     return nullptr;
@@ -532,11 +557,11 @@ bool EnterFocusChain::eventFilter(QObject *watched, QEvent *event)
     return true;
 }
 
-EnterFocusChain *installEnterFocusChain(const QList<QWidget *> &chain, bool wrap)
+EnterFocusChain *installEnterFocusChain(const QList<QWidget *> &chain, bool wrap, EnterFocusChain::Stops stops)
 {
     if (chain.isEmpty() || !chain.first())
         return nullptr;
-    return new EnterFocusChain(chain, wrap, chain.first());
+    return new EnterFocusChain(chain, wrap, chain.first(), stops);
 }
 
 namespace {

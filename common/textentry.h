@@ -135,7 +135,11 @@ class EnterFocusChain : public QObject
 {
     Q_OBJECT
 public:
-    EnterFocusChain(const QList<QWidget *> &chain, bool wrap, QObject *parent);
+    enum Stops {
+        EveryField,       // every option button of the chain is a stop of its own
+        ChosenOptionOnly, // of a group of options with one chosen, only that one is a stop, as with Tab
+    };
+    EnterFocusChain(const QList<QWidget *> &chain, bool wrap, QObject *parent, Stops stops = EveryField);
     bool eventFilter(QObject *watched, QEvent *event) override;
     // The field after `from` that would get the focus; nullptr when none.
     QWidget *nextAfter(QWidget *from) const;
@@ -143,7 +147,9 @@ public:
 private:
     QList<QPointer<QWidget>> m_chain;
     bool m_wrap;
+    Stops m_stops;
 };
-EnterFocusChain *installEnterFocusChain(const QList<QWidget *> &chain, bool wrap = false);
+EnterFocusChain *installEnterFocusChain(const QList<QWidget *> &chain, bool wrap = false,
+                                        EnterFocusChain::Stops stops = EnterFocusChain::EveryField);
 
 } // namespace kb

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -309,6 +311,52 @@ TEST_F(EntryWindowTest, EnterMovesAlongTheChain)
     // The end of the chain without wrap: the focus stays.
     QTest::keyClick(m_last, Qt::Key_Return);
     EXPECT_TRUE(m_last->hasFocus());
+}
+
+// Options of one group (a button group, or buttons exclusive among their
+// siblings): with ChosenOptionOnly only the chosen one is a stop, unless none
+// is chosen; every option is one otherwise.
+TEST_F(EntryWindowTest, EnterStopsAtTheChosenOptionOfAGroup)
+{
+    auto *grouped = new QWidget(m_window);
+    auto *loose = new QWidget(m_window);
+    QRadioButton *a = new QRadioButton(QStringLiteral("a"), grouped), *b = new QRadioButton(QStringLiteral("b"), grouped);
+    QRadioButton *c = new QRadioButton(QStringLiteral("c"), loose), *d = new QRadioButton(QStringLiteral("d"), loose);
+    auto *group = new QButtonGroup(m_window);
+    group->addButton(a);
+    group->addButton(b);
+    m_window->layout()->addWidget(grouped);
+    m_window->layout()->addWidget(loose);
+    grouped->show();
+    loose->show();
+    const QList<QWidget *> chain{m_code, a, b, c, d, m_last};
+    // Asked only for its next field: the chain installed after it takes the keys.
+    kb::EnterFocusChain everyField(chain, false, nullptr);
+    kb::installEnterFocusChain(chain, false, kb::EnterFocusChain::ChosenOptionOnly);
+
+    struct Case
+    {
+        QRadioButton *chosen1, *chosen2; // the chosen option of each group, or none
+        QWidget *from, *to, *toEveryField;
+    };
+    const Case cases[] = {
+        {b, d, m_code, b, a}, {b, d, b, d, c}, {b, d, d, m_last, m_last}, {a, c, a, c, b},
+        {nullptr, nullptr, m_code, a, a}, {nullptr, nullptr, b, c, c},
+    };
+    for (const Case &k : cases) {
+        group->setExclusive(false);
+        for (QRadioButton *o : {c, d})
+            o->setAutoExclusive(false);
+        for (QRadioButton *o : {a, b, c, d})
+            o->setChecked(o == k.chosen1 || o == k.chosen2);
+        group->setExclusive(true);
+        for (QRadioButton *o : {c, d})
+            o->setAutoExclusive(true);
+        EXPECT_EQ(everyField.nextAfter(k.from), k.toEveryField);
+        k.from->setFocus();
+        QTest::keyClick(k.from, Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), k.to) << qPrintable(k.from->objectName());
+    }
 }
 
 TEST_F(EntryWindowTest, ByteLimitedField)

@@ -1,6 +1,5 @@
 #include "sheet/save/sheetdigest.h"
 
-#include "platform/messageservice.h"
 #include "sheet/save/sheetsave.h"
 
 #include <QCryptographicHash>
@@ -63,12 +62,6 @@ QString changedElsewhereDeleteText()
     return QStringLiteral("この受療者票は、ほかのプログラムで変更されています。\r\n"
                           "削除は行われていません。\r\n"
                           "受療者票を読み込み直して、変更を確かめてから削除してください。");
-}
-
-void showChangedElsewhere(QWidget *parent, bool deleting)
-{
-    MessageService::show(deleting ? changedElsewhereDeleteText() : changedElsewhereText(), changedElsewhereTitle(),
-                         MsgIcon::Exclamation, MsgButtons::Ok, 1, parent);
 }
 
 } // namespace kb::sheet

@@ -21,14 +21,11 @@ QByteArray storedSheetDigest(Database &month, const QString &patientId);
 bool storedSheetChanged(Database &month, const QString &patientId, const QByteArray &loadedDigest);
 
 // The box of a save that found the sheet changed by another program since it
-// was loaded and wrote nothing; the edits stay on screen.
+// was loaded and wrote nothing; the edits stay on screen. The windows raise it
+// (title changedElsewhereTitle(), exclamation icon).
 QString changedElsewhereText();
 QString changedElsewhereTitle();
 // The box of a delete refused for the same reason.
 QString changedElsewhereDeleteText();
-
-// Shows the box of a refused save (the delete's text when `deleting`) through
-// the message service, above `parent`.
-void showChangedElsewhere(QWidget *parent = nullptr, bool deleting = false);
 
 } // namespace kb::sheet

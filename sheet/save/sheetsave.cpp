@@ -144,7 +144,6 @@ SaveOutcome saveSheetRows(Database &month, const SheetSnapshot &sheet, const Sta
             TransactionOpen = false;
             transaction.rollback();
             show(QString());
-            showChangedElsewhere();
             return {-1, SaveFailure::ChangedElsewhere, {}, {}};
         }
 

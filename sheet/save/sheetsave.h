@@ -47,9 +47,8 @@ struct SaveOutcome
 // "患者ＩＤ 不正" is shown, the sink emptied, and the result is -1 with
 // PatientIdTaken. A stored sheet whose rows are no longer those digested when
 // it was loaded (sheet.loadedDigest; not checked when empty) has been saved or
-// deleted by another program since: nothing is written, the box
-// changedElsewhereText() is shown, the sink emptied, and the result is -1 with
-// ChangedElsewhere. Any database error, a failed commit included, rolls back all
+// deleted by another program since: nothing is written, the sink is emptied,
+// and the result is -1 with ChangedElsewhere; the window says so in its own box. Any database error, a failed commit included, rolls back all
 // that is open, shows "エラーが発生しました。更新処理を中断します。" CR
 // "【エラー内容】" + the engine's text (title "エラー", exclamation icon), keeps
 // the failing step's progress text, and gives -1 with DatabaseError. The stored

@@ -31,6 +31,9 @@
 #include <QScrollBar>
 #include <QStatusBar>
 
+#include <algorithm>
+#include <iterator>
+
 namespace kb::sheet {
 
 namespace {
@@ -616,10 +619,24 @@ void MeinFrm::processPending()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-QChar MeinFrm::mode() const
+namespace {
+
+// The modes in the order of the items of 処理区分.
+constexpr SheetMode ModeItems[] = {SheetMode::New, SheetMode::Change, SheetMode::Delete, SheetMode::Copy,
+                                   SheetMode::End};
+
+} // namespace
+
+SheetMode MeinFrm::mode() const
 {
-    const QString t = 処理区分->currentIndex() < 0 ? QString() : 処理区分->currentText();
-    return t.isEmpty() ? QChar() : t.at(0);
+    const int at = 処理区分->currentIndex();
+    return at >= 0 && at < int(std::size(ModeItems)) ? ModeItems[at] : SheetMode::None;
+}
+
+void MeinFrm::setMode(SheetMode mode)
+{
+    const auto *at = std::find(std::begin(ModeItems), std::end(ModeItems), mode);
+    処理区分->setCurrentIndex(at == std::end(ModeItems) ? -1 : int(at - std::begin(ModeItems)));
 }
 
 bool MeinFrm::editing() const
@@ -631,23 +648,23 @@ bool MeinFrm::editing() const
 
 void MeinFrm::startMode()
 {
-    switch (mode().unicode()) {
-    case u'1':
+    switch (mode()) {
+    case SheetMode::New:
         beginNewSheet();
         return;
-    case u'2':
-    case u'3':
-    case u'4':
+    case SheetMode::Change:
+    case SheetMode::Delete:
+    case SheetMode::Copy:
         Cmd_検索->setEnabled(true);
         処理区分->setEnabled(false);
         患者ID->setEnabled(true);
         患者ID->setFocus();
         selectActiveText(患者ID);
         return;
-    case u'9':
+    case SheetMode::End:
         shutdown();
         return;
-    default:
+    case SheetMode::None:
         MessageService::show(QStringLiteral("[処理区分]を確認してください。"), QStringLiteral("処理区分　不正"),
                              MsgIcon::Critical, MsgButtons::Ok, 1, this);
         処理区分->setFocus();
@@ -707,7 +724,7 @@ void MeinFrm::toIdle()
         b->setEnabled(false);
     for (QLabel *l : Lab_F)
         setTextColour(l, bgrColor(GreyText));
-    if (mode() == QLatin1Char('1')) {
+    if (mode() == SheetMode::New) {
         患者ID->clear();
         処理区分->setEnabled(true);
         処理区分->setFocus();
@@ -747,8 +764,23 @@ void MeinFrm::showDbError(const QString &engineText)
 
 void MeinFrm::connectKeys()
 {
-    // The window sees every key of its controls first (KeyPreview); the
-    // control's own rule follows unless the window consumed the key.
+    // Enter moves through the sheet in this order, to the next field that can
+    // take the focus: of a group of options only the chosen one, as Tab does;
+    // after a closed home-visit block, back to 患者名.
+    QList<QWidget *> chain{患者名, カナ, Opt_男性, Opt_女性, 年号, 年, 月, 日, 続柄, 保険種別, 都道府県名, 保険者番号,
+                           市町村名, Opt_負担1割, Opt_負担老2割, Opt_負担老3割, Opt_負担2割, Opt_負担3割, Opt_負担なし,
+                           まる福, 福祉番号, 福祉番号_市町村名, まる福_受給者番号, Opt_自己負担1割, Opt_自己負担額,
+                           Opt_自己負担なし, 自己負担額, Opt_マッサージ, Opt_鍼灸, マッサージ部位数, マッサージ部位数2,
+                           Opt_温罨法, Opt_温罨電光器, Opt_温罨なし};
+    chain << Chk_変[0] << Chk_変[1] << Chk_変[2] << Chk_変[3] << 鍼灸施術内容 << Chk_電[0] << Chk_電[1] << Chk_電[2]
+          << Opt_往療あり << Opt_往療なし << Chk_往療理由[0] << Chk_往療理由[1] << Chk_往療理由[2] << 往療理由 << 要介護度
+          << 距離_施術所 << Chk_特地_施術所;
+    for (int i = 0; i < VisibleVisitRows; ++i)
+        chain << 往療ID[size_t(i)] << 前患家名[size_t(i)] << 住所[size_t(i)] << 距離[size_t(i)] << Chk_特地[size_t(i)];
+    installEnterFocusChain(chain, true, EnterFocusChain::ChosenOptionOnly);
+
+    // The window sees every key of its controls first (KeyPreview), ahead of
+    // the chain; the control's own handling follows unless a rule consumed it.
     const QList<QWidget *> all = findChildren<QWidget *>();
     for (QWidget *w : all) {
         // Containers stay out: a key their child leaves unused would come round again.
@@ -757,174 +789,58 @@ void MeinFrm::connectKeys()
         w->installEventFilter(this);
     }
 
-    auto enterTo = [this](QWidget *from, std::function<QWidget *()> to) {
-        m_keyRules.insert(from, [to](QKeyEvent *e) {
-            if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-                if (QWidget *target = to())
-                    target->setFocus();
-            }
-            return false;
-        });
-    };
-    auto fixed = [](QWidget *w) { return [w]() -> QWidget * { return w; }; };
-    auto firstChecked = [](std::initializer_list<QRadioButton *> options) {
-        const QList<QRadioButton *> list(options);
-        return [list]() -> QWidget * {
-            for (QRadioButton *o : list) {
-                if (o->isChecked())
-                    return o;
-            }
-            return nullptr;
+    auto isEnter = [](const QKeyEvent *e) { return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter; };
+    // Delete empties a list.
+    auto deleteEmpties = [](QComboBox *list) {
+        return [list](QKeyEvent *e) {
+            if (e->key() != Qt::Key_Delete)
+                return false;
+            list->setCurrentIndex(-1);
+            return true;
         };
     };
-    const auto burden = firstChecked({Opt_負担1割, Opt_負担老2割, Opt_負担老3割, Opt_負担2割, Opt_負担3割, Opt_負担なし});
-    const auto kind = firstChecked({Opt_マッサージ, Opt_鍼灸});
-    const auto hot = firstChecked({Opt_温罨法, Opt_温罨電光器, Opt_温罨なし});
-    const auto visit = firstChecked({Opt_往療あり, Opt_往療なし});
 
-    m_keyRules.insert(処理区分, [this](QKeyEvent *e) {
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-            startMode();
-            return true;
-        }
-        return false;
+    m_keyRules.insert(処理区分, [this, isEnter](QKeyEvent *e) {
+        if (!isEnter(e))
+            return false;
+        startMode();
+        return true;
     });
-    m_keyRules.insert(患者ID, [this](QKeyEvent *e) {
+    m_keyRules.insert(患者ID, [this, isEnter](QKeyEvent *e) {
         patientIdKey(e);
-        return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape;
+        return isEnter(e) || e->key() == Qt::Key_Escape;
     });
     m_keyRules.insert(患者名, [this](QKeyEvent *e) {
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-            カナ->setFocus();
-        } else if (e->key() == Qt::Key_Escape) {
-            leaveSheet();
-            return true;
-        }
-        return false;
-    });
-    enterTo(カナ, firstChecked({Opt_女性, Opt_男性}));
-    enterTo(Opt_男性, fixed(年号));
-    enterTo(Opt_女性, fixed(年号));
-    m_keyRules.insert(年号, [this](QKeyEvent *e) {
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-            年->setFocus();
-            return true;
-        }
-        if (e->key() == Qt::Key_Delete) {
-            年号->setCurrentIndex(-1);
-            return true;
-        }
-        return false;
-    });
-    enterTo(年, fixed(月));
-    enterTo(月, fixed(日));
-    enterTo(日, fixed(続柄));
-    enterTo(続柄, fixed(保険種別));
-    m_keyRules.insert(保険種別, [this, burden](QKeyEvent *e) {
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-            if (都道府県名->isEnabled())
-                都道府県名->setFocus();
-            else if (QWidget *w = burden())
-                w->setFocus();
-            return true;
-        }
-        return false;
-    });
-    enterTo(都道府県名, fixed(保険者番号));
-    m_keyRules.insert(保険者番号, [this](QKeyEvent *e) {
-        insurerKey(e);
-        return false;
-    });
-    m_keyRules.insert(市町村名, [this, burden](QKeyEvent *e) {
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-            municipalityEnter();
-            if (QWidget *w = burden())
-                w->setFocus();
-        }
-        return false;
-    });
-    for (QRadioButton *o : {Opt_負担1割, Opt_負担老2割, Opt_負担老3割, Opt_負担2割, Opt_負担3割, Opt_負担なし})
-        enterTo(o, fixed(まる福));
-    m_keyRules.insert(まる福, [this, kind](QKeyEvent *e) {
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-            if (福祉番号->isEnabled())
-                福祉番号->setFocus();
-            else if (QWidget *w = kind())
-                w->setFocus();
-            return true;
-        }
-        return false;
-    });
-    m_keyRules.insert(福祉番号, [this](QKeyEvent *e) {
-        welfareKey(e);
-        return false;
-    });
-    enterTo(福祉番号_市町村名, fixed(まる福_受給者番号));
-    enterTo(まる福_受給者番号, firstChecked({Opt_自己負担1割, Opt_自己負担額, Opt_自己負担なし}));
-    enterTo(Opt_自己負担1割, kind);
-    enterTo(Opt_自己負担なし, kind);
-    enterTo(Opt_自己負担額, fixed(自己負担額));
-    enterTo(自己負担額, kind);
-    for (QRadioButton *o : {Opt_マッサージ, Opt_鍼灸})
-        enterTo(o, [this]() -> QWidget * {
-            return マッサージ部位数->isEnabled() ? static_cast<QWidget *>(マッサージ部位数) : 鍼灸施術内容;
-        });
-    for (QComboBox *list : {マッサージ部位数, マッサージ部位数2}) {
-        QWidget *next = list == マッサージ部位数 ? static_cast<QWidget *>(マッサージ部位数2) : nullptr;
-        m_keyRules.insert(list, [list, next, hot](QKeyEvent *e) {
-            if (e->key() == Qt::Key_Delete) {
-                list->setCurrentIndex(-1);
-                return true;
-            }
-            if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-                if (QWidget *w = next ? next : hot())
-                    w->setFocus();
-                return true;
-            }
+        if (e->key() != Qt::Key_Escape)
             return false;
-        });
-    }
-    for (QRadioButton *o : {Opt_温罨法, Opt_温罨電光器, Opt_温罨なし})
-        enterTo(o, fixed(Chk_変[0]));
-    for (size_t i = 0; i < 3; ++i)
-        enterTo(Chk_変[i], fixed(Chk_変[i + 1]));
-    enterTo(Chk_変[3], visit);
-    m_keyRules.insert(鍼灸施術内容, [this](QKeyEvent *e) {
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-            Chk_電[0]->setFocus();
-            return true;
-        }
+        leaveSheet();
+        return true;
+    });
+    for (QComboBox *list : {年号, マッサージ部位数, マッサージ部位数2})
+        m_keyRules.insert(list, deleteEmpties(list));
+    m_keyRules.insert(保険者番号, [this, isEnter](QKeyEvent *e) {
+        insurerKey(e);
+        return isEnter(e);
+    });
+    m_keyRules.insert(市町村名, [this, isEnter](QKeyEvent *e) {
+        if (isEnter(e))
+            municipalityEnter(); // then on along the chain
         return false;
     });
-    enterTo(Chk_電[0], fixed(Chk_電[1]));
-    enterTo(Chk_電[1], fixed(Chk_電[2]));
-    enterTo(Chk_電[2], visit);
-    enterTo(Opt_往療あり, fixed(Chk_往療理由[0]));
-    enterTo(Opt_往療なし, fixed(患者名));
-    m_keyRules.insert(一括出力FLG, [this](QKeyEvent *e) {
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape) {
-            患者名->setFocus();
-            return true;
-        }
-        return false;
+    m_keyRules.insert(福祉番号, [this, isEnter](QKeyEvent *e) {
+        welfareKey(e);
+        return isEnter(e);
+    });
+    m_keyRules.insert(一括出力FLG, [this, isEnter](QKeyEvent *e) {
+        if (!isEnter(e) && e->key() != Qt::Key_Escape)
+            return false;
+        患者名->setFocus();
+        return true;
     });
 
-    // The home-visit block.
-    enterTo(Chk_往療理由[0], fixed(Chk_往療理由[1]));
-    enterTo(Chk_往療理由[1], fixed(Chk_往療理由[2]));
-    enterTo(Chk_往療理由[2], fixed(往療理由));
-    m_keyRules.insert(往療理由, [this](QKeyEvent *e) {
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-            要介護度->setFocus();
-            return true;
-        }
-        return false;
-    });
-    enterTo(要介護度, fixed(距離_施術所));
+    // The home-visit block: Up and Down within a column (consumed).
     m_keyRules.insert(距離_施術所, [this](QKeyEvent *e) {
         switch (e->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter: Chk_特地_施術所->setFocus(); return false;
         case Qt::Key_Up: Chk_往療理由[2]->setFocus(); return true;
         case Qt::Key_Down: 距離[0]->setFocus(); return true;
         default: return false;
@@ -932,39 +848,32 @@ void MeinFrm::connectKeys()
     });
     m_keyRules.insert(Chk_特地_施術所, [this](QKeyEvent *e) {
         switch (e->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter: 往療ID[0]->setFocus(); return false;
         case Qt::Key_Up: 要介護度->setFocus(); return true;
         case Qt::Key_Down: Chk_特地[0]->setFocus(); return true;
         default: return false;
         }
     });
     for (int i = 0; i < VisibleVisitRows; ++i) {
-        m_keyRules.insert(往療ID[size_t(i)], [this, i](QKeyEvent *e) {
+        m_keyRules.insert(往療ID[size_t(i)], [this, i, isEnter](QKeyEvent *e) {
             visitIdKey(i, e);
-            return e->key() == Qt::Key_Up || e->key() == Qt::Key_Down;
+            return isEnter(e) || e->key() == Qt::Key_Up || e->key() == Qt::Key_Down;
         });
-        // Enter along the row; Up and Down within the column (consumed).
         const std::array<QWidget *, 4> cells = {前患家名[size_t(i)], 住所[size_t(i)], 距離[size_t(i)],
                                                  Chk_特地[size_t(i)]};
         for (int c = 0; c < 4; ++c) {
-            m_keyRules.insert(cells[size_t(c)], [this, i, c](QKeyEvent *e) {
+            const bool lastCell = c == 3 && i == VisibleVisitRows - 1;
+            m_keyRules.insert(cells[size_t(c)], [this, i, c, lastCell, isEnter](QKeyEvent *e) {
                 if (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) {
                     moveInColumn(column(c + 1), i, e->key() == Qt::Key_Up ? -1 : 1, c == 2);
                     return true;
                 }
-                if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-                    if (c < 3) {
-                        column(c + 2).at(i)->setFocus();
-                    } else if (i < VisibleVisitRows - 1) {
-                        往療ID[size_t(i + 1)]->setFocus();
-                    } else {
-                        if (VScroll->value() < VScroll->maximum())
-                            VScroll->setValue(VScroll->value() + 1);
-                        往療ID[size_t(i)]->setFocus();
-                    }
-                }
-                return false;
+                if (!lastCell || !isEnter(e))
+                    return false;
+                // Enter in the last cell brings the next place into view.
+                if (VScroll->value() < VScroll->maximum())
+                    VScroll->setValue(VScroll->value() + 1);
+                往療ID[size_t(i)]->setFocus();
+                return true;
             });
         }
     }

@@ -33,6 +33,10 @@ namespace kb::sheet {
 
 class PageOwner;
 
+// The modes of the main window, chosen in 処理区分 (its items in this order,
+// "1：新規" to "9：終了"); None while nothing is chosen.
+enum class SheetMode { None, New, Change, Delete, Copy, End };
+
 // The main window of the patient-sheet program (caption "受療者票"): the mode
 // choice, the patient ID, the header, insurance, burden, welfare and treatment
 // fields, the home-visit list and the commands on the whole sheet. Its
@@ -61,6 +65,12 @@ public:
     void カーソル無(int row);
     void SaveVisitRows(); // throws DbError
 
+    // Reads the open sheet again from the month database, the edits on screen
+    // given up: the ordinary load of its ID in mode 2, as Esc in 患者名 and
+    // Enter in 患者ID do. A sheet that is gone by now leaves the window at the
+    // ID entry with the ID, after the load's box.
+    void reloadSheet();
+
     PageOwner &pages() { return *m_pages; }
     Database &monthDb() { return m_month; }
     Database &workDb() { return m_work; }
@@ -78,8 +88,8 @@ public:
     // (集計月度, レセプト回数, 返戻FLG, 初検料FLG, 転帰), for the calendar page.
     const MainRow &loadedRow() const { return m_loaded; }
 
-    // The current mode: the first character of 処理区分 ('1'…'4', '9'), or 0.
-    QChar mode() const;
+    // The mode chosen in 処理区分.
+    SheetMode mode() const;
     bool editing() const; // the sheet area is enabled
 
     void setStatus(const QString &text);
@@ -118,6 +128,7 @@ private:
     void abandonLoad(const QString &engineText);
     void deleteCommand();
     void exitCommand();
+    void setMode(SheetMode mode);
 
     // Commands.
     bool sheetCheck();

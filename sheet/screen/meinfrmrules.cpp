@@ -64,7 +64,7 @@ void MeinFrm::connectRules()
     connect(保険者番号, &QLineEdit::textChanged, this, &MeinFrm::insurerNumberRule);
     connect(患者ID, &QLineEdit::textChanged, this, [this] {
         // A sheet shown for deletion goes as soon as its ID is edited.
-        if (mode() == QLatin1Char('3')) {
+        if (mode() == SheetMode::Delete) {
             Cmd_削除->setEnabled(false);
             画面クリア();
         }
@@ -204,12 +204,10 @@ void MeinFrm::insuranceKindRule()
     if (保険種別->currentIndex() < 0 || !m_month.isOpen())
         return;
     try {
-        Statement st = m_month.prepare(
-            QStringLiteral("SELECT [老人保健FLG],[負担なしFLG] FROM [M_保険種別] WHERE [保険種別ｺｰﾄﾞ]=?"));
-        st.bind(1, 保険種別CD->currentText().toInt());
-        if (!st.step())
+        const std::optional<InsuranceKindFlags> kind = readInsuranceKindFlags(m_month, 保険種別CD->currentText().toInt());
+        if (!kind)
             return; // an unknown kind leaves the block closed and the burden as it was
-        if (st.integer(0) == 1) {
+        if (kind->lateElderly) {
             老保FLG->setText(QStringLiteral("1"));
             Opt_負担1割->setChecked(true);
             for (QLineEdit *e : {都道府県名, 保険者番号, 市町村名})
@@ -218,7 +216,7 @@ void MeinFrm::insuranceKindRule()
         } else {
             Opt_負担3割->setChecked(true);
         }
-        if (st.integer(1) == 1) {
+        if (kind->noBurden) {
             Opt_負担なし->setEnabled(true);
             Opt_負担なし->setChecked(true);
         }
@@ -347,11 +345,8 @@ void MeinFrm::insurerKey(QKeyEvent *event)
 void MeinFrm::insurerLookup()
 {
     try {
-        Statement st = m_month.prepare(
-            QStringLiteral("SELECT [保険者名] FROM [M_保険者番号（後期高齢者）] WHERE [保険者番号]=?"));
-        st.bind(1, 保険者番号->text());
-        if (st.step())
-            市町村名->setText(st.text(0));
+        if (const std::optional<QString> name = lateElderlyInsurerName(m_month, 保険者番号->text()))
+            市町村名->setText(*name);
     } catch (const DbError &e) {
         showDbError(e.message());
     }
@@ -363,10 +358,7 @@ void MeinFrm::municipalityEnter()
     if (!保険者番号->text().isEmpty() || 市町村名->text().isEmpty())
         return;
     try {
-        Statement st = m_month.prepare(QStringLiteral(
-            "SELECT [保険者番号] FROM [M_保険者番号（後期高齢者）] WHERE [保険者名]=? ORDER BY [保険者番号]"));
-        st.bind(1, 市町村名->text());
-        保険者番号->setText(st.step() ? st.text(0) : QString());
+        保険者番号->setText(lateElderlyInsurerNumber(m_month, 市町村名->text()).value_or(QString()));
     } catch (const DbError &e) {
         showDbError(e.message());
     }
@@ -394,10 +386,8 @@ void MeinFrm::welfareKey(QKeyEvent *event)
 void MeinFrm::welfareLookup()
 {
     try {
-        Statement st = m_month.prepare(QStringLiteral("SELECT [市町村名] FROM [M_福祉番号] WHERE [福祉番号]=?"));
-        st.bind(1, 福祉番号->text());
-        if (st.step())
-            福祉番号_市町村名->setText(st.text(0));
+        if (const std::optional<QString> municipality = welfareMunicipality(m_month, 福祉番号->text()))
+            福祉番号_市町村名->setText(*municipality);
     } catch (const DbError &e) {
         showDbError(e.message());
     }

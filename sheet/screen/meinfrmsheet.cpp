@@ -49,7 +49,7 @@ void MeinFrm::patientIdKey(QKeyEvent *event)
         return;
     case Qt::Key_F1:
     {
-        if (mode() == QLatin1Char('1'))
+        if (mode() == SheetMode::New)
             return;
         const QString picked = Patient_Frm::pick(m_month, CurrentInstitutionId.toLongLong(), this);
         if (picked.isEmpty())
@@ -59,7 +59,7 @@ void MeinFrm::patientIdKey(QKeyEvent *event)
         return;
     }
     case Qt::Key_F11:
-        if (mode() == QLatin1Char('3'))
+        if (mode() == SheetMode::Delete)
             deleteCommand();
         return;
     case Qt::Key_Escape:
@@ -95,7 +95,7 @@ void MeinFrm::loadSheet()
         return;
     }
 
-    if (mode() == QLatin1Char('3')) {
+    if (mode() == SheetMode::Delete) {
         Cmd_削除->setEnabled(true);
         setStatus(QString());
         患者ID->setEnabled(true);
@@ -103,7 +103,7 @@ void MeinFrm::loadSheet()
         selectActiveText(患者ID);
         return;
     }
-    if (mode() == QLatin1Char('4')) {
+    if (mode() == SheetMode::Copy) {
         std::optional<QString> next;
         try {
             next = nextPatientId(m_month);
@@ -121,13 +121,27 @@ void MeinFrm::loadSheet()
             return;
         }
         患者ID->setText(*next);
-        処理区分->setCurrentIndex(0);
+        setMode(SheetMode::New);
         m_neverStored = true;
     } else {
         m_neverStored = false;
     }
     setStatus(QString());
     openEditing();
+}
+
+void MeinFrm::reloadSheet()
+{
+    const QString id = 患者ID->text();
+    // A stored sheet is read again to be changed, also one stored as a new
+    // sheet or a copy that stayed open after its save before printing.
+    if (mode() != SheetMode::Change)
+        setMode(SheetMode::Change);
+    show();
+    activateWindow();
+    leaveSheet();
+    患者ID->setText(id);
+    loadSheet();
 }
 
 bool MeinFrm::loadSheetRows(const QString &id)
@@ -230,7 +244,7 @@ bool MeinFrm::loadSheetRows(const QString &id)
     }
     往療表示();
 
-    if (mode() == QLatin1Char('3'))
+    if (mode() == SheetMode::Delete)
         return true;
     for (LoadStage stage : {LoadStage::Illness, LoadStage::Calendar, LoadStage::Card, LoadStage::BodyChart}) {
         setStatus(loadStageStatusText(stage));
@@ -254,7 +268,7 @@ void MeinFrm::abandonLoad(const QString &engineText)
 
 void MeinFrm::deleteCommand()
 {
-    if (!患者ID->isEnabled() || mode() != QLatin1Char('3'))
+    if (!患者ID->isEnabled() || mode() != SheetMode::Delete)
         return;
     const MsgResult answer = MessageService::show(QStringLiteral("この患者データを削除します。よろしいですか？"),
                                                   QStringLiteral("削除"), MsgIcon::Question, MsgButtons::YesNo, 2, this);
@@ -274,7 +288,8 @@ void MeinFrm::deleteCommand()
         },
         TransactionOpen, m_storedDigest, &changed);
     if (changed) {
-        showChangedElsewhere(this, true);
+        MessageService::show(changedElsewhereDeleteText(), changedElsewhereTitle(), MsgIcon::Exclamation,
+                             MsgButtons::Ok, 1, this);
         return;
     }
     if (failure) {

@@ -273,18 +273,16 @@ bool MeinFrm::visitIdLookup(int row)
 {
     QLineEdit *id = 往療ID[size_t(row)];
     try {
-        Statement st = m_month.prepare(
-            QStringLiteral("SELECT [患者名],[住所名] FROM [Q_往療（患者検索）] WHERE [患者ID]=?"));
-        st.bind(1, id->text());
-        if (!st.step()) {
+        const std::optional<VisitPatient> patient = readVisitPatient(m_month, id->text());
+        if (!patient) {
             MessageService::show(QStringLiteral("該当する[患者ＩＤ]は登録されていません。"),
                                  QStringLiteral("患者ＩＤ 不正"), MsgIcon::Critical, MsgButtons::Ok, 1, this);
             id->setFocus();
             selectActiveText(id);
             return false;
         }
-        前患家名[size_t(row)]->setText(st.text(0));
-        住所[size_t(row)]->setText(addressAfterPrefecture(st.text(1), 30));
+        前患家名[size_t(row)]->setText(patient->name);
+        住所[size_t(row)]->setText(addressAfterPrefecture(patient->address, 30));
     } catch (const DbError &e) {
         showDbError(e.message());
         return false;

@@ -6,12 +6,14 @@
 #include "sheet/pages/sheetwindows.h"
 #include "sheet/pages/techniquefrm.h"
 #include "sheet/save/sheetchecks.h"
+#include "sheet/save/sheetdigest.h"
 #include "sheet/save/sheetsave.h"
 #include "sheet/screen/meinfrm.h"
 #include "sheet/screen/pageowner.h"
 #include "sheet/screen/programvalues.h"
 #include "sheet/screen/sheetrecords.h"
 #include "sheet/screen/sheetseams.h"
+#include "sheet/screen/sheettexts.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -137,18 +139,39 @@ void untickSecondChart(MeinFrm &window)
     }
 }
 
-void takeNextFreeId(MeinFrm &window)
+// A never-stored sheet whose ID another sheet took meanwhile: the next free
+// ID, as a new sheet would be given, once the user agrees to it; nullopt when
+// the user keeps the sheet open as it is, or no ID is left.
+std::optional<QString> agreedNextFreeId(MeinFrm &window)
 {
+    std::optional<QString> next;
     try {
-        if (const std::optional<QString> id = nextPatientId(window.monthDb())) {
-            window.control<QLineEdit>(QStringLiteral("患者ID"))->setText(*id);
-            return;
-        }
-        MessageService::show(patientIdExhaustedText(), QStringLiteral("患者ＩＤ 不正"), MsgIcon::Critical, MsgButtons::Ok,
-                             1, activeSheetWindow(window));
+        next = nextPatientId(window.monthDb());
     } catch (const DbError &e) {
         showEngineError(window, e.message());
+        return std::nullopt;
     }
+    if (!next) {
+        MessageService::show(patientIdExhaustedText(), QStringLiteral("患者ＩＤ 不正"), MsgIcon::Critical, MsgButtons::Ok,
+                             1, activeSheetWindow(window));
+        return std::nullopt;
+    }
+    const MsgResult answer = MessageService::show(nextFreeIdQuestionText(*next), nextFreeIdQuestionTitle(),
+                                                  MsgIcon::Question, MsgButtons::YesNo, 2, activeSheetWindow(window));
+    if (answer != MsgResult::Yes)
+        return std::nullopt;
+    return next;
+}
+
+// The stored sheet changed under the open one: the edits are given up only when
+// the user asks for the sheet to be read again. The reading waits until the
+// save and the command that ran it have ended, since it replaces the pages.
+void offerReload(MeinFrm &window)
+{
+    const MsgResult answer = MessageService::show(reloadQuestionText(), changedElsewhereTitle(), MsgIcon::Exclamation,
+                                                  MsgButtons::YesNo, 2, activeSheetWindow(window));
+    if (answer == MsgResult::Yes)
+        QMetaObject::invokeMethod(&window, [&window] { window.reloadSheet(); }, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -224,11 +247,18 @@ int saveSheetOnScreen(MeinFrm &window)
         return -1;
     }
     stored.technique.集計月度 = values.tallyMonth;
-    const SaveOutcome outcome = saveSheetRows(window.monthDb(), stored, [&window](const QString &text) {
-        showSaveProgress(window, text);
-    });
-    if (outcome.failure == SaveFailure::PatientIdTaken)
-        takeNextFreeId(window);
+    const StatusSink progress = [&window](const QString &text) { showSaveProgress(window, text); };
+    SaveOutcome outcome = saveSheetRows(window.monthDb(), stored, progress);
+    while (outcome.failure == SaveFailure::PatientIdTaken) {
+        const std::optional<QString> next = agreedNextFreeId(window);
+        if (!next)
+            return -1;
+        window.control<QLineEdit>(QStringLiteral("患者ID"))->setText(*next);
+        stored.main.患者ID = *next;
+        outcome = saveSheetRows(window.monthDb(), stored, progress);
+    }
+    if (outcome.failure == SaveFailure::ChangedElsewhere)
+        offerReload(window);
     if (outcome.result == 0)
         window.setStoredDigest(outcome.storedDigest); // a further save replaces what this one stored
     return outcome.result;

@@ -18,8 +18,11 @@ SheetSnapshot readSheetSnapshot(MeinFrm &window);
 // check refused it (its box shown, the window of the field shown with the
 // field focused, the other three sheet windows hidden, the status emptied),
 // when a question was answered No, or when the store failed (its box shown).
-// A never-stored sheet whose ID another sheet took meanwhile gets the next
-// free ID in 患者ID for the next save.
+// A never-stored sheet whose ID another sheet took meanwhile is offered the
+// next free ID, and stored under it (shown in 患者ID) when the user agrees. A
+// stored sheet that another program changed since it was loaded is not saved;
+// the user is asked whether to read it again, and the main window reads it
+// again, the edits given up, once the save has returned.
 int saveSheetOnScreen(MeinFrm &window);
 
 } // namespace kb::sheet

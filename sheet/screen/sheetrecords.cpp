@@ -100,6 +100,56 @@ QList<VisitRow> readVisitPlaces(Database &month, const QString &patientId)
     return rows;
 }
 
+std::optional<InsuranceKindFlags> readInsuranceKindFlags(Database &month, int kindCode)
+{
+    Statement st = month.prepare(QStringLiteral("SELECT [老人保健FLG],[負担なしFLG] FROM [M_保険種別] WHERE [保険種別ｺｰﾄﾞ]=?"));
+    st.bind(1, kindCode);
+    if (!st.step())
+        return std::nullopt;
+    return InsuranceKindFlags{st.integer(0) == 1, st.integer(1) == 1};
+}
+
+namespace {
+
+std::optional<QString> firstText(Database &month, const QString &sql, const QString &value)
+{
+    Statement st = month.prepare(sql);
+    st.bind(1, value);
+    if (!st.step())
+        return std::nullopt;
+    return st.text(0);
+}
+
+} // namespace
+
+std::optional<QString> lateElderlyInsurerName(Database &month, const QString &number)
+{
+    return firstText(month, QStringLiteral("SELECT [保険者名] FROM [M_保険者番号（後期高齢者）] WHERE [保険者番号]=?"),
+                     number);
+}
+
+std::optional<QString> lateElderlyInsurerNumber(Database &month, const QString &name)
+{
+    return firstText(month,
+                     QStringLiteral("SELECT [保険者番号] FROM [M_保険者番号（後期高齢者）] WHERE [保険者名]=? "
+                                    "ORDER BY [保険者番号]"),
+                     name);
+}
+
+std::optional<QString> welfareMunicipality(Database &month, const QString &number)
+{
+    return firstText(month, QStringLiteral("SELECT [市町村名] FROM [M_福祉番号] WHERE [福祉番号]=?"), number);
+}
+
+std::optional<VisitPatient> readVisitPatient(Database &month, const QString &patientId)
+{
+    Statement st = month.prepare(QStringLiteral("SELECT [患者名],[住所名] FROM [Q_往療（患者検索）] WHERE [患者ID]=?"));
+    st.bind(1, patientId);
+    if (!st.step())
+        return std::nullopt;
+    return VisitPatient{st.text(0), st.text(1)};
+}
+
 std::optional<QString> nextPatientId(Database &month)
 {
     const std::optional<QVariant> top = month.scalar(QStringLiteral(

@@ -75,6 +75,32 @@ std::optional<MainRow> readMainRow(Database &month, const QString &patientId);
 // The patient's E_往療 rows in 行 order.
 QList<VisitRow> readVisitPlaces(Database &month, const QString &patientId);
 
+// The flags of an insurance kind of M_保険種別; nullopt for a kind the master
+// does not hold.
+struct InsuranceKindFlags
+{
+    bool lateElderly = false; // 老人保健FLG 1: the late-elderly insurer block opens
+    bool noBurden = false;    // 負担なしFLG 1: "負担なし" is offered and chosen
+};
+std::optional<InsuranceKindFlags> readInsuranceKindFlags(Database &month, int kindCode);
+
+// The name of a late-elderly insurer by its number, and the lowest number of
+// an insurer by its name (M_保険者番号（後期高齢者）); nullopt when none.
+std::optional<QString> lateElderlyInsurerName(Database &month, const QString &number);
+std::optional<QString> lateElderlyInsurerNumber(Database &month, const QString &name);
+
+// The municipality of a welfare number (M_福祉番号); nullopt when none.
+std::optional<QString> welfareMunicipality(Database &month, const QString &number);
+
+// A patient of the home-visit patient list (Q_往療（患者検索）) by its ID, as
+// a home-visit row takes it; nullopt when there is none.
+struct VisitPatient
+{
+    QString name;    // 患者名
+    QString address; // 住所名
+};
+std::optional<VisitPatient> readVisitPatient(Database &month, const QString &patientId);
+
 // The ID of the next new sheet: 1 + the greatest 患者ID of exactly four digits
 // over every institution ("0001" when there is none). nullopt when that would
 // pass 9999.

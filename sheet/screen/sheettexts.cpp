@@ -72,6 +72,23 @@ QString patientIdText(const QString &typed)
     return ok ? QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0')) : t;
 }
 
+QString nextFreeIdQuestionText(const QString &nextId)
+{
+    return QStringLiteral("この受療者票を、空いている[患者ＩＤ]「%1」で保存しますか？\r\n\r\n"
+                          "[はい]で「%1」として保存、[いいえ]で保存せずに入力画面に戻ります。")
+        .arg(nextId);
+}
+
+QString nextFreeIdQuestionTitle() { return QStringLiteral("患者ＩＤ"); }
+
+QString reloadQuestionText()
+{
+    return QStringLiteral("この受療者票は、ほかのプログラムで変更されています。\r\n"
+                          "入力した内容は保存されていません（画面にはそのまま残っています）。\r\n\r\n"
+                          "受療者票を読み込み直して、ほかのプログラムでの変更を表示しますか？\r\n"
+                          "[はい]で入力した内容を破棄して読み込み直し、[いいえ]で入力画面に戻ります。");
+}
+
 std::optional<SheetCheckFailure> checkSheet(const SheetCheckInput &in)
 {
     if (in.acupuncture) {

@@ -33,6 +33,15 @@ QString ageText(const QString &eraName, const QString &year, const QString &mont
 // ("7" -> "0007"); any other text comes back trimmed as it stands.
 QString patientIdText(const QString &typed);
 
+// The question after a save found a new sheet's ID taken by another sheet
+// meanwhile: whether to store the sheet under the next free ID instead.
+QString nextFreeIdQuestionText(const QString &nextId);
+QString nextFreeIdQuestionTitle();
+
+// The question after a save found the stored sheet changed by another program
+// since it was loaded: whether to give up the edits and read the sheet again.
+QString reloadQuestionText();
+
 // The treatment settings of the main page that the page switches and the
 // print check.
 struct SheetCheckInput

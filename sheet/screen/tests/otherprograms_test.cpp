@@ -5,6 +5,9 @@
 #include "calendar/calendarwindow.h"
 #include "sheet/save/sheetdigest.h"
 #include "sheet/screen/sheetseams.h"
+#include "sheet/screen/sheettexts.h"
+#include "sheet/pages/techniquefrm.h"
+#include "sheet/screen/pageowner.h"
 #include "sheet/screen/tests/screenfixture.h"
 
 #include <QAbstractButton>
@@ -19,8 +22,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(env.start());
-        // Every question answered Yes, every refusal OK.
-        MessageService::setResponder([](const MessageRequest &r) {
+        // Every question answered Yes, every refusal OK; the sheet program's
+        // offer to read a changed sheet again as `reload` says.
+        MessageService::setResponder([this](const MessageRequest &r) {
+            if (r.text == reloadQuestionText())
+                return reload ? MsgResult::Yes : MsgResult::No;
             return r.buttons == MsgButtons::Ok ? MsgResult::Ok : MsgResult::Yes;
         });
     }
@@ -92,17 +98,22 @@ protected:
         return 0;
     }
 
-    static void expectRefusal()
+    // The calendar program's refusal, or the sheet program's, which offers to
+    // read the sheet again (No by default).
+    static void expectRefusal(bool sheetProgram = false)
     {
         ASSERT_FALSE(MessageService::shown().isEmpty());
         const MessageRequest box = MessageService::lastShown();
-        EXPECT_EQ(box.text, changedElsewhereText());
+        EXPECT_EQ(box.text, sheetProgram ? reloadQuestionText() : changedElsewhereText());
         EXPECT_TRUE(box.text.startsWith(QStringLiteral("この受療者票は、ほかのプログラムで変更されています。")));
         EXPECT_EQ(box.title, changedElsewhereTitle());
+        EXPECT_EQ(box.buttons, sheetProgram ? MsgButtons::YesNo : MsgButtons::Ok);
+        EXPECT_EQ(box.defaultButton, sheetProgram ? 2 : 1);
     }
 
     test::ScreenEnv env;
     std::vector<std::unique_ptr<calendar::CalendarWindow>> calendars;
+    bool reload = false;
 };
 
 const QString Patient = QStringLiteral("0001");
@@ -123,7 +134,8 @@ TEST_F(OtherProgramsTest, SheetSaveAfterACalendarSaveWritesNothingAndKeepsTheEdi
     ASSERT_EQ(dayMark(Patient, day), 0);
 
     f12();
-    expectRefusal();
+    expectRefusal(true);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(sheet().editing());
     EXPECT_EQ(env.edit(QStringLiteral("患者名"))->text(), QStringLiteral("改名 一郎"));
     EXPECT_EQ(dayMark(Patient, day), 0); // the calendar's change stands
@@ -178,7 +190,8 @@ TEST_F(OtherProgramsTest, BatchFlagUpdateIsNotUndoneByAnOpenSheetOrCalendar)
     batch::setBatchFlags(env.month, 1, stored == 0);
 
     f12();
-    expectRefusal();
+    expectRefusal(true);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(sheet().editing());
     EXPECT_EQ(env.edit(QStringLiteral("患者名"))->text(), QStringLiteral("改名 一郎"));
     EXPECT_EQ(env.count(QStringLiteral("SELECT [一括出力FLG] FROM [E_受療者票] WHERE [患者ID]=?"), {Patient}),
@@ -188,6 +201,61 @@ TEST_F(OtherProgramsTest, BatchFlagUpdateIsNotUndoneByAnOpenSheetOrCalendar)
     saveCalendar(cal);
     expectRefusal();
     EXPECT_TRUE(cal->isLoaded());
+}
+
+// The refused save offers to read the sheet again: No keeps the edits (and the
+// next save asks again), Yes gives them up and loads the stored sheet, which
+// then saves over the other program's change.
+TEST_F(OtherProgramsTest, RefusedSheetSaveReadsTheSheetAgainWhenAsked)
+{
+    openSheet(Patient);
+    env.edit(QStringLiteral("患者名"))->setText(QStringLiteral("改名 一郎"));
+    env.exec(QStringLiteral("UPDATE [E_受療者票] SET [患者名]='他で改名' WHERE [患者ID]=?"), {Patient});
+
+    for (bool answer : {false, true}) {
+        reload = answer;
+        f12();
+        expectRefusal(true);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(storedName(Patient), QStringLiteral("他で改名"));
+        EXPECT_TRUE(sheet().editing());
+        EXPECT_EQ(env.edit(QStringLiteral("患者名"))->text(),
+                  answer ? QStringLiteral("他で改名") : QStringLiteral("改名 一郎"));
+    }
+    EXPECT_EQ(env.edit(QStringLiteral("患者ID"))->text(), Patient);
+    EXPECT_EQ(env.list(QStringLiteral("処理区分"))->currentIndex(), 1);
+    EXPECT_TRUE(sheet().isVisible());
+
+    env.edit(QStringLiteral("患者名"))->setText(QStringLiteral("改名 三郎"));
+    f12();
+    EXPECT_FALSE(env.messageTexts().contains(reloadQuestionText()));
+    EXPECT_EQ(storedName(Patient), QStringLiteral("改名 三郎"));
+    // Back at the ID entry with the ID, as after any save in mode 2.
+    EXPECT_FALSE(sheet().editing());
+    EXPECT_TRUE(env.edit(QStringLiteral("患者ID"))->isEnabled());
+    EXPECT_EQ(env.edit(QStringLiteral("患者ID"))->text(), Patient);
+}
+
+// Refused from the calendar page's print button, the sheet is read again on
+// the main window; the page and the print window are gone.
+TEST_F(OtherProgramsTest, RefusedSaveBeforePrintingReadsTheSheetAgainOnTheMainWindow)
+{
+    openSheet(Patient);
+    env.key(QStringLiteral("患者名"), Qt::Key_F6, Qt::ShiftModifier);
+    TechniqueFrm *page = sheet().pages().technique();
+    ASSERT_TRUE(page->isVisible());
+    env.exec(QStringLiteral("UPDATE [E_受療者票] SET [患者名]='他で改名' WHERE [患者ID]=?"), {Patient});
+
+    reload = true;
+    MessageService::clearShown();
+    page->pageButton(PagePrint)->click();
+    expectRefusal(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(sheet().isVisible());
+    EXPECT_TRUE(sheet().editing());
+    EXPECT_FALSE(page->isVisible());
+    EXPECT_FALSE(sheet().pages().isLoaded(SheetWindow::Print));
+    EXPECT_EQ(env.edit(QStringLiteral("患者名"))->text(), QStringLiteral("他で改名"));
 }
 
 TEST_F(OtherProgramsTest, DeleteOfASheetChangedSinceItWasShownDeletesNothing)

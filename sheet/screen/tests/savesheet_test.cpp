@@ -10,6 +10,7 @@
 #include "sheet/save/sheetsave.h"
 #include "sheet/screen/savesheet.h"
 #include "sheet/screen/sheetseams.h"
+#include "sheet/screen/sheettexts.h"
 #include "sheet/screen/tests/screenfixture.h"
 
 #include <QAbstractButton>
@@ -342,23 +343,57 @@ TEST_F(SaveSheetTest, CalendarPrintRefusedThenSaved)
     EXPECT_TRUE(pages().print()->isVisible());
 }
 
-TEST_F(SaveSheetTest, TakenIdMovesOnToTheNextFreeOne)
+// Another program stored a sheet under the new sheet's ID meanwhile: its
+// sheet stays, and the new one is stored under the next free ID once the user
+// agrees; until then nothing typed is lost and the ID stays as proposed.
+TEST_F(SaveSheetTest, TakenIdIsReplacedByTheNextFreeOneAfterAQuestion)
 {
     newSheet();
     env.insertSheet(id, {{QStringLiteral("患者名"), QStringLiteral("先客")}});
     const QStringList other = dump(env.month, sheetTables(), id);
-    f12();
-    EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("患者ＩＤ 不正"));
     const QString next = QStringLiteral("%1").arg(id.toInt() + 1, 4, 10, QLatin1Char('0'));
-    EXPECT_EQ(env.edit(QStringLiteral("患者ID"))->text(), next);
+
+    f12({MsgResult::Ok, MsgResult::No});
+    const QList<MessageRequest> boxes = MessageService::shown();
+    ASSERT_EQ(boxes.size(), 3) << qPrintable(env.messageTexts().join(u'\n'));
+    EXPECT_EQ(boxes[1].text, patientIdTakenText(id));
+    EXPECT_EQ(boxes[1].title, QStringLiteral("患者ＩＤ 不正"));
+    EXPECT_EQ(boxes[2].text, nextFreeIdQuestionText(next));
+    EXPECT_TRUE(boxes[2].text.contains(QStringLiteral("「%1」").arg(next)));
+    EXPECT_EQ(boxes[2].buttons, MsgButtons::YesNo);
+    EXPECT_EQ(boxes[2].defaultButton, 2);
+    EXPECT_EQ(env.edit(QStringLiteral("患者ID"))->text(), id);
     EXPECT_TRUE(w().editing());
+    EXPECT_EQ(env.edit(QStringLiteral("患者名"))->text(), QStringLiteral("汐見 花子"));
     EXPECT_EQ(stored(next), 0);
 
     MessageService::clearShown();
-    f12();
-    EXPECT_EQ(MessageService::shown().size(), 1);
+    f12({MsgResult::Ok, MsgResult::Yes});
+    EXPECT_EQ(MessageService::shown().size(), 3);
     EXPECT_EQ(stored(next), 1);
+    EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM [E_受療者票] WHERE [患者ID]=? AND [患者名]='汐見 花子'"), {next}),
+              1);
+    EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM [E_往療] WHERE [患者ID]=? AND [前患家名]='汐見ホーム'"), {next}),
+              1);
     EXPECT_EQ(dump(env.month, sheetTables(), id), other);
+    // Saved as a new sheet is: back to idle.
+    EXPECT_FALSE(w().editing());
+    EXPECT_TRUE(env.edit(QStringLiteral("患者ID"))->text().isEmpty());
+}
+
+// Saved before printing, the sheet stays open: it shows the ID it was stored under.
+TEST_F(SaveSheetTest, TakenIdSavedBeforePrintingShowsTheNewId)
+{
+    newSheet();
+    env.insertSheet(id, {{QStringLiteral("患者名"), QStringLiteral("先客")}});
+    const QString next = QStringLiteral("%1").arg(id.toInt() + 1, 4, 10, QLatin1Char('0'));
+    MessageService::clearShown();
+    for (MsgResult r : {MsgResult::Yes, MsgResult::Ok, MsgResult::Yes})
+        MessageService::queueAnswer(r);
+    env.key(QStringLiteral("患者名"), Qt::Key_F9, Qt::ShiftModifier);
+    EXPECT_EQ(stored(next), 1);
+    EXPECT_EQ(env.edit(QStringLiteral("患者ID"))->text(), next);
+    EXPECT_TRUE(pages().print()->isVisible());
 }
 
 // The cells of a patient's rows as "table.column=value", without the save
