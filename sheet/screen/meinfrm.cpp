@@ -569,6 +569,7 @@ bool MeinFrm::startUp(WindowRegistry &registry)
     batchFlagRule();
     setStatus(QString());
     処理区分->setFocus();
+    m_pages->buildAheadAfterPaint();
     return true;
 }
 
