@@ -76,6 +76,9 @@ void PageOwner::buildAhead()
         return; // a sheet came first, or a page is kept already
     const TechniqueHost host = m_techniqueHost ? m_techniqueHost() : TechniqueHost{};
     auto *page = new TechniqueFrm(m_monthCaption ? m_monthCaption() : QString(), host);
+    // Polished now, not by the events its widgets posted, which would run
+    // when the first sheet is drawn.
+    page->ensurePolished();
     connectPage(page);
     m_spareTechnique = page;
     m_spareUntouched = true;
