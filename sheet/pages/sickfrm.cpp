@@ -44,7 +44,7 @@ SickFrm::SickFrm(const QString &monthCaption)
     : SheetPage(QStringLiteral("Sick_Frm"), QStringLiteral("同意書・傷病等"), monthCaption)
 {
     build();
-    setWholeSize(this, size());
+    setWholeSize(this, sheetWindowWhole(), sheetWindowLeastInside());
 }
 
 QLineEdit *SickFrm::lineBox(const QString &name, int left, int top, int width, int limitBytes, int chars, int ime,

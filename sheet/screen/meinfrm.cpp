@@ -119,7 +119,7 @@ void MeinFrm::buildWindow()
     buildCommands();
 
     StatusBar = addStatusBar(this, 15210, 10620);
-    setWholeSize(this, QSize(twips(15210), twips(10620)));
+    setWholeSize(this, sheetWindowWhole(), sheetWindowLeastInside());
 }
 
 void MeinFrm::buildHeader()
