@@ -3,6 +3,7 @@
 #include "platform/messageservice.h"
 
 #include <QApplication>
+#include <QEvent>
 
 // The application the benchmarks of windows run in: made once, on the
 // offscreen platform unless one is chosen, with message boxes scripted so
@@ -19,3 +20,8 @@ inline QApplication &benchApplication()
     kb::MessageService::setScripted(true);
     return *static_cast<QApplication *>(QCoreApplication::instance());
 }
+
+// Deletes what an iteration left for later (pages and windows unloaded with
+// deleteLater()): with no event loop running nothing else would, and the pile
+// would slow every later iteration. Call it with the timing paused.
+inline void deleteLeftovers() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }

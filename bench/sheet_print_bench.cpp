@@ -67,7 +67,7 @@ struct PrintScreen
     void close()
     {
         window->pages().returnFromPrint(true);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        deleteLeftovers();
     }
 };
 

@@ -1,7 +1,9 @@
 // The patient-sheet main window offscreen over a month of 500 sheets: loading a
 // sheet with 30 home-visit places from Enter to editing, starting a new sheet
-// (next ID and the 30-row rebuild of W_往療; the calendar page of the last
-// sheet made ready again, also after it was used) and one scroll step of the list.
+// (next ID and the 30-row rebuild of W_往療; the first of a fresh window, and
+// the calendar page of the last sheet made ready again, also after it was used)
+// and one scroll step of the list. What an iteration unloads is deleted, untimed,
+// before the next.
 #include "bench/sheetbench.h"
 
 #include "sheet/pages/techniquefrm.h"
@@ -30,6 +32,7 @@ void LoadSheetWith30Places(benchmark::State &state)
             state.SkipWithError("the sheet did not load");
         state.PauseTiming();
         s.leave();
+        SheetScreen::dropUnloaded();
         state.ResumeTiming();
     }
 }
@@ -50,6 +53,23 @@ void newSheets(benchmark::State &state, const std::function<void(SheetScreen &)>
         state.ResumeTiming();
     }
 }
+
+// The first new sheet of a freshly started window, after the events its start
+// left (as the program's loop runs them before a person can choose a mode).
+// The window's start is not timed.
+void FirstNewSheet(benchmark::State &state)
+{
+    SheetScreen s;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.reopen();
+        state.ResumeTiming();
+        s.chooseMode(0);
+        if (!s.window->editing())
+            state.SkipWithError("no new sheet");
+    }
+}
+BENCHMARK(FirstNewSheet)->Unit(benchmark::kMillisecond);
 
 void NewSheet(benchmark::State &state)
 {

@@ -53,9 +53,20 @@ struct SheetScreen
         }
         kb::setFatalExitHandler([] { fail("start-up failed"); });
         kb::GetApplicationPath();
+        reopen();
+    }
+
+    // A freshly started window in place of the last one, which is deleted
+    // with everything it left for later.
+    void reopen()
+    {
+        window.reset();
+        dropUnloaded();
         window = std::make_unique<kb::sheet::MeinFrm>();
         if (!window->startUp(registry))
             fail("start-up failed");
+        // The events the program's loop runs before a person can choose a mode.
+        QCoreApplication::processEvents();
     }
 
     static void fail(const char *what)
@@ -81,7 +92,7 @@ struct SheetScreen
     }
     void leave() { key(c<QLineEdit>("患者名"), Qt::Key_Escape); }
     // Deletes the pages an unload left for later.
-    static void dropUnloaded() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    static void dropUnloaded() { deleteLeftovers(); }
 
 private:
     static void storePages(kb::Database &db)

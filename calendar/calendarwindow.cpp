@@ -318,7 +318,7 @@ void CalendarWindow::buildWindow()
     m_hkMarkPlain->hide();
 
     m_status = addStatusBar(this, 15210, 10590);
-    setWholeSize(this, QSize(twips(15210), twips(10590)));
+    setWholeSize(this, sheetWindowWhole(), sheetWindowLeastInside());
     installApostropheFilter(this);
     installSelectOnFocus({m_patientId, m_count, m_year, m_monthField});
     installEnterFocusChain({m_count, m_era, m_year, m_monthField, m_chkFirst, m_chkReturn});

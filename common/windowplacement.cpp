@@ -1,5 +1,7 @@
 #include "common/windowplacement.h"
 
+#include "common/formparts.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -106,6 +108,7 @@ void showPlaced(QWidget *window, const QRect &frame, bool sized)
 }
 
 constexpr char WholeSizeProperty[] = "kbWholeSize";
+constexpr char LeastInsideProperty[] = "kbLeastInside";
 
 // What a window's controls take from its top left: the right and bottom
 // edges of its children, a status bar along the bottom by its height alone.
@@ -153,6 +156,22 @@ private:
 
 } // namespace
 
+void setWholeSize(QWidget *window, const QSize &whole, const QSize &leastInside)
+{
+    window->setProperty(LeastInsideProperty, leastInside);
+    setWholeSize(window, whole);
+}
+
+QSize sheetWindowWhole()
+{
+    return QSize(twips(15210), twips(10620));
+}
+
+QSize sheetWindowLeastInside()
+{
+    return QSize(twips(15210), twips(10470));
+}
+
 void setWholeSize(QWidget *window, const QSize &whole)
 {
     const bool first = !window->property(WholeSizeProperty).isValid();
@@ -167,7 +186,9 @@ void fitWholeSize(QWidget *window, const QMargins &frame)
     const QSize whole = window->property(WholeSizeProperty).toSize();
     if (!whole.isValid())
         return;
-    const QSize inside = insideForFrame(whole, frame).expandedTo(controlsExtent(window));
+    const QSize inside = insideForFrame(whole, frame)
+                             .expandedTo(controlsExtent(window))
+                             .expandedTo(window->property(LeastInsideProperty).toSize());
     window->setFixedSize(inside);
     for (QStatusBar *bar : window->findChildren<QStatusBar *>(Qt::FindDirectChildrenOnly))
         bar->setGeometry(0, inside.height() - bar->height(), inside.width(), bar->height());

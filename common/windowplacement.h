@@ -38,6 +38,18 @@ QSize framedSize(const QWidget *window);
 // frame changes, so controls added before it is shown count.
 void setWholeSize(QWidget *window, const QSize &whole);
 
+// The same, for a window that stands in the place of others and so shares
+// their outer size: its inside is never less than `leastInside` either.
+void setWholeSize(QWidget *window, const QSize &whole, const QSize &leastInside);
+
+// The patient-sheet program's main window, its three pages and its print
+// window, and the visit calendar, replace one another at one place: they
+// share one whole size (the main window's) and one least inside (the
+// largest their controls and status bar take), so that their outer edges
+// are the same under any frame and switching among them shows no jump.
+QSize sheetWindowWhole();
+QSize sheetWindowLeastInside();
+
 // Sizes a window given setWholeSize() for a frame of `frame`, as a desktop
 // with that frame would.
 void fitWholeSize(QWidget *window, const QMargins &frame);

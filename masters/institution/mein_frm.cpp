@@ -413,6 +413,9 @@ void MEIN_Frm::buildScreen()
             auto *label = new QLabel(s.label, parent);
             label->setObjectName(QStringLiteral("lbl_") + s.name);
             label->setGeometry(beside ? twipsRect(s.x - besideWidth, s.y, besideWidth, s.h) : twipsRect(120, s.y, 1450, 360));
+            // 灸 and マ stand between two boxes: centred, clear of the box before them.
+            if (s.name == QStringLiteral("免許番号_灸") || s.name == QStringLiteral("免許番号_マ"))
+                label->setAlignment(Qt::AlignCenter);
             if (s.name == QStringLiteral("施術者番号"))
                 label->hide();
         }

@@ -12,6 +12,7 @@
 #include "common/apppaths.h"
 #include "common/mdoctor_frm.h"
 #include "common/patient_frm.h"
+#include "common/windowplacement.h"
 #include "formstyle/mein_frm.h"
 #include "launcher/deletemonthdialog.h"
 #include "launcher/listpreview.h"
@@ -31,6 +32,7 @@
 #include "rollover/mainwindow.h"
 #include "sheet/lookups/numberlookups.h"
 #include "sheet/lookups/ouryoid_frm.h"
+#include "sheet/print/printfrm.h"
 #include "sheet/screen/pageowner.h"
 #include "sheet/screen/tests/screenfixture.h"
 #include "tally/tallywindow.h"
@@ -39,6 +41,7 @@
 #include "platform/windowregistry.h"
 
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -126,6 +129,62 @@ TEST_F(ScreensTest, SheetMainWindowPagesAndPrintWindowWithALoadedSheet)
         ASSERT_TRUE(pages.isLoaded(sheet::SheetWindow::Insurance));
         look(id + QStringLiteral("-insurance"));
     }
+}
+
+// The sheet's windows replace one another at one place: the main window, its
+// three pages, the print window and the visit calendar have one outer size,
+// that of the main window's whole size (or more where a frame leaves too
+// little inside), so the lower edge never jumps when the user switches.
+// A window's outer size once a window manager, if there is one, has framed it.
+QSize framedOuterSize(QWidget *window)
+{
+    if (QTest::qWaitForWindowExposed(window) && QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        for (int k = 0; k < 100 && window->frameGeometry().size() == window->size(); ++k)
+            QTest::qWait(10);
+        QTest::qWait(50); // the refit that follows the frame
+    }
+    return window->frameGeometry().size();
+}
+
+TEST_F(ScreensTest, SheetWindowsAndTheCalendarShareOneOuterSize)
+{
+    QSize outer;
+    {
+        ScreenEnv env(October);
+        ASSERT_TRUE(installReportTemplates(QStringLiteral(KERBORA_SOURCE_DIR), env.install->reportsFolder(),
+                                           {QStringLiteral("printdata")}));
+        ASSERT_TRUE(env.start());
+        env.chooseMode(2);
+        env.enterId(QStringLiteral("0001"));
+        outer = framedOuterSize(&env.window());
+        EXPECT_GE(outer.width(), sheetWindowWhole().width());
+        EXPECT_GE(outer.height(), sheetWindowWhole().height() - DesktopFrame.top() - DesktopFrame.bottom());
+
+        sheet::PageOwner &pages = env.window().pages();
+        MessageService::queueAnswer(MsgResult::No);
+        env.click(QStringLiteral("Cmd_印刷"));
+        ASSERT_TRUE(pages.isLoaded(sheet::SheetWindow::Print));
+        EXPECT_EQ(framedOuterSize(pages.print()), outer) << "print";
+        pages.returnFromPrint(true);
+        env.click(QStringLiteral("Cmd_施術"));
+        const std::pair<sheet::SheetWindow, const char *> shown[] = {{sheet::SheetWindow::Technique, "Cmd_傷病等"},
+                                                                     {sheet::SheetWindow::Sick, "Cmd_保険証"},
+                                                                     {sheet::SheetWindow::Insurance, nullptr}};
+        for (const auto &[which, next] : shown) {
+            QWidget *page = pages.page(which);
+            ASSERT_TRUE(page->isVisible());
+            EXPECT_EQ(framedOuterSize(page), outer) << page->windowTitle().toStdString();
+            EXPECT_EQ(page->frameGeometry().topLeft(), env.window().frameGeometry().topLeft());
+            if (next)
+                clickIn(page, QString::fromUtf8(next));
+        }
+    }
+    const std::unique_ptr<TestInstall> install = demoInstall();
+    ASSERT_TRUE(install->isValid()) << qPrintable(install->error());
+    std::vector<std::unique_ptr<calendar::CalendarWindow>> windows;
+    calendar::CalendarWindow *calendar = startWindow(windows);
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(framedOuterSize(calendar), outer) << "来院暦";
 }
 
 TEST_F(ScreensTest, SearchAndLookUpDialogs)

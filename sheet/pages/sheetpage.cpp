@@ -103,7 +103,7 @@ void SheetPage::request(int target)
 void SheetPage::addPageStatusBar()
 {
     m_statusBar = addStatusBar(this, width() * 15, height() * 15);
-    setWholeSize(this, size());
+    setWholeSize(this, sheetWindowWhole(), sheetWindowLeastInside());
 }
 
 void SheetPage::moveBodyDown(int twipsDown, const QWidget *header)

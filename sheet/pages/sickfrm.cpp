@@ -44,7 +44,7 @@ SickFrm::SickFrm(const QString &monthCaption)
     : SheetPage(QStringLiteral("Sick_Frm"), QStringLiteral("同意書・傷病等"), monthCaption)
 {
     build();
-    setWholeSize(this, size());
+    setWholeSize(this, sheetWindowWhole(), sheetWindowLeastInside());
 }
 
 QLineEdit *SickFrm::lineBox(const QString &name, int left, int top, int width, int limitBytes, int chars, int ime,
@@ -226,7 +226,14 @@ void SickFrm::build()
     issue->setObjectName(QStringLiteral("Chk_交付"));
     issue->setGeometry(twipsRect(dx, 4590, 1400, 330)); // on the caption's row, clear of "（前回"
     connect(issue, &QCheckBox::toggled, this, &SickFrm::reportIssueRule);
-    const QList<QWidget *> previous = dateRow(QStringLiteral("（前回"), QStringLiteral("前回交付"), 4950, false);
+    // "（前回" [era] [year] "年" [month] "月）": the previous issue's month, its captions between the boxes.
+    caption(QStringLiteral("lbl_前回交付"), QStringLiteral("（前回"), rx, 4950, rw, 330);
+    const QList<QWidget *> previous{
+        eraSelector(QStringLiteral("前回交付年号"), dx, 4950),
+        lineBox(QStringLiteral("前回交付年"), dx + 960, 4950, 450, 0, 2, ImeModeDisabled, true),
+        lineBox(QStringLiteral("前回交付月"), dx + 1740, 4950, 450, 0, 2, ImeModeDisabled, true)};
+    caption(QStringLiteral("lbl_前回交付年"), QStringLiteral("年"), dx + 1440, 4950, 270, 330);
+    caption(QStringLiteral("lbl_前回交付月"), QStringLiteral("月）"), dx + 2220, 4950, 480, 330);
     QPlainTextEdit *contents = enlargeable(QStringLiteral("施術報告書内容"), QStringLiteral("施術の内容"), 5310, 600,
                                            dx, 5000, 420, rx, rw);
     caption(QStringLiteral("lbl_頻度"), QStringLiteral("頻度　月平均"), rx, 5940, rw, 330);

@@ -122,7 +122,7 @@ void MeinFrm::buildWindow()
     buildCommands();
 
     StatusBar = addStatusBar(this, 15210, 10620);
-    setWholeSize(this, QSize(twips(15210), twips(10620)));
+    setWholeSize(this, sheetWindowWhole(), sheetWindowLeastInside());
 }
 
 void MeinFrm::buildHeader()
@@ -572,6 +572,7 @@ bool MeinFrm::startUp(WindowRegistry &registry)
     batchFlagRule();
     setStatus(QString());
     処理区分->setFocus();
+    m_pages->buildAheadAfterPaint();
     return true;
 }
 

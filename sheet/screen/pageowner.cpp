@@ -8,11 +8,14 @@
 #include "sheet/print/printfrm.h"
 #include "sheet/screen/programvalues.h"
 
+#include <QEvent>
+
 namespace kb::sheet {
 
 PageOwner::PageOwner(QWidget *mainWindow, std::function<QString()> monthCaption)
     : QObject(mainWindow), m_main(mainWindow), m_monthCaption(std::move(monthCaption))
 {
+    m_main->installEventFilter(this);
 }
 
 PageOwner::~PageOwner()
@@ -33,12 +36,52 @@ QPointer<SheetPage> &PageOwner::slot(SheetWindow which)
     return m_print;
 }
 
-void PageOwner::adopt(SheetPage *page, QPointer<SheetPage> &slot)
+void PageOwner::connectPage(SheetPage *page)
 {
     page->hide();
     connect(page, &SheetPage::backRequested, this, [this, page] { backToMain(page); });
     connect(page, &SheetPage::pageRequested, this, [this, page](int target) { emit pageRequested(page, target); });
+}
+
+void PageOwner::adopt(SheetPage *page, QPointer<SheetPage> &slot)
+{
+    connectPage(page);
     slot = page;
+}
+
+bool PageOwner::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_main && event->type() == QEvent::Paint && !m_mainPainted) {
+        m_mainPainted = true;
+        m_main->removeEventFilter(this);
+        if (m_buildAheadWanted)
+            buildAheadAfterPaint();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void PageOwner::buildAheadAfterPaint()
+{
+    m_buildAheadWanted = true;
+    if (!m_mainPainted)
+        return; // the first paint asks again
+    m_buildAheadWanted = false;
+    // Queued: the drawing just made reaches the screen before the build.
+    QMetaObject::invokeMethod(this, &PageOwner::buildAhead, Qt::QueuedConnection);
+}
+
+void PageOwner::buildAhead()
+{
+    if (m_technique || m_spareTechnique)
+        return; // a sheet came first, or a page is kept already
+    const TechniqueHost host = m_techniqueHost ? m_techniqueHost() : TechniqueHost{};
+    auto *page = new TechniqueFrm(m_monthCaption ? m_monthCaption() : QString(), host);
+    // Polished now, not by the events its widgets posted, which would run
+    // when the first sheet is drawn.
+    page->ensurePolished();
+    connectPage(page);
+    m_spareTechnique = page;
+    m_spareUntouched = true;
 }
 
 template<typename T> T *PageOwner::ensure(QPointer<SheetPage> &slot)
@@ -56,13 +99,17 @@ TechniqueFrm *PageOwner::technique()
         // An unloaded calendar page is made ready again rather than built
         // anew: a month of day cells takes long to build.
         if (m_spareTechnique && m_spareTechnique->fits(host)) {
-            m_spareTechnique->reload(host, caption);
+            // A page built ahead and never shown is as its build left it.
+            if (!m_spareUntouched)
+                m_spareTechnique->reload(host, caption);
             m_technique = m_spareTechnique.data();
             m_spareTechnique.clear();
+            m_spareUntouched = false;
         } else {
             if (m_spareTechnique)
                 m_spareTechnique->deleteLater();
             m_spareTechnique.clear();
+            m_spareUntouched = false;
             adopt(new TechniqueFrm(caption, host), m_technique);
         }
     }
@@ -150,6 +197,7 @@ void PageOwner::unload(SheetWindow which)
         if (m_spareTechnique)
             m_spareTechnique->deleteLater();
         m_spareTechnique = static_cast<TechniqueFrm *>(page);
+        m_spareUntouched = false;
         return;
     }
     // Later, so that a page may ask for its own unload from one of its handlers.

@@ -64,6 +64,12 @@ public:
 
     // What a calendar page is built with; asked each time one is created.
     void setTechniqueHost(std::function<TechniqueHost()> host) { m_techniqueHost = std::move(host); }
+    // Builds a calendar page ahead, kept for the first sheet, once the main
+    // window has drawn itself and the events of that moment are done: a month
+    // of day cells takes long to build, and the first sheet need not wait for it.
+    void buildAheadAfterPaint();
+    // Whether a calendar page is kept for the next sheet.
+    bool hasSpareTechnique() const { return !m_spareTechnique.isNull(); }
 
     // What a print window is given; asked each time one is created.
     void setPrintHost(std::function<PrintHost()> host) { m_printHost = std::move(host); }
@@ -75,9 +81,14 @@ signals:
     // A page's button or key asks for another page or print (a PageTarget).
     void pageRequested(SheetPage *from, int target);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     template<typename T> T *ensure(QPointer<SheetPage> &slot);
     void adopt(SheetPage *page, QPointer<SheetPage> &slot);
+    void connectPage(SheetPage *page);
+    void buildAhead();
     QPointer<SheetPage> &slot(SheetWindow which);
     void backToMain(SheetPage *page);
     void listsFailed(const DbError &error);
@@ -92,7 +103,10 @@ private:
     QPointer<SheetPage> m_sick;
     QPointer<SheetPage> m_insurance;
     QPointer<SheetPage> m_print;
-    QPointer<TechniqueFrm> m_spareTechnique; // an unloaded calendar page, kept for the next sheet
+    QPointer<TechniqueFrm> m_spareTechnique; // an unloaded or built-ahead calendar page, kept for the next sheet
+    bool m_spareUntouched = false; // the kept page was built ahead and never handed out
+    bool m_mainPainted = false;
+    bool m_buildAheadWanted = false;
 };
 
 } // namespace kb::sheet

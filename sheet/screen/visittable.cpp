@@ -17,10 +17,27 @@ void insertEmptyRows(Database &work)
     }
 }
 
+// Whether the table is already the thirty rows insertEmptyRows() leaves: 行
+// 1-30 once each and every other column at its empty value.
+bool holdsOnlyEmptyRows(Database &work)
+{
+    Statement st = work.prepare(QStringLiteral(
+        "SELECT COUNT(*),COUNT(DISTINCT [行]),MIN([行]),MAX([行]),"
+        "SUM(TYPEOF([行])<>'integer' OR [往療ID] IS NOT '' OR [前患家名] IS NOT '' OR [住所] IS NOT ''"
+        " OR [距離] IS NOT 0 OR [特別地域FLG] IS NOT 0) FROM [W_往療]"));
+    if (!st.step())
+        return false;
+    return st.integer(0) == VisitRowCount && st.integer(1) == VisitRowCount && st.integer(2) == 1
+           && st.integer(3) == VisitRowCount && st.integer(4) == 0;
+}
+
 } // namespace
 
 void rebuildVisitTable(Database &work)
 {
+    // Nothing to write (and no commit to wait for) when the last sheet left it empty.
+    if (holdsOnlyEmptyRows(work))
+        return;
     Transaction t(work);
     insertEmptyRows(work);
     t.commit();

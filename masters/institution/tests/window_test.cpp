@@ -460,6 +460,15 @@ TEST_F(RegisterWindow, FitsTheScreenWithEveryBoxInsideItsFrame)
     EXPECT_EQ(place("lbl_支部_横").right() + 1, place("支部").left());
     EXPECT_EQ(place("lbl_地区").right() + 1, place("地区").left());
     EXPECT_LT(place("lbl_支部").right(), place("lbl_支部_横").left());
+    // 灸 and マ between the licence boxes: a few pixels clear of the box before and after them.
+    const std::tuple<const char *, const char *, const char *> licences[] = {
+        {"免許番号_鍼", "lbl_免許番号_灸", "免許番号_灸"}, {"免許番号_灸", "lbl_免許番号_マ", "免許番号_マ"}};
+    for (const auto &[before, caption, after] : licences) {
+        const auto *label = frame->findChild<QLabel *>(QString::fromUtf8(caption));
+        const QRect text = captionRect(label)->translated(label->pos());
+        EXPECT_GE(text.left() - place(before).right(), 3) << caption;
+        EXPECT_GE(place(after).left() - text.right(), 3) << caption;
+    }
     // The left column ends short of the agent's frame.
     for (const char *name : {"施術所名", "所在地", "FAX番号", "地区", "免許番号_マ", "口座名義人カナ", "Frame1"})
         EXPECT_LT(place(name).right(), place("Frame_代理人").left()) << name;

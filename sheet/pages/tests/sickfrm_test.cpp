@@ -339,8 +339,21 @@ TEST_F(SickFrmTest, EveryCaptionWholeAndNothingOverTheHeaderOrTheButtons)
     EXPECT_FALSE(text("lbl_同意加療期間_自").intersects(rect("lbl_要加療期間")));
     EXPECT_FALSE(text("Chk_交付").intersects(rect("lbl_前回交付")));
     EXPECT_FALSE(text("lbl_前回交付").intersects(rect("Chk_交付")));
+    // The previous issue reads "（前回" [era] [year] "年" [month] "月）" from left to right on one
+    // line, each caption whole and clear of the boxes beside it.
+    const char *previousRow[] = {"lbl_前回交付", "前回交付年号", "前回交付年", "lbl_前回交付年", "前回交付月", "lbl_前回交付月"};
+    for (size_t k = 0; k + 1 < std::size(previousRow); ++k) {
+        const QRect left = rect(previousRow[k]), right = rect(previousRow[k + 1]);
+        EXPECT_LT(left.right(), right.left()) << previousRow[k] << " " << previousRow[k + 1];
+        EXPECT_EQ(left.center().y(), right.center().y()) << previousRow[k];
+    }
+    EXPECT_EQ(page->control<QLabel>(QStringLiteral("lbl_前回交付年"))->text(), QStringLiteral("年"));
+    EXPECT_EQ(page->control<QLabel>(QStringLiteral("lbl_前回交付月"))->text(), QStringLiteral("月）"));
+    EXPECT_LT(text("lbl_前回交付年").right(), rect("前回交付月").left());
+    EXPECT_GT(text("lbl_前回交付年").left(), rect("前回交付年").right());
+    EXPECT_GT(text("lbl_前回交付月").left(), rect("前回交付月").right());
     for (const char *name : {"lbl_発病原因", "lbl_状態記入書", "lbl_要加療期間", "lbl_同意加療期間_自", "Chk_交付",
-                             "lbl_前回交付", "Cmd_傷病等", "Cmd_保険証"})
+                             "lbl_前回交付", "lbl_前回交付年", "lbl_前回交付月", "Cmd_傷病等", "Cmd_保険証"})
         EXPECT_TRUE(kb::test::captionFits(page->control<QWidget>(QString::fromUtf8(name)))) << name;
     EXPECT_EQ(page->control<QLabel>(QStringLiteral("lbl_発病原因"))->text(), QStringLiteral("業務上・外 / 第三者の有無"));
     EXPECT_EQ(page->control<QLabel>(QStringLiteral("lbl_状態記入書"))->text(), QStringLiteral("状態記入書 (必要な理由)"));

@@ -101,6 +101,91 @@ TEST(SheetModes, ANewSheetAfterALoadedOneShowsItsCalendarAsNew)
     EXPECT_FALSE(pages.technique()->isVisible());
 }
 
+// The calendar pages that exist, shown or not.
+QList<TechniqueFrm *> calendarPages()
+{
+    QList<TechniqueFrm *> pages;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *t = qobject_cast<TechniqueFrm *>(w))
+            pages << t;
+    return pages;
+}
+
+TEST(SheetModes, TheFirstNewSheetTakesTheCalendarPageBuiltWhileTheWindowWaits)
+{
+    test::ScreenEnv env;
+    ASSERT_TRUE(env.start());
+    PageOwner &pages = env.window().pages();
+    // Built once the start-up's events are done, not during the start-up.
+    EXPECT_TRUE(calendarPages().isEmpty());
+    QCoreApplication::processEvents();
+    const QList<TechniqueFrm *> built = calendarPages();
+    ASSERT_EQ(built.size(), 1);
+    EXPECT_TRUE(pages.hasSpareTechnique());
+    EXPECT_FALSE(pages.isLoaded(SheetWindow::Technique));
+    EXPECT_FALSE(built[0]->isVisible());
+
+    env.chooseMode(1);
+    ASSERT_TRUE(env.window().editing());
+    EXPECT_EQ(pages.technique(), built[0]);
+    EXPECT_EQ(calendarPages().size(), 1);
+    EXPECT_FALSE(pages.hasSpareTechnique());
+    EXPECT_EQ(pages.technique()->転帰()->currentText(), QStringLiteral("継続"));
+    EXPECT_EQ(pages.technique()->提出回数()->text(), QStringLiteral("1"));
+    EXPECT_EQ(pages.technique()->label(QStringLiteral("施術日数"))->text(), QStringLiteral("0"));
+    EXPECT_EQ(pages.technique()->dayCount(), 31); // October 2024
+
+    // The page opens from the sheet with the sheet's own values.
+    env.edit(QStringLiteral("患者名"))->setText(QStringLiteral("岬野 花子"));
+    env.click(QStringLiteral("Opt_マッサージ"));
+    MessageService::clearShown();
+    env.click(QStringLiteral("Cmd_施術"));
+    ASSERT_TRUE(built[0]->isVisible()) << qPrintable(MessageService::lastShown().text);
+    EXPECT_EQ(built[0]->label(QStringLiteral("患者名"))->text(), QStringLiteral("岬野 花子"));
+}
+
+TEST(SheetModes, TheCalendarPageIsBuiltAheadOnlyAfterTheMainWindowHasDrawnItself)
+{
+    const auto host = [] {
+        TechniqueHost h;
+        h.month = QDate(2024, 10, 1);
+        return h;
+    };
+    {
+        QWidget main;
+        main.resize(200, 100);
+        PageOwner pages(&main, {});
+        pages.setTechniqueHost(host);
+        pages.buildAheadAfterPaint();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(pages.hasSpareTechnique()); // never drawn yet
+        EXPECT_TRUE(calendarPages().isEmpty());
+
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(pages.hasSpareTechnique());
+        ASSERT_EQ(calendarPages().size(), 1);
+        EXPECT_EQ(pages.technique(), calendarPages()[0]);
+    }
+    EXPECT_TRUE(calendarPages().isEmpty());
+    {
+        // A sheet that asks for its page before the build runs leaves nothing to build.
+        QWidget main;
+        main.resize(200, 100);
+        PageOwner pages(&main, {});
+        pages.setTechniqueHost(host);
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        QCoreApplication::processEvents();
+        pages.buildAheadAfterPaint();
+        TechniqueFrm *first = pages.technique();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(pages.hasSpareTechnique());
+        EXPECT_EQ(calendarPages(), QList<TechniqueFrm *>{first});
+    }
+}
+
 TEST(SheetModes, NoIdLeftRefusesANewSheet)
 {
     test::ScreenEnv env;

@@ -141,6 +141,56 @@ TEST(VisitTable, InsertDeleteAndFullList)
     EXPECT_EQ(window.first().行, 26);
 }
 
+TEST(VisitTable, RebuildLeavesThirtyEmptyRowsWritingOnlyWhenTheyDiffer)
+{
+    test::TestInstall install;
+    Database work = install.openWork(false);
+    const auto dump = [&work] {
+        QStringList out;
+        Statement st = work.prepare(QStringLiteral(
+            "SELECT QUOTE([行]),QUOTE([往療ID]),QUOTE([前患家名]),QUOTE([住所]),QUOTE([距離]),QUOTE([特別地域FLG]) "
+            "FROM [W_往療] ORDER BY [行]"));
+        while (st.step())
+            for (int c = 0; c < 6; ++c)
+                out << st.text(c);
+        return out;
+    };
+    // Counts the rows a rebuild deletes.
+    work.exec(QStringLiteral("CREATE TEMP TABLE [deleted](n)"));
+    work.exec(QStringLiteral("CREATE TEMP TRIGGER [count_deletes] AFTER DELETE ON main.[W_往療] "
+                             "BEGIN INSERT INTO [deleted] VALUES(1); END"));
+    const auto deletes = [&work] { return work.firstColumnTexts(QStringLiteral("SELECT COUNT(*) FROM [deleted]")); };
+    work.exec(QStringLiteral("INSERT INTO [W_往療]([行],[前患家名]) VALUES(3,'残り')"));
+    rebuildVisitTable(work);
+    const QStringList empty = dump();
+    ASSERT_EQ(empty.size(), 30 * 6);
+    EXPECT_EQ(empty.mid(0, 6), QStringList({"1", "''", "''", "''", "0.0", "0"}));
+
+    // Already empty: nothing is written.
+    const QStringList before = deletes();
+    rebuildVisitTable(work);
+    EXPECT_EQ(deletes(), before);
+    EXPECT_EQ(dump(), empty);
+
+    // Any difference from the empty rows is rebuilt.
+    for (const char *change : {"UPDATE [W_往療] SET [前患家名]=NULL WHERE [行]=30", // as a deleted row leaves it
+                               "UPDATE [W_往療] SET [往療ID]='0012' WHERE [行]=5",
+                               "UPDATE [W_往療] SET [住所]='港町' WHERE [行]=1",
+                               "UPDATE [W_往療] SET [距離]=1.5 WHERE [行]=2",
+                               "UPDATE [W_往療] SET [特別地域FLG]=1 WHERE [行]=9",
+                               "UPDATE [W_往療] SET [行]=2 WHERE [行]=1",
+                               "UPDATE [W_往療] SET [行]=5.5 WHERE [行]=5",
+                               "DELETE FROM [W_往療] WHERE [行]=30",
+                               "INSERT INTO [W_往療]([行],[前患家名]) VALUES(31,'')"}) {
+        work.exec(QString::fromUtf8(change));
+        ASSERT_NE(dump(), empty) << change;
+        const QStringList deletedBefore = deletes();
+        rebuildVisitTable(work);
+        EXPECT_EQ(dump(), empty) << change;
+        EXPECT_NE(deletes(), deletedBefore) << change;
+    }
+}
+
 TEST(VisitTable, SaveVisitRowsWritesUnderTheCaptions)
 {
     test::TestInstall install;
