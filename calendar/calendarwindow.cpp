@@ -522,16 +522,15 @@ bool CalendarWindow::start()
 void CalendarWindow::グリッド調整()
 {
     m_grid->setRowCount(1);
-    m_grid->setColumnCount(6);
+    m_grid->setColumnCount(days::VisitSummaryColumns);
     m_grid->clearContents();
-    m_grid->setHorizontalHeaderLabels(QStringLiteral("行|（行）|前患家名|住所|距離|回数").split(QLatin1Char('|')));
-    for (int c = 0; c < 6; ++c) {
+    m_grid->setHorizontalHeaderLabels(days::visitSummaryHeadings());
+    for (int c = 0; c < days::VisitSummaryColumns; ++c) {
         if (QTableWidgetItem *h = m_grid->horizontalHeaderItem(c))
             h->setTextAlignment(Qt::AlignCenter);
     }
-    static const int widths[] = {500, 0, 1800, 3680, 750, 750};
-    for (int c = 0; c < 6; ++c)
-        m_grid->setColumnWidth(c, twips(widths[c]));
+    for (int c = 0; c < days::VisitSummaryColumns; ++c)
+        m_grid->setColumnWidth(c, twips(days::VisitSummaryWidths[c]));
     m_grid->setColumnHidden(1, true);
 }
 

@@ -43,8 +43,7 @@ QList<QStringList> visitGridRows(const VisitPlaceTable &places, int lastEntry)
         const VisitPlace &p = places[std::size_t(k)];
         if (p.count == 0)
             continue;
-        rows.append({QString::number(rows.size() + 1), QString::number(p.row), p.name, p.address,
-                     QString::number(p.distance, 'f', 1), QString::number(p.count)});
+        rows.append(days::visitSummaryRow(int(rows.size()) + 1, p.row, p.name, p.address, p.distance, p.count));
     }
     return rows;
 }

@@ -67,6 +67,12 @@ MonthLayout layoutMonth(const QDate &month, int markWidth, const CalendarStyle &
     return layout;
 }
 
+QStringList visitSummaryHeadings()
+{
+    return {QStringLiteral("行"), QStringLiteral("（行）"), QStringLiteral("前患家名"),
+            QStringLiteral("住所"), QStringLiteral("距離"), QStringLiteral("回数")};
+}
+
 QRect weekdayHeading(int column) { return QRect(FirstLeft + column * CellWidth, 225, CellWidth, 345); }
 
 } // namespace kb::days

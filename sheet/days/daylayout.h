@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QList>
 #include <QRect>
+#include <QStringList>
 
 namespace kb::days {
 
@@ -67,6 +68,12 @@ MonthLayout layoutMonth(const QDate &month, int markWidth, const CalendarStyle &
 
 // The heading of weekday `column` (0 Sunday … 6 Saturday) above the cells.
 QRect weekdayHeading(int column);
+
+// The columns of the visit summary beside the cells: widths in twips, 0 for
+// the hidden row number.
+inline constexpr int VisitSummaryColumns = 6;
+inline constexpr int VisitSummaryWidths[VisitSummaryColumns] = {500, 0, 1800, 3680, 750, 750};
+QStringList visitSummaryHeadings();
 
 // Control indexes of the blank cells: 日_90 is the first.
 inline constexpr int FirstBlankCellIndex = 90;

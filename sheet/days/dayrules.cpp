@@ -61,6 +61,12 @@ VisitStep visitCycle(const QString &captionBefore)
     return visitGroupLook(0);
 }
 
+QStringList visitSummaryRow(int number, int row, const QString &name, const QString &address, double km, int count)
+{
+    return {QString::number(number), QString::number(row), name, address, QString::number(km, 'f', 1),
+            QString::number(count)};
+}
+
 LoadedDay loadedDay(const StoredDay &day, const SheetTraits &traits, const QStringList &placeItems,
                     const PlaceDistance &distance)
 {

@@ -54,6 +54,10 @@ VisitStep visitCycle(const QString &captionBefore);
 // The group a caption names: 1-4 for exactly "訪１"…"訪４", 0 otherwise.
 int visitGroupOf(const QString &caption);
 
+// A row of the visit summary: running number, row number, name, address,
+// distance with one decimal, and the count of visits.
+QStringList visitSummaryRow(int number, int row, const QString &name, const QString &address, double km, int count);
+
 // How a stored day shows after the load. Colours are each program's own.
 struct LoadedDay
 {

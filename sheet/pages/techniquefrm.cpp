@@ -724,16 +724,14 @@ void TechniqueFrm::countTreatmentDays()
 void TechniqueFrm::グリッド調整()
 {
     m_grid->clear();
-    m_grid->setColumnCount(6);
+    m_grid->setColumnCount(days::VisitSummaryColumns);
     m_grid->setRowCount(1); // the heading stands apart; one empty data row remains
-    const QStringList headings = QStringLiteral("行|（行）|前患家名|住所|距離|回数").split(QLatin1Char('|'));
-    m_grid->setHorizontalHeaderLabels(headings);
-    for (int c = 0; c < 6; ++c)
+    m_grid->setHorizontalHeaderLabels(days::visitSummaryHeadings());
+    for (int c = 0; c < days::VisitSummaryColumns; ++c)
         m_grid->horizontalHeaderItem(c)->setTextAlignment(Qt::AlignCenter);
-    const int widths[] = {500, 0, 1800, 3680, 750, 750};
-    for (int c = 0; c < 6; ++c) {
-        m_grid->setColumnWidth(c, twips(widths[c]));
-        m_grid->setColumnHidden(c, widths[c] == 0);
+    for (int c = 0; c < days::VisitSummaryColumns; ++c) {
+        m_grid->setColumnWidth(c, twips(days::VisitSummaryWidths[c]));
+        m_grid->setColumnHidden(c, days::VisitSummaryWidths[c] == 0);
     }
 }
 
@@ -752,8 +750,7 @@ void TechniqueFrm::fillHomeVisitGrid()
         ++n;
         const int r = m_grid->rowCount();
         m_grid->insertRow(r);
-        const QString texts[] = {QString::number(n), QString::number(p.行), p.前患家名, p.住所,
-                                 QString::number(p.距離, 'f', 1), QString::number(p.回数)};
+        const QStringList texts = days::visitSummaryRow(n, p.行, p.前患家名, p.住所, p.距離, p.回数);
         for (int c = 0; c < 6; ++c) {
             auto *item = new QTableWidgetItem(texts[c]);
             item->setTextAlignment((c >= 4 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
