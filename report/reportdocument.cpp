@@ -17,7 +17,6 @@
 
 #include <cmath>
 #include <deque>
-#include <mutex>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -261,6 +260,7 @@ QString ReportDocument::fullText(const ReportElement &e, const PlacedBand &pb, i
     }
     case ReportElement::Kind::Line:
     case ReportElement::Kind::Box:
+    case ReportElement::Kind::Ellipse:
         break;
     }
     return {};
@@ -496,7 +496,22 @@ void drawFittedText(QPainter &p, const QRectF &cell, const QString &text, const 
         const double height = lineCount == 1 ? measured.height : measured.lineSpacing * (lineCount - 1) + measured.height;
         const double scale = std::min({1.0, cell.width() / std::max(width, 1e-6), cell.height() / std::max(height, 1e-6)});
         if (scale < 1.0) {
-            const double wanted = font.pointSizeF() * scale * 0.98;
+            double wanted = font.pointSizeF() * scale * 0.98;
+            // Small sizes are hinted to whole pixels, so a text's width does not
+            // shrink in proportion to its size: measure it at the size chosen and
+            // lower the size again until it fits (a few rounds at most).
+            const QStringList lines = t.split(u'\n');
+            for (int round = 0; round < 6 && wanted >= floorPoint; ++round) {
+                QFont trial = font;
+                trial.setPointSizeF(wanted);
+                const QFontMetricsF tm(trial, p.device());
+                double trialWidth = 0;
+                for (const QString &l : lines)
+                    trialWidth = std::max(trialWidth, tm.horizontalAdvance(l));
+                if (trialWidth <= cell.width())
+                    break;
+                wanted *= std::min(0.97, cell.width() / trialWidth);
+            }
             if (wanted < floorPoint) {
                 // Too long for a legible line: break it within the cell instead.
                 QFont wrapped = font;
@@ -646,6 +661,15 @@ void ReportDocument::renderPage(QPainter &p, int index, double pxPerMm, TextMetr
                     }
                     break;
                 }
+                case ReportElement::Kind::Ellipse: {
+                    // Inside its box: a form circles the caption of the chosen option.
+                    const QRectF r((left + e.x) * pxPerMm, (bandTop + e.y + dy) * pxPerMm, e.w * pxPerMm, e.h * pxPerMm);
+                    p.setPen(e.lineWidth > 0 ? QPen(e.color, std::max(e.lineWidth * pxPerMm, 0.5)) : QPen(Qt::NoPen));
+                    p.setBrush(e.fill.isValid() ? QBrush(e.fill) : QBrush(Qt::NoBrush));
+                    if (e.lineWidth > 0 || e.fill.isValid())
+                        p.drawEllipse(r);
+                    break;
+                }
                 default: {
                     const QString text = elementText(e, pb, i, index);
                     if (text.isEmpty())
@@ -674,18 +698,43 @@ namespace {
 // Qt's PDF engine compresses every page through two fresh 10 MB buffers. With
 // glibc's default tuning the heap grows for them and is trimmed back after
 // every page, so each page pays for mapping and clearing 20 MB: more than
-// drawing it. Buffers of that size are kept in the heap, and up to 64 MB of
-// free heap is kept for the next page, for the rest of the program.
-void keepPageBuffersInHeap()
+// drawing it. While a document of several pages is written, buffers of that
+// size are kept in the heap and up to 64 MB of free heap is kept for the next
+// page; when it is written, glibc's thresholds come back and the free heap is
+// given back, so that the rest of the program does not hold it.
+class PageBuffersInHeap
 {
+public:
+    explicit PageBuffersInHeap(int pages)
+    {
 #if defined(__GLIBC__)
-    static std::once_flag once;
-    std::call_once(once, [] {
-        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
-    });
+        // One page compresses once whatever the tuning: only more pages pay.
+        m_kept = pages > 1;
+        if (m_kept) {
+            mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+            mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+        }
+#else
+        Q_UNUSED(pages);
 #endif
-}
+    }
+    ~PageBuffersInHeap()
+    {
+#if defined(__GLIBC__)
+        if (!m_kept)
+            return;
+        mallopt(M_MMAP_THRESHOLD, DefaultThreshold);
+        mallopt(M_TRIM_THRESHOLD, DefaultThreshold);
+        malloc_trim(0);
+#endif
+    }
+    PageBuffersInHeap(const PageBuffersInHeap &) = delete;
+    PageBuffersInHeap &operator=(const PageBuffersInHeap &) = delete;
+
+private:
+    static constexpr int DefaultThreshold = 128 * 1024; // glibc's M_MMAP_THRESHOLD and M_TRIM_THRESHOLD
+    bool m_kept = false;
+};
 
 QPageLayout pageLayoutOf(const ReportTemplate &tpl)
 {
@@ -700,7 +749,7 @@ QPageLayout pageLayoutOf(const ReportTemplate &tpl)
 
 bool ReportDocument::writePdf(const QString &path, const QString &title, QString *error) const
 {
-    keepPageBuffersInHeap();
+    const PageBuffersInHeap buffers(pageCount());
     QPdfWriter writer(path);
     writer.setTitle(title);
     writer.setCreator(QStringLiteral("ケルボラ"));
@@ -777,7 +826,7 @@ bool ReportDocument::print(QPrinter &printer, int currentPage) const
     const QList<int> pages = pagesToPrint(printer, currentPage);
     if (pages.isEmpty() || !printQueueAccepts(printer))
         return false;
-    keepPageBuffersInHeap();
+    const PageBuffersInHeap buffers(int(pages.size()));
     printer.setFullPage(true);
     printer.setPageLayout(pageLayoutOf(m_tpl));
     QPainter p;
