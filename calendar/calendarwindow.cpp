@@ -34,8 +34,7 @@ namespace {
 
 const QString Caption = QStringLiteral("来院暦");
 const QString Idle = QStringLiteral("0");
-const QString Filling = QStringLiteral("1");
-const QString MarkRunning = QStringLiteral("A");
+const days::CalendarStyle &Style = days::CalendarProgram;
 const QString VisitOff = QStringLiteral("訪問");
 
 // A colour as the forms give it: &H800000nn are the palette's system colours.
@@ -222,24 +221,25 @@ void CalendarWindow::buildWindow()
 
     m_grid = new QTableWidget(1, 6, this);
     m_grid->setObjectName(QStringLiteral("MSHFlexGrid"));
-    m_grid->setGeometry(twipsRect(7320, 1185, 7785, GridHeight));
+    m_grid->setGeometry(twipsRect(Style.grid.x(), Style.grid.y(), Style.grid.width(), Style.grid.height()));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->verticalHeader()->hide();
 
     m_frame = new QFrame(this);
     m_frame->setObjectName(QStringLiteral("Frame"));
     m_frame->setFrameShape(QFrame::Box);
-    m_frame->setGeometry(twipsRect(135, 3705, 14985, 6435));
+    m_frame->setGeometry(twipsRect(Style.frame.x(), Style.frame.y(), Style.frame.width(), Style.frame.height()));
     m_frame->setEnabled(false);
     m_grid->raise(); // the enlarged grid reaches over the calendar
 
     static const char *weekdays[] = {"日", "月", "火", "水", "木", "金", "土"};
     for (int c = 0; c < 7; ++c) {
         const QString name = c == 0 ? QStringLiteral("lbl_日曜") : c == 6 ? QStringLiteral("lbl_土曜") : arrayName("Label", labelIndex++);
-        QLabel *w = addLabel(m_frame, name, QString::fromUtf8(weekdays[c]), 180 + c * 2085, 225, 2085, 345);
+        const QRect r = days::weekdayHeading(c);
+        QLabel *w = addLabel(m_frame, name, QString::fromUtf8(weekdays[c]), r.x(), r.y(), r.width(), r.height());
         w->setAlignment(Qt::AlignCenter);
-        setBack(w, c == 0 ? 0x80u : c == 6 ? 0x800000u : 0x404040u);
-        setFore(w, 0xFFFFFF);
+        setBack(w, c == 0 ? colours::SundayHeading : c == 6 ? colours::SaturdayHeading : colours::WeekdayHeading);
+        setFore(w, colours::HeadingText);
     }
 
     heading(m_frame, QStringLiteral("提出回数"), 5700, 5415, 1050, 430);
@@ -297,7 +297,6 @@ void CalendarWindow::buildWindow()
 
     // The window's working state.
     addHiddenLabel(QStringLiteral("w_INDEX"), QStringLiteral("0"));
-    addHiddenLabel(QStringLiteral("画面制御FLG"), Idle);
     addHiddenLabel(QStringLiteral("初療年月日"), QString());
     addHiddenLabel(QStringLiteral("往療行"), QStringLiteral("0"));
     addHiddenLabel(QStringLiteral("HK施術色"), QString(), colours::Unticked, colours::ButtonFace);
@@ -429,8 +428,6 @@ void CalendarWindow::setLabel(const QString &name, const QString &text)
         l->setText(text);
 }
 
-QString CalendarWindow::flag() const { return labelText(QStringLiteral("画面制御FLG")); }
-void CalendarWindow::setFlag(const QString &value) { setLabel(QStringLiteral("画面制御FLG"), value); }
 
 SheetTraits CalendarWindow::traits() const
 {
@@ -525,16 +522,15 @@ bool CalendarWindow::start()
 void CalendarWindow::グリッド調整()
 {
     m_grid->setRowCount(1);
-    m_grid->setColumnCount(6);
+    m_grid->setColumnCount(days::VisitSummaryColumns);
     m_grid->clearContents();
-    m_grid->setHorizontalHeaderLabels(QStringLiteral("行|（行）|前患家名|住所|距離|回数").split(QLatin1Char('|')));
-    for (int c = 0; c < 6; ++c) {
+    m_grid->setHorizontalHeaderLabels(days::visitSummaryHeadings());
+    for (int c = 0; c < days::VisitSummaryColumns; ++c) {
         if (QTableWidgetItem *h = m_grid->horizontalHeaderItem(c))
             h->setTextAlignment(Qt::AlignCenter);
     }
-    static const int widths[] = {500, 0, 1800, 3680, 750, 750};
-    for (int c = 0; c < 6; ++c)
-        m_grid->setColumnWidth(c, twips(widths[c]));
+    for (int c = 0; c < days::VisitSummaryColumns; ++c)
+        m_grid->setColumnWidth(c, twips(days::VisitSummaryWidths[c]));
     m_grid->setColumnHidden(1, true);
 }
 
@@ -560,7 +556,7 @@ void CalendarWindow::FillVisitGrid()
 
 void CalendarWindow::画面クリア()
 {
-    setFlag(Filling);
+    m_ruleState = days::RuleState::Filling;
     m_frame->setEnabled(false);
     const int w = markWidth();
     for (int n = 0; n < m_days.size(); ++n) {
@@ -594,7 +590,7 @@ void CalendarWindow::画面クリア()
         }
     }
     グリッド調整();
-    m_grid->setFixedHeight(twips(GridHeight));
+    m_grid->setFixedHeight(twips(Style.grid.height()));
     m_switch->setText(QStringLiteral("拡大表示　"));
     m_count->clear();
     m_era->setCurrentIndex(-1);
@@ -611,7 +607,7 @@ void CalendarWindow::画面クリア()
     m_consentTo.clear();
     setLabel(QStringLiteral("dbマ部位数1"), QString());
     setLabel(QStringLiteral("dbマ部位数2"), QString());
-    setFlag(Idle);
+    m_ruleState = days::RuleState::Open;
     m_search->setEnabled(true);
     for (QWidget *c : {static_cast<QWidget *>(m_switch), static_cast<QWidget *>(m_batch),
                        static_cast<QWidget *>(m_amount), static_cast<QWidget *>(m_save),
@@ -675,7 +671,7 @@ void CalendarWindow::loadPatient()
         }
         m_patientId->setEnabled(false);
         QCoreApplication::processEvents();
-        setFlag(Filling);
+        m_ruleState = days::RuleState::Filling;
         readIntoWindow(*sheet);
     } catch (const DbError &e) {
         showProgress(QString());
@@ -683,7 +679,7 @@ void CalendarWindow::loadPatient()
         showDbError(this, e);
         return;
     }
-    setFlag(Idle);
+    m_ruleState = days::RuleState::Open;
     前患家名_Click(-1);
     showProgress(QString());
     m_patientId->setEnabled(false);
@@ -890,18 +886,18 @@ void CalendarWindow::recountTreatedDays()
 
 void CalendarWindow::施術A_Click(int i)
 {
-    if (flag() == Filling || flag() == MarkRunning)
+    if (!days::marksListen(m_ruleState))
         return;
-    setFlag(MarkRunning);
+    m_ruleState = days::RuleState::MarkRunning;
     Day &d = m_days[i];
     const SheetTraits t = traits();
     if (t.massage) {
-        setFlag(Filling);
+        m_ruleState = days::RuleState::Filling;
         const MassageStep step = massageCycle(d.flg->text(), t);
         d.a->setChecked(step.ticked);
         d.a->setText(step.caption);
         d.flg->setText(step.施術FLG);
-        setFlag(MarkRunning);
+        m_ruleState = days::RuleState::MarkRunning;
     } else {
         d.flg->setText(d.a->isChecked() ? QStringLiteral("1") : Idle);
     }
@@ -923,13 +919,13 @@ void CalendarWindow::施術A_Click(int i)
         if (!d.b->isChecked())
             emptyDay(i);
     }
-    setFlag(Idle);
+    m_ruleState = days::RuleState::Open;
     recountTreatedDays();
 }
 
 void CalendarWindow::施術B_Click(int i)
 {
-    if (flag() == Filling || flag() == MarkRunning)
+    if (!days::marksListen(m_ruleState))
         return;
     Day &d = m_days[i];
     const SheetTraits t = traits();
@@ -958,7 +954,7 @@ void CalendarWindow::施術B_Click(int i)
 
 void CalendarWindow::施術C_Click(int i)
 {
-    if (flag() == Filling)
+    if (!days::cellListens(m_ruleState))
         return;
     Day &d = m_days[i];
     if (!d.c->isChecked()) {
@@ -973,7 +969,7 @@ void CalendarWindow::施術C_Click(int i)
 
 void CalendarWindow::前患家名_Click(int index)
 {
-    if (flag() == Filling)
+    if (!days::cellListens(m_ruleState))
         return;
     if (index >= 0) {
         Day &d = m_days[index];
@@ -1010,7 +1006,7 @@ void CalendarWindow::前患家名_Click(int index)
 
 void CalendarWindow::訪問_Click(int i)
 {
-    if (flag() == Filling || VisitButtonBusy == 1)
+    if (!days::cellListens(m_ruleState) || VisitButtonBusy == 1)
         return;
     VisitButtonBusy = 1;
     Day &d = m_days[i];
@@ -1045,7 +1041,7 @@ void CalendarWindow::Cmd_リセット_Click()
                              MsgIcon::Question, MsgButtons::YesNo, 2, this)
         != MsgResult::Yes)
         return;
-    setFlag(Filling);
+    m_ruleState = days::RuleState::Filling;
     const bool massage = traits().massage;
     for (Day &d : m_days) {
         if (d.a->isChecked() || d.b->isChecked() || d.c->isChecked()) {
@@ -1071,16 +1067,16 @@ void CalendarWindow::Cmd_リセット_Click()
         p.count = 0;
     setLabel(QStringLiteral("施術日数"), Idle);
     setLabel(QStringLiteral("往療日数"), Idle);
-    setFlag(Idle);
+    m_ruleState = days::RuleState::Open;
 }
 
 void CalendarWindow::Cmd_表示切替_Click()
 {
-    if (m_grid->height() != twips(GridHeight)) {
-        m_grid->setFixedHeight(twips(GridHeight));
+    if (m_grid->height() != twips(Style.grid.height())) {
+        m_grid->setFixedHeight(twips(Style.grid.height()));
         m_switch->setText(QStringLiteral("拡大表示　"));
     } else {
-        m_grid->setFixedHeight(twips(GridHeightEnlarged));
+        m_grid->setFixedHeight(twips(Style.gridEnlarged));
         m_switch->setText(QStringLiteral("縮小表示　"));
     }
 }

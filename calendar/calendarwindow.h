@@ -6,6 +6,7 @@
 #include "calendar/sheetloader.h"
 #include "platform/database.h"
 #include "platform/windowregistry.h"
+#include "sheet/days/rulestate.h"
 #include "sheet/save/dayrows.h"
 
 #include <QHash>
@@ -76,6 +77,8 @@ public:
     int wIndex() const { return m_layout.wIndex; }
     // Caption of a hidden or patient label by objectName ("" when unknown).
     QString labelText(const QString &name) const;
+    // Whether the day rules run, or code that fills the cells silences them.
+    days::RuleState ruleState() const { return m_ruleState; }
     const VisitPlaceTable &visitPlaces() const { return m_places; }
     QString consentFrom() const { return m_consentFrom; }
     QString consentTo() const { return m_consentTo; }
@@ -118,8 +121,6 @@ private:
                      int height);
     QLabel *addHiddenLabel(const QString &name, const QString &text, unsigned fore = 0, unsigned back = 0);
     void setLabel(const QString &name, const QString &text);
-    QString flag() const;
-    void setFlag(const QString &value);
     SheetTraits traits() const;
     bool failStartup(const QString &text);
     void loadPatient();
@@ -151,6 +152,7 @@ private:
     MonthLayout m_layout;
     VisitPlaceTable m_places{};
     int m_placeCount = 0;
+    days::RuleState m_ruleState = days::RuleState::Open;
     int VisitButtonBusy = 0;
     QString m_consentFrom;
     QString m_consentTo;
@@ -181,9 +183,5 @@ private:
     QCheckBox *m_chkFirst = nullptr;
     QCheckBox *m_chkReturn = nullptr;
 };
-
-// Heights of the home-visit grid (twips): as built and enlarged over the calendar.
-inline constexpr int GridHeight = 2430;
-inline constexpr int GridHeightEnlarged = 7850;
 
 } // namespace kb::calendar

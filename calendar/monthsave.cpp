@@ -2,6 +2,7 @@
 
 #include "common/eradate.h"
 #include "platform/messageservice.h"
+#include "sheet/days/daychecks.h"
 #include "sheet/save/sheetdigest.h"
 #include "sheet/save/sheetsave.h"
 
@@ -13,23 +14,7 @@ namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
 
-bool treated(const sheet::DayCell &c) { return c.施術A || c.施術B; }
-
-int firstTreatedDay(const MonthSaveInput &in)
-{
-    for (int i = 0; i < in.cells.size(); ++i)
-        if (treated(in.cells[i]))
-            return i + 1;
-    return 0;
-}
-
-int lastTreatedDay(const MonthSaveInput &in)
-{
-    for (int i = int(in.cells.size()) - 1; i >= 0; --i)
-        if (treated(in.cells[i]))
-            return i + 1;
-    return 0;
-}
+days::TreatedSpan treatedSpan(const MonthSaveInput &in) { return days::treatedSpan(in.cells, int(in.cells.size())); }
 
 SaveCheckResult fail(const QString &text, const QString &title, SaveFocus focus, int dayIndex = -1)
 {
@@ -45,8 +30,6 @@ bool confirm(const QString &text, const QString &title, MsgIcon icon)
 {
     return MessageService::show(text, title, icon, MsgButtons::YesNo, 2) == MsgResult::Yes;
 }
-
-QString yyyymm(const QDate &d) { return d.toString(QStringLiteral("yyyyMM")); }
 
 QString consentQuestion(const QString &first, const QString &period)
 {
@@ -66,7 +49,7 @@ std::optional<int> submissionCount(const QString &text)
     if (!digits.match(text).hasMatch())
         return std::nullopt;
     const int n = text.toInt();
-    if (n < 1)
+    if (!days::validSubmissionCount(n))
         return std::nullopt;
     return n;
 }
@@ -79,19 +62,20 @@ SaveCheckResult runSaveChecks(const MonthSaveInput &in)
         return fail(QStringLiteral("[提出回数]を確認してください。"), QStringLiteral("提出回数　不正"),
                     SaveFocus::提出回数);
 
-    const int first = firstTreatedDay(in);
-    const int last = lastTreatedDay(in);
+    const days::TreatedSpan span = treatedSpan(in);
+    const int first = span.first;
+    const int last = span.last;
     const QString dayTitle = QStringLiteral("施術日　不正");
 
     // 2. First treated day against a first visit in this month.
     const QDate firstVisit = dateFromStored(in.初療年月日);
-    if (firstVisit.isValid() && yyyymm(firstVisit) == yyyymm(in.currentMonth) && first > 0) {
-        const int f = firstVisit.day();
-        if (f > first)
+    {
+        const days::FirstVisitCheck check = days::checkFirstVisit(firstVisit, in.currentMonth, first);
+        if (check == days::FirstVisitCheck::TreatedBefore)
             return fail(QStringLiteral("[施術日]を確認してください。") + CrLf
                             + QStringLiteral("[初療年月日]より以前の日付が選択されています。"),
                         dayTitle, SaveFocus::FirstMark);
-        if (f != first
+        if (check == days::FirstVisitCheck::FirstDayDiffers
             && !confirm(QStringLiteral("[初療年月日]と[初回施術日]が一致しません。よろしいですか？"), dayTitle,
                         MsgIcon::Question)) {
             SaveCheckResult r;
@@ -114,18 +98,19 @@ SaveCheckResult runSaveChecks(const MonthSaveInput &in)
     if (!tally)
         return fail(TallyText + CrLf + QStringLiteral("（元号を確認してください）"), TallyTitle, SaveFocus::年);
     const QDate tallyMonth(tally->year(), tally->month(), 1);
-    const int m = (tallyMonth.year() - in.currentMonth.year()) * 12 + tallyMonth.month() - in.currentMonth.month();
-    if (m < 0)
+    const int m = days::monthsAhead(in.currentMonth, tallyMonth);
+    const days::TallyCheck tallyCheck = days::checkTallyMonth(m);
+    if (tallyCheck == days::TallyCheck::Past)
         return fail(TallyText + CrLf + QStringLiteral("（過去月度に対しての設定はできません）"), TallyTitle,
                     SaveFocus::年);
-    if (m > 8)
+    if (tallyCheck == days::TallyCheck::TooFarAhead)
         return fail(TallyText + CrLf + QStringLiteral("設定できるのは８ヶ月間（")
                         + FormatEra(in.currentMonth.addMonths(8), QStringLiteral("ggge年m月")).value_or(QString())
                         + QStringLiteral("まで）です。"),
                     TallyTitle, SaveFocus::年);
 
     // 4. No return to the current month.
-    if (in.header.返戻 && m == 0)
+    if (days::returnToCurrentMonth(in.header.返戻, m))
         return fail(QStringLiteral("[返戻チェック]を確認してください。") + CrLf
                         + QStringLiteral("（当月への返戻は行えません）"),
                     QStringLiteral("返戻チェック　不正"), SaveFocus::Chk_返戻);
@@ -133,21 +118,15 @@ SaveCheckResult runSaveChecks(const MonthSaveInput &in)
     const QString treatmentTitle = QStringLiteral("施術　不正");
     // 5. Deformity correction only with massage, from December 2020 on.
     if (in.施術別 == QLatin1String("0") && in.currentMonth >= QDate(2020, 12, 1)) {
-        for (int i = 0; i < in.cells.size(); ++i) {
-            if (in.cells[i].施術B && !in.cells[i].施術A)
-                return fail(QStringLiteral("[変形徒手矯正術]を確認してください。（%1日）").arg(i + 1) + CrLf
-                                + QStringLiteral("※マッサージが選択されていません。"),
-                            treatmentTitle, SaveFocus::施術A, i);
-        }
+        if (const std::optional<int> i = days::deformityWithoutMassage(in.cells, int(in.cells.size())))
+            return fail(QStringLiteral("[変形徒手矯正術]を確認してください。（%1日）").arg(*i + 1) + CrLf
+                            + QStringLiteral("※マッサージが選択されていません。"),
+                        treatmentTitle, SaveFocus::施術A, *i);
     }
 
     // 6. Practitioner numbers: 9, or a number whose practitioner is named.
     for (int i = 0; i < in.cells.size(); ++i) {
-        const QString text = in.cells[i].施術者番号;
-        if (text.isEmpty() || text == QLatin1String("9"))
-            continue;
-        const int n = text.toInt(&ok);
-        if (!ok || n < 0 || n > 8 || in.practitionerNames[size_t(n)].isEmpty())
+        if (!days::practitionerKnown(in.cells[i].施術者番号, in.practitionerNames))
             return fail(QStringLiteral("[施術者番号]を確認してください。（%1日）").arg(i + 1), treatmentTitle,
                         SaveFocus::施術者番号, i);
     }
@@ -156,24 +135,20 @@ SaveCheckResult runSaveChecks(const MonthSaveInput &in)
     back.focus = SaveFocus::FirstMark;
     // 7. Consent period, start.
     const QDate from = dateFromStored(in.consentFrom);
-    if (first > 0 && from.isValid()) {
-        const QString now = yyyymm(in.currentMonth), start = yyyymm(from);
-        if ((now < start || (now == start && from.day() > first))
-            && !confirm(consentQuestion(QStringLiteral("施術日が [要加療期間]未満の日が選択されています。"),
-                                        QStringLiteral("（要加療期間＝")
-                                            + FormatEra(from, QStringLiteral("ggge年m月d日")).value_or(QString())
-                                            + QStringLiteral("より）")),
-                        ConsentTitle, MsgIcon::Exclamation))
-            return back;
-    }
+    if (days::beforeConsentStart(in.currentMonth, from, first)
+        && !confirm(consentQuestion(QStringLiteral("施術日が [要加療期間]未満の日が選択されています。"),
+                                    QStringLiteral("（要加療期間＝")
+                                        + FormatEra(from, QStringLiteral("ggge年m月d日")).value_or(QString())
+                                        + QStringLiteral("より）")),
+                    ConsentTitle, MsgIcon::Exclamation))
+        return back;
 
     // 8. Consent period, end.
     if (last > 0) {
         const QString over = QStringLiteral("施術日が[要加療期間]を超えています。");
         const QDate to = dateFromStored(in.consentTo);
         if (to.isValid()) {
-            const QString now = yyyymm(in.currentMonth), end = yyyymm(to);
-            if ((now > end || (now == end && to.day() < last))
+            if (days::beyondConsentEnd(in.currentMonth, to, last)
                 && !confirm(consentQuestion(over, QStringLiteral("（要加療期間＝")
                                                       + FormatEra(to, QStringLiteral("ggge年m月d日")).value_or(QString())
                                                       + QStringLiteral("）")),
@@ -201,7 +176,7 @@ SaveCheckResult runSaveChecks(const MonthSaveInput &in)
 ReceiptDate receiptDateOf(const MonthSaveInput &in)
 {
     ReceiptDate r;
-    const int last = lastTreatedDay(in);
+    const int last = treatedSpan(in).last;
     if (last == 0)
         return r;
     r.year = QString::number(FormatEra(in.currentMonth, QStringLiteral("e")).value_or(QString()).toInt());

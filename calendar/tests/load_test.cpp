@@ -36,7 +36,7 @@ TEST(LoadTest, EnterOnSevenLoadsTheWholeSheet)
     EXPECT_EQ(w->labelText(QStringLiteral("初療年月日")), QStringLiteral("2024/08/01"));
     EXPECT_EQ(w->consentFrom(), QStringLiteral("2024/08/01"));
     EXPECT_EQ(w->consentTo(), QStringLiteral("2025/01/31"));
-    EXPECT_EQ(w->labelText(QStringLiteral("画面制御FLG")), QStringLiteral("0"));
+    EXPECT_EQ(w->ruleState(), days::RuleState::Open);
     EXPECT_EQ(w->labelText(QStringLiteral("施術日数")), QStringLiteral("2"));
     EXPECT_EQ(w->labelText(QStringLiteral("往療日数")), QStringLiteral("0"));
 
@@ -280,7 +280,7 @@ TEST(LoadTest, DatabaseErrorShowsItsTextAndLeavesTheWindowEmpty)
     EXPECT_EQ(w->patientId(), QStringLiteral("0001"));
     EXPECT_TRUE(control(w, QStringLiteral("患者ID"))->isEnabled());
     EXPECT_TRUE(dayControl(w, "施術A", 0)->isHidden());
-    EXPECT_EQ(w->labelText(QStringLiteral("画面制御FLG")), QStringLiteral("0"));
+    EXPECT_EQ(w->ruleState(), days::RuleState::Open);
 }
 
 } // namespace

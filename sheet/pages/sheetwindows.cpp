@@ -1,6 +1,9 @@
 #include "sheet/pages/sheetwindows.h"
 
 #include "common/textentry.h"
+#include "sheet/days/dayrules.h"
+#include "sheet/pages/insurancefrm.h"
+#include "sheet/pages/sickfrm.h"
 #include "sheet/pages/techniquefrm.h"
 
 #include <QAbstractButton>
@@ -264,8 +267,12 @@ SheetSnapshot readSheetWindows(const SheetWindows &windows)
     SheetSnapshot s;
     if (windows.main)
         s.main = readMain(*windows.main);
-    if (auto *technique = qobject_cast<TechniqueFrm *>(windows.technique))
-        s.technique = readTechnique(*technique);
+    if (windows.technique) {
+        s.technique = readTechnique(*windows.technique);
+        const bool secondSet = !s.main.Opt_鍼灸 && !s.main.マッサージ部位数2.isEmpty();
+        for (DayCell &c : s.technique.days)
+            c.施術FLG = days::firstTreatmentFlag(c.施術FLG, secondSet);
+    }
     if (windows.sick)
         s.sick = readSick(*windows.sick);
     if (windows.insurance)

@@ -10,17 +10,23 @@ class QWidget;
 // stores and what the print window prints come from it.
 namespace kb::sheet {
 
+class InsuranceFrm;
+class SickFrm;
+class TechniqueFrm;
+
 // The four windows of the sheet (any may be null: its values then read empty).
 struct SheetWindows
 {
-    QWidget *main = nullptr;
-    QWidget *technique = nullptr; // a TechniqueFrm
-    QWidget *sick = nullptr;      // a SickFrm
-    QWidget *insurance = nullptr; // an InsuranceFrm
+    QWidget *main = nullptr; // the main window, read by its controls' names
+    TechniqueFrm *technique = nullptr;
+    SickFrm *sick = nullptr;
+    InsuranceFrm *insurance = nullptr;
 };
 
-// The values of the four windows as their controls hold them. The home-visit
-// rows, the program values and the save's own fields are left to the caller.
+// The values of the four windows as their controls hold them. A day's 施術FLG
+// "2" reads as "1" unless the main window gives a second set of massage
+// regions. The home-visit rows, the program values and the save's own fields
+// are left to the caller.
 SheetSnapshot readSheetWindows(const SheetWindows &windows);
 
 // A control's text by name as the document shows it (a button's caption, a

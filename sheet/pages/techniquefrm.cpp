@@ -5,6 +5,8 @@
 #include "common/formparts.h"
 #include "common/textentry.h"
 #include "platform/messageservice.h"
+#include "sheet/days/daylayout.h"
+#include "sheet/days/dayrules.h"
 #include "sheet/pages/formcolours.h"
 
 #include <QApplication>
@@ -22,37 +24,24 @@
 #include <QStatusBar>
 #include <QTableWidget>
 
+#include <tuple>
+
 namespace kb::sheet {
 
 namespace {
 
-constexpr unsigned Unticked = 0x404040;
-constexpr unsigned TickA = 0x008000;
-constexpr unsigned TickB = 0x0040C0;
-constexpr unsigned TickC = 0x800080;
-constexpr unsigned TreatedDay = 0x90EE90;
-constexpr unsigned VisitedDay = 0x8CE6F0;
-constexpr unsigned Sunday = 0x0000C0;
-constexpr unsigned Saturday = 0xC00000;
-constexpr unsigned FirstVisitDay = 0xC000C0;
-constexpr unsigned FlagOn = 0x0000C0;
-constexpr unsigned FlagOff = 0x800000;
+namespace colours = days::colours;
+using days::RuleState;
+
 constexpr int CountedPlaces = 16; // entries 0-15 take part in the visit counts
-constexpr int GridNormal = 2340;
-constexpr int GridLarge = 7850;
 constexpr char TwipsProperty[] = "twipsRect";
-// In a day's cell: the first mark and the practitioner box stand clear of a
-// two-digit day number in its bold 20.25-point face.
-constexpr int MarkLeft = 540;
-constexpr int NumberLeft = 1770;
+const days::CalendarStyle &Style = days::SheetPage;
+
 
 QColor buttonFace() { return QApplication::palette().color(QPalette::Active, QPalette::Button); }
 QColor buttonText() { return QApplication::palette().color(QPalette::Active, QPalette::ButtonText); }
 
-QString visitCaption(int group)
-{
-    return group == 0 ? QStringLiteral("訪問") : QStringLiteral("訪") + toFullWidth(QString::number(group));
-}
+QString visitCaption(int group) { return days::visitGroupLook(group).caption; }
 
 // A day's colours are set only where they differ: a palette change reaches
 // every child and repaints, and most of a month's cells are as they were.
@@ -94,9 +83,9 @@ QLabel *hiddenLabel(QWidget *parent, const QString &name, const QString &text = 
 TechniqueFrm::TechniqueFrm(const QString &monthCaption, const TechniqueHost &host)
     : SheetPage(QStringLiteral("Technique_Frm"), QStringLiteral("施術"), monthCaption), m_host(host)
 {
-    if (!m_host.controlFlag) {
-        m_ownFlag = hiddenLabel(this, QStringLiteral("w_施術制御FLG"), QStringLiteral("0"));
-        m_host.controlFlag = m_ownFlag;
+    if (!m_host.ruleState) {
+        m_ownsState = true;
+        m_host.ruleState = &m_ownState;
     }
     m_host.month = pageMonth(m_host);
     buildTemplates();
@@ -115,17 +104,17 @@ bool TechniqueFrm::fits(const TechniqueHost &host) const
     // What the page's build depends on: the month's cells, the box widths,
     // the legend of practitioners, the tally eras and whose flag it follows.
     const QDate month = pageMonth(host);
-    const bool sameFlag = host.controlFlag ? host.controlFlag == m_host.controlFlag : m_ownFlag != nullptr;
+    const bool sameFlag = host.ruleState ? host.ruleState == m_host.ruleState : m_ownsState;
     return month == m_host.month && host.hasVisitPractitioners == m_host.hasVisitPractitioners &&
            host.practitionerNames == m_host.practitionerNames && host.tallyEras == m_host.tallyEras && sameFlag;
 }
 
 void TechniqueFrm::reload(const TechniqueHost &host, const QString &monthCaption)
 {
-    QLabel *flag = m_host.controlFlag;
+    RuleState *state = m_host.ruleState;
     const QDate month = m_host.month;
     m_host = host;
-    m_host.controlFlag = flag;
+    m_host.ruleState = state;
     m_host.month = month;
     当月度()->setText(monthCaption);
     setWindowState(Qt::WindowNoState);
@@ -137,8 +126,8 @@ void TechniqueFrm::loadState()
 {
     // Everything a sheet may change on the page goes back to what the build
     // left, so that a page made ready again cannot be told from a new one.
-    if (m_ownFlag)
-        m_ownFlag->setText(QStringLiteral("0"));
+    if (m_ownsState)
+        m_ownState = RuleState::Open;
     m_visitGuard = false;
     label(QStringLiteral("w_INDEX"))->setText(QString::number(dayCount() - 1));
     for (const char16_t *name : {u"往療FLG", u"往療行"})
@@ -150,7 +139,7 @@ void TechniqueFrm::loadState()
     setTallyMonth(m_host.month);
     for (QCheckBox *c : {m_noFirstFee, m_returned}) {
         c->setChecked(false);
-        setTextColour(c, bgrColor(FlagOff));
+        setTextColour(c, bgrColor(colours::FlagOff));
     }
     m_noFirstFee->setEnabled(false);
     for (const char16_t *name : {u"施術日数", u"往療日数"}) {
@@ -182,6 +171,8 @@ void TechniqueFrm::placeTwips(QWidget *w, int left, int top, int width, int heig
     w->setGeometry(twipsRect(left, top, width, height));
 }
 
+void TechniqueFrm::placeTwips(QWidget *w, const QRect &at) { placeTwips(w, at.x(), at.y(), at.width(), at.height()); }
+
 QRect TechniqueFrm::twipsGeometry(const QWidget *w) { return w->property(TwipsProperty).toRect(); }
 
 void TechniqueFrm::buildTemplates()
@@ -189,20 +180,19 @@ void TechniqueFrm::buildTemplates()
     // The page's constants stand in hidden controls and are read from them.
     QLabel *box = hiddenLabel(this, QStringLiteral("HK施術"));
     QLabel *noNumbers = hiddenLabel(this, QStringLiteral("HK施術なし"));
-    placeTwips(box, 0, 0, 400, 420);
-    placeTwips(noNumbers, 0, 0, 503, 420);
+    placeTwips(box, 0, 0, days::MarkWidthWithNumbers, days::MarkHeight);
+    placeTwips(noNumbers, 0, 0, days::MarkWidthPlain, days::MarkHeight);
     QLabel *plain = hiddenLabel(this, QStringLiteral("HK施術色"));
-    setTextColour(plain, bgrColor(Unticked));
+    setTextColour(plain, bgrColor(colours::Unticked));
     setBackColour(plain, buttonFace());
     const std::pair<const char16_t *, unsigned> texts[] = {
-        {u"HK施術A色", TickA}, {u"HK施術B色", TickB}, {u"HK施術C色", TickC}};
+        {u"HK施術A色", colours::MarkA}, {u"HK施術B色", colours::MarkB}, {u"HK施術C色", colours::MarkC}};
     for (const auto &[name, colour] : texts)
         setTextColour(hiddenLabel(this, QString::fromUtf16(name)), bgrColor(colour));
-    const unsigned visits[] = {0xFFFF80, 0xD1CE00, 0xFFBF00, 0xFF901E};
     for (int g = 1; g <= 4; ++g)
-        setBackColour(hiddenLabel(this, QStringLiteral("HK訪問色%1").arg(g)), bgrColor(visits[g - 1]));
+        setBackColour(hiddenLabel(this, QStringLiteral("HK訪問色%1").arg(g)), bgrColor(colours::VisitGroup[g - 1]));
     if (!m_host.hasVisitPractitioners)
-        placeTwips(box, 0, 0, twipsGeometry(noNumbers).width(), 420);
+        placeTwips(box, 0, 0, twipsGeometry(noNumbers).width(), days::MarkHeight);
 
     for (const char16_t *name : {u"w_INDEX", u"往療FLG", u"往療行", u"マ部位数1", u"マ部位数2"})
         hiddenLabel(this, QString::fromUtf16(name));
@@ -255,19 +245,22 @@ void TechniqueFrm::buildFrame()
     m_frame = new QFrame(this);
     m_frame->setObjectName(QStringLiteral("Frame"));
     m_frame->setFrameShape(QFrame::Box);
-    placeTwips(m_frame, 135, 3585, 14985, 6510);
+    placeTwips(m_frame, Style.frame);
     const char16_t *names[] = {u"日", u"月", u"火", u"水", u"木", u"金", u"土"};
     for (int k = 0; k < 7; ++k) {
+        const QRect r = days::weekdayHeading(k);
         QLabel *h = addDialogLabel(m_frame, QStringLiteral("lbl_%1").arg(QString::fromUtf16(names[k])),
-                                   QString::fromUtf16(names[k]), 180 + k * 2085, 225, 2085, 345);
+                                   QString::fromUtf16(names[k]), r.x(), r.y(), r.width(), r.height());
         if (k == 0)
             h->setObjectName(QStringLiteral("lbl_日曜"));
         if (k == 6)
             h->setObjectName(QStringLiteral("lbl_土曜"));
-        placeTwips(h, 180 + k * 2085, 225, 2085, 345);
+        placeTwips(h, r);
         h->setAlignment(Qt::AlignCenter);
-        setBackColour(h, bgrColor(k == 0 ? 0x000080 : k == 6 ? 0x800000 : 0x404040));
-        setTextColour(h, bgrColor(0xFFFFFF));
+        setBackColour(h, bgrColor(k == 0   ? colours::SundayHeading
+                                  : k == 6 ? colours::SaturdayHeading
+                                           : colours::WeekdayHeading));
+        setTextColour(h, bgrColor(colours::HeadingText));
     }
 
     addDialogLabel(m_frame, QStringLiteral("lbl_提出回数"), QStringLiteral("提出回数"), 5370, 5490, 1400, 315);
@@ -304,8 +297,9 @@ void TechniqueFrm::buildFrame()
     m_returned->setObjectName(QStringLiteral("Chk_返戻"));
     placeTwips(m_returned, 10110, 5910, 1700, 375);
     for (QCheckBox *c : {m_noFirstFee, m_returned}) {
-        setTextColour(c, bgrColor(FlagOff));
-        connect(c, &QCheckBox::toggled, this, [c](bool on) { setTextColour(c, bgrColor(on ? FlagOn : FlagOff)); });
+        setTextColour(c, bgrColor(colours::FlagOff));
+        connect(c, &QCheckBox::toggled, this,
+                [c](bool on) { setTextColour(c, bgrColor(on ? colours::FlagOn : colours::FlagOff)); });
     }
 
     m_reset = new QPushButton(QStringLiteral("リセット"), m_frame);
@@ -343,11 +337,9 @@ QAbstractButton *TechniqueFrm::makeBox(QWidget *parent, const QString &name, int
 
 void TechniqueFrm::buildDays()
 {
-    const QDate first = m_host.month.addDays(1 - m_host.month.day());
-    const int c0 = first.dayOfWeek() % 7; // Sunday 0 … Saturday 6
-    const int days = first.daysInMonth();
-    m_days.resize(size_t(days));
-    for (int i = 0; i < days; ++i) {
+    const days::MonthLayout layout = days::layoutMonth(m_host.month, boxWidth(), Style);
+    m_days.resize(size_t(layout.days));
+    for (int i = 0; i < layout.days; ++i) {
         Day &d = m_days[size_t(i)];
         d.日 = new QLabel(QString::number(i + 1), m_frame);
         d.日->setObjectName(QStringLiteral("日_%1").arg(i));
@@ -385,10 +377,10 @@ void TechniqueFrm::buildDays()
         connect(d.前患家名, &QComboBox::currentIndexChanged, this, [this, i] { placeHandling(i); });
     }
     // Blank cells stand before the 1st; none follow the last day.
-    for (int k = 0; k < c0; ++k) {
+    for (int k = 0; k < layout.blankCells.size(); ++k) {
         auto *blank = new QLabel(m_frame);
-        blank->setObjectName(QStringLiteral("日_%1").arg(90 + k));
-        placeTwips(blank, 180 + k * 2085, 570, 2085, 945);
+        blank->setObjectName(QStringLiteral("日_%1").arg(days::FirstBlankCellIndex + k));
+        placeTwips(blank, layout.blankCells[k]);
         setBackColour(blank, palette().color(QPalette::Window));
     }
 }
@@ -399,43 +391,39 @@ void TechniqueFrm::buildDays()
 void TechniqueFrm::loadDay(int i)
 {
     const Day &d = m_days[size_t(i)];
-    const int c0 = m_host.month.addDays(1 - m_host.month.day()).dayOfWeek() % 7; // Sunday 0 … Saturday 6
-    const int col = (c0 + i) % 7;
-    const int x0 = 180 + col * 2085;
-    const int y0 = 570 + (c0 + i) / 7 * 945;
-    const int w = boxWidth();
+    const days::DayGeometry g = days::dayGeometry(m_host.month, i, boxWidth(), Style);
     QFont dayFont = font();
     dayFont.setBold(true);
     dayFont.setPointSizeF(20.25);
     if (d.日->font() != dayFont)
         d.日->setFont(dayFont);
-    placeTwips(d.日, x0, y0, 2085, 945);
+    placeTwips(d.日, g.day);
     keepBackColour(d.日, windowColour());
-    keepTextColour(d.日, col == 0 ? bgrColor(Sunday) : col == 6 ? bgrColor(Saturday) : windowTextColour());
+    keepTextColour(d.日, g.numberColour ? bgrColor(g.numberColour) : windowTextColour());
 
-    const std::pair<QAbstractButton *, const char16_t *> boxes[] = {{d.施術A, u"マ"}, {d.施術B, u"変"}, {d.施術C, u"温"}};
-    for (int k = 0; k < 3; ++k) {
-        QAbstractButton *b = boxes[k].first;
-        b->setText(QString::fromUtf16(boxes[k].second));
-        placeTwips(b, x0 + MarkLeft + k * (w + 13), y0 + 75, w, 420);
+    const std::tuple<QAbstractButton *, const char16_t *, QRect> boxes[] = {
+        {d.施術A, u"マ", g.markA}, {d.施術B, u"変", g.markB}, {d.施術C, u"温", g.markC}};
+    for (const auto &[b, caption, at] : boxes) {
+        b->setText(QString::fromUtf16(caption));
+        placeTwips(b, at);
     }
-    placeTwips(d.訪問, x0 + 1320, y0 + 525, 720, 375);
+    placeTwips(d.訪問, g.visit);
     d.訪問->setText(visitCaption(0));
     for (QAbstractButton *b : {d.施術A, d.施術B, d.施術C, d.訪問}) {
         b->hide();
         b->setChecked(false);
         keepBackColour(b, buttonFace());
-        keepTextColour(b, bgrColor(Unticked));
+        keepTextColour(b, bgrColor(colours::Unticked));
     }
 
     d.施術者番号->setText(QString()); // unlike clear(), leaves nothing to undo
-    placeTwips(d.施術者番号, x0 + NumberLeft, y0 + 75, 300, 375);
+    placeTwips(d.施術者番号, g.number);
     d.施術者番号->hide();
     {
         const QSignalBlocker quiet(d.前患家名);
         d.前患家名->clear();
     }
-    placeTwips(d.前患家名, x0 + 60, y0 + 525, 1260, 375);
+    placeTwips(d.前患家名, g.place);
     d.前患家名->hide();
     d.施術FLG->setText(QStringLiteral("0"));
 }
@@ -447,7 +435,7 @@ void TechniqueFrm::buildSummary()
     m_grid->verticalHeader()->hide();
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setFocusPolicy(Qt::NoFocus);
-    placeTwips(m_grid, 7335, 1200, 7785, GridNormal);
+    placeTwips(m_grid, Style.grid);
     m_gridToggle = new CaptionButton(QStringLiteral("拡大表示　"), this);
     m_gridToggle->setObjectName(QStringLiteral("Cmd_表示切替"));
     m_gridToggle->setFocusPolicy(Qt::NoFocus);
@@ -478,8 +466,19 @@ QColor TechniqueFrm::visitColour(int group) const
 
 // ---------------------------------------------------------------- day rules
 
-QString TechniqueFrm::flag() const { return m_host.controlFlag->text(); }
-void TechniqueFrm::setFlag(const QString &value) { m_host.controlFlag->setText(value); }
+RuleState TechniqueFrm::state() const { return *m_host.ruleState; }
+void TechniqueFrm::setState(RuleState state) { *m_host.ruleState = state; }
+
+days::SheetTraits TechniqueFrm::traits() const
+{
+    days::SheetTraits t;
+    t.massage = massage();
+    t.parts1 = label(QStringLiteral("マ部位数1"))->text();
+    t.parts2 = label(QStringLiteral("マ部位数2"))->text();
+    t.homeVisits = homeVisits();
+    t.staffNumbers = m_host.hasVisitPractitioners;
+    return t;
+}
 
 void TechniqueFrm::setTicked(QAbstractButton *box, bool ticked)
 {
@@ -510,53 +509,44 @@ bool TechniqueFrm::treatmentDay(int i) const
 
 void TechniqueFrm::firstTreatment(int i)
 {
-    const QString f = flag();
-    if (f == QLatin1String("1") || f == QLatin1String("A"))
+    if (!days::marksListen(state()))
         return;
-    setFlag(QStringLiteral("A"));
+    setState(RuleState::MarkRunning);
     const Day &d = m_days[size_t(i)];
     if (massage()) {
-        setFlag(QStringLiteral("1"));
-        const QString regions1 = label(QStringLiteral("マ部位数1"))->text();
-        const QString regions2 = label(QStringLiteral("マ部位数2"))->text();
-        const QString state = d.施術FLG->text();
-        if (state == QLatin1String("0")) {
-            d.施術A->setChecked(true);
-            if (!regions2.isEmpty())
-                d.施術A->setText(toFullWidth(regions1));
-            d.施術FLG->setText(QStringLiteral("1"));
-        } else if (state == QLatin1String("1") && !regions2.isEmpty()) {
-            d.施術A->setChecked(true);
-            d.施術A->setText(toFullWidth(regions2));
-            d.施術FLG->setText(QStringLiteral("2"));
-        } else {
-            d.施術A->setChecked(false);
-            d.施術A->setText(QStringLiteral("マ"));
-            d.施術FLG->setText(QStringLiteral("0"));
-        }
-        setFlag(QStringLiteral("0"));
+        setState(RuleState::Filling);
+        const days::SheetTraits t = traits();
+        const days::MassageStep step = days::massageCycle(d.施術FLG->text(), t);
+        d.施術A->setChecked(step.ticked);
+        // Ticked for a sheet without a second set, the mark keeps its caption.
+        if (!step.ticked || t.secondSet())
+            d.施術A->setText(step.caption);
+        d.施術FLG->setText(step.施術FLG);
+        // Unlike the calendar program's, this page's first mark lets the
+        // second mark's rule run for the tick it makes.
+        setState(RuleState::Open);
     } else {
         d.施術FLG->setText(d.施術A->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     }
     if (d.施術A->isChecked()) {
-        setTextColour(d.施術A, bgrColor(TickA));
+        setTextColour(d.施術A, bgrColor(colours::MarkA));
         if (!d.施術B->isHidden() && !d.施術B->isChecked()) {
             setTicked(d.施術B, true);
-            setTextColour(d.施術B, bgrColor(TickB));
+            setTextColour(d.施術B, bgrColor(colours::MarkB));
         }
         if (!d.施術C->isHidden() && !d.施術C->isChecked())
             setTicked(d.施術C, true);
         showTreatedDay(d);
     } else {
-        setTextColour(d.施術A, bgrColor(Unticked));
+        setTextColour(d.施術A, bgrColor(colours::Unticked));
         if (massage()) {
             setTicked(d.施術B, false);
-            setTextColour(d.施術B, bgrColor(Unticked));
+            setTextColour(d.施術B, bgrColor(colours::Unticked));
         }
         if (!d.施術B->isChecked())
             clearDay(i);
     }
-    setFlag(QStringLiteral("0"));
+    setState(RuleState::Open);
     countTreatmentDays();
 }
 
@@ -566,7 +556,7 @@ void TechniqueFrm::showTreatedDay(const Day &d)
 {
     if (m_host.hasVisitPractitioners)
         d.施術者番号->show();
-    setBackColour(d.日, bgrColor(TreatedDay));
+    setBackColour(d.日, bgrColor(colours::Treated));
     if (!homeVisits())
         return;
     if (d.前患家名->isHidden()) {
@@ -574,17 +564,16 @@ void TechniqueFrm::showTreatedDay(const Day &d)
         d.前患家名->setCurrentIndex(d.前患家名->count() > 0 ? 0 : -1);
     }
     if (d.前患家名->currentIndex() >= 0)
-        setBackColour(d.日, bgrColor(VisitedDay));
+        setBackColour(d.日, bgrColor(colours::TreatedWithPlace));
 }
 
 void TechniqueFrm::secondTreatment(int i)
 {
-    const QString f = flag();
-    if (f == QLatin1String("1") || f == QLatin1String("A"))
+    if (!days::marksListen(state()))
         return;
     const Day &d = m_days[size_t(i)];
     if (d.施術B->isChecked()) {
-        setTextColour(d.施術B, bgrColor(TickB));
+        setTextColour(d.施術B, bgrColor(colours::MarkB));
         if (massage()) {
             if (!d.施術A->isChecked())
                 setTicked(d.施術A, true);
@@ -598,7 +587,7 @@ void TechniqueFrm::secondTreatment(int i)
             setTicked(d.施術C, true);
         showTreatedDay(d);
     } else {
-        setTextColour(d.施術B, bgrColor(Unticked));
+        setTextColour(d.施術B, bgrColor(colours::Unticked));
         if (!massage() && !d.施術A->isChecked())
             clearDay(i);
     }
@@ -607,13 +596,13 @@ void TechniqueFrm::secondTreatment(int i)
 
 void TechniqueFrm::thirdTreatment(int i)
 {
-    if (flag() == QLatin1String("1"))
+    if (!days::cellListens(state()))
         return;
     const Day &d = m_days[size_t(i)];
     if (!d.施術C->isChecked())
-        setTextColour(d.施術C, bgrColor(Unticked));
+        setTextColour(d.施術C, bgrColor(colours::Unticked));
     else if (d.施術A->isChecked() || d.施術B->isChecked())
-        setTextColour(d.施術C, bgrColor(TickC));
+        setTextColour(d.施術C, bgrColor(colours::MarkC));
     else
         setTicked(d.施術C, false); // never kept without a first or second treatment
 }
@@ -658,7 +647,7 @@ void TechniqueFrm::resetVisitBox(int i)
 
 void TechniqueFrm::placeHandling(int i)
 {
-    if (flag() == QLatin1String("1"))
+    if (!days::cellListens(state()))
         return;
     if (i >= 0) {
         const Day &d = m_days[size_t(i)];
@@ -680,9 +669,9 @@ void TechniqueFrm::placeHandling(int i)
         if (!treatmentDay(k))
             continue;
         const Day &d = m_days[size_t(k)];
-        setBackColour(d.日, bgrColor(TreatedDay));
+        setBackColour(d.日, bgrColor(colours::Treated));
         if (on && d.前患家名->currentIndex() >= 0) {
-            setBackColour(d.日, bgrColor(VisitedDay));
+            setBackColour(d.日, bgrColor(colours::TreatedWithPlace));
             ++visits;
             const int row = d.前患家名->currentData().toInt();
             if (m_host.places && row >= 0 && row < CountedPlaces)
@@ -696,16 +685,10 @@ void TechniqueFrm::placeHandling(int i)
 
 void TechniqueFrm::visitBox(int i)
 {
-    if (flag() == QLatin1String("1") || m_visitGuard)
+    if (!days::cellListens(state()) || m_visitGuard)
         return;
     m_visitGuard = true;
-    const Day &d = m_days[size_t(i)];
-    const QString before = d.訪問->text();
-    int group = 0;
-    for (int g = 1; g <= 4; ++g)
-        if (before == visitCaption(g - 1))
-            group = g;
-    showVisitGroup(i, group);
+    showVisitGroup(i, days::visitCycle(m_days[size_t(i)].訪問->text()).group);
     m_visitGuard = false;
 }
 
@@ -717,14 +700,14 @@ void TechniqueFrm::showVisitGroup(int i, int group)
     d.訪問->setText(visitCaption(group));
     d.訪問->setChecked(group > 0);
     setBackColour(d.訪問, group > 0 ? visitColour(group) : buttonFace());
-    setTextColour(d.訪問, group > 0 ? buttonText() : bgrColor(Unticked));
+    setTextColour(d.訪問, group > 0 ? buttonText() : bgrColor(colours::Unticked));
     m_visitGuard = guard;
 }
 
 void TechniqueFrm::normalGridHeight()
 {
     const QRect g = twipsGeometry(m_grid);
-    placeTwips(m_grid, g.left(), g.top(), g.width(), GridNormal);
+    placeTwips(m_grid, g.left(), g.top(), g.width(), Style.grid.height());
     m_gridToggle->setText(QStringLiteral("拡大表示　"));
 }
 
@@ -741,16 +724,14 @@ void TechniqueFrm::countTreatmentDays()
 void TechniqueFrm::グリッド調整()
 {
     m_grid->clear();
-    m_grid->setColumnCount(6);
+    m_grid->setColumnCount(days::VisitSummaryColumns);
     m_grid->setRowCount(1); // the heading stands apart; one empty data row remains
-    const QStringList headings = QStringLiteral("行|（行）|前患家名|住所|距離|回数").split(QLatin1Char('|'));
-    m_grid->setHorizontalHeaderLabels(headings);
-    for (int c = 0; c < 6; ++c)
+    m_grid->setHorizontalHeaderLabels(days::visitSummaryHeadings());
+    for (int c = 0; c < days::VisitSummaryColumns; ++c)
         m_grid->horizontalHeaderItem(c)->setTextAlignment(Qt::AlignCenter);
-    const int widths[] = {500, 0, 1800, 3680, 750, 750};
-    for (int c = 0; c < 6; ++c) {
-        m_grid->setColumnWidth(c, twips(widths[c]));
-        m_grid->setColumnHidden(c, widths[c] == 0);
+    for (int c = 0; c < days::VisitSummaryColumns; ++c) {
+        m_grid->setColumnWidth(c, twips(days::VisitSummaryWidths[c]));
+        m_grid->setColumnHidden(c, days::VisitSummaryWidths[c] == 0);
     }
 }
 
@@ -769,8 +750,7 @@ void TechniqueFrm::fillHomeVisitGrid()
         ++n;
         const int r = m_grid->rowCount();
         m_grid->insertRow(r);
-        const QString texts[] = {QString::number(n), QString::number(p.行), p.前患家名, p.住所,
-                                 QString::number(p.距離, 'f', 1), QString::number(p.回数)};
+        const QStringList texts = days::visitSummaryRow(n, p.行, p.前患家名, p.住所, p.距離, p.回数);
         for (int c = 0; c < 6; ++c) {
             auto *item = new QTableWidgetItem(texts[c]);
             item->setTextAlignment((c >= 4 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
@@ -797,8 +777,8 @@ QString TechniqueFrm::summaryText(int row, int column) const
 void TechniqueFrm::toggleGridHeight()
 {
     const QRect g = twipsGeometry(m_grid);
-    const bool normal = g.height() == GridNormal;
-    placeTwips(m_grid, g.left(), g.top(), g.width(), normal ? GridLarge : GridNormal);
+    const bool normal = g.height() == Style.grid.height();
+    placeTwips(m_grid, g.left(), g.top(), g.width(), normal ? Style.gridEnlarged : Style.grid.height());
     m_gridToggle->setText(normal ? QStringLiteral("縮小表示　") : QStringLiteral("拡大表示　"));
     if (normal)
         m_grid->raise();
@@ -809,13 +789,13 @@ void TechniqueFrm::resetCalendar()
     if (MessageService::show(QStringLiteral("カレンダーをリセットします。よろしいですか？"), QStringLiteral("リセット"),
                              MsgIcon::Question, MsgButtons::YesNo, 2, this) != MsgResult::Yes)
         return;
-    setFlag(QStringLiteral("1"));
+    setState(RuleState::Filling);
     const bool massageSheet = massage();
     for (int i = 0; i < dayCount(); ++i) {
         const Day &d = m_days[size_t(i)];
         if (!d.施術A->isChecked() && !d.施術B->isChecked() && !d.施術C->isChecked())
             continue;
-        setBackColour(d.日, bgrColor(0xFFFFFF));
+        setBackColour(d.日, bgrColor(colours::Cleared));
         for (QAbstractButton *b : {d.施術A, d.施術B, d.施術C, d.訪問})
             b->setChecked(false);
         d.訪問->hide();
@@ -828,7 +808,7 @@ void TechniqueFrm::resetCalendar()
         if (massageSheet)
             d.施術A->setText(QStringLiteral("マ"));
         for (QAbstractButton *b : {d.施術A, d.施術B, d.施術C, d.訪問})
-            setTextColour(b, bgrColor(Unticked));
+            setTextColour(b, bgrColor(colours::Unticked));
         setBackColour(d.訪問, buttonFace());
     }
     for (const Day &d : m_days)
@@ -836,7 +816,7 @@ void TechniqueFrm::resetCalendar()
     グリッド調整();
     label(QStringLiteral("施術日数"))->setText(QStringLiteral("0"));
     label(QStringLiteral("往療日数"))->setText(QStringLiteral("0"));
-    setFlag(QStringLiteral("0"));
+    setState(RuleState::Open);
 }
 
 // ---------------------------------------------------------------- header
@@ -887,15 +867,15 @@ void TechniqueFrm::activate()
         f.setUnderline(false);
         d.日->setFont(f);
         const int left = twipsGeometry(d.日).left();
-        setTextColour(d.日, left == sundayLeft     ? bgrColor(Sunday)
-                            : left == saturdayLeft ? bgrColor(Saturday)
+        setTextColour(d.日, left == sundayLeft     ? bgrColor(colours::SundayNumber)
+                            : left == saturdayLeft ? bgrColor(colours::SaturdayNumber)
                                                    : windowTextColour());
     }
     const std::optional<QDate> first = m_host.firstVisit ? m_host.firstVisit() : std::nullopt;
     if (first && first->year() == m_host.month.year() && first->month() == m_host.month.month()) {
         firstMark->setText(QStringLiteral("初療\r\n（%1日）").arg(first->day()));
         const Day &d = m_days[size_t(first->day() - 1)];
-        setTextColour(d.日, bgrColor(FirstVisitDay));
+        setTextColour(d.日, bgrColor(colours::FirstVisit));
         QFont f = d.日->font();
         f.setUnderline(true);
         d.日->setFont(f);

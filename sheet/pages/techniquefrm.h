@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sheet/days/dayrules.h"
+#include "sheet/days/rulestate.h"
 #include "sheet/pages/homevisitplace.h"
 #include "sheet/pages/sheetpage.h"
 
@@ -28,7 +30,7 @@ struct TechniqueHost
     bool hasVisitPractitioners = false;
     std::array<QString, 9> practitionerNames; // 0 the institution's, 1-8 home-visit practitioners
     QStringList tallyEras;       // era names for the tally month, in their list order
-    QLabel *controlFlag = nullptr; // the main window's 施術制御FLG ("0", "1" or "A")
+    days::RuleState *ruleState = nullptr; // the main window's state of the day rules
     std::function<bool()> massage;    // a massage sheet (else acupuncture)
     std::function<bool()> homeVisits; // the sheet has home visits
     std::function<std::optional<QDate>()> firstVisit; // the first visit, when a valid date is entered
@@ -40,7 +42,7 @@ struct TechniqueHost
 // practitioner came from and the visit group, with the sheet's outcome,
 // submission count, tally month, flags and a summary of the visits per place.
 // A tick, untick or selection made from code runs the control's rule as the
-// user's would; the main window's 施術制御FLG "1" silences the day rules.
+// user's would; the main window's rule state Filling silences the day rules.
 class TechniqueFrm : public SheetPage
 {
     Q_OBJECT
@@ -77,6 +79,7 @@ public:
     // The twips rectangle a control of the page was last placed at.
     static QRect twipsGeometry(const QWidget *w);
     static void placeTwips(QWidget *w, int left, int top, int width, int height);
+    static void placeTwips(QWidget *w, const QRect &at);
 
     // Changes a box's tick from code; when it changes, the box's rule runs.
     void setTicked(QAbstractButton *box, bool ticked);
@@ -144,14 +147,16 @@ private:
     void clearDay(int i);
     void fillHomeVisitGrid();
     bool treatmentDay(int i) const;
-    QString flag() const;
-    void setFlag(const QString &value);
+    days::RuleState state() const;
+    void setState(days::RuleState state);
+    days::SheetTraits traits() const;
     bool massage() const { return m_host.massage && m_host.massage(); }
     bool homeVisits() const { return m_host.homeVisits && m_host.homeVisits(); }
     QAbstractButton *makeBox(QWidget *parent, const QString &name, int i, double pointSize);
 
     TechniqueHost m_host;
-    QLabel *m_ownFlag = nullptr; // stands in for the main window's flag when none is given
+    days::RuleState m_ownState = days::RuleState::Open; // stands in for the main window's when none is given
+    bool m_ownsState = false;
     bool m_visitGuard = false;
     QFrame *m_frame = nullptr;
     std::vector<Day> m_days;

@@ -291,7 +291,6 @@ void PrintFrm::load()
     const SheetWindows w = m_host.windows ? m_host.windows() : SheetWindows{};
     const SheetSnapshot sheet = readSheetWindows(w);
     receiptDefault(sheet.technique);
-    resetSecondAreaSet(w, sheet);
     deriveState();
 
     // The print flags of 印字位置.INI; a set flag prints the name on every claim.
@@ -337,18 +336,6 @@ void PrintFrm::receiptDefault(const TechniqueValues &technique)
     m_year->setText(FormatEra(month, QStringLiteral("e")).value_or(QString()));
     m_monthNo->setText(QString::number(dateFromStored(month).month()));
     m_day->setText(QString::number(*day));
-}
-
-void PrintFrm::resetSecondAreaSet(const SheetWindows &w, const SheetSnapshot &sheet)
-{
-    // The list cannot be typed into: without a selection it reads "".
-    auto *technique = qobject_cast<TechniqueFrm *>(w.technique);
-    if (!technique || !(sheet.main.Opt_鍼灸 || sheet.main.マッサージ部位数2.isEmpty()))
-        return;
-    for (int i = 0; i < technique->dayCount() && i < sheet.technique.days.size(); ++i) {
-        if (sheet.technique.days.at(i).施術FLG == QStringLiteral("2"))
-            technique->day(i).施術FLG->setText(QStringLiteral("1"));
-    }
 }
 
 void PrintFrm::deriveState()

@@ -84,7 +84,6 @@ private:
     void deriveState();
     void fillReceiptFields();
     void receiptDefault(const TechniqueValues &technique);
-    void resetSecondAreaSet(const SheetWindows &w, const SheetSnapshot &sheet);
     void styleClicked(int i);
     void paintStyle(int i);
     void leave(int target);

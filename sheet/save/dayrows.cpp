@@ -1,40 +1,24 @@
 #include "sheet/save/dayrows.h"
 
+#include "sheet/days/dayrules.h"
 #include "sheet/save/rowwriter.h"
 #include "sheet/save/valueforms.h"
 
 namespace kb::sheet {
 
-namespace {
-
-qint64 visitGroup(const DayCell &cell)
-{
-    if (!cell.訪問)
-        return 0;
-    static const QString captions[] = {QStringLiteral("訪１"), QStringLiteral("訪２"), QStringLiteral("訪３"),
-                                       QStringLiteral("訪４")};
-    for (int i = 0; i < 4; ++i) {
-        if (cell.訪問Caption == captions[i])
-            return i + 1;
-    }
-    return 0;
-}
-
-} // namespace
-
 DayRows buildDayRows(const QString &patientId, const QList<DayCell> &cells, int wIndex)
 {
-    const int days = qBound(0, wIndex + 1, MonthDayColumns);
+    const int dayCount = qBound(0, wIndex + 1, MonthDayColumns);
     QVariantList first, second, third, places, practitioners, groups;
     for (int i = 0; i < MonthDayColumns; ++i) {
-        const bool inMonth = i < days && i < cells.size();
+        const bool inMonth = i < dayCount && i < cells.size();
         const DayCell cell = inMonth ? cells.at(i) : DayCell();
         first << QVariant(cell.施術A ? wholeNumberOf(cell.施術FLG) : qint64(0));
         second << QVariant(box(cell.施術B));
         third << QVariant(box(cell.施術C));
         places << QVariant(cell.前患家名.isNull() ? QString(QLatin1String("")) : cell.前患家名);
         practitioners << QVariant(wholeNumberOf(cell.施術者番号));
-        groups << QVariant(visitGroup(cell));
+        groups << QVariant(qint64(cell.訪問 ? days::visitGroupOf(cell.訪問Caption) : 0));
     }
     const QVariant id(patientId.isNull() ? QString(QLatin1String("")) : patientId);
     DayRows rows;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/database.h"
+#include "sheet/days/daycell.h"
 
 #include <QList>
 #include <QString>
@@ -11,23 +12,10 @@
 
 namespace kb::sheet {
 
-inline constexpr int MonthDayColumns = 31;
-
-// One day cell of a treatment calendar as its controls hold it (the sheet's
-// calendar page and the calendar program have the same cells).
-struct DayCell
-{
-    bool 施術A = false;   // first treatment ticked
-    bool 施術B = false;   // second treatment ticked
-    bool 施術C = false;   // third treatment ticked
-    bool 訪問 = false;    // visit box ticked
-    QString 施術FLG;      // "0", "1" or "2": which first treatment
-    QString 訪問Caption;  // "訪問", "訪１" … "訪４"
-    QString 前患家名;     // the chosen place as shown; empty when none
-    QString 施術者番号;   // one digit, or empty
-
-    friend bool operator==(const DayCell &, const DayCell &) = default;
-};
+using days::DayCell;
+using days::MonthDayColumns;
+using days::StoredDay;
+using days::StoredMonth;
 
 // The two calendar rows of a patient, each led by the patient ID as given:
 // 125 values for E_受療者票（施術） (施術, 施術B, 温罨 and 前患家名 for days 1-31)
@@ -48,18 +36,6 @@ DayRows buildDayRows(const QString &patientId, const QList<DayCell> &cells, int 
 
 // Inserts both rows (positional, every value bound). Throws DbError.
 void insertDayRows(Database &db, const DayRows &rows);
-
-// One stored day of a sheet's calendar (Null numbers read 0).
-struct StoredDay
-{
-    int 施術 = 0;
-    int 施術B = 0;
-    int 温罨 = 0;
-    QString 前患家名;
-    int 同一算定 = 0;
-    int 往療順 = 0;
-};
-using StoredMonth = std::array<StoredDay, MonthDayColumns>;
 
 // Days 1-31 of the patient's stored calendar, read from
 // Q_受療者票（施術・往療順） with the ID bound; nullopt when the sheet lacks either

@@ -1,5 +1,7 @@
 #include "sheet/save/sheetchecks.h"
 
+#include "sheet/days/daychecks.h"
+
 #include "common/age.h"
 #include "common/eradate.h"
 #include "common/textentry.h"
@@ -52,7 +54,6 @@ int monthNumber(const SheetSnapshot &sheet)
 
 QString dayText(const QDate &d) { return d.toString(QStringLiteral("yyyy/MM/dd")); }
 QString monthKey(const QDate &d) { return d.toString(QStringLiteral("yyyy/MM")); }
-QString yearMonth(const QDate &d) { return d.toString(QStringLiteral("yyyyMM")); }
 qint64 dateNumber(const QDate &d) { return qint64(d.year()) * 10000 + d.month() * 100 + d.day(); }
 
 // A month without its day, as the era date of its first day.
@@ -79,8 +80,6 @@ bool anyEntered(const QString &year, const QString &month, const QString &day = 
 }
 
 QString lineNo(int row) { return QString::number(row) + QStringLiteral("行目"); }
-
-bool treated(const DayCell &d) { return d.施術A || d.施術B; }
 
 QString eraText(const QVariant &date, const QString &format)
 {
@@ -447,27 +446,22 @@ StageOutcome checkCalendar(const SheetSnapshot &sheet, CheckedValues &values, co
         return out;
     };
 
-    values.firstTreatedDay = 0;
-    values.lastTreatedDay = 0;
-    for (int i = 0; i < dayCount; ++i) {
-        if (treated(t.days.at(i))) {
-            if (values.firstTreatedDay == 0)
-                values.firstTreatedDay = i + 1;
-            values.lastTreatedDay = i + 1;
-        }
-    }
+    const days::TreatedSpan span = days::treatedSpan(t.days, dayCount);
+    values.firstTreatedDay = span.first;
+    values.lastTreatedDay = span.last;
 
     const std::optional<double> count = numericText(t.提出回数);
-    if (!count || *count < 1 || *count > 999)
+    if (!count || !days::validSubmissionCount(*count))
         return fail(QStringLiteral("提出回数　不正"), QStringLiteral("[提出回数]を確認してください。"), QStringLiteral("提出回数"));
 
     const QDate firstVisit = QDate::fromString(values.firstVisit, QStringLiteral("yyyy/MM/dd"));
-    if (firstVisit.isValid() && monthKey(firstVisit) == monthKey(current) && values.firstTreatedDay > 0) {
+    {
+        const days::FirstVisitCheck check = days::checkFirstVisit(firstVisit, current, values.firstTreatedDay);
         const QString title = QStringLiteral("施術日　不正");
-        if (firstVisit.day() > values.firstTreatedDay)
+        if (check == days::FirstVisitCheck::TreatedBefore)
             return fail(title, QStringLiteral("[施術日]を確認してください。"), QString(),
                         QStringLiteral("[初療年月日]より以前の日付が選択されています。"));
-        if (firstVisit.day() < values.firstTreatedDay
+        if (check == days::FirstVisitCheck::FirstDayDiffers
             && !ask(CheckMessage{message(stage, QStringLiteral("[初療年月日]と[初回施術日]が一致しません。よろしいですか？")), title,
                                  MsgIcon::Question, true})) {
             out.failure = answeredNo(stage, CheckWindow::Technique, QString());
@@ -484,38 +478,29 @@ StageOutcome checkCalendar(const SheetSnapshot &sheet, CheckedValues &values, co
         if ((out.failure = eraRefusal(stage, tally, title, text, CheckWindow::Technique, field)))
             return out;
         values.tallyMonth = QDate(tally.date.year(), tally.date.month(), 1);
-        values.monthDifference = (tally.date.year() - current.year()) * 12 + tally.date.month() - current.month();
-        if (values.monthDifference < 0)
+        values.monthDifference = days::monthsAhead(current, tally.date);
+        const days::TallyCheck check = days::checkTallyMonth(values.monthDifference);
+        if (check == days::TallyCheck::Past)
             return fail(title, text, field, QStringLiteral("（過去月度に対しての設定はできません）"));
-        if (values.monthDifference > 8)
+        if (check == days::TallyCheck::TooFarAhead)
             return fail(title, text, field,
                         QStringLiteral("設定できるのは８ヶ月間（") + eraText(current.addMonths(8), QStringLiteral("ggge年m月"))
                             + QStringLiteral("まで）です。"));
     }
 
-    if (t.Chk_返戻 && values.monthDifference == 0)
+    if (days::returnToCurrentMonth(t.Chk_返戻, values.monthDifference))
         return fail(QStringLiteral("返戻チェック　不正"), QStringLiteral("[返戻チェック]を確認してください。"),
                     QStringLiteral("Chk_返戻"), QStringLiteral("（当月への返戻は行えません）"));
 
     if (sheet.main.Opt_マッサージ && monthNumber(sheet) >= 20201201) {
-        for (int i = 0; i < dayCount; ++i) {
-            const DayCell &d = t.days.at(i);
-            if (d.施術B && !d.施術A)
-                return fail(QStringLiteral("施術　不正"),
-                            QStringLiteral("[変形徒手矯正術]を確認してください。（") + QString::number(i + 1) + QStringLiteral("日）"),
-                            QString(), QStringLiteral("※マッサージが選択されていません。"));
-        }
+        if (const std::optional<int> i = days::deformityWithoutMassage(t.days, dayCount))
+            return fail(QStringLiteral("施術　不正"),
+                        QStringLiteral("[変形徒手矯正術]を確認してください。（") + QString::number(*i + 1) + QStringLiteral("日）"),
+                        QString(), QStringLiteral("※マッサージが選択されていません。"));
     }
 
     for (int i = 0; i < dayCount; ++i) {
-        const QString number = trimmedText(t.days.at(i).施術者番号);
-        if (number.isEmpty() || number == QStringLiteral("9"))
-            continue;
-        // Any number but 0-8 has no name: a loaded 往療順 of 10 or more is
-        // refused like an unregistered practitioner.
-        bool ok = false;
-        const int n = number.toInt(&ok);
-        if (!ok || n < 0 || n > 8 || sheet.PractitionerNames[size_t(n)].isEmpty()) {
+        if (!days::practitionerKnown(trimmedText(t.days.at(i).施術者番号), sheet.PractitionerNames)) {
             fail(QStringLiteral("施術　不正"),
                  QStringLiteral("[施術者番号]を確認してください。（") + QString::number(i + 1) + QStringLiteral("日）"),
                  QStringLiteral("施術者番号"));
@@ -535,11 +520,9 @@ StageOutcome checkCalendar(const SheetSnapshot &sheet, CheckedValues &values, co
             out.failure = answeredNo(stage, CheckWindow::Sick, QStringLiteral("同意加療期間_自年"));
             return out;
         };
-        const QString currentYm = yearMonth(current);
-        if (values.firstTreatedDay > 0 && !values.periodStart.isEmpty()) {
+        if (!values.periodStart.isEmpty()) {
             const QDate start = QDate::fromString(values.periodStart, QStringLiteral("yyyy/MM/dd"));
-            const QString startYm = yearMonth(start);
-            if ((currentYm < startYm || (currentYm == startYm && start.day() > values.firstTreatedDay))
+            if (days::beforeConsentStart(current, start, values.firstTreatedDay)
                 && !consentQuestion(QStringLiteral("施術日が [要加療期間]未満の日が選択されています。"),
                                     QStringLiteral("（要加療期間＝") + eraText(start, QStringLiteral("ggge年m月d日"))
                                         + QStringLiteral("より）")))
@@ -549,8 +532,7 @@ StageOutcome checkCalendar(const SheetSnapshot &sheet, CheckedValues &values, co
             const QString beyond = QStringLiteral("施術日が [要加療期間]を超えています。");
             if (!values.periodEnd.isEmpty()) {
                 const QDate end = QDate::fromString(values.periodEnd, QStringLiteral("yyyy/MM/dd"));
-                const QString endYm = yearMonth(end);
-                if ((currentYm > endYm || (currentYm == endYm && end.day() < values.lastTreatedDay))
+                if (days::beyondConsentEnd(current, end, values.lastTreatedDay)
                     && !consentQuestion(beyond, QStringLiteral("（要加療期間＝")
                                                     + eraText(values.periodEndEra, QStringLiteral("ggge年m月d日"))
                                                     + QStringLiteral("まで）")))

@@ -4,6 +4,7 @@
 #include "common/formparts.h"
 #include "common/textentry.h"
 #include "platform/messageservice.h"
+#include "sheet/days/dayrules.h"
 #include "sheet/pages/formcolours.h"
 #include "sheet/pages/sickfrm.h"
 #include "sheet/save/dayrows.h"
@@ -28,8 +29,15 @@ namespace kb::sheet {
 
 namespace {
 
-constexpr unsigned TreatedDay = 0x90EE90;
-constexpr unsigned PlacedDay = 0xC0FFFF;
+namespace colours = days::colours;
+
+// The second-set rule on a day's hidden 施術FLG, which is set only when it changes.
+void keepFirstTreatment(QLineEdit *flg, bool secondSet)
+{
+    const QString kept = days::firstTreatmentFlag(flg->text(), secondSet);
+    if (kept != flg->text())
+        flg->setText(kept);
+}
 
 bool ticked(const MeinFrm &w, const QString &name)
 {
@@ -77,7 +85,7 @@ TechniqueHost techniqueHost(MeinFrm &window)
     host.practitionerNames = PractitionerNames;
     if (window.monthDb().isOpen())
         host.tallyEras = readTallyEras(window.monthDb());
-    host.controlFlag = flagLabel(window, QStringLiteral("施術制御FLG"));
+    host.ruleState = &window.ruleState();
     MeinFrm *w = &window;
     host.massage = [w] { return ticked(*w, QStringLiteral("Opt_マッサージ")); };
     host.homeVisits = [w] { return ticked(*w, QStringLiteral("Opt_往療あり")); };
@@ -91,9 +99,8 @@ TechniqueHost techniqueHost(MeinFrm &window)
 void prepareCalendarPage(MeinFrm &window)
 {
     TechniqueFrm *t = window.pages().technique();
-    QLabel *control = flagLabel(window, QStringLiteral("施術制御FLG"));
     QLabel *error = flagLabel(window, QStringLiteral("施術エラーFLG"));
-    control->setText(QStringLiteral("1"));
+    window.ruleState() = days::RuleState::Filling;
     error->setText(QStringLiteral("0"));
 
     t->label(QStringLiteral("患者ID"))->setText(window.control<QLineEdit>(QStringLiteral("患者ID"))->text());
@@ -156,9 +163,12 @@ void prepareCalendarPage(MeinFrm &window)
         const QRect b = TechniqueFrm::twipsGeometry(d.施術B);
         if (b.width() != w)
             TechniqueFrm::placeTwips(d.施術B, a.left() + w - 1, b.top(), w, b.height());
-        if (!massage && d.施術FLG->text() == QLatin1String("2"))
-            d.施術FLG->setText(QStringLiteral("1"));
+        keepFirstTreatment(d.施術FLG, massage);
     }
+    days::SheetTraits regions;
+    regions.parts1 = regions1;
+    regions.parts2 = regions2;
+    const bool secondSet = massage && regions.secondSet();
     for (int i = 0; i < days; ++i) {
         const TechniqueFrm::Day &d = t->day(i);
         const QRect a = TechniqueFrm::twipsGeometry(d.施術A);
@@ -183,17 +193,13 @@ void prepareCalendarPage(MeinFrm &window)
         } else {
             withdraw(d.施術C);
         }
-        if (massage && !regions2.isEmpty()) {
-            if (d.施術FLG->text() == QLatin1String("1"))
-                d.施術A->setText(toFullWidth(regions1));
-            else if (d.施術FLG->text() == QLatin1String("2"))
-                d.施術A->setText(toFullWidth(regions2));
-        } else if (d.施術FLG->text() == QLatin1String("2")) {
-            d.施術FLG->setText(QStringLiteral("1"));
-        }
+        const QString flg = d.施術FLG->text();
+        if (secondSet && (flg == QLatin1String("1") || flg == QLatin1String("2")))
+            d.施術A->setText(days::massageCaption(flg, regions));
+        keepFirstTreatment(d.施術FLG, secondSet);
         if (d.施術A->isChecked() || d.施術B->isChecked()) {
             const bool placed = visits && d.前患家名->currentIndex() >= 0;
-            setBackColour(d.日, bgrColor(placed ? PlacedDay : TreatedDay));
+            setBackColour(d.日, bgrColor(placed ? colours::LoadedWithPlace : colours::Treated));
         } else {
             d.前患家名->hide();
             t->resetVisitBox(i);
@@ -239,7 +245,7 @@ void prepareCalendarPage(MeinFrm &window)
             const int k = d.前患家名->findText(remembered[i], Qt::MatchExactly);
             if (k >= 0) {
                 d.前患家名->setCurrentIndex(k);
-                setBackColour(d.日, bgrColor(PlacedDay));
+                setBackColour(d.日, bgrColor(colours::LoadedWithPlace));
                 const HomeVisitPlace *place = t->selectedPlace(i);
                 if (!place || place->距離 <= 0)
                     t->resetVisitBox(i);
@@ -262,78 +268,81 @@ void prepareCalendarPage(MeinFrm &window)
         }
     }
     t->normalGridHeight();
-    control->setText(QStringLiteral("0"));
+    window.ruleState() = days::RuleState::Open;
 }
 
 // ---------------------------------------------------------------- loading
 
 void loadCalendarStage(MeinFrm &window, const QString &patientId)
 {
-    QLabel *control = flagLabel(window, QStringLiteral("施術制御FLG"));
-    control->setText(QStringLiteral("1"));
+    window.ruleState() = days::RuleState::Filling;
     TechniqueFrm *t = window.pages().technique();
     const int days = t->dayCount();
 
+    const QString clinic = flagLabel(window, QStringLiteral("前患家名_施術所"))->text();
     QList<std::pair<int, QString>> names;
-    for (const VisitWorkRow &p : readVisitWorkRows(window.workDb()))
+    QStringList items = {clinic};
+    QList<int> rows = {0};
+    for (const VisitWorkRow &p : readVisitWorkRows(window.workDb())) {
         names.append({p.行, p.前患家名});
-    t->fillPlaceLists(flagLabel(window, QStringLiteral("前患家名_施術所"))->text(), names);
+        items << p.前患家名;
+        rows << p.行;
+    }
+    t->fillPlaceLists(clinic, names);
+    const days::PlaceDistance distance = [&rows](int item) {
+        const int row = rows.value(item, -1);
+        return row >= 0 && row < HomeVisitPlaceCount ? HomeVisitPlaces[size_t(row)].距離 : 0.0;
+    };
 
-    const bool visits = ticked(window, QStringLiteral("Opt_往療あり"));
-    const QString regions1 = listText(window, QStringLiteral("マッサージ部位数"));
-    const QString regions2 = listText(window, QStringLiteral("マッサージ部位数2"));
+    days::SheetTraits traits;
+    traits.homeVisits = ticked(window, QStringLiteral("Opt_往療あり"));
+    traits.parts1 = listText(window, QStringLiteral("マッサージ部位数"));
+    traits.parts2 = listText(window, QStringLiteral("マッサージ部位数2"));
+    traits.staffNumbers = HasVisitPractitioners == 1;
     const std::optional<StoredMonth> stored = readStoredDays(window.monthDb(), patientId);
     for (int i = 0; stored && i < days; ++i) {
-        const StoredDay &s = (*stored)[size_t(i)];
-        if (s.施術 < 1 && s.施術B != 1)
+        const days::LoadedDay v = days::loadedDay((*stored)[size_t(i)], traits, items, distance);
+        if (!v.treated)
             continue;
         const TechniqueFrm::Day &d = t->day(i);
-        if (s.施術 >= 1) {
+        if (v.markA) {
             d.施術A->setChecked(true);
             setTextColour(d.施術A, textColour(t->label(QStringLiteral("HK施術A色"))));
-            d.施術FLG->setText(QString::number(s.施術));
+            d.施術FLG->setText(v.施術FLG);
         }
-        if (s.施術B == 1) {
+        if (v.markB) {
             d.施術B->setChecked(true);
             setTextColour(d.施術B, textColour(t->label(QStringLiteral("HK施術B色"))));
         }
-        if (s.温罨 != 0) {
+        if (v.markC) {
             d.施術C->setChecked(true);
             setTextColour(d.施術C, textColour(t->label(QStringLiteral("HK施術C色"))));
         }
-        if (!regions2.isEmpty()) {
-            const QString state = d.施術FLG->text();
-            d.施術A->setText(state == QLatin1String("1")   ? toFullWidth(regions1)
-                             : state == QLatin1String("2") ? toFullWidth(regions2)
-                                                           : QStringLiteral("マ"));
-        } else if (d.施術FLG->text() == QLatin1String("2")) {
-            d.施術FLG->setText(QStringLiteral("1"));
-        }
-        if (visits) {
+        if (!v.captionA.isEmpty())
+            d.施術A->setText(v.captionA);
+        if (v.placeVisible) {
             d.前患家名->show();
-            const int k = s.前患家名.isEmpty() ? -1 : d.前患家名->findText(s.前患家名, Qt::MatchExactly);
-            if (k >= 0) {
-                d.前患家名->setCurrentIndex(k);
-                setBackColour(d.日, bgrColor(PlacedDay));
-                const HomeVisitPlace *place = t->selectedPlace(i);
-                if (place && place->距離 > 0) {
-                    d.訪問->show();
-                    if (s.同一算定 >= 1 && s.同一算定 <= 4) {
-                        t->showVisitGroup(i, s.同一算定);
-                    } else if (s.同一算定 > 0) {
-                        d.訪問->setChecked(true);
-                        setTextColour(d.訪問, QApplication::palette().color(QPalette::ButtonText));
-                    }
-                }
+            if (v.placeIndex >= 0) {
+                d.前患家名->setCurrentIndex(v.placeIndex);
+                setBackColour(d.日, bgrColor(colours::LoadedWithPlace));
             }
         }
-        if (HasVisitPractitioners == 1) {
+        if (v.visitVisible) {
+            d.訪問->show();
+            if (v.visitGroup >= 1 && v.visitGroup <= 4) {
+                t->showVisitGroup(i, v.visitGroup);
+            } else if (v.visitTicked) {
+                d.訪問->setChecked(true);
+                setTextColour(d.訪問, QApplication::palette().color(QPalette::ButtonText));
+            }
+        }
+        if (v.numberVisible) {
             d.施術者番号->show();
-            if (s.往療順 != 0)
-                d.施術者番号->setText(QString::number(s.往療順));
+            if (!v.numberText.isEmpty())
+                d.施術者番号->setText(v.numberText);
         }
     }
-    control->setText(QStringLiteral("0"));
+    window.ruleState() = days::RuleState::Open;
 
     const MainRow &row = window.loadedRow();
     t->転帰()->setCurrentIndex(row.転帰 >= 1 && row.転帰 <= 4 ? row.転帰 - 1 : -1);
@@ -348,8 +357,7 @@ void loadCalendarStage(MeinFrm &window, const QString &patientId)
 void wireSheetPages(MeinFrm &window)
 {
     if (!window.control<QLabel>(QStringLiteral("施術エラーFLG"))) {
-        QLabel *control = flagLabel(window, QStringLiteral("施術制御FLG"));
-        auto *error = new QLabel(QStringLiteral("0"), control->parentWidget());
+        auto *error = new QLabel(QStringLiteral("0"), &window);
         error->setObjectName(QStringLiteral("施術エラーFLG"));
         error->hide();
     }

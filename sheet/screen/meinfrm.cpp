@@ -328,9 +328,6 @@ void MeinFrm::buildTreatment()
     一括出力FLG->setText(QStringLiteral("連続印刷"));
     一括出力FLG->setCheckable(true);
     一括出力FLG->setGeometry(twipsRect(11000, 3720 - FrameTop, 1500, 450));
-
-    施術制御FLG = addDialogLabel(f, QStringLiteral("施術制御FLG"), QStringLiteral("0"), 0, 0, 300, 300);
-    施術制御FLG->hide();
 }
 
 void MeinFrm::buildHomeVisit()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/database.h"
+#include "sheet/days/rulestate.h"
 #include "sheet/screen/sheetrecords.h"
 #include "sheet/screen/sheetstartup.h"
 #include "sheet/screen/visittable.h"
@@ -95,6 +96,9 @@ public:
     void setStatus(const QString &text);
 
     template<typename T> T *control(const QString &name) const { return findChild<T *>(name); }
+    // Whether the calendar page's day rules run; the window's fills of the
+    // page silence them.
+    days::RuleState &ruleState() { return m_ruleState; }
 
 signals:
     void ended();
@@ -202,6 +206,7 @@ private:
     QPushButton *Cmd_登録 = nullptr;
     QPushButton *Cmd_Esc = nullptr;
     QFrame *Frame = nullptr;
+    days::RuleState m_ruleState = days::RuleState::Open;
 
     QLineEdit *患者名 = nullptr;
     QLineEdit *カナ = nullptr;
@@ -251,7 +256,6 @@ private:
     std::array<QCheckBox *, 4> Chk_変{}; // 右上肢, 左上肢, 右下肢, 左下肢
     std::array<QCheckBox *, 3> Chk_電{}; // 電気針, 電気温灸器, 電気光線器具
     QPushButton *一括出力FLG = nullptr;
-    QLabel *施術制御FLG = nullptr;
 
     QRadioButton *Opt_往療あり = nullptr;
     QRadioButton *Opt_往療なし = nullptr;

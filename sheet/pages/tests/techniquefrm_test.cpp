@@ -29,20 +29,20 @@ namespace {
 
 QRect twipsOf(const QWidget *w) { return TechniqueFrm::twipsGeometry(w); }
 
-// A page with its host: the flag label, the sheet's kind and switch, places.
+// A page with its host: the rule state, the sheet's kind and switch, places.
 struct CalendarPage
 {
     explicit CalendarPage(QDate month = QDate(2024, 10, 1), bool practitioners = true)
     {
         MessageService::reset();
         MessageService::setScripted(true);
-        flag.setText(QStringLiteral("0"));
+        flag = days::RuleState::Open;
         TechniqueHost host;
         host.month = month;
         host.hasVisitPractitioners = practitioners;
         host.practitionerNames = {QStringLiteral("本院"), QStringLiteral("一郎"), QString(), QStringLiteral("三郎")};
         host.tallyEras = {QStringLiteral("令和"), QStringLiteral("平成")};
-        host.controlFlag = &flag;
+        host.ruleState = &flag;
         host.massage = [this] { return massage; };
         host.homeVisits = [this] { return visits; };
         host.firstVisit = [this] { return first; };
@@ -81,7 +81,7 @@ struct CalendarPage
     const TechniqueFrm::Day &day(int d) const { return page->day(d - 1); }
     QString text(const QString &name) const { return page->label(name)->text(); }
 
-    QLabel flag;
+    days::RuleState flag = days::RuleState::Open;
     bool massage = true;
     bool visits = false;
     std::optional<QDate> first;
@@ -284,7 +284,7 @@ TEST(CalendarDayRules, ClickSequences)
         EXPECT_EQ(textColour(d.施術A), bgrColor(d.施術A->isChecked() ? 0x008000 : 0x404040));
         EXPECT_EQ(textColour(d.施術B), bgrColor(d.施術B->isChecked() ? 0x0040C0 : 0x404040));
         EXPECT_EQ(textColour(d.施術C), bgrColor(d.施術C->isChecked() ? 0x800080 : 0x404040));
-        EXPECT_EQ(p.flag.text(), QStringLiteral("0"));
+        EXPECT_EQ(p.flag, days::RuleState::Open);
         EXPECT_EQ(!d.施術者番号->isHidden(), c.treated);
     }
 }
@@ -293,7 +293,7 @@ TEST(CalendarDayRules, SilencedWhileCodeFillsTheCalendar)
 {
     CalendarPage p;
     p.setUp(QStringLiteral("マ"), QStringLiteral("変"), QStringLiteral("温"));
-    p.flag.setText(QStringLiteral("1"));
+    p.flag = days::RuleState::Filling;
     p.day(1).施術A->click();
     EXPECT_FALSE(p.day(1).施術B->isChecked());
     EXPECT_EQ(p.day(1).施術FLG->text(), QStringLiteral("0"));
@@ -390,7 +390,7 @@ TEST(CalendarSummary, VisitsPerPlace)
     EXPECT_EQ(backColour(p.day(4).日), windowColour());
     EXPECT_EQ(p.page->summaryRowCount(), 2);
     EXPECT_EQ(p.text(QStringLiteral("施術日数")), QStringLiteral("0"));
-    EXPECT_EQ(p.flag.text(), QStringLiteral("0"));
+    EXPECT_EQ(p.flag, days::RuleState::Open);
 
     p.page->toggleGridHeight();
     EXPECT_EQ(TechniqueFrm::twipsGeometry(p.page->MSHFlexGrid()).height(), 7850);
@@ -525,7 +525,7 @@ TEST(CalendarReload, AUsedPageMadeReadyAgainCannotBeToldFromANewOne)
         used.page->label(QString::fromUtf16(name))->setText(QStringLiteral("x"));
     setBackColour(used.page->label(QStringLiteral("往療日数")), bgrColor(0xE0E0E0));
     used.page->StatusBar()->showMessage(QStringLiteral("保存中"));
-    used.flag.setText(QStringLiteral("0"));
+    used.flag = days::RuleState::Open;
     used.page->hide();
     ASSERT_NE(pageState(*used.page).join(u'\n').toStdString(), before.join(u'\n').toStdString());
 
@@ -534,7 +534,7 @@ TEST(CalendarReload, AUsedPageMadeReadyAgainCannotBeToldFromANewOne)
     host.hasVisitPractitioners = true;
     host.practitionerNames = {QStringLiteral("本院"), QStringLiteral("一郎"), QString(), QStringLiteral("三郎")};
     host.tallyEras = {QStringLiteral("令和"), QStringLiteral("平成")};
-    host.controlFlag = &used.flag;
+    host.ruleState = &used.flag;
     ASSERT_TRUE(used.page->fits(host));
     used.page->reload(host, QStringLiteral("令和6年10月"));
     const QStringList after = pageState(*used.page);
@@ -548,7 +548,7 @@ TEST(CalendarReload, AUsedPageMadeReadyAgainCannotBeToldFromANewOne)
              [](TechniqueHost &h) { h.hasVisitPractitioners = false; },
              [](TechniqueHost &h) { h.practitionerNames[1] = QStringLiteral("次郎"); },
              [](TechniqueHost &h) { h.tallyEras.removeLast(); },
-             [](TechniqueHost &h) { h.controlFlag = nullptr; }}) {
+             [](TechniqueHost &h) { h.ruleState = nullptr; }}) {
         TechniqueHost other = host;
         change(other);
         EXPECT_FALSE(used.page->fits(other));

@@ -75,7 +75,7 @@ TEST(CalendarLoading, StoredDaysAndHeader)
     TechniqueFrm *t = loadSheet(env, QStringLiteral("0100"));
     ASSERT_TRUE(t);
     EXPECT_FALSE(t->isVisible());
-    EXPECT_EQ(env.window().control<QLabel>(QStringLiteral("施術制御FLG"))->text(), QStringLiteral("0"));
+    EXPECT_EQ(env.window().ruleState(), days::RuleState::Open);
     struct Expect { int day; QString ticks, flag, caption, place, visit; bool visitShown; QString number; };
     const Expect expected[] = {
         {1, "100", "1", "３", "施術所", "訪２", true, "3"},
