@@ -285,10 +285,11 @@ void ReportPreview::prepareDialog(QPrintDialog &dialog) const
 
 bool ReportPreview::printOn(QPrinter &printer)
 {
-    if (m_document->print(printer, m_page))
+    const PrintOutcome printed = m_document->print(printer, m_page);
+    if (printed.ok())
         return true;
-    MessageService::show(QStringLiteral("印刷できませんでした。\n%1").arg(printer.printerName()),
-                         QStringLiteral("印刷"), MsgIcon::Critical, MsgButtons::Ok, 1, this);
+    MessageService::show(printFailureText(printed, printer.printerName()), QStringLiteral("印刷"), MsgIcon::Critical,
+                         MsgButtons::Ok, 1, this);
     return false;
 }
 

@@ -65,8 +65,8 @@ public:
     void print();
     // Prints on a printer already chosen: the pages and copies it asks for
     // (the current page for "current page"). Returns false, after the message
-    // "印刷できませんでした。", when the printer cannot start or its queue
-    // refuses the job.
+    // "印刷できませんでした。" with the cause, when the printer cannot start or
+    // its queue refuses the job.
     bool printOn(QPrinter &printer);
     // Sets up the print dialog for this document: its page range, the
     // current page and the copies.
