@@ -38,7 +38,8 @@ enum class PreviewZoomMode { WholePage, PageWidth, Percent };
 
 // A top-level window that shows a laid-out document and prints it or saves it
 // as PDF. It owns the document, so it stays valid whatever happens to the work
-// tables afterwards; it deletes itself when closed.
+// tables afterwards; it deletes itself when closed, and closes when the
+// program ends.
 class ReportPreview : public QWidget
 {
     Q_OBJECT
