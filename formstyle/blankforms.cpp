@@ -174,11 +174,14 @@ void BuildBlankFormData(Database &work, Database &month, int kind, const Startup
     }
 
     // e–j: the claim rows of insurance kind 1, of まる障 (1009) and of まる福（後高） (1001).
-    Statement kindOne = month.prepare(QStringLiteral("SELECT 保険種別ｺｰﾄﾞ,保険制度 FROM [M_保険種別] WHERE 保険種別ｺｰﾄﾞ=1"));
+    // The kind's name goes with its system: the claim prints the name in its kind box.
+    Statement kindOne =
+        month.prepare(QStringLiteral("SELECT 保険種別ｺｰﾄﾞ,保険制度,保険種別名 FROM [M_保険種別] WHERE 保険種別ｺｰﾄﾞ=1"));
     if (kindOne.step()) {
         const QString id = kindOne.text(0);
-        work.exec(QStringLiteral("INSERT INTO [R_レセプト] (患者ID,施術種別,続柄名,保険制度,処理年月) VALUES(?,?,?,?,?)"), id,
-                  kind, blank, kindOne.text(1), monthNumber);
+        work.exec(QStringLiteral("INSERT INTO [R_レセプト] (患者ID,施術種別,続柄名,保険制度,保険種別名,処理年月) "
+                                 "VALUES(?,?,?,?,?,?)"),
+                  id, kind, blank, kindOne.text(1), kindOne.text(2), monthNumber);
         insertClaimId(work, id);
     }
     for (const auto &[id, welfare] : {std::pair{"1009", 9}, std::pair{"1001", 1}}) {

@@ -75,7 +75,8 @@ void BuildClaimData(PrintDataContext &ctx, const QString &patientId)
                           int(claimView.integer(claimColumns[QStringLiteral("制度FLG")])),
                           int(claimView.integer(claimColumns[QStringLiteral("老人保健FLG")])),
                           int(claimView.integer(claimColumns[QStringLiteral("ﾚｾﾌﾟﾄ支払機関")])),
-                          int(claimView.integer(claimColumns[QStringLiteral("ﾚｾﾌﾟﾄ代理人")]))};
+                          int(claimView.integer(claimColumns[QStringLiteral("ﾚｾﾌﾟﾄ代理人")])),
+                          claimView.text(claimColumns[QStringLiteral("保険種別名")])};
             claimView.reset();
 
             printSetting.reset();

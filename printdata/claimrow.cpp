@@ -69,6 +69,7 @@ const std::array<QString, ClaimColumnCount> &claimColumnNames()
     QStringLiteral("交付日（月）"), QStringLiteral("交付日（日）"), QStringLiteral("施術報告書（内容）"),
     QStringLiteral("施術報告書（経過）"), QStringLiteral("施術報告書（特記）"), QStringLiteral("施術報告書（平均）"),
     QStringLiteral("集計用保険者番号"), QStringLiteral("負担区分"), QStringLiteral("福祉施術所名FLG"),
+    QStringLiteral("保険種別名"), QStringLiteral("前回交付年号名"),
     };
     return names;
 }
@@ -543,7 +544,7 @@ ComposedClaim composeClaimRow(const ClaimRowInput &in, const ClaimRowOptions &op
     }
     w.number("償還FLG２", out.reimbursement);
 
-    // Treatment report and codes (138-151).
+    // Treatment report, codes and the kind's name (138-153).
     const bool report = v.施術報告書FLG != 0;
     w.number("施術報告書交付FLG", v.施術報告書FLG);
     w.number("前回交付日（年）", report ? v.前回交付日年 : 0);
@@ -569,6 +570,8 @@ ComposedClaim composeClaimRow(const ClaimRowInput &in, const ClaimRowOptions &op
         w.number("負担区分", 0);
     }
     w.number("福祉施術所名FLG", v.福祉施術所名FLG != 0 || in.welfareClinicNamePrint != 0 ? 1 : 0);
+    w.text("保険種別名", k.保険種別名);
+    w.text("前回交付年号名", report && v.前回交付日年 != 0 ? v.前回交付年号名 : QString());
     return out;
 }
 
@@ -662,6 +665,7 @@ ClaimSheetValues claimSheetFromView(const Statement &r, const RowColumns &c)
     v.交付日年 = n("交付日（年）");
     v.交付日月 = n("交付日（月）");
     v.交付日日 = n("交付日（日）");
+    v.前回交付年号名 = t("前回交付年号名");
     v.前回交付日年 = n("前回交付日（年）");
     v.前回交付日月 = n("前回交付日（月）");
     v.施術報告書内容 = t("施術報告書（内容）");

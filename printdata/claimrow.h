@@ -14,11 +14,11 @@ class RowColumns;
 class Statement;
 struct FeeCalcState;
 
-// The claim row R_レセプト: 151 values in the table's column order. The
+// The claim row R_レセプト: 153 values in the table's column order. The
 // stored-sheet builder and the sheet screen's builder both compose it here
 // from a plain record; what differs between the two is chosen by options.
 
-inline constexpr int ClaimColumnCount = 151;
+inline constexpr int ClaimColumnCount = 153;
 
 // The column names in position order (position 1 is index 0).
 const std::array<QString, ClaimColumnCount> &claimColumnNames();
@@ -126,6 +126,7 @@ struct ClaimSheetValues
     int 交付日年 = 0;
     int 交付日月 = 0;
     int 交付日日 = 0;
+    QString 前回交付年号名;
     int 前回交付日年 = 0;
     int 前回交付日月 = 0;
     QString 施術報告書内容;
@@ -142,6 +143,7 @@ struct ClaimKindValues
     int 老人保健FLG = 0;
     int ﾚｾﾌﾟﾄ支払機関 = 0;
     int ﾚｾﾌﾟﾄ代理人 = 0;
+    QString 保険種別名; // the kind as the sheet names it; 保険制度 chooses the form
 };
 
 // The insurer's print settings (M_印刷設定).

@@ -261,6 +261,7 @@ QString ReportDocument::fullText(const ReportElement &e, const PlacedBand &pb, i
     }
     case ReportElement::Kind::Line:
     case ReportElement::Kind::Box:
+    case ReportElement::Kind::Ellipse:
         break;
     }
     return {};
@@ -496,7 +497,22 @@ void drawFittedText(QPainter &p, const QRectF &cell, const QString &text, const 
         const double height = lineCount == 1 ? measured.height : measured.lineSpacing * (lineCount - 1) + measured.height;
         const double scale = std::min({1.0, cell.width() / std::max(width, 1e-6), cell.height() / std::max(height, 1e-6)});
         if (scale < 1.0) {
-            const double wanted = font.pointSizeF() * scale * 0.98;
+            double wanted = font.pointSizeF() * scale * 0.98;
+            // Small sizes are hinted to whole pixels, so a text's width does not
+            // shrink in proportion to its size: measure it at the size chosen and
+            // lower the size again until it fits (a few rounds at most).
+            const QStringList lines = t.split(u'\n');
+            for (int round = 0; round < 6 && wanted >= floorPoint; ++round) {
+                QFont trial = font;
+                trial.setPointSizeF(wanted);
+                const QFontMetricsF tm(trial, p.device());
+                double trialWidth = 0;
+                for (const QString &l : lines)
+                    trialWidth = std::max(trialWidth, tm.horizontalAdvance(l));
+                if (trialWidth <= cell.width())
+                    break;
+                wanted *= std::min(0.97, cell.width() / trialWidth);
+            }
             if (wanted < floorPoint) {
                 // Too long for a legible line: break it within the cell instead.
                 QFont wrapped = font;
@@ -644,6 +660,15 @@ void ReportDocument::renderPage(QPainter &p, int index, double pxPerMm, TextMetr
                         p.setBrush(Qt::NoBrush);
                         p.drawRect(r);
                     }
+                    break;
+                }
+                case ReportElement::Kind::Ellipse: {
+                    // Inside its box: a form circles the caption of the chosen option.
+                    const QRectF r((left + e.x) * pxPerMm, (bandTop + e.y + dy) * pxPerMm, e.w * pxPerMm, e.h * pxPerMm);
+                    p.setPen(e.lineWidth > 0 ? QPen(e.color, std::max(e.lineWidth * pxPerMm, 0.5)) : QPen(Qt::NoPen));
+                    p.setBrush(e.fill.isValid() ? QBrush(e.fill) : QBrush(Qt::NoBrush));
+                    if (e.lineWidth > 0 || e.fill.isValid())
+                        p.drawEllipse(r);
                     break;
                 }
                 default: {

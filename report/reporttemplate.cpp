@@ -169,7 +169,7 @@ TemplateParseResult Parser::run(const QString &text)
         } else if (m_sec == Sec::Band) {
             static const QStringList kinds = {QStringLiteral("text"), QStringLiteral("field"),
                                               QStringLiteral("formula"), QStringLiteral("line"),
-                                              QStringLiteral("box")};
+                                              QStringLiteral("box"), QStringLiteral("ellipse")};
             int end = 0;
             while (end < line.size() && !line[end].isSpace() && line[end] != u'=')
                 ++end;
@@ -546,6 +546,8 @@ bool Parser::element(const QString &line)
         e.kind = ReportElement::Kind::Line;
     else if (kind == u"box")
         e.kind = ReportElement::Kind::Box;
+    else if (kind == u"ellipse")
+        e.kind = ReportElement::Kind::Ellipse;
     else
         return fail(QStringLiteral("unknown element %1").arg(kind));
 
@@ -656,6 +658,7 @@ bool Parser::element(const QString &line)
         [[fallthrough]];
     case ReportElement::Kind::Text:
     case ReportElement::Kind::Box:
+    case ReportElement::Kind::Ellipse:
         if (e.w <= 0 || e.h <= 0)
             return fail(QStringLiteral("%1 needs w and h").arg(kind));
         break;

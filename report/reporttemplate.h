@@ -39,14 +39,14 @@ struct ReportSelection
 
 struct ReportElement
 {
-    enum class Kind { Text, Field, Formula, Line, Box };
+    enum class Kind { Text, Field, Formula, Line, Box, Ellipse };
     enum class Fit { Shrink, Wrap, Clip };
     enum class Aggregate { None, Sum, Count };
 
     Kind kind = Kind::Text;
     int lineNumber = 0;
 
-    double x = 0, y = 0, w = 0, h = 0; // box of text, field, formula and box; line: x,y to x2,y2
+    double x = 0, y = 0, w = 0, h = 0; // box of text, field, formula, box and ellipse; line: x,y to x2,y2
     double x2 = 0, y2 = 0;
 
     QString content;   // text: the static text; field: column name; formula: formula name
@@ -79,9 +79,9 @@ struct ReportElement
     int charFirst = 0, charLast = 0; // 0: the whole text
     int cells = 0;
 
-    double lineWidth = 0.2; // line and box, mm
+    double lineWidth = 0.2; // line, box and ellipse, mm
     QColor color = Qt::black;
-    QColor fill;       // box: invalid = no fill
+    QColor fill;       // box and ellipse: invalid = no fill
 };
 
 struct ReportBand

@@ -88,6 +88,26 @@ TEST_F(IssueListTest, MarksTheTreatedAndThoseTreatedOnlyLastMonth)
     EXPECT_EQ(table(), expected);
 }
 
+// 実日数 is the number of days treated, as on the claim: a day with massage and
+// deformity correction counts once, a day with deformity correction alone too.
+TEST_F(IssueListTest, DaysTreatedCountADayWithBothKindsOnce)
+{
+    const QDate month(2024, 10, 1);
+    MEIN_Frm *w = startList(month);
+    ASSERT_NE(w, nullptr);
+    {
+        Database db = fx->install.openMonth(month);
+        QStringList days;
+        for (int d = 1; d <= 31; ++d)
+            days << QStringLiteral("[施術%1]=%2, [施術B%1]=%3").arg(d).arg(d <= 10 ? 1 : 0).arg(d <= 5 || d == 12 ? 1 : 0);
+        db.exec(QStringLiteral("UPDATE [E_受療者票（施術）] SET %1 WHERE 患者ID='0001'").arg(days.join(u',')));
+    }
+    click(w, "Cmd_発行一覧表");
+    EXPECT_EQ(test::column(fx->work, QStringLiteral("SELECT 患者ID || ':' || 実日数 || ':' || 施術FLG "
+                                                    "FROM [R_一括出力一覧表] ORDER BY 患者ID")),
+              QStringList({"0001:11:1", "0002:0:0", "0003:0:0", "0005:0:0"}));
+}
+
 TEST_F(IssueListTest, AJanuaryMonthReadsTheDecemberOfTheYearBefore)
 {
     EXPECT_EQ(previousMonthFolder(QStringLiteral("2025/01/01")), QStringLiteral("202412"));

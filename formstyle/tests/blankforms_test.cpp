@@ -105,8 +105,9 @@ TEST_F(BlankFormsTest, PlaceholderRowsOfOneBuild)
             << sub;
     EXPECT_EQ(count("R_レセプト（施術日）"), 0);
     EXPECT_EQ(count("R_施術録（裏面）O"), 1); // not one of the form tables
-    EXPECT_EQ(rows(QStringLiteral("SELECT 保険制度 || '/' || CAST(処理年月 AS INTEGER) || '/' || 続柄名 || '/' FROM [R_レセプト] WHERE 患者ID = '1'")),
-              QStringList{QStringLiteral("老人保健/202410/ /")});
+    EXPECT_EQ(rows(QStringLiteral("SELECT 保険制度 || '/' || 保険種別名 || '/' || CAST(処理年月 AS INTEGER) || '/' || 続柄名 "
+                                  "|| '/' FROM [R_レセプト] WHERE 患者ID = '1'")),
+              QStringList{QStringLiteral("老人保健/後期高齢者/202410/ /")});
     EXPECT_EQ(rows(QStringLiteral("SELECT まる福種別 || '/' || 保険制度 FROM [R_レセプト] WHERE 患者ID IN ('1009','1001') ORDER BY rowid")),
               (QStringList{QStringLiteral("9/"), QStringLiteral("1/")}));
     EXPECT_EQ(rows(QStringLiteral("SELECT 処理年月 FROM [R_施術録（表面）]")), QStringList{QStringLiteral("202410")});

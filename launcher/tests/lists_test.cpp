@@ -4,13 +4,18 @@
 #include "launcher/tests/launchertestenv.h"
 #include "platform/windowregistry.h"
 #include "report/printreport.h"
+#include "report/reportdocument.h"
+#include "report/tests/pageimage.h"
 #include "report/reporttemplate.h"
 
+#include <QImage>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace kb;
 using namespace kb::launcher;
@@ -188,5 +193,43 @@ TEST(LauncherLists, TemplatesParse)
     for (const char *name : {"R_期末繰越（要加療日）.rpt", "R_期末繰越（満年齢）.rpt"}) {
         const TemplateParseResult parsed = loadReportTemplate(source + u'/' + QString::fromUtf8(name));
         EXPECT_TRUE(parsed.report.has_value()) << name << " " << qPrintable(parsed.error);
+    }
+}
+
+// The consent-expiry list as the preview draws it (the page's width across
+// the window, about 3.3 pixels to the millimetre, and a smaller and a larger
+// window): long values shrink within their columns, so the gap at each column
+// edge stays blank on the detail row.
+TEST(LauncherLists, LongValuesStayInTheirColumnsInThePreview)
+{
+    const TemplateParseResult parsed =
+        loadReportTemplate(sourceRoot() + QStringLiteral("/launcher/templates/R_期末繰越（要加療日）.rpt"));
+    ASSERT_TRUE(parsed.report.has_value()) << qPrintable(parsed.error);
+    ReportData data;
+    data.main.name = QStringLiteral("W_期末繰越（同意要加療日）");
+    data.main.columns = {QStringLiteral("対象月"), QStringLiteral("施術者名"), QStringLiteral("患者ID"),
+                         QStringLiteral("患者名"), QStringLiteral("傷病名"), QStringLiteral("主要症状"),
+                         QStringLiteral("同意医師名"), QStringLiteral("同意医師病院名"), QStringLiteral("要加療日（和暦）"),
+                         QStringLiteral("要加療年月"), QStringLiteral("要加療日")};
+    data.main.rows = {{QStringLiteral("1月分"), QStringLiteral("岬野 太郎"), QStringLiteral("0001"),
+                       QStringLiteral("岬野 花子右衛門之助"), QStringLiteral("腰痛症、頸肩腕症候群、変形性膝関節症、坐骨神経痛"),
+                       QStringLiteral("筋力低下による歩行困難、関節拘縮、可動域制限"), QStringLiteral("岬野 一郎太郎兵衛"),
+                       QStringLiteral("岬野市立総合医療センター整形外科"), QStringLiteral("令和 8年 1月31日"), 202601, 31}};
+    ASSERT_TRUE(data.prepare(*parsed.report).isEmpty());
+    const ReportDocument doc(*parsed.report, std::move(data), {});
+    ASSERT_EQ(doc.pageCount(), 1);
+    // Detail row: 42 to 49 mm from the paper's top; columns from the 10 mm margin.
+    const double rowTop = 42, rowBottom = 49;
+    const double edges[] = {28, 68, 128, 173, 203, 247};
+    for (const double pxPerMm : {2.4, 3.3, 4.5}) {
+        const QImage img = test::pageImage(doc, 0, 297, 60, pxPerMm);
+        for (const double edge : edges) {
+            int ink = 0;
+            for (int y = int(std::ceil((rowTop + 0.5) * pxPerMm)); y < int((rowBottom - 0.5) * pxPerMm); ++y) {
+                for (int x = int(std::ceil((edge - 0.6) * pxPerMm)); x <= int((edge + 0.6) * pxPerMm); ++x)
+                    ink += qGray(img.pixel(x, y)) < 160 ? 1 : 0;
+            }
+            EXPECT_EQ(ink, 0) << "text across the column edge at " << edge << " mm, " << pxPerMm << " px/mm";
+        }
     }
 }

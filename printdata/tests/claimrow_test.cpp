@@ -226,8 +226,11 @@ TEST_F(ClaimRowTest, OldAgeInsuranceNamesThePatient)
     in.sheet.続柄 = U("家族");
     in.sheet.老保都道府県名 = U("岬野県");
     in.sheet.老保市町村名 = U("岬野市");
-    in.kind = {U("老人保健"), 0, 1, 1, 1};
+    in.kind = {U("老人保健"), 0, 1, 1, 1, U("後期高齢者")};
     ClaimRow row = compose().row;
+    // The kind prints as the sheet names it; the system stays for the form's choice.
+    EXPECT_EQ(text(row, "保険種別名"), U("後期高齢者"));
+    EXPECT_EQ(text(row, "保険制度"), U("老人保健"));
     EXPECT_EQ(text(row, "続柄名"), U("本人"));
     EXPECT_EQ(text(row, "被保険者名（表示）"), U("岬 花子"));
     EXPECT_EQ(text(row, "被保険者ｶﾅ（表示）"), U("ミサキ ハナコ"));
@@ -242,6 +245,27 @@ TEST_F(ClaimRowTest, OldAgeInsuranceNamesThePatient)
     EXPECT_EQ(text(row, "被保険者名（表示）"), U("岬 太郎"));
     EXPECT_EQ(text(row, "（老保）都道府県名"), QString());
     EXPECT_EQ(text(row, "（老保）市町村名"), U("汐見市"));
+}
+
+// The previous report's era goes with its year, only when a report is issued
+// this month and the previous year is given.
+TEST_F(ClaimRowTest, PreviousReportEra)
+{
+    in.sheet.前回交付年号名 = U("令和");
+    in.sheet.前回交付日年 = 6;
+    in.sheet.前回交付日月 = 11;
+    const struct
+    {
+        int issued, year;
+        const char *era;
+    } cases[] = {{1, 6, "令和"}, {0, 6, ""}, {1, 0, ""}};
+    for (const auto &c : cases) {
+        in.sheet.施術報告書FLG = c.issued;
+        in.sheet.前回交付日年 = c.year;
+        const ClaimRow row = compose().row;
+        EXPECT_EQ(text(row, "前回交付年号名"), U(c.era)) << c.issued << " " << c.year;
+        EXPECT_EQ(number(row, "前回交付日（年）"), c.issued ? c.year : 0);
+    }
 }
 
 TEST_F(ClaimRowTest, InsurerDisplay)

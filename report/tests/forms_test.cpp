@@ -3,7 +3,9 @@
 // rows and from the blank-form placeholder rows.
 #include "report/printreport.h"
 #include "report/reportdata.h"
+#include "report/reportdocument.h"
 #include "report/reporttemplate.h"
+#include "report/tests/drawnpage.h"
 #include "report/tests/pdftext.h"
 #include "common/apppaths.h"
 #include "platform/database.h"
@@ -96,12 +98,14 @@ const QMap<QString, QStringList> &expectedFormulas()
 }
 
 // What a data-only twin must hold: the data elements of its standard template
-// (fields, formulas and the marks drawn by a condition), nothing printed on
-// the paper.
+// (fields, formulas, the marks drawn by a condition and the notes a flag
+// shows), nothing printed on the paper. A title chosen by value is the paper's.
 bool isData(const ReportElement &e)
 {
+    const bool conditional = !e.conditionNames.isEmpty();
     return e.kind == ReportElement::Kind::Field || e.kind == ReportElement::Kind::Formula
-        || (e.kind == ReportElement::Kind::Text && !e.conditionNames.isEmpty() && e.content.size() <= 2);
+        || (e.kind == ReportElement::Kind::Ellipse && conditional)
+        || (e.kind == ReportElement::Kind::Text && conditional && (e.content.size() <= 2 || e.conditionValues.isEmpty()));
 }
 
 QString describe(const ReportElement &e)
@@ -298,6 +302,30 @@ protected:
     }
     QString text(const ReportCallRecord &rec) { return test::pdfTextCompact(rec.pdfPath); }
 
+    // The pages of the document a recorded call printed, laid out again from
+    // the same template, work tables and formula values, as they are drawn.
+    QList<test::DrawnPage> drawn(const ReportCallRecord &rec)
+    {
+        const TemplateParseResult parsed = loadReportTemplate(rec.templatePath);
+        EXPECT_TRUE(parsed.report) << parsed.error.toStdString();
+        if (!parsed.report)
+            return {};
+        QHash<QString, QVariant> formulas;
+        for (const auto &f : parsed.report->formulas)
+            formulas.insert(f.first, rec.formula(f.first).isValid() ? rec.formula(f.first) : f.second);
+        QString error;
+        std::optional<ReportData> data = loadReportData(m_db, *parsed.report, &error);
+        EXPECT_TRUE(data) << error.toStdString();
+        if (!data)
+            return {};
+        const ReportDocument doc(*parsed.report, std::move(*data), formulas);
+        EXPECT_EQ(doc.pageCount(), rec.pageCount);
+        QList<test::DrawnPage> pages;
+        for (int i = 0; i < doc.pageCount(); ++i)
+            pages.append(test::drawnPage(doc, i));
+        return pages;
+    }
+
     // Two claim rows: a massage patient of 国民健保 and an acupuncture patient
     // of 後期高齢者 with welfare kind 3.
     void claimRows()
@@ -396,6 +424,8 @@ TEST_F(Forms, ClaimDigitsAndDatesLandInTheirBoxes)
 TEST_F(Forms, DataOnlyTwinsPrintTheSameWordsAtTheSamePlaces)
 {
     claimRows();
+    // Both claims reimbursed and with a treatment report: the notes print.
+    m_db.exec(QStringLiteral("UPDATE [R_レセプト] SET 償還FLG = 1, 施術報告書交付FLG = 1"));
     const struct { const char *form; QList<QPair<QString, QVariant>> formulas; } cases[] = {
         {"R_レセプト.rpt", kClaimFormulas("国民健保")},
         {"R_レセプト（旧様式）.rpt", kClaimFormulas("国民健保")},
@@ -413,11 +443,39 @@ TEST_F(Forms, DataOnlyTwinsPrintTheSameWordsAtTheSamePlaces)
                 found = found || (s.text == w.text && std::abs(s.xMin - w.xMin) < 0.5 && std::abs(s.yMin - w.yMin) < 0.5);
             EXPECT_TRUE(found) << c.form << ": " << w.text.toStdString() << " moved or is new";
         }
-        // The captions stay on the paper.
+        // The captions stay on the paper; the notes the paper does not carry
+        // print on the twin where the form prints them.
         bool caption = false;
         for (const test::PdfWord &w : twin)
             caption = caption || w.text.contains(nfkc(QStringLiteral("保険者番号")));
         EXPECT_FALSE(caption) << c.form;
+        for (const char *note : {"償還払い", "施術報告書交付あり"}) {
+            const test::PdfWord s = test::pdfWordStarting(standard, nfkc(QString::fromUtf8(note)));
+            const test::PdfWord w = test::pdfWordStarting(twin, nfkc(QString::fromUtf8(note)));
+            ASSERT_GE(s.page, 0) << c.form << " lacks " << note;
+            EXPECT_GE(w.page, 0) << c.form << " twin lacks " << note;
+            EXPECT_NEAR(w.xMin, s.xMin, 0.5) << c.form << " " << note;
+            EXPECT_NEAR(w.yMin, s.yMin, 0.5) << c.form << " " << note;
+        }
+    }
+}
+
+// The welfare claim prints the clinic name once, and only when the sheet or
+// the practice's setting asks for it (福祉施術所名FLG), on the form and its twin.
+TEST_F(Forms, WelfareClaimPrintsTheClinicNameOnlyUnderItsFlag)
+{
+    claimRows();
+    const auto formulas = kClaimFormulas("") + QList<QPair<QString, QVariant>>{{QStringLiteral("まる福種別S"), qint16(3)},
+                                                                                {QStringLiteral("まる福種別E"), qint16(3)}};
+    for (int flag : {0, 1}) {
+        m_db.exec(QStringLiteral("UPDATE [R_レセプト] SET 福祉施術所名FLG = %1 WHERE 患者ID = '0002'").arg(flag));
+        for (const char *form : {"R_まる福.rpt", "R_まる福（旧様式）.rpt"}) {
+            for (bool dataOnly : {false, true}) {
+                const QString s = text(print(form, formulas, "", dataOnly));
+                EXPECT_TRUE(s.contains(nfkc(QStringLiteral("岬野花子")))) << form;
+                EXPECT_EQ(s.count(nfkc(QStringLiteral("みさき治療院"))), flag) << form << (dataOnly ? " twin" : "");
+            }
+        }
     }
 }
 
@@ -453,6 +511,99 @@ TEST_F(Forms, TreatmentReportOnlyForIssuedRowsAndTheDoctorAsAsked)
         EXPECT_TRUE(s.contains(nfkc(QStringLiteral("28"))));
         EXPECT_EQ(s.contains(nfkc(QStringLiteral("山田一郎"))), hide == 0);
         EXPECT_FALSE(s.contains(nfkc(QStringLiteral("岬野花子"))));
+    }
+}
+
+// The words of a page inside a rectangle (mm), left to right, joined with blanks.
+static QString wordsIn(const QList<test::PdfWord> &words, double left, double top, double right, double bottom)
+{
+    QList<test::PdfWord> inside;
+    for (const test::PdfWord &w : words) {
+        if (w.page == 0 && w.xMin / test::PointsPerMm >= left && w.xMax / test::PointsPerMm <= right
+            && w.yMin / test::PointsPerMm >= top && w.yMax / test::PointsPerMm <= bottom)
+            inside << w;
+    }
+    std::sort(inside.begin(), inside.end(), [](const auto &a, const auto &b) { return a.xMin < b.xMin; });
+    QStringList texts;
+    for (const test::PdfWord &w : inside)
+        texts << w.text;
+    return texts.join(u' ');
+}
+
+// The old-style fee table gives the number of regions or limbs beside the
+// price per region or limb, so that price × count × days is the amount, on
+// the full forms and on their data-only twins.
+TEST_F(Forms, OldStyleFeeTablePrintsTheCountBesideTheUnitPrice)
+{
+    claimRows();
+    m_db.exec(QStringLiteral("UPDATE [R_レセプト（マッサージ）] SET 施術1単価 = 450, 施術1部位数 = 3, 施術1回数 = 8, "
+                             "施術1金額 = 10800, 施術2単価 = 0, 施術2部位数 = 0, 変形徒手単価 = 470, 変形徒手肢数 = 2, "
+                             "変形徒手回数 = 8, 変形徒手金額 = 7520 WHERE 患者ID IN ('0001', '0002')"));
+    const auto welfare = kClaimFormulas("") + QList<QPair<QString, QVariant>>{{QStringLiteral("まる福種別S"), qint16(1)},
+                                                                              {QStringLiteral("まる福種別E"), qint16(5)}};
+    const struct
+    {
+        const char *form;
+        QList<QPair<QString, QVariant>> formulas;
+        double massageTop, deformityTop; // mm: the rows マッサージ１ and 変形徒手矯正術
+    } cases[] = {
+        {"R_レセプト（旧様式）.rpt", kClaimFormulas("国民健保"), 132, 151.6},
+        {"R_まる福（旧様式）.rpt", welfare, 148, 167.6},
+    };
+    for (const auto &c : cases) {
+        for (const bool twin : {false, true}) {
+            SCOPED_TRACE(std::string(c.form) + (twin ? " data-only" : ""));
+            const QList<test::PdfWord> words = test::pdfWords(print(c.form, c.formulas, "", twin).pdfPath);
+            // 単価 52–78 mm (price, then the count), 回数 78–96, 金額 96–126.
+            EXPECT_EQ(wordsIn(words, 52, c.massageTop - 0.5, 126, c.massageTop + 5.4), QStringLiteral("450 ×3部位 8 10,800"));
+            EXPECT_EQ(wordsIn(words, 52, c.deformityTop - 0.5, 126, c.deformityTop + 5.4), QStringLiteral("470 ×2肢 8 7,520"));
+            // No count where the second set is not given.
+            EXPECT_EQ(wordsIn(words, 52, c.massageTop + 4.4, 126, c.massageTop + 10.3), QString());
+        }
+    }
+}
+
+// The treatment report: the era before the birth year and the previous issue's
+// year, and the insured person's address when the patient has none of his own.
+TEST_F(Forms, TreatmentReportPrintsErasAndTheAddressOfTheCard)
+{
+    claimRows();
+    m_db.exec(QStringLiteral("UPDATE [R_レセプト] SET 生年年号名 = '昭和', 生年月日（表示） = '25年 4月 1日生', "
+                             "前回交付年号名 = '令和', 前回交付日（年） = 6, 前回交付日（月） = 11, "
+                             "住所 = '岬野県岬野市緑町１－２', 患者住所 = '' WHERE 患者ID = '0001'"));
+    const auto report = [this] {
+        return test::pdfWords(print("R_施術報告書.rpt", {{QStringLiteral("会社名1"), QStringLiteral("第一社")}}).pdfPath);
+    };
+    QList<test::PdfWord> words = report();
+    // 前回交付: era 149–161 mm, year 161–169, 年, month 174–182, 月.
+    EXPECT_EQ(wordsIn(words, 127, 25.5, 202, 32.5), QStringLiteral("前回交付 令和 6 年 11 月"));
+    EXPECT_EQ(wordsIn(words, 146, 43.5, 202, 52.5).remove(u' '), nfkc(QStringLiteral("昭和25年4月1日生")));
+    EXPECT_EQ(wordsIn(words, 32, 51.5, 202, 59.5), nfkc(QStringLiteral("岬野県岬野市緑町１－２")));
+
+    m_db.exec(QStringLiteral("UPDATE [R_レセプト] SET 患者住所 = '汐見市本町３' WHERE 患者ID = '0001'"));
+    words = report();
+    EXPECT_EQ(wordsIn(words, 32, 51.5, 202, 59.5), nfkc(QStringLiteral("汐見市本町３")));
+}
+
+// A late-elderly patient's claim names the kind as the sheet does; the
+// system name only chooses the form.
+TEST_F(Forms, ClaimsNameTheInsuranceKindAsTheSheetDoes)
+{
+    claimRows();
+    m_db.exec(QStringLiteral("UPDATE [R_レセプト] SET 保険制度 = '老人保健', 保険種別名 = '後期高齢者' WHERE 患者ID = '0002'"));
+    const auto welfare = kClaimFormulas("老人保健") + QList<QPair<QString, QVariant>>{
+                                                         {QStringLiteral("まる福種別S"), qint16(1)},
+                                                         {QStringLiteral("まる福種別E"), qint16(5)}};
+    for (const char *form : {"R_レセプト.rpt", "R_レセプト（旧様式）.rpt", "R_まる福.rpt", "R_まる福（旧様式）.rpt"}) {
+        for (const bool twin : {false, true}) {
+            SCOPED_TRACE(std::string(form) + (twin ? " data-only" : ""));
+            const bool claim = QByteArray(form).startsWith("R_レセプト");
+            const ReportCallRecord rec = print(form, claim ? kClaimFormulas("老人保健") : welfare, "", twin);
+            ASSERT_EQ(rec.pageCount, 1);
+            const QList<test::PdfWord> words = test::pdfWords(rec.pdfPath);
+            EXPECT_EQ(wordsIn(words, 98, 18.5, 128, 25.5), nfkc(QStringLiteral("後期高齢者")));
+            EXPECT_FALSE(test::pdfTextCompact(rec.pdfPath).contains(nfkc(QStringLiteral("老人保健"))));
+        }
     }
 }
 
@@ -839,17 +990,18 @@ struct MarkedDocument
     const char *header;
     bool hasTwin;
     QList<QPair<QString, QVariant>> formulas;
+    bool circles = false; // the chosen option is circled by an ellipse around its caption
 };
 
 QList<MarkedDocument> markedDocuments()
 {
     const auto welfare = kClaimFormulas("") + QList<QPair<QString, QVariant>>{{QStringLiteral("まる福種別S"), qint16(0)},
                                                                                {QStringLiteral("まる福種別E"), qint16(9)}};
-    return {{"R_レセプト.rpt", "R_レセプト", nullptr, true, kClaimFormulas("国民健保")},
-            {"R_レセプト（旧様式）.rpt", "R_レセプト", nullptr, true, kClaimFormulas("国民健保")},
-            {"R_まる福.rpt", "R_レセプト", nullptr, true, welfare},
-            {"R_まる福（旧様式）.rpt", "R_レセプト", nullptr, true, welfare},
-            {"R_施術録（表面）.rpt", "R_施術録（表面）", nullptr, false, {}},
+    return {{"R_レセプト.rpt", "R_レセプト", nullptr, true, kClaimFormulas("国民健保"), true},
+            {"R_レセプト（旧様式）.rpt", "R_レセプト", nullptr, true, kClaimFormulas("国民健保"), true},
+            {"R_まる福.rpt", "R_レセプト", nullptr, true, welfare, true},
+            {"R_まる福（旧様式）.rpt", "R_レセプト", nullptr, true, welfare, true},
+            {"R_施術録（表面）.rpt", "R_施術録（表面）", nullptr, false, {}, true},
             {"R_施術録（裏面）.rpt", "R_施術録（裏面）M", "R_施術録（裏面）H", false, {}},
             {"R_同意書.rpt", "R_同意書", nullptr, false, {}},
             {"R_同意書（旧様式）.rpt", "R_同意書", nullptr, false, {}},
@@ -899,6 +1051,54 @@ QList<PdfGlyphs> marksOn(const QList<test::PdfWord> &words, int page)
         }
     }
     return out;
+}
+
+// The circles drawn on a page, as marks in the points of the PDF words.
+QList<PdfGlyphs> circlesOn(const test::DrawnPage &page)
+{
+    QList<PdfGlyphs> out;
+    for (const QRectF &e : page.ellipses) {
+        out.append({e.left() * test::PointsPerMm, e.top() * test::PointsPerMm, e.right() * test::PointsPerMm,
+                    e.bottom() * test::PointsPerMm, QStringLiteral("◯")});
+    }
+    return out;
+}
+
+// A form circles the chosen option as a person does on paper: no "○" glyph
+// over the caption, but an ellipse that encloses the whole caption with a
+// little margin and keeps clear of every other text and of the form's rules.
+void expectCirclesEncloseTheirCaption(const char *form, int page, const QList<test::PdfWord> &words,
+                                      const test::DrawnPage &drawnPage)
+{
+    constexpr double Margin = 0.2, Clearance = 0.2; // mm
+    for (const PdfGlyphs &g : marksOn(words, page))
+        EXPECT_NE(g.text, QStringLiteral("○")) << form << " page " << page + 1 << ": a glyph at "
+                                               << g.xMin / test::PointsPerMm << " mm instead of a circle";
+    for (const QRectF &e : drawnPage.ellipses) {
+        const QString where = QStringLiteral("%1 page %2: the circle at %3, %4 mm")
+                                  .arg(QString::fromUtf8(form)).arg(page + 1).arg(e.x()).arg(e.y());
+        QStringList enclosed;
+        const QRectF clear = e.adjusted(-Clearance, -Clearance, Clearance, Clearance);
+        for (const test::DrawnText &t : drawnPage.texts) {
+            if (t.text.trimmed().isEmpty())
+                continue;
+            if (!test::insideEllipse(e, t.box.center())) {
+                EXPECT_FALSE(test::touchesEllipse(clear, t.box)) << where.toStdString() << " touches " << t.text.toStdString();
+                continue;
+            }
+            enclosed << t.text;
+            const QRectF box = t.box.adjusted(-Margin, -Margin, Margin, Margin);
+            for (const QPointF &corner : {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()})
+                EXPECT_TRUE(test::insideEllipse(e, corner)) << where.toStdString() << " cuts " << t.text.toStdString();
+        }
+        EXPECT_EQ(enclosed.size(), 1) << where.toStdString() << " encloses " << enclosed.join(u',').toStdString();
+        for (const QLineF &rule : drawnPage.rules) {
+            // The rules of a form are level or upright: a line's box is the line.
+            const QRectF line = QRectF(rule.p1(), rule.p2()).normalized();
+            EXPECT_FALSE(test::touchesEllipse(clear, line))
+                << where.toStdString() << " crosses the rule from " << rule.x1() << ", " << rule.y1() << " mm";
+        }
+    }
 }
 
 QString groupOf(const CodedMark &m)
@@ -982,7 +1182,8 @@ QStringList markedCaptions(const QList<PdfGlyphs> &marks, const QMap<QString, Pd
 
 // Every form that marks a code is printed from fixture rows that between them
 // take every value of every coded column, one page each; on every page each
-// group must mark exactly the captions its codes mean. The data-only twins
+// group must mark exactly the captions its codes mean, and where a form
+// circles its options each circle encloses its caption. The data-only twins
 // draw the same marks at the same places.
 TEST_F(Forms, EveryCodedMarkStandsOnTheCaptionItsCodeMeans)
 {
@@ -1042,11 +1243,19 @@ TEST_F(Forms, EveryCodedMarkStandsOnTheCaptionItsCodeMeans)
         const ReportCallRecord rec = print(doc.form, doc.formulas);
         ASSERT_EQ(rec.pageCount, pages) << doc.form;
         const QList<test::PdfWord> words = test::pdfWords(rec.pdfPath);
+        const QList<test::DrawnPage> drawnPages = drawn(rec);
         QList<test::PdfWord> twin;
-        if (doc.hasTwin)
-            twin = test::pdfWords(print(doc.form, doc.formulas, "", true).pdfPath);
+        QList<test::DrawnPage> twinPages;
+        if (doc.hasTwin) {
+            const ReportCallRecord twinRec = print(doc.form, doc.formulas, "", true);
+            twin = test::pdfWords(twinRec.pdfPath);
+            twinPages = drawn(twinRec);
+        }
+        ASSERT_EQ(drawnPages.size(), pages);
         for (int k = 0; k < pages; ++k) {
-            const QList<PdfGlyphs> marks = marksOn(words, k);
+            const QList<PdfGlyphs> marks = marksOn(words, k) + circlesOn(drawnPages.at(k));
+            if (doc.circles)
+                expectCirclesEncloseTheirCaption(doc.form, k, words, drawnPages.at(k));
             for (qsizetype gi = 0; gi < groupCaptions.size(); ++gi) {
                 const auto &[group, groupCaptionList] = groupCaptions.at(gi);
                 int nth = 0;
@@ -1073,7 +1282,7 @@ TEST_F(Forms, EveryCodedMarkStandsOnTheCaptionItsCodeMeans)
             }
             if (doc.hasTwin) {
                 // The twin's marks at the places of the form's marks.
-                const QList<PdfGlyphs> twinMarks = marksOn(twin, k);
+                const QList<PdfGlyphs> twinMarks = marksOn(twin, k) + circlesOn(twinPages.at(k));
                 EXPECT_EQ(twinMarks.size(), marks.size()) << doc.form << " page " << k + 1;
                 for (const PdfGlyphs &t : twinMarks) {
                     bool same = false;
@@ -1146,3 +1355,4 @@ TEST_F(Forms, TallyListsPrintTheWordTheirCodeMeans)
 
 } // namespace
 } // namespace kb
+

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 namespace kb::test {
 
@@ -48,6 +49,19 @@ QSizeF pdfPageSizeMm(const QString &path)
     if (!m.hasMatch())
         return {};
     return QSizeF(m.captured(1).toDouble() / PointsPerMm, m.captured(2).toDouble() / PointsPerMm);
+}
+
+QImage pdfPageImage(const QString &path, int page, double dpi)
+{
+    QTemporaryDir dir;
+    const QString n = QString::number(page + 1);
+    const QString out = dir.filePath(QStringLiteral("page"));
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-singlefile"), QStringLiteral("-r"),
+                                         QString::number(dpi), QStringLiteral("-f"), n, QStringLiteral("-l"), n, path, out});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    return QImage(out + QStringLiteral(".png"));
 }
 
 QList<PdfWord> pdfWords(const QString &path)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QSizeF>
 #include <QString>
@@ -19,6 +20,10 @@ int pdfPageCount(const QString &path);
 // The size of the first page in millimetres (portrait or landscape as printed);
 // empty when the file cannot be read.
 QSizeF pdfPageSizeMm(const QString &path);
+
+// Page `page` (from 0) of a PDF file drawn by pdftoppm at `dpi`; a null
+// image when it cannot be drawn.
+QImage pdfPageImage(const QString &path, int page, double dpi);
 
 // One word of a PDF with its box in points from the page's top left corner.
 struct PdfWord

@@ -1,4 +1,5 @@
 #include "report/reportdocument.h"
+#include "report/tests/pageimage.h"
 #include "report/tests/pdftext.h"
 #include "platform/money.h"
 
@@ -8,6 +9,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace kb {
 namespace {
@@ -208,18 +211,40 @@ text x=10 y=10 w=60 h=12 pad=0 fit=%1 size=12 "%2"
 )").arg(QString::fromUtf8(fit), QString::fromUtf8(text)).toUtf8().constData());
             ReportDocument doc = document(tpl, ReportData());
             const double pxPerMm = 8;
-            QImage img(int(100 * pxPerMm), int(40 * pxPerMm), QImage::Format_RGB32);
-            img.setDotsPerMeterX(int(pxPerMm * 1000));
-            img.setDotsPerMeterY(int(pxPerMm * 1000));
-            img.fill(Qt::white);
-            QPainter p(&img);
-            doc.renderPage(p, 0, pxPerMm);
-            p.end();
-            const QRect ink = inkBounds(img);
+            const QRect ink = inkBounds(test::pageImage(doc, 0, 100, 40, pxPerMm));
             ASSERT_FALSE(ink.isEmpty()) << fit << " " << text;
             const QRect cell(int(10 * pxPerMm) - 2, int(10 * pxPerMm) - 2, int(60 * pxPerMm) + 4, int(12 * pxPerMm) + 4);
             EXPECT_TRUE(cell.contains(ink)) << fit << " " << text << " ink " << ink.x() << "," << ink.y() << " "
                                             << ink.width() << "x" << ink.height();
+        }
+    }
+}
+
+// A shrunk text stays in its column at every scale a preview or printer
+// draws with: small fonts are hinted to whole pixels, so their width does not
+// shrink in proportion to their size. The next column's cell starts 1 mm
+// after this one ends (a list with 1 mm of inner space on each side).
+TEST(ReportDocument, ShrunkTextStaysInItsColumnAtEveryScale)
+{
+    const char *texts[] = {"頸部から両肩にかけての痛み、腰部の可動域制限",
+                           "右膝関節の疼痛と腫脹、歩行時痛、階段昇降困難",
+                           "筋力低下による歩行困難、関節拘縮、可動域制限"};
+    for (const char *text : texts) {
+        ReportTemplate tpl = parse(QStringLiteral(R"(
+[report]
+margins = 0 0 0 0
+size = 9
+[pageheader]
+height = 20
+text x=10 y=5 w=45 h=7 pad=1 fit=shrink "%1"
+)").arg(QString::fromUtf8(text)).toUtf8().constData());
+        ReportDocument doc = document(tpl, ReportData());
+        for (const double pxPerMm : {1.6, 2.2, 2.6, 3.0, 3.3, 3.78, 4.4, 5.5, 11.8}) {
+            const QRect ink = inkBounds(test::pageImage(doc, 0, 70, 20, pxPerMm));
+            ASSERT_FALSE(ink.isEmpty()) << text << " at " << pxPerMm;
+            // The cell's inside ends at 54 mm; the next column's text would start at 56 mm.
+            EXPECT_LE(ink.right(), int(std::ceil(54 * pxPerMm))) << text << " at " << pxPerMm << " px/mm: ink to "
+                                                                  << ink.right() / pxPerMm << " mm";
         }
     }
 }
@@ -323,6 +348,48 @@ TEST(ReportDocument, PdfHoldsTheTextsAndPages)
             << expected << "\n" << text.toStdString();
     }
     EXPECT_FALSE(text.contains(QStringLiteral("山田"))) << "the doctor is printed only when 医師名の印字 is set";
+}
+
+// A form circles the chosen option: the ellipse fills its box, on the screen
+// and in a PDF file alike, and only when its condition holds.
+TEST(ReportDocument, EllipseFillsItsBoxWhenItsConditionHolds)
+{
+    ReportTemplate tpl = parse(R"(
+[report]
+margins = 5 5 5 5
+[formula]
+転帰 = 2
+[pageheader]
+height = 40
+ellipse x=10 y=10 w=40 h=16 width=0.4 if=転帰=2
+ellipse x=60 y=10 w=20 h=20 width=0.4 if=転帰=1
+)");
+    ReportDocument doc = document(tpl, ReportData(), {{QStringLiteral("転帰"), qint64(2)}});
+    const double pxPerMm = 8;
+    auto check = [&](const QImage &img, const char *where) {
+        // The ring touches the sides of its box (5 mm margin + 10 mm) and
+        // leaves its centre and its corners blank.
+        const QRect ink = inkBounds(img);
+        const QRect box(int(15 * pxPerMm), int(15 * pxPerMm), int(40 * pxPerMm), int(16 * pxPerMm));
+        EXPECT_LE(std::abs(ink.left() - box.left()), 3) << where;
+        EXPECT_LE(std::abs(ink.top() - box.top()), 3) << where;
+        EXPECT_LE(std::abs(ink.right() - box.right()), 3) << where;
+        EXPECT_LE(std::abs(ink.bottom() - box.bottom()), 3) << where;
+        for (const QPoint &blank : {box.center(), box.topLeft() + QPoint(8, 8), box.bottomRight() - QPoint(8, 8)})
+            EXPECT_GT(qGray(img.pixel(blank)), 200) << where << " " << blank.x() << "," << blank.y();
+        EXPECT_LT(qGray(img.pixel(box.left() + 1, box.center().y())), 160) << where;
+        EXPECT_LT(qGray(img.pixel(box.center().x(), box.top() + 1)), 160) << where;
+    };
+    const QImage img = test::pageImage(doc, 0, 210, 60, pxPerMm);
+    check(img, "screen");
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("ellipse.pdf"));
+    QString error;
+    ASSERT_TRUE(doc.writePdf(pdf, QStringLiteral("楕円"), &error)) << error.toStdString();
+    const QImage page = test::pdfPageImage(pdf, 0, pxPerMm * 25.4);
+    ASSERT_FALSE(page.isNull());
+    check(page.copy(0, 0, img.width(), img.height()), "pdf");
 }
 
 } // namespace

@@ -51,6 +51,8 @@ TEST(ReportTemplate, MalformedTemplatesNameTheirLine)
         {"[nonsense]\n", "line 1: unknown section"},
         {"[pageheader]\nheight = 10\ncircle x=1 y=1\n", "line 3: unknown element circle"},
         {"[pageheader]\ntext x=1 y=1 \"no size\"\n", "line 2: text needs w and h"},
+        {"[pageheader]\nellipse x=1 y=1 w=5\n", "line 2: ellipse needs w and h"},
+        {"[pageheader]\nellipse x=1 y=1 w=5 h=5 cells=2\n", "line 2: chars and cells apply to"},
         {"[pageheader]\ntext x=1 y=1 w=5 h=5 \"open\n", "line 2: unterminated quotation"},
         {"[pageheader]\ntext x=1 y=1 w=5 h=5 colour=red \"x\"\n", "line 2: unknown attribute colour"},
         {"[pageheader]\nfield x=1 y=1 w=5 h=5\n", "line 2: field needs a name"},

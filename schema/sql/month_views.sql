@@ -268,6 +268,7 @@ SELECT
   E患者.*,
   M生年年号.年号名 AS 生年年号名,
   M保険種別.保険種別ｺｰﾄﾞ,
+  M保険種別.保険種別名,
   M保険種別.保険制度,
   M保険種別.老人保健FLG,
   M保険種別.ﾚｾﾌﾟﾄ支払機関,
@@ -332,6 +333,7 @@ SELECT
   E傷病等.交付日（月）,
   E傷病等.交付日（日）,
   E傷病等.前回交付日（年号）,
+  M前回交付年号.年号名 AS 前回交付年号名,
   E傷病等.前回交付日（年）,
   E傷病等.前回交付日（月）,
   E傷病等.施術報告書（内容）,
@@ -347,7 +349,8 @@ FROM E_受療者票 AS E患者
   LEFT JOIN M_年号 AS M同意自年号 ON E傷病等.同意要加療期間年月日_自（年号） = M同意自年号.年号ｺｰﾄﾞ
   LEFT JOIN M_年号 AS M同意至年号 ON E傷病等.同意要加療期間年月日_至（年号） = M同意至年号.年号ｺｰﾄﾞ
   LEFT JOIN M_年号 AS M生年年号 ON E患者.生年月日（年号） = M生年年号.年号ｺｰﾄﾞ
-  LEFT JOIN M_年号 AS M交付年号 ON E傷病等.交付日（年号） = M交付年号.年号ｺｰﾄﾞ;
+  LEFT JOIN M_年号 AS M交付年号 ON E傷病等.交付日（年号） = M交付年号.年号ｺｰﾄﾞ
+  LEFT JOIN M_年号 AS M前回交付年号 ON E傷病等.前回交付日（年号） = M前回交付年号.年号ｺｰﾄﾞ;
 
 -- The 31-day grid and home-visit order of each sheet; readers filter on "@患者ID"
 -- (both tables bring a 患者ID of their own).
@@ -413,6 +416,9 @@ FROM E_受療者票（傷病等） AS E傷病等
 -- Front page of the treatment record, current institution only. The kind and the
 -- calendar are outer joins: a sheet without them is still printed, with Null
 -- there. Both card and illness views bring E患者ID; the first keeps the name.
+-- 実日数 counts the days treated, a day with massage and deformity correction
+-- (施術 and 施術B) once, as the claim counts them; 実日数1 and 実日数2 are the
+-- sums of the two kinds.
 CREATE VIEW "Q_一括出力（施術録_表面）" AS
 SELECT
   E患者.*,
@@ -423,7 +429,39 @@ SELECT
   M保険種別.保険制度,
   E施術.施術1+E施術.施術2+E施術.施術3+E施術.施術4+E施術.施術5+E施術.施術6+E施術.施術7+E施術.施術8+E施術.施術9+E施術.施術10+E施術.施術11+E施術.施術12+E施術.施術13+E施術.施術14+E施術.施術15+E施術.施術16+E施術.施術17+E施術.施術18+E施術.施術19+E施術.施術20+E施術.施術21+E施術.施術22+E施術.施術23+E施術.施術24+E施術.施術25+E施術.施術26+E施術.施術27+E施術.施術28+E施術.施術29+E施術.施術30+E施術.施術31 AS 実日数1,
   E施術.施術B1+E施術.施術B2+E施術.施術B3+E施術.施術B4+E施術.施術B5+E施術.施術B6+E施術.施術B7+E施術.施術B8+E施術.施術B9+E施術.施術B10+E施術.施術B11+E施術.施術B12+E施術.施術B13+E施術.施術B14+E施術.施術B15+E施術.施術B16+E施術.施術B17+E施術.施術B18+E施術.施術B19+E施術.施術B20+E施術.施術B21+E施術.施術B22+E施術.施術B23+E施術.施術B24+E施術.施術B25+E施術.施術B26+E施術.施術B27+E施術.施術B28+E施術.施術B29+E施術.施術B30+E施術.施術B31 AS 実日数2,
-  E施術.施術1+E施術.施術2+E施術.施術3+E施術.施術4+E施術.施術5+E施術.施術6+E施術.施術7+E施術.施術8+E施術.施術9+E施術.施術10+E施術.施術11+E施術.施術12+E施術.施術13+E施術.施術14+E施術.施術15+E施術.施術16+E施術.施術17+E施術.施術18+E施術.施術19+E施術.施術20+E施術.施術21+E施術.施術22+E施術.施術23+E施術.施術24+E施術.施術25+E施術.施術26+E施術.施術27+E施術.施術28+E施術.施術29+E施術.施術30+E施術.施術31+E施術.施術B1+E施術.施術B2+E施術.施術B3+E施術.施術B4+E施術.施術B5+E施術.施術B6+E施術.施術B7+E施術.施術B8+E施術.施術B9+E施術.施術B10+E施術.施術B11+E施術.施術B12+E施術.施術B13+E施術.施術B14+E施術.施術B15+E施術.施術B16+E施術.施術B17+E施術.施術B18+E施術.施術B19+E施術.施術B20+E施術.施術B21+E施術.施術B22+E施術.施術B23+E施術.施術B24+E施術.施術B25+E施術.施術B26+E施術.施術B27+E施術.施術B28+E施術.施術B29+E施術.施術B30+E施術.施術B31 AS 実日数
+  CASE WHEN E施術.患者ID IS NULL THEN NULL ELSE
+    CASE WHEN E施術.施術1 > 0 OR E施術.施術B1 > 0 THEN 1 ELSE 0 END
+    + CASE WHEN E施術.施術2 > 0 OR E施術.施術B2 > 0 THEN 1 ELSE 0 END
+    + CASE WHEN E施術.施術3 > 0 OR E施術.施術B3 > 0 THEN 1 ELSE 0 END
+    + CASE WHEN E施術.施術4 > 0 OR E施術.施術B4 > 0 THEN 1 ELSE 0 END
+    + CASE WHEN E施術.施術5 > 0 OR E施術.施術B5 > 0 THEN 1 ELSE 0 END
+    + CASE WHEN E施術.施術6 > 0 OR E施術.施術B6 > 0 THEN 1 ELSE 0 END
+    + CASE WHEN E施術.施術7 > 0 OR E施術.施術B7 > 0 THEN 1 ELSE 0 END
+    + CASE WHEN E施術.施術8 > 0 OR E施術.施術B8 > 0 THEN 1 ELSE 0 END
+    + CASE WHEN E施術.施術9 > 0 OR E施術.施術B9 > 0 THEN 1 ELSE 0 END
+    + CASE WHEN E施術.施術10 > 0 OR E施術.施術B10 > 0 THEN 1 ELSE 0 END
+    + CASE WHEN E施術.施術11 > 0 OR E施術.施術B11 > 0 THEN 1 ELSE 0 END
+    + CASE WHEN E施術.施術12 > 0 OR E施術.施術B12 > 0 THEN 1 ELSE 0 END
+    + CASE WHEN E施術.施術13 > 0 OR E施術.施術B13 > 0 THEN 1 ELSE 0 END
+    + CASE WHEN E施術.施術14 > 0 OR E施術.施術B14 > 0 THEN 1 ELSE 0 END
+    + CASE WHEN E施術.施術15 > 0 OR E施術.施術B15 > 0 THEN 1 ELSE 0 END
+    + CASE WHEN E施術.施術16 > 0 OR E施術.施術B16 > 0 THEN 1 ELSE 0 END
+    + CASE WHEN E施術.施術17 > 0 OR E施術.施術B17 > 0 THEN 1 ELSE 0 END
+    + CASE WHEN E施術.施術18 > 0 OR E施術.施術B18 > 0 THEN 1 ELSE 0 END
+    + CASE WHEN E施術.施術19 > 0 OR E施術.施術B19 > 0 THEN 1 ELSE 0 END
+    + CASE WHEN E施術.施術20 > 0 OR E施術.施術B20 > 0 THEN 1 ELSE 0 END
+    + CASE WHEN E施術.施術21 > 0 OR E施術.施術B21 > 0 THEN 1 ELSE 0 END
+    + CASE WHEN E施術.施術22 > 0 OR E施術.施術B22 > 0 THEN 1 ELSE 0 END
+    + CASE WHEN E施術.施術23 > 0 OR E施術.施術B23 > 0 THEN 1 ELSE 0 END
+    + CASE WHEN E施術.施術24 > 0 OR E施術.施術B24 > 0 THEN 1 ELSE 0 END
+    + CASE WHEN E施術.施術25 > 0 OR E施術.施術B25 > 0 THEN 1 ELSE 0 END
+    + CASE WHEN E施術.施術26 > 0 OR E施術.施術B26 > 0 THEN 1 ELSE 0 END
+    + CASE WHEN E施術.施術27 > 0 OR E施術.施術B27 > 0 THEN 1 ELSE 0 END
+    + CASE WHEN E施術.施術28 > 0 OR E施術.施術B28 > 0 THEN 1 ELSE 0 END
+    + CASE WHEN E施術.施術29 > 0 OR E施術.施術B29 > 0 THEN 1 ELSE 0 END
+    + CASE WHEN E施術.施術30 > 0 OR E施術.施術B30 > 0 THEN 1 ELSE 0 END
+    + CASE WHEN E施術.施術31 > 0 OR E施術.施術B31 > 0 THEN 1 ELSE 0 END
+  END AS 実日数
 FROM E_受療者票 AS E患者
   INNER JOIN M_管理 AS M管理 ON E患者.機関ID = M管理.機関ID
   INNER JOIN Q_一括出力（E保険証） AS Q保険証 ON E患者.患者ID = Q保険証.E患者ID

@@ -206,7 +206,9 @@ CREATE TABLE [R_レセプト] (
     [施術報告書（平均）] TEXT,
     [集計用保険者番号] TEXT,
     [負担区分] INTEGER,
-    [福祉施術所名FLG] INTEGER
+    [福祉施術所名FLG] INTEGER,
+    [保険種別名] TEXT,
+    [前回交付年号名] TEXT
 );
 
 CREATE TABLE [R_施術録（表面）] (

@@ -200,7 +200,7 @@ TEST_F(MonthViewsTest, EveryViewHasItsColumnsInOrder)
           "変形徒手（右下肢）", "変形徒手（左下肢）", "委任欄氏名FLG"}},
         {"Q_一括出力（レセプト）",
          sheet + QStringList{
-             "生年年号名", "保険種別ｺｰﾄﾞ:1", "保険制度", "老人保健FLG", "ﾚｾﾌﾟﾄ支払機関", "ﾚｾﾌﾟﾄ代理人",
+             "生年年号名", "保険種別ｺｰﾄﾞ:1", "保険種別名", "保険制度", "老人保健FLG", "ﾚｾﾌﾟﾄ支払機関", "ﾚｾﾌﾟﾄ代理人",
              "保険者番号", "保険者名", "被保険者証記号", "被保険者証番号", "被保険者名", "被保険者ｶﾅ",
              "被保険者性別", "被保険者生年月日（年号）", "被保険者生年月日（年）", "被保険者生年月日（月）",
              "被保険者生年月日（日）", "郵便番号", "住所", "住所ｶﾅ", "電話番号", "患者住所", "患者郵便番号",
@@ -213,7 +213,7 @@ TEST_F(MonthViewsTest, EveryViewHasItsColumnsInOrder)
              "同意要加療期間年月日_自（月）", "同意要加療期間年月日_自（日）", "同意要加療期間年月日_至（年号名）",
              "同意要加療期間年月日_至（年）", "同意要加療期間年月日_至（月）", "同意要加療期間年月日_至（日）",
              "制度FLG", "施術報告書FLG", "交付日（年号）", "交付年号名", "交付日（年）", "交付日（月）",
-             "交付日（日）", "前回交付日（年号）", "前回交付日（年）", "前回交付日（月）", "施術報告書（内容）",
+             "交付日（日）", "前回交付日（年号）", "前回交付年号名", "前回交付日（年）", "前回交付日（月）", "施術報告書（内容）",
              "施術報告書（経過）", "施術報告書（特記）", "施術報告書（平均）"}},
         {"Q_一括出力（施術）",
          QStringList{"@患者ID"} + calendar + renamedKey(order, QStringLiteral("患者ID:1"))},
@@ -332,16 +332,22 @@ TEST_F(MonthViewsTest, DaySumsAddTheCalendarValues)
     set(calendar, QStringLiteral("施術2"), QStringLiteral("0001"), 2);
     set(calendar, QStringLiteral("施術31"), QStringLiteral("0001"), 1);
     set(calendar, QStringLiteral("施術B2"), QStringLiteral("0001"), 1);
+    set(calendar, QStringLiteral("施術B5"), QStringLiteral("0001"), 1);
 
     for (const char *view : {"Q_一括出力（施術録_表面）", "Q_一括出力（件数確認）", "Q_一括出力（患者）",
                              "Q_一括出力（領収書）"}) {
         const Row row = rowOf(QString::fromUtf8(view), QStringLiteral("0001"));
         ASSERT_FALSE(row.empty()) << view;
         EXPECT_EQ(row.at("実日数1").toInt(), 4) << view;
-        EXPECT_EQ(row.at("実日数2").toInt(), 1) << view;
-        EXPECT_EQ(row.at("実日数").toInt(), 5) << view;
+        EXPECT_EQ(row.at("実日数2").toInt(), 2) << view;
+        if (QByteArray(view) != "Q_一括出力（施術録_表面）") {
+            EXPECT_EQ(row.at("実日数").toInt(), 6) << view;
+        }
     }
-    EXPECT_EQ(rowOf(QStringLiteral("Q_一括出力（施術録_人体図）"), QStringLiteral("0001")).at("実日数").toInt(), 5);
+    EXPECT_EQ(rowOf(QStringLiteral("Q_一括出力（施術録_人体図）"), QStringLiteral("0001")).at("実日数").toInt(), 6);
+    // The front page (and the issue list read from it) counts the days treated:
+    // days 1, 2 (both kinds, once), 5 (deformity correction alone) and 31.
+    EXPECT_EQ(rowOf(QStringLiteral("Q_一括出力（施術録_表面）"), QStringLiteral("0001")).at("実日数").toInt(), 4);
 
     // One day-presence mark per day, whatever the values.
     const Row marks = rowOf(QStringLiteral("Q_一括出力（件数確認／状態記入書）"), QStringLiteral("0001"));

@@ -178,13 +178,13 @@ void fillFeeInputs(FeeCalcState &st, const SheetOnScreen &s, int feeFlag, const 
 std::optional<KindRow> readKind(Database &month, const QString &kindCode)
 {
     Statement st = month.prepare(QStringLiteral(
-        "SELECT 保険制度, ﾚｾﾌﾟﾄ表面, ﾚｾﾌﾟﾄ代理人, 料金FLG, 老人保健FLG, 制度FLG, ﾚｾﾌﾟﾄ支払機関 "
+        "SELECT 保険制度, ﾚｾﾌﾟﾄ表面, ﾚｾﾌﾟﾄ代理人, 料金FLG, 老人保健FLG, 制度FLG, ﾚｾﾌﾟﾄ支払機関, 保険種別名 "
         "FROM [M_保険種別] WHERE 保険種別ｺｰﾄﾞ=?"));
     st.bind(1, wholeNumberOf(kindCode));
     if (!st.step())
         return std::nullopt;
     return KindRow{st.text(0),         st.text(1),         int(st.integer(2)), int(st.integer(3)),
-                   int(st.integer(4)), int(st.integer(5)), int(st.integer(6))};
+                   int(st.integer(4)), int(st.integer(5)), int(st.integer(6)), st.text(7)};
 }
 
 void BuildBackPageInputs(PrintBuild &build, const SheetOnScreen &s)
@@ -446,6 +446,7 @@ ClaimSheetValues claimSheetFromScreen(const SheetOnScreen &s, const FeeCalcState
     v.交付日年 = number(k.交付年);
     v.交付日月 = number(k.交付月);
     v.交付日日 = number(k.交付日);
+    v.前回交付年号名 = k.前回交付年号;
     v.前回交付日年 = number(k.前回交付年);
     v.前回交付日月 = number(k.前回交付月);
     v.施術報告書内容 = k.施術報告書内容;
@@ -469,7 +470,8 @@ void BuildClaimRow(PrintBuild &build, const SheetOnScreen &s, const PrintWindowV
                        "R_レセプト（施術日）", "R_レセプト（施術内容）"});
     ClaimRowInput input = practiceClaimInput(build);
     if (const std::optional<KindRow> kind = readKind(build.month(), s.main.保険種別CD))
-        input.kind = {kind->保険制度, kind->制度FLG, kind->老人保健FLG, kind->ﾚｾﾌﾟﾄ支払機関, kind->ﾚｾﾌﾟﾄ代理人};
+        input.kind = {kind->保険制度, kind->制度FLG, kind->老人保健FLG, kind->ﾚｾﾌﾟﾄ支払機関, kind->ﾚｾﾌﾟﾄ代理人,
+                      kind->保険種別名};
     {
         Statement setting = build.month().prepare(
             QStringLiteral("SELECT 支払機関, 委任, 施術者番号 FROM [M_印刷設定] WHERE 保険者番号=?"));

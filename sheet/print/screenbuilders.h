@@ -86,6 +86,7 @@ struct KindRow
     int 老人保健FLG = 0;
     int 制度FLG = 0;
     int ﾚｾﾌﾟﾄ支払機関 = 0;
+    QString 保険種別名;
 };
 std::optional<KindRow> readKind(Database &month, const QString &kindCode);
 

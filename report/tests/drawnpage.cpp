@@ -1,0 +1,142 @@
+#include "report/tests/drawnpage.h"
+
+#include "report/reportdocument.h"
+
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QTextItem>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kb::test {
+
+namespace {
+
+constexpr double PxPerMm = 10;
+
+// Keeps ellipses, texts and rules; every other drawing is dropped. It claims every
+// feature, so that the painter hands it its ellipses and texts as they are
+// instead of breaking them into paths.
+class RecordingEngine : public QPaintEngine
+{
+public:
+    RecordingEngine() : QPaintEngine(AllFeatures) {}
+    DrawnPage page;
+
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &state) override
+    {
+        if (state.state() & DirtyTransform)
+            m_transform = state.transform();
+    }
+    void drawEllipse(const QRectF &r) override { page.ellipses.append(toMm(m_transform.mapRect(r))); }
+    void drawTextItem(const QPointF &p, const QTextItem &item) override
+    {
+        const QRectF box = toMm(m_transform.mapRect(
+            QRectF(p.x(), p.y() - item.ascent(), item.width(), item.ascent() + item.descent())));
+        const QPointF baseline = m_transform.map(p);
+        // A line of several scripts comes in runs, one after the other: they
+        // make one text.
+        if (!page.texts.isEmpty() && std::abs(m_lastBaseline.y() - baseline.y()) < 0.01
+            && std::abs(page.texts.last().box.right() - box.left()) < 0.01) {
+            page.texts.last().box |= box;
+            page.texts.last().text += item.text();
+        } else {
+            page.texts.append({box, item.text()});
+        }
+        m_lastBaseline = baseline;
+    }
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawPath(const QPainterPath &) override {}
+    void drawLines(const QLineF *lines, int count) override
+    {
+        for (int i = 0; i < count; ++i) {
+            const QLineF l = m_transform.map(lines[i]);
+            page.rules.append(QLineF(l.p1() / PxPerMm, l.p2() / PxPerMm));
+        }
+    }
+    void drawRects(const QRectF *rects, int count) override
+    {
+        for (int i = 0; i < count; ++i) {
+            const QRectF r = toMm(m_transform.mapRect(rects[i]));
+            page.rules.append({QLineF(r.topLeft(), r.topRight()), QLineF(r.topRight(), r.bottomRight()),
+                               QLineF(r.bottomRight(), r.bottomLeft()), QLineF(r.bottomLeft(), r.topLeft())});
+        }
+    }
+    Type type() const override { return User; }
+
+private:
+    static QRectF toMm(const QRectF &r)
+    {
+        return {r.x() / PxPerMm, r.y() / PxPerMm, r.width() / PxPerMm, r.height() / PxPerMm};
+    }
+    QTransform m_transform;
+    QPointF m_lastBaseline;
+};
+
+class RecordingDevice : public QPaintDevice
+{
+public:
+    explicit RecordingDevice(QSizeF mm) : m_mm(mm) {}
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    RecordingEngine &engine() { return m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return int(m_mm.width() * PxPerMm);
+        case PdmHeight: return int(m_mm.height() * PxPerMm);
+        case PdmWidthMM: return int(m_mm.width());
+        case PdmHeightMM: return int(m_mm.height());
+        case PdmNumColors: return INT_MAX;
+        case PdmDepth: return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return int(PxPerMm * 25.4);
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return QPaintDevice::metric(m);
+        }
+    }
+
+private:
+    QSizeF m_mm;
+    mutable RecordingEngine m_engine;
+};
+
+} // namespace
+
+DrawnPage drawnPage(const ReportDocument &doc, int index)
+{
+    RecordingDevice device(doc.pageSizeMm());
+    {
+        QPainter p(&device);
+        doc.renderPage(p, index, PxPerMm);
+    }
+    return device.engine().page;
+}
+
+bool insideEllipse(const QRectF &ellipse, const QPointF &point)
+{
+    const double a = ellipse.width() / 2, b = ellipse.height() / 2;
+    const double dx = (point.x() - ellipse.center().x()) / a, dy = (point.y() - ellipse.center().y()) / b;
+    return dx * dx + dy * dy <= 1 + 1e-9;
+}
+
+bool touchesEllipse(const QRectF &ellipse, const QRectF &rect)
+{
+    // Scaled so that the ellipse is the unit circle, the rectangle stays a
+    // rectangle: it touches when its nearest point to the centre is inside.
+    const QPointF c = ellipse.center();
+    const double x = std::clamp(c.x(), rect.left(), rect.right());
+    const double y = std::clamp(c.y(), rect.top(), rect.bottom());
+    return insideEllipse(ellipse, QPointF(x, y));
+}
+
+} // namespace kb::test

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QLineF>
+#include <QList>
+#include <QRectF>
+#include <QString>
+
+namespace kb {
+class ReportDocument;
+}
+
+namespace kb::test {
+
+// What a page of a document draws, in millimetres from the paper's top left
+// corner, as the preview, the printer and a PDF file receive it.
+struct DrawnText
+{
+    QRectF box; // the advance width, from the ascent to the descent
+    QString text;
+};
+struct DrawnPage
+{
+    QList<QRectF> ellipses;
+    QList<DrawnText> texts;
+    QList<QLineF> rules; // lines, and the sides of boxes
+};
+
+// Draws page `index` of the document on a device that keeps the ellipses, the
+// texts and the rules.
+DrawnPage drawnPage(const ReportDocument &doc, int index);
+
+// Whether a point lies inside the ellipse that fills `box` (on it counts).
+bool insideEllipse(const QRectF &ellipse, const QPointF &point);
+// Whether a rectangle and the ellipse that fills `ellipse` share a point.
+bool touchesEllipse(const QRectF &ellipse, const QRectF &rect);
+
+} // namespace kb::test
