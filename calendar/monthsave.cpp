@@ -1,6 +1,7 @@
 #include "calendar/monthsave.h"
 
 #include "common/eradate.h"
+#include "common/rulemonths.h"
 #include "platform/messageservice.h"
 #include "sheet/days/daychecks.h"
 #include "sheet/save/sheetdigest.h"
@@ -117,7 +118,7 @@ SaveCheckResult runSaveChecks(const MonthSaveInput &in)
 
     const QString treatmentTitle = QStringLiteral("施術　不正");
     // 5. Deformity correction only with massage, from December 2020 on.
-    if (in.施術別 == QLatin1String("0") && in.currentMonth >= QDate(2020, 12, 1)) {
+    if (in.施術別 == QLatin1String("0") && isOnOrAfter(in.currentMonth, RuleMonth::December2020)) {
         if (const std::optional<int> i = days::deformityWithoutMassage(in.cells, int(in.cells.size())))
             return fail(QStringLiteral("[変形徒手矯正術]を確認してください。（%1日）").arg(*i + 1) + CrLf
                             + QStringLiteral("※マッサージが選択されていません。"),

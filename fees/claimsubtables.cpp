@@ -2,6 +2,7 @@
 
 #include "fees/feecalc.h"
 #include "fees/patientviews.h"
+#include "common/rulemonths.h"
 #include "platform/database.h"
 
 #include <QVariant>
@@ -183,7 +184,7 @@ void buildClaimSubTables(const FeeCalcState &s, Statements &db, const QString &p
 
     // 1. Day marks.
     {
-        const bool newMarks = fees_detail::monthAfter(s.CurrentMonth, QStringLiteral("2024/09/01"));
+        const bool newMarks = isOnOrAfter(dateFromStored(s.CurrentMonth), RuleMonth::October2024);
         std::array<QString, kDayCount> marks{};
         Statement &st = db.query(overPatientRows(
             "SELECT 日, 往療距離, 訪問FLG, 往療名 FROM %1 ORDER BY CAST(日 AS INTEGER)",

@@ -2,6 +2,7 @@
 
 #include "fees/feerowwriter.h"
 #include "fees/unitpricereader.h"
+#include "common/rulemonths.h"
 #include "platform/database.h"
 
 #include <QDate>
@@ -23,11 +24,6 @@ QString dayText(int day)
     return day >= 0 && day <= kDayCount ? texts[std::size_t(day)] : QString::number(day);
 }
 
-QDate monthDate(const QString &text)
-{
-    return dateFromStored(text.trimmed());
-}
-
 // Band fee of a distance: the first band, in ascending start, that holds it.
 Money bandFee(const FeeCalcState &s, double km)
 {
@@ -40,19 +36,6 @@ Money bandFee(const FeeCalcState &s, double km)
 }
 
 } // namespace
-
-namespace fees_detail {
-
-bool monthAfter(const QString &month, const QString &cutOver)
-{
-    const QDate m = monthDate(month);
-    const QDate c = monthDate(cutOver);
-    if (m.isValid() && c.isValid())
-        return m > c;
-    return month > cutOver;
-}
-
-} // namespace fees_detail
 
 Money VisitKindPrices::forGroup(int group) const
 {
@@ -101,13 +84,11 @@ MonthFeeRows computeMonthFees(FeeCalcState &s, const QString &patientId,
 
     MonthFeeRows out;
     try {
-        const QDate month = monthDate(processingMonth);
+        const QDate month = dateFromStored(processingMonth);
         const QString datePrefix = month.isValid() ? month.toString(QStringLiteral("yyyy/MM/"))
                                                    : processingMonth.left(8);
         // From October 2024 a visit group is paid without a distance fee.
-        const bool distanceFeeForGroups = month.isValid()
-            ? month <= QDate(2024, 9, 30)
-            : !(processingMonth > QStringLiteral("2024/09/30"));
+        const bool distanceFeeForGroups = !isOnOrAfter(month, RuleMonth::October2024);
         const bool massage = s.施術種別 == 0;
         // The limb count is the number of four flags; a value outside 0..4 is a
         // caller's slip and must not give a negative or inflated day fee.

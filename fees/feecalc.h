@@ -222,10 +222,4 @@ void CalcMonthFees(FeeCalcState &state, Database &monthDb, Database &workDb,
 void CalcMonthFees(FeeCalcState &state, UnitPriceReader &prices, FeeRowWriter &rows,
                    const QString &patientId, const QString &processingMonth);
 
-namespace fees_detail {
-// Whether the processing month falls after the given cut-over day ("yyyy/mm/dd"),
-// comparing dates where the text reads as one and the texts otherwise.
-bool monthAfter(const QString &month, const QString &cutOver);
-} // namespace fees_detail
-
 } // namespace kb

@@ -1,6 +1,7 @@
 #include "printdata/claimrow.h"
 
 #include "common/eradate.h"
+#include "common/rulemonths.h"
 #include "common/textentry.h"
 #include "fees/feecalc.h"
 #include "platform/database.h"
@@ -358,8 +359,8 @@ ComposedClaim composeClaimRow(const ClaimRowInput &in, const ClaimRowOptions &op
     const int markerAt = description.indexOf(marker);
     QString fullDescription = markerAt < 0 ? description : QString(description).remove(marker);
     QString leadDescription = markerAt < 0 ? description : description.left(markerAt);
-    // From the month after 2024/09 a one-art day is named in front of the description.
-    if (in.currentMonth > QStringLiteral("2024/09/01") && f.施術種別 == 1) {
+    // From October 2024 a one-art day is named in front of the description.
+    if (isOnOrAfter(dateFromStored(in.currentMonth), RuleMonth::October2024) && f.施術種別 == 1) {
         QString oneArt;
         if (f.NeedleOnlyDays >= 1)
             oneArt += QStringLiteral("１術：はり\r");

@@ -1,6 +1,7 @@
 #include "printdata/documentrequest.h"
 
 #include "common/eradate.h"
+#include "common/rulemonths.h"
 #include "platform/database.h"
 
 #include <QDate>
@@ -9,26 +10,16 @@
 
 namespace kb {
 
-namespace {
-
-const QDate LastOldStyleMonth(2024, 9, 1);
-const QString LastOldStyleMonthText = QStringLiteral("2024/09/01");
-
-QDate monthDate(const QString &processingMonth)
-{
-    return QDate::fromString(processingMonth.left(10), QStringLiteral("yyyy/MM/dd"));
-}
-
-} // namespace
-
 bool isOldStyleMonth(const QString &processingMonth)
 {
-    return processingMonth.compare(LastOldStyleMonthText) <= 0;
+    // A month that reads as no date (none stored) keeps the old forms.
+    const QDate month = dateFromStored(processingMonth);
+    return !month.isValid() || isOldStyleMonth(month);
 }
 
 bool isOldStyleMonth(const QDate &month)
 {
-    return month.isValid() && month <= LastOldStyleMonth;
+    return month.isValid() && !isOnOrAfter(month, RuleMonth::October2024);
 }
 
 QString oldStyleMark()
@@ -43,7 +34,7 @@ QString oldStyleSuffix(int ﾚｾﾌﾟﾄ様式, const QString &processingMonth
 
 QString monthEraText(const QString &processingMonth, const QString &format)
 {
-    const QDate d = monthDate(processingMonth);
+    const QDate d = dateFromStored(processingMonth);
     if (!d.isValid())
         return QString();
     return FormatEra(d, format, false).value_or(QString());
@@ -51,7 +42,7 @@ QString monthEraText(const QString &processingMonth, const QString &format)
 
 int monthNumber(const QString &processingMonth)
 {
-    const QDate d = monthDate(processingMonth);
+    const QDate d = dateFromStored(processingMonth);
     return d.isValid() ? d.month() : 0;
 }
 

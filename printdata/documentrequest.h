@@ -17,15 +17,14 @@ class Database;
 // institution texts of the formula fields, and the form-style switches.
 
 // "（旧様式）" when the form-style switch ﾚｾﾌﾟﾄ様式 is 0, or when the
-// processing month ("yyyy/mm/dd") is 2024/09/01 or earlier, compared as text;
-// otherwise "". The claim, welfare and co-payment forms follow it.
+// processing month ("yyyy/mm/dd") is before October 2024; otherwise "". The
+// claim, welfare and co-payment forms follow it.
 QString oldStyleSuffix(int ﾚｾﾌﾟﾄ様式, const QString &processingMonth);
 // The mark itself, "（旧様式）", for the documents with rules of their own.
 QString oldStyleMark();
-// Whether the processing month text is not greater than "2024/09/01".
+// Whether the processing month is before October 2024, or reads as no date.
 bool isOldStyleMonth(const QString &processingMonth);
-// Whether the month is a date not after 2024/09/01; false for a null date. As
-// dates, "yyyy-MM-dd" and "yyyy/mm/dd" months order alike.
+// Whether the month is a date before October 2024; false for a null date.
 bool isOldStyleMonth(const QDate &month);
 
 // FormatEra of the processing month with the first-year option off ("ggg e年

@@ -50,10 +50,12 @@ public:
     using GetOption = const char *(*)(const char *name, int count, CupsOption *options);
     using FreeDests = void (*)(int count, CupsDest *dests);
     using LastError = int (*)();
+    using LastErrorString = const char *(*)();
     GetNamedDest getNamedDest = nullptr;
     GetOption getOption = nullptr;
     FreeDests freeDests = nullptr;
     LastError lastError = nullptr;
+    LastErrorString lastErrorString = nullptr;
 
 private:
     Cups()
@@ -65,62 +67,104 @@ private:
         getOption = reinterpret_cast<GetOption>(lib.resolve("cupsGetOption"));
         freeDests = reinterpret_cast<FreeDests>(lib.resolve("cupsFreeDests"));
         lastError = reinterpret_cast<LastError>(lib.resolve("cupsLastError"));
+        lastErrorString = reinterpret_cast<LastErrorString>(lib.resolve("cupsLastErrorString"));
     }
 };
 
-bool cupsAccepts(const QString &name)
+PrintFailure cupsQueueCheck(const QString &name)
 {
     const Cups &cups = Cups::instance();
     if (!cups.available())
-        return true;
+        return PrintFailure::None;
     const QByteArray printer = name.toLocal8Bit();
     CupsDest *dest = cups.getNamedDest(nullptr, printer.constData(), nullptr);
     if (!dest)
-        return false; // the queue is gone
+        return PrintFailure::QueueMissing;
     const char *accepting = cups.getOption("printer-is-accepting-jobs", dest->optionCount, dest->options);
-    const bool accepts = !accepting || qstrcmp(accepting, "false") != 0;
+    const char *state = cups.getOption("printer-state", dest->optionCount, dest->options);
+    PrintFailure failure = PrintFailure::None;
+    if (accepting && qstrcmp(accepting, "false") == 0)
+        failure = PrintFailure::NotAccepting;
+    else if (state && qstrcmp(state, "5") == 0) // IPP printer-state "stopped"
+        failure = PrintFailure::Stopped;
     cups.freeDests(1, dest);
-    return accepts;
+    return failure;
 }
 
-bool cupsTookJob()
+PrintOutcome cupsJobOutcome()
 {
     // Qt's engine submits the job as the last request of QPainter::end() and
     // drops its status; the client library keeps it for this thread. IPP
     // statuses from 0x0400 on are client and server errors.
     const Cups &cups = Cups::instance();
-    return !cups.available() || cups.lastError() < 0x0400;
+    if (!cups.available() || cups.lastError() < 0x0400)
+        return {};
+    const char *text = cups.lastErrorString ? cups.lastErrorString() : nullptr;
+    return {PrintFailure::JobRefused, text ? QString::fromUtf8(text) : QString()};
 }
 #endif
 
 } // namespace
 
-bool printQueueAccepts(const QPrinter &printer)
+PrintFailure printQueueCheck(const QPrinter &printer)
 {
-    if (probe().accepts)
-        return probe().accepts(printer.printerName());
+    if (probe().beforeJob)
+        return probe().beforeJob(printer.printerName());
     if (!isQueue(printer))
-        return true;
+        return PrintFailure::None;
 #if defined(Q_OS_UNIX)
-    return cupsAccepts(printer.printerName());
+    return cupsQueueCheck(printer.printerName());
 #else
-    return true;
+    return PrintFailure::None;
 #endif
 }
 
-bool printQueueTookJob(const QPrinter &printer)
+PrintOutcome printJobOutcome(const QPrinter &printer)
 {
-    if (probe().tookJob)
-        return probe().tookJob(printer.printerName());
+    if (probe().afterJob)
+        return probe().afterJob(printer.printerName());
     if (printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted)
-        return false;
+        return {PrintFailure::NotStarted, {}};
     if (!isQueue(printer))
-        return true;
+        return {};
 #if defined(Q_OS_UNIX)
-    return cupsTookJob();
+    return cupsJobOutcome();
 #else
-    return true;
+    return {};
 #endif
+}
+
+QString printFailureText(const PrintOutcome &outcome, const QString &printerName)
+{
+    QString cause;
+    switch (outcome.failure) {
+    case PrintFailure::None:
+        return {};
+    case PrintFailure::NotStarted:
+        cause = QStringLiteral("プリンタ「%1」を使えませんでした。\n"
+                               "電源・用紙・接続を確かめてから、もう一度印刷してください。");
+        break;
+    case PrintFailure::QueueMissing:
+        cause = QStringLiteral("プリンタ「%1」が見つかりません。\n"
+                               "プリンタの設定を確かめてから、もう一度印刷してください。");
+        break;
+    case PrintFailure::NotAccepting:
+        cause = QStringLiteral("プリンタ「%1」は、印刷を受け付けない設定になっています。\n"
+                               "プリンタの設定で受け付けを再開してから、もう一度印刷してください。");
+        break;
+    case PrintFailure::Stopped:
+        cause = QStringLiteral("プリンタ「%1」は停止しています。\n"
+                               "プリンタの設定でプリンタを再開してから、もう一度印刷してください。");
+        break;
+    case PrintFailure::JobRefused:
+        cause = QStringLiteral("プリンタ「%1」が、この印刷を断りました。\n"
+                               "印刷枚数の上限や印刷の許可を、プリンタの管理者に確かめてください。");
+        break;
+    }
+    QString text = QStringLiteral("印刷できませんでした。\n") + cause.arg(printerName);
+    if (!outcome.detail.isEmpty())
+        text += QStringLiteral("\n【エラー内容】") + outcome.detail;
+    return text;
 }
 
 void setPrintQueueProbe(PrintQueueProbe p)

@@ -192,8 +192,8 @@ bool PrintCall::output(const std::shared_ptr<const ReportDocument> &doc)
         printer.setDocName(QFileInfo(m_record.templatePath).completeBaseName());
         if (m_req.copies && *m_req.copies > 0)
             printer.setCopyCount(*m_req.copies);
-        if (!doc->print(printer))
-            return fail(QStringLiteral("印刷できませんでした。\n%1").arg(printer.printerName()));
+        if (const PrintOutcome printed = doc->print(printer); !printed.ok())
+            return fail(printFailureText(printed, printer.printerName()));
         return true;
     }
     PreviewButtons buttons = m_req.reducedButtons ? PreviewButtons::reduced() : PreviewButtons::standard();

@@ -821,27 +821,31 @@ QList<int> ReportDocument::pagesToPrint(const QPrinter &printer, int currentPage
     return pages;
 }
 
-bool ReportDocument::print(QPrinter &printer, int currentPage) const
+PrintOutcome ReportDocument::print(QPrinter &printer, int currentPage) const
 {
     const QList<int> pages = pagesToPrint(printer, currentPage);
-    if (pages.isEmpty() || !printQueueAccepts(printer))
-        return false;
+    if (pages.isEmpty())
+        return {PrintFailure::NotStarted, {}};
+    if (const PrintFailure refused = printQueueCheck(printer); refused != PrintFailure::None)
+        return {refused, {}};
     const PageBuffersInHeap buffers(int(pages.size()));
     printer.setFullPage(true);
     printer.setPageLayout(pageLayoutOf(m_tpl));
     QPainter p;
     if (!p.begin(&printer))
-        return false;
+        return {PrintFailure::NotStarted, {}};
     const double pxPerMm = printer.resolution() / 25.4;
     TextMetrics metrics(&printer);
     for (int i = 0; i < pages.size(); ++i) {
         if (i > 0 && !printer.newPage()) {
             p.end();
-            return false;
+            return {PrintFailure::NotStarted, {}};
         }
         renderPage(p, pages[i], pxPerMm, metrics);
     }
-    return p.end() && printQueueTookJob(printer);
+    if (!p.end())
+        return {PrintFailure::NotStarted, {}};
+    return printJobOutcome(printer);
 }
 
 } // namespace kb

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "report/printqueue.h"
 #include "report/reportdata.h"
 #include "report/reporttemplate.h"
 
@@ -61,9 +62,10 @@ public:
     bool writePdf(const QString &path, const QString &title, QString *error) const;
     // Prints on a printer already set up: the pages its print range chooses
     // (all, a range, or `currentPage` from 0), as many copies as it asks for
-    // where the printer cannot make copies itself. Returns false when the
-    // printer cannot be started or its queue does not take the job.
-    bool print(QPrinter &printer, int currentPage = 0) const;
+    // where the printer cannot make copies itself. Returns why the print
+    // failed when the printer cannot be started or its queue does not take
+    // the job.
+    PrintOutcome print(QPrinter &printer, int currentPage = 0) const;
     // The pages (from 0) that print() draws on `printer`, in order, once for
     // each copy the program itself has to draw.
     QList<int> pagesToPrint(const QPrinter &printer, int currentPage = 0) const;

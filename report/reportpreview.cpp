@@ -4,6 +4,7 @@
 #include "platform/ownerfiles.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QStandardPaths>
@@ -85,6 +86,11 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportDocument> document, con
     : QWidget(parent, Qt::Window), m_document(std::move(document)), m_buttons(buttons), m_title(title)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // A preview shows patient data on behalf of its program's window: it never
+    // keeps the program running once that window has closed, and it ends with
+    // the program.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &QWidget::close);
     setWindowTitle(title);
     setObjectName(QStringLiteral("ReportPreview"));
 
@@ -285,10 +291,11 @@ void ReportPreview::prepareDialog(QPrintDialog &dialog) const
 
 bool ReportPreview::printOn(QPrinter &printer)
 {
-    if (m_document->print(printer, m_page))
+    const PrintOutcome printed = m_document->print(printer, m_page);
+    if (printed.ok())
         return true;
-    MessageService::show(QStringLiteral("印刷できませんでした。\n%1").arg(printer.printerName()),
-                         QStringLiteral("印刷"), MsgIcon::Critical, MsgButtons::Ok, 1, this);
+    MessageService::show(printFailureText(printed, printer.printerName()), QStringLiteral("印刷"), MsgIcon::Critical,
+                         MsgButtons::Ok, 1, this);
     return false;
 }
 

@@ -38,7 +38,8 @@ enum class PreviewZoomMode { WholePage, PageWidth, Percent };
 
 // A top-level window that shows a laid-out document and prints it or saves it
 // as PDF. It owns the document, so it stays valid whatever happens to the work
-// tables afterwards; it deletes itself when closed.
+// tables afterwards; it deletes itself when closed, and closes when the
+// program ends.
 class ReportPreview : public QWidget
 {
     Q_OBJECT
@@ -65,8 +66,8 @@ public:
     void print();
     // Prints on a printer already chosen: the pages and copies it asks for
     // (the current page for "current page"). Returns false, after the message
-    // "印刷できませんでした。", when the printer cannot start or its queue
-    // refuses the job.
+    // "印刷できませんでした。" with the cause, when the printer cannot start or
+    // its queue refuses the job.
     bool printOn(QPrinter &printer);
     // Sets up the print dialog for this document: its page range, the
     // current page and the copies.

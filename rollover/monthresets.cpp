@@ -2,6 +2,7 @@
 
 #include "common/age.h"
 #include "common/eradate.h"
+#include "common/rulemonths.h"
 #include "schema/schema.h"
 
 namespace kb::rollover {
@@ -99,10 +100,10 @@ void applyMonthResets(Database &db, const QDate &latestMonth, const QDate &newMo
 
 bool renewFeeTables(Database &db, const QDate &newMonth)
 {
-    const int key = newMonth.year() * 100 + newMonth.month();
-    if (key == 202406) {
+    const QDate first(newMonth.year(), newMonth.month(), 1);
+    if (first == ruleMonthStart(RuleMonth::June2024)) {
         schema::writeFeeSetRows(db, newMonth, 0);
-    } else if (key == 202410) {
+    } else if (first == ruleMonthStart(RuleMonth::October2024)) {
         schema::writeFeeSetRows(db, newMonth, 0);
         schema::writeFeeSetRows(db, newMonth, 1);
     } else {

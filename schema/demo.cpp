@@ -3,6 +3,7 @@
 #include "common/age.h"
 #include "common/agentdefaults.h"
 #include "common/eradate.h"
+#include "common/rulemonths.h"
 #include "schema/schema.h"
 
 #include <QHash>
@@ -360,7 +361,7 @@ void addPatient(kb::Database &db, int i, const QDate &month, const QDate &curren
 
     // The day grid.
     const int days = month.daysInMonth();
-    const bool visitGroups = month.year() * 100 + month.month() >= 202410;
+    const bool visitGroups = isOnOrAfter(month, RuleMonth::October2024);
     QList<int> t1(31, 0), tB(31, 0), tC(31, 0), order(31, 0), group(31, 0);
     QStringList from(31, QString());
     int treated = 0;

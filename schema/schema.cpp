@@ -1,6 +1,7 @@
 #include "schema/schema.h"
 
 #include "common/agentdefaults.h"
+#include "common/rulemonths.h"
 
 #include <QDir>
 #include <QFile>
@@ -251,10 +252,10 @@ ControlValues controlValuesFor(const QDate &month)
     v.companyName1 = QStringLiteral("岬野療術連盟");
     v.companyName2 = QString();
     v.eraCode = key >= 201905 ? 5 : 4;
-    v.visitBaseDistance = key >= 202410 ? 16 : 4;
+    v.visitBaseDistance = isOnOrAfter(month, RuleMonth::October2024) ? 16 : 4;
     if (key >= 202206)
         v.reportFee = yen(480);
-    else if (key >= 202012)
+    else if (isOnOrAfter(month, RuleMonth::December2020))
         v.reportFee = yen(460);
     else
         v.reportFee = yen(300);

@@ -366,19 +366,44 @@ TEST_F(PrintReportTest, PreviewPrintsTheChosenPagesAndSaysWhenTheQueueRefuses)
     }
     EXPECT_TRUE(MessageService::shown().isEmpty());
 
-    // Refused before the job starts, or by the queue after it was handed over.
+    // Refused before the job starts, or by the queue after it was handed
+    // over: the message names the cause and what to do, and the queue's own
+    // text where it gave one.
     printer.setPrintRange(QPrinter::AllPages);
     printer.setCopyCount(1);
-    const PrintQueueProbe refusals[] = {
-        {[](const QString &) { return false; }, nullptr},
-        {nullptr, [](const QString &) { return false; }},
+    const auto before = [](PrintFailure f) { return PrintQueueProbe{[f](const QString &) { return f; }, nullptr}; };
+    const struct
+    {
+        PrintQueueProbe probe;
+        const char *cause;
+        const char *todo;
+    } refusals[] = {
+        {before(PrintFailure::NotAccepting), "印刷を受け付けない設定になっています。", "受け付けを再開してから"},
+        {before(PrintFailure::Stopped), "停止しています。", "プリンタを再開してから"},
+        {before(PrintFailure::QueueMissing), "が見つかりません。", "プリンタの設定を確かめてから"},
+        {{nullptr, [](const QString &) { return PrintOutcome{PrintFailure::JobRefused, QStringLiteral("Quota limit reached.")}; }},
+         "この印刷を断りました", "プリンタの管理者に確かめてください。\n【エラー内容】Quota limit reached."},
+        {{nullptr, [](const QString &) { return PrintOutcome{PrintFailure::NotStarted, {}}; }}, "を使えませんでした。",
+         "接続を確かめてから"},
     };
-    for (const PrintQueueProbe &refusal : refusals) {
-        setPrintQueueProbe(refusal);
+    for (const auto &refusal : refusals) {
+        SCOPED_TRACE(refusal.cause);
+        setPrintQueueProbe(refusal.probe);
         MessageService::clearShown();
         EXPECT_FALSE(preview->printOn(printer));
         ASSERT_EQ(MessageService::shown().size(), 1);
-        EXPECT_TRUE(MessageService::lastShown().text.startsWith(QStringLiteral("印刷できませんでした。")));
+        const QString text = MessageService::lastShown().text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("印刷できませんでした。\nプリンタ「%1」").arg(printer.printerName())))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(refusal.cause))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(refusal.todo))) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("【エラー内容】")), text.contains(QStringLiteral("Quota"))) << text.toStdString();
+        // Short enough that the box does not break a line in the middle.
+        for (const QString &line : QString(text).remove(printer.printerName()).split(u'\n')) {
+            if (!line.startsWith(QStringLiteral("【エラー内容】"))) {
+                EXPECT_LE(line.size(), 34) << line.toStdString();
+            }
+        }
         EXPECT_EQ(MessageService::lastShown().icon, MsgIcon::Critical);
     }
     setPrintQueueProbe({});

@@ -26,6 +26,7 @@
 
 #ifdef Q_OS_UNIX
 #include <csignal>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -188,6 +189,51 @@ bool processIsRunning(qint64 pid)
 #endif
 }
 
+// Whether `folder` carries the staging marker of a run that has ended.
+bool isMarkedByAnEndedRun(const QString &folder)
+{
+    QFile marker(folder + u'/' + QLatin1String(StagingMarker));
+    if (!marker.open(QIODevice::ReadOnly))
+        return false; // not one of ours
+    bool ok = false;
+    const qint64 pid = marker.readAll().trimmed().toLongLong(&ok);
+    return ok && !processIsRunning(pid);
+}
+
+// Removes a folder that carries the staging marker, the marker last: a run
+// killed on the way leaves a folder that is still recognised as a leftover.
+bool removeMarkedFolder(const QString &folder)
+{
+    bool ok = true;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (entry.fileName() == QLatin1String(StagingMarker))
+            continue;
+        if (entry.isDir() && !entry.isSymLink())
+            ok = QDir(entry.absoluteFilePath()).removeRecursively() && ok;
+        else
+            ok = QFile::remove(entry.absoluteFilePath()) && ok;
+    }
+    return ok && QFile::remove(folder + u'/' + QLatin1String(StagingMarker)) && QDir().rmdir(folder);
+}
+
+// Swaps two folders in one step, so that no moment passes without an
+// installation at either path. False where the file system cannot, with both
+// folders unchanged.
+bool exchangeFolders(const QString &a, const QString &b)
+{
+#ifdef Q_OS_LINUX
+    return ::renameat2(AT_FDCWD, QFile::encodeName(a).constData(), AT_FDCWD, QFile::encodeName(b).constData(),
+                       RENAME_EXCHANGE)
+        == 0;
+#else
+    Q_UNUSED(a);
+    Q_UNUSED(b);
+    return false;
+#endif
+}
+
 // While a run builds, Ctrl-C or a kill removes its staging folder before the
 // process ends. The path is kept in a fixed buffer so that the handler needs
 // nothing but system calls.
@@ -272,6 +318,19 @@ public:
     }
     StagingGuard(const StagingGuard &) = delete;
     StagingGuard &operator=(const StagingGuard &) = delete;
+
+    // From now on an interruption removes `folder` instead. Called with the
+    // interrupts held, so that the handler never reads half a path.
+    void retarget(const QString &folder)
+    {
+#ifdef Q_OS_UNIX
+        const QByteArray path = QFile::encodeName(folder);
+        if (m_armed && path.size() < static_cast<qsizetype>(sizeof g_stagingPath))
+            std::memcpy(g_stagingPath, path.constData(), static_cast<size_t>(path.size()) + 1);
+#else
+        Q_UNUSED(folder);
+#endif
+    }
 
 private:
 #ifdef Q_OS_UNIX
@@ -425,6 +484,15 @@ Result run(const Options &options)
 
     const QFileInfo targetInfo(options.installFolder);
     const QString target = targetInfo.absoluteFilePath();
+    const QString parent = targetInfo.absolutePath();
+    // Whatever this run does, what an interrupted one left beside the target
+    // goes first: it may be a whole old installation with its patient data.
+    if (QFileInfo(parent).isDir())
+        removeStaleStagingFolders(parent);
+    // A run killed in the instants around its swap may have left its marker
+    // in the installation itself.
+    if (isInstallation(target) && isMarkedByAnEndedRun(target))
+        QFile::remove(target + u'/' + QLatin1String(StagingMarker));
     bool replacing = false;
     if (targetInfo.exists()) {
         if (!targetInfo.isDir())
@@ -449,17 +517,15 @@ Result run(const Options &options)
         }
     }
 
-    const QString parent = targetInfo.absolutePath();
     if (!QFileInfo(parent).isDir())
         return refuse(QStringLiteral("The folder %1 that should hold the installation does not exist.").arg(parent));
-    removeStaleStagingFolders(parent);
     std::optional<InterruptsHeld> held(std::in_place);
     QTemporaryDir staging(parent + u'/' + QLatin1String(StagingPrefix) + QStringLiteral("XXXXXX"));
     if (!staging.isValid())
         return refuse(QStringLiteral("Cannot write in %1: %2").arg(parent, staging.errorString()));
     if (!writeStagingMarker(staging.path()))
         return refuse(QStringLiteral("Cannot write in %1.").arg(staging.path()));
-    const StagingGuard interruptGuard(staging.path());
+    StagingGuard interruptGuard(staging.path());
     held.reset();
 
     try {
@@ -470,35 +536,60 @@ Result run(const Options &options)
         return {false, QStringLiteral("Building the installation failed; nothing was installed: %1")
                            .arg(QString::fromUtf8(e.what())), 2};
     }
-    QFile::remove(staging.path() + u'/' + QLatin1String(StagingMarker));
-
-    // Move into place. An existing installation is set aside first and removed
-    // only once the new one stands, so a failed rename can be undone.
-    QString aside;
-    if (targetInfo.exists()) {
+    // Move into place. The new installation keeps its marker until it
+    // stands; the old one gets the same marker before the two folders are
+    // exchanged, so that whichever of them is left beside the target when the
+    // run is killed is recognised as this run's leftover and removed by the
+    // next run (or by this run's own handler on Ctrl-C).
+    const QString targetMarker = target + u'/' + QLatin1String(StagingMarker);
+    QString old; // where the old installation is once the new one stands
+    {
+        const InterruptsHeld swapping;
         if (replacing) {
-            aside = target + QStringLiteral(".old-") + QString::number(QDateTime::currentMSecsSinceEpoch());
-            if (!QDir().rename(target, aside))
-                return {false, QStringLiteral("Cannot move the existing installation %1 aside; nothing was changed.").arg(target), 2};
-        } else if (!QDir().rmdir(target)) {
-            return {false, QStringLiteral("Cannot replace the empty folder %1; nothing was installed.").arg(target), 2};
+            if (!writeStagingMarker(target))
+                return {false, QStringLiteral("Cannot write in the existing installation %1; nothing was changed.").arg(target), 2};
+            if (exchangeFolders(staging.path(), target)) {
+                old = staging.path();
+            } else {
+                // No atomic exchange on this file system: set the old one aside
+                // and move the new one in. The old one is marked only once the
+                // new one stands: a run killed between the two renames leaves
+                // it unmarked, the one copy of the installation, never removed.
+                QFile::remove(targetMarker);
+                const QString aside = parent + u'/' + QLatin1String(StagingPrefix) + QStringLiteral("old-")
+                                       + QString::number(QCoreApplication::applicationPid()) + u'-'
+                                       + QString::number(QDateTime::currentMSecsSinceEpoch());
+                if (!QDir().rename(target, aside))
+                    return {false, QStringLiteral("Cannot move the existing installation %1 aside; nothing was changed.").arg(target), 2};
+                if (!QDir().rename(staging.path(), target)) {
+                    QDir().rename(aside, target);
+                    return {false, QStringLiteral("Cannot move the new installation to %1; nothing was installed.").arg(target), 2};
+                }
+                staging.setAutoRemove(false);
+                writeStagingMarker(aside);
+                old = aside;
+            }
+            interruptGuard.retarget(old);
+        } else {
+            if (targetInfo.exists() && !QDir().rmdir(target))
+                return {false, QStringLiteral("Cannot replace the empty folder %1; nothing was installed.").arg(target), 2};
+            if (!QDir().rename(staging.path(), target)) {
+                if (targetInfo.exists())
+                    QDir().mkpath(target); // the empty folder we removed
+                return {false, QStringLiteral("Cannot move the new installation to %1; nothing was installed.").arg(target), 2};
+            }
+            staging.setAutoRemove(false);
         }
+        // The target is the new installation now; its marker came from staging.
+        QFile::remove(targetMarker);
     }
-    if (!QDir().rename(staging.path(), target)) {
-        if (!aside.isEmpty())
-            QDir().rename(aside, target);
-        else if (targetInfo.exists())
-            QDir().mkpath(target); // the empty folder we removed
-        return {false, QStringLiteral("Cannot move the new installation to %1; nothing was installed.").arg(target), 2};
-    }
-    staging.setAutoRemove(false);
     // The staging folder was private; the installation is an ordinary folder.
     QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                       | QFileDevice::ReadGroup | QFileDevice::ExeGroup
                                       | QFileDevice::ReadOther | QFileDevice::ExeOther);
     protectPatientFiles(target);
-    if (!aside.isEmpty())
-        QDir(aside).removeRecursively();
+    if (!old.isEmpty())
+        removeMarkedFolder(old);
 
     QString message = QStringLiteral("Installed %1 with the month %2%3.")
                           .arg(target, month.toString(QStringLiteral("yyyyMM")),
@@ -517,15 +608,8 @@ int removeStaleStagingFolders(const QString &parentFolder)
     const QFileInfoList candidates = QDir(parentFolder).entryInfoList(
         {QLatin1String(StagingPrefix) + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QFileInfo &folder : candidates) {
-        QFile marker(folder.absoluteFilePath() + u'/' + QLatin1String(StagingMarker));
-        if (folder.isSymLink() || !marker.open(QIODevice::ReadOnly))
-            continue; // not one of ours
-        bool ok = false;
-        const qint64 pid = marker.readAll().trimmed().toLongLong(&ok);
-        marker.close();
-        if (!ok || processIsRunning(pid))
-            continue;
-        if (QDir(folder.absoluteFilePath()).removeRecursively())
+        if (!folder.isSymLink() && isMarkedByAnEndedRun(folder.absoluteFilePath())
+            && removeMarkedFolder(folder.absoluteFilePath()))
             ++removed;
     }
     return removed;

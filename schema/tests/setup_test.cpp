@@ -328,6 +328,54 @@ TEST(Setup, anInterruptedRunRemovesItsStagingFolder)
     EXPECT_EQ(entriesOf(parent.path()), QStringList{QStringLiteral("KEN_ALL.CSV")});
 }
 
+// A forced run stopped while it removes the installation it replaced: the
+// old installation, patient data and all, is not left beside the new one
+// (Ctrl-C removes it on the way out; after a hard kill the next run does).
+TEST(Setup, aForcedRunStoppedAfterItsSwapLeavesNoCopyOfTheOldInstallation)
+{
+    for (const int signal : {SIGKILL, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        QTemporaryDir parent;
+        const QString root = parent.path() + QStringLiteral("/install");
+        ASSERT_TRUE(kb::setup::run(optionsFor(root)).ok);
+        // Enough patient files that removing them takes a while.
+        const QString old = root + QStringLiteral("/Data/202410/old.dat");
+        for (int d = 0; d < 40; ++d) {
+            const QString folder = root + QStringLiteral("/Data/202410/%1").arg(d);
+            ASSERT_TRUE(QDir().mkpath(folder));
+            for (int i = 0; i < 100; ++i) {
+                QFile f(folder + QStringLiteral("/%1").arg(i));
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            }
+        }
+        {
+            QFile f(old);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+
+        QProcess tool;
+        tool.start(QStringLiteral(KERBORA_SETUP_EXE), {QStringLiteral("--no-register"), QStringLiteral("--force"),
+                                                     QStringLiteral("--month"), QStringLiteral("202411"), root});
+        ASSERT_TRUE(tool.waitForStarted());
+        // Stopped the moment the new installation stands in place.
+        while (QFileInfo::exists(old) && tool.state() == QProcess::Running)
+            QThread::usleep(50);
+        ::kill(static_cast<pid_t>(tool.processId()), signal);
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/Data/202411/ケルボラ.dat")));
+        if (signal != SIGKILL) {
+            EXPECT_EQ(entriesOf(parent.path()), QStringList{QStringLiteral("install")});
+        }
+
+        // The next run, even one that is refused, removes what is left.
+        const auto refused = kb::setup::run(optionsFor(root, QStringLiteral("202411")));
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_EQ(entriesOf(parent.path()), QStringList{QStringLiteral("install")});
+        EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/Data/202411/ケルボラ.dat")));
+        EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/.kerbora-setup-staging")));
+    }
+}
+
 TEST(Setup, recordsTheInstallFolderInTheApplicationPathSetting)
 {
     QTemporaryDir settings;

@@ -1,6 +1,7 @@
 #include "sheet/save/consentperiod.h"
 
 #include "common/eradate.h"
+#include "common/rulemonths.h"
 #include "sheet/save/valueforms.h"
 
 namespace kb::sheet {
@@ -31,7 +32,7 @@ std::optional<QDate> eraFieldsDate(const EraDateFields &fields, bool strict)
 
 QDate ConsentPeriodEnd(const QDate &start, int startDay)
 {
-    const bool early = start < QDate(2018, 10, 1);
+    const bool early = !isOnOrAfter(start, RuleMonth::October2018);
     const int k = early ? (startDay <= 15 ? 3 : 4) : (startDay <= 15 ? 6 : 7);
     return QDate(start.year(), start.month(), 1).addMonths(k).addDays(-1);
 }

@@ -4,6 +4,7 @@
 
 #include "common/age.h"
 #include "common/eradate.h"
+#include "common/rulemonths.h"
 #include "common/textentry.h"
 #include "platform/textforms.h"
 #include "sheet/save/valueforms.h"
@@ -43,13 +44,6 @@ bool blank(const QString &text) { return trimmedText(text).isEmpty(); }
 QDate monthStart(const SheetSnapshot &sheet)
 {
     return QDate::fromString(sheet.CurrentMonth, QStringLiteral("yyyy/MM/dd"));
-}
-
-int monthNumber(const SheetSnapshot &sheet)
-{
-    QString digits = sheet.CurrentMonth;
-    digits.remove(QLatin1Char('/'));
-    return digits.toInt();
 }
 
 QString dayText(const QDate &d) { return d.toString(QStringLiteral("yyyy/MM/dd")); }
@@ -209,16 +203,16 @@ StageOutcome checkMainSheet(const SheetSnapshot &sheet, CheckedValues &values)
         const int limbs = int(m.Chk_変右上肢) + int(m.Chk_変左上肢) + int(m.Chk_変右下肢) + int(m.Chk_変左下肢);
         const QString regionsField = QStringLiteral("マッサージ部位数");
         const QString wrongCount = QStringLiteral("[マッサージ部位数]が不正です。確認してください。");
-        const int month = monthNumber(sheet);
+        const bool limbsWithinRegions = isOnOrAfter(monthStart(sheet), RuleMonth::December2020);
         const qint64 regions = wholeNumberOf(m.マッサージ部位数);
         if (m.マッサージ部位数.isEmpty() && limbs == 0)
             out.failure = fail(QStringLiteral("マッサージ部位数・変形徒手肢数 不正"),
                                QStringLiteral("[マッサージ部位数]または[変形徒手肢数]を選択してください。"), regionsField);
-        else if (month <= 20201101 && regions + limbs > 5)
+        else if (!limbsWithinRegions && regions + limbs > 5)
             out.failure = fail(QStringLiteral("マッサージ部位数・変形徒手肢数 不正"),
                                QStringLiteral("[マッサージ部位数]と[変形徒手肢数]の合計が"), regionsField,
                                QStringLiteral("５部位を越えています。"));
-        else if (month >= 20201201 && regions < limbs)
+        else if (limbsWithinRegions && regions < limbs)
             out.failure = fail(QStringLiteral("マッサージ部位数 不正"), wrongCount, regionsField,
                                QStringLiteral("（変形徒手肢数よりも少ない部位数です）"));
         else if (!m.マッサージ部位数2.isEmpty() && m.マッサージ部位数.isEmpty())
@@ -492,7 +486,7 @@ StageOutcome checkCalendar(const SheetSnapshot &sheet, CheckedValues &values, co
         return fail(QStringLiteral("返戻チェック　不正"), QStringLiteral("[返戻チェック]を確認してください。"),
                     QStringLiteral("Chk_返戻"), QStringLiteral("（当月への返戻は行えません）"));
 
-    if (sheet.main.Opt_マッサージ && monthNumber(sheet) >= 20201201) {
+    if (sheet.main.Opt_マッサージ && isOnOrAfter(monthStart(sheet), RuleMonth::December2020)) {
         if (const std::optional<int> i = days::deformityWithoutMassage(t.days, dayCount))
             return fail(QStringLiteral("施術　不正"),
                         QStringLiteral("[変形徒手矯正術]を確認してください。（") + QString::number(*i + 1) + QStringLiteral("日）"),

@@ -1,6 +1,7 @@
 #include "sheet/screen/sheettexts.h"
 
 #include "common/eradate.h"
+#include "common/rulemonths.h"
 #include "report/valueformat.h"
 
 #include <QDate>
@@ -101,10 +102,12 @@ std::optional<SheetCheckFailure> checkSheet(const SheetCheckInput &in)
         return SheetCheckFailure{QStringLiteral("[マッサージ部位数]を選択してください。"),
                                  QStringLiteral("マッサージ部位数 不正"), CheckField::マッサージ部位数};
     const int regions = int(leadingNumber(in.regions));
-    if (in.monthNumber <= 20201101 && regions + in.limbs > 5)
+    const bool limbsWithinRegions = isOnOrAfter(
+        QDate::fromString(QString::number(in.monthNumber), QStringLiteral("yyyyMMdd")), RuleMonth::December2020);
+    if (!limbsWithinRegions && regions + in.limbs > 5)
         return SheetCheckFailure{QStringLiteral("[マッサージ部位数]と[変形徒手肢数]の合計が\r\n５部位を越えています。"),
                                  QStringLiteral("マッサージ部位数・変形徒手肢数 不正"), CheckField::マッサージ部位数};
-    if (in.monthNumber >= 20201201 && regions < in.limbs)
+    if (limbsWithinRegions && regions < in.limbs)
         return SheetCheckFailure{QStringLiteral("[マッサージ部位数]が不正です。確認してください。\r\n"
                                                 "（変形徒手肢数よりも少ない部位数です）"),
                                  QStringLiteral("マッサージ部位数 不正"), CheckField::マッサージ部位数};
