@@ -57,10 +57,15 @@ AppPaths &appPaths()
 
 void setApplicationPaths(const QString &installFolder)
 {
-    AppPaths &p = appPaths();
+    appPaths() = applicationPathsFor(installFolder);
+}
+
+AppPaths applicationPathsFor(const QString &installFolder)
+{
+    AppPaths p;
     p.InstallFolder = installFolder;
     if (installFolder.isEmpty())
-        return;
+        return p;
     const QString base = endsWithSeparator(installFolder) ? installFolder : installFolder + QLatin1Char('/');
     p.EnvIniPath = base + QStringLiteral("Exe/環境設定.INI");
     p.WorkDbPath = base + QStringLiteral("Exe/Work.mdb");
@@ -68,6 +73,7 @@ void setApplicationPaths(const QString &installFolder)
     p.ReportsFolder = base + QStringLiteral("Reports/");
     p.MarginIniPath = base + QStringLiteral("Exe/印字位置.INI");
     p.VersionIniPath = base + QStringLiteral("Exe/バージョン.ini");
+    return p;
 }
 
 QString applicationPathFromStored(const std::optional<QString> &stored)

@@ -47,6 +47,8 @@ QString applicationPathFromStored(const std::optional<QString> &stored);
 // Fills the path variables from an install folder (a separator is added when
 // the folder ends in neither "/" nor "\").
 void setApplicationPaths(const QString &installFolder);
+// The path variables of an install folder, leaving the program's own alone.
+AppPaths applicationPathsFor(const QString &installFolder);
 
 // GetApplicationPath with its start-up failure: on "" shows the critical box
 // "セットアップパスが取得できません" titled "セットアップ情報 不正" and ends the

@@ -75,9 +75,20 @@ QString databasePassword()
     return readSystemSetting(QStringLiteral("DatabasePassword"), QStringLiteral("Talvin")).toString();
 }
 
+QString monthDatabasePathIn(const QString &dataFolder, const QString &monthFolder)
+{
+    return dataFolder + monthFolder + QLatin1Char('/') + MonthDatabaseFile;
+}
+
 QString monthDatabasePath(const QString &monthFolder)
 {
-    return appPaths().DataFolder + monthFolder + QLatin1Char('/') + MonthDatabaseFile;
+    return monthDatabasePathIn(appPaths().DataFolder, monthFolder);
+}
+
+bool isMonthFolderName(const QString &monthFolder)
+{
+    static const QRegularExpression month(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{6}")));
+    return month.match(monthFolder).hasMatch();
 }
 
 QString monthDatabasePath(const QDate &month)
@@ -89,8 +100,7 @@ void openMonthDatabase(Database &db, const QString &monthFolder, Database::OpenM
 {
     // The folder name comes from the environment INI; anything but a month
     // would point the path somewhere else below (or above) the data folder.
-    static const QRegularExpression month(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{6}")));
-    if (!month.match(monthFolder).hasMatch())
+    if (!isMonthFolderName(monthFolder))
         throw DbError(QStringLiteral("月度フォルダ名が正しくありません。(%1)").arg(monthFolder));
     const QString path = monthDatabasePath(monthFolder);
     requireFile(path, QStringLiteral("月度データベース"), RestoreFromBackup);

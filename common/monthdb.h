@@ -19,6 +19,10 @@ QString databasePassword();
 // Data/<yyyymm>/ケルボラ.dat below the install folder (appPaths()).
 QString monthDatabasePath(const QString &monthFolder);
 QString monthDatabasePath(const QDate &month); // the folder of the month's yyyymm
+// The same below a given data folder (ending in "/").
+QString monthDatabasePathIn(const QString &dataFolder, const QString &monthFolder);
+// Whether a month folder name is one (six digits, yyyymm).
+bool isMonthFolderName(const QString &monthFolder);
 
 // Opens the month database of a month folder (six digits, yyyymm) with the
 // database password. Throws DbError: for a folder name that is not six digits,

@@ -9,9 +9,11 @@
 #include "launcher/monthdialog.h"
 #include "launcher/practitionerdialog.h"
 #include "launcher/programs.h"
+#include "platform/firstpaint.h"
 #include "platform/installsettings.h"
 #include "platform/messageservice.h"
 #include "platform/processes.h"
+#include "platform/windowregistry.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -40,6 +42,18 @@ QRect cell(int row, bool right)
 }
 
 } // namespace
+
+void startWhenDrawn(MainMenuWindow &window, WindowRegistry &registry, MonthKeyAhead &monthKey)
+{
+    whenFirstPainted(&window, [&window, &registry, &monthKey] {
+        monthKey.wait();
+        std::optional<StartupResult> startup = runStartup(registry);
+        if (!startup)
+            return; // its box shown, the program ended through fatalExit()
+        window.applyStartup(std::move(*startup));
+        closeOnQuitRequest(&registry, &window);
+    });
+}
 
 int OpenUserManual(const QString &installFolder)
 {

@@ -9,6 +9,10 @@
 class QLabel;
 class QPushButton;
 
+namespace kb {
+class WindowRegistry;
+}
+
 namespace kb::launcher {
 
 // The launcher's main menu `MEIN_Frm`. The program shows it empty first and
@@ -68,6 +72,12 @@ private:
     QPointer<MasterMenuWindow> m_master;
     bool m_closed = false;
 };
+
+// The program's start: once the shown menu has been drawn, waits for the
+// month key's worker, runs the start-up and fills the menu with it (a failing
+// start-up shows its box and ends the program). From then on the launcher
+// closes on a quit request through registry.
+void startWhenDrawn(MainMenuWindow &window, WindowRegistry &registry, MonthKeyAhead &monthKey);
 
 // Asks the desktop to open Exe/使用説明書.pdf. Returns 1 when it cannot be
 // opened (missing file, no program for it), 0 otherwise.

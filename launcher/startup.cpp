@@ -1,14 +1,24 @@
 #include "launcher/startup.h"
 
 #include "common/apppaths.h"
+#include "common/monthdb.h"
 #include "launcher/launcherlogic.h"
 #include "platform/messageservice.h"
+#include "platform/installsettings.h"
 #include "platform/ownerfiles.h"
+#include "platform/profileini.h"
 #include "platform/windowregistry.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace kb::launcher {
 
@@ -26,6 +36,43 @@ QString exeFile(const QString &installFolder, const QString &name)
 }
 
 } // namespace
+
+MonthKeyAhead::MonthKeyAhead()
+{
+    // Qt takes the first thread that uses it for the program's main thread:
+    // that must be this one, not the worker.
+    QThread::currentThread();
+    m_worker = std::thread([] {
+#if defined(__linux__)
+        // The worker gives way to the main thread's drawing of the menu where
+        // both want the same processor; on an idle one it runs at full speed.
+        setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 10);
+#endif
+        const QString installFolder = applicationPathFromStored(readApplicationPathSetting());
+        if (installFolder.isEmpty())
+            return;
+        const AppPaths paths = applicationPathsFor(installFolder);
+        QString monthFolder;
+        const int count = ini::getProfileString(QStringLiteral("DATASOURCE"), QStringLiteral("NAME"),
+                                                QStringLiteral("NG"), monthFolder, EnvIniSizeLimit,
+                                                paths.EnvIniPath);
+        monthFolder.truncate(count);
+        if (!isMonthFolderName(monthFolder))
+            return;
+        Database::rememberKey(monthDatabasePathIn(paths.DataFolder, monthFolder), databasePassword());
+    });
+}
+
+MonthKeyAhead::~MonthKeyAhead()
+{
+    wait();
+}
+
+void MonthKeyAhead::wait()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+}
 
 void takeApplicationPaths(LauncherState &state)
 {

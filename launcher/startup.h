@@ -3,6 +3,7 @@
 #include "launcher/launcherstate.h"
 
 #include <optional>
+#include <thread>
 
 namespace kb {
 class WindowRegistry;
@@ -29,6 +30,25 @@ struct StartupResult
 // practitioner, and finds the latest month folder. On a failure it shows its
 // box, ends the program through fatalExit() and returns nullopt.
 std::optional<StartupResult> runStartup(WindowRegistry &registry);
+
+// Derives the key of the month database named by the environment INI in a
+// worker thread, while the menu comes up, so that the start-up's opening of
+// the month finds it remembered. It reads the install folder, the INI and the
+// password quietly and shows nothing: whatever is missing or wrong is left to
+// the start-up, which reports it in its order. wait() joins the worker; the
+// start-up runs only after it, so nothing ends the program while it works.
+class MonthKeyAhead
+{
+public:
+    MonthKeyAhead();
+    ~MonthKeyAhead();
+    MonthKeyAhead(const MonthKeyAhead &) = delete;
+    MonthKeyAhead &operator=(const MonthKeyAhead &) = delete;
+    void wait();
+
+private:
+    std::thread m_worker;
+};
 
 // Replaces Exe/Work.mdb with a copy of Exe/ZWork.mdb and opens it in `work`
 // with its two linked tables, so that the launcher opens it once. Returns false

@@ -44,9 +44,14 @@ QByteArray readSalt(const QString &path)
     return salt;
 }
 
+QByteArray keyCacheKey(const QByteArray &password, const QByteArray &salt)
+{
+    return password.toHex() + ':' + salt.toHex();
+}
+
 QByteArray rawKeyFor(const QByteArray &password, const QByteArray &salt)
 {
-    const QByteArray cacheKey = password.toHex() + ':' + salt.toHex();
+    const QByteArray cacheKey = keyCacheKey(password, salt);
     {
         QMutexLocker lock(&keyCacheMutex);
         auto it = keyCache().constFind(cacheKey);
@@ -573,6 +578,22 @@ void Database::clearKeyCache()
 {
     QMutexLocker lock(&keyCacheMutex);
     keyCache().clear();
+}
+
+void Database::rememberKey(const QString &path, const QString &password)
+{
+    const QByteArray salt = readSalt(path);
+    if (!salt.isEmpty())
+        rawKeyFor(password.toUtf8(), salt);
+}
+
+bool Database::keyRemembered(const QString &path, const QString &password)
+{
+    const QByteArray salt = readSalt(path);
+    if (salt.isEmpty())
+        return false;
+    QMutexLocker lock(&keyCacheMutex);
+    return keyCache().contains(keyCacheKey(password.toUtf8(), salt));
 }
 
 // ---------------------------------------------------------------- Transaction

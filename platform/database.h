@@ -182,6 +182,12 @@ public:
 
     // Forgets every remembered key derivation (tests and benchmarks).
     static void clearKeyCache();
+    // Derives and remembers the key of an encrypted file without opening it,
+    // so that its opening later (in any thread) skips the derivation. A plain,
+    // empty or missing file derives nothing. Safe to call from a worker thread.
+    static void rememberKey(const QString &path, const QString &password);
+    // Whether the key of the file with this password is remembered.
+    static bool keyRemembered(const QString &path, const QString &password);
 
     // The file an engine failure is about: the main file, or for a damaged file
     // of a connection with attached files the first whose check fails.

@@ -17,7 +17,6 @@
 
 #include <cmath>
 #include <deque>
-#include <mutex>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -699,18 +698,43 @@ namespace {
 // Qt's PDF engine compresses every page through two fresh 10 MB buffers. With
 // glibc's default tuning the heap grows for them and is trimmed back after
 // every page, so each page pays for mapping and clearing 20 MB: more than
-// drawing it. Buffers of that size are kept in the heap, and up to 64 MB of
-// free heap is kept for the next page, for the rest of the program.
-void keepPageBuffersInHeap()
+// drawing it. While a document of several pages is written, buffers of that
+// size are kept in the heap and up to 64 MB of free heap is kept for the next
+// page; when it is written, glibc's thresholds come back and the free heap is
+// given back, so that the rest of the program does not hold it.
+class PageBuffersInHeap
 {
+public:
+    explicit PageBuffersInHeap(int pages)
+    {
 #if defined(__GLIBC__)
-    static std::once_flag once;
-    std::call_once(once, [] {
-        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
-    });
+        // One page compresses once whatever the tuning: only more pages pay.
+        m_kept = pages > 1;
+        if (m_kept) {
+            mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+            mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+        }
+#else
+        Q_UNUSED(pages);
 #endif
-}
+    }
+    ~PageBuffersInHeap()
+    {
+#if defined(__GLIBC__)
+        if (!m_kept)
+            return;
+        mallopt(M_MMAP_THRESHOLD, DefaultThreshold);
+        mallopt(M_TRIM_THRESHOLD, DefaultThreshold);
+        malloc_trim(0);
+#endif
+    }
+    PageBuffersInHeap(const PageBuffersInHeap &) = delete;
+    PageBuffersInHeap &operator=(const PageBuffersInHeap &) = delete;
+
+private:
+    static constexpr int DefaultThreshold = 128 * 1024; // glibc's M_MMAP_THRESHOLD and M_TRIM_THRESHOLD
+    bool m_kept = false;
+};
 
 QPageLayout pageLayoutOf(const ReportTemplate &tpl)
 {
@@ -725,7 +749,7 @@ QPageLayout pageLayoutOf(const ReportTemplate &tpl)
 
 bool ReportDocument::writePdf(const QString &path, const QString &title, QString *error) const
 {
-    keepPageBuffersInHeap();
+    const PageBuffersInHeap buffers(pageCount());
     QPdfWriter writer(path);
     writer.setTitle(title);
     writer.setCreator(QStringLiteral("ケルボラ"));
@@ -802,7 +826,7 @@ bool ReportDocument::print(QPrinter &printer, int currentPage) const
     const QList<int> pages = pagesToPrint(printer, currentPage);
     if (pages.isEmpty() || !printQueueAccepts(printer))
         return false;
-    keepPageBuffersInHeap();
+    const PageBuffersInHeap buffers(int(pages.size()));
     printer.setFullPage(true);
     printer.setPageLayout(pageLayoutOf(m_tpl));
     QPainter p;

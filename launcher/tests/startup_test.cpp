@@ -1,11 +1,16 @@
 #include "launcher/startup.h"
 
+#include "launcher/mainwindow.h"
+
+#include "common/monthdb.h"
 #include "launcher/tests/launchertestenv.h"
 #include "platform/profileini.h"
 #include "platform/windowregistry.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +26,30 @@ std::optional<StartupResult> start(WindowRegistry &registry)
 {
     return runStartup(registry);
 }
+
+// What the menu held, and which boxes had been shown, at its first painting.
+class FirstPaintRecord : public QObject
+{
+public:
+    explicit FirstPaintRecord(MainMenuWindow &window) : m_window(window) { window.installEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &m_window && event->type() == QEvent::Paint && !painted) {
+            painted = true;
+            heading = m_window.findChild<QLabel *>(QStringLiteral("見出"))->text();
+            boxes = int(MessageService::shown().size());
+        }
+        return false;
+    }
+
+    bool painted = false;
+    QString heading;
+    int boxes = -1;
+
+private:
+    MainMenuWindow &m_window;
+};
 
 } // namespace
 
@@ -230,5 +259,75 @@ TEST(LauncherStartup, DamagedInstallationsNameTheirCause)
         const QString text = MessageService::lastShown().text;
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.expected))) << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("ZWork.mdb がありません"))) << text.toStdString();
+    }
+}
+
+// The month's key is derived ahead for the month the INI names, and quietly:
+// a missing install folder, a bad month name or a missing month show nothing
+// and end nothing, leaving their messages to the start-up.
+TEST(LauncherStartup, MonthKeyIsDerivedAheadQuietly)
+{
+    {
+        LauncherEnv env;
+        Database::clearKeyCache();
+        MonthKeyAhead ahead;
+        ahead.wait();
+        EXPECT_TRUE(Database::keyRemembered(monthDatabasePath(QStringLiteral("202503")), databasePassword()));
+        WindowRegistry registry;
+        EXPECT_TRUE(start(registry));
+        EXPECT_TRUE(MessageService::shown().isEmpty());
+    }
+    const char *const brokenInis[] = {"[DATASOURCE]\nNAME=NG2025\n", "[DATASOURCE]\nNAME=2025\n",
+                                      "[DATASOURCE]\nNAME=209901\n", ""};
+    for (const char *ini : brokenInis) {
+        LauncherEnv env;
+        env.writeEnvIni(QString::fromUtf8(ini));
+        Database::clearKeyCache();
+        {
+            MonthKeyAhead ahead;
+        }
+        EXPECT_FALSE(Database::keyRemembered(monthDatabasePath(QStringLiteral("202503")), databasePassword())) << ini;
+        EXPECT_TRUE(MessageService::shown().isEmpty()) << ini;
+        EXPECT_EQ(env.fatalExits, 0) << ini;
+    }
+    LauncherEnv env;
+    const QByteArray saved = qgetenv("KERBORA_APPLICATION_PATH");
+    qputenv("KERBORA_APPLICATION_PATH", "");
+    Database::clearKeyCache();
+    MonthKeyAhead ahead;
+    ahead.wait();
+    qputenv("KERBORA_APPLICATION_PATH", saved);
+    EXPECT_FALSE(Database::keyRemembered(monthDatabasePath(QStringLiteral("202503")), databasePassword()));
+    EXPECT_TRUE(MessageService::shown().isEmpty());
+    EXPECT_EQ(env.fatalExits, 0);
+}
+
+// The program draws its menu before the start-up runs and fills it afterwards;
+// a failing start-up shows its box over the drawn menu and leaves it empty.
+TEST(LauncherStartup, MenuIsDrawnBeforeTheStartUpFillsIt)
+{
+    for (const bool broken : {false, true}) {
+        LauncherEnv env;
+        if (broken)
+            env.writeEnvIni(QStringLiteral("[PERSON]\nNO=1\n"));
+        WindowRegistry registry;
+        MonthKeyAhead monthKey;
+        MainMenuWindow window;
+        FirstPaintRecord first(window);
+        QLabel *heading = window.findChild<QLabel *>(QStringLiteral("見出"));
+        startWhenDrawn(window, registry, monthKey);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !heading->text().isEmpty() || env.fatalExits > 0; }, 5000));
+        EXPECT_TRUE(first.painted);
+        EXPECT_EQ(first.heading, QString());
+        EXPECT_EQ(first.boxes, 0);
+        if (broken) {
+            EXPECT_EQ(env.fatalExits, 1);
+            EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("INIファイル初期化に失敗しました。（月度不正）"));
+            EXPECT_EQ(heading->text(), QString());
+        } else {
+            EXPECT_EQ(heading->text(), QStringLiteral("ケルボラ [令和7年 3月分]"));
+            EXPECT_TRUE(MessageService::shown().isEmpty());
+        }
     }
 }

@@ -2,6 +2,8 @@
 
 #include <QTemporaryDir>
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 using namespace kb;
@@ -104,6 +106,41 @@ TEST(Database, EncryptedFileNeedsItsPasswordAndReopensFromTheKeyCache)
     Database again;
     again.open(copy, QStringLiteral("Talvin"));
     EXPECT_TRUE(again.tableExists(QStringLiteral("M_管理")));
+}
+
+// A key remembered ahead in a worker thread is the one the opening uses: the
+// file opens with it, a wrong password is still refused, and files without a
+// salt (plain, empty, missing) remember nothing.
+TEST(Database, KeyRememberedAheadInAWorkerOpensTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ケルボラ.dat"));
+    const QString plainPath = dir.filePath(QStringLiteral("plain.db"));
+    for (const auto &[file, password] : {std::pair{path, std::optional(QStringLiteral("Talvin"))},
+                                         std::pair{plainPath, std::optional<QString>()}}) {
+        Database db;
+        db.open(file, password, Database::OpenMode::ReadWriteCreate);
+        db.execScript(QStringLiteral("CREATE TABLE [M_管理] (月度 DATE);"));
+    }
+    const QString emptyPath = dir.filePath(QStringLiteral("empty.dat"));
+    QFile(emptyPath).open(QIODevice::WriteOnly);
+    Database::clearKeyCache();
+
+    std::thread worker([&] {
+        for (const QString &p : {path, plainPath, emptyPath, dir.filePath(QStringLiteral("missing.dat"))})
+            Database::rememberKey(p, QStringLiteral("Talvin"));
+    });
+    worker.join();
+    EXPECT_TRUE(Database::keyRemembered(path, QStringLiteral("Talvin")));
+    EXPECT_FALSE(Database::keyRemembered(path, QStringLiteral("wrong")));
+    for (const QString &p : {plainPath, emptyPath, dir.filePath(QStringLiteral("missing.dat"))})
+        EXPECT_FALSE(Database::keyRemembered(p, QStringLiteral("Talvin"))) << p.toStdString();
+
+    Database db;
+    db.open(path, QStringLiteral("Talvin"));
+    EXPECT_TRUE(db.tableExists(QStringLiteral("M_管理")));
+    Database wrong;
+    EXPECT_FALSE(wrong.tryOpen(path, QStringLiteral("wrong")));
 }
 
 TEST(Database, MissingFileIsAnErrorUnlessCreating)
