@@ -32,7 +32,7 @@ struct CalendarScreen : SheetScreen
     void unloadCalendar()
     {
         pages().unload(SheetWindow::Technique);
-        dropUnloaded();
+        settle();
     }
 };
 

@@ -30,7 +30,7 @@ struct LoadScreen : SheetScreen
     void unload(SheetWindow which)
     {
         pages().unload(which);
-        dropUnloaded();
+        settle();
     }
 };
 
@@ -44,7 +44,7 @@ void WholeLoadWithThreePages(benchmark::State &state)
             || !s.pages().isLoaded(SheetWindow::Insurance))
             state.SkipWithError("a page was not loaded");
         s.leave();
-        SheetScreen::dropUnloaded();
+        SheetScreen::settle();
         state.ResumeTiming();
     }
 }

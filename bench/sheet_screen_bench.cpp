@@ -2,8 +2,8 @@
 // sheet with 30 home-visit places from Enter to editing, starting a new sheet
 // (next ID and the 30-row rebuild of W_往療; the first of a fresh window, and
 // the calendar page of the last sheet made ready again, also after it was used)
-// and one scroll step of the list. What an iteration unloads is deleted, untimed,
-// before the next.
+// and one scroll step of the list. What an iteration leaves (the idle window's
+// paint, the unloaded pages) is settled, untimed, before the next.
 #include "bench/sheetbench.h"
 
 #include "sheet/pages/techniquefrm.h"
@@ -32,7 +32,7 @@ void LoadSheetWith30Places(benchmark::State &state)
             state.SkipWithError("the sheet did not load");
         state.PauseTiming();
         s.leave();
-        SheetScreen::dropUnloaded();
+        SheetScreen::settle();
         state.ResumeTiming();
     }
 }
@@ -49,7 +49,7 @@ void newSheets(benchmark::State &state, const std::function<void(SheetScreen &)>
         state.PauseTiming();
         use(s);
         s.leave();
-        SheetScreen::dropUnloaded();
+        SheetScreen::settle();
         state.ResumeTiming();
     }
 }

@@ -61,7 +61,7 @@ struct SheetScreen
     void reopen()
     {
         window.reset();
-        dropUnloaded();
+        settle();
         window = std::make_unique<kb::sheet::MeinFrm>();
         if (!window->startUp(registry))
             fail("start-up failed");
@@ -91,8 +91,15 @@ struct SheetScreen
             fail("the sheet did not open");
     }
     void leave() { key(c<QLineEdit>("患者名"), Qt::Key_Escape); }
-    // Deletes the pages an unload left for later.
-    static void dropUnloaded() { deleteLeftovers(); }
+    // What the program's loop does before a person's next key, untimed: the
+    // paints an iteration left pending (the window made idle again) and the
+    // pages an unload left for later. Left over, the next iteration would pay
+    // for them.
+    static void settle()
+    {
+        QCoreApplication::processEvents();
+        deleteLeftovers();
+    }
 
 private:
     static void storePages(kb::Database &db)
