@@ -8,6 +8,7 @@
 #include "common/windowplacement.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -120,12 +121,6 @@ void ListDialog::build()
                                       6000, std::min(300, l.headingTop - top));
         hint->setFont(formFont(QStringLiteral("ＭＳ Ｐゴシック"), SmallPoints, false));
     }
-    if (!l.boxes.isEmpty()) {
-    QLabel *footnote = addDialogLabel(this, QStringLiteral("lbl_説明"),
-                                      QStringLiteral("※[Tab]キーで項目移動　[Enter]キーで検索開始します。"), 270,
-                                      l.boxTop + BoxHeight + 60, qMax(3000, l.width - 600), 300);
-    footnote->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(bgrColor(0x800000).name()));
-    }
 
     // Headings.
     for (int i = 0; i < l.columns.size(); ++i) {
@@ -237,6 +232,21 @@ void ListDialog::build()
         button->installEventFilter(this);
 
     m_status = addStatusBar(this, l.width, l.height);
+    if (!l.boxes.isEmpty()) {
+        // The hint under the search boxes stands at the right of the status bar,
+        // beside the count: a line of its own would not leave the window its size.
+        auto *footnote = new QLabel(QStringLiteral("※[Tab]キーで項目移動　[Enter]キーで検索開始します。"));
+        footnote->setObjectName(QStringLiteral("lbl_説明"));
+        footnote->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(bgrColor(0x800000).name()));
+        // In a narrow window the hint takes a smaller size rather than cut the count.
+        const int room = twips(l.width) - DesktopFrame.left() - DesktopFrame.right()
+                         - QFontMetrics(m_status->font()).horizontalAdvance(countText(99999)) - 24;
+        QFont font = footnote->font();
+        while (font.pointSizeF() > 6.5 && QFontMetrics(font).horizontalAdvance(footnote->text()) > room)
+            font.setPointSizeF(font.pointSizeF() - 0.25);
+        footnote->setFont(font);
+        m_status->addPermanentWidget(footnote);
+    }
     if (l.wholeWindow)
         setWholeSize(this, QSize(twips(l.width), twips(l.height)));
     installApostropheFilter(this);

@@ -33,7 +33,7 @@ void ScreensTest::look(const QString &step)
     }
 }
 
-void ScreensTest::lookAtModal(const QString &step, const std::function<void()> &open)
+bool ScreensTest::withModal(const std::function<void()> &open, const std::function<void(QDialog *)> &inspect)
 {
     bool seen = false;
     QTimer timer;
@@ -43,12 +43,17 @@ void ScreensTest::lookAtModal(const QString &step, const std::function<void()> &
         if (!dialog)
             return;
         seen = true;
-        look(step);
+        inspect(dialog);
         dialog->reject();
     });
     timer.start(0);
     open();
-    EXPECT_TRUE(seen) << "no dialog was shown at " << qPrintable(step);
+    return seen;
+}
+
+void ScreensTest::lookAtModal(const QString &step, const std::function<void()> &open)
+{
+    EXPECT_TRUE(withModal(open, [&](QDialog *) { look(step); })) << "no dialog was shown at " << qPrintable(step);
 }
 
 void ScreensTest::closePreviews()

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+class QDialog;
+
 namespace kb::test {
 
 // A fault the layout check still finds and that is left for later: the start
@@ -38,6 +40,9 @@ public:
     void look(const QString &step);
     // Runs `open`, which shows a modal dialog, looks while it is open and closes it.
     void lookAtModal(const QString &step, const std::function<void()> &open);
+    // Runs `open`, which shows a modal dialog, hands the dialog to `inspect`
+    // once it is up and closes it; false when no dialog came.
+    static bool withModal(const std::function<void()> &open, const std::function<void(QDialog *)> &inspect);
     // Closes the report previews that are open.
     static void closePreviews();
 

@@ -10,6 +10,7 @@
 #include "batch/mein_frm.h"
 #include "calendar/calendarwindow.h"
 #include "common/apppaths.h"
+#include "common/formparts.h"
 #include "common/mdoctor_frm.h"
 #include "common/patient_frm.h"
 #include "common/windowplacement.h"
@@ -42,8 +43,10 @@
 
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTemporaryDir>
 
@@ -201,6 +204,61 @@ TEST_F(ScreensTest, SearchAndLookUpDialogs)
     lookAtModal(QStringLiteral("postal"), [&] { sheet::NO_Zip_Frm::pick(work); });
     lookAtModal(QStringLiteral("insurers"), [&] { sheet::NO_Hoken_Frm::pick(month, QStringLiteral("国保")); });
     lookAtModal(QStringLiteral("institutions"), [&] { institution::sMan_Frm::pick(month); });
+}
+
+// A look-up takes its form's size as its whole window, frame included, as the
+// other windows do (the home-visit look-up's form gives its inside): its
+// controls fit, and the hint beside the count in the status bar leaves the
+// count whole.
+TEST_F(ScreensTest, LookUpsTakeTheirFormsSize)
+{
+    const std::unique_ptr<TestInstall> install = demoInstall();
+    ASSERT_TRUE(install->isValid()) << qPrintable(install->error());
+    Database month = install->openMonth();
+    Database work = install->openWork();
+    struct Case
+    {
+        const char *name;
+        QSize twipsSize;
+        bool whole;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"患者", {15150, 8430}, true, [&] { Patient_Frm::pick(month, 1); }},
+        {"医師", {15180, 8385}, true, [&] { mDoctor_Frm::pick(month); }},
+        {"福祉番号", {5550, 8400}, true, [&] { sheet::NO_Fukushi_Frm::pick(month); }},
+        {"郵便番号", {7935, 8445}, true, [&] { sheet::NO_Zip_Frm::pick(work); }},
+        {"保険者番号", {8040, 8400}, true, [&] { sheet::NO_Hoken_Frm::pick(month, QStringLiteral("国保")); }},
+        {"往療患者", {13950, 8430}, false, [&] { sheet::OuryoID_Frm::pick(month, 1); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QSize form(twips(c.twipsSize.width()), twips(c.twipsSize.height()));
+        QSize outer, inside;
+        int countRight = -1, hintLeft = -1, hintNeeds = 0, hintWidth = 0;
+        ASSERT_TRUE(withModal(c.open, [&](QDialog *dialog) {
+            outer = framedOuterSize(dialog);
+            inside = dialog->size();
+            auto *bar = dialog->findChild<QStatusBar *>(QStringLiteral("StatusBar"));
+            auto *hint = dialog->findChild<QLabel *>(QStringLiteral("lbl_説明"));
+            if (bar && hint) {
+                countRight = bar->fontMetrics().horizontalAdvance(bar->currentMessage());
+                hintLeft = hint->x();
+                hintNeeds = hint->fontMetrics().horizontalAdvance(hint->text());
+                hintWidth = hint->width();
+            }
+        }));
+        Patient_Frm::unload();
+        if (!c.whole)
+            EXPECT_EQ(inside, form);
+        else if (outer != inside)
+            EXPECT_EQ(outer, form); // as framed by the window manager
+        else
+            EXPECT_EQ(inside, insideForFrame(form, DesktopFrame));
+        ASSERT_GE(countRight, 0) << "no status bar with the hint";
+        EXPECT_GT(hintLeft, countRight) << "the hint covers the count";
+        EXPECT_LE(hintNeeds, hintWidth) << "the hint is cut";
+    }
 }
 
 TEST_F(ScreensTest, CalendarWithAPatient)
