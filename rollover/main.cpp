@@ -1,4 +1,5 @@
 #include "common/apppaths.h"
+#include "platform/paintcache.h"
 #include "platform/windowregistry.h"
 #include "rollover/mainwindow.h"
 
@@ -7,6 +8,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    kb::installPaintCachingStyle(app);
     app.setQuitOnLastWindowClosed(false);
 
     kb::WindowRegistry registry;

@@ -1,3 +1,4 @@
+#include "platform/paintcache.h"
 #include "platform/windowregistry.h"
 #include "tally/tallywindow.h"
 
@@ -6,6 +7,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    kb::installPaintCachingStyle(app);
     kb::WindowRegistry registry;
     kb::tally::TallyWindow window;
     if (!window.start(registry))

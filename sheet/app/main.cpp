@@ -1,3 +1,4 @@
+#include "platform/paintcache.h"
 #include "platform/windowregistry.h"
 #include "sheet/screen/meinfrm.h"
 
@@ -42,6 +43,7 @@ protected:
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    kb::installPaintCachingStyle(app);
     app.setQuitOnLastWindowClosed(false);
 
     kb::WindowRegistry registry;
