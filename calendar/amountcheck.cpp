@@ -4,6 +4,7 @@
 #include "fees/claimsubtables.h"
 #include "platform/ownerfiles.h"
 #include "report/printreport.h"
+#include "sheet/days/dayrules.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -104,7 +105,7 @@ void fillFeeInputs(FeeCalcState &state, const AmountCheckInput &in, int 料金FL
         const sheet::DayCell &c = in.cells[i];
         DayRecord &d = state.Days[size_t(i)];
         d.日 = i + 1;
-        if (!c.施術A && !c.施術B)
+        if (!c.treated())
             continue;
         if (c.施術A)
             d.施術 = c.施術FLG.trimmed().toInt();
@@ -112,11 +113,8 @@ void fillFeeInputs(FeeCalcState &state, const AmountCheckInput &in, int 料金FL
         d.温罨 = c.施術C ? 1 : 0;
         if (!c.前患家名.isEmpty()) {
             d.前患家名 = c.前患家名;
-            if (c.訪問) {
-                static const QStringList groups = {QStringLiteral("訪１"), QStringLiteral("訪２"),
-                                                   QStringLiteral("訪３"), QStringLiteral("訪４")};
-                d.同一算定 = int(groups.indexOf(c.訪問Caption)) + 1;
-            }
+            if (c.訪問)
+                d.同一算定 = kb::days::visitGroupOf(c.訪問Caption);
             for (int k = 0; k < kVisitPlaceCount; ++k) {
                 const kb::VisitPlace &p = state.VisitPlaces[size_t(k)];
                 if (p.前患家名 == c.前患家名) {

@@ -23,6 +23,8 @@ struct PieceKey
 {
     int element = 0;
     uint state = 0;
+    int lineWidth = 0; // a text box's frame (0: none)
+    int features = 0;
     QSize size;
     int dprPercent = 100;
     std::array<QRgb, 14> colours{};
@@ -32,7 +34,8 @@ struct PieceKey
 
 size_t qHash(const PieceKey &key, size_t seed = 0)
 {
-    return qHashMulti(seed, key.element, key.state, key.size.width(), key.size.height(), key.dprPercent,
+    return qHashMulti(seed, key.element, key.state, key.lineWidth, key.features, key.size.width(), key.size.height(),
+                      key.dprPercent,
                       qHashRange(key.colours.begin(), key.colours.end()));
 }
 
@@ -53,6 +56,12 @@ PieceKey pieceKey(QStyle::PrimitiveElement element, const QStyleOption *option, 
     key.element = int(element);
     key.state = uint(state);
     key.size = option->rect.size();
+    if (const auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(option)) {
+        key.lineWidth = frame->lineWidth;
+        key.features = int(frame->features);
+    } else if (const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option)) {
+        key.features = int(button->features);
+    }
     key.dprPercent = qRound(dpr * 100);
     for (size_t k = 0; k < std::size(Roles); ++k)
         key.colours[k] = option->palette.color(group, Roles[k]).rgba();
@@ -173,7 +182,11 @@ QStyle *makePaintCachingStyle(QStyle *base)
 
 void installPaintCachingStyle(QApplication &app)
 {
-    app.setStyle(makePaintCachingStyle(QStyleFactory::create(QApplication::style()->name())));
+    // Installed again (a fresh set of pieces), it takes the base it had.
+    const QStyle *current = QApplication::style();
+    if (const auto *kept = dynamic_cast<const PaintCachingStyle *>(current))
+        current = kept->baseStyle();
+    app.setStyle(makePaintCachingStyle(QStyleFactory::create(current->name())));
 }
 
 } // namespace kb

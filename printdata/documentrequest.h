@@ -17,7 +17,8 @@ class Database;
 // institution texts of the formula fields, and the form-style switches.
 
 // "（旧様式）" when the form-style switch ﾚｾﾌﾟﾄ様式 is 0, or when the
-// processing month ("yyyy/mm/dd") is before October 2024; otherwise "". The
+// processing month ("yyyy/mm/dd") is before October 2024 or reads as no date;
+// otherwise "". The
 // claim, welfare and co-payment forms follow it.
 QString oldStyleSuffix(int ﾚｾﾌﾟﾄ様式, const QString &processingMonth);
 // The mark itself, "（旧様式）", for the documents with rules of their own.

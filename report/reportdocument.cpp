@@ -318,6 +318,7 @@ public:
         double leading = 0;
         QHash<QString, double> widths;
         QHash<QString, Layout> layouts;
+        QHash<QString, double> shrunk; // the size a text shrinks to in a cell (see drawFittedText)
     };
     // The font an element draws with: the one of its key ("family|size|bold"),
     // made by `make` the first time the key is seen.
@@ -483,34 +484,36 @@ void drawFittedText(QPainter &p, const QRectF &cell, const QString &text, const 
     }
     const double floorPoint = std::min(legiblePoint, font.pointSizeF());
     if (e.fit == ReportElement::Fit::Shrink) {
+        const QStringList lines = t.split(u'\n');
+        const qsizetype lineCount = lines.size();
         double width = 0;
-        qsizetype lineCount = 1;
-        if (t.contains(u'\n')) {
-            const QStringList lines = t.split(u'\n');
-            lineCount = lines.size();
-            for (const QString &l : lines)
-                width = std::max(width, metrics.width(measured, l));
-        } else {
-            width = metrics.width(measured, t);
-        }
+        for (const QString &l : lines)
+            width = std::max(width, metrics.width(measured, l));
         const double height = lineCount == 1 ? measured.height : measured.lineSpacing * (lineCount - 1) + measured.height;
         const double scale = std::min({1.0, cell.width() / std::max(width, 1e-6), cell.height() / std::max(height, 1e-6)});
         if (scale < 1.0) {
-            double wanted = font.pointSizeF() * scale * 0.98;
             // Small sizes are hinted to whole pixels, so a text's width does not
             // shrink in proportion to its size: measure it at the size chosen and
-            // lower the size again until it fits (a few rounds at most).
-            const QStringList lines = t.split(u'\n');
-            for (int round = 0; round < 6 && wanted >= floorPoint; ++round) {
-                QFont trial = font;
-                trial.setPointSizeF(wanted);
-                const QFontMetricsF tm(trial, p.device());
-                double trialWidth = 0;
-                for (const QString &l : lines)
-                    trialWidth = std::max(trialWidth, tm.horizontalAdvance(l));
-                if (trialWidth <= cell.width())
-                    break;
-                wanted *= std::min(0.97, cell.width() / trialWidth);
+            // lower the size again until it fits (a few rounds at most). The size
+            // found is kept for the next page that draws the text in that cell.
+            const QString key = QString::number(cell.width(), 'f', 2) + u'|' + QString::number(floorPoint) + u'|' + t;
+            double wanted = measured.shrunk.value(key, -1);
+            if (wanted < 0) {
+                wanted = font.pointSizeF() * scale * 0.98;
+                for (int round = 0; round < 6 && wanted >= floorPoint; ++round) {
+                    QFont trial = font;
+                    trial.setPointSizeF(wanted);
+                    const QFontMetricsF tm(trial, p.device());
+                    double trialWidth = 0;
+                    for (const QString &l : lines)
+                        trialWidth = std::max(trialWidth, tm.horizontalAdvance(l));
+                    if (trialWidth <= cell.width())
+                        break;
+                    wanted *= std::min(0.97, cell.width() / trialWidth);
+                }
+                if (measured.shrunk.size() > 5000) // bounded, as the widths
+                    measured.shrunk.clear();
+                measured.shrunk.insert(key, wanted);
             }
             if (wanted < floorPoint) {
                 // Too long for a legible line: break it within the cell instead.
@@ -700,8 +703,11 @@ namespace {
 // every page, so each page pays for mapping and clearing 20 MB: more than
 // drawing it. While a document of several pages is written, buffers of that
 // size are kept in the heap and up to 64 MB of free heap is kept for the next
-// page; when it is written, glibc's thresholds come back and the free heap is
-// given back, so that the rest of the program does not hold it.
+// page; when it is written, the trim threshold comes back and the free heap is
+// given back, so that the rest of the program does not hold it. The mmap
+// threshold stays raised: once set, glibc no longer raises it by itself as it
+// does after freeing large blocks, and a fixed 128 KiB would map and clear
+// every later large buffer afresh.
 class PageBuffersInHeap
 {
 public:
@@ -723,8 +729,7 @@ public:
 #if defined(__GLIBC__)
         if (!m_kept)
             return;
-        mallopt(M_MMAP_THRESHOLD, DefaultThreshold);
-        mallopt(M_TRIM_THRESHOLD, DefaultThreshold);
+        mallopt(M_TRIM_THRESHOLD, DefaultTrimThreshold);
         malloc_trim(0);
 #endif
     }
@@ -732,7 +737,7 @@ public:
     PageBuffersInHeap &operator=(const PageBuffersInHeap &) = delete;
 
 private:
-    static constexpr int DefaultThreshold = 128 * 1024; // glibc's M_MMAP_THRESHOLD and M_TRIM_THRESHOLD
+    static constexpr int DefaultTrimThreshold = 128 * 1024; // glibc's M_TRIM_THRESHOLD
     bool m_kept = false;
 };
 

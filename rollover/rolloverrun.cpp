@@ -12,7 +12,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <stdexcept>
 
@@ -59,13 +58,12 @@ QString findLatestMonthFolder(const QString &dataFolder)
 {
     // Only month names take part: a folder such as "backup" would otherwise
     // be the greatest name and no month could ever be rolled over.
-    static const QRegularExpression month(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{6}")));
     QString latest;
     const QFileInfoList entries =
         QDir(dataFolder).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
         const QString name = entry.fileName();
-        if (entry.isDir() && month.match(name).hasMatch() && name > latest)
+        if (entry.isDir() && isMonthFolderName(name) && name > latest)
             latest = name;
     }
     return latest;
@@ -196,7 +194,7 @@ RolloverOutcome RunMonthlyRollOver(const RolloverSetup &setup, Database &workDb,
         if (!QDir().mkdir(staging) || !makeOwnerOnly(staging))
             throw StepFailure(QStringLiteral("作業フォルダ %1 を作成できませんでした。").arg(QDir::toNativeSeparators(staging)));
 
-        const QString source = setup.dataFolder + setup.latestFolder + QLatin1Char('/') + MonthDatabaseFile;
+        const QString source = monthDatabasePathIn(setup.dataFolder, setup.latestFolder);
         const QString copy = staging + QLatin1Char('/') + MonthDatabaseFile;
         require(copyMonthDatabase(source, copy, databasePassword()), QStringLiteral("月度データをコピーできませんでした。"));
         checkpoint(Checkpoint::Copied);

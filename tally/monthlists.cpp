@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -26,7 +25,6 @@ QStringList visitMonthFolders(const QString &dataFolder, const QDate &currentMon
 
 QList<QDate> startMonthTable(const QString &dataFolder, const QDate &currentMonth)
 {
-    static const QRegularExpression sixDigits(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{6}")));
     const QString hi = currentMonth.toString(QStringLiteral("yyyyMM"));
     const QString lo = currentMonth.addMonths(-12).toString(QStringLiteral("yyyyMM"));
     QList<QDate> months;
@@ -34,10 +32,10 @@ QList<QDate> startMonthTable(const QString &dataFolder, const QDate &currentMont
     const QStringList names =
         data.entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &name : names) {
-        if (!sixDigits.match(name).hasMatch() || !(name > lo) || name > hi)
+        if (!isMonthFolderName(name) || !(name > lo) || name > hi)
             continue;
         Database db;
-        if (!db.tryOpen(data.filePath(name) + QStringLiteral("/ケルボラ.dat"), databasePassword(),
+        if (!db.tryOpen(monthDatabasePathIn(data.path() + QLatin1Char('/'), name), databasePassword(),
                         Database::OpenMode::ReadOnly))
             continue;
         try {

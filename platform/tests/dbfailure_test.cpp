@@ -121,8 +121,9 @@ TEST_F(DbFailureTest, DamagedFilesNameTheFileAndWhatToDo)
     for (const qint64 offset : {whole.size() / 2, whole.size() / 3 + 100, whole.size() * 3 / 4}) {
         SCOPED_TRACE(offset);
         QByteArray damaged = whole;
+        QRandomGenerator random{quint32(offset)}; // the same damage every run
         for (int i = 0; i < 64; ++i)
-            damaged[offset + i] = char(QRandomGenerator::global()->bounded(256));
+            damaged[offset + i] = char(random.bounded(256));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(damaged);
         file.close();

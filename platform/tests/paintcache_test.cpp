@@ -37,7 +37,7 @@ int largestDifference(const QImage &a, const QImage &b)
 std::unique_ptr<QWidget> form(QStyle *style)
 {
     auto window = std::make_unique<QWidget>();
-    window->resize(420, 260);
+    window->resize(420, 300);
     window->setStyle(style);
     const auto add = [&](QWidget *w, int x, int y, int width, int height) {
         w->setParent(window.get());
@@ -65,6 +65,12 @@ std::unique_ptr<QWidget> form(QStyle *style)
         check->setCheckState(k == 4 ? Qt::PartiallyChecked : k % 2 ? Qt::Checked : Qt::Unchecked);
         check->setEnabled(k != 1);
     }
+    // A box without a frame beside one with it, same size and colours.
+    auto *framed = new QLineEdit(QStringLiteral("枠あり"));
+    add(framed, 4, y, 120, 24);
+    auto *frameless = new QLineEdit(QStringLiteral("枠なし"));
+    add(frameless, 140, y, 120, 24);
+    frameless->setFrame(false);
     window->findChildren<QLineEdit *>().at(4)->setFocus();
     return window;
 }

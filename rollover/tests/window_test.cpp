@@ -180,7 +180,9 @@ TEST(RolloverWindow, StartUpFailuresEndWithAMessageAndWriteNothing)
         case Fault::Damaged: {
             // A page of the schema in the middle of the file (page 90 of 1 KiB).
             QFile file(env.install->monthDbPath());
-            ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.seek(89 * 1024));
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_GT(file.size(), 89 * 1024 + 64) << "the damage would extend the file";
+            ASSERT_TRUE(file.seek(89 * 1024));
             ASSERT_EQ(file.write(QByteArray(64, '\x5a')), 64);
             break;
         }

@@ -8,6 +8,7 @@
 #include "platform/windowregistry.h"
 #include "report/printreport.h"
 #include "report/reportpreview.h"
+#include "screens/tests/screensenv.h"
 #include "tally/tallywindow.h"
 #include "testsupport/layoutcheck.h"
 #include "testsupport/programenv.h"
@@ -66,8 +67,7 @@ protected:
     void TearDown() override
     {
         QApplication::setQuitOnLastWindowClosed(true);
-        for (QWidget *w : shownPreviews())
-            w->close();
+        ScreensTest::closePreviews();
     }
 };
 

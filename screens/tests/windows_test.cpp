@@ -134,10 +134,6 @@ TEST_F(ScreensTest, SheetMainWindowPagesAndPrintWindowWithALoadedSheet)
     }
 }
 
-// The sheet's windows replace one another at one place: the main window, its
-// three pages, the print window and the visit calendar have one outer size,
-// that of the main window's whole size (or more where a frame leaves too
-// little inside), so the lower edge never jumps when the user switches.
 // A window's outer size once a window manager, if there is one, has framed it.
 QSize framedOuterSize(QWidget *window)
 {
@@ -148,6 +144,11 @@ QSize framedOuterSize(QWidget *window)
     }
     return window->frameGeometry().size();
 }
+
+// The sheet's windows replace one another at one place: the main window, its
+// three pages, the print window and the visit calendar have one outer size,
+// that of the main window's whole size (or more where a frame leaves too
+// little inside), so the lower edge never jumps when the user switches.
 
 TEST_F(ScreensTest, SheetWindowsAndTheCalendarShareOneOuterSize)
 {

@@ -168,22 +168,19 @@ void SickFrm::build()
 
     // Date and doctor block.
     const int rx = 7100, rw = 1500, dx = 8700;
-    auto dateRowAt = [&](const QString &caption_, const QString &prefix, int top, bool withDay, int captionX,
-                         int captionW) {
+    auto dateRowAt = [&](const QString &caption_, const QString &prefix, int top, int captionX, int captionW) {
         caption(QStringLiteral("lbl_") + prefix, caption_, captionX, top, captionW, 330);
         QComboBox *era = eraSelector(prefix + QStringLiteral("年号"), dx, top);
         QList<QWidget *> boxes{era};
         int x = dx + 960;
         for (const QString &part : {QStringLiteral("年"), QStringLiteral("月"), QStringLiteral("日")}) {
-            if (part == QStringLiteral("日") && !withDay)
-                break;
             boxes.append(lineBox(prefix + part, x, top, 450, 0, 2, ImeModeDisabled, true));
             x += 510;
         }
         return boxes;
     };
-    auto dateRow = [&](const QString &caption_, const QString &prefix, int top, bool withDay) {
-        return dateRowAt(caption_, prefix, top, withDay, rx, rw);
+    auto dateRow = [&](const QString &caption_, const QString &prefix, int top) {
+        return dateRowAt(caption_, prefix, top, rx, rw);
     };
 
     caption(QStringLiteral("lbl_発病年月日"), QStringLiteral("発病年月日"), rx, 720, rw, 330);
@@ -198,7 +195,7 @@ void SickFrm::build()
     QLineEdit *onsetM = lineBox(QStringLiteral("発病月"), dx + 1470, 720, 450, 4, 0, ImeOff, true);
     QLineEdit *onsetD = lineBox(QStringLiteral("発病日"), dx + 1980, 720, 450, 4, 0, ImeOff, true);
 
-    const QList<QWidget *> first = dateRow(QStringLiteral("初療年月日"), QStringLiteral("初療"), 1080, true);
+    const QList<QWidget *> first = dateRow(QStringLiteral("初療年月日"), QStringLiteral("初療"), 1080);
     caption(QStringLiteral("lbl_同意医師名"), QStringLiteral("同意医師名"), rx, 1440, rw, 330);
     QLineEdit *doctor = lineBox(QStringLiteral("同意医師名"), dx, 1440, 3000, 20, 0, ImeHiragana);
     auto *search = new QPushButton(QStringLiteral("検索（F1）"), this);
@@ -214,11 +211,11 @@ void SickFrm::build()
     QPlainTextEdit *address = textBox(QStringLiteral("同意医師所在地"), dx, 2610, 5000, 420, 80);
     caption(QStringLiteral("lbl_同意医師電話番号"), QStringLiteral("電話番号"), rx, 3060, rw, 330);
     QLineEdit *phone = lineBox(QStringLiteral("同意医師電話番号"), dx, 3060, 2400, 0, 20, ImeModeDisabled);
-    const QList<QWidget *> consent = dateRow(QStringLiteral("同意年月日"), QStringLiteral("同意"), 3420, true);
+    const QList<QWidget *> consent = dateRow(QStringLiteral("同意年月日"), QStringLiteral("同意"), 3420);
     caption(QStringLiteral("lbl_要加療期間"), QStringLiteral("要加療期間"), rx, 3780, 1200, 330);
     // 自 and 至 stand after the caption 要加療期間, next to their dates.
-    const QList<QWidget *> from = dateRowAt(QStringLiteral("自"), QStringLiteral("同意加療期間_自"), 3780, true, dx - 360, 300);
-    const QList<QWidget *> to = dateRowAt(QStringLiteral("至"), QStringLiteral("同意加療期間_至"), 4140, true, dx - 360, 300);
+    const QList<QWidget *> from = dateRowAt(QStringLiteral("自"), QStringLiteral("同意加療期間_自"), 3780, dx - 360, 300);
+    const QList<QWidget *> to = dateRowAt(QStringLiteral("至"), QStringLiteral("同意加療期間_至"), 4140, dx - 360, 300);
 
     // Report block.
     caption(QStringLiteral("lbl_施術報告書"), QStringLiteral("施術報告書"), rx, 4590, rw, 330);
@@ -244,7 +241,7 @@ void SickFrm::build()
                                         600, dx, 5000, 360, rx, rw);
     QPlainTextEdit *special = enlargeable(QStringLiteral("施術報告書特記"), QStringLiteral("特記すべき事項"), 6930,
                                           480, dx, 5000, 180, rx, rw);
-    const QList<QWidget *> issued = dateRow(QStringLiteral("交付日"), QStringLiteral("交付"), 7440, true);
+    const QList<QWidget *> issued = dateRow(QStringLiteral("交付日"), QStringLiteral("交付"), 7440);
     m_reportGroup = {contents, average, state, special, issued[0], issued[1], issued[2], issued[3]};
 
     // The Enter chain: era selectors are left out (Enter there goes to their year box).

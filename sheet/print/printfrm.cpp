@@ -291,7 +291,7 @@ void PrintFrm::load()
     const SheetWindows w = m_host.windows ? m_host.windows() : SheetWindows{};
     const SheetSnapshot sheet = readSheetWindows(w);
     receiptDefault(sheet.technique);
-    deriveState();
+    deriveState(w, sheet);
 
     // The print flags of 印字位置.INI; a set flag prints the name on every claim.
     m_applicantPrint = int(ReadMarginIni(QStringLiteral("申請者名"), QStringLiteral("PRINT"), 0));
@@ -341,7 +341,11 @@ void PrintFrm::receiptDefault(const TechniqueValues &technique)
 void PrintFrm::deriveState()
 {
     const SheetWindows w = m_host.windows ? m_host.windows() : SheetWindows{};
-    const SheetSnapshot sheet = readSheetWindows(w);
+    deriveState(w, readSheetWindows(w));
+}
+
+void PrintFrm::deriveState(const SheetWindows &w, const SheetSnapshot &sheet)
+{
     // Header.
     m_id->setText(sheet.main.患者ID);
     m_name->setText(sheet.main.患者名);

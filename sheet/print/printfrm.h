@@ -82,6 +82,8 @@ private:
     void build();
     void load();
     void deriveState();
+    // From windows already read (the load reads them once).
+    void deriveState(const SheetWindows &w, const SheetSnapshot &sheet);
     void fillReceiptFields();
     void receiptDefault(const TechniqueValues &technique);
     void styleClicked(int i);

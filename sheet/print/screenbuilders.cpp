@@ -2,6 +2,7 @@
 
 #include "common/eradate.h"
 #include "fees/claimsubtables.h"
+#include "sheet/days/dayrules.h"
 #include "platform/textforms.h"
 #include "printdata/claimdata.h"
 #include "printdata/conditionreportdata.h"
@@ -25,18 +26,6 @@ std::array<int, BodyRegionCount> chartValues(const std::array<bool, BodyRegionCo
     for (int i = 0; i < BodyRegionCount; ++i)
         v[std::size_t(i)] = boxes[std::size_t(i)] ? 1 : 0;
     return v;
-}
-
-// The visit group of a visit box caption: "訪１" … "訪４"; 0 for any other.
-int visitGroup(const QString &caption)
-{
-    static const QString groups[4] = {QStringLiteral("訪１"), QStringLiteral("訪２"), QStringLiteral("訪３"),
-                                      QStringLiteral("訪４")};
-    for (int g = 0; g < 4; ++g) {
-        if (caption == groups[g])
-            return g + 1;
-    }
-    return 0;
 }
 
 // The burden buttons as the stored burden code (0 1割, 1 老3割, 2 3割, 3 2割, 4 老2割, 9 なし).
@@ -150,7 +139,7 @@ void fillFeeInputs(FeeCalcState &st, const SheetOnScreen &s, int feeFlag, const 
         d.温罨 = c.施術C ? 1 : 0;
         if (!c.前患家名.isEmpty()) {
             d.前患家名 = c.前患家名;
-            d.同一算定 = visitGroup(c.訪問Caption);
+            d.同一算定 = kb::days::visitGroupOf(c.訪問Caption);
             for (int p = 0; p < kVisitPlaceCount; ++p) {
                 const VisitPlace &v = st.VisitPlaces[std::size_t(p)];
                 if (v.前患家名 == c.前患家名) {
