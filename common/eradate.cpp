@@ -34,7 +34,7 @@ bool isAsciiDigit(QChar c)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-// The Like operator of the original, with the only wildcards used here:
+// Pattern matching for the era-date forms, with the only wildcards they use:
 // # one digit, * any characters (or none). Matches the whole text. A star only
 // ever needs to absorb more text up to the last star seen, so one pass with a
 // single resume point does: time linear in the text for these short patterns.

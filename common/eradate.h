@@ -13,8 +13,7 @@ namespace kb {
 // Japanese era dates: formatting with era codes, testing and reading texts
 // typed in era or western form.
 //
-// The error value of these routines (error 450 of the original run-time, "not a
-// date") is std::nullopt: FormatEra and ParseEraDate return an optional, and a
+// A text that is not a date gives std::nullopt: FormatEra and ParseEraDate return an optional, and a
 // caller that gets nullopt refuses its field with its own message. Nothing here
 // shows a message or throws.
 inline constexpr int EraDateErrorCode = 450;
@@ -36,8 +35,8 @@ const Era *eraOf(const QDate &date);
 // The era of a number 1-5; nullptr otherwise.
 const Era *eraByNumber(int number);
 
-// Day serials as the original counted them (day 0 = 1899-12-30; the fraction
-// is the time of day and is dropped). nullopt outside -657434..2958465.
+// Day serials as stored date numbers count them (day 0 = 1899-12-30; the
+// fraction is the time of day and is dropped). nullopt outside -657434..2958465.
 std::optional<QDate> dateFromDaySerial(double serial);
 qint64 daySerial(const QDate &date);
 

@@ -121,8 +121,8 @@ QString ipaFontFamily(const QString &name)
     const QString n = name.normalized(QString::NormalizationForm_KC).simplified().toLower();
     if (n.isEmpty())
         return QStringLiteral("IPAPMincho");
-    // The original forms name the Windows faces; the proportional ones keep
-    // their metrics best with the proportional IPA faces.
+    // Forms name the Windows faces; the proportional ones keep their metrics
+    // best with the proportional IPA faces.
     if (n == u"ms p明朝" || n == u"mincho" || n == u"明朝")
         return QStringLiteral("IPAPMincho");
     if (n == u"ms 明朝")

@@ -38,8 +38,8 @@ private:
     std::function<void()> m_action;
 };
 
-// A push button whose caption wraps onto more lines when it does not fit, as
-// the captions of the original forms did.
+// A push button whose caption wraps onto more lines when it does not fit, so
+// a long caption stays whole in the form's button size.
 class WrappingButton : public QPushButton
 {
 public:

@@ -24,7 +24,7 @@ QString versionLabelText(const QString &rawVersion)
     if (rawVersion == QLatin1String("NG"))
         return QStringLiteral("Error");
     // The leading decimal part of the text, as a number rounded to a whole one
-    // (halves to even, as the original conversion did).
+    // (halves to even, so that a version written as "2.5" reads as 2).
     QString head;
     int i = 0;
     while (i < rawVersion.size() && rawVersion.at(i) == u' ')

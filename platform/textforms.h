@@ -12,8 +12,8 @@
 // a number or a date reads and prints the same wherever it appears.
 namespace kb {
 
-// A text that reads wholly as a number, as the original's IsNumeric and Jet's
-// implicit conversion see it: blanks around and thousands separators allowed.
+// A text that reads wholly as a number, the way a typed figure is read
+// everywhere: blanks around and thousands separators allowed.
 // nullopt for anything else, including NaN and infinities.
 std::optional<double> numericText(const QString &text);
 
@@ -21,8 +21,8 @@ std::optional<double> numericText(const QString &text);
 // a bool, not kb::Money).
 bool isNumberVariant(const QVariant &value);
 
-// Whether a date is valid and within 0100-01-01..9999-12-31, the range of the
-// original's dates.
+// Whether a date is valid and within 0100-01-01..9999-12-31, the range a
+// stored date may hold.
 bool inDateRange(const QDate &date);
 
 // The length of the run of the same letter (either case) that starts at i.

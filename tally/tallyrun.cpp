@@ -41,7 +41,7 @@ QString monthFolderOf(const QDate &month)
     return month.toString(QStringLiteral("yyyyMM"));
 }
 
-// VB's Trim: half-width blanks only.
+// Trims half-width blanks only: a full-width blank is part of a stored name.
 QString trimHalfWidth(const QString &text)
 {
     qsizetype begin = 0;

@@ -206,8 +206,8 @@ FROM E_受療者票（保険証） AS E保険証
   LEFT JOIN M_年号 AS M資格取得年号 ON E保険証.資格取得（年号） = M資格取得年号.年号ｺｰﾄﾞ
   LEFT JOIN M_年号 AS M有効期限年号 ON E保険証.有効期限（年号） = M有効期限年号.年号ｺｰﾄﾞ;
 
--- Fee-calculation settings of each sheet. The first-visit date appears twice as
--- in the original layout; readers take the first of each name.
+-- Fee-calculation settings of each sheet. The first-visit date appears twice,
+-- keeping the column order its readers expect; readers by name take the first.
 CREATE VIEW "Q_一括出力（印刷前処理）" AS
 SELECT
   E患者.患者ID,
