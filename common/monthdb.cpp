@@ -49,6 +49,7 @@ DbError openFailure(const DbError &e, const QString &what, const QString &path, 
                            .arg(what, file, unreadable, e.engineText()),
                        e.code(), e.engineText());
     case EngineFailure::Busy:
+    case EngineFailure::Replaced:
     case EngineFailure::Other:
         break;
     }
