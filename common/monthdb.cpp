@@ -49,6 +49,7 @@ DbError openFailure(const DbError &e, const QString &what, const QString &path, 
                            .arg(what, file, unreadable, e.engineText()),
                        e.code(), e.engineText());
     case EngineFailure::Busy:
+    case EngineFailure::Replaced:
     case EngineFailure::Other:
         break;
     }
@@ -190,7 +191,12 @@ std::optional<ControlRow> readControlRow(Database &db)
 
 std::optional<QVariantMap> selectCurrentInstitution(Database &db, qint64 institutionId)
 {
-    db.exec(QStringLiteral("UPDATE [M_管理] SET 機関ID=?"), institutionId);
+    // A start that finds the institution already current writes nothing: the
+    // write would wait for another program's long write (a tally, a roll-over)
+    // and fail at the end of the wait, for no change. Reading goes on beside
+    // such a write.
+    if (db.scalar(QStringLiteral("SELECT 1 FROM [M_管理] WHERE 機関ID IS NOT ? LIMIT 1"), institutionId))
+        db.exec(QStringLiteral("UPDATE [M_管理] SET 機関ID=?"), institutionId);
     Statement st = db.prepare(QStringLiteral("SELECT * FROM [Q_施術者]"));
     if (!st.step())
         return std::nullopt;

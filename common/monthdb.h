@@ -66,7 +66,8 @@ std::optional<ControlRow> readControlRow(Database &db);
 
 // Makes the institution the current one of the month database for every
 // program that reads the views joined on M_管理 (UPDATE [M_管理] SET 機関ID,
-// outside any transaction), then reads the one row of [Q_施術者]: every column
+// outside any transaction, only where a row holds another ID: a start that
+// changes nothing writes nothing), then reads the one row of [Q_施術者]: every column
 // of M_機関 and the control values, by column name. nullopt when the view is
 // empty (no M_管理 row, or an ID that names no institution). Throws DbError.
 std::optional<QVariantMap> selectCurrentInstitution(Database &db, qint64 institutionId);

@@ -16,6 +16,12 @@ ProgramInfo systemProgram(const QString &fileName, const QString &caption)
     return {fileName, caption, true};
 }
 
+// A program of this system that keeps the work database open while it runs.
+ProgramInfo workDatabaseProgram(const QString &fileName, const QString &caption)
+{
+    return {fileName, caption, true, true};
+}
+
 ProgramInfo outsideProgram(const QString &fileName, const QString &caption)
 {
     return {fileName, caption, false};
@@ -48,26 +54,26 @@ struct MenuTables
 const QList<ProgramInfo> &allPrograms()
 {
     static const QList<ProgramInfo> programs = {
-        systemProgram(QStringLiteral("E_受療者票"), QStringLiteral("受療者票")),           // 0
-        systemProgram(QStringLiteral("E_来院暦"), QStringLiteral("来院暦")),               // 1
-        systemProgram(QStringLiteral("R_一括出力"), QStringLiteral("出力（一括・単票）")), // 2
-        systemProgram(QStringLiteral("R_月計帳"), QStringLiteral("集計表")),               // 3
+        workDatabaseProgram(QStringLiteral("E_受療者票"), QStringLiteral("受療者票")),           // 0
+        workDatabaseProgram(QStringLiteral("E_来院暦"), QStringLiteral("来院暦")),               // 1
+        workDatabaseProgram(QStringLiteral("R_一括出力"), QStringLiteral("出力（一括・単票）")), // 2
+        workDatabaseProgram(QStringLiteral("R_月計帳"), QStringLiteral("集計表")),               // 3
         accountBook(),                                                                     // 4
-        systemProgram(QStringLiteral("Z_書式切替"), QStringLiteral("書式切替")),           // 5
+        workDatabaseProgram(QStringLiteral("Z_書式切替"), QStringLiteral("書式切替")),           // 5
         appointments(),                                                                    // 6
-        systemProgram(QStringLiteral("M_施設届出"), QStringLiteral("施設届出")),           // 7
+        workDatabaseProgram(QStringLiteral("M_施設届出"), QStringLiteral("施設届出")),           // 7
         outsideProgram(QStringLiteral("X_保険者番号"), QStringLiteral("保険者番号")),      // 8
         outsideProgram(QStringLiteral("X_福祉番号"), QStringLiteral("福祉番号")),          // 9
         outsideProgram(QStringLiteral("X_傷病名"), QStringLiteral("傷病名")),              // 10
         outsideProgram(QStringLiteral("X_被保険者証記号"), QStringLiteral("被保険者証記号")), // 11
-        systemProgram(QStringLiteral("M_主治者"), QStringLiteral("同意医師")),             // 12
+        workDatabaseProgram(QStringLiteral("M_主治者"), QStringLiteral("同意医師")),             // 12
         systemProgram(QStringLiteral("M_単価表（出張）"), QStringLiteral("単価表（出張）")), // 13
         systemProgram(QStringLiteral("M_単価表（手技）"), QStringLiteral("単価表（手技）")), // 14
         systemProgram(QStringLiteral("M_単価表（刺針）"), QStringLiteral("単価表（刺針）")), // 15
         outsideProgram(QStringLiteral("X_保険請求先"), QStringLiteral("保険請求先")),      // 16
         systemProgram(QStringLiteral("R_印字位置"), QStringLiteral("印字位置")),           // 17
         backup(),                                                                          // 18
-        systemProgram(QStringLiteral("M_受療者複写"), QStringLiteral("受療者データ複写")), // 19
+        workDatabaseProgram(QStringLiteral("M_受療者複写"), QStringLiteral("受療者データ複写")), // 19
     };
     return programs;
 }
@@ -101,7 +107,7 @@ const ProgramInfo *masterMenuProgram(int index)
 
 const ProgramInfo &rolloverProgram()
 {
-    static const ProgramInfo p = systemProgram(QStringLiteral("Z_期末繰越"), QStringLiteral("期末繰越"));
+    static const ProgramInfo p = workDatabaseProgram(QStringLiteral("Z_期末繰越"), QStringLiteral("期末繰越"));
     return p;
 }
 
@@ -166,6 +172,18 @@ void CloseSubPrograms(const QString &installFolder)
 {
     for (const QString &caption : subProgramCaptions())
         WindowRegistry::postQuit(installFolder, caption);
+}
+
+QStringList runningWorkDatabasePrograms(const QString &installFolder)
+{
+    QStringList running;
+    QList<ProgramInfo> programs = allPrograms();
+    programs.append(rolloverProgram());
+    for (const ProgramInfo &p : programs) {
+        if (p.keepsWorkDatabase && WindowRegistry::isRunning(installFolder, p.caption))
+            running.append(p.caption);
+    }
+    return running;
 }
 
 bool handOverToProgram(const QString &installFolder, const ProgramInfo &program, const QString &question,

@@ -13,6 +13,7 @@ struct ProgramInfo
     QString fileName;   // the program's name in Exe (no suffix on this platform)
     QString caption;    // the caption of its main window
     bool partOfSystem;  // false: a program outside this system, started only when present
+    bool keepsWorkDatabase = false; // keeps Exe/Work.mdb open while it runs
 };
 
 // The program of a main-menu button (index of `Cmd_メインメニュー`); nullptr for
@@ -48,5 +49,9 @@ const QStringList &subProgramCaptions();
 // Sends a quit request to the first running program of each caption of the
 // installation, in order, without waiting for any to end.
 void CloseSubPrograms(const QString &installFolder);
+
+// The captions of the programs of the installation that are running now and
+// keep the work database open, in menu order (the roll-over last).
+QStringList runningWorkDatabasePrograms(const QString &installFolder);
 
 } // namespace kb::launcher

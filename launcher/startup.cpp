@@ -3,6 +3,7 @@
 #include "common/apppaths.h"
 #include "common/monthdb.h"
 #include "launcher/launcherlogic.h"
+#include "launcher/programs.h"
 #include "platform/messageservice.h"
 #include "platform/installsettings.h"
 #include "platform/ownerfiles.h"
@@ -127,6 +128,25 @@ bool recreateWorkDatabase(const QString &installFolder, Database &work, QString 
     return openLauncherWorkDatabase(work, error);
 }
 
+bool prepareWorkDatabase(const QString &installFolder, const QStringList &runningPrograms, Database &work,
+                         QString *error)
+{
+    if (runningPrograms.isEmpty() || !QFileInfo::exists(exeFile(installFolder, QStringLiteral("Work.mdb"))))
+        return recreateWorkDatabase(installFolder, work, error);
+    // Programs of the installation still run (the menu ended without closing
+    // them): they keep Work.mdb open, and a file replaced under them would
+    // refuse their next write. Its tables are scratch space that every list
+    // and print empties before it fills them, so the menu goes on with it.
+    if (openLauncherWorkDatabase(work, error))
+        return true;
+    // A kept Work.mdb that does not open is rebuilt at a start when no program
+    // holds it (its message says so): the programs to close are named.
+    Database alone;
+    if (error && !alone.tryOpen(exeFile(installFolder, QStringLiteral("Work.mdb"))))
+        *error += QStringLiteral("\r\n使用中のプログラム：") + runningPrograms.join(QStringLiteral("、"));
+    return false;
+}
+
 std::optional<StartupResult> runStartup(WindowRegistry &registry)
 {
     // 2. The installation.
@@ -145,9 +165,11 @@ std::optional<StartupResult> runStartup(WindowRegistry &registry)
         return std::nullopt;
     }
 
-    // 4. The work database, afresh from its template.
+    // 4. The work database, afresh from its template unless programs that
+    // keep it open still run.
     QString error;
-    if (!recreateWorkDatabase(state.installFolder, result.workDb, &error)) {
+    if (!prepareWorkDatabase(state.installFolder, runningWorkDatabasePrograms(state.installFolder), result.workDb,
+                             &error)) {
         failStartup(QStringLiteral("作業用データベース（Work.mdb）を準備できません。\r\n"
                                    "プログラムを起動できません。\r\n【エラー内容】\r\n")
                     + error);

@@ -55,6 +55,15 @@ private:
 // with the reason in *error.
 bool recreateWorkDatabase(const QString &installFolder, Database &work, QString *error = nullptr);
 
+// Opens the work database for the launcher's start: recreated from its
+// template (recreateWorkDatabase) unless runningPrograms, the captions of the
+// programs that keep it open, is not empty; then the file they hold is kept
+// and opened as it is (recreated only where it is missing). Where the kept
+// file itself cannot be opened, *error names those programs, which must end
+// before it can be rebuilt.
+bool prepareWorkDatabase(const QString &installFolder, const QStringList &runningPrograms, Database &work,
+                         QString *error = nullptr);
+
 // Fills the paths of a LauncherState from the program-wide path variables.
 void takeApplicationPaths(LauncherState &state);
 

@@ -69,6 +69,43 @@ QByteArray rawKeyFor(const QByteArray &password, const QByteArray &salt)
     return raw;
 }
 
+// The file of a connection (the main one or an attached one) that is no longer
+// the one at its path, because another program deleted it or put another file
+// in its place since it was opened; empty when there is none. The engine
+// refuses every write to such a file as read-only.
+QString replacedFile(const Database &db)
+{
+    sqlite3 *handle = db.handle();
+    sqlite3_stmt *list = nullptr;
+    if (sqlite3_prepare_v2(handle, "PRAGMA database_list", -1, &list, nullptr) != SQLITE_OK)
+        return QString();
+    QString replaced;
+    while (replaced.isEmpty() && sqlite3_step(list) == SQLITE_ROW) {
+        const char *schema = reinterpret_cast<const char *>(sqlite3_column_text(list, 1));
+        const char *file = reinterpret_cast<const char *>(sqlite3_column_text(list, 2));
+        // The temporary schema's file is deleted on purpose (or never made).
+        if (!schema || !file || !*file || qstrcmp(schema, "temp") == 0)
+            continue;
+        int moved = 0;
+        if (sqlite3_file_control(handle, schema, SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
+            replaced = qstrcmp(schema, "main") == 0 ? db.path() : QString::fromUtf8(file);
+    }
+    sqlite3_finalize(list);
+    return replaced;
+}
+
+// The error of a failed call on a connection, about the file it concerns
+// (Database::failedFile); a write refused because a file was replaced under
+// the connection is told as such (SQLITE_READONLY_DBMOVED).
+DbError connectionFailure(Database &db, int code, const QString &engineText)
+{
+    if ((code & 0xFF) == SQLITE_READONLY) {
+        if (const QString file = replacedFile(db); !file.isEmpty())
+            return engineError(SQLITE_READONLY_DBMOVED, engineText, file);
+    }
+    return engineError(code, engineText, db.failedFile(code, engineText));
+}
+
 } // namespace
 
 DbError::DbError(const QString &message, int code, const QString &engineText)
@@ -104,7 +141,7 @@ void Statement::check(int rc) const
 {
     if (rc != SQLITE_OK) {
         const QString message = m_db ? m_db->engineMessage() : engineCodeText(rc);
-        throw engineError(rc, message, m_db ? m_db->failedFile(rc, message) : QString());
+        throw m_db ? connectionFailure(*m_db, rc, message) : engineError(rc, message, QString());
     }
 }
 
@@ -223,7 +260,7 @@ bool Statement::step()
         return false;
     const QString message = m_db ? m_db->engineMessage() : engineCodeText(rc);
     sqlite3_reset(m_stmt);
-    throw engineError(rc, message, m_db ? m_db->failedFile(rc, message) : QString());
+    throw m_db ? connectionFailure(*m_db, rc, message) : engineError(rc, message, QString());
 }
 
 int Statement::exec()
@@ -483,7 +520,7 @@ Statement Database::prepare(const QString &sql)
     const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = engineMessage();
-        throw engineError(rc, message, failedFile(rc, message));
+        throw connectionFailure(*this, rc, message);
     }
     if (!stmt)
         throw DbError(QStringLiteral("empty SQL statement"));
@@ -499,7 +536,7 @@ void Database::execScript(const QString &sql)
     if (rc != SQLITE_OK) {
         const QString message = err ? QString::fromUtf8(err) : engineMessage();
         sqlite3_free(err);
-        throw engineError(rc, message, failedFile(rc, message));
+        throw connectionFailure(*this, rc, message);
     }
 }
 

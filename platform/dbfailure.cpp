@@ -58,6 +58,8 @@ int waitForLock(void *, int looks)
 
 EngineFailure engineFailureKind(int code)
 {
+    if (code == SQLITE_READONLY_DBMOVED)
+        return EngineFailure::Replaced;
     switch (code & 0xFF) {
     case SQLITE_BUSY: // (SQLITE_LOCKED is a conflict inside one connection)
         return EngineFailure::Busy;
@@ -104,6 +106,11 @@ DbError engineError(int code, const QString &engineText, const QString &path)
         cause = QStringLiteral("ファイル（%1）をデータベースとして読めません。\r\n"
                                "ファイルが壊れているか、別のパスワードで作られています。"
                                "バックアップからファイルを戻してください。")
+                    .arg(file);
+        break;
+    case EngineFailure::Replaced:
+        cause = QStringLiteral("ファイル（%1）が、このプログラムの使用中に削除されたか、別のファイルに置き換えられました。\r\n"
+                               "この変更は書き込めません。このプログラムを終了してから、もう一度起動してください。")
                     .arg(file);
         break;
     case EngineFailure::Other:

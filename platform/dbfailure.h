@@ -16,6 +16,7 @@ enum class EngineFailure {
     Busy,         // another program holds the file: try again
     Damaged,      // the file is damaged: restore it
     NotADatabase, // not a database, or one with another key
+    Replaced,     // the file was deleted or replaced while this program had it open
 };
 EngineFailure engineFailureKind(int code);
 // The same, from the engine's text as well. SQLCipher reports a page that
@@ -31,7 +32,9 @@ QString engineCodeText(int code);
 // (EngineFailure other than Other) a Japanese cause that names the file comes
 // first and the engine's text follows on its own line; otherwise the engine's
 // text alone. A damaged file's error carries SQLITE_CORRUPT as its code, and
-// its engineText() is the engine's own.
+// its engineText() is the engine's own. A write refused because the file was
+// replaced under the connection comes as SQLITE_READONLY_DBMOVED (the caller
+// asks the connection for that detail).
 DbError engineError(int code, const QString &engineText, const QString &path);
 
 // While another program holds the file, a statement waits for it up to a limit

@@ -1,6 +1,7 @@
 #include "common/monthdb.h"
 
 #include "common/apppaths.h"
+#include "platform/dbfailure.h"
 #include "platform/installsettings.h"
 #include "platform/messageservice.h"
 
@@ -185,6 +186,40 @@ TEST_F(MonthDbTest, SelectingTheInstitution)
     // An ID that names no institution leaves the view empty.
     EXPECT_FALSE(kb::selectCurrentInstitution(db, 99).has_value());
     EXPECT_EQ(kb::readControlRow(db)->機関ID, 99);
+}
+
+// A program that starts while another holds the month's write lock (a tally,
+// a roll-over) starts at once when its institution is already the current one;
+// only a change of institution has to wait for the lock.
+TEST_F(MonthDbTest, SelectingTheCurrentInstitutionWritesNothing)
+{
+    kb::Database first;
+    kb::openMonthDatabase(first, QStringLiteral("202403"));
+    ASSERT_TRUE(kb::selectCurrentInstitution(first, 2).has_value());
+
+    kb::Database writer;
+    kb::openMonthDatabase(writer, QStringLiteral("202403"));
+    kb::Transaction held(writer);
+    writer.exec(QStringLiteral("UPDATE [M_機関] SET [施術者名]=[施術者名]"));
+    kb::setBusyWaitLimit(50);
+    kb::Database starting;
+    kb::openMonthDatabase(starting, QStringLiteral("202403"));
+    std::optional<QVariantMap> same;
+    EXPECT_NO_THROW(same = kb::selectCurrentInstitution(starting, 2));
+    ASSERT_TRUE(same.has_value());
+    EXPECT_EQ(same->value(QStringLiteral("施術者名")).toString(), QStringLiteral("鈴木花子"));
+    try {
+        kb::selectCurrentInstitution(starting, 1);
+        ADD_FAILURE() << "a change of institution wrote beside another program's write";
+    } catch (const kb::DbError &e) {
+        EXPECT_EQ(kb::engineFailureKind(e.code()), kb::EngineFailure::Busy) << qPrintable(e.message());
+    }
+    kb::setBusyWaitLimit(5000);
+    held.rollback();
+
+    // Once the lock is free the change is written.
+    ASSERT_TRUE(kb::selectCurrentInstitution(starting, 1).has_value());
+    EXPECT_EQ(kb::readControlRow(first)->機関ID, 1);
 }
 
 TEST_F(MonthDbTest, TheLastStartedProgramDecidesTheViews)

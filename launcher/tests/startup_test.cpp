@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTest>
 
@@ -199,6 +200,57 @@ TEST(LauncherStartup, WorkDatabaseIsRecreatedAndASecondLauncherLeavesItAlone)
     std::optional<StartupResult> again = start(third);
     ASSERT_TRUE(again);
     EXPECT_FALSE(again->workDb.tableExists(QStringLiteral("印")));
+}
+
+// A menu that ended without closing the programs is started again: the work
+// database they keep open stays in its place. A program without one does not
+// hold it back. A kept file that does not open names the programs to close.
+TEST(LauncherStartup, WorkDatabaseIsKeptWhileItsProgramsRun)
+{
+    struct Case
+    {
+        const char *running;
+        bool kept;
+    };
+    for (const Case c : {Case{"受療者票", true}, Case{"期末繰越", true}, Case{"印字位置", false}}) {
+        SCOPED_TRACE(c.running);
+        LauncherEnv env;
+        {
+            WindowRegistry first;
+            std::optional<StartupResult> r = start(first);
+            ASSERT_TRUE(r);
+            r->workDb.execScript(QStringLiteral("CREATE TABLE [印] (x INTEGER);"));
+        }
+        WindowRegistry program;
+        ASSERT_TRUE(program.announce(env.install->root(), QString::fromUtf8(c.running)));
+        WindowRegistry menu;
+        std::optional<StartupResult> again = start(menu);
+        ASSERT_TRUE(again);
+        EXPECT_TRUE(MessageService::shown().isEmpty()) << qPrintable(MessageService::lastShown().text);
+        EXPECT_EQ(again->workDb.tableExists(QStringLiteral("印")), c.kept);
+    }
+
+    LauncherEnv env;
+    {
+        WindowRegistry first;
+        ASSERT_TRUE(start(first));
+    }
+    WindowRegistry sheet, tally;
+    ASSERT_TRUE(sheet.announce(env.install->root(), QStringLiteral("受療者票")));
+    ASSERT_TRUE(tally.announce(env.install->root(), QStringLiteral("集計表")));
+    QFile work(env.install->workDbPath());
+    ASSERT_TRUE(work.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    work.write(QByteArray(4096, 'x'));
+    work.close();
+    WindowRegistry menu;
+    EXPECT_FALSE(start(menu));
+    EXPECT_EQ(env.fatalExits, 1);
+    const QString text = MessageService::lastShown().text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("作業用データベース（Work.mdb）を準備できません。"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("すべてのプログラムを終了し、メニュー（ケルボラ）を起動し直すと作り直されます。")))
+        << qPrintable(text);
+    EXPECT_TRUE(text.endsWith(QStringLiteral("使用中のプログラム：受療者票、集計表"))) << qPrintable(text);
+    EXPECT_EQ(QFileInfo(env.install->workDbPath()).size(), 4096); // left as it was
 }
 
 TEST(LauncherStartup, MissingWorkTemplateEnds)

@@ -201,6 +201,61 @@ TEST_F(DbFailureTest, DamagedAttachedFileIsTheOneNamed)
     EXPECT_EQ(db.firstColumnTexts(QStringLiteral("SELECT v FROM [W_一覧]")), QStringList());
 }
 
+// A file deleted, or replaced by another, while a connection holds it open:
+// the connection still reads the file it opened, and a write to it is refused
+// with a Japanese cause naming that file (the main one or an attached one).
+TEST_F(DbFailureTest, FileReplacedUnderTheConnectionIsSaidInJapanese)
+{
+    const QString work = dir.filePath(QStringLiteral("Work.mdb"));
+    const QString style = dir.filePath(QStringLiteral("様式設定.mdb"));
+    const QString copy = dir.filePath(QStringLiteral("ZWork.mdb"));
+    struct Case
+    {
+        const char *name;
+        QString file;
+        bool replace; // false: deleted only
+        const char *write;
+    };
+    const Case cases[] = {
+        {"work database replaced", work, true, "INSERT INTO [W_一覧] VALUES ('x')"},
+        {"work database deleted", work, false, "INSERT INTO [W_一覧] VALUES ('x')"},
+        {"attached database replaced", style, true, "UPDATE [M_様式設定] SET v=2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(work);
+        QFile::remove(style);
+        Database db;
+        db.open(work, std::nullopt, Database::OpenMode::ReadWriteCreate);
+        db.execScript(QStringLiteral("CREATE TABLE [W_一覧] (v TEXT); INSERT INTO [W_一覧] VALUES ('kept');"));
+        {
+            Database master;
+            master.open(style, std::nullopt, Database::OpenMode::ReadWriteCreate);
+            master.execScript(QStringLiteral("CREATE TABLE [M_様式設定] (v INTEGER); INSERT INTO [M_様式設定] VALUES (1);"));
+        }
+        db.attach(style, QStringLiteral("formstyle"));
+
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(c.file, copy));
+        ASSERT_TRUE(QFile::remove(c.file));
+        if (c.replace)
+            ASSERT_TRUE(QFile::copy(copy, c.file));
+
+        EXPECT_EQ(db.firstColumnTexts(QStringLiteral("SELECT v FROM [W_一覧]")), QStringList{QStringLiteral("kept")});
+        try {
+            db.exec(QString::fromUtf8(c.write));
+            ADD_FAILURE() << "a write reached a file no longer in its place";
+        } catch (const DbError &e) {
+            EXPECT_EQ(engineFailureKind(e.code()), EngineFailure::Replaced) << qPrintable(e.message());
+            EXPECT_TRUE(e.message().startsWith(
+                QStringLiteral("ファイル（%1）が、このプログラムの使用中に削除されたか、別のファイルに置き換えられました。")
+                    .arg(QDir::toNativeSeparators(c.file))))
+                << qPrintable(e.message());
+            EXPECT_TRUE(e.message().contains(QStringLiteral("このプログラムを終了してから、もう一度起動してください。")));
+        }
+    }
+}
+
 // SQLCipher reports a page that fails its check as SQLITE_ERROR without a
 // text of its own, and a schema read from such a page as a malformed schema:
 // both are damage, as SQLITE_CORRUPT is, and keep the engine's text.

@@ -1,4 +1,6 @@
 // The program's start-up: its failures, each with its box, and what it leaves behind.
+#include "common/monthdb.h"
+#include "platform/dbfailure.h"
 #include "platform/profileini.h"
 #include "sheet/screen/programvalues.h"
 #include "sheet/screen/sheetstartup.h"
@@ -61,6 +63,23 @@ TEST(SheetStartup, SecondCopyIsRefusedBeforeTheControlRowIsWritten)
     EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("ロードエラー"));
     EXPECT_EQ(MessageService::lastShown().icon, MsgIcon::Exclamation);
     EXPECT_EQ(env.count(QStringLiteral("SELECT [機関ID] FROM [M_管理]")), 1);
+}
+
+// Another program in the middle of a long write of the month (a tally, a
+// roll-over) does not hold up a start that finds its institution current.
+TEST(SheetStartup, StartsBesideAnotherProgramsWrite)
+{
+    test::ScreenEnv env;
+    Database other;
+    other.open(env.month.path(), databasePassword());
+    Transaction held(other);
+    other.exec(QStringLiteral("UPDATE [M_機関] SET [施術者名]=[施術者名]"));
+    setBusyWaitLimit(50);
+    const bool started = env.start();
+    setBusyWaitLimit(5000);
+    EXPECT_TRUE(started) << qPrintable(MessageService::lastShown().text);
+    EXPECT_EQ(env.fatalExits, 0);
+    EXPECT_TRUE(MessageService::shown().isEmpty()) << qPrintable(MessageService::lastShown().text);
 }
 
 TEST(SheetStartup, RoundingModesFromTheMarginIni)

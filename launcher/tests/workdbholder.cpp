@@ -1,0 +1,75 @@
+// Stands for a program that keeps the work database open, as every program
+// with a work connection does: it opens Exe/Work.mdb of the installation named
+// by KERBORA_APPLICATION_PATH, announces itself under the caption given as its
+// argument and writes "ready". Each line "save" on its input then rewrites the
+// rows of W_往療 in one transaction, as the sheet keeps its visit list, and
+// answers "saved", or "error " and the text its box would show (on one line).
+// It ends at the end of its input. Exit codes: 0 input ended, 2 no
+// installation, 3 the work database did not open, 4 the caption is taken.
+
+#include "common/apppaths.h"
+#include "common/monthdb.h"
+#include "platform/windowregistry.h"
+
+#include <QCoreApplication>
+
+#include <iostream>
+#include <string>
+#include <thread>
+
+namespace {
+
+void answer(const QString &line)
+{
+    std::cout << line.toStdString() << std::endl;
+}
+
+void save(kb::Database &work)
+{
+    try {
+        kb::Transaction t(work);
+        work.exec(QStringLiteral("DELETE FROM [W_往療]"));
+        for (int row = 1; row <= 3; ++row)
+            work.exec(QStringLiteral("INSERT INTO [W_往療]([行],[前患家名]) VALUES(?,?)"), row,
+                      QStringLiteral("患家%1").arg(row));
+        t.commit();
+        answer(QStringLiteral("saved"));
+    } catch (const kb::DbError &e) {
+        answer(QStringLiteral("error ") + QString(e.message()).replace(QStringLiteral("\r\n"), QStringLiteral(" / ")));
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 2)
+        return 64;
+    if (kb::GetApplicationPath().isEmpty())
+        return 2;
+    kb::Database work;
+    try {
+        kb::openWorkDatabase(work);
+    } catch (const kb::DbError &e) {
+        answer(QStringLiteral("error ") + e.message());
+        return 3;
+    }
+    kb::WindowRegistry registry;
+    if (!registry.announce(kb::appPaths().InstallFolder, QString::fromLocal8Bit(argv[1])))
+        return 4;
+    answer(QStringLiteral("ready"));
+
+    // The input is read beside the event loop, which answers the registry.
+    std::thread input([&app, &work] {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            if (line == "save")
+                QMetaObject::invokeMethod(&app, [&work] { save(work); }, Qt::BlockingQueuedConnection);
+        }
+        QMetaObject::invokeMethod(&app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    });
+    const int code = app.exec();
+    input.join();
+    return code;
+}
