@@ -1421,6 +1421,7 @@ TEST_F(Forms, EveryTextStaysInItsBoxAtItsLongestValue)
     };
 
     const QMap<QString, QStringList> all = templatesByName();
+    QHash<QString, QList<test::DrawnPage>> drawnByForm; // a form's pages, for its twin after it
     int checked = 0;
     for (auto it = all.begin(); it != all.end(); ++it) {
         const QString &source = it->first();
@@ -1463,6 +1464,20 @@ TEST_F(Forms, EveryTextStaysInItsBoxAtItsLongestValue)
             }
             const test::DrawnPage page = test::drawnPage(*doc, k);
             constexpr double Tolerance = 0.05; // mm
+            drawnByForm[it.key()].append(page);
+            // A data-only twin prints each text as its form does, where the form prints it.
+            if (it.key().startsWith(QStringLiteral("データ/d"))) {
+                const QList<test::DrawnPage> standard = drawnByForm.value(it.key().mid(QStringLiteral("データ/d").size()));
+                ASSERT_LT(k, standard.size()) << where;
+                for (const test::DrawnText &t : page.texts) {
+                    const bool same = std::any_of(standard[k].texts.begin(), standard[k].texts.end(), [&](const test::DrawnText &s) {
+                        return s.text == t.text && std::abs(s.box.x() - t.box.x()) < Tolerance
+                            && std::abs(s.box.y() - t.box.y()) < Tolerance;
+                    });
+                    EXPECT_TRUE(same) << where << ": \"" << t.text.toStdString() << "\" at " << t.box.x() << ", "
+                                      << t.box.y() << " mm is not where the form prints it";
+                }
+            }
             for (qsizetype a = 0; a < page.texts.size(); ++a) {
                 const test::DrawnText &drawnText = page.texts.at(a);
                 QString shown = drawnText.text.trimmed();
