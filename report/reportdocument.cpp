@@ -450,6 +450,9 @@ void drawWrappedLines(QPainter &p, const QRectF &cell, const QString &text, int 
         } else {
             line = laid.mid(lines[i].first, lines[i].second);
             line.remove(QChar::LineSeparator);
+            // A blank where the line breaks may hang past the cell: it is not drawn.
+            while (!line.isEmpty() && line.back().isSpace())
+                line.chop(1);
         }
         p.drawText(QRectF(cell.left(), y + spacing * i, cell.width(), fm.height()),
                    horizontal | Qt::AlignVCenter | Qt::TextDontClip, line);
@@ -601,6 +604,72 @@ void drawCells(QPainter &p, const ReportElement &e, const QString &text, const Q
     }
 }
 
+// A text of a band with the element that shows it and its box (mm).
+struct BandText
+{
+    const ReportElement *element;
+    int repeat;
+    QRectF box;
+    QString text;
+};
+
+bool isTextKind(ReportElement::Kind k)
+{
+    return k == ReportElement::Kind::Text || k == ReportElement::Kind::Field || k == ReportElement::Kind::Formula;
+}
+
+// A mark that a condition puts on the form: a text of one or two characters
+// with if= (a "○" over the chosen caption, a tick in a chart). It is drawn
+// over the form where it stands and neither gives nor takes room.
+bool isMark(const ReportElement &e)
+{
+    return e.kind == ReportElement::Kind::Text && !e.conditionNames.isEmpty() && e.content.size() <= 2;
+}
+
+// The part of a text's box that no other text of the band shows in. A form
+// often gives a long value the whole width of its row and puts a shorter one
+// at the row's end (the address and the phone number): the long one then ends
+// where the other begins, and shrinks or wraps within what is left. A box
+// that shares at least half its height with another is cut across, one that
+// shares less is cut along: rows that overlap a little meet in the middle of
+// their overlap, a box that lies within the other's height ends at it; a
+// box inside another (the phone number within the address's row) keeps its
+// whole box, and only texts that are shown take room, so an address without a
+// phone number has the whole row. Digit boxes and marks keep their boxes.
+QRectF freeBox(const QList<BandText> &texts, qsizetype index)
+{
+    constexpr double Eps = 0.01; // mm
+    const QRectF own = texts[index].box;
+    QRectF free = own;
+    if (texts[index].element->cells > 0 || isMark(*texts[index].element))
+        return free;
+    for (qsizetype j = 0; j < texts.size(); ++j) {
+        const QRectF &other = texts[j].box;
+        const QRectF common = own.intersected(other);
+        if (j == index || isMark(*texts[j].element) || common.width() <= Eps || common.height() <= Eps)
+            continue;
+        const bool sideBySide = common.height() >= 0.5 * own.height();
+        if (sideBySide && other.left() > own.left() + Eps)
+            free.setRight(std::min(free.right(), other.left()));
+        else if (sideBySide && other.right() < own.right() - Eps)
+            free.setLeft(std::max(free.left(), other.right()));
+        else if (other.top() > own.top() + Eps)
+            free.setBottom(std::min(free.bottom(), other.bottom() >= own.bottom() ? common.center().y() : other.top()));
+        else if (other.bottom() < own.bottom() - Eps)
+            free.setTop(std::max(free.top(), other.top() <= own.top() ? common.center().y() : other.bottom()));
+    }
+    // A centred text (a title between the month and the clinic's name) stays
+    // centred: its box gives way on both sides alike.
+    if (texts[index].element->align & Qt::AlignHCenter) {
+        const double cut = std::max(free.left() - own.left(), own.right() - free.right());
+        free.setLeft(own.left() + cut);
+        free.setRight(own.right() - cut);
+    }
+    if (free.width() <= 0 || free.height() <= 0)
+        return own; // surrounded: drawn in its own box rather than lost
+    return free;
+}
+
 } // namespace
 
 void ReportDocument::renderPage(QPainter &p, int index, double pxPerMm) const
@@ -639,6 +708,18 @@ void ReportDocument::renderPage(QPainter &p, int index, double pxPerMm, TextMetr
     const Page &page = m_pages[index];
     for (const PlacedBand &pb : page.bands) {
         const double bandTop = top + pb.y;
+        // The texts the band shows, in drawing order, with their boxes in mm.
+        QList<BandText> texts;
+        for (const ReportElement &e : pb.band->elements) {
+            if (!isTextKind(e.kind) || !elementVisible(e, pb))
+                continue;
+            for (int i = 0; i < e.rows; ++i) {
+                QString text = elementText(e, pb, i, index);
+                if (!text.isEmpty())
+                    texts.append({&e, i, QRectF(left + e.x, bandTop + e.y + i * e.pitch, e.w, e.h), std::move(text)});
+            }
+        }
+        qsizetype nextText = 0;
         for (const ReportElement &e : pb.band->elements) {
             if (!elementVisible(e, pb))
                 continue;
@@ -674,17 +755,16 @@ void ReportDocument::renderPage(QPainter &p, int index, double pxPerMm, TextMetr
                     break;
                 }
                 default: {
-                    const QString text = elementText(e, pb, i, index);
-                    if (text.isEmpty())
-                        break;
+                    if (nextText >= texts.size() || texts[nextText].element != &e || texts[nextText].repeat != i)
+                        break; // nothing to show
+                    const QString &text = texts[nextText].text;
+                    const QRectF box = freeBox(texts, nextText++);
+                    const QRectF boxPx(box.x() * pxPerMm, box.y() * pxPerMm, box.width() * pxPerMm, box.height() * pxPerMm);
                     if (e.cells > 0) {
-                        drawCells(p, e, text, QRectF((left + e.x) * pxPerMm, (bandTop + e.y + dy) * pxPerMm,
-                                                     e.w * pxPerMm, e.h * pxPerMm),
-                                  metrics, fontFor(e), 3.0 * pointScale);
+                        drawCells(p, e, text, boxPx, metrics, fontFor(e), 3.0 * pointScale);
                         break;
                     }
-                    const QRectF cell((left + e.x + e.padding) * pxPerMm, (bandTop + e.y + dy) * pxPerMm,
-                                      (e.w - 2 * e.padding) * pxPerMm, e.h * pxPerMm);
+                    const QRectF cell = boxPx.adjusted(e.padding * pxPerMm, 0, -e.padding * pxPerMm, 0);
                     p.setPen(e.color);
                     drawFittedText(p, cell, text, e, metrics, fontFor(e), LegiblePoint * pointScale);
                     break;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kb::test {
 
@@ -31,8 +32,14 @@ public:
     {
         if (state.state() & DirtyTransform)
             m_transform = state.transform();
+        if (state.state() & DirtyPen)
+            m_penMm = state.pen().style() == Qt::NoPen ? 0 : state.pen().widthF() / PxPerMm;
     }
-    void drawEllipse(const QRectF &r) override { page.ellipses.append(toMm(m_transform.mapRect(r))); }
+    void drawEllipse(const QRectF &r) override
+    {
+        page.ellipses.append(toMm(m_transform.mapRect(r)));
+        page.ellipseWidths.append(m_penMm);
+    }
     void drawTextItem(const QPointF &p, const QTextItem &item) override
     {
         const QRectF box = toMm(m_transform.mapRect(
@@ -57,6 +64,7 @@ public:
         for (int i = 0; i < count; ++i) {
             const QLineF l = m_transform.map(lines[i]);
             page.rules.append(QLineF(l.p1() / PxPerMm, l.p2() / PxPerMm));
+            page.ruleWidths.append(m_penMm);
         }
     }
     void drawRects(const QRectF *rects, int count) override
@@ -65,6 +73,7 @@ public:
             const QRectF r = toMm(m_transform.mapRect(rects[i]));
             page.rules.append({QLineF(r.topLeft(), r.topRight()), QLineF(r.topRight(), r.bottomRight()),
                                QLineF(r.bottomRight(), r.bottomLeft()), QLineF(r.bottomLeft(), r.topLeft())});
+            page.ruleWidths.append({m_penMm, m_penMm, m_penMm, m_penMm});
         }
     }
     Type type() const override { return User; }
@@ -76,6 +85,7 @@ private:
     }
     QTransform m_transform;
     QPointF m_lastBaseline;
+    double m_penMm = 0;
 };
 
 class RecordingDevice : public QPaintDevice
@@ -137,6 +147,45 @@ bool touchesEllipse(const QRectF &ellipse, const QRectF &rect)
     const double x = std::clamp(c.x(), rect.left(), rect.right());
     const double y = std::clamp(c.y(), rect.top(), rect.bottom());
     return insideEllipse(ellipse, QPointF(x, y));
+}
+
+namespace {
+
+// The outline walked in steps far below the distances the forms keep
+// (an outline of 30 mm in 0.02 mm steps).
+template<typename Distance>
+double nearestOnOutline(const QRectF &ellipse, Distance distance)
+{
+    constexpr int Steps = 1440;
+    const double a = ellipse.width() / 2, b = ellipse.height() / 2;
+    double best = std::numeric_limits<double>::max();
+    for (int i = 0; i < Steps; ++i) {
+        const double t = 2 * M_PI * i / Steps;
+        best = std::min(best, distance(QPointF(ellipse.center().x() + a * std::cos(t), ellipse.center().y() + b * std::sin(t))));
+    }
+    return best;
+}
+
+} // namespace
+
+double distanceFromEllipse(const QRectF &ellipse, const QRectF &rect)
+{
+    return nearestOnOutline(ellipse, [&](const QPointF &p) {
+        const double dx = std::max({rect.left() - p.x(), 0.0, p.x() - rect.right()});
+        const double dy = std::max({rect.top() - p.y(), 0.0, p.y() - rect.bottom()});
+        return std::hypot(dx, dy);
+    });
+}
+
+double distanceFromEllipse(const QRectF &ellipse, const QLineF &line)
+{
+    const QPointF d = line.p2() - line.p1();
+    const double length2 = QPointF::dotProduct(d, d);
+    return nearestOnOutline(ellipse, [&](const QPointF &p) {
+        const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(p - line.p1(), d) / length2, 0.0, 1.0) : 0.0;
+        const QPointF nearest = line.p1() + t * d;
+        return std::hypot(p.x() - nearest.x(), p.y() - nearest.y());
+    });
 }
 
 } // namespace kb::test

@@ -21,8 +21,10 @@ struct DrawnText
 struct DrawnPage
 {
     QList<QRectF> ellipses;
+    QList<double> ellipseWidths; // the pen of each ellipse, mm
     QList<DrawnText> texts;
     QList<QLineF> rules; // lines, and the sides of boxes
+    QList<double> ruleWidths; // the pen of each rule, mm
 };
 
 // Draws page `index` of the document on a device that keeps the ellipses, the
@@ -33,5 +35,9 @@ DrawnPage drawnPage(const ReportDocument &doc, int index);
 bool insideEllipse(const QRectF &ellipse, const QPointF &point);
 // Whether a rectangle and the ellipse that fills `ellipse` share a point.
 bool touchesEllipse(const QRectF &ellipse, const QRectF &rect);
+// The shortest distance from the outline of the ellipse that fills `ellipse`
+// to a rectangle or a line (0 where the outline crosses it), mm.
+double distanceFromEllipse(const QRectF &ellipse, const QRectF &rect);
+double distanceFromEllipse(const QRectF &ellipse, const QLineF &line);
 
 } // namespace kb::test

@@ -24,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 namespace kb {
 namespace {
@@ -209,6 +211,16 @@ void insert(Database &db, const QString &table, const QList<QPair<QString, QVari
 }
 
 using Row = QList<QPair<QString, QVariant>>;
+
+// The columns of a table with their declared types, in table order.
+QList<QPair<QString, QString>> tableColumns(Database &db, const QString &table)
+{
+    QList<QPair<QString, QString>> out;
+    Statement columns = db.prepare(QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdentifier(table)));
+    while (columns.step())
+        out.append({columns.value(1).toString(), columns.value(2).toString()});
+    return out;
+}
 QPair<QString, QVariant> v(const char *column, const QVariant &value)
 {
     return {QString::fromUtf8(column), value};
@@ -302,28 +314,44 @@ protected:
     }
     QString text(const ReportCallRecord &rec) { return test::pdfTextCompact(rec.pdfPath); }
 
-    // The pages of the document a recorded call printed, laid out again from
-    // the same template, work tables and formula values, as they are drawn.
-    QList<test::DrawnPage> drawn(const ReportCallRecord &rec)
+    // A template of Reports laid out from the work tables, each formula at the
+    // value `given` returns for it (it gets the template's own value).
+    std::unique_ptr<ReportDocument> layOut(const QString &path,
+                                           const std::function<QVariant(const QString &, const QVariant &)> &given)
     {
-        const TemplateParseResult parsed = loadReportTemplate(rec.templatePath);
-        EXPECT_TRUE(parsed.report) << parsed.error.toStdString();
+        const TemplateParseResult parsed = loadReportTemplate(path);
+        EXPECT_TRUE(parsed.report) << path.toStdString() << ": " << parsed.error.toStdString();
         if (!parsed.report)
             return {};
         QHash<QString, QVariant> formulas;
         for (const auto &f : parsed.report->formulas)
-            formulas.insert(f.first, rec.formula(f.first).isValid() ? rec.formula(f.first) : f.second);
+            formulas.insert(f.first, given(f.first, f.second));
         QString error;
         std::optional<ReportData> data = loadReportData(m_db, *parsed.report, &error);
-        EXPECT_TRUE(data) << error.toStdString();
+        EXPECT_TRUE(data) << path.toStdString() << ": " << error.toStdString();
         if (!data)
             return {};
-        const ReportDocument doc(*parsed.report, std::move(*data), formulas);
-        EXPECT_EQ(doc.pageCount(), rec.pageCount);
+        return std::make_unique<ReportDocument>(*parsed.report, std::move(*data), formulas);
+    }
+    static QList<test::DrawnPage> drawnPages(const ReportDocument &doc)
+    {
         QList<test::DrawnPage> pages;
         for (int i = 0; i < doc.pageCount(); ++i)
             pages.append(test::drawnPage(doc, i));
         return pages;
+    }
+
+    // The pages of the document a recorded call printed, laid out again from
+    // the same template, work tables and formula values, as they are drawn.
+    QList<test::DrawnPage> drawn(const ReportCallRecord &rec)
+    {
+        const std::unique_ptr<ReportDocument> doc = layOut(rec.templatePath, [&](const QString &name, const QVariant &own) {
+            return rec.formula(name).isValid() ? rec.formula(name) : own;
+        });
+        if (!doc)
+            return {};
+        EXPECT_EQ(doc->pageCount(), rec.pageCount);
+        return drawnPages(*doc);
     }
 
     // Two claim rows: a massage patient of 国民健保 and an acupuncture patient
@@ -990,18 +1018,17 @@ struct MarkedDocument
     const char *header;
     bool hasTwin;
     QList<QPair<QString, QVariant>> formulas;
-    bool circles = false; // the chosen option is circled by an ellipse around its caption
 };
 
 QList<MarkedDocument> markedDocuments()
 {
     const auto welfare = kClaimFormulas("") + QList<QPair<QString, QVariant>>{{QStringLiteral("まる福種別S"), qint16(0)},
                                                                                {QStringLiteral("まる福種別E"), qint16(9)}};
-    return {{"R_レセプト.rpt", "R_レセプト", nullptr, true, kClaimFormulas("国民健保"), true},
-            {"R_レセプト（旧様式）.rpt", "R_レセプト", nullptr, true, kClaimFormulas("国民健保"), true},
-            {"R_まる福.rpt", "R_レセプト", nullptr, true, welfare, true},
-            {"R_まる福（旧様式）.rpt", "R_レセプト", nullptr, true, welfare, true},
-            {"R_施術録（表面）.rpt", "R_施術録（表面）", nullptr, false, {}, true},
+    return {{"R_レセプト.rpt", "R_レセプト", nullptr, true, kClaimFormulas("国民健保")},
+            {"R_レセプト（旧様式）.rpt", "R_レセプト", nullptr, true, kClaimFormulas("国民健保")},
+            {"R_まる福.rpt", "R_レセプト", nullptr, true, welfare},
+            {"R_まる福（旧様式）.rpt", "R_レセプト", nullptr, true, welfare},
+            {"R_施術録（表面）.rpt", "R_施術録（表面）", nullptr, false, {}},
             {"R_施術録（裏面）.rpt", "R_施術録（裏面）M", "R_施術録（裏面）H", false, {}},
             {"R_同意書.rpt", "R_同意書", nullptr, false, {}},
             {"R_同意書（旧様式）.rpt", "R_同意書", nullptr, false, {}},
@@ -1066,24 +1093,32 @@ QList<PdfGlyphs> circlesOn(const test::DrawnPage &page)
 
 // A form circles the chosen option as a person does on paper: no "○" glyph
 // over the caption, but an ellipse that encloses the whole caption with a
-// little margin and keeps clear of every other text and of the form's rules.
+// little margin. Its line keeps 0.35 mm from every other text (the year beside
+// an era) and 0.2 mm from the form's rules, ink to ink, so that on paper it
+// touches neither. A data-only twin has no captions: its circles only keep
+// clear of its texts.
 void expectCirclesEncloseTheirCaption(const char *form, int page, const QList<test::PdfWord> &words,
-                                      const test::DrawnPage &drawnPage)
+                                      const test::DrawnPage &drawnPage, bool onPaper = true)
 {
-    constexpr double Margin = 0.2, Clearance = 0.2; // mm
-    for (const PdfGlyphs &g : marksOn(words, page))
+    constexpr double Margin = 0.2, TextClearance = 0.35, RuleClearance = 0.2; // mm
+    // A form that circles its options draws no "○" (other forms mark with the glyph).
+    for (const PdfGlyphs &g : drawnPage.ellipses.isEmpty() ? QList<PdfGlyphs>() : marksOn(words, page))
         EXPECT_NE(g.text, QStringLiteral("○")) << form << " page " << page + 1 << ": a glyph at "
                                                << g.xMin / test::PointsPerMm << " mm instead of a circle";
-    for (const QRectF &e : drawnPage.ellipses) {
+    for (qsizetype i = 0; i < drawnPage.ellipses.size(); ++i) {
+        const QRectF &e = drawnPage.ellipses.at(i);
+        const double halfPen = drawnPage.ellipseWidths.at(i) / 2;
         const QString where = QStringLiteral("%1 page %2: the circle at %3, %4 mm")
                                   .arg(QString::fromUtf8(form)).arg(page + 1).arg(e.x()).arg(e.y());
         QStringList enclosed;
-        const QRectF clear = e.adjusted(-Clearance, -Clearance, Clearance, Clearance);
         for (const test::DrawnText &t : drawnPage.texts) {
             if (t.text.trimmed().isEmpty())
                 continue;
             if (!test::insideEllipse(e, t.box.center())) {
-                EXPECT_FALSE(test::touchesEllipse(clear, t.box)) << where.toStdString() << " touches " << t.text.toStdString();
+                if (!e.adjusted(-1, -1, 1, 1).intersects(t.box))
+                    continue; // far from the circle
+                const double gap = test::distanceFromEllipse(e, t.box) - halfPen;
+                EXPECT_GE(gap, TextClearance) << where.toStdString() << " is " << gap << " mm from " << t.text.toStdString();
                 continue;
             }
             enclosed << t.text;
@@ -1091,12 +1126,16 @@ void expectCirclesEncloseTheirCaption(const char *form, int page, const QList<te
             for (const QPointF &corner : {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()})
                 EXPECT_TRUE(test::insideEllipse(e, corner)) << where.toStdString() << " cuts " << t.text.toStdString();
         }
-        EXPECT_EQ(enclosed.size(), 1) << where.toStdString() << " encloses " << enclosed.join(u',').toStdString();
-        for (const QLineF &rule : drawnPage.rules) {
-            // The rules of a form are level or upright: a line's box is the line.
-            const QRectF line = QRectF(rule.p1(), rule.p2()).normalized();
-            EXPECT_FALSE(test::touchesEllipse(clear, line))
-                << where.toStdString() << " crosses the rule from " << rule.x1() << ", " << rule.y1() << " mm";
+        if (onPaper) {
+            EXPECT_EQ(enclosed.size(), 1) << where.toStdString() << " encloses " << enclosed.join(u',').toStdString();
+        }
+        for (qsizetype r = 0; r < drawnPage.rules.size(); ++r) {
+            const QLineF &rule = drawnPage.rules.at(r);
+            if (!e.adjusted(-1, -1, 1, 1).intersects(QRectF(rule.p1(), rule.p2()).normalized().adjusted(-0.5, -0.5, 0.5, 0.5)))
+                continue;
+            const double gap = test::distanceFromEllipse(e, rule) - halfPen - drawnPage.ruleWidths.at(r) / 2;
+            EXPECT_GE(gap, RuleClearance) << where.toStdString() << " is " << gap << " mm from the rule from "
+                                          << rule.x1() << ", " << rule.y1() << " mm";
         }
     }
 }
@@ -1254,8 +1293,9 @@ TEST_F(Forms, EveryCodedMarkStandsOnTheCaptionItsCodeMeans)
         ASSERT_EQ(drawnPages.size(), pages);
         for (int k = 0; k < pages; ++k) {
             const QList<PdfGlyphs> marks = marksOn(words, k) + circlesOn(drawnPages.at(k));
-            if (doc.circles)
-                expectCirclesEncloseTheirCaption(doc.form, k, words, drawnPages.at(k));
+            expectCirclesEncloseTheirCaption(doc.form, k, words, drawnPages.at(k));
+            if (doc.hasTwin)
+                expectCirclesEncloseTheirCaption(doc.form, k, twin, twinPages.at(k), false);
             for (qsizetype gi = 0; gi < groupCaptions.size(); ++gi) {
                 const auto &[group, groupCaptionList] = groupCaptions.at(gi);
                 int nth = 0;
@@ -1294,6 +1334,180 @@ TEST_F(Forms, EveryCodedMarkStandsOnTheCaptionItsCodeMeans)
             }
         }
     }
+}
+
+// An era circle stands just left of the year: for every year 1 to 99 of a
+// birth date the circle of 令和 (the nearest to the year) keeps clear of it,
+// on every form that circles eras and on its data-only twin.
+TEST_F(Forms, EraCirclesKeepClearOfEveryYear)
+{
+    for (const MarkedDocument &doc : markedDocuments()) {
+        const QString form = QString::fromUtf8(doc.form);
+        const QString table = QString::fromUtf8(doc.table);
+        QStringList eraColumns, yearColumns, columns;
+        for (const auto &[column, type] : tableColumns(m_db, table)) {
+            columns << column;
+            if (column.endsWith(QStringLiteral("生年月日（年号）")))
+                eraColumns << column;
+            else if (column.endsWith(QStringLiteral("生年月日（表示）")))
+                yearColumns << column;
+        }
+        if (eraColumns.isEmpty() || yearColumns.isEmpty())
+            continue;
+        m_db.exec(QStringLiteral("DELETE FROM %1").arg(quoteIdentifier(table)));
+        for (int year = 1; year <= 99; ++year) {
+            Row row{v("患者ID", QStringLiteral("Y%1").arg(year, 2, 10, QLatin1Char('0')))};
+            if (columns.contains(QStringLiteral("保険制度"))) // the claims' selection
+                row << v("保険制度", t("国民健保")) << v("まる福種別", 1);
+            for (const QString &c : eraColumns)
+                row << qMakePair(c, QVariant(5));
+            for (const QString &c : yearColumns)
+                row << qMakePair(c, QVariant(QStringLiteral("%1年 12月 28日生").arg(year)));
+            insert(m_db, table, row);
+        }
+        QHash<QString, QVariant> formulas;
+        for (const auto &f : doc.formulas)
+            formulas.insert(f.first, f.second);
+        const auto given = [&](const QString &name, const QVariant &own) { return formulas.value(name, own); };
+        for (const bool twin : {false, true}) {
+            if (twin && !doc.hasTwin)
+                continue;
+            const QString path = appPaths().ReportsFolder + (twin ? QStringLiteral("データ/d") : QString()) + form;
+            const std::unique_ptr<ReportDocument> laid = layOut(path, given);
+            ASSERT_TRUE(laid);
+            ASSERT_EQ(laid->pageCount(), 99) << path.toStdString();
+            for (int k = 0; k < laid->pageCount(); ++k) {
+                const test::DrawnPage page = test::drawnPage(*laid, k);
+                EXPECT_FALSE(page.ellipses.isEmpty()) << doc.form << " page " << k + 1;
+                expectCirclesEncloseTheirCaption(twin ? "twin" : doc.form, k, {}, page, !twin);
+            }
+        }
+    }
+}
+
+// Every form of every folder, printed with every text of its work tables at
+// the longest value the entry windows take (80 bytes: 40 full-width
+// characters, as an address with a building and its room) and the largest
+// amounts: each text stays inside the box its template gives it, shrinking,
+// then wrapping, then cut with "…", and no two texts print over each other.
+TEST_F(Forms, EveryTextStaysInItsBoxAtItsLongestValue)
+{
+    const QString longText = QStringLiteral("汐見県汐見市潮風町三丁目十二番地四号　潮風館汐見東棟南側一二〇五号室")
+                                 .leftJustified(40, QChar(0x6F6E)).left(40);
+    ASSERT_EQ(longText.toLocal8Bit().size() / 3, 40); // 40 characters of three bytes in UTF-8, two on the forms
+    auto valueOf = [&](const QString &type) -> QVariant {
+        const QString upper = type.toUpper();
+        if (upper.contains(QStringLiteral("INT")))
+            return 1;
+        if (upper.contains(QStringLiteral("CURRENCY")))
+            return qint64(9999999);
+        if (upper.contains(QStringLiteral("DATE")))
+            return QStringLiteral("2025-03-31");
+        if (upper.contains(QStringLiteral("DOUBLE")) || upper.contains(QStringLiteral("SINGLE")) || upper.contains(QStringLiteral("REAL")))
+            return 99.9;
+        return longText;
+    };
+    auto fill = [&](const QString &table) {
+        Statement kind = m_db.prepare(QStringLiteral("SELECT type FROM sqlite_master WHERE name = ?"));
+        kind.bind(1, table);
+        if (!kind.step() || kind.value(0).toString() != u"table")
+            return; // a view shows the rows of its tables
+        m_db.exec(QStringLiteral("DELETE FROM %1").arg(quoteIdentifier(table)));
+        Row row;
+        for (const auto &[column, type] : tableColumns(m_db, table))
+            row << qMakePair(column, valueOf(type));
+        for (int n = 0; n < 2; ++n)
+            insert(m_db, table, row);
+    };
+
+    const QMap<QString, QStringList> all = templatesByName();
+    QHash<QString, QList<test::DrawnPage>> drawnByForm; // a form's pages, for its twin after it
+    int checked = 0;
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        const QString &source = it->first();
+        if (source.contains(QStringLiteral("/report/templates/")))
+            continue; // the engine's sample reads the tables of its own tests
+        const TemplateParseResult parsed = loadReportTemplate(source);
+        ASSERT_TRUE(parsed.report) << source.toStdString();
+        const ReportTemplate &tpl = *parsed.report;
+        if (!tpl.main.table.isEmpty())
+            fill(tpl.main.table);
+        for (const auto &lookup : tpl.lookups)
+            fill(lookup.table);
+        const std::unique_ptr<ReportDocument> doc = layOut(appPaths().ReportsFolder + it.key(), [&](const QString &, const QVariant &own) {
+            return own.typeId() == QMetaType::QString ? QVariant(longText) : QVariant(1);
+        });
+        ASSERT_TRUE(doc) << it.key().toStdString();
+        ++checked;
+        if (const QString keep = qEnvironmentVariable("KERBORA_FORMS_PDF_DIR"); !keep.isEmpty()) {
+            QString error;
+            const QString name = QStringLiteral("longest_") + QFileInfo(it.key()).completeBaseName() + QStringLiteral(".pdf");
+            EXPECT_TRUE(doc->writePdf(QDir(keep).filePath(name), it.key(), &error)) << error.toStdString();
+        }
+        for (int k = 0; k < doc->pageCount(); ++k) {
+            const std::string where = QStringLiteral("%1 page %2").arg(it.key()).arg(k + 1).toStdString();
+            // The boxes of the texts the page shows, with their texts.
+            QList<QPair<QRectF, QString>> boxes;
+            for (const ReportDocument::PlacedBand &pb : doc->page(k).bands) {
+                for (const ReportElement &e : pb.band->elements) {
+                    if (e.kind != ReportElement::Kind::Text && e.kind != ReportElement::Kind::Field
+                        && e.kind != ReportElement::Kind::Formula)
+                        continue;
+                    if (!doc->elementVisible(e, pb))
+                        continue;
+                    for (int i = 0; i < e.rows; ++i) {
+                        QString text = doc->elementText(e, pb, i, k);
+                        text.remove(u'\n').remove(u'\r');
+                        boxes.append({QRectF(tpl.marginLeft + e.x, tpl.marginTop + pb.y + e.y + i * e.pitch, e.w, e.h), text});
+                    }
+                }
+            }
+            const test::DrawnPage page = test::drawnPage(*doc, k);
+            constexpr double Tolerance = 0.05; // mm
+            drawnByForm[it.key()].append(page);
+            // A data-only twin prints each text as its form does, where the form prints it.
+            if (it.key().startsWith(QStringLiteral("データ/d"))) {
+                const QList<test::DrawnPage> standard = drawnByForm.value(it.key().mid(QStringLiteral("データ/d").size()));
+                ASSERT_LT(k, standard.size()) << where;
+                for (const test::DrawnText &t : page.texts) {
+                    const bool same = std::any_of(standard[k].texts.begin(), standard[k].texts.end(), [&](const test::DrawnText &s) {
+                        return s.text == t.text && std::abs(s.box.x() - t.box.x()) < Tolerance
+                            && std::abs(s.box.y() - t.box.y()) < Tolerance;
+                    });
+                    EXPECT_TRUE(same) << where << ": \"" << t.text.toStdString() << "\" at " << t.box.x() << ", "
+                                      << t.box.y() << " mm is not where the form prints it";
+                }
+            }
+            for (qsizetype a = 0; a < page.texts.size(); ++a) {
+                const test::DrawnText &drawnText = page.texts.at(a);
+                QString shown = drawnText.text.trimmed();
+                if (shown.isEmpty())
+                    continue;
+                if (shown.endsWith(u'…'))
+                    shown.chop(1);
+                const bool inItsBox = std::any_of(boxes.begin(), boxes.end(), [&](const QPair<QRectF, QString> &b) {
+                    return b.first.adjusted(-Tolerance, -Tolerance, Tolerance, Tolerance).contains(drawnText.box)
+                        && b.second.contains(shown.trimmed());
+                });
+                EXPECT_TRUE(inItsBox) << where << ": \"" << drawnText.text.toStdString() << "\" at " << drawnText.box.x()
+                                      << ", " << drawnText.box.y() << " mm, " << drawnText.box.width() << " x "
+                                      << drawnText.box.height() << " mm leaves its box";
+                for (qsizetype b = a + 1; b < page.texts.size(); ++b) {
+                    const test::DrawnText &other = page.texts.at(b);
+                    // A mark stands on its caption on purpose.
+                    if (other.text.trimmed().isEmpty() || (shown.size() == 1 && isMark(shown.at(0)))
+                        || (other.text.trimmed().size() == 1 && isMark(other.text.trimmed().at(0))))
+                        continue;
+                    const QRectF common = drawnText.box.intersected(other.box);
+                    EXPECT_FALSE(common.width() > Tolerance && common.height() > Tolerance)
+                        << where << ": \"" << drawnText.text.toStdString() << "\" at " << drawnText.box.x() << ", "
+                        << drawnText.box.y() << " mm prints over \"" << other.text.toStdString() << "\" at "
+                        << other.box.x() << ", " << other.box.y() << " mm";
+                }
+            }
+        }
+    }
+    EXPECT_GE(checked, 30);
 }
 
 // The tally lists print the word of a code in its column. Each value of a

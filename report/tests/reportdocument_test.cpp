@@ -1,4 +1,5 @@
 #include "report/reportdocument.h"
+#include "report/tests/drawnpage.h"
 #include "report/tests/pageimage.h"
 #include "report/tests/pdftext.h"
 #include "platform/money.h"
@@ -614,6 +615,91 @@ field x=46 y=0 w=30 h=7 fit=shrink 次
     EXPECT_TRUE(secondRow.endsWith(QStringLiteral("…")) || secondRow.endsWith(QStringLiteral("...")))
         << secondRow.toStdString();
     EXPECT_LT(secondRow.size(), tooLong.size());
+}
+
+// A text gives way to the texts of its band that print: the address given the
+// whole row ends where the phone number begins (and has the whole row when
+// there is no number), a centred title stays centred between the texts beside
+// it, rows that overlap a little meet in between, and a mark over its caption
+// keeps its box.
+TEST(ReportDocument, TextsGiveWayToTheTextsBesideThem)
+{
+    const ReportTemplate tpl = parse(R"(
+[report]
+margins = 0 0 0 0
+size = 9
+[formula]
+月度 = ""
+会社名 = ""
+[data]
+table = T
+[detail]
+height = 40
+formula x=0 y=0 w=50 h=6 月度
+text    x=0 y=0 w=200 h=6 align=center size=14 "施術録"
+formula x=130 y=0 w=70 h=6 align=right 会社名
+field   x=0 y=10 w=200 h=7 住所
+field   x=100 y=10 w=100 h=7 align=right 電話番号
+field   x=0 y=20 w=60 h=3 往療名
+field   x=0 y=22.5 w=60 h=3 往療住所
+text    x=100 y=30 w=8 h=6 align=center "明"
+text    x=100 y=29.5 w=8 h=7 align=center size=15 if=年号=1 "○"
+)");
+    const QString address = QStringLiteral("汐見県汐見市潮風町三丁目十二番地四号　潮風館汐見東棟南側一二〇五号室　汐見海岸通り別館北側");
+    const QStringList columns = {QStringLiteral("住所"), QStringLiteral("電話番号"), QStringLiteral("往療名"),
+                                 QStringLiteral("往療住所"), QStringLiteral("年号")};
+    ReportData d;
+    d.main = table(QStringLiteral("T"), columns,
+                   {{address, QStringLiteral("0120-123-456"), QStringLiteral("潮風ホーム"), address, 1},
+                    {address, QVariant(), QVariant(), QVariant(), 0}});
+    const QHash<QString, QVariant> formulas = {{QStringLiteral("月度"), QStringLiteral("令和7年3月度")},
+                                               {QStringLiteral("会社名"), QStringLiteral("みさき治療院 本店")}};
+    const ReportDocument doc = document(tpl, d, formulas);
+    ASSERT_EQ(doc.pageCount(), 1);
+    const test::DrawnPage page = test::drawnPage(doc, 0);
+    auto texts = [&](double top, double bottom) {
+        QList<test::DrawnText> out;
+        for (const test::DrawnText &t : page.texts) {
+            if (t.box.center().y() >= top && t.box.center().y() < bottom)
+                out.append(t);
+        }
+        return out;
+    };
+    // With a number the address ends left of it; without one it takes the row.
+    double numberLeft = 200, addressRight = 0;
+    for (const test::DrawnText &t : texts(10, 17)) {
+        if (t.text.contains(u'0'))
+            numberLeft = std::min(numberLeft, t.box.left());
+        else
+            addressRight = std::max(addressRight, t.box.right());
+    }
+    EXPECT_LT(numberLeft, 200);
+    EXPECT_LE(addressRight, 100);
+    double secondRight = 0;
+    for (const test::DrawnText &t : texts(50, 57))
+        secondRight = std::max(secondRight, t.box.right());
+    EXPECT_GT(secondRight, 100) << "an address without a number keeps the whole row";
+    // The title centred on the page, clear of the month and the clinic.
+    const QList<test::DrawnText> header = texts(0, 6);
+    ASSERT_EQ(header.size(), 3);
+    for (const test::DrawnText &t : header) {
+        if (t.text == u"施術録")
+            EXPECT_NEAR(t.box.center().x(), 100, 0.05);
+    }
+    // No two texts of the page meet, save the mark on its caption.
+    for (qsizetype a = 0; a < page.texts.size(); ++a) {
+        for (qsizetype b = a + 1; b < page.texts.size(); ++b) {
+            if (page.texts[a].text == u"○" || page.texts[b].text == u"○")
+                continue;
+            const QRectF common = page.texts[a].box.intersected(page.texts[b].box);
+            EXPECT_FALSE(common.width() > 0.01 && common.height() > 0.01)
+                << page.texts[a].text.toStdString() << " meets " << page.texts[b].text.toStdString();
+        }
+    }
+    for (const test::DrawnText &t : page.texts) {
+        if (t.text == u"○")
+            EXPECT_NEAR(t.box.center().y(), 33, 0.3) << "the mark stands on its caption";
+    }
 }
 
 // Detail rows per page: a list of ten lines on its first page and twenty on
