@@ -16,9 +16,8 @@ inline constexpr unsigned SundayNumberColour = days::colours::SundayNumber;
 inline constexpr unsigned SaturdayNumberColour = days::colours::SaturdayNumber;
 
 // The layout of the month that holds `month`, with marks `markWidth` wide.
-// Day 1 keeps the designed tops of its number box (660) and visit box (1080)
-// and spaces its marks 15 twips apart instead of 13. An invalid date gives an
-// empty layout.
+// Day 1 keeps the designed tops of its number box (660) and visit box (1080).
+// An invalid date gives an empty layout.
 inline MonthLayout layoutMonth(const QDate &month, int markWidth)
 {
     return days::layoutMonth(month, markWidth, days::CalendarProgram);

@@ -1,5 +1,7 @@
 #include "common/textentry.h"
 
+#include "platform/messageservice.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QButtonGroup>
@@ -10,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QStringEncoder>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -300,28 +303,155 @@ void installSelectOnFocus(const QList<QWidget *> &widgets)
     }
 }
 
-QString truncateToAnsiBytes(const QString &text, int maxBytes)
+namespace {
+
+constexpr char EntryCleanedProperty[] = "kbEntryCleaned";
+constexpr char CutNoticeProperty[] = "kbPasteCutNoticeQueued";
+
+// The longest start of `text` that fits in `room` bytes, cut between whole
+// characters; a line feed counts `lineBreakBytes` (two in a multi-line box,
+// where it is stored as CR LF).
+QString fittingStart(const QString &text, int room, int lineBreakBytes)
 {
     QString out;
     int bytes = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        qsizetype len = 1;
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            len = 2;
-        const QString piece = text.mid(i, len);
-        const int n = AnsiByteLength(piece);
-        if (bytes + n > maxBytes)
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = characters.toNextBoundary();
+        if (end <= start)
+            end = text.size();
+        const QString piece = text.mid(start, end - start);
+        const int n = AnsiByteLength(piece) + int(piece.count(QLatin1Char('\n'))) * (lineBreakBytes - 1);
+        if (bytes + n > room)
             break;
         bytes += n;
         out += piece;
-        i += len - 1;
+        start = end;
     }
     return out;
 }
 
-QValidator::State AnsiByteLimitValidator::validate(QString &input, int &) const
+// The message comes after the edit is done, once however many pieces of one
+// paste were cut, and not at all when the field is gone by then.
+void noticePasteCut(QWidget *field, int maxBytes)
 {
-    return AnsiByteLength(input) > m_maxBytes ? Invalid : Acceptable;
+    if (field->property(CutNoticeProperty).toBool())
+        return;
+    field->setProperty(CutNoticeProperty, true);
+    QMetaObject::invokeMethod(
+        field,
+        [field, maxBytes] {
+            field->setProperty(CutNoticeProperty, false);
+            MessageService::show(QStringLiteral("貼り付けた文字が長すぎるため、入る分だけ貼り付けました。\r\n"
+                                                "この欄に入るのは全角%1文字（半角%2文字）までです。")
+                                     .arg(maxBytes / 2)
+                                     .arg(maxBytes),
+                                 QStringLiteral("貼り付け"), MsgIcon::Exclamation, MsgButtons::Ok, 1, field->window());
+        },
+        Qt::QueuedConnection);
+}
+
+// The text a key types into a field; empty for a command key (Enter,
+// Backspace, Ctrl+V …).
+QString typedText(const QKeyEvent *key)
+{
+    const bool command = (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
+                         && !(key->modifiers() & Qt::AltModifier);
+    const QString text = key->text();
+    if (command || text.isEmpty() || text.at(0).unicode() < 32 || text.at(0).unicode() == 127)
+        return QString();
+    return text;
+}
+
+// Refuses typed text and input-method commits that would take a one-line
+// field past its byte limit. Watches the field and, for the line edit of an
+// editable list, the list, which hands its keys to the line edit directly.
+class LineByteLimitFilter : public QObject
+{
+public:
+    explicit LineByteLimitFilter(QLineEdit *edit) : QObject(edit), m_edit(edit) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const QString text = typedText(static_cast<QKeyEvent *>(event));
+            return !text.isEmpty() && !fits(text);
+        }
+        if (event->type() == QEvent::InputMethod) {
+            auto *im = static_cast<QInputMethodEvent *>(event);
+            if (im->commitString().isEmpty() || fits(im->commitString()))
+                return false;
+            QInputMethodEvent empty; // ends the composition without text
+            QCoreApplication::sendEvent(watched, &empty);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    bool fits(const QString &typed) const
+    {
+        return AnsiByteLength(m_edit->text()) - AnsiByteLength(m_edit->selectedText()) + AnsiByteLength(typed)
+               <= ansiByteLimit(m_edit);
+    }
+
+    QLineEdit *m_edit;
+};
+
+} // namespace
+
+QString truncateToAnsiBytes(const QString &text, int maxBytes)
+{
+    return fittingStart(text, maxBytes, 1);
+}
+
+AnsiByteLimitValidator::AnsiByteLimitValidator(int maxBytes, QObject *parent)
+    : QValidator(parent), m_maxBytes(maxBytes)
+{
+    if (const auto *edit = qobject_cast<const QLineEdit *>(parent))
+        m_kept = edit->text();
+}
+
+QValidator::State AnsiByteLimitValidator::validate(QString &input, int &pos) const
+{
+    auto *edit = qobject_cast<QLineEdit *>(parent());
+    if (AnsiByteLength(input) <= m_maxBytes) {
+        m_kept = input;
+        return Acceptable;
+    }
+    // Text set from code clears the undo history before it is validated.
+    if (!edit || !edit->isUndoAvailable()) {
+        if (edit)
+            m_kept = input;
+        return Invalid;
+    }
+    // A paste or a drop: the caret stands after what it inserted and the
+    // text after the caret is the end of the text before; the start both
+    // share up to the insertion is the rest.
+    qsizetype tail = qBound(qsizetype(0), input.size() - pos, input.size());
+    if (!m_kept.endsWith(QStringView(input).right(tail)))
+        tail = 0;
+    if (tail > 0 && input.at(input.size() - tail).isLowSurrogate())
+        --tail;
+    const qsizetype most = std::min(qsizetype(pos), m_kept.size() - tail);
+    qsizetype head = 0;
+    while (head < most && input.at(head) == m_kept.at(head))
+        ++head;
+    if (head > 0 && input.at(head - 1).isHighSurrogate())
+        --head;
+    QString inserted = input.mid(head, input.size() - head - tail);
+    // A field that drops control characters drops them before it is measured.
+    if (edit->property(EntryCleanedProperty).toBool())
+        inserted = cleanedOneLineEntry(inserted);
+    const QString before = input.left(head);
+    const QString after = input.right(tail);
+    const QString kept = fittingStart(inserted, m_maxBytes - AnsiByteLength(before + after), 1);
+    input = before + kept + after;
+    pos = int(before.size() + kept.size());
+    m_kept = input;
+    noticePasteCut(edit, m_maxBytes);
+    return Acceptable;
 }
 
 void AnsiByteLimitValidator::fixup(QString &input) const
@@ -333,7 +463,17 @@ void setAnsiByteLimit(QLineEdit *edit, int maxBytes)
 {
     if (!edit)
         return;
+    auto *previous = qobject_cast<AnsiByteLimitValidator *>(const_cast<QValidator *>(edit->validator()));
     edit->setValidator(new AnsiByteLimitValidator(maxBytes, edit));
+    if (previous) {
+        delete previous;
+        return;
+    }
+    auto *typing = new LineByteLimitFilter(edit);
+    edit->installEventFilter(typing);
+    auto *combo = qobject_cast<QComboBox *>(edit->parentWidget());
+    if (combo && combo->lineEdit() == edit)
+        combo->installEventFilter(typing);
 }
 
 namespace {
@@ -373,8 +513,6 @@ int ansiByteLimit(const QWidget *edit)
 }
 
 namespace {
-
-constexpr char EntryCleanedProperty[] = "kbEntryCleaned";
 
 // A character that a one-line field never holds: a control character (tab,
 // CR, LF, bell …) or a line or paragraph separator.
@@ -571,8 +709,9 @@ constexpr char PlainByteLimitProperty[] = "ansiByteLimit";
 // Bytes the box would hold after replacing its selection by `text`.
 int bytesAfterInsert(const QPlainTextEdit *edit, const QString &text)
 {
-    const QTextCursor c = edit->textCursor();
-    return AnsiByteLength(edit->toPlainText()) - AnsiByteLength(c.selectedText()) + AnsiByteLength(text);
+    QString selected = edit->textCursor().selectedText();
+    selected.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return storedBytes(edit->toPlainText()) - storedBytes(selected) + AnsiByteLength(text);
 }
 
 class PlainByteLimitFilter : public QObject
@@ -596,8 +735,8 @@ public:
                     edit->insertPlainText(QStringLiteral("\n"));
                 return true;
             }
-            const QString text = key->text();
-            if (!text.isEmpty() && text.at(0).unicode() >= 32 && bytesAfterInsert(edit, text) > limit)
+            const QString text = typedText(key);
+            if (!text.isEmpty() && bytesAfterInsert(edit, text) > limit)
                 return true;
         } else if (event->type() == QEvent::InputMethod) {
             auto *im = static_cast<QInputMethodEvent *>(event);
@@ -625,7 +764,9 @@ void setAnsiByteLimit(QPlainTextEdit *edit, int maxBytes)
     // typed text past the limit is refused.
     edit->installEventFilter(new PlainByteLimitFilter(edit));
     // Then any other change (a paste, text set from code): only the part of
-    // the insertion that fits is kept.
+    // the insertion that fits is kept. Setting the whole text from code
+    // switches the undo history off while it fills the box; an edit keeps it
+    // on, and a cut edit is told.
     auto *busy = new bool(false);
     QObject::connect(edit, &QObject::destroyed, [busy] { delete busy; });
     QObject::connect(edit->document(), &QTextDocument::contentsChange, edit,
@@ -636,18 +777,13 @@ void setAnsiByteLimit(QPlainTextEdit *edit, int maxBytes)
                          const int maxBytes = ansiByteLimit(edit);
                          if (storedBytes(all) <= maxBytes)
                              return;
+                         // An insertion at the start of the document counts the
+                         // document's closing paragraph too.
+                         added = std::min(added, int(all.size()) - position);
                          // Keep the start of the insertion that fits beside the rest.
                          const QString inserted = all.mid(position, added);
                          const QString rest = all.left(position) + all.mid(position + added);
-                         QString kept;
-                         int bytes = storedBytes(rest);
-                         for (const QChar c : inserted) {
-                             const int n = c == u'\n' ? 2 : AnsiByteLength(QString(c));
-                             if (bytes + n > maxBytes)
-                                 break;
-                             bytes += n;
-                             kept += c;
-                         }
+                         const QString kept = fittingStart(inserted, maxBytes - storedBytes(rest), 2);
                          *busy = true;
                          QTextCursor cursor(edit->document());
                          cursor.setPosition(position + int(kept.size()));
@@ -657,6 +793,8 @@ void setAnsiByteLimit(QPlainTextEdit *edit, int maxBytes)
                          QTextCursor caret = edit->textCursor();
                          caret.setPosition(position + int(kept.size()));
                          edit->setTextCursor(caret);
+                         if (edit->document()->isUndoRedoEnabled())
+                             noticePasteCut(edit, maxBytes);
                      });
 }
 

@@ -69,27 +69,38 @@ public:
 // Installs one shared filter (owned by the widget's window) on each widget.
 void installSelectOnFocus(const QList<QWidget *> &widgets);
 
-// Refuses an edit that would make the text longer than maxBytes in CP932 bytes.
+// The CP932 byte limit of a one-line field (set by setAnsiByteLimit). What a
+// person pastes or drops keeps the part of the insertion that fits, cut
+// between whole characters, and the person is told once that the rest was
+// left out. Text set from code (a stored value, a lookup) comes with an empty
+// undo history and stays as it is: it is refused, as before, only for typing
+// on top of it. Typed keys and input-method commits past the limit are
+// refused before they reach the field (setAnsiByteLimit watches for them).
 class AnsiByteLimitValidator : public QValidator
 {
     Q_OBJECT
 public:
-    explicit AnsiByteLimitValidator(int maxBytes, QObject *parent = nullptr)
-        : QValidator(parent), m_maxBytes(maxBytes) {}
+    explicit AnsiByteLimitValidator(int maxBytes, QObject *parent = nullptr);
     State validate(QString &input, int &pos) const override;
     void fixup(QString &input) const override; // cuts to the limit, never inside a character
     int maxBytes() const { return m_maxBytes; }
 
 private:
     int m_maxBytes;
+    // The field's text as it last stood, to tell what an edit inserted.
+    mutable QString m_kept;
+    mutable bool m_noticeQueued = false;
 };
+// Sets the limit on a one-line field; for the line edit of an editable list
+// the list's keys are watched too.
 void setAnsiByteLimit(QLineEdit *edit, int maxBytes);
 // The same limit for a multi-line box, which takes Enter as a move to the next
 // field (an EnterFocusChain moves the focus): typed text and input-method
 // commits that would pass maxBytes are refused, Ctrl+Enter inserts a line
-// feed while it fits, and any other edit (a paste, text set from code) keeps
-// only the part of its insertion that fits. A line break counts as CR LF (two
-// bytes), as the text is stored.
+// feed while it fits, and any other edit keeps only the part of its insertion
+// that fits. A paste or a drop that was cut tells the person so; text set
+// from code is cut without a word. A line break counts as CR LF (two bytes),
+// as the text is stored.
 void setAnsiByteLimit(QPlainTextEdit *edit, int maxBytes);
 // The byte limit set on a box; 0 when it has none.
 int ansiByteLimit(const QWidget *edit);
@@ -97,7 +108,8 @@ int ansiByteLimit(const QWidget *edit);
 // stored text into the box.
 QString storedPlainText(const QPlainTextEdit *edit);
 void setStoredPlainText(QPlainTextEdit *edit, const QString &text);
-// The longest start of the text that fits in maxBytes.
+// The longest start of the text that fits in maxBytes, cut between whole
+// characters (a surrogate pair or a letter with its combining marks stays whole).
 QString truncateToAnsiBytes(const QString &text, int maxBytes);
 
 

@@ -130,7 +130,7 @@ TEST(LoadTest, AcupunctureCodesDecideTheMarksAndWidths)
         EXPECT_EQ(!a->isHidden(), c.aShown) << c.code;
         EXPECT_EQ(!b->isHidden(), c.bShown) << c.code;
         EXPECT_TRUE(dayControl(w, "施術C", 3)->isHidden()) << c.code;
-        const int single = twips(503), doubled = twips(2 * 503 - 1);
+        const int single = twips(MarkWidthPlain), doubled = twips(2 * MarkWidthPlain - 1);
         if (c.code == 1) {
             EXPECT_EQ(a->width(), doubled);
         }

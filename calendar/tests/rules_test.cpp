@@ -58,22 +58,22 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"tuesday", QDate(2024, 10, 1), 3, 30, 5, 2, 5, 6, 0, 0u}),
     [](const auto &info) { return std::string(info.param.label); });
 
-TEST(LayoutTest, DayOneKeepsItsDesignedTopsAndWiderSpacing)
+TEST(LayoutTest, DayOneKeepsItsDesignedTops)
 {
     const MonthLayout l = layoutMonth(QDate(2024, 10, 1), MarkWidthWithNumbers);
     const DayGeometry &one = l.cells[0];
     const DayGeometry &two = l.cells[1];
-    // Day 1 (Tuesday): marks 15 twips apart, number top 660, visit top 1080.
-    EXPECT_EQ(one.markA, QRect(180 + 2 * 2085 + 540, 645, 400, 420));
-    EXPECT_EQ(one.markB.left(), one.markA.left() + 415);
-    EXPECT_EQ(one.markC.left(), one.markB.left() + 415);
-    EXPECT_EQ(one.number, QRect(180 + 2 * 2085 + 1770, 660, 300, 375));
-    EXPECT_EQ(one.visit, QRect(180 + 2 * 2085 + 1320, 1080, 720, 375));
-    // Other days: 13 twips, tops from the cell.
-    EXPECT_EQ(two.markB.left(), two.markA.left() + 413);
+    // Day 1 (Tuesday): number top 660, visit top 1080; marks 1 px apart.
+    EXPECT_EQ(one.markA, QRect(180 + 2 * 2085 + 570, 645, 375, 420));
+    EXPECT_EQ(one.markB.left(), one.markA.left() + 390);
+    EXPECT_EQ(one.markC.left(), one.markB.left() + 390);
+    EXPECT_EQ(one.number, QRect(180 + 2 * 2085 + 1740, 660, 300, 375));
+    EXPECT_EQ(one.visit, QRect(180 + 2 * 2085 + 1380, 1080, 660, 375));
+    // Other days: the same spacing, tops from the cell.
+    EXPECT_EQ(two.markB.left(), two.markA.left() + 390);
     EXPECT_EQ(two.number.top(), 645);
     EXPECT_EQ(two.visit.top(), 1095);
-    EXPECT_EQ(two.place, QRect(180 + 3 * 2085 + 60, 1095, 1260, 375));
+    EXPECT_EQ(two.place, QRect(180 + 3 * 2085 + 60, 1095, 1290, 375));
     EXPECT_EQ(l.cells[5].numberColour, SundayNumberColour);
     EXPECT_EQ(l.cells[4].numberColour, SaturdayNumberColour);
 }

@@ -19,9 +19,9 @@ TEST(StartupTest, BuildsTheMonthWithLegendErasAndTabOrder)
     EXPECT_EQ(w->settings().ClinicAddress, QStringLiteral("海辺市港町1-2-3"));
     EXPECT_EQ(control<QLabel>(w, QStringLiteral("lbl_往療順"))->text(),
               QStringLiteral("◆従事施術者◆\r\n  ：山田 太郎\r\n3：三番 花子\r\n9：印字しない"));
-    // With a further practitioner the marks are 400 twips wide.
-    EXPECT_EQ(dayControl(w, "施術A", 3)->width(), twips(400));
-    EXPECT_EQ(control(w, QStringLiteral("HK施術"))->width(), twips(400));
+    // With a further practitioner the marks are narrower.
+    EXPECT_EQ(dayControl(w, "施術A", 3)->width(), twips(MarkWidthWithNumbers));
+    EXPECT_EQ(control(w, QStringLiteral("HK施術"))->width(), twips(MarkWidthWithNumbers));
 
     // Tuesday the 1st: two blank cells, day 31 on Thursday of row 4; Sunday red, Saturday blue.
     EXPECT_NE(w->findChild<QLabel *>(QStringLiteral("日_91")), nullptr);
@@ -61,7 +61,7 @@ TEST(StartupTest, NoFurtherPractitionersGiveNoLegendAndWideMarks)
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(control<QLabel>(w, QStringLiteral("lbl_往療順"))->text(), QString());
     EXPECT_EQ(w->settings().HasVisitPractitioners, 0);
-    EXPECT_EQ(dayControl(w, "施術A", 3)->width(), twips(503));
+    EXPECT_EQ(dayControl(w, "施術A", 3)->width(), twips(MarkWidthPlain));
 }
 
 TEST(StartupTest, AllEightPractitionersAreListed)

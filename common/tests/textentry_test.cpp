@@ -1,8 +1,10 @@
 #include "common/textentry.h"
+#include "platform/messageservice.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -151,6 +153,19 @@ protected:
     }
     void TearDown() override { delete m_window; }
 
+    // An editable list and a multi-line box below the fields, with the
+    // window's apostrophe filter.
+    std::pair<QComboBox *, QPlainTextEdit *> addListAndBox()
+    {
+        kb::installApostropheFilter(m_window);
+        auto *combo = new QComboBox(m_window);
+        combo->setEditable(true);
+        auto *box = new QPlainTextEdit(m_window);
+        m_window->layout()->addWidget(combo);
+        m_window->layout()->addWidget(box);
+        return {combo, box};
+    }
+
     QWidget *m_window = nullptr;
     QLineEdit *m_code = nullptr;
     QLineEdit *m_name = nullptr;
@@ -234,12 +249,7 @@ TEST_F(EntryWindowTest, ApostropheIsSwallowedEverywhere)
 // keys still act, and a multi-line box keeps its line breaks.
 TEST_F(EntryWindowTest, OneLineFieldsTakeNoControlCharacters)
 {
-    kb::installApostropheFilter(m_window);
-    auto *combo = new QComboBox(m_window);
-    combo->setEditable(true);
-    auto *box = new QPlainTextEdit(m_window);
-    m_window->layout()->addWidget(combo);
-    m_window->layout()->addWidget(box);
+    const auto [combo, box] = addListAndBox();
     QLineEdit *comboEdit = combo->lineEdit();
     const QString dirty = QStringLiteral("山田\t太郎\r\n\a様\u2028'");
 
@@ -391,6 +401,114 @@ TEST_F(EntryWindowTest, ByteLimitedMultiLineBox)
     EXPECT_EQ(box->toPlainText(), QStringLiteral("abcdef"));
     kb::setStoredPlainText(box, QStringLiteral("x\r\ny"));
     EXPECT_EQ(box->toPlainText(), QStringLiteral("x\ny"));
+}
+
+// A paste longer than the room left keeps the start that fits, cut between
+// whole characters, and tells the person once; typing past the limit stays
+// refused without a word, and text set from code is never announced.
+TEST_F(EntryWindowTest, APasteTooLongKeepsWhatFitsAndSaysSo)
+{
+    kb::MessageService::reset();
+    kb::MessageService::setScripted(true);
+    const auto [combo, box] = addListAndBox();
+    kb::setAnsiByteLimit(m_name, 20);
+    kb::setAnsiByteLimit(combo->lineEdit(), 10);
+    kb::setAnsiByteLimit(box, 12);
+    const auto paste = [](QWidget *w, const QString &text) {
+        QApplication::clipboard()->setText(text);
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
+    };
+    const auto shownOnce = [](int maxBytes) {
+        QApplication::processEvents();
+        const QList<kb::MessageRequest> shown = kb::MessageService::shown();
+        kb::MessageService::clearShown();
+        if (shown.size() != 1)
+            return testing::AssertionFailure() << shown.size() << " messages";
+        if (shown[0].text != QStringLiteral("貼り付けた文字が長すぎるため、入る分だけ貼り付けました。\r\n"
+                                            "この欄に入るのは全角%1文字（半角%2文字）までです。")
+                                 .arg(maxBytes / 2)
+                                 .arg(maxBytes))
+            return testing::AssertionFailure() << qPrintable(shown[0].text);
+        return testing::AssertionSuccess();
+    };
+
+    struct Case
+    {
+        const char *name;
+        QString before;
+        int caret;
+        QString pasted;
+        QString after;
+        bool cut;
+    };
+    const Case cases[] = {
+        // 14 bytes stand; "汐見市港町" needs 10: "汐見市" (6) fits.
+        {"at the end", QStringLiteral("岬野県汐見市港"), -1, QStringLiteral("汐見市港町"), QStringLiteral("岬野県汐見市港汐見市"), true},
+        // Inserted in the middle: the end of the text stays.
+        {"in the middle", QStringLiteral("岬野県1-2"), 3, QStringLiteral("汐見市港町三丁目"),
+         QStringLiteral("岬野県汐見市港町1-2"), true},
+        // A character outside CP932 counts as one "?" and is kept whole.
+        {"a surrogate pair", QStringLiteral("ABCDEFGHIJKLMNOPQR"), -1, QStringLiteral("𠮷𠮷𠮷"),
+         QStringLiteral("ABCDEFGHIJKLMNOPQR𠮷𠮷"), true},
+        // The tab and line break that the field drops take no room.
+        {"with control characters", QStringLiteral("岬野県"), -1, QStringLiteral("汐見市\t潮風台\r\n３－７"),
+         QStringLiteral("岬野県汐見市潮風台３"), true},
+        {"that fits", QStringLiteral("岬野県"), -1, QStringLiteral("汐見市"), QStringLiteral("岬野県汐見市"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_name->setText(c.before);
+        m_name->setFocus();
+        m_name->setCursorPosition(c.caret < 0 ? int(c.before.size()) : c.caret);
+        paste(m_name, c.pasted);
+        EXPECT_EQ(m_name->text(), c.after);
+        EXPECT_LE(kb::AnsiByteLength(m_name->text()), 20);
+        if (c.cut)
+            EXPECT_TRUE(shownOnce(20));
+        QApplication::processEvents();
+        EXPECT_TRUE(kb::MessageService::shown().isEmpty());
+        kb::MessageService::clearShown();
+    }
+
+    // A selection is replaced by as much of the paste as fits.
+    m_name->setText(QStringLiteral("岬野県汐見市港町１"));
+    m_name->setSelection(3, 3);
+    paste(m_name, QStringLiteral("潮風台三丁目七番地"));
+    EXPECT_EQ(m_name->text(), QStringLiteral("岬野県潮風台三港町１"));
+    EXPECT_TRUE(shownOnce(20));
+
+    // The line edit of an editable list, pasted through the list.
+    combo->setEditText(QStringLiteral("独歩"));
+    combo->lineEdit()->end(false);
+    paste(combo, QStringLiteral("困難のため"));
+    EXPECT_EQ(combo->currentText(), QStringLiteral("独歩困難の"));
+    EXPECT_TRUE(shownOnce(10));
+
+    // A multi-line box: a line break counts two bytes.
+    box->clear();
+    paste(box, QStringLiteral("腰痛\n右膝の痛み強い"));
+    EXPECT_EQ(kb::storedPlainText(box), QStringLiteral("腰痛\r\n右膝の"));
+    EXPECT_TRUE(shownOnce(12));
+
+    // Typing past the limit is refused as before, without a word.
+    m_name->setText(QStringLiteral("岬野県汐見市港町１丁"));
+    m_name->setFocus();
+    QTest::keyClicks(m_name, QStringLiteral("a"));
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("目"));
+    QApplication::sendEvent(m_name, &commit);
+    EXPECT_EQ(m_name->text(), QStringLiteral("岬野県汐見市港町１丁"));
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("abc"));
+    EXPECT_EQ(kb::storedPlainText(box), QStringLiteral("腰痛\r\n右膝の"));
+    // Text set from code stays whole and says nothing (a stored name, a lookup).
+    m_name->setText(QStringLiteral("岬野県汐見市潮風台三丁目七番地"));
+    EXPECT_EQ(m_name->text(), QStringLiteral("岬野県汐見市潮風台三丁目七番地"));
+    kb::setStoredPlainText(box, QStringLiteral("一二三四五六七八"));
+    QApplication::processEvents();
+    EXPECT_TRUE(kb::MessageService::shown().isEmpty());
+    kb::MessageService::reset();
 }
 
 } // namespace

@@ -11,10 +11,20 @@ constexpr int CellHeight = 945;
 constexpr int FirstLeft = 180;
 constexpr int FirstTop = 570;
 constexpr int SmallHeight = 375;
-// The first mark and the practitioner box stand clear of a two-digit day
-// number in its bold 20.25-point face.
-constexpr int MarkLeft = 540;
-constexpr int NumberLeft = 1770;
+// Pixel columns of a cell (15 twips each): its frame's line at 0 and 138.
+// The first mark stands 2 px clear of a two-digit day number in its bold
+// 20.25-point face (whose ink ends at column 35); marks stand 1 px apart; the
+// practitioner box, like the last mark and the visit box, ends at 135, so 2 px
+// of the cell show before its right border. The place list is wide enough for
+// five full-width characters beside its arrow (「潮風ホーム」), 2 px before the
+// visit box.
+constexpr int MarkLeft = 570;
+constexpr int MarkGap = 15;
+constexpr int NumberLeft = 1740;
+constexpr int PlaceLeft = 60;
+constexpr int PlaceWidth = 1290;
+constexpr int VisitLeft = 1380;
+constexpr int VisitWidth = 660;
 
 } // namespace
 
@@ -32,15 +42,14 @@ DayGeometry dayGeometry(const QDate &month, int index, int markWidth, const Cale
     const int x = FirstLeft + g.column * CellWidth;
     const int y = FirstTop + g.row * CellHeight;
     const bool designed = style.designedFirstDay && index == 0;
-    const int gap = designed ? 15 : 13;
     const int w = markWidth;
     g.day = QRect(x, y, CellWidth, style.dayHeight);
     g.markA = QRect(x + MarkLeft, y + 75, w, MarkHeight);
-    g.markB = QRect(g.markA.left() + w + gap, y + 75, w, MarkHeight);
-    g.markC = QRect(g.markB.left() + w + gap, y + 75, w, MarkHeight);
+    g.markB = QRect(g.markA.left() + w + MarkGap, y + 75, w, MarkHeight);
+    g.markC = QRect(g.markB.left() + w + MarkGap, y + 75, w, MarkHeight);
     g.number = QRect(x + NumberLeft, designed ? 660 : y + 75, 300, SmallHeight);
-    g.place = QRect(x + 60, y + 525, 1260, SmallHeight);
-    g.visit = QRect(x + 1320, designed ? 1080 : y + 525, 720, SmallHeight);
+    g.place = QRect(x + PlaceLeft, y + 525, PlaceWidth, SmallHeight);
+    g.visit = QRect(x + VisitLeft, designed ? 1080 : y + 525, VisitWidth, SmallHeight);
     if (g.column == 0)
         g.numberColour = colours::SundayNumber;
     else if (g.column == 6)

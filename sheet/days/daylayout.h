@@ -8,10 +8,16 @@
 namespace kb::days {
 
 // Width of one treatment mark: narrower when the practitioner-number box
-// shares the row with the marks.
-inline constexpr int MarkWidthWithNumbers = 400;
-inline constexpr int MarkWidthPlain = 503;
+// shares the row with the marks. Whole pixels (15 twips each), so that the
+// three marks, the 1-pixel gaps between them and the number box end two
+// pixels inside the cell's right border at every column.
+inline constexpr int MarkWidthWithNumbers = 375;
+inline constexpr int MarkWidthPlain = 480;
 inline constexpr int MarkHeight = 420;
+
+// The face of a cell's day number: bold, 20.25 points (its two digits are the
+// widest thing the marks must stand clear of).
+inline constexpr double DayNumberPointSize = 20.25;
 
 // What differs between the two calendars that show the day cells (twips).
 struct CalendarStyle
@@ -19,7 +25,7 @@ struct CalendarStyle
     QRect frame;           // the frame that holds the cells, in the window
     int dayHeight = 945;   // a day's cell (and a blank cell before day 1)
     bool designedFirstDay = false; // day 1 as designed: number box at 660,
-                                   // visit box at 1080, marks 15 apart
+                                   // visit box at 1080
     QRect grid;            // the visit summary at its normal height
     int gridEnlarged = 7850;
 };

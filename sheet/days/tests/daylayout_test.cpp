@@ -6,8 +6,8 @@ namespace kb::days {
 namespace {
 
 // Both calendars lay a day out alike; only the calendar program keeps day 1
-// as designed (number and visit boxes at fixed tops, marks 15 apart), and its
-// cells stand 5 twips taller.
+// as designed (number and visit boxes at fixed tops), and its cells stand 5
+// twips taller.
 TEST(DayLayoutTest, TheTwoStylesDifferOnlyWhereDesigned)
 {
     const QDate october(2024, 10, 1); // a Tuesday
@@ -21,15 +21,15 @@ TEST(DayLayoutTest, TheTwoStylesDifferOnlyWhereDesigned)
         EXPECT_EQ(calendar1.number.top(), 660);
         EXPECT_EQ(sheet1.visit.top(), 570 + 525);
         EXPECT_EQ(calendar1.visit.top(), 1080);
-        EXPECT_EQ(sheet1.markB.left() - sheet1.markA.right(), 13 + 1);
+        EXPECT_EQ(sheet1.markB.left() - sheet1.markA.right(), 15 + 1);
         EXPECT_EQ(calendar1.markB.left() - calendar1.markA.right(), 15 + 1);
 
         // Day 31 (a Thursday in row 4): the same in both but for the height.
         DayGeometry calendar31 = dayGeometry(october, 30, w, CalendarProgram);
         const DayGeometry sheet31 = dayGeometry(october, 30, w, SheetPage);
         EXPECT_EQ(sheet31.row, 4);
-        EXPECT_EQ(sheet31.markA, QRect(180 + 4 * 2085 + 540, 570 + 4 * 945 + 75, w, MarkHeight));
-        EXPECT_EQ(sheet31.number.left(), 180 + 4 * 2085 + 1770);
+        EXPECT_EQ(sheet31.markA, QRect(180 + 4 * 2085 + 570, 570 + 4 * 945 + 75, w, MarkHeight));
+        EXPECT_EQ(sheet31.number.left(), 180 + 4 * 2085 + 1740);
         calendar31.day.setHeight(945);
         for (auto member : {&DayGeometry::day, &DayGeometry::markA, &DayGeometry::markB, &DayGeometry::markC,
                             &DayGeometry::number, &DayGeometry::place, &DayGeometry::visit})

@@ -122,19 +122,19 @@ TEST(CalendarLayout, BoxWidthsWithAndWithoutPractitioners)
 {
     for (bool practitioners : {true, false}) {
         CalendarPage p(QDate(2024, 9, 1), practitioners);
-        const int w = practitioners ? 400 : 503;
+        const int w = practitioners ? 375 : 480;
         EXPECT_EQ(p.page->boxWidth(), w);
         const TechniqueFrm::Day &d = p.day(2); // column 1, row 0: x0 2265, y0 570
-        EXPECT_EQ(twipsOf(d.施術A), QRect(2265 + 540, 645, w, 420));
-        EXPECT_EQ(twipsOf(d.施術B).left(), 2265 + 540 + w + 13);
-        EXPECT_EQ(twipsOf(d.施術C).left() + w, 2265 + 540 + 2 * (w + 13) + w);
-        EXPECT_EQ(twipsOf(d.施術者番号).topLeft(), QPoint(2265 + 1770, 645));
+        EXPECT_EQ(twipsOf(d.施術A), QRect(2265 + 570, 645, w, 420));
+        EXPECT_EQ(twipsOf(d.施術B).left(), 2265 + 570 + w + 15);
+        EXPECT_EQ(twipsOf(d.施術C).left() + w, 2265 + 570 + 2 * (w + 15) + w);
+        EXPECT_EQ(twipsOf(d.施術者番号).topLeft(), QPoint(2265 + 1740, 645));
         EXPECT_EQ(twipsOf(d.前患家名).topLeft(), QPoint(2265 + 60, 1095));
-        EXPECT_EQ(twipsOf(d.訪問).topLeft(), QPoint(2265 + 1320, 1095));
+        EXPECT_EQ(twipsOf(d.訪問).topLeft(), QPoint(2265 + 1380, 1095));
         EXPECT_EQ(p.text(QStringLiteral("lbl_往療順")).isEmpty(), !practitioners);
     }
     CalendarPage without(QDate(2024, 9, 1), false);
-    EXPECT_EQ(twipsOf(without.day(1).施術C).right() + 1, 180 + 2075);
+    EXPECT_EQ(twipsOf(without.day(1).施術C).right() + 1, 180 + 2040);
     CalendarPage with;
     EXPECT_EQ(with.text(QStringLiteral("lbl_往療順")),
               QStringLiteral("◆従事施術者◆\r\n  ：本院\r\n1：一郎\r\n3：三郎\r\n9：印字しない"));
