@@ -1,14 +1,13 @@
 #pragma once
 
 #include "platform/messageservice.h"
-#include "platform/paintcache.h"
 
 #include <QApplication>
 #include <QEvent>
 
 // The application the benchmarks of windows run in: made once, on the
-// offscreen platform unless one is chosen, with the programs' style and
-// message boxes scripted so that no box waits for a click.
+// offscreen platform unless one is chosen, with message boxes scripted so
+// that no box waits for a click.
 inline QApplication &benchApplication()
 {
     static int argc = 1;
@@ -16,12 +15,7 @@ inline QApplication &benchApplication()
     static char *argv[] = {name, nullptr};
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication *instance = [] {
-        QApplication *made = qApp ? nullptr : new QApplication(argc, argv);
-        if (made)
-            kb::installPaintCachingStyle(*made);
-        return made;
-    }();
+    static QApplication *instance = qApp ? nullptr : new QApplication(argc, argv);
     Q_UNUSED(instance);
     kb::MessageService::setScripted(true);
     return *static_cast<QApplication *>(QCoreApplication::instance());

@@ -7,7 +7,6 @@
 // group, and its illness, card and body-chart rows.
 #include "common/apppaths.h"
 #include "platform/messageservice.h"
-#include "platform/paintcache.h"
 #include "platform/windowregistry.h"
 #include "sheet/screen/meinfrm.h"
 #include "testsupport/testsupport.h"
@@ -63,8 +62,6 @@ struct SheetScreen
     {
         window.reset();
         settle();
-        // A started program has drawn no piece yet.
-        kb::installPaintCachingStyle(*qApp);
         window = std::make_unique<kb::sheet::MeinFrm>();
         if (!window->startUp(registry))
             fail("start-up failed");

@@ -1,12 +1,10 @@
 #include "calendar/calendarwindow.h"
-#include "platform/paintcache.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    kb::installPaintCachingStyle(app);
     app.setQuitOnLastWindowClosed(false);
     kb::calendar::CalendarWindow window;
     QObject::connect(&window, &kb::calendar::CalendarWindow::ended, &app, &QCoreApplication::quit,

@@ -1,12 +1,10 @@
 #include "formstyle/mein_frm.h"
-#include "platform/paintcache.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    kb::installPaintCachingStyle(app);
     kb::formstyle::MEIN_Frm window;
     if (!window.start())
         return 0;

@@ -1,6 +1,5 @@
 #include "launcher/mainwindow.h"
 #include "launcher/startup.h"
-#include "platform/paintcache.h"
 #include "platform/windowregistry.h"
 
 #include <QApplication>
@@ -12,8 +11,6 @@ int main(int argc, char *argv[])
     kb::launcher::MonthKeyAhead monthKey;
 
     QApplication app(argc, argv);
-
-    kb::installPaintCachingStyle(app);
     app.setQuitOnLastWindowClosed(false);
 
     // The menu is drawn before the work and month databases are opened; the

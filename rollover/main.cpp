@@ -1,5 +1,4 @@
 #include "common/apppaths.h"
-#include "platform/paintcache.h"
 #include "platform/windowregistry.h"
 #include "rollover/mainwindow.h"
 
@@ -8,7 +7,6 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    kb::installPaintCachingStyle(app);
     app.setQuitOnLastWindowClosed(false);
 
     kb::WindowRegistry registry;

@@ -1,4 +1,3 @@
-#include "platform/paintcache.h"
 #include "platform/windowregistry.h"
 #include "tally/tallywindow.h"
 
@@ -7,7 +6,6 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    kb::installPaintCachingStyle(app);
     kb::WindowRegistry registry;
     kb::tally::TallyWindow window;
     if (!window.start(registry))

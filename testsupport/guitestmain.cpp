@@ -1,8 +1,6 @@
 // The main() of the test programs that need a QApplication: windows, local
 // sockets, fonts, PDF writing and report previews. Offscreen unless the
 // environment names another platform.
-#include "platform/paintcache.h"
-
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -12,7 +10,6 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    kb::installPaintCachingStyle(app);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,5 @@
 #include "updater/mein_frm.h"
 #include "updater/updaterun.h"
-#include "platform/paintcache.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -31,7 +30,6 @@ int main(int argc, char *argv[])
         return 0;
     }
     QApplication app(argc, argv);
-    kb::installPaintCachingStyle(app);
     kb::updater::MEIN_Frm window(QCoreApplication::applicationDirPath());
     if (!window.start())
         return 0;

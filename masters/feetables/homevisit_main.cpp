@@ -1,12 +1,10 @@
 #include "masters/feetables/feetablewindow.h"
-#include "platform/paintcache.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    kb::installPaintCachingStyle(app);
     kb::feetables::FeeTableWindow window(kb::feetables::homeVisitProgram());
     if (!window.start())
         return 0;

@@ -1,8 +1,6 @@
 // The main() of the window layout test: the offscreen platform with one
 // 1366×768 screen at 96 dpi (its default screen is 800×600), so windows are
 // placed and sized as on the practice's screen.
-#include "platform/paintcache.h"
-
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -24,7 +22,6 @@ int main(int argc, char **argv)
         }
     }
     QApplication app(argc, argv);
-    kb::installPaintCachingStyle(app);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,4 +1,3 @@
-#include "platform/paintcache.h"
 #include "platform/windowregistry.h"
 #include "sheet/screen/meinfrm.h"
 
@@ -43,7 +42,6 @@ protected:
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    kb::installPaintCachingStyle(app);
     app.setQuitOnLastWindowClosed(false);
 
     kb::WindowRegistry registry;
