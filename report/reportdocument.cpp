@@ -629,13 +629,14 @@ bool isMark(const ReportElement &e)
 // The part of a text's box that no other text of the band shows in. A form
 // often gives a long value the whole width of its row and puts a shorter one
 // at the row's end (the address and the phone number): the long one then ends
-// where the other begins, and shrinks or wraps within what is left. A box
-// that shares at least half its height with another is cut across, one that
-// shares less is cut along: rows that overlap a little meet in the middle of
-// their overlap, a box that lies within the other's height ends at it; a
-// box inside another (the phone number within the address's row) keeps its
-// whole box, and only texts that are shown take room, so an address without a
-// phone number has the whole row. Digit boxes and marks keep their boxes.
+// where the other begins, and shrinks or wraps within what is left.
+// - A box sharing at least half its height with another is cut across, at the
+//   other's side; one sharing less is cut along: rows that overlap a little
+//   meet in the middle of their overlap.
+// - A box lying within another's row (the phone number) keeps its whole box.
+// - Only texts that are shown take room: an address without a phone number
+//   has the whole row.
+// - Digit boxes and marks keep their boxes.
 QRectF freeBox(const QList<BandText> &texts, qsizetype index)
 {
     constexpr double Eps = 0.01; // mm
