@@ -7,6 +7,7 @@
 #include "platform/messageservice.h"
 #include "schema/schema.h"
 #include "sheet/save/sheetdigest.h"
+#include "sheet/save/sheetparse.h"
 #include "sheet/save/sheetsave.h"
 
 #include <QTemporaryDir>
@@ -93,7 +94,7 @@ struct FilledMonth
         db.open(dir.filePath(QStringLiteral("ケルボラ.dat")), kPassword, Database::OpenMode::ReadWriteCreate);
         schema::createMonthDatabase(db, QDate(2024, 10, 1));
         for (int patient = 1; patient <= 300; ++patient) {
-            if (saveSheetRows(db, fullSheet(patient)).result != 0)
+            if (saveSheetRows(db, parseSheet(fullSheet(patient))).result != 0)
                 return;
         }
         filled = true;
@@ -121,7 +122,7 @@ void BM_SaveFullSheet(benchmark::State &state)
         s.sick.同意医師名 = QStringLiteral("新しい医師 %1").arg(n);
         s.insurance.保険者番号 = QStringLiteral("38%1").arg(n, 6, 10, QLatin1Char('0'));
         ++n;
-        if (saveSheetRows(db, s).result != 0) {
+        if (saveSheetRows(db, parseSheet(s)).result != 0) {
             state.SkipWithError("the save failed");
             return;
         }
@@ -141,7 +142,7 @@ void BM_SaveLoadedSheet(benchmark::State &state)
     SheetSnapshot s = fullSheet(150);
     s.loadedDigest = storedSheetDigest(month.db, s.main.患者ID);
     for (auto _ : state) {
-        const SaveOutcome outcome = saveSheetRows(month.db, s);
+        const SaveOutcome outcome = saveSheetRows(month.db, parseSheet(s));
         if (outcome.result != 0) {
             state.SkipWithError("the save failed");
             return;

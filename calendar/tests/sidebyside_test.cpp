@@ -6,6 +6,7 @@
 #include "platform/dbfailure.h"
 #include "platform/messageservice.h"
 #include "sheet/save/sheetdigest.h"
+#include "sheet/save/sheetparse.h"
 #include "sheet/save/sheetsave.h"
 #include "sheet/save/tests/sheetfixture.h"
 
@@ -59,7 +60,7 @@ protected:
         MonthDbTest::SetUp();
         path = dir.filePath(QStringLiteral("month.db"));
         for (const QString &id : {SheetPatient, CalendarPatient})
-            ASSERT_EQ(sheet::saveSheetRows(month, sheetOf(id)).result, 0);
+            ASSERT_EQ(sheet::saveSheetRows(month, sheet::parseSheet(sheetOf(id))).result, 0);
         sheetDigest = sheet::storedSheetDigest(month, SheetPatient);
     }
     void TearDown() override
@@ -71,14 +72,14 @@ protected:
 
 public:
     // The sheet program's save of its patient: empty when saved, else the
-    // text of the box it showed.
+    // text of the box its window shows.
     QString saveSheet(Database &db)
     {
         sheet::SheetSnapshot s = sheetOf(SheetPatient);
         s.loadedDigest = sheetDigest;
-        const sheet::SaveOutcome outcome = sheet::saveSheetRows(db, s);
+        const sheet::SaveOutcome outcome = sheet::saveSheetRows(db, sheet::parseSheet(s));
         if (outcome.result != 0)
-            return MessageService::lastShown().text;
+            return sheet::saveErrorText(outcome.engineText);
         sheetDigest = outcome.storedDigest;
         return {};
     }

@@ -8,34 +8,27 @@
 #include "printdata/documentdata.h"
 #include "printdata/documentrequest.h"
 #include "printdata/printdatacontext.h"
-#include "sheet/save/valueforms.h"
 
 #include <QDate>
 
 namespace kb::sheet {
 
-namespace {
-
-int number(const QString &text) { return int(wholeNumberOf(text)); }
-
-} // namespace
-
 // ------------------------------------------------------------- home-visit breakdown
 
 QVariantList visitBreakdownHeader(const SheetOnScreen &s)
 {
-    const MainValues &m = s.main;
-    const QString own = trimmedText(s.insurance.患者住所);
-    return {m.患者ID,
-            rightTrimmedText(m.患者名),
-            trimmedText(m.カナ),
-            box(m.Chk_往療理由1),
-            box(m.Chk_往療理由2),
-            box(m.Chk_往療理由3),
-            m.Chk_往療理由3 ? m.往療理由 : QString(),
+    const SheetMain &m = s.main;
+    const QString &own = s.card.患者住所.trimmed;
+    return {m.患者ID.shown,
+            m.患者名,
+            m.カナ.trimmed,
+            qint64(m.往療理由Chk[0] ? 1 : 0),
+            qint64(m.往療理由Chk[1] ? 1 : 0),
+            qint64(m.往療理由Chk[2] ? 1 : 0),
+            m.往療理由Chk[2] ? m.往療理由.shown : QString(),
             m.要介護度,
             0,
-            own.isEmpty() ? trimmedText(s.insurance.住所) : own};
+            own.isEmpty() ? s.card.住所.trimmed : own};
 }
 
 void BuildVisitBreakdown(PrintBuild &build, const SheetOnScreen &s)
@@ -45,7 +38,7 @@ void BuildVisitBreakdown(PrintBuild &build, const SheetOnScreen &s)
     insertVisitBreakdownRows(build);
 
     // The table holds this patient's rows only: its count decides the blank rows.
-    QString patientId = s.main.患者ID;
+    QString patientId = s.main.患者ID.shown;
     int visits = 0;
     {
         Statement count = build.work().prepare(
@@ -87,12 +80,12 @@ std::array<int, 6> standardDiseaseMarks(const QString &disease)
 
 std::array<int, 3> treatmentKindFlags(const SheetOnScreen &s)
 {
-    if (s.main.Opt_マッサージ)
+    if (s.main.massage())
         return {0, 0, 1};
-    const QString code = s.main.鍼灸施術内容CD;
-    if (code == QStringLiteral("1"))
+    const qint64 code = s.main.鍼灸施術内容CD;
+    if (code == 1)
         return {1, 0, 0};
-    if (code == QStringLiteral("2"))
+    if (code == 2)
         return {0, 1, 0};
     return {1, 1, 0};
 }
@@ -110,43 +103,43 @@ QString applicationDate(int outcomeIndex, int lastTreatedDay, const QString &cur
     return QDate(month.year(), month.month(), lastTreatedDay).toString(QStringLiteral("yyyy/MM/dd"));
 }
 
-QString lookBackDate(const QString &eraName, const QString &year, const QString &month, const QString &day)
+QString lookBackDate(const SheetDate &fields)
 {
-    const QString era = eraName.trimmed();
+    const QString era = fields.eraName.trimmed();
     if (era.isEmpty())
         return QString(); // without its era the fields would read as a western date
-    const QString text = era + QString::number(number(year)) + QLatin1Char('/')
-        + QStringLiteral("%1").arg(number(month), 2, 10, QLatin1Char('0')) + QLatin1Char('/')
-        + QStringLiteral("%1").arg(number(day), 2, 10, QLatin1Char('0'));
+    const QString text = era + QString::number(int(fields.year)) + QLatin1Char('/')
+        + QStringLiteral("%1").arg(int(fields.month), 2, 10, QLatin1Char('0')) + QLatin1Char('/')
+        + QStringLiteral("%1").arg(int(fields.day), 2, 10, QLatin1Char('0'));
     const std::optional<QDate> date = ParseEraDate(text, true);
     return date ? date->toString(QStringLiteral("yyyy/MM/dd")) : QString();
 }
 
 QVariantList conditionStatementRow(const SheetOnScreen &s, const FeeCalcState &f, const QString &currentMonth)
 {
-    const MainValues &m = s.main;
-    const SickValues &k = s.sick;
-    const QString disease = trimmedText(k.傷病名);
-    const QString other = trimmedText(k.傷病名その他);
+    const SheetMain &m = s.main;
+    const SheetIllness &k = s.illness;
+    const QString &disease = k.傷病名.trimmed;
+    const QString &other = k.傷病名その他.trimmed;
 
-    QVariantList values = {m.患者ID,
-                           rightTrimmedText(m.患者名),
-                           trimmedText(m.カナ),
+    QVariantList values = {m.患者ID.shown,
+                           m.患者名,
+                           m.カナ.trimmed,
                            f.施術種別,
-                           number(m.年号CD),
-                           conditionBirthText(number(m.年), number(m.月), number(m.日)),
+                           int(m.生年月日.eraCode),
+                           conditionBirthText(int(m.生年月日.year), int(m.生年月日.month), int(m.生年月日.day)),
                            0,
                            disease};
     for (const int mark : standardDiseaseMarks(disease))
         values << mark;
-    values << (other.isEmpty() ? 0 : 1) << other << trimmedText(k.傷病名付記)
-           << conditionFirstTreatmentText(s.sick.初療年号, number(k.初療年), number(k.初療月), number(k.初療日))
-           << trimmedText(k.状態記入書);
+    values << (other.isEmpty() ? 0 : 1) << other << k.傷病名付記.trimmed
+           << conditionFirstTreatmentText(k.初療.eraName, int(k.初療.year), int(k.初療.month), int(k.初療.day))
+           << k.状態記入書.trimmed;
 
     // The first chart only.
     std::array<int, BodyRegionCount> areas{};
     for (std::size_t i = 0; i < areas.size(); ++i)
-        areas[i] = s.insurance.人体図[i] ? 1 : 0;
+        areas[i] = s.card.人体図[i] ? 1 : 0;
     for (const int mark : regionMarks(areas))
         values << mark;
 
@@ -181,13 +174,13 @@ void BuildConditionStatement(PrintBuild &build, const SheetOnScreen &s, const Pr
 
     PrintDataContext &ctx = build.context();
     FeeCalcState &fees = ctx.FeeState;
-    const QString birth = lookBackDate(s.main.年号, s.main.年, s.main.月, s.main.日);
-    const QString start = lookBackDate(s.sick.初療年号, s.sick.初療年, s.sick.初療月, s.sick.初療日);
+    const QString birth = lookBackDate(s.main.生年月日);
+    const QString start = lookBackDate(s.illness.初療);
     if (birth.isEmpty() || start.isEmpty()) {
         for (FrequentMonth &slot : fees.FrequentMonths)
             slot = FrequentMonth();
     } else {
-        FindFrequentVisitMonths(fees, monthDataFolder(ctx), databasePassword(), rightTrimmedText(s.main.患者名), birth,
+        FindFrequentVisitMonths(fees, monthDataFolder(ctx), databasePassword(), s.main.患者名, birth,
                                 start);
     }
 

@@ -38,7 +38,7 @@ QString conditionFirstTreatmentText(const QString &eraName, int year, int month,
 // of a disease text.
 std::array<int, 6> standardDiseaseMarks(const QString &disease);
 // はりFLG, きゅうFLG, ﾏｯｻｰｼﾞFLG: massage when Opt_マッサージ is chosen, else by
-// the text of 鍼灸施術内容CD ("1" needle, "2" moxibustion, any other both).
+// the code of 鍼灸施術内容CD (1 needle, 2 moxibustion, any other both).
 std::array<int, 3> treatmentKindFlags(const SheetOnScreen &sheet);
 // The application date as "yyyy/mm/dd": the month's last day while the outcome
 // is none or 継続 (list position -1 or 0), else the last treated day of the
@@ -46,7 +46,7 @@ std::array<int, 3> treatmentKindFlags(const SheetOnScreen &sheet);
 QString applicationDate(int outcomeIndex, int lastTreatedDay, const QString &currentMonth);
 // A date of the era fields as "yyyy/mm/dd" for the look-back; empty when the
 // era name is empty or the fields make no date inside that era.
-QString lookBackDate(const QString &eraName, const QString &year, const QString &month, const QString &day);
+QString lookBackDate(const SheetDate &fields);
 
 // The 48 values of the R_レセプト（状態記入書） row from the screens and the fee
 // state BuildBackPageInputs left (kind, deformity, treated days, last treated

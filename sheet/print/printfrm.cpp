@@ -10,6 +10,7 @@
 #include "sheet/pages/techniquefrm.h"
 #include "printdata/documentrequest.h"
 #include "sheet/print/printrequests.h"
+#include "sheet/save/sheetparse.h"
 #include "sheet/save/valueforms.h"
 
 #include <cmath>
@@ -290,8 +291,9 @@ void PrintFrm::load()
     fillReceiptFields();
     const SheetWindows w = m_host.windows ? m_host.windows() : SheetWindows{};
     const SheetSnapshot sheet = readSheetWindows(w);
-    receiptDefault(sheet.technique);
-    deriveState(w, sheet);
+    const SheetValue value = parseSheet(sheet);
+    receiptDefault(value.technique);
+    deriveState(w, sheet, value);
 
     // The print flags of 印字位置.INI; a set flag prints the name on every claim.
     m_applicantPrint = int(ReadMarginIni(QStringLiteral("申請者名"), QStringLiteral("PRINT"), 0));
@@ -314,7 +316,7 @@ void PrintFrm::fillReceiptFields()
     m_otherName->setText(o.領収書（その他名）);
     setStoredPlainText(m_remark, o.領収書（備考）);
     (o.領収書（形式） == 1 ? m_detailed : m_normal)->setChecked(true);
-    const qint64 era = wholeNumberOf(o.領収書（年号）);
+    const qint64 era = parseReceipt(o).eraCode;
     if (era != 0) {
         const int at = m_eraCode->findText(QString::number(era));
         m_era->setCurrentIndex(at);
@@ -323,7 +325,7 @@ void PrintFrm::fillReceiptFields()
     m_clinicName->setChecked(o.福祉施術所名FLG == 1);
 }
 
-void PrintFrm::receiptDefault(const TechniqueValues &technique)
+void PrintFrm::receiptDefault(const SheetTechnique &technique)
 {
     if (wholeNumberOf(m_year->text()) != 0 || wholeNumberOf(m_monthNo->text()) != 0
         || wholeNumberOf(m_day->text()) != 0)
@@ -341,11 +343,13 @@ void PrintFrm::receiptDefault(const TechniqueValues &technique)
 void PrintFrm::deriveState()
 {
     const SheetWindows w = m_host.windows ? m_host.windows() : SheetWindows{};
-    deriveState(w, readSheetWindows(w));
+    const SheetSnapshot sheet = readSheetWindows(w);
+    deriveState(w, sheet, parseSheet(sheet));
 }
 
-void PrintFrm::deriveState(const SheetWindows &w, const SheetSnapshot &sheet)
+void PrintFrm::deriveState(const SheetWindows &w, const SheetSnapshot &sheet, const SheetValue &value)
 {
+    // The header shows the windows' texts as they are.
     // Header.
     m_id->setText(sheet.main.患者ID);
     m_name->setText(sheet.main.患者名);
@@ -357,7 +361,7 @@ void PrintFrm::deriveState(const SheetWindows &w, const SheetSnapshot &sheet)
         illness += QStringLiteral("、");
     m_illness->setText(illness + other);
 
-    PrintLoadInputs in = printLoadInputs(sheet, readShownTexts(w.main).まる福FLG);
+    PrintLoadInputs in = printLoadInputs(value, parseShown(readShownTexts(w.main)).welfare);
     in.currentMonth = m_currentMonth;
     try {
         if (m_host.month && m_host.work)
@@ -428,11 +432,9 @@ void PrintFrm::styleClicked(int i)
 
 // ---------------------------------------------------------------- leaving
 
-void PrintFrm::copyReceiptFields()
+SheetPrintOptions PrintFrm::receiptOptions() const
 {
-    if (!m_host.options)
-        return;
-    SheetPrintOptions &o = *m_host.options;
+    SheetPrintOptions o;
     o.領収書（年号） = m_eraCode->currentIndex() < 0 ? QString() : m_eraCode->currentText();
     o.領収書（年） = trimmedText(m_year->text());
     o.領収書（月） = trimmedText(m_monthNo->text());
@@ -444,6 +446,13 @@ void PrintFrm::copyReceiptFields()
     o.領収書（形式） = m_normal->isChecked() ? 0 : 1;
     o.委任欄氏名FLG = m_applicant->isChecked() ? 1 : 0;
     o.福祉施術所名FLG = m_clinicName->isChecked() ? 1 : 0;
+    return o;
+}
+
+void PrintFrm::copyReceiptFields()
+{
+    if (m_host.options)
+        *m_host.options = receiptOptions();
 }
 
 void PrintFrm::leave(int target)
@@ -528,8 +537,7 @@ bool PrintFrm::print(SheetDocument document)
     c.doctorHidden = m_doctor->isChecked();
     c.statementMode = m_statementChoice.first;
     c.statementDay = m_statementChoice.second;
-    c.receipt = {m_era->currentText(), m_year->text(),  m_monthNo->text(), m_day->text(),
-                 m_material->text(),   m_otherName->text(), m_other->text(), storedPlainText(m_remark)};
+    c.receipt = {m_era->currentText(), parseReceipt(receiptOptions())};
     c.consentPatient = m_consentPatient->isChecked();
     c.consentClinic = m_consentClinic->isChecked();
     c.consentStyle = m_state.consentStyle;

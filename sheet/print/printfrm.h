@@ -71,6 +71,8 @@ public:
     void Cmd_全印刷_Click();
 
     // The receipt fields into the sheet's receipt values.
+    // The receipt fields as the sheet keeps them.
+    SheetPrintOptions receiptOptions() const;
     void copyReceiptFields();
 
 protected:
@@ -83,9 +85,9 @@ private:
     void load();
     void deriveState();
     // From windows already read (the load reads them once).
-    void deriveState(const SheetWindows &w, const SheetSnapshot &sheet);
+    void deriveState(const SheetWindows &w, const SheetSnapshot &sheet, const SheetValue &value);
     void fillReceiptFields();
-    void receiptDefault(const TechniqueValues &technique);
+    void receiptDefault(const SheetTechnique &technique);
     void styleClicked(int i);
     void paintStyle(int i);
     void leave(int target);

@@ -4,7 +4,6 @@
 #include "platform/textforms.h"
 #include "printdata/documentrequest.h"
 #include "sheet/print/screenbuilders.h"
-#include "sheet/save/valueforms.h"
 
 #include <QDate>
 
@@ -18,18 +17,18 @@ bool isFormStyleColumn(const QString &system)
 PrintLoadState readPrintLoadState(Database &month, Database &work, const PrintLoadInputs &in)
 {
     PrintLoadState st;
-    if (!in.kindCode.isEmpty()) {
-        if (const std::optional<KindRow> kind = readKind(month, in.kindCode)) {
+    if (in.kindCode) {
+        if (const std::optional<KindRow> kind = readKind(month, *in.kindCode)) {
             st.insuranceSystem = kind->保険制度;
             st.claimHasForm = kind->ﾚｾﾌﾟﾄ表面 != QStringLiteral("×");
             st.paymentMode = kind->ﾚｾﾌﾟﾄ代理人;
         }
         Statement setting = month.prepare(QStringLiteral("SELECT 委任 FROM [M_印刷設定] WHERE 保険者番号=?"));
-        setting.bind(1, in.insurerNumber.trimmed());
+        setting.bind(1, in.insurerNumber);
         if (setting.step())
             st.paymentMode = int(setting.integer(0));
     }
-    st.welfare = wholeNumberOf(in.welfareFlag) != 0;
+    st.welfare = in.welfare;
     if (isOldStyleMonth(in.currentMonth))
         st.breakdown = in.homeVisits;
     else
@@ -54,9 +53,10 @@ PrintLoadState readPrintLoadState(Database &month, Database &work, const PrintLo
 
 bool conditionStatementDue(const PrintLoadInputs &in)
 {
-    const QString text = in.firstVisitEra + QString::number(wholeNumberOf(in.firstVisitYear)) + QLatin1Char('/')
-        + QStringLiteral("%1").arg(wholeNumberOf(in.firstVisitMonth), 2, 10, QLatin1Char('0')) + QLatin1Char('/')
-        + QStringLiteral("%1").arg(wholeNumberOf(in.firstVisitDay), 2, 10, QLatin1Char('0'));
+    const SheetDate &f = in.firstVisit;
+    const QString text = f.eraName + QString::number(f.year) + QLatin1Char('/')
+        + QStringLiteral("%1").arg(f.month, 2, 10, QLatin1Char('0')) + QLatin1Char('/')
+        + QStringLiteral("%1").arg(f.day, 2, 10, QLatin1Char('0'));
     if (!IsEraDate(text))
         return false;
     const std::optional<QString> western = FormatEra(text, QStringLiteral("yyyy/mm/dd"));
@@ -86,7 +86,7 @@ std::optional<int> lastTreatedDay(const QList<bool> &treatedDays)
     return std::nullopt;
 }
 
-QList<bool> treatedDays(const TechniqueValues &technique)
+QList<bool> treatedDays(const SheetTechnique &technique)
 {
     QList<bool> days;
     for (int i = 0; i <= technique.w_INDEX && i < technique.days.size() && i < 31; ++i) {
@@ -96,18 +96,16 @@ QList<bool> treatedDays(const TechniqueValues &technique)
     return days;
 }
 
-PrintLoadInputs printLoadInputs(const SheetSnapshot &sheet, const QString &welfareFlag)
+PrintLoadInputs printLoadInputs(const SheetValue &sheet, bool welfare)
 {
     PrintLoadInputs in;
-    in.kindCode = sheet.main.保険種別CD;
-    in.insurerNumber = sheet.insurance.保険者番号;
-    in.welfareFlag = welfareFlag;
-    in.homeVisits = sheet.main.Opt_往療あり;
-    in.reportIssued = sheet.sick.Chk_交付;
-    in.firstVisitEra = sheet.sick.初療年号;
-    in.firstVisitYear = sheet.sick.初療年;
-    in.firstVisitMonth = sheet.sick.初療月;
-    in.firstVisitDay = sheet.sick.初療日;
+    if (sheet.main.hasKind)
+        in.kindCode = sheet.main.保険種別CD;
+    in.insurerNumber = sheet.card.保険者番号.trimmed;
+    in.welfare = welfare;
+    in.homeVisits = sheet.main.homeVisit == HomeVisit::Yes;
+    in.reportIssued = sheet.illness.Chk_交付;
+    in.firstVisit = sheet.illness.初療;
     in.treatedDays = treatedDays(sheet.technique);
     return in;
 }

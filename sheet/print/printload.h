@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/database.h"
-#include "sheet/save/sheetsnapshot.h"
+#include "sheet/save/sheetvalue.h"
 
 #include <QList>
 #include <QString>
@@ -16,13 +16,12 @@ namespace kb::sheet {
 struct PrintLoadInputs
 {
     QString currentMonth;     // "yyyy/mm/dd"
-    QString kindCode;         // the main window's 保険種別CD
-    QString insurerNumber;    // Insurance_Frm 保険者番号, as shown
-    QString welfareFlag;      // the main window's まる福FLG caption
+    std::optional<qint64> kindCode; // the main window's 保険種別CD; nullopt without a kind
+    QString insurerNumber;    // Insurance_Frm 保険者番号, without surrounding blanks
+    bool welfare = false;     // the main window holds a welfare kind (its まる福FLG)
     bool homeVisits = false;  // Opt_往療あり
     bool reportIssued = false; // Chk_交付
-    // The first visit on the illness page: era name as shown, year, month, day texts.
-    QString firstVisitEra, firstVisitYear, firstVisitMonth, firstVisitDay;
+    SheetDate firstVisit;     // the first visit on the illness page
     QList<bool> treatedDays;  // per calendar day: 施術A or 施術B ticked
 };
 
@@ -61,11 +60,10 @@ bool conditionStatementDue(const PrintLoadInputs &in);
 std::optional<int> lastTreatedDay(const QList<bool> &treatedDays);
 
 // Per calendar day up to the month's last: 施術A or 施術B ticked.
-QList<bool> treatedDays(const TechniqueValues &technique);
+QList<bool> treatedDays(const SheetTechnique &technique);
 
-// The inputs as the sheet's windows hold them (read through the one reader of
-// the windows), with the main window's まる福FLG caption; the month is left to
-// the caller.
-PrintLoadInputs printLoadInputs(const SheetSnapshot &sheet, const QString &welfareFlag);
+// The inputs from the sheet and whether the main window holds a welfare kind;
+// the month is left to the caller.
+PrintLoadInputs printLoadInputs(const SheetValue &sheet, bool welfare);
 
 } // namespace kb::sheet

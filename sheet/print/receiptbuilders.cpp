@@ -1,21 +1,21 @@
 #include "sheet/print/receiptbuilders.h"
 
 #include "printdata/printdatacontext.h"
-#include "sheet/save/valueforms.h"
 
 namespace kb::sheet {
 
 QVariantList receiptRow(const QString &patientId, const ReceiptFields &f)
 {
+    const SheetReceipt &r = f.values;
     return {patientId,
             f.年号,
-            trimmedText(f.年),
-            trimmedText(f.月),
-            trimmedText(f.日),
-            QVariant::fromValue(numberOf(f.材料代)),
-            trimmedText(f.その他名),
-            QVariant::fromValue(numberOf(f.その他)),
-            trimmedText(f.備考)};
+            r.年.trimmed,
+            r.月.trimmed,
+            r.日.trimmed,
+            QVariant::fromValue(r.材料代),
+            r.その他名.trimmed,
+            QVariant::fromValue(r.その他),
+            r.備考.trimmed};
 }
 
 void BuildReceipt(PrintBuild &build, const SheetOnScreen &s, const PrintWindowValues &window, const ReceiptFields &f)
@@ -23,7 +23,7 @@ void BuildReceipt(PrintBuild &build, const SheetOnScreen &s, const PrintWindowVa
     BuildClaimTables(build, s, window);
     build.progress(QStringLiteral("※※　ワークテーブル クリア中　※※"));
     build.emptyTables({"R_レセプト（領収書）"});
-    build.insertRow(QStringLiteral("R_レセプト（領収書）"), receiptRow(s.main.患者ID, f));
+    build.insertRow(QStringLiteral("R_レセプト（領収書）"), receiptRow(s.main.患者ID.shown, f));
 }
 
 void BuildReceiptWithoutAmounts(PrintBuild &build, const SheetOnScreen &s, const PrintWindowValues &window,
@@ -36,7 +36,7 @@ void BuildReceiptWithoutAmounts(PrintBuild &build, const SheetOnScreen &s, const
     work.exec(QStringLiteral("UPDATE [R_レセプト] SET 施術日数=0, [施術開始日]='', [施術終了日]='', 自己負担額=0, "
                              "[施術報告書交付料]=0, [（まる福）負担額]=0, [施術総料金]=0"));
     build.emptyTables({"R_レセプト（施術内容）", "R_レセプト（往療）", "R_レセプト（領収書）"});
-    const QString &id = s.main.患者ID;
+    const QString &id = s.main.患者ID.shown;
     work.exec(QStringLiteral("INSERT INTO [R_レセプト（施術内容）] (患者ID) VALUES(?)"), id);
     work.exec(QStringLiteral("INSERT INTO [R_レセプト（往療）] (患者ID, 往療距離) VALUES(?,?)"), id,
               build.context().CurrentInstitution.往療基準距離);
@@ -45,17 +45,17 @@ void BuildReceiptWithoutAmounts(PrintBuild &build, const SheetOnScreen &s, const
 
 ConsentPatient consentPatientFromScreen(const SheetOnScreen &s)
 {
-    const MainValues &m = s.main;
-    const auto digits = [](const QString &text) { return QString::number(wholeNumberOf(text)); };
-    return {m.患者ID,
-            rightTrimmedText(m.患者名),
-            int(wholeNumberOf(m.年号CD)),
-            digits(m.年),
-            digits(m.月),
-            digits(m.日),
-            s.insurance.郵便番号,
-            s.insurance.住所,
-            m.Opt_マッサージ ? 0 : 1};
+    const SheetMain &m = s.main;
+    const SheetDate &birth = m.生年月日;
+    return {m.患者ID.shown,
+            m.患者名,
+            int(birth.eraCode),
+            QString::number(birth.year),
+            QString::number(birth.month),
+            QString::number(birth.day),
+            s.card.郵便番号.shown,
+            s.card.住所.shown,
+            m.massage() ? 0 : 1};
 }
 
 void BuildConsent(PrintBuild &build, const SheetOnScreen &s, bool patientBlock, bool clinicBlock)

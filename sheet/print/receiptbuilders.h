@@ -15,22 +15,16 @@ class PrintBuild;
 // caller's PrintBuild and throws DbError or FeeCalcError on failure.
 namespace kb::sheet {
 
-// The receipt fields of the print window as shown, saved or not.
+// The receipt fields of the print window, saved or not: the era list's text
+// ("" without a choice) and the values as the sheet keeps them.
 struct ReceiptFields
 {
-    QString 年号;   // the era list's text ("" without a choice)
-    QString 年;
-    QString 月;
-    QString 日;
-    QString 材料代;
-    QString その他名;
-    QString その他;
-    QString 備考;   // 領収書備考
+    QString 年号;
+    SheetReceipt values;
 };
 
 // The nine values of the R_レセプト（領収書） row: the date parts and texts
-// trimmed (empty boxes give empty texts), the two amounts by their leading
-// digits (0 for an empty box or one without a number).
+// without surrounding blanks (empty boxes give empty texts), the two amounts.
 QVariantList receiptRow(const QString &patientId, const ReceiptFields &fields);
 
 // The receipt with amounts: the patient's fee calculation, claim row and claim
@@ -46,9 +40,9 @@ void BuildReceipt(PrintBuild &build, const SheetOnScreen &sheet, const PrintWind
 void BuildReceiptWithoutAmounts(PrintBuild &build, const SheetOnScreen &sheet, const PrintWindowValues &window,
                                 const QString &eraName);
 
-// The consent form's patient values from the screens: the name right-trimmed,
-// the birth-date parts read as numbers (an empty box gives 0), the insured
-// person's postal code and address as shown, the kind 0 only while the
+// The consent form's patient values from the screens: the name without
+// trailing blanks, the birth-date parts as numbers (an empty box gives 0), the
+// insured person's postal code and address as shown, the kind 0 only while the
 // massage option is set.
 ConsentPatient consentPatientFromScreen(const SheetOnScreen &sheet);
 

@@ -76,7 +76,7 @@ void BuildClaimRow(PrintBuild &build, const SheetOnScreen &sheet, const PrintWin
 // the claim, the welfare form, the co-payment statement and the receipt read.
 void BuildClaimTables(PrintBuild &build, const SheetOnScreen &sheet, const PrintWindowValues &window);
 
-// The kind row of M_保険種別 for a code text ("" reads as 0); nullopt without a row.
+// The kind row of M_保険種別 for a kind code; nullopt without a row.
 struct KindRow
 {
     QString 保険制度;
@@ -88,6 +88,6 @@ struct KindRow
     int ﾚｾﾌﾟﾄ支払機関 = 0;
     QString 保険種別名;
 };
-std::optional<KindRow> readKind(Database &month, const QString &kindCode);
+std::optional<KindRow> readKind(Database &month, qint64 kindCode);
 
 } // namespace kb::sheet

@@ -1,6 +1,8 @@
 #include "sheet/print/sheetonscreen.h"
 
+#include "sheet/save/sheetparse.h"
 #include "sheet/save/sheetsave.h"
+#include "sheet/save/valueforms.h"
 
 namespace kb::sheet {
 
@@ -16,13 +18,25 @@ ShownTexts readShownTexts(const QWidget *main)
     return x;
 }
 
-SheetOnScreen readSheetOnScreen(const SheetWindows &windows, Database &work)
+ShownValues parseShown(const ShownTexts &texts)
+{
+    return {wholeNumberOf(texts.老保FLG) == 1, wholeNumberOf(texts.まる福FLG) != 0, texts.前患家名_施術所,
+            texts.住所_施術所, texts.施術者名};
+}
+
+SheetOnScreen sheetOnScreen(const SheetSnapshot &sheet, const ShownTexts &shown)
 {
     SheetOnScreen s;
-    static_cast<SheetSnapshot &>(s) = readSheetWindows(windows);
-    s.shown = readShownTexts(windows.main);
-    s.visitRows = readVisitWorkRows(work);
+    static_cast<SheetValue &>(s) = parseSheet(sheet);
+    s.shown = parseShown(shown);
     return s;
+}
+
+SheetOnScreen readSheetOnScreen(const SheetWindows &windows, Database &work)
+{
+    SheetSnapshot read = readSheetWindows(windows);
+    read.visitRows = readVisitWorkRows(work);
+    return sheetOnScreen(read, readShownTexts(windows.main));
 }
 
 } // namespace kb::sheet

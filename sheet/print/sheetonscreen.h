@@ -3,14 +3,15 @@
 #include "platform/database.h"
 #include "sheet/pages/sheetwindows.h"
 #include "sheet/save/sheetsnapshot.h"
+#include "sheet/save/sheetvalue.h"
 
 #include <QString>
 
 class QWidget;
 
-// The sheet as the print builders take it: the windows read as the save reads
-// them (sheet/pages/sheetwindows.h), and the few shown texts only the print
-// needs beside them.
+// The sheet as the print builders take it: the windows read and parsed as the
+// save reads them (sheet/save/sheetparse.h), and the few values of the main
+// window only the print needs beside them.
 namespace kb::sheet {
 
 // The main window's shown texts the print builders need beside the snapshot.
@@ -23,13 +24,27 @@ struct ShownTexts
     QString 施術者名;        // practitioner label
 };
 
-struct SheetOnScreen : SheetSnapshot
+// The same as values.
+struct ShownValues
 {
-    ShownTexts shown;
+    bool oldAge = false;  // the kind is an old-age insurance: its block is printed
+    bool welfare = false; // a welfare kind is chosen: its block is printed
+    QString 前患家名_施術所;
+    QString 住所_施術所;
+    QString 施術者名;
+};
+ShownValues parseShown(const ShownTexts &texts);
+
+struct SheetOnScreen : SheetValue
+{
+    ShownValues shown;
 };
 
 // The shown texts of the main window that only the print reads (by controlText).
 ShownTexts readShownTexts(const QWidget *main);
+
+// The sheet for the print builders from a reading of the windows.
+SheetOnScreen sheetOnScreen(const SheetSnapshot &sheet, const ShownTexts &shown);
 
 // The sheet for the print builders: the windows as the save reads them, the
 // shown texts, and the home-visit places of W_往療 that have a name. Throws

@@ -41,20 +41,14 @@ CheckFailure answeredNo(int stage, CheckWindow window, const QString &field)
 
 bool blank(const QString &text) { return trimmedText(text).isEmpty(); }
 
-QDate monthStart(const SheetSnapshot &sheet)
+QDate monthStart(const SheetValue &sheet)
 {
-    return QDate::fromString(sheet.CurrentMonth, QStringLiteral("yyyy/MM/dd"));
+    return QDate::fromString(sheet.monthText, QStringLiteral("yyyy/MM/dd"));
 }
 
 QString dayText(const QDate &d) { return d.toString(QStringLiteral("yyyy/MM/dd")); }
 QString monthKey(const QDate &d) { return d.toString(QStringLiteral("yyyy/MM")); }
 qint64 dateNumber(const QDate &d) { return qint64(d.year()) * 10000 + d.month() * 100 + d.day(); }
-
-// A month without its day, as the era date of its first day.
-EraDateFields monthFields(const QString &era, const QString &year, const QString &month)
-{
-    return {era, year, month, QStringLiteral("1")};
-}
 
 // The refusal of an era-date check that failed, or nullopt when it passed.
 std::optional<CheckFailure> eraRefusal(int stage, const EraCheck &c, const QString &title, const QString &text,
@@ -66,11 +60,6 @@ std::optional<CheckFailure> eraRefusal(int stage, const EraCheck &c, const QStri
     case EraCheck::OutsideEra: break;
     }
     return refusal(stage, title, text, window, field, QStringLiteral("（元号を確認してください）"));
-}
-
-bool anyEntered(const QString &year, const QString &month, const QString &day = QString())
-{
-    return !blank(year) || !blank(month) || !blank(day);
 }
 
 QString lineNo(int row) { return QString::number(row) + QStringLiteral("行目"); }
@@ -124,7 +113,7 @@ EraCheck checkEraDate(const EraDateFields &fields, bool eraRequired)
 
 // ---------------------------------------------------------------- stage 1
 
-StageOutcome checkVisitPlaces(const SheetSnapshot &sheet)
+StageOutcome checkVisitPlaces(const SheetValue &sheet)
 {
     const int stage = 1;
     const QString focus = QStringLiteral("往療ID_0");
@@ -134,7 +123,7 @@ StageOutcome checkVisitPlaces(const SheetSnapshot &sheet)
             rows << r;
     }
     std::stable_sort(rows.begin(), rows.end(), [](const VisitWorkRow &a, const VisitWorkRow &b) { return a.行 < b.行; });
-    const double clinic = decimalNumberOf(sheet.main.距離_施術所);
+    const double clinic = sheet.main.距離_施術所;
     for (const VisitWorkRow &r : rows) {
         if (!r.往療ID.isEmpty() && r.前患家名.isEmpty())
             return {refusal(stage, QStringLiteral("往療ID 不正"), QStringLiteral("[往療ID]が不明です。確認してください。"),
@@ -187,25 +176,25 @@ StageOutcome checkVisitPlaces(const SheetSnapshot &sheet)
 
 // ---------------------------------------------------------------- stage 2
 
-StageOutcome checkMainSheet(const SheetSnapshot &sheet, CheckedValues &values)
+StageOutcome checkMainSheet(const SheetValue &sheet, CheckedValues &values)
 {
     const int stage = 2;
-    const MainValues &m = sheet.main;
+    const SheetMain &m = sheet.main;
     auto fail = [&](const QString &title, const QString &text, const QString &field, const QString &detail = QString()) {
         return refusal(stage, title, text, CheckWindow::Main, field, detail);
     };
     StageOutcome out;
     values.age = 0;
-    if (blank(m.患者名))
+    if (m.患者名.isEmpty())
         return {fail(QStringLiteral("患者名　不正"), QStringLiteral("[患者名]を確認してください。"), QStringLiteral("患者名")), {}};
 
-    if (!m.Opt_鍼灸) {
-        const int limbs = int(m.Chk_変右上肢) + int(m.Chk_変左上肢) + int(m.Chk_変右下肢) + int(m.Chk_変左下肢);
+    if (!m.acupuncture()) {
+        const int limbs = m.limbCount();
         const QString regionsField = QStringLiteral("マッサージ部位数");
         const QString wrongCount = QStringLiteral("[マッサージ部位数]が不正です。確認してください。");
         const bool limbsWithinRegions = isOnOrAfter(monthStart(sheet), RuleMonth::December2020);
-        const qint64 regions = wholeNumberOf(m.マッサージ部位数);
-        if (m.マッサージ部位数.isEmpty() && limbs == 0)
+        const qint64 regions = m.マッサージ部位数.value_or(0);
+        if (!m.マッサージ部位数 && limbs == 0)
             out.failure = fail(QStringLiteral("マッサージ部位数・変形徒手肢数 不正"),
                                QStringLiteral("[マッサージ部位数]または[変形徒手肢数]を選択してください。"), regionsField);
         else if (!limbsWithinRegions && regions + limbs > 5)
@@ -215,9 +204,9 @@ StageOutcome checkMainSheet(const SheetSnapshot &sheet, CheckedValues &values)
         else if (limbsWithinRegions && regions < limbs)
             out.failure = fail(QStringLiteral("マッサージ部位数 不正"), wrongCount, regionsField,
                                QStringLiteral("（変形徒手肢数よりも少ない部位数です）"));
-        else if (!m.マッサージ部位数2.isEmpty() && m.マッサージ部位数.isEmpty())
+        else if (m.マッサージ部位数2 && !m.マッサージ部位数)
             out.failure = fail(QStringLiteral("マッサージ部位数 不正"), wrongCount, regionsField);
-        else if (!m.マッサージ部位数2.isEmpty() && m.マッサージ部位数2 == m.マッサージ部位数)
+        else if (m.マッサージ部位数2 && m.マッサージ部位数2 == m.マッサージ部位数)
             out.failure = fail(QStringLiteral("マッサージ部位数 不正"), wrongCount, regionsField,
                                QStringLiteral("（同じ部位数が指定されています）"));
         if (out.failure)
@@ -231,8 +220,8 @@ StageOutcome checkMainSheet(const SheetSnapshot &sheet, CheckedValues &values)
         out.effects.clearMassage = true;
     }
 
-    if (anyEntered(m.年, m.月, m.日)) {
-        const EraCheck birth = checkEraDate({m.年号, m.年, m.月, m.日});
+    if (m.生年月日.entered) {
+        const EraCheck &birth = m.生年月日.check;
         if ((out.failure = eraRefusal(stage, birth, QStringLiteral("生年月日　不正"), QStringLiteral("[生年月日]を確認してください。"),
                                       CheckWindow::Main, QStringLiteral("年号"))))
             return out;
@@ -240,20 +229,20 @@ StageOutcome checkMainSheet(const SheetSnapshot &sheet, CheckedValues &values)
         values.age = kb::ageOn(birth.date, monthStart(sheet));
     }
 
-    if (m.福祉番号Enabled && !blank(m.福祉番号) && blank(m.福祉番号_市町村名))
+    if (m.福祉番号Enabled && !m.福祉番号.isBlank() && m.福祉番号_市町村名.isBlank())
         out.failure = fail(QStringLiteral("（まる福）福祉番号 不正"), QStringLiteral("（まる福・まる障）[福祉番号]を確認してください。"),
                            QStringLiteral("福祉番号"));
-    else if (m.まる福_受給者番号Enabled && m.まる福_受給者番号.size() > 9)
+    else if (m.まる福_受給者番号Enabled && m.まる福_受給者番号.shown.size() > 9)
         out.failure = fail(QStringLiteral("（まる福）受給者番号 不正"),
                            QStringLiteral("（まる福・まる障）[受給者番号]を確認してください。（桁数不正）"),
                            QStringLiteral("まる福_受給者番号"));
-    else if (m.まる福 != 0 && m.Opt_自己負担額 && numberOf(m.自己負担額).isZero())
+    else if (m.まる福 != 0 && m.selfPay == WelfareSelfPay::Amount && m.自己負担額.isZero())
         out.failure = fail(QStringLiteral("（まる福）自己負担額 不正"), QStringLiteral("（まる福・まる障）[自己負担額]を確認してください。"),
                            QStringLiteral("自己負担額"));
-    else if (m.Opt_往療あり && !m.Chk_往療理由1 && !m.Chk_往療理由2 && !m.Chk_往療理由3)
+    else if (m.homeVisit == HomeVisit::Yes && !m.往療理由Chk[0] && !m.往療理由Chk[1] && !m.往療理由Chk[2])
         out.failure = fail(QStringLiteral("往療理由 不正"), QStringLiteral("[往療の理由コード]を選択してください。"),
                            QStringLiteral("Chk_往療理由1"));
-    else if (m.Opt_往療あり && m.Chk_往療理由3 && blank(m.往療理由))
+    else if (m.homeVisit == HomeVisit::Yes && m.往療理由Chk[2] && m.往療理由.isBlank())
         out.failure = fail(QStringLiteral("往療理由 不正"), QStringLiteral("[往療の理由]を入力してください。"),
                            QStringLiteral("往療理由"));
     return out;
@@ -261,10 +250,10 @@ StageOutcome checkMainSheet(const SheetSnapshot &sheet, CheckedValues &values)
 
 // ---------------------------------------------------------------- stage 3
 
-StageOutcome checkIllness(const SheetSnapshot &sheet, CheckedValues &values, const CheckAsker &ask)
+StageOutcome checkIllness(const SheetValue &sheet, CheckedValues &values, const CheckAsker &ask)
 {
     const int stage = 3;
-    const SickValues &s = sheet.sick;
+    const SheetIllness &s = sheet.illness;
     const QDate current = monthStart(sheet);
     StageOutcome out;
     auto fail = [&](const QString &title, const QString &text, const QString &field, const QString &detail = QString()) {
@@ -280,17 +269,17 @@ StageOutcome checkIllness(const SheetSnapshot &sheet, CheckedValues &values, con
     values.periodEnd.clear();
     values.periodEndEra.clear();
 
-    const EraCheck first = checkEraDate({s.初療年号, s.初療年, s.初療月, s.初療日});
+    const EraCheck &first = s.初療.check;
     if (dateFail(first, QStringLiteral("初療年月日　不正"), QStringLiteral("[初療年月日]を確認してください。"), QStringLiteral("初療年")))
         return out;
     values.firstVisit = dayText(first.date);
 
-    if (AnsiByteLength(trimmedText(s.傷病名)) > 60)
+    if (AnsiByteLength(s.傷病名.trimmed) > 60)
         return fail(QStringLiteral("傷病名　不正"), QStringLiteral("[傷病名]文字数が長すぎます。確認してください。"),
                     QStringLiteral("傷病名"), QStringLiteral("（全角３０文字まで入力できます）"));
 
-    if (anyEntered(s.同意年, s.同意月, s.同意日)) {
-        const EraCheck consent = checkEraDate({s.同意年号, s.同意年, s.同意月, s.同意日});
+    if (s.同意.entered) {
+        const EraCheck &consent = s.同意.check;
         if (dateFail(consent, QStringLiteral("同意年月日　不正"), QStringLiteral("[同意年月日]を確認してください。"),
                      QStringLiteral("同意年")))
             return out;
@@ -309,18 +298,18 @@ StageOutcome checkIllness(const SheetSnapshot &sheet, CheckedValues &values, con
     const QString endTitle = QStringLiteral("同意加療期間_至年月日　不正");
     const QString endText = QStringLiteral("[同意加療期間_至年月日]を確認してください。");
     const QString endField = QStringLiteral("同意加療期間_至年");
-    const bool startEntered = anyEntered(s.同意加療期間_自年, s.同意加療期間_自月, s.同意加療期間_自日);
-    const bool endEntered = anyEntered(s.同意加療期間_至年, s.同意加療期間_至月, s.同意加療期間_至日);
+    const bool startEntered = s.同意加療期間_自.entered;
+    const bool endEntered = s.同意加療期間_至.entered;
     EraCheck start;
     EraCheck end;
     if (startEntered) {
-        start = checkEraDate({s.同意加療期間_自年号, s.同意加療期間_自年, s.同意加療期間_自月, s.同意加療期間_自日});
+        start = s.同意加療期間_自.check;
         if (dateFail(start, startTitle, startText, startField))
             return out;
         values.periodStart = dayText(start.date);
     }
     if (endEntered) {
-        end = checkEraDate({s.同意加療期間_至年号, s.同意加療期間_至年, s.同意加療期間_至月, s.同意加療期間_至日});
+        end = s.同意加療期間_至.check;
         if (dateFail(end, endTitle, endText, endField))
             return out;
         values.periodEnd = dayText(end.date);
@@ -345,20 +334,19 @@ StageOutcome checkIllness(const SheetSnapshot &sheet, CheckedValues &values, con
         }
     }
 
-    if (!blank(s.前回交付年) || !blank(s.前回交付月)) {
-        const EraCheck previous = checkEraDate(monthFields(s.前回交付年号, s.前回交付年, s.前回交付月));
+    if (s.前回交付.entered) {
+        const EraCheck &previous = s.前回交付.check;
         const QString title = QStringLiteral("前回交付日　不正");
         const QString text = QStringLiteral("[前回交付日]を確認してください。");
         if (dateFail(previous, title, text, QStringLiteral("前回交付年")))
             return out;
-        if (dayText(previous.date) >= sheet.CurrentMonth)
+        if (dayText(previous.date) >= sheet.monthText)
             return fail(title, text, QStringLiteral("前回交付年"), QStringLiteral("（今月よりも後日が指定されています）"));
     }
 
     if (s.Chk_交付) {
         // A blank day stands for the month's first.
-        const EraCheck issue =
-            checkEraDate({s.交付年号, s.交付年, s.交付月, blank(s.交付日) ? QStringLiteral("1") : s.交付日});
+        const EraCheck &issue = s.交付.check;
         const QString title = QStringLiteral("交付日　不正");
         const QString text = QStringLiteral("[交付日]を確認してください。");
         if (dateFail(issue, title, text, QStringLiteral("交付年")))
@@ -371,30 +359,30 @@ StageOutcome checkIllness(const SheetSnapshot &sheet, CheckedValues &values, con
 
 // ---------------------------------------------------------------- stage 4
 
-StageOutcome checkCard(const SheetSnapshot &sheet)
+StageOutcome checkCard(const SheetValue &sheet)
 {
     const int stage = 4;
-    const InsuranceValues &c = sheet.insurance;
+    const SheetCard &c = sheet.card;
     struct CardDate
     {
-        EraDateFields fields;
+        const SheetDate &date;
         QString word;
         QString field;
     };
     const CardDate dates[] = {
-        {{c.年号, c.年, c.月, c.日}, QStringLiteral("生年月日"), QStringLiteral("年号")},
-        {{c.資格取得年号, c.資格取得年, c.資格取得月, c.資格取得日}, QStringLiteral("資格取得日"), QStringLiteral("資格取得年")},
-        {{c.有効期限年号, c.有効期限年, c.有効期限月, c.有効期限日}, QStringLiteral("有効期限"), QStringLiteral("有効期限年")},
+        {c.生年月日, QStringLiteral("生年月日"), QStringLiteral("年号")},
+        {c.資格取得, QStringLiteral("資格取得日"), QStringLiteral("資格取得年")},
+        {c.有効期限, QStringLiteral("有効期限"), QStringLiteral("有効期限年")},
     };
     for (const CardDate &d : dates) {
-        if (!anyEntered(d.fields.year, d.fields.month, d.fields.day))
+        if (!d.date.entered)
             continue;
-        if (auto f = eraRefusal(stage, checkEraDate(d.fields), d.word + QStringLiteral("　不正"),
+        if (auto f = eraRefusal(stage, d.date.check, d.word + QStringLiteral("　不正"),
                                 QLatin1Char('[') + d.word + QStringLiteral("]を確認してください。"), CheckWindow::Insurance,
                                 d.field))
             return {f, {}};
     }
-    if (!sheet.main.Opt_マッサージ)
+    if (!sheet.main.massage())
         return {};
     // The five regions the 14 boxes group into.
     static const QStringList groups[] = {
@@ -419,19 +407,19 @@ StageOutcome checkCard(const SheetSnapshot &sheet)
     const QString title = QStringLiteral("施術部位　不正");
     const QString text = QStringLiteral("[施術部位]を確認してください。");
     const QString field = QStringLiteral("Chk_前体幹");
-    if (regionCount(c.人体図) != wholeNumberOf(sheet.main.マッサージ部位数))
+    if (regionCount(c.人体図) != sheet.main.マッサージ部位数.value_or(0))
         return {refusal(stage, title, text, CheckWindow::Insurance, field, QStringLiteral("（マッサージ部位数と一致しません）")), {}};
-    if (!sheet.main.マッサージ部位数2.isEmpty() && regionCount(c.人体図2) != wholeNumberOf(sheet.main.マッサージ部位数2))
+    if (sheet.main.マッサージ部位数2 && regionCount(c.人体図2) != *sheet.main.マッサージ部位数2)
         return {refusal(stage, title, text, CheckWindow::Insurance, field, QStringLiteral("（マッサージ部位数２と一致しません）")), {}};
     return {};
 }
 
 // ---------------------------------------------------------------- stage 5
 
-StageOutcome checkCalendar(const SheetSnapshot &sheet, CheckedValues &values, const CheckAsker &ask)
+StageOutcome checkCalendar(const SheetValue &sheet, CheckedValues &values, const CheckAsker &ask)
 {
     const int stage = 5;
-    const TechniqueValues &t = sheet.technique;
+    const SheetTechnique &t = sheet.technique;
     const QDate current = monthStart(sheet);
     const int dayCount = std::min<int>(int(t.days.size()), t.w_INDEX + 1);
     StageOutcome out;
@@ -444,7 +432,7 @@ StageOutcome checkCalendar(const SheetSnapshot &sheet, CheckedValues &values, co
     values.firstTreatedDay = span.first;
     values.lastTreatedDay = span.last;
 
-    const std::optional<double> count = numericText(t.提出回数);
+    const std::optional<double> &count = t.提出回数Number;
     if (!count || !days::validSubmissionCount(*count))
         return fail(QStringLiteral("提出回数　不正"), QStringLiteral("[提出回数]を確認してください。"), QStringLiteral("提出回数"));
 
@@ -468,7 +456,7 @@ StageOutcome checkCalendar(const SheetSnapshot &sheet, CheckedValues &values, co
         const QString text = QStringLiteral("[集計月度]を確認してください。");
         const QString field = QStringLiteral("年");
         // The tally month is stored as a western date: its era is left to the parse.
-        const EraCheck tally = checkEraDate(monthFields(t.年号, t.年, t.月), false);
+        const EraCheck &tally = t.集計月.check;
         if ((out.failure = eraRefusal(stage, tally, title, text, CheckWindow::Technique, field)))
             return out;
         values.tallyMonth = QDate(tally.date.year(), tally.date.month(), 1);
@@ -486,7 +474,7 @@ StageOutcome checkCalendar(const SheetSnapshot &sheet, CheckedValues &values, co
         return fail(QStringLiteral("返戻チェック　不正"), QStringLiteral("[返戻チェック]を確認してください。"),
                     QStringLiteral("Chk_返戻"), QStringLiteral("（当月への返戻は行えません）"));
 
-    if (sheet.main.Opt_マッサージ && isOnOrAfter(monthStart(sheet), RuleMonth::December2020)) {
+    if (sheet.main.massage() && isOnOrAfter(monthStart(sheet), RuleMonth::December2020)) {
         if (const std::optional<int> i = days::deformityWithoutMassage(t.days, dayCount))
             return fail(QStringLiteral("施術　不正"),
                         QStringLiteral("[変形徒手矯正術]を確認してください。（") + QString::number(*i + 1) + QStringLiteral("日）"),
@@ -494,7 +482,7 @@ StageOutcome checkCalendar(const SheetSnapshot &sheet, CheckedValues &values, co
     }
 
     for (int i = 0; i < dayCount; ++i) {
-        if (!days::practitionerKnown(trimmedText(t.days.at(i).施術者番号), sheet.PractitionerNames)) {
+        if (!days::practitionerKnown(t.practitionerText[std::size_t(i)], sheet.PractitionerNames)) {
             fail(QStringLiteral("施術　不正"),
                  QStringLiteral("[施術者番号]を確認してください。（") + QString::number(i + 1) + QStringLiteral("日）"),
                  QStringLiteral("施術者番号"));
@@ -537,7 +525,7 @@ StageOutcome checkCalendar(const SheetSnapshot &sheet, CheckedValues &values, co
         }
     }
 
-    if (sheet.sick.Chk_交付 && values.lastTreatedDay == 0) {
+    if (sheet.illness.Chk_交付 && values.lastTreatedDay == 0) {
         out.failure = refusal(3, QStringLiteral("交付日　不正"), QStringLiteral("[施術報告書 交付チェック]を確認してください。"),
                               CheckWindow::Sick, QStringLiteral("Chk_交付"), QStringLiteral("（施術が無い場合、交付できません）"));
         out.failure->stage = stage;
@@ -545,10 +533,11 @@ StageOutcome checkCalendar(const SheetSnapshot &sheet, CheckedValues &values, co
     return out;
 }
 
-std::optional<SheetPrintOptions> receiptDefault(const SheetSnapshot &sheet, int lastTreatedDay)
+std::optional<SheetPrintOptions> receiptDefault(const SheetValue &sheet, int lastTreatedDay)
 {
     const SheetPrintOptions &p = sheet.printOptions;
-    if (lastTreatedDay == 0 || !blank(p.領収書（年）) || !blank(p.領収書（月）) || !blank(p.領収書（日）))
+    const SheetReceipt &r = sheet.receipt;
+    if (lastTreatedDay == 0 || !r.年.isBlank() || !r.月.isBlank() || !r.日.isBlank())
         return std::nullopt;
     const QDate current = monthStart(sheet);
     SheetPrintOptions changed = p;
@@ -559,20 +548,19 @@ std::optional<SheetPrintOptions> receiptDefault(const SheetSnapshot &sheet, int 
     return changed;
 }
 
-void applyEffects(SheetSnapshot &sheet, const CheckEffects &effects)
+void applyEffects(SheetValue &sheet, const CheckEffects &effects)
 {
-    MainValues &m = sheet.main;
+    SheetMain &m = sheet.main;
     if (effects.clearAcupuncture) {
         m.鍼灸施術内容 = -1;
-        m.鍼灸施術内容CD.clear();
+        m.鍼灸施術内容CD = 0;
         m.Chk_電気針 = m.Chk_電気温灸器 = m.Chk_電気光線器具 = false;
     }
     if (effects.clearMassage) {
-        m.マッサージ部位数.clear();
-        m.マッサージ部位数2.clear();
-        m.Opt_温罨なし = true;
-        m.Opt_温罨法 = m.Opt_温罨電光器 = false;
-        m.Chk_変右上肢 = m.Chk_変左上肢 = m.Chk_変右下肢 = m.Chk_変左下肢 = false;
+        m.マッサージ部位数.reset();
+        m.マッサージ部位数2.reset();
+        m.hot = HotCompress::Without;
+        m.変形徒手 = {};
     }
     if (effects.untickFirstFee)
         sheet.technique.Chk_初検料 = false;

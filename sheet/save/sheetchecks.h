@@ -3,6 +3,7 @@
 #include "platform/messageservice.h"
 #include "sheet/save/consentperiod.h"
 #include "sheet/save/sheetsnapshot.h"
+#include "sheet/save/sheetvalue.h"
 
 #include <QDate>
 #include <QString>
@@ -11,7 +12,7 @@
 #include <optional>
 
 // The five check stages of a sheet save, without widgets. Each stage reads the
-// snapshot of the sheet's windows and returns the first refusal (or the
+// typed sheet (sheetvalue.h) and returns the first refusal (or the
 // question answered No) with the window and field at fault, and the changes it
 // makes to the screen whatever follows. The caller shows the boxes, applies
 // the changes and takes the user to the field.
@@ -77,33 +78,27 @@ QString stageHeading(int stage);
 // The era-date check: the fields composed (era, year, "/", month, "/", day),
 // the composed text, and the western date when it is one inside its era. A
 // date without an era is no date: the bare year would read as a western one.
-struct EraCheck
-{
-    enum State { Valid, NotADate, OutsideEra } state = NotADate;
-    QString composed;
-    QDate date;
-};
 EraCheck checkEraDate(const EraDateFields &fields, bool eraRequired = true);
 
-// Stage 1, the home-visit places of W_往療 (every row of snapshot.visitRows).
-StageOutcome checkVisitPlaces(const SheetSnapshot &sheet);
+// Stage 1, the home-visit places of W_往療 (every row of sheet.visitRows).
+StageOutcome checkVisitPlaces(const SheetValue &sheet);
 // Stage 2, the main window; sets the age.
-StageOutcome checkMainSheet(const SheetSnapshot &sheet, CheckedValues &values);
+StageOutcome checkMainSheet(const SheetValue &sheet, CheckedValues &values);
 // Stage 3, the illness page; sets the first visit and the consent period.
-StageOutcome checkIllness(const SheetSnapshot &sheet, CheckedValues &values, const CheckAsker &ask);
+StageOutcome checkIllness(const SheetValue &sheet, CheckedValues &values, const CheckAsker &ask);
 // Stage 4, the card page and the body chart.
-StageOutcome checkCard(const SheetSnapshot &sheet);
+StageOutcome checkCard(const SheetValue &sheet);
 // Stage 5 up to its place check (which needs the calendar page itself): the
 // submission count, first visit, tally month, returned claim, deformity,
 // practitioners, consent period and report issue. Sets the tally month and the
 // treated days.
-StageOutcome checkCalendar(const SheetSnapshot &sheet, CheckedValues &values, const CheckAsker &ask);
+StageOutcome checkCalendar(const SheetValue &sheet, CheckedValues &values, const CheckAsker &ask);
 
 // The receipt date a save fills in when the month has a treated day and the
 // receipt's year, month and day are all blank; nullopt leaves it as it is.
-std::optional<SheetPrintOptions> receiptDefault(const SheetSnapshot &sheet, int lastTreatedDay);
+std::optional<SheetPrintOptions> receiptDefault(const SheetValue &sheet, int lastTreatedDay);
 
-// The stage-2 clearing applied to a snapshot as the screen gets it.
-void applyEffects(SheetSnapshot &sheet, const CheckEffects &effects);
+// The stage-2 clearing applied to the sheet as the screen gets it.
+void applyEffects(SheetValue &sheet, const CheckEffects &effects);
 
 } // namespace kb::sheet

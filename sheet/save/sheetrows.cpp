@@ -11,24 +11,19 @@ namespace kb::sheet {
 
 namespace {
 
-QVariant whole(const QString &text)
-{
-    return QVariant(wholeNumberOf(text));
-}
-
 QVariant whole(qint64 value)
 {
     return QVariant(value);
 }
 
-QVariant money(const QString &text)
+QVariant money(const Money &amount)
 {
-    return QVariant::fromValue(numberOf(text));
+    return QVariant::fromValue(amount);
 }
 
-QVariant trimmed(const QString &text)
+QVariant trimmed(const SheetText &text)
 {
-    return QVariant(trimmedText(text));
+    return QVariant(text.trimmed);
 }
 
 QVariant shown(const QString &text)
@@ -42,47 +37,48 @@ QVariant tick(bool ticked)
     return QVariant(box(ticked));
 }
 
-qint64 burdenCode(const MainValues &m)
+qint64 burdenCode(Burden burden)
 {
-    if (m.Opt_負担1割)
-        return 0;
-    if (m.Opt_負担老2割)
-        return 4;
-    if (m.Opt_負担老3割)
-        return 1;
-    if (m.Opt_負担3割)
-        return 2;
-    if (m.Opt_負担2割)
-        return 3;
+    switch (burden) {
+    case Burden::OneTenth: return 0;
+    case Burden::ElderlyTwoTenths: return 4;
+    case Burden::ElderlyThreeTenths: return 1;
+    case Burden::ThreeTenths: return 2;
+    case Burden::TwoTenths: return 3;
+    case Burden::NoBurden:
+    case Burden::None: break;
+    }
     return 9;
 }
 
-qint64 selfPayCode(const MainValues &m)
+qint64 selfPayCode(WelfareSelfPay selfPay)
 {
-    if (m.Opt_自己負担1割)
-        return 1;
-    if (m.Opt_自己負担額)
-        return 2;
+    switch (selfPay) {
+    case WelfareSelfPay::OneTenth: return 1;
+    case WelfareSelfPay::Amount: return 2;
+    case WelfareSelfPay::NoSelfPay:
+    case WelfareSelfPay::None: break;
+    }
     return 0;
 }
 
-qint64 hotCompressCode(const MainValues &m)
+qint64 hotCompressCode(HotCompress hot)
 {
-    if (m.Opt_温罨法)
-        return 1;
-    if (m.Opt_温罨電光器)
-        return 2;
+    switch (hot) {
+    case HotCompress::HotPack: return 1;
+    case HotCompress::HotPackWithLight: return 2;
+    case HotCompress::Without:
+    case HotCompress::None: break;
+    }
     return 0;
 }
 
-qint64 limbCount(const MainValues &m)
+qint64 limbCount(const SheetMain &m)
 {
-    if (!m.Opt_マッサージ)
-        return 0;
-    return box(m.Chk_変右上肢) + box(m.Chk_変左上肢) + box(m.Chk_変右下肢) + box(m.Chk_変左下肢);
+    return m.massage() ? m.limbCount() : 0;
 }
 
-QString electroDigits(const MainValues &m)
+QString electroDigits(const SheetMain &m)
 {
     return QString::number(box(m.Chk_電気針)) + QString::number(box(m.Chk_電気温灸器))
            + QString::number(box(m.Chk_電気光線器具));
@@ -106,39 +102,37 @@ const std::array<QString, BodyRegionCount> &bodyRegionNames()
     return names;
 }
 
-qint64 ageOn(const QString &currentMonth, const QString &eraCode, const QString &year, const QString &month,
-             const QString &day)
+qint64 ageOn(const QDate &monthStart, const SheetDate &birthDate)
 {
-    if (trimmedText(year).isEmpty() && trimmedText(month).isEmpty() && trimmedText(day).isEmpty())
+    if (!birthDate.entered)
         return 0;
-    const Era *era = eraByNumber(int(wholeNumberOf(eraCode)));
-    const QDate monthStart = dateFromStored(currentMonth);
+    const Era *era = eraByNumber(int(birthDate.eraCode));
     if (!era || !monthStart.isValid())
         return 0;
-    const QDate birth(era->offset + int(wholeNumberOf(year)), int(wholeNumberOf(month)), int(wholeNumberOf(day)));
+    const QDate birth(era->offset + int(birthDate.year), int(birthDate.month), int(birthDate.day));
     if (!birth.isValid())
         return 0;
     return kb::ageOn(birth, monthStart);
 }
 
-QVariantList buildMainRow(const SheetSnapshot &sheet)
+QVariantList buildMainRow(const SheetValue &sheet)
 {
-    const MainValues &m = sheet.main;
-    const TechniqueValues &t = sheet.technique;
-    const SheetPrintOptions &p = sheet.printOptions;
+    const SheetMain &m = sheet.main;
+    const SheetTechnique &t = sheet.technique;
+    const SheetReceipt &p = sheet.receipt;
     return {
-        shown(m.患者ID),
-        QVariant(rightTrimmedText(m.患者名)),
+        shown(m.患者ID.shown),
+        QVariant(m.患者名),
         trimmed(m.カナ),
-        whole(m.Opt_マッサージ ? 0 : 1),
-        whole(m.Opt_女性 ? 1 : 0),
-        whole(m.年号CD),
-        whole(m.年),
-        whole(m.月),
-        whole(m.日),
+        whole(m.massage() ? 0 : 1),
+        whole(m.sex == Sex::Female ? 1 : 0),
+        whole(m.生年月日.eraCode),
+        whole(m.生年月日.year),
+        whole(m.生年月日.month),
+        whole(m.生年月日.day),
         trimmed(m.続柄),
         whole(m.保険種別CD),
-        whole(burdenCode(m)),
+        whole(burdenCode(m.burden)),
         trimmed(m.都道府県名),
         shown(QString()),
         trimmed(m.市町村名),
@@ -147,55 +141,55 @@ QVariantList buildMainRow(const SheetSnapshot &sheet)
         trimmed(m.福祉番号),
         trimmed(m.福祉番号_市町村名),
         trimmed(m.まる福_受給者番号),
-        whole(selfPayCode(m)),
+        whole(selfPayCode(m.selfPay)),
         money(m.自己負担額),
-        whole(m.マッサージ部位数),
+        whole(m.マッサージ部位数.value_or(0)),
         whole(limbCount(m)),
         whole(m.鍼灸施術内容CD),
         whole(listCode(t.転帰)),
-        whole(hotCompressCode(m)),
+        whole(hotCompressCode(m.hot)),
         QVariant(electroDigits(m)),
         whole(0),                       // 予備数値1
-        tick(m.Opt_往療あり),
+        tick(m.homeVisit == HomeVisit::Yes),
         trimmed(m.往療理由),
-        QVariant(decimalNumberOf(m.距離_施術所)),
+        QVariant(m.距離_施術所),
         QVariant(QStringLiteral("施術所")),
         whole(0),                       // 往療理由ｺｰﾄﾞ: the single reason of old sheets, not written any more
         QVariant(t.集計月度),
         QVariant(sheet.today),
         whole(t.提出回数),
         tick(m.一括出力FLG),
-        whole(sheet.CurrentInstitutionId),
-        whole(p.領収書（年号）),
-        trimmed(p.領収書（年）),
-        trimmed(p.領収書（月）),
-        trimmed(p.領収書（日）),
-        money(p.領収書（材料代）),
-        money(p.領収書（その他）),
+        whole(sheet.institutionId),
+        whole(p.eraCode),
+        trimmed(p.年),
+        trimmed(p.月),
+        trimmed(p.日),
+        money(p.材料代),
+        money(p.その他),
         tick(t.Chk_返戻),
-        whole(m.マッサージ部位数2),
-        whole(ageOn(sheet.CurrentMonth, m.年号CD, m.年, m.月, m.日)),
+        whole(m.マッサージ部位数2.value_or(0)),
+        whole(ageOn(dateFromStored(sheet.monthText), m.生年月日)),
         tick(m.Chk_世帯主でない本人),
-        whole(p.領収書（形式）),
-        trimmed(p.領収書（備考）),
+        whole(p.形式),
+        trimmed(p.備考),
         whole(0),                       // 同意区別: read by the loader, never written
-        tick(m.Chk_往療理由1),
-        tick(m.Chk_往療理由2),
-        tick(m.Chk_往療理由3),
+        tick(m.往療理由Chk[0]),
+        tick(m.往療理由Chk[1]),
+        tick(m.往療理由Chk[2]),
         shown(m.要介護度),
         tick(t.Chk_初検料),
-        tick(m.Chk_変右上肢),
-        tick(m.Chk_変左上肢),
-        tick(m.Chk_変右下肢),
-        tick(m.Chk_変左下肢),
+        tick(m.変形徒手[0]),
+        tick(m.変形徒手[1]),
+        tick(m.変形徒手[2]),
+        tick(m.変形徒手[3]),
         whole(p.委任欄氏名FLG),
         tick(m.Chk_特地_施術所),
-        shown(p.領収書（その他名）),
+        shown(p.その他名.shown),
         whole(p.福祉施術所名FLG),
     };
 }
 
-QList<VisitWorkRow> buildVisitPlaceRows(const SheetSnapshot &sheet)
+QList<VisitWorkRow> buildVisitPlaceRows(const SheetValue &sheet)
 {
     QList<VisitWorkRow> rows;
     for (const VisitWorkRow &row : sheet.visitRows) {
@@ -236,13 +230,13 @@ const QStringList &illnessColumns()
     return columns;
 }
 
-QVariantList buildIllnessRow(const SheetSnapshot &sheet)
+QVariantList buildIllnessRow(const SheetValue &sheet)
 {
-    const SickValues &s = sheet.sick;
+    const SheetIllness &s = sheet.illness;
     const bool issued = s.Chk_交付;
-    auto issuedPart = [issued](const QString &text) { return issued ? whole(text) : whole(0); };
+    auto issuedPart = [issued](qint64 value) { return whole(issued ? value : 0); };
     return {
-        shown(sheet.main.患者ID),
+        shown(sheet.main.患者ID.shown),
         trimmed(s.傷病名),
         trimmed(s.傷病名その他),
         trimmed(s.主要症状),
@@ -260,36 +254,36 @@ QVariantList buildIllnessRow(const SheetSnapshot &sheet)
         trimmed(s.発病年),
         trimmed(s.発病月),
         trimmed(s.発病日),
-        whole(s.初療年号CD),
-        whole(s.初療年),
-        whole(s.初療月),
-        whole(s.初療日),
+        whole(s.初療.eraCode),
+        whole(s.初療.year),
+        whole(s.初療.month),
+        whole(s.初療.day),
         trimmed(s.同意医師名),
         trimmed(s.同意医師カナ),
         trimmed(s.同意医師病院名),
         trimmed(s.同意医師所在地),
         trimmed(s.同意医師電話番号),
-        whole(s.同意年号CD),
-        whole(s.同意年),
-        whole(s.同意月),
-        whole(s.同意日),
-        whole(s.同意加療期間_自年号CD),
-        whole(s.同意加療期間_自年),
-        whole(s.同意加療期間_自月),
-        whole(s.同意加療期間_自日),
-        whole(s.同意加療期間_至年号CD),
-        whole(s.同意加療期間_至年),
-        whole(s.同意加療期間_至月),
-        whole(s.同意加療期間_至日),
+        whole(s.同意.eraCode),
+        whole(s.同意.year),
+        whole(s.同意.month),
+        whole(s.同意.day),
+        whole(s.同意加療期間_自.eraCode),
+        whole(s.同意加療期間_自.year),
+        whole(s.同意加療期間_自.month),
+        whole(s.同意加療期間_自.day),
+        whole(s.同意加療期間_至.eraCode),
+        whole(s.同意加療期間_至.year),
+        whole(s.同意加療期間_至.month),
+        whole(s.同意加療期間_至.day),
         trimmed(s.傷病名付記),
         tick(issued),
-        issuedPart(s.交付年号CD),
-        issuedPart(s.交付年),
-        issuedPart(s.交付月),
-        issuedPart(s.交付日),
-        whole(s.前回交付年号CD),
-        whole(s.前回交付年),
-        whole(s.前回交付月),
+        issuedPart(s.交付.eraCode),
+        issuedPart(s.交付.year),
+        issuedPart(s.交付.month),
+        issuedPart(s.交付.day),
+        whole(s.前回交付.eraCode),
+        whole(s.前回交付.year),
+        whole(s.前回交付.month),
         trimmed(s.施術報告書内容),
         trimmed(s.施術報告書経過),
         trimmed(s.施術報告書特記),
@@ -298,32 +292,32 @@ QVariantList buildIllnessRow(const SheetSnapshot &sheet)
     };
 }
 
-QVariantList buildCardRow(const SheetSnapshot &sheet)
+QVariantList buildCardRow(const SheetValue &sheet)
 {
-    const InsuranceValues &c = sheet.insurance;
+    const SheetCard &c = sheet.card;
     return {
-        shown(sheet.main.患者ID),
+        shown(sheet.main.患者ID.shown),
         trimmed(c.被保険者証記号),
         trimmed(c.被保険者証番号),
-        QVariant(rightTrimmedText(c.被保険者名)),
+        QVariant(c.被保険者名),
         trimmed(c.被保険者カナ),
-        whole(c.Opt_女性 ? 1 : 0),
-        whole(c.年号CD),
-        whole(c.年),
-        whole(c.月),
-        whole(c.日),
+        whole(c.sex == Sex::Female ? 1 : 0),
+        whole(c.生年月日.eraCode),
+        whole(c.生年月日.year),
+        whole(c.生年月日.month),
+        whole(c.生年月日.day),
         trimmed(c.郵便番号),
         trimmed(c.住所),
         trimmed(c.住所カナ),
         trimmed(c.電話番号),
-        whole(c.資格取得年号CD),
-        whole(c.資格取得年),
-        whole(c.資格取得月),
-        whole(c.資格取得日),
-        whole(c.有効期限年号CD),
-        whole(c.有効期限年),
-        whole(c.有効期限月),
-        whole(c.有効期限日),
+        whole(c.資格取得.eraCode),
+        whole(c.資格取得.year),
+        whole(c.資格取得.month),
+        whole(c.資格取得.day),
+        whole(c.有効期限.eraCode),
+        whole(c.有効期限.year),
+        whole(c.有効期限.month),
+        whole(c.有効期限.day),
         trimmed(c.事業所の名称),
         trimmed(c.事業所の所在地),
         trimmed(c.保険者番号),
@@ -336,13 +330,13 @@ QVariantList buildCardRow(const SheetSnapshot &sheet)
     };
 }
 
-QVariantList buildBodyChartRow(const SheetSnapshot &sheet)
+QVariantList buildBodyChartRow(const SheetValue &sheet)
 {
-    const InsuranceValues &c = sheet.insurance;
+    const SheetCard &c = sheet.card;
     // Without a second region count the second set is not part of the sheet,
     // whatever its boxes still show.
-    const bool secondSet = !sheet.main.マッサージ部位数2.isEmpty();
-    QVariantList row {shown(sheet.main.患者ID)};
+    const bool secondSet = sheet.main.マッサージ部位数2.has_value();
+    QVariantList row {shown(sheet.main.患者ID.shown)};
     for (bool ticked : c.人体図)
         row << tick(ticked);
     for (bool ticked : c.人体図2)
@@ -350,9 +344,9 @@ QVariantList buildBodyChartRow(const SheetSnapshot &sheet)
     return row;
 }
 
-DayRows buildSheetDayRows(const SheetSnapshot &sheet)
+DayRows buildSheetDayRows(const SheetValue &sheet)
 {
-    return buildDayRows(sheet.main.患者ID, sheet.technique.days, sheet.technique.w_INDEX);
+    return buildDayRows(sheet.main.患者ID.shown, sheet.technique.days, sheet.technique.w_INDEX);
 }
 
 } // namespace kb::sheet

@@ -1,12 +1,10 @@
 #include "sheet/save/sheetsave.h"
 
 #include "common/doctorid.h"
-#include "platform/messageservice.h"
 #include "sheet/save/rowwriter.h"
 #include "sheet/save/sheetdigest.h"
 #include "sheet/save/sheetrows.h"
 #include "sheet/save/transactionmark.h"
-#include "sheet/save/valueforms.h"
 
 namespace kb::sheet {
 
@@ -22,7 +20,7 @@ bool found(Database &db, const QString &sql, const QVariantList &values)
     return st.step();
 }
 
-void insertVisitPlaces(Database &db, const SheetSnapshot &sheet)
+void insertVisitPlaces(Database &db, const SheetValue &sheet)
 {
     static const QStringList columns = {
         QStringLiteral("患者ID"), QStringLiteral("行"),   QStringLiteral("往療ID"),      QStringLiteral("前患家名"),
@@ -30,55 +28,55 @@ void insertVisitPlaces(Database &db, const SheetSnapshot &sheet)
     };
     for (const VisitWorkRow &r : buildVisitPlaceRows(sheet)) {
         insertColumns(db, QStringLiteral("E_往療"), columns,
-                      {sheet.main.患者ID, r.行, r.往療ID, r.前患家名, r.住所, r.距離, r.特別地域FLG});
+                      {sheet.main.患者ID.shown, r.行, r.往療ID, r.前患家名, r.住所, r.距離, r.特別地域FLG});
     }
 }
 
-void addLateElderlyInsurer(Database &db, const MainValues &m)
+void addLateElderlyInsurer(Database &db, const SheetMain &m)
 {
-    const QString number = trimmedText(m.保険者番号);
-    const QString name = trimmedText(m.市町村名);
-    if (trimmedText(m.保険種別) != LateElderlyKind || number.isEmpty() || name.isEmpty())
+    const QString &number = m.保険者番号.trimmed;
+    const QString &name = m.市町村名.trimmed;
+    if (m.保険種別.trimmed != LateElderlyKind || number.isEmpty() || name.isEmpty())
         return;
     if (found(db, QStringLiteral("SELECT 1 FROM [M_保険者番号（後期高齢者）] WHERE [保険者番号]=?"), {number}))
         return;
     insertPositional(db, QStringLiteral("M_保険者番号（後期高齢者）"), {number, name});
 }
 
-void addWelfareNumber(Database &db, const MainValues &m)
+void addWelfareNumber(Database &db, const SheetMain &m)
 {
-    const QString number = trimmedText(m.福祉番号);
+    const QString &number = m.福祉番号.trimmed;
     if (number.isEmpty())
         return;
     if (found(db, QStringLiteral("SELECT 1 FROM [M_福祉番号] WHERE [福祉番号]=?"), {number}))
         return;
-    insertPositional(db, QStringLiteral("M_福祉番号"), {number, trimmedText(m.福祉番号_市町村名)});
+    insertPositional(db, QStringLiteral("M_福祉番号"), {number, m.福祉番号_市町村名.trimmed});
 }
 
-void addInsurer(Database &db, const MainValues &m, const InsuranceValues &c)
+void addInsurer(Database &db, const SheetMain &m, const SheetCard &c)
 {
-    const QString number = trimmedText(c.保険者番号);
+    const QString &number = c.保険者番号.trimmed;
     // A late-elderly sheet's insurer belongs to the late-elderly master alone.
-    if (number.isEmpty() || m.保険種別 == LateElderlyKind)
+    if (number.isEmpty() || m.保険種別.shown == LateElderlyKind)
         return;
     if (found(db, QStringLiteral("SELECT 1 FROM [M_保険者番号] WHERE [保険者番号]=?"), {number}))
         return;
     insertColumns(db, QStringLiteral("M_保険者番号"),
                   {QStringLiteral("保険者番号"), QStringLiteral("保険者名"), QStringLiteral("所在地")},
-                  {number, trimmedText(c.保険者名), trimmedText(c.保険者所在地)});
+                  {number, c.保険者名.trimmed, c.保険者所在地.trimmed});
 }
 
-void addDoctor(Database &db, const SickValues &s)
+void addDoctor(Database &db, const SheetIllness &s)
 {
-    const QString name = trimmedText(s.同意医師名);
+    const QString &name = s.同意医師名.trimmed;
     if (name.isEmpty())
         return;
-    const QString hospital = trimmedText(s.同意医師病院名);
+    const QString &hospital = s.同意医師病院名.trimmed;
     if (found(db, QStringLiteral("SELECT 1 FROM [M_主治者] WHERE [医師名]=? AND [病院名]=?"), {name, hospital}))
         return;
     insertPositional(db, QStringLiteral("M_主治者"),
-                     {NextDoctorId(db), name, trimmedText(s.同意医師カナ), hospital, trimmedText(s.同意医師所在地),
-                      trimmedText(s.同意医師電話番号)});
+                     {NextDoctorId(db), name, s.同意医師カナ.trimmed, hospital, s.同意医師所在地.trimmed,
+                      s.同意医師電話番号.trimmed});
 }
 
 void rollbackWhateverIsOpen(Database &db)
@@ -113,13 +111,13 @@ QString patientIdTakenText(const QString &patientId)
         .arg(patientId);
 }
 
-SaveOutcome saveSheetRows(Database &month, const SheetSnapshot &sheet, const StatusSink &status)
+SaveOutcome saveSheetRows(Database &month, const SheetValue &sheet, const StatusSink &status)
 {
     auto show = [&status](const QString &text) {
         if (status)
             status(text);
     };
-    const QString id = trimmedText(sheet.main.患者ID);
+    const QString &id = sheet.main.患者ID.trimmed;
     QByteArray written;
     try {
         Transaction transaction(month);
@@ -133,7 +131,6 @@ SaveOutcome saveSheetRows(Database &month, const SheetSnapshot &sheet, const Sta
             TransactionOpen = false;
             transaction.rollback();
             show(QString());
-            MessageService::show(patientIdTakenText(id), QStringLiteral("患者ＩＤ 不正"), MsgIcon::Critical);
             return {-1, SaveFailure::PatientIdTaken, {}, {}};
         }
 
@@ -158,11 +155,11 @@ SaveOutcome saveSheetRows(Database &month, const SheetSnapshot &sheet, const Sta
         insertVisitPlaces(month, sheet);
         addLateElderlyInsurer(month, sheet.main);
         addWelfareNumber(month, sheet.main);
-        addInsurer(month, sheet.main, sheet.insurance);
+        addInsurer(month, sheet.main, sheet.card);
 
         show(illnessRowStatusText());
         insertColumns(month, QStringLiteral("E_受療者票（傷病等）"), illnessColumns(), buildIllnessRow(sheet));
-        addDoctor(month, sheet.sick);
+        addDoctor(month, sheet.illness);
 
         show(dayRowsStatusText());
         insertDayRows(month, buildSheetDayRows(sheet));
@@ -182,7 +179,6 @@ SaveOutcome saveSheetRows(Database &month, const SheetSnapshot &sheet, const Sta
         // connection would run inside it and be lost.
         TransactionOpen = false;
         rollbackWhateverIsOpen(month);
-        MessageService::show(saveErrorText(e.message()), QStringLiteral("エラー"), MsgIcon::Exclamation);
         return {-1, SaveFailure::DatabaseError, e.message(), {}};
     }
     show(QString());

@@ -2,6 +2,7 @@
 
 #include "platform/database.h"
 #include "sheet/save/sheetsnapshot.h"
+#include "sheet/save/sheetvalue.h"
 
 #include <QString>
 
@@ -37,23 +38,24 @@ struct SaveOutcome
     QByteArray storedDigest; // saved: the digest of the rows as now stored, for the next save
 };
 
-// Replaces the patient's rows of the seven sheet tables with the snapshot and
+// Replaces the patient's rows of the seven sheet tables with the sheet and
 // adds the late-elderly insurer, welfare number, insurer and consenting doctor
 // that the masters lack, in one transaction of the month database, with
 // TransactionOpen set while it is open. Every value is bound.
 //
+// Shows no box: the outcome says what went wrong and the window tells the user.
 // On success the status sink is emptied and the result is 0. A never-stored
-// sheet whose 患者ID is already in E_受療者票 changes nothing: the critical box
-// "患者ＩＤ 不正" is shown, the sink emptied, and the result is -1 with
-// PatientIdTaken. A stored sheet whose rows are no longer those digested when
-// it was loaded (sheet.loadedDigest; not checked when empty) has been saved or
-// deleted by another program since: nothing is written, the sink is emptied,
-// and the result is -1 with ChangedElsewhere; the window says so in its own box. Any database error, a failed commit included, rolls back all
-// that is open, shows "エラーが発生しました。更新処理を中断します。" CR
-// "【エラー内容】" + the engine's text (title "エラー", exclamation icon), keeps
-// the failing step's progress text, and gives -1 with DatabaseError. The stored
-// sheet and the masters are then exactly as before.
-SaveOutcome saveSheetRows(Database &month, const SheetSnapshot &sheet, const StatusSink &status = {});
+// sheet whose 患者ID is already in E_受療者票 changes nothing: the sink is
+// emptied and the result is -1 with PatientIdTaken (the window's box is
+// patientIdTakenText()). A stored sheet whose rows are no longer those
+// digested when it was loaded (sheet.loadedDigest; not checked when empty) has
+// been saved or deleted by another program since: nothing is written, the
+// sink is emptied, and the result is -1 with ChangedElsewhere. Any database
+// error, a failed commit included, rolls back all that is open, keeps the
+// failing step's progress text, and gives -1 with DatabaseError and the
+// engine's text (the window's box is saveErrorText()). The stored sheet and
+// the masters are then exactly as before.
+SaveOutcome saveSheetRows(Database &month, const SheetValue &sheet, const StatusSink &status = {});
 
 // The seven tables that hold a sheet, E_受療者票 first, in the order a save or
 // a delete clears a patient's rows.

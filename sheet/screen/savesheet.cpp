@@ -7,6 +7,7 @@
 #include "sheet/pages/techniquefrm.h"
 #include "sheet/save/sheetchecks.h"
 #include "sheet/save/sheetdigest.h"
+#include "sheet/save/sheetparse.h"
 #include "sheet/save/sheetsave.h"
 #include "sheet/screen/meinfrm.h"
 #include "sheet/screen/pageowner.h"
@@ -174,6 +175,18 @@ void offerReload(MeinFrm &window)
         QMetaObject::invokeMethod(&window, [&window] { window.reloadSheet(); }, Qt::QueuedConnection);
 }
 
+// Stores the checked sheet. The save shows no box: a refusal's is shown here.
+SaveOutcome storeSheet(MeinFrm &window, const SheetValue &sheet, const StatusSink &progress)
+{
+    SaveOutcome outcome = saveSheetRows(window.monthDb(), sheet, progress);
+    if (outcome.failure == SaveFailure::PatientIdTaken)
+        MessageService::show(patientIdTakenText(sheet.main.患者ID.trimmed), QStringLiteral("患者ＩＤ 不正"),
+                             MsgIcon::Critical);
+    else if (outcome.failure == SaveFailure::DatabaseError)
+        MessageService::show(saveErrorText(outcome.engineText), QStringLiteral("エラー"), MsgIcon::Exclamation);
+    return outcome;
+}
+
 } // namespace
 
 SheetSnapshot readSheetSnapshot(MeinFrm &window)
@@ -194,10 +207,10 @@ SheetSnapshot readSheetSnapshot(MeinFrm &window)
 
 int saveSheetOnScreen(MeinFrm &window)
 {
-    SheetSnapshot sheet;
+    SheetValue sheet;
     try {
         window.SaveVisitRows();
-        sheet = readSheetSnapshot(window);
+        sheet = parseSheet(readSheetSnapshot(window));
     } catch (const DbError &e) {
         showEngineError(window, e.message());
         showSaveProgress(window, QString());
@@ -238,9 +251,9 @@ int saveSheetOnScreen(MeinFrm &window)
 
     // The preparation may have changed the calendar (boxes no longer offered),
     // so the rows are built from the screen as it stands now.
-    SheetSnapshot stored;
+    SheetValue stored;
     try {
-        stored = readSheetSnapshot(window);
+        stored = parseSheet(readSheetSnapshot(window));
     } catch (const DbError &e) {
         showEngineError(window, e.message());
         showSaveProgress(window, QString());
@@ -248,14 +261,14 @@ int saveSheetOnScreen(MeinFrm &window)
     }
     stored.technique.集計月度 = values.tallyMonth;
     const StatusSink progress = [&window](const QString &text) { showSaveProgress(window, text); };
-    SaveOutcome outcome = saveSheetRows(window.monthDb(), stored, progress);
+    SaveOutcome outcome = storeSheet(window, stored, progress);
     while (outcome.failure == SaveFailure::PatientIdTaken) {
         const std::optional<QString> next = agreedNextFreeId(window);
         if (!next)
             return -1;
         window.control<QLineEdit>(QStringLiteral("患者ID"))->setText(*next);
-        stored.main.患者ID = *next;
-        outcome = saveSheetRows(window.monthDb(), stored, progress);
+        stored.main.患者ID = sheetText(*next);
+        outcome = storeSheet(window, stored, progress);
     }
     if (outcome.failure == SaveFailure::ChangedElsewhere)
         offerReload(window);

@@ -2,6 +2,7 @@
 // screen: the header and blank rows, and the texts, marks and dates of the
 // condition statement.
 #include "sheet/print/breakdownconditionbuilders.h"
+#include "sheet/print/tests/screensheet.h"
 
 #include "fees/feecalc.h"
 #include "printdata/printdatacontext.h"
@@ -12,6 +13,7 @@
 
 using namespace kb;
 using namespace kb::sheet;
+using kb::sheet::test::ScreenSheet;
 using kb::test::U;
 
 namespace {
@@ -19,9 +21,9 @@ namespace {
 const QString September = QStringLiteral("2024/09/01");
 
 // Header fields of the breakdown on screen.
-SheetOnScreen visitSheet()
+ScreenSheet visitSheet()
 {
-    SheetOnScreen s;
+    ScreenSheet s;
     s.main.患者ID = QStringLiteral("0001");
     s.main.患者名 = U("岬野 花子　 ");
     s.main.カナ = U(" ﾐｻｷﾉ ﾊﾅｺ ");
@@ -42,7 +44,7 @@ TEST(VisitBreakdownHeader, ScreenValues)
         {"blank own address: the insured's", false, " 　", "", "岬野市本町1"},
     };
     for (const Case &c : cases) {
-        SheetOnScreen s = visitSheet();
+        ScreenSheet s = visitSheet();
         s.main.Chk_往療理由3 = c.reason3;
         s.insurance.患者住所 = U(c.own);
         const QVariantList h = visitBreakdownHeader(s);
@@ -155,7 +157,7 @@ TEST(ConditionStatementTexts, KindFlagsAndApplicationDate)
     struct Kind { bool massage; const char *code; std::array<int, 3> flags; };
     for (const Kind c : {Kind{true, "3", {0, 0, 1}}, Kind{false, "1", {1, 0, 0}}, Kind{false, "2", {0, 1, 0}},
                          Kind{false, "3", {1, 1, 0}}, Kind{false, "", {1, 1, 0}}, Kind{false, "0", {1, 1, 0}}}) {
-        SheetOnScreen s;
+        ScreenSheet s;
         s.main.Opt_マッサージ = c.massage;
         s.main.Opt_鍼灸 = !c.massage;
         s.main.鍼灸施術内容CD = QString::fromLatin1(c.code);
@@ -180,15 +182,21 @@ TEST(ConditionStatementTexts, LookBackDatesAreStrict)
         {"昭和", "", "", "", ""},
         {"", "45", "3", "9", ""},     // no era: no date
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(lookBackDate(U(c.era), U(c.y), U(c.m), U(c.d)), QString::fromLatin1(c.date))
+    for (const Case &c : cases) {
+        ScreenSheet s;
+        s.main.年号 = U(c.era);
+        s.main.年 = U(c.y);
+        s.main.月 = U(c.m);
+        s.main.日 = U(c.d);
+        EXPECT_EQ(lookBackDate(SheetOnScreen(s).main.生年月日), QString::fromLatin1(c.date))
             << c.era << c.y << "/" << c.m << "/" << c.d;
+    }
 }
 
 // The row of a massage patient of September.
-SheetOnScreen conditionSheet()
+ScreenSheet conditionSheet()
 {
-    SheetOnScreen s;
+    ScreenSheet s;
     s.main.患者ID = QStringLiteral("0007");
     s.main.患者名 = U("岬野 太郎 ");
     s.main.カナ = U(" ﾐｻｷﾉ ﾀﾛｳ");
@@ -257,7 +265,7 @@ TEST(ConditionStatementRow, ValuesInTheirPositions)
     EXPECT_EQ(five[47].toString(), QStringLiteral("7"));
 
     // An outcome without a treated day has no application date.
-    SheetOnScreen cured = conditionSheet();
+    ScreenSheet cured = conditionSheet();
     cured.technique.転帰 = 1;
     f.LastTreatmentDay = 0;
     const QVariantList none = conditionStatementRow(cured, f, September);
@@ -278,7 +286,7 @@ TEST(ConditionStatementRow, RegionsOfTheFirstChartOnly)
         {"each group", {"後右肩", "後左腕", "後右足", "前左足"}, {}, {0, 1, 1, 1, 1}},
     };
     for (const Case &c : cases) {
-        SheetOnScreen s = conditionSheet();
+        ScreenSheet s = conditionSheet();
         for (const char *n : c.first)
             s.insurance.人体図[at(n)] = true;
         for (const char *n : c.second)

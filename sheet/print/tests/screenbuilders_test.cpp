@@ -2,6 +2,7 @@
 // pages and the claim row from plain screen values, and the builds on the demo
 // month (report fee day, blank lines, delegation).
 #include "sheet/print/screenbuilders.h"
+#include "sheet/print/tests/screensheet.h"
 #include "sheet/print/printload.h"
 
 #include "fees/feecalc.h"
@@ -15,14 +16,15 @@ SheetSnapshot fullSnapshot(); // sheet/save/tests/sheetfixture.cpp
 
 using namespace kb;
 using namespace kb::sheet;
+using kb::sheet::test::ScreenSheet;
 using kb::test::U;
 
 namespace {
 
 // The save's full sheet with the shown texts of its lists.
-SheetOnScreen fullSheet()
+ScreenSheet fullSheet()
 {
-    SheetOnScreen s;
+    ScreenSheet s;
     static_cast<SheetSnapshot &>(s) = sheet::test::fullSnapshot();
     s.main.年号 = U("昭和");
     s.shown.老保FLG = QStringLiteral("0");
@@ -42,7 +44,7 @@ SheetOnScreen fullSheet()
 
 const QString October = QStringLiteral("2024/10/01");
 
-FeeCalcState inputs(const SheetOnScreen &s, const QString &month = October)
+FeeCalcState inputs(const ScreenSheet &s, const QString &month = October)
 {
     FeeCalcState st;
     fillFeeInputs(st, s, 0, Money::fromYen(480), month);
@@ -51,7 +53,7 @@ FeeCalcState inputs(const SheetOnScreen &s, const QString &month = October)
 
 TEST(FeeInputs, DaysStopAtTheMonthsEnd)
 {
-    const SheetOnScreen s = fullSheet(); // 31 day cells
+    const ScreenSheet s = fullSheet(); // 31 day cells
     struct Case { const char *month; int lastDay; };
     for (const Case c : {Case{"2024/10/01", 31}, Case{"2024/09/01", 30}, Case{"2024/02/01", 29}, Case{"2023/02/01", 28}}) {
         const FeeCalcState st = inputs(s, QString::fromLatin1(c.month));
@@ -63,7 +65,7 @@ TEST(FeeInputs, DaysStopAtTheMonthsEnd)
 
 TEST(FeeInputs, PlacesAreTheWorkRowNumbersAndKeptOnUntreatedDays)
 {
-    SheetOnScreen s = fullSheet();
+    ScreenSheet s = fullSheet();
     s.visitRows = {VisitWorkRow{7, QString(), U("施設"), U("港町"), 4.5, 1},
                    VisitWorkRow{31, QString(), U("範囲外"), QString(), 9, 0},
                    VisitWorkRow{0, QString(), U("零"), QString(), 9, 0}};
@@ -88,7 +90,7 @@ TEST(FeeInputs, PlacesAreTheWorkRowNumbersAndKeptOnUntreatedDays)
 
 TEST(FeeInputs, TreatmentSettings)
 {
-    SheetOnScreen s = fullSheet();
+    ScreenSheet s = fullSheet();
     FeeCalcState st = inputs(s);
     EXPECT_EQ(st.施術種別, 0);
     EXPECT_EQ(st.ﾏｯｻｰｼﾞ部位数, 3);
@@ -127,7 +129,7 @@ TEST(FeeInputs, TreatmentSettings)
 
 TEST(FeeInputs, FirstVisitDay)
 {
-    SheetOnScreen s = fullSheet();
+    ScreenSheet s = fullSheet();
     struct Case { const char *era; const char *y; const char *m; const char *d; int day; };
     for (const Case c : {Case{"令和", "6", "10", "1", 1}, Case{"令和", "6", "10", "15", 15}, Case{"令和", "6", "9", "30", 0},
                          Case{"令和", "6", "10", "0", 0}, Case{"令和", "6", "13", "1", 0}, Case{"", "6", "10", "5", 0},
@@ -149,7 +151,7 @@ TEST(BackPage, BlankLinesAndPeriod)
     EXPECT_EQ(screenBlankLines(25).last(), 116);
     EXPECT_EQ(screenBlankLines(0).size(), 20);
 
-    SheetOnScreen s = fullSheet();
+    ScreenSheet s = fullSheet();
     FeeCalcState f;
     f.FirstTreatmentDay = 3;
     f.LastTreatmentDay = 20;
@@ -175,7 +177,7 @@ TEST(BackPage, BlankLinesAndPeriod)
 
 TEST(FrontPage, TextsAndBlanking)
 {
-    SheetOnScreen s = fullSheet();
+    ScreenSheet s = fullSheet();
     s.main.年 = QStringLiteral("45");
     s.main.月 = QString();
     s.main.日 = QStringLiteral("12");
@@ -229,7 +231,7 @@ TEST(FrontPage, TextsAndBlanking)
 
 TEST(ClaimRowFromScreen, SheetValuesAndOneArtLines)
 {
-    SheetOnScreen s = fullSheet();
+    ScreenSheet s = fullSheet();
     s.sick.レセプト摘要 = QStringLiteral("  前★★後 ");
     FeeCalcState f;
     f.施術種別 = 1;
@@ -267,7 +269,7 @@ protected:
 
 TEST_F(ScreenBuildTest, ReportFeeOnItsDayAndBlankLines)
 {
-    SheetOnScreen s = fullSheet();
+    ScreenSheet s = fullSheet();
     s.main.保険種別CD = QStringLiteral("1");
     s.sick.交付日 = QStringLiteral("12");
     s.technique.days[11].施術A = true;
@@ -307,7 +309,7 @@ TEST_F(ScreenBuildTest, ReportFeeOnItsDayAndBlankLines)
 
 TEST_F(ScreenBuildTest, ClaimRowDelegationAndAccount)
 {
-    SheetOnScreen s = fullSheet();
+    ScreenSheet s = fullSheet();
     s.main.保険種別CD = QStringLiteral("1");
     s.insurance.保険者番号 = QStringLiteral(" 999991 ");
     month.exec(QStringLiteral("INSERT INTO [M_印刷設定] (保険者番号, 支払機関, 委任, 施術者番号) VALUES ('999991', 0, 4, 0)"));
@@ -354,10 +356,12 @@ TEST(PrintLoad, ConditionStatementOneYearAndSixteenDays)
     for (const Case &c : cases) {
         PrintLoadInputs in;
         in.currentMonth = QString::fromLatin1(c.month);
-        in.firstVisitEra = QString::fromUtf8(c.era);
-        in.firstVisitYear = QString::fromUtf8(c.y);
-        in.firstVisitMonth = QString::fromUtf8(c.m);
-        in.firstVisitDay = QString::fromUtf8(c.d);
+        ScreenSheet first;
+        first.sick.初療年号 = QString::fromUtf8(c.era);
+        first.sick.初療年 = QString::fromUtf8(c.y);
+        first.sick.初療月 = QString::fromUtf8(c.m);
+        first.sick.初療日 = QString::fromUtf8(c.d);
+        in.firstVisit = SheetOnScreen(first).illness.初療;
         const int days = QDate::fromString(in.currentMonth, QStringLiteral("yyyy/MM/dd")).daysInMonth();
         for (int d = 1; d <= days; ++d)
             in.treatedDays << (d >= c.from && d < c.from + c.treated);
@@ -369,8 +373,8 @@ TEST(PrintLoad, ConditionStatementOneYearAndSixteenDays)
 // a sheet without the page reads none, whatever the snapshot's default says.
 TEST(PrintLoad, TreatedDaysAreTheCellsUpToTheLastDay)
 {
-    SheetSnapshot s;
-    EXPECT_TRUE(printLoadInputs(s, QString()).treatedDays.isEmpty());
+    ScreenSheet s;
+    EXPECT_TRUE(printLoadInputs(SheetOnScreen(s), false).treatedDays.isEmpty());
     for (int d = 0; d < 4; ++d) {
         DayCell c;
         c.施術A = d == 0;
@@ -381,11 +385,11 @@ TEST(PrintLoad, TreatedDaysAreTheCellsUpToTheLastDay)
     s.technique.w_INDEX = 2;
     s.main.保険種別CD = QStringLiteral("1");
     s.insurance.保険者番号 = QStringLiteral("06123456");
-    const PrintLoadInputs in = printLoadInputs(s, QStringLiteral("2"));
+    const PrintLoadInputs in = printLoadInputs(SheetOnScreen(s), true);
     EXPECT_EQ(in.treatedDays, (QList<bool>{true, false, true}));
-    EXPECT_EQ(in.kindCode, QStringLiteral("1"));
+    EXPECT_EQ(in.kindCode, 1);
     EXPECT_EQ(in.insurerNumber, QStringLiteral("06123456"));
-    EXPECT_EQ(in.welfareFlag, QStringLiteral("2"));
+    EXPECT_TRUE(in.welfare);
 }
 
 TEST(PrintLoad, ReceiptDefaultIsTheLastTreatedDay)

@@ -2,6 +2,7 @@
 // for every demo sheet the print's sheet is the save's snapshot, and the few
 // texts only the print reads are those the main window shows.
 #include "sheet/print/sheetonscreen.h"
+#include "sheet/save/sheetparse.h"
 
 #include "sheet/pages/insurancefrm.h"
 #include "sheet/pages/sickfrm.h"
@@ -43,11 +44,11 @@ protected:
         SCOPED_TRACE(qPrintable(id));
         env.window().SaveVisitRows();
         const SheetOnScreen print = readSheetOnScreen(windows(), env.window().workDb());
-        const SheetSnapshot save = readSheetSnapshot(env.window());
+        const SheetValue save = parseSheet(readSheetSnapshot(env.window()));
         EXPECT_EQ(print.main, save.main);
         EXPECT_EQ(print.technique, save.technique);
-        EXPECT_EQ(print.sick, save.sick);
-        EXPECT_EQ(print.insurance, save.insurance);
+        EXPECT_EQ(print.illness, save.illness);
+        EXPECT_EQ(print.card, save.card);
         // The save reads every row and skips those without a place name; the
         // print reads only the named ones.
         QList<VisitWorkRow> named;
@@ -57,15 +58,20 @@ protected:
         }
         EXPECT_EQ(print.visitRows, named);
 
-        for (const auto &[name, text] : {std::pair{"老保FLG", &print.shown.老保FLG},
-                                         {"まる福FLG", &print.shown.まる福FLG},
-                                         {"前患家名_施術所", &print.shown.前患家名_施術所},
-                                         {"住所_施術所", &print.shown.住所_施術所},
-                                         {"施術者名", &print.shown.施術者名}}) {
+        const ShownTexts shown = readShownTexts(&env.window());
+        for (const auto &[name, text] : {std::pair{"老保FLG", &shown.老保FLG},
+                                         {"まる福FLG", &shown.まる福FLG},
+                                         {"前患家名_施術所", &shown.前患家名_施術所},
+                                         {"住所_施術所", &shown.住所_施術所},
+                                         {"施術者名", &shown.施術者名}}) {
             auto *label = env.window().findChild<QLabel *>(U(name));
             ASSERT_NE(label, nullptr) << name;
             EXPECT_EQ(*text, label->text()) << name;
         }
+        EXPECT_EQ(print.shown.oldAge, shown.老保FLG == QStringLiteral("1"));
+        EXPECT_EQ(print.shown.welfare, !shown.まる福FLG.isEmpty() && shown.まる福FLG != QStringLiteral("0"));
+        EXPECT_EQ(print.shown.前患家名_施術所, shown.前患家名_施術所);
+        EXPECT_EQ(print.shown.施術者名, shown.施術者名);
 
         // The print window's state reads the days up to the page's w_INDEX
         // caption, and takes an empty マッサージ部位数2 for "no second set".
@@ -76,7 +82,7 @@ protected:
         auto *second = env.window().findChild<QComboBox *>(U("マッサージ部位数2"));
         ASSERT_NE(second, nullptr);
         EXPECT_FALSE(second->isEditable());
-        EXPECT_EQ(print.main.マッサージ部位数2.isEmpty(), second->currentIndex() < 0 || second->currentText().isEmpty());
+        EXPECT_EQ(!print.main.マッサージ部位数2, second->currentIndex() < 0 || second->currentText().isEmpty());
     }
 
     kb::test::ScreenEnv env;
@@ -103,8 +109,8 @@ TEST_F(SheetReadTest, UnsavedEditsReadTheSame)
     expectSameRead(QStringLiteral("0003"));
     const SheetOnScreen print = readSheetOnScreen(windows(), env.window().workDb());
     EXPECT_EQ(print.main.患者名, U("未保存 花子"));
-    EXPECT_EQ(print.insurance.住所, U("岬野市本町1\n岬野荘2号"));
-    EXPECT_FALSE(print.main.年号.isEmpty()); // the birth era as shown
+    EXPECT_EQ(print.card.住所.shown, U("岬野市本町1\n岬野荘2号"));
+    EXPECT_FALSE(print.main.生年月日.eraName.isEmpty()); // the birth era as shown
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "sheet/save/sheetchecks.h"
+#include "sheet/save/sheetparse.h"
 #include "sheet/save/tests/sheetfixture.h"
 
 #include <gtest/gtest.h>
@@ -64,18 +65,38 @@ SheetSnapshot validSheet()
     return s;
 }
 
-// Runs the stages in order as the save does, the effects applied to the
-// snapshot; the questions are answered from `answers` (Yes when it runs out).
+// The single checks take the sheet parsed, as the save hands it to them.
+StageOutcome checkMainSheet(const SheetSnapshot &s, CheckedValues &values)
+{
+    return sheet::checkMainSheet(parseSheet(s), values);
+}
+
+StageOutcome checkIllness(const SheetSnapshot &s, CheckedValues &values, const CheckAsker &ask)
+{
+    return sheet::checkIllness(parseSheet(s), values, ask);
+}
+
+std::optional<SheetPrintOptions> receiptDefault(const SheetSnapshot &s, int lastTreatedDay)
+{
+    return sheet::receiptDefault(parseSheet(s), lastTreatedDay);
+}
+
+// Runs the stages in order as the save does on the parsed sheet, the effects
+// applied to it; the questions are answered from `answers` (Yes when it runs
+// out).
 struct StagesRun
 {
     std::optional<CheckFailure> failure;
     CheckedValues values;
     QList<CheckMessage> asked;
+    SheetValue sheet; // as the effects left it
 };
 
-StagesRun runStages(SheetSnapshot &s, QList<bool> answers = {}, int lastStage = 5)
+StagesRun runStages(const SheetSnapshot &snapshot, QList<bool> answers = {}, int lastStage = 5)
 {
     StagesRun run;
+    run.sheet = parseSheet(snapshot);
+    SheetValue &s = run.sheet;
     const CheckAsker ask = [&](const CheckMessage &m) {
         run.asked << m;
         return answers.isEmpty() ? true : answers.takeFirst();
@@ -593,18 +614,18 @@ TEST(SheetChecks, TheOtherKindIsClearedEvenWhenALaterCheckFails)
     const StagesRun run = runStages(s);
     ASSERT_TRUE(run.failure);
     EXPECT_EQ(run.failure->box->title, QStringLiteral("生年月日　不正"));
-    EXPECT_TRUE(s.main.マッサージ部位数.isEmpty());
-    EXPECT_TRUE(s.main.マッサージ部位数2.isEmpty());
-    EXPECT_FALSE(s.main.Chk_変右上肢);
-    EXPECT_TRUE(s.main.Opt_温罨なし);
-    EXPECT_FALSE(s.main.Opt_温罨法);
+    EXPECT_FALSE(run.sheet.main.マッサージ部位数);
+    EXPECT_FALSE(run.sheet.main.マッサージ部位数2);
+    EXPECT_FALSE(run.sheet.main.変形徒手[0]);
+    EXPECT_EQ(run.sheet.main.hot, HotCompress::Without);
 
     SheetSnapshot m = validSheet();
     m.main.鍼灸施術内容 = 2;
     m.main.Chk_電気針 = true;
-    EXPECT_FALSE(runStages(m).failure);
-    EXPECT_EQ(m.main.鍼灸施術内容, -1);
-    EXPECT_FALSE(m.main.Chk_電気針);
+    const StagesRun massage = runStages(m);
+    EXPECT_FALSE(massage.failure);
+    EXPECT_EQ(massage.sheet.main.鍼灸施術内容, -1);
+    EXPECT_FALSE(massage.sheet.main.Chk_電気針);
 }
 
 TEST(SheetChecks, FirstVisitInAnotherMonthUnticksTheFirstExaminationFee)
@@ -619,13 +640,12 @@ TEST(SheetChecks, FirstVisitInAnotherMonthUnticksTheFirstExaminationFee)
     const StagesRun run = runStages(s);
     ASSERT_TRUE(run.failure);
     EXPECT_EQ(run.failure->stage, 5);
-    EXPECT_FALSE(s.technique.Chk_初検料);
+    EXPECT_FALSE(run.sheet.technique.Chk_初検料);
 
     // Without a consent date nothing is unticked.
     SheetSnapshot t = validSheet();
     t.technique.Chk_初検料 = true;
-    runStages(t);
-    EXPECT_TRUE(t.technique.Chk_初検料);
+    EXPECT_TRUE(runStages(t).sheet.technique.Chk_初検料);
 }
 
 TEST(SheetChecks, ConsentPeriodQuestion)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/database.h"
+#include "sheet/save/sheetparse.h"
+#include "sheet/save/sheetrows.h"
 #include "sheet/save/sheetsnapshot.h"
 
 #include <QMap>
@@ -22,6 +24,17 @@ namespace kb::sheet::test {
 // field filled with a value that tells its column apart. The values and their
 // stored forms are listed beside each other in the tests.
 SheetSnapshot fullSnapshot();
+
+// The row builders take the sheet parsed, as the save hands it to them.
+inline QVariantList buildMainRow(const SheetSnapshot &s) { return sheet::buildMainRow(parseSheet(s)); }
+inline QVariantList buildIllnessRow(const SheetSnapshot &s) { return sheet::buildIllnessRow(parseSheet(s)); }
+inline QVariantList buildCardRow(const SheetSnapshot &s) { return sheet::buildCardRow(parseSheet(s)); }
+inline QVariantList buildBodyChartRow(const SheetSnapshot &s) { return sheet::buildBodyChartRow(parseSheet(s)); }
+inline DayRows buildSheetDayRows(const SheetSnapshot &s) { return sheet::buildSheetDayRows(parseSheet(s)); }
+inline QList<VisitWorkRow> buildVisitPlaceRows(const SheetSnapshot &s)
+{
+    return sheet::buildVisitPlaceRows(parseSheet(s));
+}
 
 // A value as the tests compare it: its kind and its text ("i:5", "t:abc",
 // "m:35.5", "r:2.5", "d:2024-10-01", "null").

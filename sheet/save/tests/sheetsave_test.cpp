@@ -84,7 +84,7 @@ protected:
     {
         statuses.clear();
         marks.clear();
-        return saveSheetRows(month, s, [this](const QString &text) {
+        return saveSheetRows(month, parseSheet(s), [this](const QString &text) {
             statuses << text;
             marks << TransactionOpen;
         });
@@ -245,7 +245,7 @@ TEST_P(MasterAdditionTest, AddsOnlyWhatTheMasterLacks)
         month.execScript(QString::fromUtf8(c.before));
     SheetSnapshot s = plainSnapshot();
     c.change(s);
-    ASSERT_EQ(saveSheetRows(month, s).result, 0);
+    ASSERT_EQ(saveSheetRows(month, parseSheet(s)).result, 0);
     QStringList expected = c.expected;
     expected.sort();
     EXPECT_EQ(dumpTable(month, QString::fromUtf8(c.table)), expected);
@@ -333,9 +333,7 @@ TEST_F(SheetSaveTest, NewSheetNeverReplacesAnotherPatientsSheet)
     EXPECT_EQ(dumpSheetAndMasters(month), before);
     EXPECT_FALSE(month.inTransaction());
     EXPECT_FALSE(TransactionOpen);
-    ASSERT_EQ(MessageService::shown().size(), 1);
-    EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("患者ＩＤ 不正"));
-    EXPECT_EQ(MessageService::lastShown().icon, MsgIcon::Critical);
+    EXPECT_TRUE(MessageService::shown().isEmpty()); // the window shows the box
     EXPECT_EQ(statuses.last(), QString());
 
     // Under a free ID the same sheet is stored, and a stored sheet saves over itself.
@@ -393,12 +391,9 @@ TEST_P(SaveFailureTest, LeavesTheOldSheetAndMastersAsTheyWere)
 
     EXPECT_EQ(outcome.result, -1);
     EXPECT_EQ(outcome.failure, SaveFailure::DatabaseError);
-    ASSERT_EQ(MessageService::shown().size(), 1);
-    const MessageRequest box = MessageService::lastShown();
-    EXPECT_EQ(box.text, QStringLiteral("エラーが発生しました。更新処理を中断します。\r【エラー内容】injected failure"));
-    EXPECT_EQ(box.title, QStringLiteral("エラー"));
-    EXPECT_EQ(box.icon, MsgIcon::Exclamation);
-    EXPECT_EQ(box.buttons, MsgButtons::Ok);
+    EXPECT_TRUE(MessageService::shown().isEmpty()); // the window shows the box
+    EXPECT_EQ(saveErrorText(outcome.engineText),
+              QStringLiteral("エラーが発生しました。更新処理を中断します。\r【エラー内容】injected failure"));
     ASSERT_FALSE(statuses.isEmpty());
     EXPECT_EQ(statuses.last(), c.status());
     EXPECT_EQ(dumpSheetAndMasters(month), before);
@@ -442,8 +437,7 @@ TEST_F(SheetSaveTest, FailedCommitIsRolledBack)
     const SaveOutcome outcome = save(newVersion(false));
     EXPECT_EQ(outcome.result, -1);
     EXPECT_EQ(outcome.failure, SaveFailure::DatabaseError);
-    ASSERT_EQ(MessageService::shown().size(), 1);
-    EXPECT_EQ(MessageService::lastShown().text, saveErrorText(outcome.engineText));
+    EXPECT_TRUE(MessageService::shown().isEmpty()); // the window shows the box
     EXPECT_FALSE(outcome.engineText.isEmpty());
     EXPECT_EQ(statuses.last(), bodyChartRowStatusText());
     EXPECT_FALSE(month.inTransaction());
@@ -480,7 +474,7 @@ TEST_F(SheetSaveTest, ProcessDeathDuringTheSaveLeavesTheOldSheet)
         Database db;
         db.open(path, password, Database::OpenMode::ReadWriteCreate);
         schema::createMonthDatabase(db, QDate(2024, 10, 1));
-        ASSERT_EQ(saveSheetRows(db, fullSnapshot()).result, 0);
+        ASSERT_EQ(saveSheetRows(db, parseSheet(fullSnapshot())).result, 0);
         before = dumpSheetAndMasters(db);
     }
     const QByteArray fileBefore = fileBytes(path);
@@ -495,7 +489,7 @@ TEST_F(SheetSaveTest, ProcessDeathDuringTheSaveLeavesTheOldSheet)
             sqlite3_create_function(db.handle(), "exit_now", 0, SQLITE_UTF8, nullptr, exitNow, nullptr, nullptr);
             db.execScript(QStringLiteral(
                 "CREATE TEMP TRIGGER [die] BEFORE INSERT ON [E_受療者票（人体図）] BEGIN SELECT exit_now(); END"));
-            saveSheetRows(db, newVersion(false));
+            saveSheetRows(db, parseSheet(newVersion(false)));
             _exit(0);
         },
         ::testing::ExitedWithCode(37), "");

@@ -7,6 +7,7 @@
 #include "sheet/pages/techniquefrm.h"
 #include "sheet/screen/pageowner.h"
 #include "sheet/screen/programvalues.h"
+#include "sheet/save/sheetparse.h"
 #include "sheet/save/sheetsave.h"
 #include "sheet/screen/savesheet.h"
 #include "sheet/screen/sheetseams.h"
@@ -452,7 +453,7 @@ TEST_F(SaveSheetTest, DemoSheetsSaveAgainAsTheyWere)
             refusals << MessageService::lastShown().title;
             SheetSnapshot sheet = readSheetSnapshot(w());
             sheet.technique.集計月度 = w().loadedRow().集計月度;
-            ASSERT_EQ(saveSheetRows(env.month, sheet).result, 0) << qPrintable(patient);
+            ASSERT_EQ(saveSheetRows(env.month, parseSheet(sheet)).result, 0) << qPrintable(patient);
             env.key(QStringLiteral("患者名"), Qt::Key_Escape);
         } else {
             ++savedWithF12;

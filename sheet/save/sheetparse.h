@@ -1,0 +1,17 @@
+#pragma once
+
+#include "sheet/save/sheetsnapshot.h"
+#include "sheet/save/sheetvalue.h"
+
+// The one step that reads the sheet's screen texts: a snapshot of the windows
+// (texts as shown) becomes the typed sheet the save, its checks and the print
+// documents work with.
+namespace kb::sheet {
+
+SheetValue parseSheet(const SheetSnapshot &snapshot);
+
+// The parts, for callers that hold one window's values.
+SheetText sheetText(const QString &shown);
+SheetReceipt parseReceipt(const SheetPrintOptions &options);
+
+} // namespace kb::sheet
