@@ -57,9 +57,9 @@ protected:
         }
         EXPECT_EQ(print.visitRows, named);
 
-        for (const auto &[name, text] : {std::pair{"老保FLG", &print.shown.老保FLG},
-                                         {"まる福FLG", &print.shown.まる福FLG},
-                                         {"前患家名_施術所", &print.shown.前患家名_施術所},
+        EXPECT_EQ(print.shown.老保FLG, QLatin1String(env.window().lateElderlyKind() ? "1" : "0"));
+        EXPECT_EQ(print.shown.まる福FLG, QString::number(env.window().welfareKind()));
+        for (const auto &[name, text] : {std::pair{"前患家名_施術所", &print.shown.前患家名_施術所},
                                          {"住所_施術所", &print.shown.住所_施術所},
                                          {"施術者名", &print.shown.施術者名}}) {
             auto *label = env.window().findChild<QLabel *>(U(name));
@@ -67,11 +67,9 @@ protected:
             EXPECT_EQ(*text, label->text()) << name;
         }
 
-        // The print window's state reads the days up to the page's w_INDEX
-        // caption, and takes an empty マッサージ部位数2 for "no second set".
-        auto *index = windows().technique->findChild<QLabel *>(U("w_INDEX"));
-        ASSERT_NE(index, nullptr);
-        EXPECT_EQ(index->text(), QString::number(print.technique.w_INDEX));
+        // The print window's state reads the days up to the month's last day,
+        // and takes an empty マッサージ部位数2 for "no second set".
+        EXPECT_EQ(print.technique.w_INDEX, windows().technique->dayCount() - 1);
         EXPECT_EQ(print.technique.days.size(), print.technique.w_INDEX + 1);
         auto *second = env.window().findChild<QComboBox *>(U("マッサージ部位数2"));
         ASSERT_NE(second, nullptr);
