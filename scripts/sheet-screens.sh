@@ -9,8 +9,8 @@
 # kerbora-setup and E_受療者票). Each build gets its own demo installation in a
 # temporary folder (never $HOME/ケルボラ). The screens are taken on a private
 # Xvfb display (1366x768), once bare and once under openbox; OUT receives
-# base-*.png, new-*.png and diff-*.png, and the script prints the count of
-# differing pixels (compare -metric AE) per screen. It exits 1 when any screen
+# base-*.png, new-*.png (two caret phases each) and diff-*.png, and the script
+# prints the count of differing pixels (compare -metric AE) per screen. It exits 1 when any screen
 # differs. Needs Xvfb, openbox, xdotool and ImageMagick.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -44,7 +44,13 @@ keys() {
   xdotool key --clearmodifiers "$@"
   sleep 1.5
 }
-shot() { import -window root "$1"; }
+# Two shots half a caret period apart: a text caret blinks, and a screen
+# counts as equal when any pair of phases matches.
+shot() {
+  import -window root "${1%.png}.a.png"
+  sleep 0.5
+  import -window root "${1%.png}.b.png"
+}
 
 # take LABEL BIN MODE: every screen of every patient into OUT/LABEL-MODE-*.png.
 take() {
@@ -96,10 +102,17 @@ for mode in bare wm; do
 done
 
 status=0
-for shot_file in "$out"/base-*.png; do
+for shot_file in "$out"/base-*.a.png; do
   name=${shot_file##*/base-}
-  pixels=$(compare -metric AE "$shot_file" "$out/new-$name" "$out/diff-$name" 2>&1 >/dev/null || true)
-  printf '%-32s %s\n' "${name%.png}" "$pixels"
-  [ "$pixels" = 0 ] || status=1
+  name=${name%.a.png}
+  best=
+  for b in a b; do
+    for n in a b; do
+      pixels=$(compare -metric AE "$out/base-$name.$b.png" "$out/new-$name.$n.png" "$out/diff-$name.png" 2>&1 >/dev/null || true)
+      if [ -z "$best" ] || [ "${pixels%%.*}" -lt "${best%%.*}" ] 2>/dev/null; then best=$pixels; fi
+    done
+  done
+  printf '%-32s %s\n' "$name" "$best"
+  [ "$best" = 0 ] || status=1
 done
 exit $status
