@@ -53,7 +53,7 @@ void PrepareLoadedPage(benchmark::State &state)
     CalendarScreen s;
     for (auto _ : state) {
         kb::sheet::PrepareTechniqueForm(*s.window);
-        if (s.window->findChild<QLabel *>(QStringLiteral("施術エラーFLG"))->text() != QLatin1String("0"))
+        if (s.window->placeLost())
             state.SkipWithError("a stored place was lost");
     }
 }

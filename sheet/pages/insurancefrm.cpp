@@ -6,6 +6,7 @@
 #include "platform/messageservice.h"
 #include "sheet/lookups/numberlookups.h"
 #include "sheet/pages/pagecontrols.h"
+#include "sheet/pages/sheetmain.h"
 #include "sheet/save/sheetsnapshot.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <functional>
 
 namespace kb::sheet {
@@ -125,7 +127,7 @@ InsuranceFrm::InsuranceFrm(const QString &monthCaption)
 {
     build();
     buildChart();
-    moveBodyDown(435, findChild<QWidget *>(QStringLiteral("Frame_患者名")));
+    moveBodyDown(435, m_header.id->parentWidget());
     addPageStatusBar();
 }
 
@@ -143,19 +145,21 @@ void InsuranceFrm::build()
         installSelectOnFocus({e});
         return e;
     };
-    auto era = [this](const QString &name, int x, int y) { return addEraSelector(this, name, x, y); };
+    auto era = [this](const QString &name, int x, int y) { return addEraList(this, name, x, y); };
     auto search = [this](const QString &name, int x, int y, std::function<void()> rule) {
         auto *b = new QPushButton(QStringLiteral("検索"), this);
         b->setObjectName(name);
         b->setGeometry(twipsRect(x, y, 900, 330));
         connect(b, &QPushButton::clicked, this, std::move(rule));
     };
-    auto dateBoxes = [&](const QString &prefix, int x, int y) {
+    auto dateBoxes = [&](DateBoxes &date, const QString &prefix, int x, int y) {
         QList<QWidget *> out;
-        for (const QString &part : {QStringLiteral("年"), QStringLiteral("月"), QStringLiteral("日")}) {
+        for (const auto &[part, box] : {std::pair{QStringLiteral("年"), &date.年}, {QStringLiteral("月"), &date.月},
+                                        {QStringLiteral("日"), &date.日}}) {
             QLineEdit *e = line(prefix + part, x, y, 450, 0, 2, ImeModeDisabled);
             e->setAlignment(Qt::AlignCenter);
             out.append(e);
+            *box = e;
             x += 510;
         }
         return out;
@@ -166,20 +170,23 @@ void InsuranceFrm::build()
     header->setGeometry(twipsRect(120, 1065, 15000, 400)); // under the page buttons; the rest goes below it
     header->setEnabled(false);
     int hx = 60;
-    for (const auto &[name, width] : {std::pair{QStringLiteral("患者ID"), 800}, {QStringLiteral("患者名"), 2400},
-                                      {QStringLiteral("保険種別"), 1800}, {QStringLiteral("傷病名"), 5000},
-                                      {QStringLiteral("マッサージ部位数"), 600}, {QStringLiteral("マッサージ部位数2"), 600}}) {
+    for (const auto &[name, width, box] :
+         {std::tuple{QStringLiteral("患者ID"), 800, &m_header.id}, {QStringLiteral("患者名"), 2400, &m_header.name},
+          {QStringLiteral("保険種別"), 1800, &m_header.kind}, {QStringLiteral("傷病名"), 5000, &m_headerIllness},
+          {QStringLiteral("マッサージ部位数"), 600, &m_headerCount},
+          {QStringLiteral("マッサージ部位数2"), 600, &m_headerCount2}}) {
         auto *e = new QLineEdit(header);
         e->setObjectName(name);
         e->setGeometry(twipsRect(hx, 30, width, 330));
         hx += width + 60;
+        *box = e;
     }
-    auto *kind = new QLabel(header);
-    kind->setObjectName(QStringLiteral("施術別"));
-    kind->setGeometry(twipsRect(hx, 30, 1400, 330));
+    m_header.caption = new QLabel(header);
+    m_header.caption->setObjectName(QStringLiteral("施術別"));
+    m_header.caption->setGeometry(twipsRect(hx, 30, 1400, 330));
 
     caption(QStringLiteral("記号・番号"), lx, 1100, lw);
-    auto *symbol = new QComboBox(this);
+    auto *symbol = m_symbol = new QComboBox(this);
     symbol->setObjectName(QStringLiteral("被保険者証記号"));
     symbol->setEditable(true);
     symbol->setInsertPolicy(QComboBox::NoInsert);
@@ -188,57 +195,57 @@ void InsuranceFrm::build()
     setImeMode(symbol, ImeOff);
     installSelectOnFocus({symbol});
     symbol->installEventFilter(this);
-    QLineEdit *cardNo = line(QStringLiteral("被保険者証番号"), 4200, 1100, 3000, 20, 0, ImeOff);
+    QLineEdit *cardNo = m_cardNumber = line(QStringLiteral("被保険者証番号"), 4200, 1100, 3000, 20, 0, ImeOff);
     caption(QStringLiteral("被保険者名"), lx, 1480, lw);
-    QLineEdit *insured = line(QStringLiteral("被保険者名"), fx, 1480, 2400, 20, 0, ImeHiragana);
-    QLineEdit *insuredKana = line(QStringLiteral("被保険者カナ"), 4200, 1480, 3000, 20, 0, ImeKatakana);
-    auto *male = new QRadioButton(QStringLiteral("男"), this);
+    QLineEdit *insured = m_insured = line(QStringLiteral("被保険者名"), fx, 1480, 2400, 20, 0, ImeHiragana);
+    QLineEdit *insuredKana = m_insuredKana = line(QStringLiteral("被保険者カナ"), 4200, 1480, 3000, 20, 0, ImeKatakana);
+    auto *male = m_male = new QRadioButton(QStringLiteral("男"), this);
     male->setObjectName(QStringLiteral("Opt_男性"));
     male->setGeometry(twipsRect(fx, 1860, 700, 330));
     male->setChecked(true);
-    auto *female = new QRadioButton(QStringLiteral("女"), this);
+    auto *female = m_female = new QRadioButton(QStringLiteral("女"), this);
     female->setObjectName(QStringLiteral("Opt_女性"));
     female->setGeometry(twipsRect(fx + 720, 1860, 700, 330));
     male->installEventFilter(this);
     female->installEventFilter(this);
-    QComboBox *birthEra = era(QStringLiteral("年号"), 3300, 1860);
-    const QList<QWidget *> birth = dateBoxes(QString(), 4260, 1860);
+    QComboBox *birthEra = m_birth.年号 = era(QStringLiteral("年号"), 3300, 1860);
+    const QList<QWidget *> birth = dateBoxes(m_birth, QString(), 4260, 1860);
     caption(QStringLiteral("郵便番号"), lx, 2240, lw);
-    QLineEdit *zip = line(QStringLiteral("郵便番号"), fx, 2240, 1300, 0, 8, ImeModeDisabled);
+    QLineEdit *zip = m_cardAddress.zip = line(QStringLiteral("郵便番号"), fx, 2240, 1300, 0, 8, ImeModeDisabled);
     search(QStringLiteral("Cmd_郵便番号検索"), fx + 1360, 2240, [this] { postalSearch(false); });
     caption(QStringLiteral("住所"), lx, 2620, lw);
-    QPlainTextEdit *address = box(QStringLiteral("住所"), fx, 2620, 6000, 80, ImeHiragana);
-    QPlainTextEdit *addressKana = box(QStringLiteral("住所カナ"), fx, 3070, 6000, 80, ImeKatakana);
+    QPlainTextEdit *address = m_cardAddress.address = box(QStringLiteral("住所"), fx, 2620, 6000, 80, ImeHiragana);
+    QPlainTextEdit *addressKana = m_cardAddress.kana = box(QStringLiteral("住所カナ"), fx, 3070, 6000, 80, ImeKatakana);
     caption(QStringLiteral("電話番号"), lx, 3520, lw);
-    QLineEdit *phone = line(QStringLiteral("電話番号"), fx, 3520, 2400, 0, 18, ImeModeDisabled);
+    QLineEdit *phone = m_phone = line(QStringLiteral("電話番号"), fx, 3520, 2400, 0, 18, ImeModeDisabled);
     caption(QStringLiteral("資格取得"), lx, 3900, lw);
-    QComboBox *qualEra = era(QStringLiteral("資格取得年号"), fx, 3900);
-    const QList<QWidget *> qual = dateBoxes(QStringLiteral("資格取得"), fx + 960, 3900);
+    QComboBox *qualEra = m_qualified.年号 = era(QStringLiteral("資格取得年号"), fx, 3900);
+    const QList<QWidget *> qual = dateBoxes(m_qualified, QStringLiteral("資格取得"), fx + 960, 3900);
     caption(QStringLiteral("有効期限"), lx, 4280, lw);
-    QComboBox *expEra = era(QStringLiteral("有効期限年号"), fx, 4280);
-    const QList<QWidget *> exp = dateBoxes(QStringLiteral("有効期限"), fx + 960, 4280);
+    QComboBox *expEra = m_expires.年号 = era(QStringLiteral("有効期限年号"), fx, 4280);
+    const QList<QWidget *> exp = dateBoxes(m_expires, QStringLiteral("有効期限"), fx + 960, 4280);
     caption(QStringLiteral("事業所の名称"), lx, 4660, lw);
-    QPlainTextEdit *employer = box(QStringLiteral("事業所の名称"), fx, 4660, 6000, 50, ImeHiragana);
+    QPlainTextEdit *employer = m_employer = box(QStringLiteral("事業所の名称"), fx, 4660, 6000, 50, ImeHiragana);
     caption(QStringLiteral("事業所の所在地"), lx, 5110, lw);
-    QPlainTextEdit *employerAddress = box(QStringLiteral("事業所の所在地"), fx, 5110, 6000, 80, ImeHiragana);
+    QPlainTextEdit *employerAddress = m_employerAddress = box(QStringLiteral("事業所の所在地"), fx, 5110, 6000, 80, ImeHiragana);
     caption(QStringLiteral("保険者番号"), lx, 5560, lw);
     m_number = line(QStringLiteral("保険者番号"), fx, 5560, 1500, 0, 10, ImeModeDisabled);
     search(QStringLiteral("Cmd_市町村番号検索"), fx + 1560, 5560, [this] { insurerSearch(); });
     caption(QStringLiteral("保険者名"), lx, 5940, lw);
     m_name = box(QStringLiteral("保険者名"), fx, 5940, 6000, 50, ImeHiragana);
     caption(QStringLiteral("保険者所在地"), lx, 6390, lw);
-    QPlainTextEdit *insurerAddress = box(QStringLiteral("保険者所在地"), fx, 6390, 6000, 80, ImeHiragana);
+    QPlainTextEdit *insurerAddress = m_insurerAddress = box(QStringLiteral("保険者所在地"), fx, 6390, 6000, 80, ImeHiragana);
 
     caption(QStringLiteral("※入居施設や住所地特例、保険証住所と異なる場合に記載"), lx, 6870, 7800);
     caption(QStringLiteral("施術した場所"), lx, 7200, 700, 1200)->setWordWrap(true);
     caption(QStringLiteral("(施設名等)"), lx + 700, 7200, 900);
-    QLineEdit *patientZip = line(QStringLiteral("患者郵便番号"), fx, 7200, 1300, 0, 8, ImeModeDisabled);
+    QLineEdit *patientZip = m_patientAddress.zip = line(QStringLiteral("患者郵便番号"), fx, 7200, 1300, 0, 8, ImeModeDisabled);
     search(QStringLiteral("Cmd_患者郵便番号検索"), fx + 1360, 7200, [this] { postalSearch(true); });
-    QPlainTextEdit *patientAddress = box(QStringLiteral("患者住所"), fx, 7580, 6000, 80, ImeHiragana);
-    QPlainTextEdit *patientKana = box(QStringLiteral("患者住所カナ"), fx, 8030, 6000, 80, ImeKatakana);
+    QPlainTextEdit *patientAddress = m_patientAddress.address = box(QStringLiteral("患者住所"), fx, 7580, 6000, 80, ImeHiragana);
+    QPlainTextEdit *patientKana = m_patientAddress.kana = box(QStringLiteral("患者住所カナ"), fx, 8030, 6000, 80, ImeKatakana);
     patientKana->hide();
     caption(QStringLiteral("×フリガナ"), lx + 700, 8030, 900)->hide();
-    QLineEdit *patientPhone = line(QStringLiteral("患者電話番号"), fx, 8030, 2400, 0, 18, ImeModeDisabled);
+    QLineEdit *patientPhone = m_patientPhone = line(QStringLiteral("患者電話番号"), fx, 8030, 2400, 0, 18, ImeModeDisabled);
     auto *clear = new QPushButton(QStringLiteral("内容消去"), this);
     clear->setObjectName(QStringLiteral("Cmd_内容消去"));
     clear->setGeometry(twipsRect(fx + 2500, 8030, 1200, 330));
@@ -246,9 +253,8 @@ void InsuranceFrm::build()
 
     connect(m_number, &QLineEdit::textChanged, this, [this](const QString &text) {
         // The late-elderly mirror: the main window's number follows this one.
-        auto *main = qobject_cast<QLineEdit *>(mainControl(QStringLiteral("保険者番号")));
-        if (main && main->isEnabled() && main->text() != text)
-            main->setText(text);
+        if (m_main && m_main->insurerNumberOpen() && m_main->insurerNumber() != text)
+            m_main->setInsurerNumber(text);
     });
 
     QList<QWidget *> chain{symbol, cardNo, insured, insuredKana, male, female, birthEra};
@@ -303,6 +309,10 @@ void InsuranceFrm::buildChart()
         shape->raise();
         for (QCheckBox *b : {first, second})
             connect(b, &QCheckBox::toggled, this, [first, second, shape] { PaintBodyPart(first, second, shape); });
+        const auto &names = bodyRegionNames();
+        const auto at = size_t(std::find(names.begin(), names.end(), name) - names.begin());
+        m_chart[at] = first;
+        m_chart2[at] = second;
     }
 }
 
@@ -318,41 +328,27 @@ void InsuranceFrm::PaintBodyPart(QCheckBox *first, QCheckBox *second, BodyShape 
         shape->setLook(bgrColor(Navy), shape->fillColour(), false);
 }
 
-void InsuranceFrm::attach(Database &month, Database *work, QWidget *mainWindow)
+void InsuranceFrm::attach(Database &month, Database *work, SheetMain *mainWindow)
 {
     m_month = &month;
     m_work = work;
     m_main = mainWindow;
-    auto fill = [this](const QString &name, const QList<EraItem> &eras) {
-        auto *c = control<QComboBox>(name);
-        auto *twin = control<QComboBox>(name + QStringLiteral("CD"));
-        for (const EraItem &e : eras) {
-            c->addItem(e.first);
-            twin->addItem(e.second);
-        }
+    auto fill = [](QComboBox *c, const QList<EraItem> &eras) {
+        for (const EraItem &e : eras)
+            c->addItem(e.first, e.second);
         c->setCurrentIndex(-1);
     };
-    fill(QStringLiteral("年号"), allEras(month));
+    fill(m_birth.年号, allEras(month));
     const QList<EraItem> used = erasByFlag(month, QStringLiteral("使用FLG"));
-    fill(QStringLiteral("資格取得年号"), used);
-    fill(QStringLiteral("有効期限年号"), used);
-    auto *symbol = control<QComboBox>(QStringLiteral("被保険者証記号"));
-    symbol->addItems(cardSymbols(month));
-    symbol->setCurrentIndex(-1);
-    control<QComboBox>(QStringLiteral("資格取得年号"))->setCurrentIndex(0);
-    control<QComboBox>(QStringLiteral("有効期限年号"))->setCurrentIndex(0);
+    fill(m_qualified.年号, used);
+    fill(m_expires.年号, used);
+    m_symbol->addItems(cardSymbols(month));
+    m_symbol->setCurrentIndex(-1);
+    m_qualified.年号->setCurrentIndex(0);
+    m_expires.年号->setCurrentIndex(0);
 }
 
-QWidget *InsuranceFrm::mainControl(const QString &name) const
-{
-    return m_main ? m_main->findChild<QWidget *>(name) : nullptr;
-}
-
-bool InsuranceFrm::lateElderly() const
-{
-    auto *flag = qobject_cast<QLabel *>(mainControl(QStringLiteral("老保FLG")));
-    return flag && flag->text() == QStringLiteral("1");
-}
+bool InsuranceFrm::lateElderly() const { return m_main && m_main->lateElderlyKind(); }
 
 void InsuranceFrm::showEngineText(const DbError &error)
 {
@@ -380,8 +376,7 @@ void InsuranceFrm::insurerSearch()
     if (!m_month)
         return;
     PickedKey().clear();
-    auto *kind = qobject_cast<QComboBox *>(mainControl(QStringLiteral("保険種別")));
-    const QString picked = NO_Hoken_Frm::pick(*m_month, kind ? kind->currentText() : QString(), this);
+    const QString picked = NO_Hoken_Frm::pick(*m_month, m_main ? m_main->insuranceKindName() : QString(), this);
     QApplication::processEvents();
     if (picked.isEmpty()) {
         m_number->setFocus();
@@ -397,11 +392,9 @@ void InsuranceFrm::insurerLookup()
         try {
             const std::optional<StoredRow> row = readRow(*m_month, QStringLiteral("M_保険者番号"),
                                                          QStringLiteral("保険者番号"), m_number->text().trimmed());
-            QWidget *mainNumber = mainControl(QStringLiteral("保険者番号"));
-            if (row && !(mainNumber && mainNumber->isEnabled())) {
+            if (row && !(m_main && m_main->insurerNumberOpen())) {
                 m_name->setPlainText(storedText(row->value(QStringLiteral("保険者名"))));
-                control<QPlainTextEdit>(QStringLiteral("保険者所在地"))
-                    ->setPlainText(storedText(row->value(QStringLiteral("所在地"))));
+                m_insurerAddress->setPlainText(storedText(row->value(QStringLiteral("所在地"))));
             }
         } catch (const DbError &e) {
             showEngineText(e);
@@ -410,28 +403,20 @@ void InsuranceFrm::insurerLookup()
     m_name->setFocus();
 }
 
-namespace {
-
-QString zipBox(bool patient) { return patient ? QStringLiteral("患者郵便番号") : QStringLiteral("郵便番号"); }
-QString addressBox(bool patient) { return patient ? QStringLiteral("患者住所") : QStringLiteral("住所"); }
-QString kanaBox(bool patient) { return patient ? QStringLiteral("患者住所カナ") : QStringLiteral("住所カナ"); }
-
-} // namespace
-
 void InsuranceFrm::postalEnter(bool patient)
 {
-    const bool eight = control<QLineEdit>(zipBox(patient))->text().trimmed().size() == 8;
-    const bool someEmpty = control<QPlainTextEdit>(addressBox(patient))->toPlainText().trimmed().isEmpty()
-                           || control<QPlainTextEdit>(kanaBox(patient))->toPlainText().trimmed().isEmpty();
+    const AddressBoxes &a = addressBoxes(patient);
+    const bool eight = a.zip->text().trimmed().size() == 8;
+    const bool someEmpty = a.address->toPlainText().trimmed().isEmpty() || a.kana->toPlainText().trimmed().isEmpty();
     if (eight && someEmpty)
         postalLookup(patient);
     else
-        control<QWidget>(addressBox(patient))->setFocus();
+        a.address->setFocus();
 }
 
 void InsuranceFrm::postalSearch(bool patient)
 {
-    auto *zip = control<QLineEdit>(zipBox(patient));
+    QLineEdit *zip = addressBoxes(patient).zip;
     if (!m_work)
         return;
     PickedKey().clear();
@@ -447,22 +432,21 @@ void InsuranceFrm::postalSearch(bool patient)
 
 void InsuranceFrm::postalLookup(bool patient)
 {
+    const AddressBoxes &a = addressBoxes(patient);
     if (m_work) {
         try {
             if (const std::optional<StoredRow> row = readRow(*m_work, QStringLiteral("M_郵便番号"),
                                                              QStringLiteral("郵便番号"),
-                                                             control<QLineEdit>(zipBox(patient))->text())) {
-                control<QPlainTextEdit>(addressBox(patient))
-                    ->setPlainText(storedText(row->value(QStringLiteral("住所"))));
+                                                             a.zip->text())) {
+                a.address->setPlainText(storedText(row->value(QStringLiteral("住所"))));
                 if (!patient)
-                    control<QPlainTextEdit>(kanaBox(patient))
-                        ->setPlainText(storedText(row->value(QStringLiteral("住所ﾌﾘｶﾞﾅ"))));
+                    a.kana->setPlainText(storedText(row->value(QStringLiteral("住所ﾌﾘｶﾞﾅ"))));
             }
         } catch (const DbError &e) {
             showEngineText(e);
         }
     }
-    control<QWidget>(addressBox(patient))->setFocus();
+    a.address->setFocus();
 }
 
 void InsuranceFrm::clearPatientAddress()
@@ -470,15 +454,15 @@ void InsuranceFrm::clearPatientAddress()
     if (MessageService::show(QStringLiteral("患者住所の内容を消去しますが、よろしいですか？"),
                              QStringLiteral("患者住所 内容消去"), MsgIcon::Question, MsgButtons::YesNo, 1, this)
         == MsgResult::Yes) {
-        control<QLineEdit>(QStringLiteral("患者郵便番号"))->clear();
-        control<QPlainTextEdit>(QStringLiteral("患者住所"))->clear();
-        control<QPlainTextEdit>(QStringLiteral("患者住所カナ"))->clear();
-        control<QLineEdit>(QStringLiteral("患者電話番号"))->clear();
+        m_patientAddress.zip->clear();
+        m_patientAddress.address->clear();
+        m_patientAddress.kana->clear();
+        m_patientPhone->clear();
     }
-    control<QWidget>(QStringLiteral("患者郵便番号"))->setFocus();
+    m_patientAddress.zip->setFocus();
 }
 
-QWidget *InsuranceFrm::firstField() const { return control<QWidget>(QStringLiteral("被保険者証記号")); }
+QWidget *InsuranceFrm::firstField() const { return m_symbol; }
 
 bool InsuranceFrm::eventFilter(QObject *watched, QEvent *event)
 {
@@ -498,7 +482,7 @@ bool InsuranceFrm::eventFilter(QObject *watched, QEvent *event)
         return name == QStringLiteral("保険者番号") || name.endsWith(QStringLiteral("郵便番号"));
     }
     if (key->key() == Qt::Key_Delete && name == QStringLiteral("年号")) {
-        control<QComboBox>(QStringLiteral("年号"))->setCurrentIndex(-1);
+        m_birth.年号->setCurrentIndex(-1);
         return true;
     }
     if (!enter)
@@ -512,24 +496,25 @@ bool InsuranceFrm::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (name == QStringLiteral("被保険者カナ")) {
-        auto *female = control<QRadioButton>(QStringLiteral("Opt_女性"));
-        (female->isChecked() ? female : control<QRadioButton>(QStringLiteral("Opt_男性")))->setFocus();
+        (m_female->isChecked() ? m_female : m_male)->setFocus();
         return true;
     }
     if (name == QStringLiteral("Opt_男性") || name == QStringLiteral("Opt_女性")) {
-        control<QWidget>(QStringLiteral("年号"))->setFocus();
+        m_birth.年号->setFocus();
         return true;
     }
-    if (name == QStringLiteral("年号") || name == QStringLiteral("資格取得年号") || name == QStringLiteral("有効期限年号")) {
-        control<QWidget>(name.chopped(1))->setFocus();
-        return true;
+    for (const DateBoxes *date : {&m_birth, &m_qualified, &m_expires}) {
+        if (watched == date->年号) {
+            date->年->setFocus();
+            return true;
+        }
     }
     if (name == QStringLiteral("電話番号")) {
-        control<QWidget>(QStringLiteral("資格取得年"))->setFocus();
+        m_qualified.年->setFocus();
         return true;
     }
     if (name == QStringLiteral("資格取得日")) {
-        control<QWidget>(QStringLiteral("有効期限年"))->setFocus();
+        m_expires.年->setFocus();
         return true;
     }
     return false;
@@ -537,73 +522,159 @@ bool InsuranceFrm::eventFilter(QObject *watched, QEvent *event)
 
 void InsuranceFrm::fillCard(const StoredRow &row)
 {
-    auto setLine = [&](const QString &name, const QString &column) {
-        control<QLineEdit>(name)->setText(storedText(row.value(column)));
+    auto setLine = [&](QLineEdit *box, const QString &column) { box->setText(storedText(row.value(column))); };
+    auto setBox = [&](QPlainTextEdit *box, const QString &column) {
+        box->setPlainText(storedText(row.value(column)));
     };
-    auto setBox = [&](const QString &name, const QString &column) {
-        control<QPlainTextEdit>(name)->setPlainText(storedText(row.value(column)));
-    };
-    auto setEra = [&](const QString &name, const QString &column) {
-        const qint64 code = storedNumber(row.value(column));
-        auto *c = control<QComboBox>(name);
-        if (code == 0) {
-            if (name == QStringLiteral("年号"))
-                c->setCurrentIndex(-1);
-            return;
-        }
-        c->setCurrentIndex(control<QComboBox>(name + QStringLiteral("CD"))->findText(QString::number(code)));
-    };
-    auto setNumber = [&](const QString &name, const QString &column) {
+    auto setNumber = [&](QLineEdit *box, const QString &column) {
         if (const qint64 n = storedNumber(row.value(column)))
-            control<QLineEdit>(name)->setText(QString::number(n));
+            box->setText(QString::number(n));
     };
-    auto setDate = [&](const QString &prefix, const QString &column) {
-        setEra(prefix + QStringLiteral("年号"), column + QStringLiteral("（年号）"));
-        setNumber(prefix + QStringLiteral("年"), column + QStringLiteral("（年）"));
-        setNumber(prefix + QStringLiteral("月"), column + QStringLiteral("（月）"));
-        setNumber(prefix + QStringLiteral("日"), column + QStringLiteral("（日）"));
+    auto setDate = [&](const DateBoxes &date, const QString &column) {
+        const qint64 code = storedNumber(row.value(column + QStringLiteral("（年号）")));
+        if (code == 0) {
+            if (&date == &m_birth)
+                date.年号->setCurrentIndex(-1);
+        } else {
+            date.年号->setCurrentIndex(date.年号->findData(QString::number(code)));
+        }
+        setNumber(date.年, column + QStringLiteral("（年）"));
+        setNumber(date.月, column + QStringLiteral("（月）"));
+        setNumber(date.日, column + QStringLiteral("（日）"));
     };
-    control<QComboBox>(QStringLiteral("被保険者証記号"))->setEditText(storedText(row.value(QStringLiteral("被保険者証記号"))));
-    setLine(QStringLiteral("被保険者証番号"), QStringLiteral("被保険者証番号"));
-    setLine(QStringLiteral("被保険者名"), QStringLiteral("被保険者名"));
-    setLine(QStringLiteral("被保険者カナ"), QStringLiteral("被保険者ｶﾅ"));
-    (storedNumber(row.value(QStringLiteral("性別"))) == 1 ? control<QRadioButton>(QStringLiteral("Opt_女性"))
-                                                          : control<QRadioButton>(QStringLiteral("Opt_男性")))
-        ->setChecked(true);
-    setDate(QString(), QStringLiteral("生年月日"));
-    setLine(QStringLiteral("郵便番号"), QStringLiteral("郵便番号"));
-    setBox(QStringLiteral("住所"), QStringLiteral("住所"));
-    setBox(QStringLiteral("住所カナ"), QStringLiteral("住所ｶﾅ"));
-    setLine(QStringLiteral("電話番号"), QStringLiteral("電話番号"));
-    setDate(QStringLiteral("資格取得"), QStringLiteral("資格取得"));
-    setDate(QStringLiteral("有効期限"), QStringLiteral("有効期限"));
-    setBox(QStringLiteral("事業所の名称"), QStringLiteral("事業所の名称"));
-    setBox(QStringLiteral("事業所の所在地"), QStringLiteral("事業所の所在地"));
+    m_symbol->setEditText(storedText(row.value(QStringLiteral("被保険者証記号"))));
+    setLine(m_cardNumber, QStringLiteral("被保険者証番号"));
+    setLine(m_insured, QStringLiteral("被保険者名"));
+    setLine(m_insuredKana, QStringLiteral("被保険者ｶﾅ"));
+    (storedNumber(row.value(QStringLiteral("性別"))) == 1 ? m_female : m_male)->setChecked(true);
+    setDate(m_birth, QStringLiteral("生年月日"));
+    setLine(m_cardAddress.zip, QStringLiteral("郵便番号"));
+    setBox(m_cardAddress.address, QStringLiteral("住所"));
+    setBox(m_cardAddress.kana, QStringLiteral("住所ｶﾅ"));
+    setLine(m_phone, QStringLiteral("電話番号"));
+    setDate(m_qualified, QStringLiteral("資格取得"));
+    setDate(m_expires, QStringLiteral("有効期限"));
+    setBox(m_employer, QStringLiteral("事業所の名称"));
+    setBox(m_employerAddress, QStringLiteral("事業所の所在地"));
     // Only a late-elderly sheet's stored number goes onto the main window too.
     const QString number = storedText(row.value(QStringLiteral("保険者番号")));
-    auto *kind = qobject_cast<QComboBox *>(mainControl(QStringLiteral("保険種別")));
-    auto *mainNumber = qobject_cast<QLineEdit *>(mainControl(QStringLiteral("保険者番号")));
-    if (kind && mainNumber && kind->currentText() == QStringLiteral("後期高齢者"))
-        mainNumber->setText(number);
+    if (m_main && m_main->insuranceKindName() == QStringLiteral("後期高齢者"))
+        m_main->setInsurerNumber(number);
     {
         const QSignalBlocker block(m_number); // the mirror follows the kind's rule, not the load
         m_number->setText(number);
     }
-    setBox(QStringLiteral("保険者名"), QStringLiteral("保険者名"));
-    setBox(QStringLiteral("保険者所在地"), QStringLiteral("保険者所在地"));
-    setBox(QStringLiteral("患者住所"), QStringLiteral("患者住所"));
-    setBox(QStringLiteral("患者住所カナ"), QStringLiteral("患者住所ｶﾅ"));
-    setLine(QStringLiteral("患者電話番号"), QStringLiteral("患者電話番号"));
-    setLine(QStringLiteral("患者郵便番号"), QStringLiteral("患者郵便番号"));
+    setBox(m_name, QStringLiteral("保険者名"));
+    setBox(m_insurerAddress, QStringLiteral("保険者所在地"));
+    setBox(m_patientAddress.address, QStringLiteral("患者住所"));
+    setBox(m_patientAddress.kana, QStringLiteral("患者住所ｶﾅ"));
+    setLine(m_patientPhone, QStringLiteral("患者電話番号"));
+    setLine(m_patientAddress.zip, QStringLiteral("患者郵便番号"));
 }
 
 void InsuranceFrm::fillChart(const StoredRow &row)
 {
+    // The stored columns bear the regions' names, the second set's with a "2".
+    const auto &names = bodyRegionNames();
     for (const ChartPart &part : chartParts()) {
         const QString name = QString::fromUtf16(part.name);
-        for (const QString &column : {name, name + QStringLiteral("2")})
-            control<QCheckBox>(QStringLiteral("Chk_") + column)->setChecked(storedNumber(row.value(column)) == 1);
+        const auto at = size_t(std::find(names.begin(), names.end(), name) - names.begin());
+        m_chart[at]->setChecked(storedNumber(row.value(name)) == 1);
+        m_chart2[at]->setChecked(storedNumber(row.value(name + QStringLiteral("2"))) == 1);
     }
+}
+
+InsuranceValues InsuranceFrm::values() const
+{
+    const auto date = [](const DateBoxes &d, QString &era, QString &code, QString &year, QString &month,
+                         QString &day) {
+        era = shownText(d.年号);
+        code = listCode(d.年号);
+        year = d.年->text();
+        month = d.月->text();
+        day = d.日->text();
+    };
+    InsuranceValues c;
+    c.被保険者証記号 = shownText(m_symbol);
+    c.被保険者証番号 = m_cardNumber->text();
+    c.被保険者名 = m_insured->text();
+    c.被保険者カナ = m_insuredKana->text();
+    c.Opt_男性 = m_male->isChecked();
+    c.Opt_女性 = m_female->isChecked();
+    date(m_birth, c.年号, c.年号CD, c.年, c.月, c.日);
+    c.郵便番号 = m_cardAddress.zip->text();
+    c.住所 = m_cardAddress.address->toPlainText();
+    c.住所カナ = m_cardAddress.kana->toPlainText();
+    c.電話番号 = m_phone->text();
+    date(m_qualified, c.資格取得年号, c.資格取得年号CD, c.資格取得年, c.資格取得月, c.資格取得日);
+    date(m_expires, c.有効期限年号, c.有効期限年号CD, c.有効期限年, c.有効期限月, c.有効期限日);
+    c.事業所の名称 = m_employer->toPlainText();
+    c.事業所の所在地 = m_employerAddress->toPlainText();
+    c.保険者番号 = m_number->text();
+    c.保険者名 = m_name->toPlainText();
+    c.保険者所在地 = m_insurerAddress->toPlainText();
+    c.患者住所 = m_patientAddress.address->toPlainText();
+    c.患者住所カナ = m_patientAddress.kana->toPlainText();
+    c.患者電話番号 = m_patientPhone->text();
+    c.患者郵便番号 = m_patientAddress.zip->text();
+    for (size_t i = 0; i < m_chart.size(); ++i) {
+        c.人体図[i] = m_chart[i]->isChecked();
+        c.人体図2[i] = m_chart2[i]->isChecked();
+    }
+    return c;
+}
+
+void InsuranceFrm::setHeader(const QString &patientId, const QString &patientName, const QString &insuranceKind,
+                             bool acupuncture)
+{
+    m_header.show(patientId, patientName, insuranceKind, acupuncture);
+}
+
+void InsuranceFrm::setRegionCounts(bool massage, const QString &count, const QString &count2)
+{
+    QPalette palette = m_headerCount->palette();
+    if (massage) {
+        palette.setColor(QPalette::Base, QColor(0xFF, 0xFF, 0xFF));
+        m_headerCount->setText(count);
+        m_headerCount2->setText(count2);
+    } else {
+        palette.setColor(QPalette::Base, QColor(0xE0, 0xE0, 0xE0));
+        m_headerCount->clear();
+        m_headerCount2->clear();
+    }
+    m_headerCount->setPalette(palette);
+}
+
+void InsuranceFrm::takeInsuredFromPatient(const QString &name, const QString &kana, bool female, int eraIndex,
+                                          const QString &year, const QString &month, const QString &day)
+{
+    if (!m_insured->text().isEmpty())
+        return;
+    m_insured->setText(name);
+    m_insuredKana->setText(kana);
+    if (female)
+        m_female->setChecked(true);
+    m_birth.年号->setCurrentIndex(eraIndex);
+    m_birth.年->setText(year);
+    m_birth.月->setText(month);
+    m_birth.日->setText(day);
+}
+
+void InsuranceFrm::setIllnessNames(const QString &names) { m_headerIllness->setText(names); }
+
+void InsuranceFrm::enableSecondChart(bool enabled)
+{
+    for (QCheckBox *box : m_chart2) {
+        box->setEnabled(enabled);
+        if (!enabled)
+            box->setChecked(false);
+    }
+}
+
+void InsuranceFrm::untickSecondChart()
+{
+    for (QCheckBox *box : m_chart2)
+        box->setChecked(false);
 }
 
 } // namespace kb::sheet

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "sheet/pages/pagecontrols.h"
 #include "sheet/pages/pagereads.h"
 #include "sheet/pages/sheetpage.h"
+#include "sheet/save/sheetsnapshot.h"
 
 #include <QColor>
 
@@ -9,7 +11,9 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
+class QRadioButton;
 class QPlainTextEdit;
 
 namespace kb {
@@ -17,6 +21,8 @@ class Database;
 }
 
 namespace kb::sheet {
+
+class SheetMain;
 
 // One oval of the body chart: painted by PaintBodyPart, read by the tests
 // through its properties.
@@ -52,13 +58,33 @@ public:
     explicit InsuranceFrm(const QString &monthCaption);
 
     // The databases of its lists and look-ups (month) and of the postal table
-    // (work), and the main window whose 老保FLG and 保険者番号 it reads. Fills
-    // the lists and selects the first item of the two card eras. Throws DbError.
-    void attach(Database &month, Database *work, QWidget *mainWindow);
+    // (work), and the main window whose insurance kind and insurer number it
+    // reads. Fills the lists and selects the first item of the two card eras.
+    // Throws DbError.
+    void attach(Database &month, Database *work, SheetMain *mainWindow);
 
     QLineEdit *保険者番号() const { return m_number; }
     QPlainTextEdit *保険者名() const { return m_name; }
-    template<typename T> T *control(const QString &name) const { return findChild<T *>(name); }
+    template<typename T> T *control(const QString &name) const { return findChild<T *>(name); } // for the tests
+
+    // The page's fields as they stand.
+    InsuranceValues values() const;
+
+    // What the preparation copies from the main window: the header, the
+    // massage region counts (shown on a massage sheet only), the patient as
+    // the insured person and the joined illness names.
+    void setHeader(const QString &patientId, const QString &patientName, const QString &insuranceKind,
+                   bool acupuncture);
+    void setRegionCounts(bool massage, const QString &count, const QString &count2);
+    // Fills the insured person from the patient while 被保険者名 is empty.
+    void takeInsuredFromPatient(const QString &name, const QString &kana, bool female, int eraIndex,
+                                const QString &year, const QString &month, const QString &day);
+    void setIllnessNames(const QString &names);
+    // The second body chart takes ticks only with a second region count;
+    // without one its boxes are unticked.
+    void enableSecondChart(bool enabled);
+    // Unticks the second body chart.
+    void untickSecondChart();
 
     void fillCard(const StoredRow &row);
     void fillChart(const StoredRow &row);
@@ -82,14 +108,46 @@ private:
     void insurerLookup();
     void postalLookup(bool patient);
     bool lateElderly() const;
-    QWidget *mainControl(const QString &name) const;
     void showEngineText(const DbError &error);
+
+    using DateBoxes = EraDateBoxes;
+    // A postal code with the address it fills: the card's or the patient's own.
+    struct AddressBoxes
+    {
+        QLineEdit *zip = nullptr;
+        QPlainTextEdit *address = nullptr;
+        QPlainTextEdit *kana = nullptr;
+    };
+    const AddressBoxes &addressBoxes(bool patient) const { return patient ? m_patientAddress : m_cardAddress; }
 
     Database *m_month = nullptr;
     Database *m_work = nullptr;
-    QWidget *m_main = nullptr;
+    SheetMain *m_main = nullptr;
     QLineEdit *m_number = nullptr;
     QPlainTextEdit *m_name = nullptr;
+
+    PageHeader m_header;
+    QLineEdit *m_headerIllness = nullptr;
+    QLineEdit *m_headerCount = nullptr;  // マッサージ部位数
+    QLineEdit *m_headerCount2 = nullptr; // マッサージ部位数2
+    QComboBox *m_symbol = nullptr;         // 被保険者証記号
+    QLineEdit *m_cardNumber = nullptr;
+    QLineEdit *m_insured = nullptr;
+    QLineEdit *m_insuredKana = nullptr;
+    QRadioButton *m_male = nullptr;
+    QRadioButton *m_female = nullptr;
+    DateBoxes m_birth;
+    AddressBoxes m_cardAddress;
+    QLineEdit *m_phone = nullptr;
+    DateBoxes m_qualified; // 資格取得
+    DateBoxes m_expires;   // 有効期限
+    QPlainTextEdit *m_employer = nullptr;
+    QPlainTextEdit *m_employerAddress = nullptr;
+    QPlainTextEdit *m_insurerAddress = nullptr;
+    AddressBoxes m_patientAddress;
+    QLineEdit *m_patientPhone = nullptr;
+    std::array<QCheckBox *, BodyRegionCount> m_chart{};  // first set, in bodyRegionNames() order
+    std::array<QCheckBox *, BodyRegionCount> m_chart2{}; // second set
 };
 
 } // namespace kb::sheet

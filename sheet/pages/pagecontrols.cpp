@@ -4,6 +4,7 @@
 #include "common/textentry.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -20,6 +21,39 @@ QComboBox *addEraSelector(QWidget *page, const QString &name, int left, int top)
     QObject::connect(c, &QComboBox::currentIndexChanged, twin, &QComboBox::setCurrentIndex);
     c->installEventFilter(page);
     return c;
+}
+
+QString treatmentKindCaption(bool acupuncture)
+{
+    return acupuncture ? QStringLiteral("（鍼灸）") : QStringLiteral("（ﾏｯｻｰｼﾞ）");
+}
+
+void PageHeader::show(const QString &patientId, const QString &patientName, const QString &insuranceKind,
+                      bool acupuncture) const
+{
+    id->setText(patientId);
+    name->setText(patientName);
+    kind->setText(insuranceKind);
+    caption->setText(treatmentKindCaption(acupuncture));
+}
+
+QComboBox *addEraList(QWidget *page, const QString &name, int left, int top)
+{
+    auto *c = new QComboBox(page);
+    c->setObjectName(name);
+    c->setGeometry(twipsRect(left, top, 900, 330));
+    c->installEventFilter(page);
+    return c;
+}
+
+QString listCode(const QComboBox *list)
+{
+    return list->currentIndex() < 0 ? QString() : list->currentData().toString();
+}
+
+QString shownText(const QComboBox *list)
+{
+    return list->currentIndex() < 0 && !list->isEditable() ? QString() : list->currentText();
 }
 
 QLineEdit *addLineBox(QWidget *page, const QString &name, int left, int top, int width, int bytes, int chars, int ime)

@@ -4,6 +4,7 @@
 #include <QVariant>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QWidget;
@@ -18,14 +19,44 @@ inline constexpr int ImeHiragana = 4;
 inline constexpr int ImeKatakana = 5;
 
 // An era selector with its hidden code twin (name + "CD"), which follows every
-// change of the selection.
+// change of the selection (the print window's receipt date).
 QComboBox *addEraSelector(QWidget *page, const QString &name, int left, int top);
+// An era list whose items carry their era code as data (see listCode).
+QComboBox *addEraList(QWidget *page, const QString &name, int left, int top);
+
+// The code the chosen item of a list carries as its data; "" with no selection.
+QString listCode(const QComboBox *list);
+// The text a list shows: "" without a selection unless it can be typed into.
+QString shownText(const QComboBox *list);
 // A single-line box with a CP932 limit (bytes) or a character limit (chars).
 QLineEdit *addLineBox(QWidget *page, const QString &name, int left, int top, int width, int bytes, int chars,
                       int ime);
 // A multi-line box with a vertical scroll bar and a CP932 limit.
 QPlainTextEdit *addTextBox(QWidget *page, const QString &name, int left, int top, int width, int height, int bytes,
                            int ime);
+
+// An era date's selector and its year, month and day boxes.
+struct EraDateBoxes
+{
+    QComboBox *年号 = nullptr;
+    QLineEdit *年 = nullptr;
+    QLineEdit *月 = nullptr;
+    QLineEdit *日 = nullptr;
+};
+
+// The patient header a page copies from the main window: ID, name, insurance
+// kind and the treatment kind's caption.
+struct PageHeader
+{
+    QLineEdit *id = nullptr;
+    QLineEdit *name = nullptr;
+    QLineEdit *kind = nullptr;
+    QLabel *caption = nullptr; // 施術別
+    void show(const QString &patientId, const QString &patientName, const QString &insuranceKind,
+              bool acupuncture) const;
+};
+// The caption of the treatment kind: "（鍼灸）" or "（ﾏｯｻｰｼﾞ）".
+QString treatmentKindCaption(bool acupuncture);
 
 // A stored value as the pages show it: a Null is an empty text or 0.
 inline QString storedText(const QVariant &v) { return v.isValid() && !v.isNull() ? v.toString() : QString(); }

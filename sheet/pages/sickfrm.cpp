@@ -24,22 +24,6 @@
 
 namespace kb::sheet {
 
-namespace {
-
-
-// The eras of the six selectors, with their twins: 初療, 同意, period from and
-// to, previous issue, issue.
-const QStringList &eraSelectorNames()
-{
-    static const QStringList names{QStringLiteral("初療年号"),          QStringLiteral("同意年号"),
-                                   QStringLiteral("同意加療期間_自年号"), QStringLiteral("同意加療期間_至年号"),
-                                   QStringLiteral("前回交付年号"),        QStringLiteral("交付年号")};
-    return names;
-}
-
-
-} // namespace
-
 SickFrm::SickFrm(const QString &monthCaption)
     : SheetPage(QStringLiteral("Sick_Frm"), QStringLiteral("同意書・傷病等"), monthCaption)
 {
@@ -61,7 +45,16 @@ QPlainTextEdit *SickFrm::textBox(const QString &name, int left, int top, int wid
     return addTextBox(this, name, left, top, width, height, limitBytes, ImeHiragana);
 }
 
-QComboBox *SickFrm::eraSelector(const QString &name, int left, int top) { return addEraSelector(this, name, left, top); }
+QComboBox *SickFrm::eraSelector(const QString &name, int left, int top) { return addEraList(this, name, left, top); }
+
+// The six era dates whose eras come from the tally list: 初療, 同意, period
+// from and to, previous issue, issue.
+QList<SickFrm::DateBoxes *> SickFrm::eraDates() { return {&m_first, &m_consent, &m_from, &m_to, &m_previous, &m_issued}; }
+
+EraDateFields SickFrm::fieldsOf(const DateBoxes &date)
+{
+    return {date.年号->currentText(), date.年->text(), date.月->text(), date.日 ? date.日->text() : QString()};
+}
 
 void SickFrm::build()
 {
@@ -84,16 +77,18 @@ void SickFrm::build()
     header->setGeometry(twipsRect(120, 645, 7110, 420));
     header->setEnabled(false);
     int hx = 45;
-    for (const auto &[name, width] : {std::pair{QStringLiteral("患者ID"), 900}, {QStringLiteral("患者名"), 2400},
-                                      {QStringLiteral("保険種別"), 1800}}) {
+    for (const auto &[name, width, box] : {std::tuple{QStringLiteral("患者ID"), 900, &m_header.id},
+                                           {QStringLiteral("患者名"), 2400, &m_header.name},
+                                           {QStringLiteral("保険種別"), 1800, &m_header.kind}}) {
         auto *e = new QLineEdit(header);
         e->setObjectName(name);
         e->setGeometry(twipsRect(hx, 45, width, 330));
         hx += width + 60;
+        *box = e;
     }
-    auto *kind = new QLabel(header);
-    kind->setObjectName(QStringLiteral("施術別"));
-    kind->setGeometry(twipsRect(hx, 45, 1500, 330));
+    m_header.caption = new QLabel(header);
+    m_header.caption->setObjectName(QStringLiteral("施術別"));
+    m_header.caption->setGeometry(twipsRect(hx, 45, 1500, 330));
 
     // Illness block.
     caption(QStringLiteral("lbl_傷病名"), QStringLiteral("傷病名"), lx, 720, lw, 330);
@@ -104,39 +99,36 @@ void SickFrm::build()
     m_illness->setGeometry(twipsRect(fx, 720, fw, 330));
     setImeMode(m_illness, ImeHiragana);
     installSelectOnFocus({m_illness});
-    m_lastIllness = new QLabel(this);
-    m_lastIllness->setObjectName(QStringLiteral("w_傷病名"));
-    m_lastIllness->hide();
     connect(m_illness, &QComboBox::currentTextChanged, this, [this](const QString &text) {
-        m_beforeChange = m_lastIllness->text();
-        m_lastIllness->setText(text);
+        m_beforeChange = m_lastIllness;
+        m_lastIllness = text;
     });
     connect(m_illness, &QComboBox::activated, this, &SickFrm::illnessPicked);
 
     caption(QStringLiteral("lbl_傷病名その他"), QStringLiteral("その他"), lx, 1080, lw, 330);
-    QLineEdit *other = lineBox(QStringLiteral("傷病名その他"), fx, 1080, 2500, 20, 0, ImeHiragana);
+    QLineEdit *other = m_other = lineBox(QStringLiteral("傷病名その他"), fx, 1080, 2500, 20, 0, ImeHiragana);
     caption(QStringLiteral("lbl_傷病名付記"), QStringLiteral("付記"), 4300, 1080, 600, 330);
-    QLineEdit *note = lineBox(QStringLiteral("傷病名付記"), 4900, 1080, 2000, 10, 0, ImeHiragana);
+    QLineEdit *note = m_note = lineBox(QStringLiteral("傷病名付記"), 4900, 1080, 2000, 10, 0, ImeHiragana);
     caption(QStringLiteral("lbl_主要症状"), QStringLiteral("主要症状"), lx, 1440, lw, 420);
     m_symptom = textBox(QStringLiteral("主要症状"), fx, 1440, fw, 420, 50);
 
     // The one caption longer than the caption column: the row's fields stand further right.
     caption(QStringLiteral("lbl_発病原因"), QStringLiteral("業務上・外 / 第三者の有無"), lx, 1890, 2160, 330);
-    auto *cause = new QComboBox(this);
+    auto *cause = m_cause = new QComboBox(this);
     cause->setObjectName(QStringLiteral("発病原因"));
     cause->addItems({QStringLiteral("その他"), QStringLiteral("業務上"), QStringLiteral("第三者行為")});
     cause->setGeometry(twipsRect(2340, 1890, 1500, 330));
     cause->installEventFilter(this);
     caption(QStringLiteral("lbl_業務上その他_開"), QStringLiteral("（"), 3900, 1890, 200, 330);
-    QLineEdit *duty = lineBox(QStringLiteral("業務上その他"), 4100, 1890, 2000, 12, 0, ImeHiragana);
+    QLineEdit *duty = m_duty = lineBox(QStringLiteral("業務上その他"), 4100, 1890, 2000, 12, 0, ImeHiragana);
     caption(QStringLiteral("lbl_業務上その他_閉"), QStringLiteral("）"), 6120, 1890, 200, 330);
     connect(cause, &QComboBox::currentIndexChanged, this, &SickFrm::onsetCauseRule);
 
     caption(QStringLiteral("lbl_発病原因理由"), QStringLiteral("発病の原因"), lx, 2250, lw, 420);
-    QPlainTextEdit *reason = textBox(QStringLiteral("発病原因理由"), fx, 2250, fw, 420, 50);
+    QPlainTextEdit *reason = m_reason = textBox(QStringLiteral("発病原因理由"), fx, 2250, fw, 420, 50);
     caption(QStringLiteral("lbl_その経過"), QStringLiteral("その経過"), lx, 2700, lw, 420);
-    QPlainTextEdit *course = textBox(QStringLiteral("その経過"), fx, 2700, fw, 420, 50);
-    QPlainTextEdit *remarks = enlargeable(QStringLiteral("レセプト摘要"), QStringLiteral("レセプト摘要"), 3150, 600,
+    QPlainTextEdit *course = m_course = textBox(QStringLiteral("その経過"), fx, 2700, fw, 420, 50);
+    QPlainTextEdit *remarks = m_remarks = enlargeable(QStringLiteral("レセプト摘要"), QStringLiteral("レセプト摘要"), 3150, 600,
                                           fx, fw, 400, lx, lw);
     int legendY = 3780;
     for (const auto &[name, text] : {std::pair{QStringLiteral("lbl_改行"), QStringLiteral("Ctrl＋Enter：改行")},
@@ -146,20 +138,20 @@ void SickFrm::build()
         legendY += 240;
     }
     caption(QStringLiteral("lbl_既往症"), QStringLiteral("既往症"), lx, 4560, lw, 420);
-    QPlainTextEdit *history = textBox(QStringLiteral("既往症"), fx, 4560, fw, 420, 50);
+    QPlainTextEdit *history = m_history = textBox(QStringLiteral("既往症"), fx, 4560, fw, 420, 50);
     caption(QStringLiteral("lbl_症状"), QStringLiteral("症状"), lx, 5010, lw, 420);
-    QPlainTextEdit *symptoms = textBox(QStringLiteral("症状"), fx, 5010, fw, 420, 60);
+    QPlainTextEdit *symptoms = m_symptoms = textBox(QStringLiteral("症状"), fx, 5010, fw, 420, 60);
     caption(QStringLiteral("lbl_経過等1"), QStringLiteral("経過等"), lx, 5460, lw, 600);
-    QPlainTextEdit *progress = textBox(QStringLiteral("経過等1"), fx, 5460, fw, 600, 240);
-    QPlainTextEdit *findings = enlargeable(QStringLiteral("施術経過所見"), QStringLiteral("施術経過所見"), 6090,
+    QPlainTextEdit *progress = m_progress = textBox(QStringLiteral("経過等1"), fx, 5460, fw, 600, 240);
+    QPlainTextEdit *findings = m_findings = enlargeable(QStringLiteral("施術経過所見"), QStringLiteral("施術経過所見"), 6090,
                                            900, fx, fw, 600, lx, lw);
     auto *clear = new QPushButton(QStringLiteral("内容消去"), this);
     clear->setObjectName(QStringLiteral("Cmd_内容消去"));
     clear->setGeometry(twipsRect(lx, 7020, 1200, 330));
     connect(clear, &QPushButton::clicked, this, &SickFrm::clearCourseFindings);
     caption(QStringLiteral("lbl_施術録備考"), QStringLiteral("施術録備考"), lx, 7380, lw, 420);
-    QPlainTextEdit *recordNote = textBox(QStringLiteral("施術録備考"), fx, 7380, fw, 420, 60);
-    QPlainTextEdit *statement = enlargeable(QStringLiteral("状態記入書"), QStringLiteral("状態記入書 (必要な理由)"),
+    QPlainTextEdit *recordNote = m_recordNote = textBox(QStringLiteral("施術録備考"), fx, 7380, fw, 420, 60);
+    QPlainTextEdit *statement = m_statement = enlargeable(QStringLiteral("状態記入書"), QStringLiteral("状態記入書 (必要な理由)"),
                                             7830, 600, fx, fw, 300, lx, lw);
     // Two lines: narrow enough that the line breaks before the parenthesis.
     QLabel *statementCaption = m_enlargeable.value(statement);
@@ -168,80 +160,83 @@ void SickFrm::build()
 
     // Date and doctor block.
     const int rx = 7100, rw = 1500, dx = 8700;
-    auto dateRowAt = [&](const QString &caption_, const QString &prefix, int top, int captionX, int captionW) {
+    auto dateRowAt = [&](DateBoxes &date, const QString &caption_, const QString &prefix, int top, int captionX,
+                         int captionW) {
         caption(QStringLiteral("lbl_") + prefix, caption_, captionX, top, captionW, 330);
-        QComboBox *era = eraSelector(prefix + QStringLiteral("年号"), dx, top);
-        QList<QWidget *> boxes{era};
+        date.年号 = eraSelector(prefix + QStringLiteral("年号"), dx, top);
+        QList<QWidget *> boxes{date.年号};
         int x = dx + 960;
-        for (const QString &part : {QStringLiteral("年"), QStringLiteral("月"), QStringLiteral("日")}) {
-            boxes.append(lineBox(prefix + part, x, top, 450, 0, 2, ImeModeDisabled, true));
+        for (const auto &[part, box] : {std::pair{QStringLiteral("年"), &date.年}, {QStringLiteral("月"), &date.月},
+                                        {QStringLiteral("日"), &date.日}}) {
+            *box = lineBox(prefix + part, x, top, 450, 0, 2, ImeModeDisabled, true);
+            boxes.append(*box);
             x += 510;
         }
         return boxes;
     };
-    auto dateRow = [&](const QString &caption_, const QString &prefix, int top) {
-        return dateRowAt(caption_, prefix, top, rx, rw);
+    auto dateRow = [&](DateBoxes &date, const QString &caption_, const QString &prefix, int top) {
+        return dateRowAt(date, caption_, prefix, top, rx, rw);
     };
 
     caption(QStringLiteral("lbl_発病年月日"), QStringLiteral("発病年月日"), rx, 720, rw, 330);
-    auto *onsetEra = new QComboBox(this);
+    auto *onsetEra = m_onsetEra = new QComboBox(this);
     onsetEra->setObjectName(QStringLiteral("発病年号"));
     onsetEra->setEditable(true);
     onsetEra->setInsertPolicy(QComboBox::NoInsert);
     onsetEra->setGeometry(twipsRect(dx, 720, 900, 330));
     setImeMode(onsetEra, ImeHiragana);
     onsetEra->installEventFilter(this);
-    QLineEdit *onsetY = lineBox(QStringLiteral("発病年"), dx + 960, 720, 450, 4, 0, ImeOff, true);
-    QLineEdit *onsetM = lineBox(QStringLiteral("発病月"), dx + 1470, 720, 450, 4, 0, ImeOff, true);
-    QLineEdit *onsetD = lineBox(QStringLiteral("発病日"), dx + 1980, 720, 450, 4, 0, ImeOff, true);
+    QLineEdit *onsetY = m_onsetYear = lineBox(QStringLiteral("発病年"), dx + 960, 720, 450, 4, 0, ImeOff, true);
+    QLineEdit *onsetM = m_onsetMonth = lineBox(QStringLiteral("発病月"), dx + 1470, 720, 450, 4, 0, ImeOff, true);
+    QLineEdit *onsetD = m_onsetDay = lineBox(QStringLiteral("発病日"), dx + 1980, 720, 450, 4, 0, ImeOff, true);
 
-    const QList<QWidget *> first = dateRow(QStringLiteral("初療年月日"), QStringLiteral("初療"), 1080);
+    const QList<QWidget *> first = dateRow(m_first, QStringLiteral("初療年月日"), QStringLiteral("初療"), 1080);
     caption(QStringLiteral("lbl_同意医師名"), QStringLiteral("同意医師名"), rx, 1440, rw, 330);
-    QLineEdit *doctor = lineBox(QStringLiteral("同意医師名"), dx, 1440, 3000, 20, 0, ImeHiragana);
+    QLineEdit *doctor = m_doctor = lineBox(QStringLiteral("同意医師名"), dx, 1440, 3000, 20, 0, ImeHiragana);
     auto *search = new QPushButton(QStringLiteral("検索（F1）"), this);
     search->setObjectName(QStringLiteral("Cmd_同意医師検索"));
     search->setGeometry(twipsRect(dx + 3060, 1440, 1200, 330));
     connect(search, &QPushButton::clicked, this, &SickFrm::doctorSearch);
     doctor->installEventFilter(this);
     caption(QStringLiteral("lbl_同意医師カナ"), QStringLiteral("フリガナ"), rx, 1800, rw, 330);
-    QLineEdit *doctorKana = lineBox(QStringLiteral("同意医師カナ"), dx, 1800, 3000, 20, 0, ImeKatakana);
+    QLineEdit *doctorKana = m_doctorKana = lineBox(QStringLiteral("同意医師カナ"), dx, 1800, 3000, 20, 0, ImeKatakana);
     caption(QStringLiteral("lbl_同意医師病院名"), QStringLiteral("病院名"), rx, 2160, rw, 420);
-    QPlainTextEdit *hospital = textBox(QStringLiteral("同意医師病院名"), dx, 2160, 5000, 420, 50);
+    QPlainTextEdit *hospital = m_hospital = textBox(QStringLiteral("同意医師病院名"), dx, 2160, 5000, 420, 50);
     caption(QStringLiteral("lbl_同意医師所在地"), QStringLiteral("所在地"), rx, 2610, rw, 420);
-    QPlainTextEdit *address = textBox(QStringLiteral("同意医師所在地"), dx, 2610, 5000, 420, 80);
+    QPlainTextEdit *address = m_doctorAddress = textBox(QStringLiteral("同意医師所在地"), dx, 2610, 5000, 420, 80);
     caption(QStringLiteral("lbl_同意医師電話番号"), QStringLiteral("電話番号"), rx, 3060, rw, 330);
-    QLineEdit *phone = lineBox(QStringLiteral("同意医師電話番号"), dx, 3060, 2400, 0, 20, ImeModeDisabled);
-    const QList<QWidget *> consent = dateRow(QStringLiteral("同意年月日"), QStringLiteral("同意"), 3420);
+    QLineEdit *phone = m_doctorPhone = lineBox(QStringLiteral("同意医師電話番号"), dx, 3060, 2400, 0, 20, ImeModeDisabled);
+    const QList<QWidget *> consent = dateRow(m_consent, QStringLiteral("同意年月日"), QStringLiteral("同意"), 3420);
     caption(QStringLiteral("lbl_要加療期間"), QStringLiteral("要加療期間"), rx, 3780, 1200, 330);
     // 自 and 至 stand after the caption 要加療期間, next to their dates.
-    const QList<QWidget *> from = dateRowAt(QStringLiteral("自"), QStringLiteral("同意加療期間_自"), 3780, dx - 360, 300);
-    const QList<QWidget *> to = dateRowAt(QStringLiteral("至"), QStringLiteral("同意加療期間_至"), 4140, dx - 360, 300);
+    const QList<QWidget *> from = dateRowAt(m_from, QStringLiteral("自"), QStringLiteral("同意加療期間_自"), 3780, dx - 360, 300);
+    const QList<QWidget *> to = dateRowAt(m_to, QStringLiteral("至"), QStringLiteral("同意加療期間_至"), 4140, dx - 360, 300);
 
     // Report block.
     caption(QStringLiteral("lbl_施術報告書"), QStringLiteral("施術報告書"), rx, 4590, rw, 330);
-    auto *issue = new QCheckBox(QStringLiteral("交付する"), this);
+    auto *issue = m_issue = new QCheckBox(QStringLiteral("交付する"), this);
     issue->setObjectName(QStringLiteral("Chk_交付"));
     issue->setGeometry(twipsRect(dx, 4590, 1400, 330)); // on the caption's row, clear of "（前回"
     connect(issue, &QCheckBox::toggled, this, &SickFrm::reportIssueRule);
     // "（前回" [era] [year] "年" [month] "月）": the previous issue's month, its captions between the boxes.
     caption(QStringLiteral("lbl_前回交付"), QStringLiteral("（前回"), rx, 4950, rw, 330);
-    const QList<QWidget *> previous{
-        eraSelector(QStringLiteral("前回交付年号"), dx, 4950),
-        lineBox(QStringLiteral("前回交付年"), dx + 960, 4950, 450, 0, 2, ImeModeDisabled, true),
-        lineBox(QStringLiteral("前回交付月"), dx + 1740, 4950, 450, 0, 2, ImeModeDisabled, true)};
+    m_previous.年号 = eraSelector(QStringLiteral("前回交付年号"), dx, 4950);
+    m_previous.年 = lineBox(QStringLiteral("前回交付年"), dx + 960, 4950, 450, 0, 2, ImeModeDisabled, true);
+    m_previous.月 = lineBox(QStringLiteral("前回交付月"), dx + 1740, 4950, 450, 0, 2, ImeModeDisabled, true);
+    const QList<QWidget *> previous{m_previous.年号, m_previous.年, m_previous.月};
     caption(QStringLiteral("lbl_前回交付年"), QStringLiteral("年"), dx + 1440, 4950, 270, 330);
     caption(QStringLiteral("lbl_前回交付月"), QStringLiteral("月）"), dx + 2220, 4950, 480, 330);
-    QPlainTextEdit *contents = enlargeable(QStringLiteral("施術報告書内容"), QStringLiteral("施術の内容"), 5310, 600,
+    QPlainTextEdit *contents = m_reportContents = enlargeable(QStringLiteral("施術報告書内容"), QStringLiteral("施術の内容"), 5310, 600,
                                            dx, 5000, 420, rx, rw);
     caption(QStringLiteral("lbl_頻度"), QStringLiteral("頻度　月平均"), rx, 5940, rw, 330);
-    QLineEdit *average = lineBox(QStringLiteral("施術報告書平均"), dx, 5940, 450, 0, 2, ImeModeDisabled, true);
+    QLineEdit *average = m_reportAverage = lineBox(QStringLiteral("施術報告書平均"), dx, 5940, 450, 0, 2, ImeModeDisabled, true);
     average->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), average));
     caption(QStringLiteral("lbl_回"), QStringLiteral("回"), dx + 480, 5940, 300, 330);
-    QPlainTextEdit *state = enlargeable(QStringLiteral("施術報告書経過"), QStringLiteral("患者の状態経過"), 6300,
+    QPlainTextEdit *state = m_reportState = enlargeable(QStringLiteral("施術報告書経過"), QStringLiteral("患者の状態経過"), 6300,
                                         600, dx, 5000, 360, rx, rw);
-    QPlainTextEdit *special = enlargeable(QStringLiteral("施術報告書特記"), QStringLiteral("特記すべき事項"), 6930,
+    QPlainTextEdit *special = m_reportSpecial = enlargeable(QStringLiteral("施術報告書特記"), QStringLiteral("特記すべき事項"), 6930,
                                           480, dx, 5000, 180, rx, rw);
-    const QList<QWidget *> issued = dateRow(QStringLiteral("交付日"), QStringLiteral("交付"), 7440);
+    const QList<QWidget *> issued = dateRow(m_issued, QStringLiteral("交付日"), QStringLiteral("交付"), 7440);
     m_reportGroup = {contents, average, state, special, issued[0], issued[1], issued[2], issued[3]};
 
     // The Enter chain: era selectors are left out (Enter there goes to their year box).
@@ -263,17 +258,13 @@ void SickFrm::build()
 void SickFrm::loadLists(Database &month)
 {
     m_month = &month;
-    auto *onsetEra = control<QComboBox>(QStringLiteral("発病年号"));
+    QComboBox *onsetEra = m_onsetEra;
     for (const EraItem &e : erasByFlag(month, QStringLiteral("使用FLG")))
         onsetEra->addItem(e.first);
     const QList<EraItem> eras = erasByFlag(month, QStringLiteral("集計FLG"));
-    for (const QString &name : eraSelectorNames()) {
-        auto *c = control<QComboBox>(name);
-        auto *twin = control<QComboBox>(name + QStringLiteral("CD"));
-        for (const EraItem &e : eras) {
-            c->addItem(e.first);
-            twin->addItem(e.second);
-        }
+    for (DateBoxes *date : eraDates()) {
+        for (const EraItem &e : eras)
+            date->年号->addItem(e.first, e.second);
     }
     m_illness->addItems(illnessNames(month));
     m_illness->addItem(QString());
@@ -281,13 +272,12 @@ void SickFrm::loadLists(Database &month)
     m_illness->setEditText(QString());
 
     onsetEra->setCurrentIndex(0);
-    for (const QString &name : eraSelectorNames())
-        control<QComboBox>(name)->setCurrentIndex(0);
-    auto *cause = control<QComboBox>(QStringLiteral("発病原因"));
-    cause->setCurrentIndex(0);
+    for (DateBoxes *date : eraDates())
+        date->年号->setCurrentIndex(0);
+    m_cause->setCurrentIndex(0);
     onsetCauseRule();
-    control<QLineEdit>(QStringLiteral("業務上その他"))->setText(QStringLiteral("不詳"));
-    control<QPlainTextEdit>(QStringLiteral("発病原因理由"))->setPlainText(QStringLiteral("不詳"));
+    m_duty->setText(QStringLiteral("不詳"));
+    m_reason->setPlainText(QStringLiteral("不詳"));
     const QString shown = onsetEra->currentText();
     onsetEra->insertItem(0, QStringLiteral("不詳"));
     onsetEra->setCurrentIndex(1);
@@ -297,11 +287,7 @@ void SickFrm::loadLists(Database &month)
 void SickFrm::setHeader(const QString &patientId, const QString &patientName, const QString &insuranceKind,
                         bool acupuncture)
 {
-    control<QLineEdit>(QStringLiteral("患者ID"))->setText(patientId);
-    control<QLineEdit>(QStringLiteral("患者名"))->setText(patientName);
-    control<QLineEdit>(QStringLiteral("保険種別"))->setText(insuranceKind);
-    control<QLabel>(QStringLiteral("施術別"))->setText(acupuncture ? QStringLiteral("（鍼灸）")
-                                                                  : QStringLiteral("（ﾏｯｻｰｼﾞ）"));
+    m_header.show(patientId, patientName, insuranceKind, acupuncture);
 }
 
 void SickFrm::focusEntry()
@@ -316,15 +302,15 @@ QWidget *SickFrm::firstField() const { return m_illness->isEnabled() ? m_illness
 
 void SickFrm::onsetCauseRule()
 {
-    auto *duty = control<QLineEdit>(QStringLiteral("業務上その他"));
-    const bool other = control<QComboBox>(QStringLiteral("発病原因"))->currentIndex() == 0;
+    QLineEdit *duty = m_duty;
+    const bool other = m_cause->currentIndex() == 0;
     duty->setEnabled(other);
     setBackColour(duty, bgrColor(other ? 0xFFFFFF : DisabledBack));
 }
 
 void SickFrm::reportIssueRule()
 {
-    const bool on = control<QCheckBox>(QStringLiteral("Chk_交付"))->isChecked();
+    const bool on = m_issue->isChecked();
     for (QWidget *w : m_reportGroup) {
         w->setEnabled(on);
         if (on)
@@ -339,20 +325,19 @@ void SickFrm::illnessPicked(int index)
     const QString picked = m_illness->itemText(index);
     // Picking a new item has already put its name into the text; the text
     // before that pick is the one to chain to.
-    const QString previous = m_lastIllness->text() == picked && m_illness->currentText() == picked
-                                 ? m_beforeChange
-                                 : m_lastIllness->text();
+    const QString previous = m_lastIllness == picked && m_illness->currentText() == picked ? m_beforeChange
+                                                                                            : m_lastIllness;
     qsizetype cut = -1;
     for (qsizetype i = previous.size() - 1; i >= 0 && cut < 0; --i)
         if (previous.at(i) == QChar(u'、') || previous.at(i) == QChar(u'・') || previous.at(i) == QChar(u'。'))
             cut = i;
     m_illness->setEditText(cut < 0 ? picked : previous.left(cut + 1) + picked);
-    m_lastIllness->setText(m_illness->currentText());
+    m_lastIllness = m_illness->currentText();
 }
 
 void SickFrm::doctorSearch()
 {
-    auto *doctor = control<QLineEdit>(QStringLiteral("同意医師名"));
+    QLineEdit *doctor = m_doctor;
     if (m_month) {
         PickedKey().clear();
         const QString id = mDoctor_Frm::pick(*m_month, this);
@@ -362,14 +347,10 @@ void SickFrm::doctorSearch()
                 if (const std::optional<StoredRow> row = readRow(*m_month, QStringLiteral("M_主治者"),
                                                                  QStringLiteral("医師ID"), id)) {
                     doctor->setText(storedText(row->value(QStringLiteral("医師名"))));
-                    control<QLineEdit>(QStringLiteral("同意医師カナ"))
-                        ->setText(storedText(row->value(QStringLiteral("ﾌﾘｶﾞﾅ"))));
-                    control<QPlainTextEdit>(QStringLiteral("同意医師病院名"))
-                        ->setPlainText(storedText(row->value(QStringLiteral("病院名"))));
-                    control<QPlainTextEdit>(QStringLiteral("同意医師所在地"))
-                        ->setPlainText(storedText(row->value(QStringLiteral("住所"))));
-                    control<QLineEdit>(QStringLiteral("同意医師電話番号"))
-                        ->setText(storedText(row->value(QStringLiteral("電話番号"))));
+                    m_doctorKana->setText(storedText(row->value(QStringLiteral("ﾌﾘｶﾞﾅ"))));
+                    m_hospital->setPlainText(storedText(row->value(QStringLiteral("病院名"))));
+                    m_doctorAddress->setPlainText(storedText(row->value(QStringLiteral("住所"))));
+                    m_doctorPhone->setText(storedText(row->value(QStringLiteral("電話番号"))));
                 }
             } catch (const DbError &e) {
                 MessageService::show(QString::fromUtf8(e.what()), QStringLiteral("エラー"), MsgIcon::Exclamation,
@@ -384,32 +365,20 @@ void SickFrm::doctorSearch()
 void SickFrm::applyProposal(int baseEraIndex, const QString &year, const QString &month, const QString &day,
                             const QDate &base)
 {
-    auto *toEra = control<QComboBox>(QStringLiteral("同意加療期間_至年号"));
+    QComboBox *toEra = m_to.年号;
     QStringList toEras;
     for (int i = 0; i < toEra->count(); ++i)
         toEras.append(toEra->itemText(i));
     const ConsentPeriodProposal p = ProposeConsentPeriod(baseEraIndex, {QString(), year, month, day}, base, toEras);
-    control<QComboBox>(QStringLiteral("同意加療期間_自年号"))->setCurrentIndex(p.fromEraIndex);
-    control<QLineEdit>(QStringLiteral("同意加療期間_自年"))->setText(p.fromYear);
-    control<QLineEdit>(QStringLiteral("同意加療期間_自月"))->setText(p.fromMonth);
-    control<QLineEdit>(QStringLiteral("同意加療期間_自日"))->setText(p.fromDay);
+    m_from.年号->setCurrentIndex(p.fromEraIndex);
+    m_from.年->setText(p.fromYear);
+    m_from.月->setText(p.fromMonth);
+    m_from.日->setText(p.fromDay);
     toEra->setCurrentIndex(p.toEraIndex);
-    control<QLineEdit>(QStringLiteral("同意加療期間_至年"))->setText(p.toYear);
-    control<QLineEdit>(QStringLiteral("同意加療期間_至月"))->setText(p.toMonth);
-    control<QLineEdit>(QStringLiteral("同意加療期間_至日"))->setText(p.toDay);
+    m_to.年->setText(p.toYear);
+    m_to.月->setText(p.toMonth);
+    m_to.日->setText(p.toDay);
 }
-
-namespace {
-
-EraDateFields fieldsOf(const SickFrm &page, const QString &prefix)
-{
-    return {page.control<QComboBox>(prefix + QStringLiteral("年号"))->currentText(),
-            page.control<QLineEdit>(prefix + QStringLiteral("年"))->text(),
-            page.control<QLineEdit>(prefix + QStringLiteral("月"))->text(),
-            page.control<QLineEdit>(prefix + QStringLiteral("日"))->text()};
-}
-
-} // namespace
 
 void SickFrm::applyConsentOutcome(const ConsentRuleOutcome &out)
 {
@@ -417,36 +386,34 @@ void SickFrm::applyConsentOutcome(const ConsentRuleOutcome &out)
         MessageService::show(consentMessageText(out.message), consentMessageTitle(out.message), MsgIcon::Critical,
                              MsgButtons::Ok, 1, this);
     } else if (out.propose != ConsentBase::None) {
-        const QString prefix = out.propose == ConsentBase::FirstVisit ? QStringLiteral("初療") : QStringLiteral("同意");
-        const EraDateFields base = fieldsOf(*this, prefix);
-        applyProposal(control<QComboBox>(prefix + QStringLiteral("年号"))->currentIndex(), base.year, base.month,
-                      base.day, out.baseDate);
+        const DateBoxes &date = out.propose == ConsentBase::FirstVisit ? m_first : m_consent;
+        const EraDateFields base = fieldsOf(date);
+        applyProposal(date.年号->currentIndex(), base.year, base.month, base.day, out.baseDate);
     }
-    QString target;
+    QWidget *target = nullptr;
     switch (out.focus) {
-    case ConsentFocus::FirstVisitYear: target = QStringLiteral("初療年"); break;
-    case ConsentFocus::ConsentYear: target = QStringLiteral("同意年"); break;
-    case ConsentFocus::DoctorName: target = QStringLiteral("同意医師名"); break;
-    case ConsentFocus::PeriodFromYear: target = QStringLiteral("同意加療期間_自年"); break;
+    case ConsentFocus::FirstVisitYear: target = m_first.年; break;
+    case ConsentFocus::ConsentYear: target = m_consent.年; break;
+    case ConsentFocus::DoctorName: target = m_doctor; break;
+    case ConsentFocus::PeriodFromYear: target = m_from.年; break;
     }
-    control<QWidget>(target)->setFocus();
+    if (target)
+        target->setFocus();
 }
 
 void SickFrm::firstVisitDayEnter()
 {
-    applyConsentOutcome(kb::sheet::firstVisitDayEnter(fieldsOf(*this, QStringLiteral("初療")),
-                                                      fieldsOf(*this, QStringLiteral("同意")), m_currentMonth));
+    applyConsentOutcome(kb::sheet::firstVisitDayEnter(fieldsOf(m_first), fieldsOf(m_consent), m_currentMonth));
 }
 
 void SickFrm::consentDayEnter()
 {
-    applyConsentOutcome(kb::sheet::consentDayEnter(fieldsOf(*this, QStringLiteral("初療")),
-                                                   fieldsOf(*this, QStringLiteral("同意")), m_currentMonth));
+    applyConsentOutcome(kb::sheet::consentDayEnter(fieldsOf(m_first), fieldsOf(m_consent), m_currentMonth));
 }
 
 void SickFrm::clearCourseFindings()
 {
-    auto *findings = control<QPlainTextEdit>(QStringLiteral("施術経過所見"));
+    QPlainTextEdit *findings = m_findings;
     if (MessageService::show(QStringLiteral("施術経過所見の全内容を消去しますが、よろしいですか？"),
                              QStringLiteral("施術経過所見 内容消去"), MsgIcon::Question, MsgButtons::YesNo, 1, this)
         == MsgResult::Yes)
@@ -469,10 +436,10 @@ void SickFrm::toggleEnlarged(QPlainTextEdit *box)
     if (name == QStringLiteral("レセプト摘要"))
         height = 5130;
     else if (name == QStringLiteral("施術経過所見")) {
-        top = control<QWidget>(QStringLiteral("既往症"))->y();
+        top = m_history->y();
         height = 3915;
     } else if (name == QStringLiteral("状態記入書")) {
-        top = control<QWidget>(QStringLiteral("施術経過所見"))->y();
+        top = m_findings->y();
         height = 2355;
     } else if (name == QStringLiteral("施術報告書内容"))
         height = 3780;
@@ -532,93 +499,142 @@ bool SickFrm::eventFilter(QObject *watched, QEvent *event)
         consentDayEnter();
         return true;
     }
-    if (name == QStringLiteral("発病年号") || eraSelectorNames().contains(name)) {
-        const QString year = name == QStringLiteral("発病年号") ? QStringLiteral("発病年") : name.chopped(1);
-        control<QWidget>(year)->setFocus();
+    if (w == m_onsetEra) {
+        m_onsetYear->setFocus();
         return true;
+    }
+    for (DateBoxes *date : eraDates()) {
+        if (w == date->年号) {
+            date->年->setFocus();
+            return true;
+        }
     }
     return false;
 }
 
 void SickFrm::selectEra(QComboBox *selector, const QVariant &code, bool zeroKeepsFirst)
 {
-    auto *twin = control<QComboBox>(selector->objectName() + QStringLiteral("CD"));
     const qint64 value = code.isValid() && !code.isNull() ? code.toLongLong() : 0;
     if (value == 0) {
-        if (!zeroKeepsFirst) {
+        if (!zeroKeepsFirst)
             selector->setCurrentIndex(-1);
-            twin->setCurrentIndex(-1);
-        }
         return;
     }
-    // An era code missing from the list leaves both without a selection.
-    const int at = twin->findText(QString::number(value));
-    selector->setCurrentIndex(at);
-    twin->setCurrentIndex(at);
+    // An era code missing from the list leaves it without a selection.
+    selector->setCurrentIndex(selector->findData(QString::number(value)));
+}
+
+void SickFrm::fillDate(const DateBoxes &date, const StoredRow &row, const QString &column, bool zeroKeepsFirst)
+{
+    selectEra(date.年号, row.value(column + QStringLiteral("（年号）")), zeroKeepsFirst);
+    const auto setNumber = [&row](QLineEdit *box, const QString &part) {
+        const QVariant v = row.value(part);
+        const qint64 n = v.isValid() && !v.isNull() ? v.toLongLong() : 0;
+        if (box && n != 0)
+            box->setText(QString::number(n));
+    };
+    setNumber(date.年, column + QStringLiteral("（年）"));
+    setNumber(date.月, column + QStringLiteral("（月）"));
+    setNumber(date.日, column + QStringLiteral("（日）"));
 }
 
 void SickFrm::fillFromStored(const StoredRow &row)
 {
     auto text = [&](const QString &column) { return storedText(row.value(column)); };
-    auto setLine = [&](const QString &name, const QString &column) { control<QLineEdit>(name)->setText(text(column)); };
-    auto setBox = [&](const QString &name, const QString &column) {
-        control<QPlainTextEdit>(name)->setPlainText(text(column));
-    };
-    auto setNumber = [&](const QString &name, const QString &column) {
-        const QVariant v = row.value(column);
-        const qint64 n = v.isValid() && !v.isNull() ? v.toLongLong() : 0;
-        if (n != 0)
-            control<QLineEdit>(name)->setText(QString::number(n));
-    };
-    auto setDate = [&](const QString &prefix, const QString &column, bool zeroKeepsFirst, bool withDay = true) {
-        selectEra(control<QComboBox>(prefix + QStringLiteral("年号")), row.value(column + QStringLiteral("（年号）")),
-                  zeroKeepsFirst);
-        setNumber(prefix + QStringLiteral("年"), column + QStringLiteral("（年）"));
-        setNumber(prefix + QStringLiteral("月"), column + QStringLiteral("（月）"));
-        if (withDay)
-            setNumber(prefix + QStringLiteral("日"), column + QStringLiteral("（日）"));
-    };
+    auto setLine = [&](QLineEdit *box, const QString &column) { box->setText(text(column)); };
+    auto setBox = [&](QPlainTextEdit *box, const QString &column) { box->setPlainText(text(column)); };
 
     m_illness->setEditText(text(QStringLiteral("傷病名")));
-    setLine(QStringLiteral("傷病名その他"), QStringLiteral("傷病名（その他）"));
-    setBox(QStringLiteral("主要症状"), QStringLiteral("主要症状"));
-    setBox(QStringLiteral("その経過"), QStringLiteral("その経過"));
+    setLine(m_other, QStringLiteral("傷病名（その他）"));
+    setBox(m_symptom, QStringLiteral("主要症状"));
+    setBox(m_course, QStringLiteral("その経過"));
     const QVariant cause = row.value(QStringLiteral("発病原因"));
-    control<QComboBox>(QStringLiteral("発病原因"))
-        ->setCurrentIndex(cause.isValid() && !cause.isNull() && cause.toInt() >= 1 && cause.toInt() <= 3
-                              ? cause.toInt() - 1
-                              : -1);
-    setLine(QStringLiteral("業務上その他"), QStringLiteral("業務上その他"));
-    setBox(QStringLiteral("発病原因理由"), QStringLiteral("発病原因理由"));
-    setBox(QStringLiteral("レセプト摘要"), QStringLiteral("ﾚｾﾌﾟﾄ摘要"));
-    setBox(QStringLiteral("既往症"), QStringLiteral("既往症"));
-    setBox(QStringLiteral("症状"), QStringLiteral("症状"));
-    setBox(QStringLiteral("経過等1"), QStringLiteral("経過等1"));
-    setBox(QStringLiteral("施術経過所見"), QStringLiteral("施術経過所見"));
-    setBox(QStringLiteral("施術録備考"), QStringLiteral("施術録備考"));
+    m_cause->setCurrentIndex(cause.isValid() && !cause.isNull() && cause.toInt() >= 1 && cause.toInt() <= 3
+                                 ? cause.toInt() - 1
+                                 : -1);
+    setLine(m_duty, QStringLiteral("業務上その他"));
+    setBox(m_reason, QStringLiteral("発病原因理由"));
+    setBox(m_remarks, QStringLiteral("ﾚｾﾌﾟﾄ摘要"));
+    setBox(m_history, QStringLiteral("既往症"));
+    setBox(m_symptoms, QStringLiteral("症状"));
+    setBox(m_progress, QStringLiteral("経過等1"));
+    setBox(m_findings, QStringLiteral("施術経過所見"));
+    setBox(m_recordNote, QStringLiteral("施術録備考"));
     // The onset date is kept as typed.
-    control<QComboBox>(QStringLiteral("発病年号"))->setEditText(text(QStringLiteral("発病年月日（年号）")));
-    setLine(QStringLiteral("発病年"), QStringLiteral("発病年月日（年）"));
-    setLine(QStringLiteral("発病月"), QStringLiteral("発病年月日（月）"));
-    setLine(QStringLiteral("発病日"), QStringLiteral("発病年月日（日）"));
-    setDate(QStringLiteral("初療"), QStringLiteral("初療年月日"), false);
-    setLine(QStringLiteral("同意医師名"), QStringLiteral("同意医師名"));
-    setLine(QStringLiteral("同意医師カナ"), QStringLiteral("同意医師ｶﾅ"));
-    setBox(QStringLiteral("同意医師病院名"), QStringLiteral("同意医師病院名"));
-    setBox(QStringLiteral("同意医師所在地"), QStringLiteral("同意医師所在地"));
-    setLine(QStringLiteral("同意医師電話番号"), QStringLiteral("同意医師電話番号"));
-    setDate(QStringLiteral("同意"), QStringLiteral("同意年月日"), true);
-    setDate(QStringLiteral("同意加療期間_自"), QStringLiteral("同意要加療期間年月日_自"), true);
-    setDate(QStringLiteral("同意加療期間_至"), QStringLiteral("同意要加療期間年月日_至"), true);
-    setLine(QStringLiteral("傷病名付記"), QStringLiteral("傷病名（付記）"));
-    control<QCheckBox>(QStringLiteral("Chk_交付"))->setChecked(row.value(QStringLiteral("施術報告書FLG")).toInt() != 0);
-    setDate(QStringLiteral("交付"), QStringLiteral("交付日"), true);
-    setDate(QStringLiteral("前回交付"), QStringLiteral("前回交付日"), true, false);
-    setBox(QStringLiteral("施術報告書内容"), QStringLiteral("施術報告書（内容）"));
-    setBox(QStringLiteral("施術報告書経過"), QStringLiteral("施術報告書（経過）"));
-    setBox(QStringLiteral("施術報告書特記"), QStringLiteral("施術報告書（特記）"));
-    setBox(QStringLiteral("状態記入書"), QStringLiteral("状態記入書（必要な理由）"));
-    setLine(QStringLiteral("施術報告書平均"), QStringLiteral("施術報告書（平均）"));
+    m_onsetEra->setEditText(text(QStringLiteral("発病年月日（年号）")));
+    setLine(m_onsetYear, QStringLiteral("発病年月日（年）"));
+    setLine(m_onsetMonth, QStringLiteral("発病年月日（月）"));
+    setLine(m_onsetDay, QStringLiteral("発病年月日（日）"));
+    fillDate(m_first, row, QStringLiteral("初療年月日"), false);
+    setLine(m_doctor, QStringLiteral("同意医師名"));
+    setLine(m_doctorKana, QStringLiteral("同意医師ｶﾅ"));
+    setBox(m_hospital, QStringLiteral("同意医師病院名"));
+    setBox(m_doctorAddress, QStringLiteral("同意医師所在地"));
+    setLine(m_doctorPhone, QStringLiteral("同意医師電話番号"));
+    fillDate(m_consent, row, QStringLiteral("同意年月日"), true);
+    fillDate(m_from, row, QStringLiteral("同意要加療期間年月日_自"), true);
+    fillDate(m_to, row, QStringLiteral("同意要加療期間年月日_至"), true);
+    setLine(m_note, QStringLiteral("傷病名（付記）"));
+    m_issue->setChecked(row.value(QStringLiteral("施術報告書FLG")).toInt() != 0);
+    fillDate(m_issued, row, QStringLiteral("交付日"), true);
+    fillDate(m_previous, row, QStringLiteral("前回交付日"), true);
+    setBox(m_reportContents, QStringLiteral("施術報告書（内容）"));
+    setBox(m_reportState, QStringLiteral("施術報告書（経過）"));
+    setBox(m_reportSpecial, QStringLiteral("施術報告書（特記）"));
+    setBox(m_statement, QStringLiteral("状態記入書（必要な理由）"));
+    setLine(m_reportAverage, QStringLiteral("施術報告書（平均）"));
+}
+
+SickValues SickFrm::values() const
+{
+    const auto date = [](const DateBoxes &d, QString &era, QString &code, QString &year, QString &month,
+                         QString *day) {
+        era = shownText(d.年号);
+        code = listCode(d.年号);
+        year = d.年->text();
+        month = d.月->text();
+        if (day)
+            *day = d.日->text();
+    };
+    SickValues s;
+    s.傷病名 = shownText(m_illness);
+    s.傷病名その他 = m_other->text();
+    s.主要症状 = m_symptom->toPlainText();
+    s.その経過 = m_course->toPlainText();
+    s.発病原因 = m_cause->currentIndex();
+    s.業務上その他 = m_duty->text();
+    s.発病原因理由 = m_reason->toPlainText();
+    s.レセプト摘要 = m_remarks->toPlainText();
+    s.既往症 = m_history->toPlainText();
+    s.症状 = m_symptoms->toPlainText();
+    s.経過等1 = m_progress->toPlainText();
+    s.施術経過所見 = m_findings->toPlainText();
+    s.施術録備考 = m_recordNote->toPlainText();
+    s.発病年号 = shownText(m_onsetEra);
+    s.発病年 = m_onsetYear->text();
+    s.発病月 = m_onsetMonth->text();
+    s.発病日 = m_onsetDay->text();
+    date(m_first, s.初療年号, s.初療年号CD, s.初療年, s.初療月, &s.初療日);
+    s.同意医師名 = m_doctor->text();
+    s.同意医師カナ = m_doctorKana->text();
+    s.同意医師病院名 = m_hospital->toPlainText();
+    s.同意医師所在地 = m_doctorAddress->toPlainText();
+    s.同意医師電話番号 = m_doctorPhone->text();
+    date(m_consent, s.同意年号, s.同意年号CD, s.同意年, s.同意月, &s.同意日);
+    date(m_from, s.同意加療期間_自年号, s.同意加療期間_自年号CD, s.同意加療期間_自年, s.同意加療期間_自月,
+         &s.同意加療期間_自日);
+    date(m_to, s.同意加療期間_至年号, s.同意加療期間_至年号CD, s.同意加療期間_至年, s.同意加療期間_至月,
+         &s.同意加療期間_至日);
+    s.傷病名付記 = m_note->text();
+    s.Chk_交付 = m_issue->isChecked();
+    date(m_issued, s.交付年号, s.交付年号CD, s.交付年, s.交付月, &s.交付日);
+    date(m_previous, s.前回交付年号, s.前回交付年号CD, s.前回交付年, s.前回交付月, nullptr);
+    s.施術報告書内容 = m_reportContents->toPlainText();
+    s.施術報告書経過 = m_reportState->toPlainText();
+    s.施術報告書特記 = m_reportSpecial->toPlainText();
+    s.状態記入書 = m_statement->toPlainText();
+    s.施術報告書平均 = m_reportAverage->text();
+    return s;
 }
 
 } // namespace kb::sheet

@@ -8,6 +8,7 @@
 #include "sheet/days/daylayout.h"
 #include "sheet/days/dayrules.h"
 #include "sheet/pages/formcolours.h"
+#include "sheet/pages/pagecontrols.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -70,14 +71,6 @@ QDate pageMonth(const TechniqueHost &host)
     return today.addDays(1 - today.day());
 }
 
-QLabel *hiddenLabel(QWidget *parent, const QString &name, const QString &text = QString())
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->hide();
-    return l;
-}
-
 } // namespace
 
 TechniqueFrm::TechniqueFrm(const QString &monthCaption, const TechniqueHost &host)
@@ -88,7 +81,6 @@ TechniqueFrm::TechniqueFrm(const QString &monthCaption, const TechniqueHost &hos
         m_host.ruleState = &m_ownState;
     }
     m_host.month = pageMonth(m_host);
-    buildTemplates();
     buildHeader();
     buildFrame();
     buildSummary();
@@ -129,11 +121,10 @@ void TechniqueFrm::loadState()
     if (m_ownsState)
         m_ownState = RuleState::Open;
     m_visitGuard = false;
-    label(QStringLiteral("w_INDEX"))->setText(QString::number(dayCount() - 1));
-    for (const char16_t *name : {u"往療FLG", u"往療行"})
-        label(QString::fromUtf16(name))->setText(QStringLiteral("0"));
-    for (const char16_t *name : {u"マ部位数1", u"マ部位数2", u"患者ID", u"患者名", u"保険種別", u"傷病名", u"施術別", u"lbl_初療"})
-        label(QString::fromUtf16(name))->clear();
+    m_sheet = {};
+    m_lastPlaceRow = 0;
+    for (QLabel *l : {m_patientId, m_patientName, m_insuranceKind, m_illness, m_kindCaption, m_firstMark})
+        l->clear();
     m_outcome->setCurrentIndex(-1);
     m_submissions->setText(QString()); // unlike clear(), leaves nothing to undo
     setTallyMonth(m_host.month);
@@ -142,8 +133,7 @@ void TechniqueFrm::loadState()
         setTextColour(c, bgrColor(colours::FlagOff));
     }
     m_noFirstFee->setEnabled(false);
-    for (const char16_t *name : {u"施術日数", u"往療日数"}) {
-        QLabel *l = label(QString::fromUtf16(name));
+    for (QLabel *l : {m_treatedDays, m_visitDays}) {
         l->setText(QStringLiteral("0"));
         setBackColour(l, bgrColor(0xFFFFFF));
     }
@@ -175,31 +165,6 @@ void TechniqueFrm::placeTwips(QWidget *w, const QRect &at) { placeTwips(w, at.x(
 
 QRect TechniqueFrm::twipsGeometry(const QWidget *w) { return w->property(TwipsProperty).toRect(); }
 
-void TechniqueFrm::buildTemplates()
-{
-    // The page's constants stand in hidden controls and are read from them.
-    QLabel *box = hiddenLabel(this, QStringLiteral("HK施術"));
-    QLabel *noNumbers = hiddenLabel(this, QStringLiteral("HK施術なし"));
-    placeTwips(box, 0, 0, days::MarkWidthWithNumbers, days::MarkHeight);
-    placeTwips(noNumbers, 0, 0, days::MarkWidthPlain, days::MarkHeight);
-    QLabel *plain = hiddenLabel(this, QStringLiteral("HK施術色"));
-    setTextColour(plain, bgrColor(colours::Unticked));
-    setBackColour(plain, buttonFace());
-    const std::pair<const char16_t *, unsigned> texts[] = {
-        {u"HK施術A色", colours::MarkA}, {u"HK施術B色", colours::MarkB}, {u"HK施術C色", colours::MarkC}};
-    for (const auto &[name, colour] : texts)
-        setTextColour(hiddenLabel(this, QString::fromUtf16(name)), bgrColor(colour));
-    for (int g = 1; g <= 4; ++g)
-        setBackColour(hiddenLabel(this, QStringLiteral("HK訪問色%1").arg(g)), bgrColor(colours::VisitGroup[g - 1]));
-    if (!m_host.hasVisitPractitioners)
-        placeTwips(box, 0, 0, twipsGeometry(noNumbers).width(), days::MarkHeight);
-
-    for (const char16_t *name : {u"w_INDEX", u"往療FLG", u"往療行", u"マ部位数1", u"マ部位数2"})
-        hiddenLabel(this, QString::fromUtf16(name));
-    label(QStringLiteral("往療FLG"))->setText(QStringLiteral("0"));
-    label(QStringLiteral("往療行"))->setText(QStringLiteral("0"));
-}
-
 void TechniqueFrm::buildHeader()
 {
     for (const auto &[name, top] : {std::pair{u"患者ID", 990}, {u"患者名", 1440}, {u"保険種別", 1890}}) {
@@ -208,15 +173,16 @@ void TechniqueFrm::buildHeader()
         QLabel *l = addDialogLabel(this, n, QString(), 1590, top, 2700, 375);
         l->setFrameShape(QFrame::Panel);
         l->setFrameShadow(QFrame::Sunken);
+        (top == 990 ? m_patientId : top == 1440 ? m_patientName : m_insuranceKind) = l;
     }
     addDialogLabel(this, QStringLiteral("lbl_傷病名"), QStringLiteral("傷病名"), 240, 2340, 1300, 375);
-    QLabel *illness = addDialogLabel(this, QStringLiteral("傷病名"), QString(), 1590, 2340, 2610, 735);
-    illness->setWordWrap(true);
-    illness->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    illness->setFrameShape(QFrame::Panel);
-    addDialogLabel(this, QStringLiteral("施術別"), QString(), 2640, 1065, 1500, 375);
-    QLabel *first = addDialogLabel(this, QStringLiteral("lbl_初療"), QString(), 6075, 225, 1200, 700, true);
-    first->setAlignment(Qt::AlignCenter);
+    m_illness = addDialogLabel(this, QStringLiteral("傷病名"), QString(), 1590, 2340, 2610, 735);
+    m_illness->setWordWrap(true);
+    m_illness->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_illness->setFrameShape(QFrame::Panel);
+    m_kindCaption = addDialogLabel(this, QStringLiteral("施術別"), QString(), 2640, 1065, 1500, 375);
+    m_firstMark = addDialogLabel(this, QStringLiteral("lbl_初療"), QString(), 6075, 225, 1200, 700, true);
+    m_firstMark->setAlignment(Qt::AlignCenter);
     QLabel *order = addDialogLabel(this, QStringLiteral("lbl_往療順"), QString(), 4380, 1005, 2400, 2500);
     order->setFrameShape(QFrame::Box);
     order->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -251,10 +217,14 @@ void TechniqueFrm::buildFrame()
         const QRect r = days::weekdayHeading(k);
         QLabel *h = addDialogLabel(m_frame, QStringLiteral("lbl_%1").arg(QString::fromUtf16(names[k])),
                                    QString::fromUtf16(names[k]), r.x(), r.y(), r.width(), r.height());
-        if (k == 0)
+        if (k == 0) {
             h->setObjectName(QStringLiteral("lbl_日曜"));
-        if (k == 6)
+            m_sundayHeading = h;
+        }
+        if (k == 6) {
             h->setObjectName(QStringLiteral("lbl_土曜"));
+            m_saturdayHeading = h;
+        }
         placeTwips(h, r);
         h->setAlignment(Qt::AlignCenter);
         setBackColour(h, bgrColor(k == 0   ? colours::SundayHeading
@@ -315,6 +285,7 @@ void TechniqueFrm::buildFrame()
         l->setFrameShape(QFrame::Panel);
         l->setFrameShadow(QFrame::Sunken);
         setBackColour(l, bgrColor(0xFFFFFF));
+        (top == 5445 ? m_treatedDays : m_visitDays) = l;
     }
     for (QWidget *w : {static_cast<QWidget *>(m_submissions), static_cast<QWidget *>(m_era),
                        static_cast<QWidget *>(m_year), static_cast<QWidget *>(m_monthNo),
@@ -366,10 +337,6 @@ void TechniqueFrm::buildDays()
 
         d.訪問 = makeBox(m_frame, QStringLiteral("訪問"), i, 9);
 
-        d.施術FLG = new QLineEdit(QStringLiteral("0"), m_frame);
-        d.施術FLG->setObjectName(QStringLiteral("施術FLG_%1").arg(i));
-        d.施術FLG->hide();
-
         connect(d.施術A, &QAbstractButton::clicked, this, [this, i] { firstTreatment(i); });
         connect(d.施術B, &QAbstractButton::clicked, this, [this, i] { secondTreatment(i); });
         connect(d.施術C, &QAbstractButton::clicked, this, [this, i] { thirdTreatment(i); });
@@ -390,7 +357,7 @@ void TechniqueFrm::buildDays()
 // practitioner, an empty place list, the visit box off.
 void TechniqueFrm::loadDay(int i)
 {
-    const Day &d = m_days[size_t(i)];
+    Day &d = m_days[size_t(i)];
     const days::DayGeometry g = days::dayGeometry(m_host.month, i, boxWidth(), Style);
     QFont dayFont = font();
     dayFont.setBold(true);
@@ -425,7 +392,7 @@ void TechniqueFrm::loadDay(int i)
     }
     placeTwips(d.前患家名, g.place);
     d.前患家名->hide();
-    d.施術FLG->setText(QStringLiteral("0"));
+    d.施術FLG = QStringLiteral("0");
 }
 
 void TechniqueFrm::buildSummary()
@@ -455,13 +422,26 @@ void TechniqueFrm::setTabOrder()
 
 QLabel *TechniqueFrm::label(const QString &name) const { return findChild<QLabel *>(name); }
 
+void TechniqueFrm::setHeader(const QString &patientId, const QString &patientName, const QString &insuranceKind,
+                             const QString &illness, bool acupuncture)
+{
+    m_patientId->setText(patientId);
+    m_patientName->setText(patientName);
+    m_insuranceKind->setText(insuranceKind);
+    m_kindCaption->setText(treatmentKindCaption(acupuncture));
+    m_illness->setText(illness);
+}
+
 QWidget *TechniqueFrm::firstField() const { return m_outcome; }
 
-int TechniqueFrm::boxWidth() const { return twipsGeometry(label(QStringLiteral("HK施術"))).width(); }
+int TechniqueFrm::boxWidth() const
+{
+    return m_host.hasVisitPractitioners ? days::MarkWidthWithNumbers : days::MarkWidthPlain;
+}
 
 QColor TechniqueFrm::visitColour(int group) const
 {
-    return backColour(label(QStringLiteral("HK訪問色%1").arg(group)));
+    return bgrColor(colours::VisitGroup[group - 1]);
 }
 
 // ---------------------------------------------------------------- day rules
@@ -473,8 +453,8 @@ days::SheetTraits TechniqueFrm::traits() const
 {
     days::SheetTraits t;
     t.massage = massage();
-    t.parts1 = label(QStringLiteral("マ部位数1"))->text();
-    t.parts2 = label(QStringLiteral("マ部位数2"))->text();
+    t.parts1 = m_sheet.regions1;
+    t.parts2 = m_sheet.regions2;
     t.homeVisits = homeVisits();
     t.staffNumbers = m_host.hasVisitPractitioners;
     return t;
@@ -512,21 +492,21 @@ void TechniqueFrm::firstTreatment(int i)
     if (!days::marksListen(state()))
         return;
     setState(RuleState::MarkRunning);
-    const Day &d = m_days[size_t(i)];
+    Day &d = m_days[size_t(i)];
     if (massage()) {
         setState(RuleState::Filling);
         const days::SheetTraits t = traits();
-        const days::MassageStep step = days::massageCycle(d.施術FLG->text(), t);
+        const days::MassageStep step = days::massageCycle(d.施術FLG, t);
         d.施術A->setChecked(step.ticked);
         // Ticked for a sheet without a second set, the mark keeps its caption.
         if (!step.ticked || t.secondSet())
             d.施術A->setText(step.caption);
-        d.施術FLG->setText(step.施術FLG);
+        d.施術FLG = step.施術FLG;
         // Unlike the calendar program's, this page's first mark lets the
         // second mark's rule run for the tick it makes.
         setState(RuleState::Open);
     } else {
-        d.施術FLG->setText(d.施術A->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+        d.施術FLG = d.施術A->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     }
     if (d.施術A->isChecked()) {
         setTextColour(d.施術A, bgrColor(colours::MarkA));
@@ -609,13 +589,13 @@ void TechniqueFrm::thirdTreatment(int i)
 
 void TechniqueFrm::clearDay(int i)
 {
-    const Day &d = m_days[size_t(i)];
+    Day &d = m_days[size_t(i)];
     setTicked(d.施術C, false);
     d.施術者番号->clear();
     d.施術者番号->hide();
     d.前患家名->setCurrentIndex(-1);
     d.前患家名->hide();
-    d.施術FLG->setText(QStringLiteral("0"));
+    d.施術FLG = QStringLiteral("0");
     setBackColour(d.日, windowColour());
 }
 
@@ -636,12 +616,11 @@ void TechniqueFrm::resetVisitBox(int i)
     const Day &d = m_days[size_t(i)];
     const bool guard = m_visitGuard;
     m_visitGuard = true;
-    QLabel *plain = label(QStringLiteral("HK施術色"));
     d.訪問->hide();
     d.訪問->setChecked(false);
     d.訪問->setText(visitCaption(0));
-    setTextColour(d.訪問, textColour(plain));
-    setBackColour(d.訪問, backColour(plain));
+    setTextColour(d.訪問, bgrColor(colours::Unticked));
+    setBackColour(d.訪問, buttonFace());
     m_visitGuard = guard;
 }
 
@@ -664,7 +643,7 @@ void TechniqueFrm::placeHandling(int i)
         for (int k = 0; k < CountedPlaces; ++k)
             (*m_host.places)[size_t(k)].回数 = 0;
     }
-    const bool on = label(QStringLiteral("往療FLG"))->text() == QLatin1String("1");
+    const bool on = m_sheet.homeVisits;
     for (int k = 0; k < dayCount(); ++k) {
         if (!treatmentDay(k))
             continue;
@@ -678,7 +657,7 @@ void TechniqueFrm::placeHandling(int i)
                 ++(*m_host.places)[size_t(row)].回数;
         }
     }
-    label(QStringLiteral("往療日数"))->setText(QString::number(visits));
+    m_visitDays->setText(QString::number(visits));
     グリッド調整();
     fillHomeVisitGrid();
 }
@@ -716,7 +695,7 @@ void TechniqueFrm::countTreatmentDays()
     int n = 0;
     for (int i = 0; i < dayCount(); ++i)
         n += treatmentDay(i) ? 1 : 0;
-    label(QStringLiteral("施術日数"))->setText(QString::number(n));
+    m_treatedDays->setText(QString::number(n));
 }
 
 // ---------------------------------------------------------------- summary
@@ -739,7 +718,7 @@ void TechniqueFrm::fillHomeVisitGrid()
 {
     if (!m_host.places)
         return;
-    const int last = std::min(label(QStringLiteral("往療行"))->text().toInt(), CountedPlaces - 1);
+    const int last = std::min(m_lastPlaceRow, CountedPlaces - 1);
     QFont numbers(ipaFontFamily(QStringLiteral("ＭＳ Ｐ明朝")));
     numbers.setPointSize(14);
     int n = 0;
@@ -792,7 +771,7 @@ void TechniqueFrm::resetCalendar()
     setState(RuleState::Filling);
     const bool massageSheet = massage();
     for (int i = 0; i < dayCount(); ++i) {
-        const Day &d = m_days[size_t(i)];
+        Day &d = m_days[size_t(i)];
         if (!d.施術A->isChecked() && !d.施術B->isChecked() && !d.施術C->isChecked())
             continue;
         setBackColour(d.日, bgrColor(colours::Cleared));
@@ -804,18 +783,18 @@ void TechniqueFrm::resetCalendar()
         d.前患家名->setCurrentIndex(-1);
         d.施術者番号->hide();
         d.施術者番号->clear();
-        d.施術FLG->setText(QStringLiteral("0"));
+        d.施術FLG = QStringLiteral("0");
         if (massageSheet)
             d.施術A->setText(QStringLiteral("マ"));
         for (QAbstractButton *b : {d.施術A, d.施術B, d.施術C, d.訪問})
             setTextColour(b, bgrColor(colours::Unticked));
         setBackColour(d.訪問, buttonFace());
     }
-    for (const Day &d : m_days)
-        d.施術FLG->setText(QStringLiteral("0"));
+    for (Day &d : m_days)
+        d.施術FLG = QStringLiteral("0");
     グリッド調整();
-    label(QStringLiteral("施術日数"))->setText(QStringLiteral("0"));
-    label(QStringLiteral("往療日数"))->setText(QStringLiteral("0"));
+    m_treatedDays->setText(QStringLiteral("0"));
+    m_visitDays->setText(QStringLiteral("0"));
     setState(RuleState::Open);
 }
 
@@ -847,7 +826,7 @@ void TechniqueFrm::fillPlaceLists(const QString &clinicName, const QList<std::pa
     }
     for (const auto &p : places)
         last = p.first;
-    label(QStringLiteral("往療行"))->setText(QString::number(last));
+    m_lastPlaceRow = last;
 }
 
 // ---------------------------------------------------------------- activation and keys
@@ -855,11 +834,10 @@ void TechniqueFrm::fillPlaceLists(const QString &clinicName, const QList<std::pa
 void TechniqueFrm::activate()
 {
     countTreatmentDays();
-    QLabel *firstMark = label(QStringLiteral("lbl_初療"));
-    firstMark->clear();
+    m_firstMark->clear();
     m_noFirstFee->setEnabled(false);
-    const int sundayLeft = twipsGeometry(label(QStringLiteral("lbl_日曜"))).left();
-    const int saturdayLeft = twipsGeometry(label(QStringLiteral("lbl_土曜"))).left();
+    const int sundayLeft = twipsGeometry(m_sundayHeading).left();
+    const int saturdayLeft = twipsGeometry(m_saturdayHeading).left();
     for (const Day &d : m_days) {
         if (!d.日->font().underline())
             continue;
@@ -873,7 +851,7 @@ void TechniqueFrm::activate()
     }
     const std::optional<QDate> first = m_host.firstVisit ? m_host.firstVisit() : std::nullopt;
     if (first && first->year() == m_host.month.year() && first->month() == m_host.month.month()) {
-        firstMark->setText(QStringLiteral("初療\r\n（%1日）").arg(first->day()));
+        m_firstMark->setText(QStringLiteral("初療\r\n（%1日）").arg(first->day()));
         const Day &d = m_days[size_t(first->day() - 1)];
         setTextColour(d.日, bgrColor(colours::FirstVisit));
         QFont f = d.日->font();

@@ -58,10 +58,27 @@ public:
         QLineEdit *施術者番号 = nullptr;
         QComboBox *前患家名 = nullptr;
         QAbstractButton *訪問 = nullptr;
-        QLineEdit *施術FLG = nullptr;
+        QString 施術FLG = QStringLiteral("0"); // which first treatment: "0" none, "1" or "2" (the second set)
     };
     int dayCount() const { return int(m_days.size()); }
     const Day &day(int i) const { return m_days[size_t(i)]; }
+    void setFirstTreatmentFlag(int i, const QString &flag) { m_days[size_t(i)].施術FLG = flag; }
+
+    // What the day rules take from the main window, set by the preparation:
+    // whether the sheet has home visits and its two region counts ("" for none).
+    struct SheetFacts
+    {
+        bool homeVisits = false;
+        QString regions1;
+        QString regions2;
+    };
+    const SheetFacts &sheetFacts() const { return m_sheet; }
+    void setSheetFacts(const SheetFacts &facts) { m_sheet = facts; }
+
+    // The header the preparation copies from the main window and the illness page.
+    void setHeader(const QString &patientId, const QString &patientName, const QString &insuranceKind,
+                   const QString &illness, bool acupuncture);
+    QLabel *往療日数() const { return m_visitDays; }
 
     QComboBox *転帰() const { return m_outcome; }
     QLineEdit *提出回数() const { return m_submissions; }
@@ -70,7 +87,7 @@ public:
     QLineEdit *月() const { return m_monthNo; }
     QCheckBox *Chk_初検料() const { return m_noFirstFee; }
     QCheckBox *Chk_返戻() const { return m_returned; }
-    QLabel *label(const QString &name) const; // any label of the page by name
+    QLabel *label(const QString &name) const; // any label of the page by name (for the tests)
     QTableWidget *MSHFlexGrid() const { return m_grid; }
     QWidget *firstField() const override;
 
@@ -137,7 +154,6 @@ protected:
 
 private:
     void buildHeader();
-    void buildTemplates();
     void buildFrame();
     void buildDays();
     void loadState();
@@ -171,6 +187,18 @@ private:
     QPushButton *m_gridToggle = nullptr;
     QPushButton *m_reset = nullptr;
     QSize m_loadSize;
+    SheetFacts m_sheet;
+    int m_lastPlaceRow = 0; // the last row of W_往療 the place lists offer
+    QLabel *m_patientId = nullptr;
+    QLabel *m_patientName = nullptr;
+    QLabel *m_insuranceKind = nullptr;
+    QLabel *m_illness = nullptr;
+    QLabel *m_kindCaption = nullptr; // 施術別
+    QLabel *m_firstMark = nullptr;   // lbl_初療
+    QLabel *m_sundayHeading = nullptr;
+    QLabel *m_saturdayHeading = nullptr;
+    QLabel *m_treatedDays = nullptr; // 施術日数
+    QLabel *m_visitDays = nullptr;   // 往療日数
 };
 
 } // namespace kb::sheet

@@ -1,8 +1,8 @@
 #include "sheet/print/sheetonscreen.h"
 
+#include "sheet/pages/sheetmain.h"
 #include "sheet/save/sheetparse.h"
 #include "sheet/save/sheetsave.h"
-#include "sheet/save/valueforms.h"
 
 namespace kb::sheet {
 
@@ -10,8 +10,10 @@ ShownTexts readShownTexts(const QWidget *main)
 {
     ShownTexts x;
     const auto t = [main](const char *name) { return controlText(main, QString::fromUtf8(name)); };
-    x.老保FLG = t("老保FLG");
-    x.まる福FLG = t("まる福FLG");
+    if (const SheetMain *m = sheetMainOf(main)) {
+        x.lateElderly = m->lateElderlyKind();
+        x.welfareKind = m->welfareKind();
+    }
     x.前患家名_施術所 = t("前患家名_施術所");
     x.住所_施術所 = t("住所_施術所");
     x.施術者名 = t("施術者名");
@@ -20,7 +22,7 @@ ShownTexts readShownTexts(const QWidget *main)
 
 ShownValues parseShown(const ShownTexts &texts)
 {
-    return {wholeNumberOf(texts.老保FLG) == 1, wholeNumberOf(texts.まる福FLG) != 0, texts.前患家名_施術所,
+    return {texts.lateElderly, texts.welfareKind != 0, texts.前患家名_施術所,
             texts.住所_施術所, texts.施術者名};
 }
 

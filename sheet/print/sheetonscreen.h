@@ -14,11 +14,11 @@ class QWidget;
 // window only the print needs beside them.
 namespace kb::sheet {
 
-// The main window's shown texts the print builders need beside the snapshot.
+// The main window's values the print builders need beside the snapshot.
 struct ShownTexts
 {
-    QString 老保FLG;         // hidden label: "1" for an old-age insurance kind
-    QString まる福FLG;       // hidden label: the welfare kind, "0" for none
+    bool lateElderly = false; // the main window's insurance kind is an old-age one
+    int welfareKind = 0;      // the main window's welfare kind, 0 for none
     QString 前患家名_施術所; // the clinic row of the visit list
     QString 住所_施術所;
     QString 施術者名;        // practitioner label

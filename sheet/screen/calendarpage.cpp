@@ -31,37 +31,22 @@ namespace {
 
 namespace colours = days::colours;
 
-// The second-set rule on a day's hidden 施術FLG, which is set only when it changes.
-void keepFirstTreatment(QLineEdit *flg, bool secondSet)
+// The second-set rule on a day's 施術FLG.
+void keepFirstTreatment(TechniqueFrm &t, int i, bool secondSet)
 {
-    const QString kept = days::firstTreatmentFlag(flg->text(), secondSet);
-    if (kept != flg->text())
-        flg->setText(kept);
+    t.setFirstTreatmentFlag(i, days::firstTreatmentFlag(t.day(i).施術FLG, secondSet));
 }
 
-bool ticked(const MeinFrm &w, const QString &name)
-{
-    const auto *b = w.control<QAbstractButton>(name);
-    return b && b->isChecked();
-}
-
-QString listText(const MeinFrm &w, const QString &name)
-{
-    const auto *c = w.control<QComboBox>(name);
-    return c && c->currentIndex() >= 0 ? c->currentText().trimmed() : QString();
-}
-
-QLabel *flagLabel(const MeinFrm &w, const QString &name) { return w.control<QLabel>(name); }
+// A list's shown text trimmed, "" without a selection.
+QString chosenText(const QString &shown) { return shown.trimmed(); }
 
 std::optional<QDate> firstVisitDate(SickFrm *sick)
 {
-    const auto number = [sick](const char16_t *name) {
-        return int(leadingNumber(sick->control<QLineEdit>(QString::fromUtf16(name))->text()));
-    };
-    const QString text = sick->control<QComboBox>(QStringLiteral("初療年号"))->currentText() +
-                         QString::number(number(u"初療年")) + QLatin1Char('/') +
-                         QStringLiteral("%1").arg(number(u"初療月"), 2, 10, QLatin1Char('0')) + QLatin1Char('/') +
-                         QStringLiteral("%1").arg(number(u"初療日"), 2, 10, QLatin1Char('0'));
+    const EraDateFields f = sick->firstVisitFields();
+    const auto number = [](const QString &text) { return int(leadingNumber(text)); };
+    const QString text = f.era + QString::number(number(f.year)) + QLatin1Char('/') +
+                         QStringLiteral("%1").arg(number(f.month), 2, 10, QLatin1Char('0')) + QLatin1Char('/') +
+                         QStringLiteral("%1").arg(number(f.day), 2, 10, QLatin1Char('0'));
     if (!IsEraDate(text))
         return std::nullopt;
     return ParseEraDate(text, false);
@@ -87,8 +72,8 @@ TechniqueHost techniqueHost(MeinFrm &window)
         host.tallyEras = readTallyEras(window.monthDb());
     host.ruleState = &window.ruleState();
     MeinFrm *w = &window;
-    host.massage = [w] { return ticked(*w, QStringLiteral("Opt_マッサージ")); };
-    host.homeVisits = [w] { return ticked(*w, QStringLiteral("Opt_往療あり")); };
+    host.massage = [w] { return w->massageSheet(); };
+    host.homeVisits = [w] { return w->homeVisitsOn(); };
     host.firstVisit = [w] { return firstVisitDate(w->pages().sick()); };
     host.places = &HomeVisitPlaces;
     return host;
@@ -99,23 +84,17 @@ TechniqueHost techniqueHost(MeinFrm &window)
 void prepareCalendarPage(MeinFrm &window)
 {
     TechniqueFrm *t = window.pages().technique();
-    QLabel *error = flagLabel(window, QStringLiteral("施術エラーFLG"));
     window.ruleState() = days::RuleState::Filling;
-    error->setText(QStringLiteral("0"));
+    window.setPlaceLost(false);
 
-    t->label(QStringLiteral("患者ID"))->setText(window.control<QLineEdit>(QStringLiteral("患者ID"))->text());
-    t->label(QStringLiteral("患者名"))->setText(window.control<QLineEdit>(QStringLiteral("患者名"))->text());
-    t->label(QStringLiteral("保険種別"))->setText(window.control<QComboBox>(QStringLiteral("保険種別"))->currentText());
-    const bool visits = ticked(window, QStringLiteral("Opt_往療あり"));
-    t->label(QStringLiteral("往療FLG"))->setText(visits ? QStringLiteral("1") : QStringLiteral("0"));
-    const bool acupuncture = ticked(window, QStringLiteral("Opt_鍼灸"));
-    const bool massage = ticked(window, QStringLiteral("Opt_マッサージ"));
-    const QString regions1 = acupuncture ? QString() : listText(window, QStringLiteral("マッサージ部位数"));
-    const QString regions2 = acupuncture ? QString() : listText(window, QStringLiteral("マッサージ部位数2"));
-    t->label(QStringLiteral("施術別"))->setText(acupuncture ? QStringLiteral("（鍼灸）") : QStringLiteral("（ﾏｯｻｰｼﾞ）"));
-    t->label(QStringLiteral("マ部位数1"))->setText(regions1);
-    t->label(QStringLiteral("マ部位数2"))->setText(regions2);
-    t->label(QStringLiteral("傷病名"))->setText(joinedIllnessNames(window));
+    const MainValues m = window.mainValues();
+    const bool visits = m.Opt_往療あり;
+    const bool acupuncture = m.Opt_鍼灸;
+    const bool massage = m.Opt_マッサージ;
+    const QString regions1 = acupuncture ? QString() : chosenText(m.マッサージ部位数);
+    const QString regions2 = acupuncture ? QString() : chosenText(m.マッサージ部位数2);
+    t->setHeader(m.患者ID, m.患者名, window.insuranceKindName(), joinedIllnessNames(window), acupuncture);
+    t->setSheetFacts({visits, regions1, regions2});
 
     const int days = t->dayCount();
     QStringList remembered;
@@ -128,29 +107,26 @@ void prepareCalendarPage(MeinFrm &window)
     QString captionA, captionB, captionC;
     if (massage) {
         captionA = QStringLiteral("マ");
-        if (ticked(window, QStringLiteral("Chk_変右上肢")) || ticked(window, QStringLiteral("Chk_変左上肢")) ||
-            ticked(window, QStringLiteral("Chk_変右下肢")) || ticked(window, QStringLiteral("Chk_変左下肢")))
+        if (m.Chk_変右上肢 || m.Chk_変左上肢 || m.Chk_変右下肢 || m.Chk_変左下肢)
             captionB = QStringLiteral("変");
-        if (!ticked(window, QStringLiteral("Opt_温罨なし")))
+        if (!m.Opt_温罨なし)
             captionC = QStringLiteral("温");
     } else {
-        const QString content = listText(window, QStringLiteral("鍼灸施術内容CD"));
+        const QString content = m.鍼灸施術内容CD.trimmed();
         if (content != QLatin1String("2"))
             captionA = QStringLiteral("鍼");
         if (content != QLatin1String("1"))
             captionB = QStringLiteral("灸");
-        if (ticked(window, QStringLiteral("Chk_電気針")) || ticked(window, QStringLiteral("Chk_電気温灸器")) ||
-            ticked(window, QStringLiteral("Chk_電気光線器具")))
+        if (m.Chk_電気針 || m.Chk_電気温灸器 || m.Chk_電気光線器具)
             captionC = QStringLiteral("電");
     }
 
     const int w = t->boxWidth();
     const int w2 = 2 * w - 1;
-    QLabel *plain = t->label(QStringLiteral("HK施術色"));
-    const auto withdraw = [plain](QAbstractButton *box) {
+    const auto withdraw = [](QAbstractButton *box) {
         box->setChecked(false);
         box->hide();
-        setTextColour(box, textColour(plain));
+        setTextColour(box, bgrColor(colours::Unticked));
     };
     for (int i = 0; i < days; ++i) {
         const TechniqueFrm::Day &d = t->day(i);
@@ -163,7 +139,7 @@ void prepareCalendarPage(MeinFrm &window)
         const QRect b = TechniqueFrm::twipsGeometry(d.施術B);
         if (b.width() != w)
             TechniqueFrm::placeTwips(d.施術B, a.left() + w - 1, b.top(), w, b.height());
-        keepFirstTreatment(d.施術FLG, massage);
+        keepFirstTreatment(*t, i, massage);
     }
     days::SheetTraits regions;
     regions.parts1 = regions1;
@@ -193,10 +169,10 @@ void prepareCalendarPage(MeinFrm &window)
         } else {
             withdraw(d.施術C);
         }
-        const QString flg = d.施術FLG->text();
+        const QString flg = d.施術FLG;
         if (secondSet && (flg == QLatin1String("1") || flg == QLatin1String("2")))
             d.施術A->setText(days::massageCaption(flg, regions));
-        keepFirstTreatment(d.施術FLG, secondSet);
+        keepFirstTreatment(*t, i, secondSet);
         if (d.施術A->isChecked() || d.施術B->isChecked()) {
             const bool placed = visits && d.前患家名->currentIndex() >= 0;
             setBackColour(d.日, bgrColor(placed ? colours::LoadedWithPlace : colours::Treated));
@@ -210,7 +186,7 @@ void prepareCalendarPage(MeinFrm &window)
         }
     }
 
-    QLabel *visitDays = t->label(QStringLiteral("往療日数"));
+    QLabel *visitDays = t->往療日数();
     if (visits) {
         setBackColour(visitDays, bgrColor(0xFFFFFF));
         for (HomeVisitPlace &p : HomeVisitPlaces) {
@@ -219,10 +195,10 @@ void prepareCalendarPage(MeinFrm &window)
             p.住所.clear();
             p.距離 = 0;
         }
-        const QString clinic = flagLabel(window, QStringLiteral("前患家名_施術所"))->text();
+        const QString clinic = window.clinicPlaceName();
         HomeVisitPlaces[0].前患家名 = clinic;
         HomeVisitPlaces[0].住所 = CurrentInstitution.所在地;
-        HomeVisitPlaces[0].距離 = leadingNumber(window.control<QLineEdit>(QStringLiteral("距離_施術所"))->text());
+        HomeVisitPlaces[0].距離 = leadingNumber(m.距離_施術所);
         QList<std::pair<int, QString>> names;
         for (const VisitWorkRow &p : readVisitWorkRows(window.workDb())) {
             if (p.行 < 0 || p.行 >= HomeVisitPlaceCount)
@@ -257,7 +233,7 @@ void prepareCalendarPage(MeinFrm &window)
                                      QStringLiteral("」がありません\r\n（前患家名が変更されました）\r\n\r\n【") +
                                      toFullWidth(QString::number(i + 1)) + QStringLiteral("日】を確認してください"),
                                  QStringLiteral("前患家名不正"), MsgIcon::Critical, MsgButtons::Ok, 1, t);
-            error->setText(QStringLiteral("1"));
+            window.setPlaceLost(true);
         }
     } else {
         setBackColour(visitDays, bgrColor(0xE0E0E0));
@@ -279,7 +255,7 @@ void loadCalendarStage(MeinFrm &window, const QString &patientId)
     TechniqueFrm *t = window.pages().technique();
     const int days = t->dayCount();
 
-    const QString clinic = flagLabel(window, QStringLiteral("前患家名_施術所"))->text();
+    const QString clinic = window.clinicPlaceName();
     QList<std::pair<int, QString>> names;
     QStringList items = {clinic};
     QList<int> rows = {0};
@@ -295,9 +271,10 @@ void loadCalendarStage(MeinFrm &window, const QString &patientId)
     };
 
     days::SheetTraits traits;
-    traits.homeVisits = ticked(window, QStringLiteral("Opt_往療あり"));
-    traits.parts1 = listText(window, QStringLiteral("マッサージ部位数"));
-    traits.parts2 = listText(window, QStringLiteral("マッサージ部位数2"));
+    const MainValues m = window.mainValues();
+    traits.homeVisits = m.Opt_往療あり;
+    traits.parts1 = chosenText(m.マッサージ部位数);
+    traits.parts2 = chosenText(m.マッサージ部位数2);
     traits.staffNumbers = HasVisitPractitioners == 1;
     const std::optional<StoredMonth> stored = readStoredDays(window.monthDb(), patientId);
     for (int i = 0; stored && i < days; ++i) {
@@ -307,16 +284,16 @@ void loadCalendarStage(MeinFrm &window, const QString &patientId)
         const TechniqueFrm::Day &d = t->day(i);
         if (v.markA) {
             d.施術A->setChecked(true);
-            setTextColour(d.施術A, textColour(t->label(QStringLiteral("HK施術A色"))));
-            d.施術FLG->setText(v.施術FLG);
+            setTextColour(d.施術A, bgrColor(colours::MarkA));
+            t->setFirstTreatmentFlag(i, v.施術FLG);
         }
         if (v.markB) {
             d.施術B->setChecked(true);
-            setTextColour(d.施術B, textColour(t->label(QStringLiteral("HK施術B色"))));
+            setTextColour(d.施術B, bgrColor(colours::MarkB));
         }
         if (v.markC) {
             d.施術C->setChecked(true);
-            setTextColour(d.施術C, textColour(t->label(QStringLiteral("HK施術C色"))));
+            setTextColour(d.施術C, bgrColor(colours::MarkC));
         }
         if (!v.captionA.isEmpty())
             d.施術A->setText(v.captionA);
@@ -356,11 +333,6 @@ void loadCalendarStage(MeinFrm &window, const QString &patientId)
 
 void wireSheetPages(MeinFrm &window)
 {
-    if (!window.control<QLabel>(QStringLiteral("施術エラーFLG"))) {
-        auto *error = new QLabel(QStringLiteral("0"), &window);
-        error->setObjectName(QStringLiteral("施術エラーFLG"));
-        error->hide();
-    }
     MeinFrm *w = &window;
     window.pages().setTechniqueHost([w] { return techniqueHost(*w); });
     QObject::connect(&window.pages(), &PageOwner::pageRequested, &window,

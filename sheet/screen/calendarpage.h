@@ -16,8 +16,8 @@ TechniqueHost techniqueHost(MeinFrm &window);
 
 // Brings the calendar page up to date with the main window before it is
 // shown: header, captions, widths, cleared days, the place lists rebuilt and
-// every treatment day's place re-checked (a lost place is reported and sets
-// 施術エラーFLG to "1").
+// every treatment day's place re-checked (a lost place is reported and
+// recorded in the window's placeLost()).
 void prepareCalendarPage(MeinFrm &window);
 
 // Fills the calendar page (created hidden) from the stored sheet.

@@ -148,8 +148,6 @@ void MeinFrm::buildHeader()
     label(QStringLiteral("生年月日"), 120, 1200, 800);
     年号 = named<QComboBox>(f, QStringLiteral("年号"));
     年号->setGeometry(twipsRect(960, 1200 - FrameTop, 1000, 360));
-    年号CD = named<QComboBox>(f, QStringLiteral("年号CD"));
-    年号CD->hide();
     年 = edit(QStringLiteral("年"), 2000, 1200, 450);
     月 = edit(QStringLiteral("月"), 2500, 1200, 450);
     日 = edit(QStringLiteral("日"), 3000, 1200, 450);
@@ -162,8 +160,6 @@ void MeinFrm::buildHeader()
     続柄 = named<QComboBox>(f, QStringLiteral("続柄"));
     続柄->setEditable(true);
     続柄->setGeometry(twipsRect(4940, 1200 - FrameTop, 1500, 360));
-    Chk_世帯主でない本人 = named<QCheckBox>(f, QStringLiteral("Chk_世帯主でない本人"));
-    Chk_世帯主でない本人->hide();
 }
 
 void MeinFrm::buildInsurance()
@@ -171,17 +167,9 @@ void MeinFrm::buildInsurance()
     QWidget *f = Frame;
     auto edit = [f](const QString &name, int x, int y, int w) { return frameEdit(f, name, x, y, w); };
     auto label = [f](const QString &text, int x, int y, int w) { return frameLabel(f, text, x, y, w); };
-    auto hidden = [f](const QString &name, const QString &text) {
-        QLabel *l = addDialogLabel(f, name, text, 0, 0, 300, 300);
-        l->hide();
-        return l;
-    };
     label(QStringLiteral("保険種別"), 120, 1680, 800);
     保険種別 = named<QComboBox>(f, QStringLiteral("保険種別"));
     保険種別->setGeometry(twipsRect(960, 1680 - FrameTop, 2400, 360));
-    保険種別CD = named<QComboBox>(f, QStringLiteral("保険種別CD"));
-    保険種別CD->hide();
-    老保FLG = hidden(QStringLiteral("老保FLG"), QStringLiteral("0"));
     label(QStringLiteral("都道府県名"), 3500, 1680, 1000);
     都道府県名 = edit(QStringLiteral("都道府県名"), 4500, 1680, 1400);
     label(QStringLiteral("保険者番号"), 6000, 1680, 1000);
@@ -223,7 +211,6 @@ void MeinFrm::buildInsurance()
                       QStringLiteral("障害者"), QStringLiteral("ひとり親家庭等"), QStringLiteral("被爆者")});
     まる福->setCurrentIndex(-1);
     まる福->setGeometry(twipsRect(960, 2700 - FrameTop, 1900, 360));
-    まる福FLG = hidden(QStringLiteral("まる福FLG"), QStringLiteral("0"));
     label(QStringLiteral("福祉番号"), 3000, 2700, 900);
     福祉番号 = edit(QStringLiteral("福祉番号"), 3900, 2700, 1200);
     福祉番号->setMaxLength(8);
@@ -298,8 +285,6 @@ void MeinFrm::buildTreatment()
     addDialogLabel(f, QStringLiteral("lbl_鍼灸施術内容"), QStringLiteral("鍼灸施術内容"), 6400, 3780 - FrameTop, 1300, 360);
     鍼灸施術内容 = named<QComboBox>(f, QStringLiteral("鍼灸施術内容"));
     鍼灸施術内容->setGeometry(twipsRect(7700, 3780 - FrameTop, 3000, 360));
-    鍼灸施術内容CD = named<QComboBox>(f, QStringLiteral("鍼灸施術内容CD"));
-    鍼灸施術内容CD->hide();
 
     // The treatment frames stand in the left column, clear of the home-visit
     // list whose cells begin at x 6240.
@@ -425,8 +410,6 @@ void MeinFrm::buildHomeVisit()
                                   colX[5], y, colW[5]);
         Chk_特地[size_t(i)] = named<QCheckBox>(f, QStringLiteral("Chk_特地_") + n);
         Chk_特地[size_t(i)]->setGeometry(twipsRect(14265, y - FrameTop + 90, 270, 270));
-        ID検索FLG[size_t(i)] = addDialogLabel(f, QStringLiteral("ID検索FLG_") + n, QStringLiteral("0"), 0, 0, 1, 1);
-        ID検索FLG[size_t(i)]->hide();
     }
     VScroll = named<QScrollBar>(f, QStringLiteral("VScroll"));
     VScroll->setOrientation(Qt::Vertical);
@@ -436,8 +419,6 @@ void MeinFrm::buildHomeVisit()
     VScroll->setValue(1);
     VScroll->setGeometry(twipsRect(14715, 5385 - FrameTop, 285, 2280));
     VScroll->setEnabled(false);
-    行位置 = addDialogLabel(f, QStringLiteral("行位置"), QString(), 0, 0, 1, 1);
-    行位置->hide();
 
     auto rowButton = [f](const QString &name, int x) {
         auto *b = named<QPushButton>(f, name);
@@ -496,29 +477,23 @@ void MeinFrm::buildCommands()
 void MeinFrm::fillLists(const MasterLists &lists)
 {
     const QSignalBlocker b1(年号), b2(保険種別), b3(鍼灸施術内容);
-    for (const CodedItem &e : lists.eras) {
-        年号->addItem(e.first);
-        年号CD->addItem(e.second);
-    }
+    // Each item carries its code as its data.
+    for (const CodedItem &e : lists.eras)
+        年号->addItem(e.first, e.second);
     続柄->addItems(lists.relations);
     続柄->addItem(QString());
-    for (const CodedItem &k : lists.insuranceKinds) {
-        保険種別->addItem(k.first);
-        保険種別CD->addItem(k.second);
-    }
+    for (const CodedItem &k : lists.insuranceKinds)
+        保険種別->addItem(k.first, k.second);
     往療理由->addItems(lists.visitReasons);
     往療理由->addItem(QString());
-    鍼灸施術内容->addItem(QString());
-    鍼灸施術内容CD->addItem(QStringLiteral("0"));
-    for (const CodedItem &c : lists.contents) {
-        鍼灸施術内容->addItem(c.first);
-        鍼灸施術内容CD->addItem(c.second);
-    }
+    鍼灸施術内容->addItem(QString(), QStringLiteral("0"));
+    for (const CodedItem &c : lists.contents)
+        鍼灸施術内容->addItem(c.first, c.second);
     for (QComboBox *list : {マッサージ部位数, マッサージ部位数2}) {
         list->addItem(QString());
         list->addItems(lists.regionCounts);
     }
-    for (QComboBox *list : {年号, 年号CD, 続柄, 保険種別, 保険種別CD, 往療理由, 鍼灸施術内容, 鍼灸施術内容CD,
+    for (QComboBox *list : {年号, 続柄, 保険種別, 往療理由, 鍼灸施術内容,
                             マッサージ部位数, マッサージ部位数2})
         list->setCurrentIndex(-1);
     続柄->setEditText(QString());
@@ -942,7 +917,7 @@ bool MeinFrm::eventFilter(QObject *watched, QEvent *event)
                                   || w == Opt_自己負担額 || w == VScroll
                                   || std::find(Chk_往療理由.begin(), Chk_往療理由.end(), w) != Chk_往療理由.end();
             if (!keepsRow)
-                行位置->clear();
+                m_visitRow = -1;
             if (qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w))
                 QMetaObject::invokeMethod(this, [w] { selectActiveText(w); }, Qt::QueuedConnection);
         }

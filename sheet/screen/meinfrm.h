@@ -2,6 +2,7 @@
 
 #include "platform/database.h"
 #include "sheet/days/rulestate.h"
+#include "sheet/pages/sheetmain.h"
 #include "sheet/screen/sheetrecords.h"
 #include "sheet/screen/sheetstartup.h"
 #include "sheet/screen/visittable.h"
@@ -43,7 +44,7 @@ enum class SheetMode { None, New, Change, Delete, Copy, End };
 // fields, the home-visit list and the commands on the whole sheet. Its
 // controls bear their names as objectName (arrays as 往療ID_0 … 往療ID_4).
 // A value set from code runs the control's rule as a user's choice does.
-class MeinFrm : public QWidget
+class MeinFrm : public QWidget, public SheetMain
 {
     Q_OBJECT
 public:
@@ -95,7 +96,35 @@ public:
 
     void setStatus(const QString &text);
 
-    template<typename T> T *control(const QString &name) const { return findChild<T *>(name); }
+    // SheetMain: what the pages and the sheet's reading take from the window.
+    MainValues mainValues() const override;
+    bool lateElderlyKind() const override { return m_lateElderly; }
+    int welfareKind() const override { return m_welfareKind; }
+    QString insuranceKindName() const override;
+    bool insurerNumberOpen() const override;
+    QString insurerNumber() const override;
+    void setInsurerNumber(const QString &number) override;
+
+    // Cheap reads for the calendar page's rules.
+    bool massageSheet() const;
+    bool homeVisitsOn() const;
+    // The clinic's name in the first row of the visit list.
+    QString clinicPlaceName() const;
+    // The position of the birth-date era in its list (-1 for none).
+    int birthEraIndex() const;
+    // The patient ID box, which a save may give a free ID.
+    void setPatientId(const QString &id);
+
+    // Whether the calendar preparation found a day whose place is no longer
+    // among the home-visit places (the save then stops on the calendar).
+    bool placeLost() const { return m_placeLost; }
+
+    // The screen row of the visit list the cursor is on, -1 for none.
+    int currentRow() const;
+    // Whether a row's ID was typed since its last look-up (Enter looks it up).
+    bool visitIdTyped(int row) const { return m_idTyped[size_t(row)]; }
+    void setPlaceLost(bool lost) { m_placeLost = lost; }
+
     // Whether the calendar page's day rules run; the window's fills of the
     // page silence them.
     days::RuleState &ruleState() { return m_ruleState; }
@@ -168,7 +197,6 @@ private:
     bool moveInColumn(QList<QWidget *> column, int row, int step, bool upFromTopToClinic = false);
     void paintClinicRow(bool current);
     QList<QWidget *> column(int which) const;
-    int currentRow() const;           // 行位置, -1 when empty
     int listPosition(int row) const;  // the list position a screen row shows
     bool writeBackVisitRows();        // SaveVisitRows with its failure shown
     void showDbError(const QString &engineText);
@@ -176,7 +204,7 @@ private:
 
     void setEnabledColour(QWidget *w, bool enabled);
     void focusSelected(std::initializer_list<QRadioButton *> options);
-    void selectCode(QComboBox *names, QComboBox *codes, int code);
+    void selectCode(QComboBox *names, int code);
     void selectRegions(QComboBox *list, int count);
     void processPending();
     void releaseAll(); // pages, search dialog and databases, at the end
@@ -189,6 +217,12 @@ private:
     QByteArray m_storedDigest;
     bool m_closing = false;
     QHash<QObject *, KeyRule> m_keyRules;
+    bool m_lateElderly = false; // the insurance kind is an old-age one
+    int m_welfareKind = 0;      // まる福's position, 0 for none
+    bool m_placeLost = false;
+    bool m_notHouseholdHead = false; // the insured person is not the household head (not offered on screen)
+    int m_visitRow = -1;        // the screen row of the visit list the cursor is on, -1 for none
+    std::array<bool, VisibleVisitRows> m_idTyped{}; // a row's ID was typed and is looked up on Enter
 
     QStatusBar *StatusBar = nullptr;
     QLabel *当月度 = nullptr;
@@ -213,16 +247,12 @@ private:
     QRadioButton *Opt_男性 = nullptr;
     QRadioButton *Opt_女性 = nullptr;
     QComboBox *年号 = nullptr;
-    QComboBox *年号CD = nullptr;
     QLineEdit *年 = nullptr;
     QLineEdit *月 = nullptr;
     QLineEdit *日 = nullptr;
     QLabel *年齢 = nullptr;
     QComboBox *続柄 = nullptr;
-    QCheckBox *Chk_世帯主でない本人 = nullptr;
     QComboBox *保険種別 = nullptr;
-    QComboBox *保険種別CD = nullptr;
-    QLabel *老保FLG = nullptr;
     QLineEdit *都道府県名 = nullptr;
     QLineEdit *保険者番号 = nullptr;
     QPushButton *Cmd_保険者番号検索 = nullptr;
@@ -234,7 +264,6 @@ private:
     QRadioButton *Opt_負担3割 = nullptr;
     QRadioButton *Opt_負担なし = nullptr;
     QComboBox *まる福 = nullptr;
-    QLabel *まる福FLG = nullptr;
     QLineEdit *福祉番号 = nullptr;
     QPushButton *Cmd_福祉番号検索 = nullptr;
     QLineEdit *福祉番号_市町村名 = nullptr;
@@ -249,7 +278,6 @@ private:
     QComboBox *マッサージ部位数 = nullptr;
     QComboBox *マッサージ部位数2 = nullptr;
     QComboBox *鍼灸施術内容 = nullptr;
-    QComboBox *鍼灸施術内容CD = nullptr;
     QRadioButton *Opt_温罨法 = nullptr;
     QRadioButton *Opt_温罨電光器 = nullptr;
     QRadioButton *Opt_温罨なし = nullptr;
@@ -276,9 +304,7 @@ private:
     std::array<QLineEdit *, VisibleVisitRows> 距離{};
     std::array<QLabel *, VisibleVisitRows> 特地lbl{};
     std::array<QCheckBox *, VisibleVisitRows> Chk_特地{};
-    std::array<QLabel *, VisibleVisitRows> ID検索FLG{};
     QScrollBar *VScroll = nullptr;
-    QLabel *行位置 = nullptr;
     QPushButton *Cmd_ID検索 = nullptr;
     QPushButton *Cmd_行挿入 = nullptr;
     QPushButton *Cmd_行削除 = nullptr;

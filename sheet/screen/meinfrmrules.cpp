@@ -7,6 +7,7 @@
 #include "sheet/lookups/numberlookups.h"
 #include "sheet/pages/insurancefrm.h"
 #include "sheet/pages/formcolours.h"
+#include "sheet/pages/pagecontrols.h"
 #include "sheet/screen/pageowner.h"
 #include "sheet/screen/programvalues.h"
 #include "sheet/screen/sheettexts.h"
@@ -25,14 +26,10 @@ namespace kb::sheet {
 
 void MeinFrm::connectRules()
 {
-    connect(年号, &QComboBox::currentIndexChanged, this, [this](int i) {
-        年号CD->setCurrentIndex(i);
-        ageRule();
-    });
+    connect(年号, &QComboBox::currentIndexChanged, this, &MeinFrm::ageRule);
     for (QLineEdit *e : {年, 月, 日})
         connect(e, &QLineEdit::textChanged, this, &MeinFrm::ageRule);
     connect(保険種別, &QComboBox::currentIndexChanged, this, &MeinFrm::insuranceKindRule);
-    connect(鍼灸施術内容, &QComboBox::currentIndexChanged, 鍼灸施術内容CD, &QComboBox::setCurrentIndex);
     connect(まる福, &QComboBox::currentIndexChanged, this, &MeinFrm::welfareRule);
     for (QRadioButton *o : {Opt_自己負担1割, Opt_自己負担額, Opt_自己負担なし})
         connect(o, &QRadioButton::toggled, this, [this](bool on) {
@@ -76,7 +73,7 @@ void MeinFrm::connectRules()
         connect(距離[size_t(i)], &QLineEdit::textChanged, this, [this, i] { rowDistanceRule(i); });
         connect(往療ID[size_t(i)], &QLineEdit::textChanged, this, [this, i](const QString &t) {
             if (t.trimmed().isEmpty())
-                ID検索FLG[size_t(i)]->setText(QStringLiteral("0"));
+                m_idTyped[size_t(i)] = false;
         });
     }
 
@@ -117,7 +114,7 @@ void MeinFrm::画面クリア()
     年号->setCurrentIndex(-1);
     続柄->setEditText(QString());
     続柄->setCurrentIndex(-1);
-    Chk_世帯主でない本人->setChecked(false);
+    m_notHouseholdHead = false;
     保険種別->setCurrentIndex(-1);
     市町村名->clear();
     都道府県名->clear();
@@ -161,12 +158,10 @@ void MeinFrm::setEnabledColour(QWidget *w, bool enabled)
     setBackColour(w, enabled ? windowColour() : bgrColor(DisabledBack));
 }
 
-void MeinFrm::selectCode(QComboBox *names, QComboBox *codes, int code)
+void MeinFrm::selectCode(QComboBox *names, int code)
 {
-    // An unknown code leaves both lists without a selection.
-    const int at = codes->findText(QString::number(code));
-    names->setCurrentIndex(at);
-    codes->setCurrentIndex(at);
+    // An unknown code leaves the list without a selection.
+    names->setCurrentIndex(names->findData(QString::number(code)));
 }
 
 void MeinFrm::selectRegions(QComboBox *list, int count)
@@ -195,8 +190,7 @@ void MeinFrm::ageRule()
 
 void MeinFrm::insuranceKindRule()
 {
-    保険種別CD->setCurrentIndex(保険種別->currentIndex());
-    老保FLG->setText(QStringLiteral("0"));
+    m_lateElderly = false;
     for (QLineEdit *e : {市町村名, 都道府県名, 保険者番号})
         setEnabledColour(e, false);
     Cmd_保険者番号検索->setEnabled(false);
@@ -204,11 +198,11 @@ void MeinFrm::insuranceKindRule()
     if (保険種別->currentIndex() < 0 || !m_month.isOpen())
         return;
     try {
-        const std::optional<InsuranceKindFlags> kind = readInsuranceKindFlags(m_month, 保険種別CD->currentText().toInt());
+        const std::optional<InsuranceKindFlags> kind = readInsuranceKindFlags(m_month, listCode(保険種別).toInt());
         if (!kind)
             return; // an unknown kind leaves the block closed and the burden as it was
         if (kind->lateElderly) {
-            老保FLG->setText(QStringLiteral("1"));
+            m_lateElderly = true;
             Opt_負担1割->setChecked(true);
             for (QLineEdit *e : {都道府県名, 保険者番号, 市町村名})
                 setEnabledColour(e, true);
@@ -227,7 +221,7 @@ void MeinFrm::insuranceKindRule()
 
 void MeinFrm::welfareRule()
 {
-    まる福FLG->setText(QStringLiteral("0"));
+    m_welfareKind = 0;
     for (QWidget *w : std::initializer_list<QWidget *>{福祉番号, 福祉番号_市町村名, まる福_受給者番号, 自己負担額})
         setEnabledColour(w, false);
     for (QWidget *w : std::initializer_list<QWidget *>{Opt_自己負担1割, Opt_自己負担額, Opt_自己負担なし, Cmd_福祉番号検索})
@@ -235,7 +229,7 @@ void MeinFrm::welfareRule()
     const int kind = まる福->currentIndex();
     if (kind <= 0)
         return;
-    まる福FLG->setText(QString::number(kind));
+    m_welfareKind = kind;
     for (QLineEdit *e : {福祉番号, 福祉番号_市町村名, まる福_受給者番号})
         setEnabledColour(e, true);
     for (QWidget *w : std::initializer_list<QWidget *>{Opt_自己負担1割, Opt_自己負担額, Opt_自己負担なし, Cmd_福祉番号検索})

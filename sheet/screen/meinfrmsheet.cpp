@@ -177,7 +177,7 @@ bool MeinFrm::loadSheetRows(const QString &id)
     if (r.性別 == 1)
         Opt_女性->setChecked(true);
     if (r.生年月日（年号） != 0)
-        selectCode(年号, 年号CD, r.生年月日（年号）);
+        selectCode(年号, r.生年月日（年号）);
     if (r.生年月日（年） != 0)
         年->setText(QString::number(r.生年月日（年）));
     if (r.生年月日（月） != 0)
@@ -186,7 +186,7 @@ bool MeinFrm::loadSheetRows(const QString &id)
         日->setText(QString::number(r.生年月日（日）));
     続柄->setEditText(r.続柄);
     if (r.保険種別ｺｰﾄﾞ != 0)
-        selectCode(保険種別, 保険種別CD, r.保険種別ｺｰﾄﾞ);
+        selectCode(保険種別, r.保険種別ｺｰﾄﾞ);
     switch (r.負担割合) {
     case 0: Opt_負担1割->setChecked(true); break;
     case 1: Opt_負担老3割->setChecked(true); break;
@@ -205,7 +205,7 @@ bool MeinFrm::loadSheetRows(const QString &id)
     (r.自己負担 == 1 ? Opt_自己負担1割 : r.自己負担 == 2 ? Opt_自己負担額 : Opt_自己負担なし)->setChecked(true);
     自己負担額->setText(r.自己負担額);
     if (r.鍼灸施術内容ｺｰﾄﾞ != 0) {
-        selectCode(鍼灸施術内容, 鍼灸施術内容CD, r.鍼灸施術内容ｺｰﾄﾞ);
+        selectCode(鍼灸施術内容, r.鍼灸施術内容ｺｰﾄﾞ);
         for (int i = 0; i < 3; ++i)
             Chk_電[size_t(i)]->setChecked(r.鍼灸電療.mid(i, 1) == QLatin1String("1"));
     }

@@ -28,7 +28,7 @@ void MeinFrm::往療クリア()
         住所[size_t(i)]->clear();
         距離[size_t(i)]->clear();
         Chk_特地[size_t(i)]->setChecked(false);
-        ID検索FLG[size_t(i)]->setText(QStringLiteral("0"));
+        m_idTyped[size_t(i)] = false;
     }
 }
 
@@ -62,7 +62,7 @@ void MeinFrm::カーソル有(int row)
     for (QWidget *w : std::initializer_list<QWidget *>{往療ID[size_t(row)], 前患家名[size_t(row)], 住所[size_t(row)],
                                                       距離[size_t(row)], 特地lbl[size_t(row)], Chk_特地[size_t(row)]})
         setBackColour(w, bgrColor(CurrentBack));
-    行位置->setText(QString::number(row));
+    m_visitRow = row;
 }
 
 void MeinFrm::カーソル無(int row)
@@ -84,9 +84,7 @@ void MeinFrm::paintClinicRow(bool current)
 
 int MeinFrm::currentRow() const
 {
-    bool ok = false;
-    const int row = 行位置->text().toInt(&ok);
-    return ok && row >= 0 && row < VisibleVisitRows ? row : -1;
+    return m_visitRow >= 0 && m_visitRow < VisibleVisitRows ? m_visitRow : -1;
 }
 
 int MeinFrm::listPosition(int row) const
@@ -232,11 +230,11 @@ void MeinFrm::visitIdKey(int row, QKeyEvent *event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (id->text().trimmed().isEmpty()) {
-            ID検索FLG[size_t(row)]->setText(QStringLiteral("0"));
+            m_idTyped[size_t(row)] = false;
             前患家名[size_t(row)]->setFocus();
             return;
         }
-        if (ID検索FLG[size_t(row)]->text() != QLatin1String("1")) {
+        if (!m_idTyped[size_t(row)]) {
             前患家名[size_t(row)]->setFocus();
             return;
         }
@@ -264,7 +262,7 @@ void MeinFrm::visitIdKey(int row, QKeyEvent *event)
     case Qt::Key_Alt:
         return;
     default:
-        ID検索FLG[size_t(row)]->setText(QStringLiteral("1"));
+        m_idTyped[size_t(row)] = true;
         return;
     }
 }
@@ -287,7 +285,7 @@ bool MeinFrm::visitIdLookup(int row)
         showDbError(e.message());
         return false;
     }
-    ID検索FLG[size_t(row)]->setText(QStringLiteral("0"));
+    m_idTyped[size_t(row)] = false;
     距離[size_t(row)]->setFocus();
     return true;
 }

@@ -241,8 +241,7 @@ int saveSheetOnScreen(MeinFrm &window)
     // The calendar preparation checks every day's place against the places of
     // now and reports a lost one itself.
     PrepareTechniqueForm(window);
-    const auto *error = window.findChild<QLabel *>(QStringLiteral("施術エラーFLG"));
-    if (error && error->text() == QStringLiteral("1"))
+    if (window.placeLost())
         return fail(window, CheckFailure{5, std::nullopt, CheckWindow::Technique, QString()}, true);
 
     if (const std::optional<SheetPrintOptions> receipt = receiptDefault(sheet, values.lastTreatedDay))
@@ -266,7 +265,7 @@ int saveSheetOnScreen(MeinFrm &window)
         const std::optional<QString> next = agreedNextFreeId(window);
         if (!next)
             return -1;
-        window.control<QLineEdit>(QStringLiteral("患者ID"))->setText(*next);
+        window.setPatientId(*next);
         stored.main.患者ID = sheetText(*next);
         outcome = storeSheet(window, stored, progress);
     }

@@ -3,6 +3,8 @@
 
 #include "common/tests/listdriver.h"
 #include "platform/messageservice.h"
+#include "sheet/pages/pagecontrols.h"
+#include "sheet/pages/sheetmain.h"
 #include "testsupport/layoutcheck.h"
 #include "testsupport/testsupport.h"
 
@@ -28,6 +30,30 @@ namespace {
 
 QColor bgr(unsigned v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }
 
+// What the page reads of the main window: its insurance kind and insurer number.
+class FakeMain : public QWidget, public SheetMain
+{
+public:
+    FakeMain()
+    {
+        number = new QLineEdit(this);
+        number->setEnabled(false);
+        kind = new QComboBox(this);
+        kind->addItems({QStringLiteral("国民健保"), QStringLiteral("後期高齢者")});
+    }
+    MainValues mainValues() const override { return {}; }
+    bool lateElderlyKind() const override { return lateElderly; }
+    int welfareKind() const override { return 0; }
+    QString insuranceKindName() const override { return kind->currentText(); }
+    bool insurerNumberOpen() const override { return number->isEnabled(); }
+    QString insurerNumber() const override { return number->text(); }
+    void setInsurerNumber(const QString &text) override { number->setText(text); }
+
+    bool lateElderly = false;
+    QLineEdit *number = nullptr;
+    QComboBox *kind = nullptr;
+};
+
 class InsuranceFrmTest : public ::testing::Test
 {
 protected:
@@ -41,16 +67,7 @@ protected:
         });
         month = install.openMonth();
         work = install.openWork();
-        // What the page reads of the main window.
-        main.setObjectName(QStringLiteral("MEIN_Frm"));
-        flag = new QLabel(QStringLiteral("0"), &main);
-        flag->setObjectName(QStringLiteral("老保FLG"));
-        mainNumber = new QLineEdit(&main);
-        mainNumber->setObjectName(QStringLiteral("保険者番号"));
-        mainNumber->setEnabled(false);
-        kind = new QComboBox(&main);
-        kind->setObjectName(QStringLiteral("保険種別"));
-        kind->addItems({QStringLiteral("国民健保"), QStringLiteral("後期高齢者")});
+        mainNumber = main.number;
         page = std::make_unique<InsuranceFrm>(QStringLiteral("[ 5月分 ]"));
         page->attach(month, &work, &main);
         page->show();
@@ -72,18 +89,16 @@ protected:
     }
     void lateElderly()
     {
-        flag->setText(QStringLiteral("1"));
+        main.lateElderly = true;
         mainNumber->setEnabled(true);
-        kind->setCurrentIndex(1);
+        main.kind->setCurrentIndex(1);
     }
 
     test::TestInstall install{QDate(2024, 5, 1)};
     Database month;
     Database work;
-    QWidget main;
-    QLabel *flag = nullptr;
+    FakeMain main;
     QLineEdit *mainNumber = nullptr;
-    QComboBox *kind = nullptr;
     std::unique_ptr<InsuranceFrm> page;
     QStringList messages;
     MsgResult answer = MsgResult::Ok;
@@ -93,7 +108,8 @@ TEST_F(InsuranceFrmTest, CreatedEmptyWithTheCardErasOnTheirFirstItem)
 {
     EXPECT_EQ(page->windowTitle(), QStringLiteral("保険証・人体図"));
     EXPECT_EQ(page->control<QComboBox>(QStringLiteral("資格取得年号"))->currentIndex(), 0);
-    EXPECT_EQ(page->control<QComboBox>(QStringLiteral("有効期限年号CD"))->currentIndex(), 0);
+    EXPECT_EQ(page->values().有効期限年号CD, listCode(page->control<QComboBox>(QStringLiteral("有効期限年号"))));
+    EXPECT_FALSE(page->values().有効期限年号CD.isEmpty());
     EXPECT_EQ(page->control<QComboBox>(QStringLiteral("年号"))->currentIndex(), -1);
     EXPECT_TRUE(check(QStringLiteral("Chk_前体幹"))->isEnabled());
     EXPECT_FALSE(check(QStringLiteral("Chk_前体幹2"))->isEnabled());

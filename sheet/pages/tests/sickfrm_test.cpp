@@ -3,6 +3,7 @@
 
 #include "common/tests/listdriver.h"
 #include "platform/messageservice.h"
+#include "sheet/pages/pagecontrols.h"
 #include "testsupport/layoutcheck.h"
 #include "testsupport/testsupport.h"
 
@@ -101,7 +102,7 @@ TEST_F(SickFrmTest, StartsWithTheInitialState)
     for (const char *name : {"初療年号", "同意年号", "同意加療期間_自年号", "同意加療期間_至年号", "前回交付年号", "交付年号"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(list(name)->currentIndex(), 0);
-        EXPECT_EQ(page->control<QComboBox>(QString::fromUtf8(name) + QStringLiteral("CD"))->currentIndex(), 0);
+        EXPECT_FALSE(listCode(list(name)).isEmpty()); // the chosen era carries its code
     }
     QComboBox *illness = page->傷病名();
     EXPECT_GT(illness->count(), 1);
@@ -292,12 +293,12 @@ TEST_F(SickFrmTest, StoredRowsFillThePage)
     EXPECT_FALSE(line("業務上その他")->isEnabled());
     EXPECT_TRUE(line("業務上その他")->text().isEmpty());
     EXPECT_EQ(list("初療年号")->currentIndex(), -1);   // era 0 clears the first-visit lists
-    EXPECT_EQ(list("初療年号CD")->currentIndex(), -1);
+    EXPECT_EQ(page->values().初療年号CD, QString());
     EXPECT_EQ(list("同意年号")->currentIndex(), 0);    // and keeps the first era elsewhere
     EXPECT_TRUE(line("同意年")->text().isEmpty());     // a 0 leaves the box empty
     EXPECT_EQ(list("同意加療期間_至年号")->currentIndex(), -1); // an unknown code selects nothing
-    EXPECT_EQ(list("同意加療期間_至年号CD")->currentIndex(), -1);
-    EXPECT_EQ(list("交付年号CD")->currentText(), QStringLiteral("5"));
+    EXPECT_EQ(page->values().同意加療期間_至年号CD, QString());
+    EXPECT_EQ(page->values().交付年号CD, QStringLiteral("5"));
     EXPECT_EQ(list("交付年号")->currentText(), QStringLiteral("令和"));
     EXPECT_EQ(line("交付日")->text(), QStringLiteral("3"));
     EXPECT_TRUE(issue()->isChecked());

@@ -55,9 +55,7 @@ struct CalendarPage
     void setUp(const QString &a, const QString &b, const QString &c, const QString &regions1 = QString(),
                const QString &regions2 = QString())
     {
-        page->label(QStringLiteral("マ部位数1"))->setText(regions1);
-        page->label(QStringLiteral("マ部位数2"))->setText(regions2);
-        page->label(QStringLiteral("往療FLG"))->setText(visits ? QStringLiteral("1") : QStringLiteral("0"));
+        page->setSheetFacts({visits, regions1, regions2});
         for (int i = 0; i < page->dayCount(); ++i) {
             const TechniqueFrm::Day &d = page->day(i);
             const QString captions[] = {a, b, c};
@@ -102,7 +100,6 @@ TEST(CalendarLayout, CellsFollowTheMonthsFirstWeekday)
         SCOPED_TRACE(c.month.toString(Qt::ISODate).toStdString());
         CalendarPage p(c.month);
         EXPECT_EQ(p.page->dayCount(), c.days);
-        EXPECT_EQ(p.text(QStringLiteral("w_INDEX")), QString::number(c.days - 1));
         EXPECT_EQ(twipsOf(p.day(c.lastDay).日).topLeft(), c.lastAt);
         for (int k = 0; k < 7; ++k) {
             QLabel *blank = p.page->findChild<QLabel *>(QStringLiteral("日_%1").arg(90 + k));
@@ -277,7 +274,7 @@ TEST(CalendarDayRules, ClickSequences)
         const QString ticks = QString::number(d.施術A->isChecked()) + QString::number(d.施術B->isChecked()) +
                               QString::number(d.施術C->isChecked());
         EXPECT_EQ(ticks, c.ticks);
-        EXPECT_EQ(d.施術FLG->text(), c.flag);
+        EXPECT_EQ(d.施術FLG, c.flag);
         EXPECT_EQ(d.施術A->text(), c.captionA);
         EXPECT_EQ(p.text(QStringLiteral("施術日数")), c.treated ? QStringLiteral("1") : QStringLiteral("0"));
         EXPECT_EQ(backColour(d.日), c.treated ? bgrColor(0x90EE90) : windowColour());
@@ -296,7 +293,7 @@ TEST(CalendarDayRules, SilencedWhileCodeFillsTheCalendar)
     p.flag = days::RuleState::Filling;
     p.day(1).施術A->click();
     EXPECT_FALSE(p.day(1).施術B->isChecked());
-    EXPECT_EQ(p.day(1).施術FLG->text(), QStringLiteral("0"));
+    EXPECT_EQ(p.day(1).施術FLG, QStringLiteral("0"));
     EXPECT_EQ(p.text(QStringLiteral("施術日数")), QStringLiteral("0"));
 }
 
@@ -483,6 +480,11 @@ QStringList pageState(TechniqueFrm &page)
                 walk(cw, depth + 1);
     };
     walk(&page, 0);
+    // The typed state beside the controls.
+    const TechniqueFrm::SheetFacts &facts = page.sheetFacts();
+    out << QStringLiteral("facts=%1 %2 %3").arg(facts.homeVisits).arg(facts.regions1, facts.regions2);
+    for (int i = 0; i < page.dayCount(); ++i)
+        out << QStringLiteral("施術FLG_%1=%2").arg(i).arg(page.day(i).施術FLG);
     out << QStringLiteral("focus=") + (page.focusWidget() ? page.focusWidget()->objectName() : QString());
     return out;
 }
@@ -521,8 +523,7 @@ TEST(CalendarReload, AUsedPageMadeReadyAgainCannotBeToldFromANewOne)
     used.page->Chk_返戻()->setChecked(true);
     used.page->Chk_初検料()->setChecked(true);
     used.page->toggleGridHeight();
-    for (const char16_t *name : {u"患者ID", u"患者名", u"保険種別", u"傷病名", u"施術別", u"マ部位数1"})
-        used.page->label(QString::fromUtf16(name))->setText(QStringLiteral("x"));
+    used.page->setHeader(QStringLiteral("x"), QStringLiteral("x"), QStringLiteral("x"), QStringLiteral("x"), true);
     setBackColour(used.page->label(QStringLiteral("往療日数")), bgrColor(0xE0E0E0));
     used.page->StatusBar()->showMessage(QStringLiteral("保存中"));
     used.flag = days::RuleState::Open;

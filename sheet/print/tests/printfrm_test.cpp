@@ -157,7 +157,7 @@ TEST_F(PrintWindowTest, AKindChangedWhileHiddenIsSeen)
     w = reopen();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->control<QLineEdit>(U("保険種別"))->text(), kinds->itemText(other));
-    const QString kindCode = env.list(U("保険種別CD"))->currentText();
+    const QString kindCode = env.list(U("保険種別"))->currentData().toString();
     const QString system = env.month.scalar(QStringLiteral("SELECT 保険制度 FROM [M_保険種別] WHERE 保険種別ｺｰﾄﾞ=?"),
                                             kindCode.toInt())->toString();
     EXPECT_EQ(w->control<QLabel>(U("w_保険制度"))->text(), system);

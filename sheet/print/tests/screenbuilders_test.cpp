@@ -27,8 +27,8 @@ ScreenSheet fullSheet()
     ScreenSheet s;
     static_cast<SheetSnapshot &>(s) = sheet::test::fullSnapshot();
     s.main.年号 = U("昭和");
-    s.shown.老保FLG = QStringLiteral("0");
-    s.shown.まる福FLG = QStringLiteral("3");
+    s.shown.lateElderly = false;
+    s.shown.welfareKind = 3;
     s.shown.前患家名_施術所 = U("施術所");
     s.shown.住所_施術所 = U("岬野市本町3");
     s.shown.施術者名 = U("浜田 健一");
@@ -206,8 +206,8 @@ TEST(FrontPage, TextsAndBlanking)
     EXPECT_EQ(r.at(58).toInt(), 0);  // no needle on a massage sheet
     EXPECT_EQ(r.at(70).toInt(), 202410);
 
-    s.shown.老保FLG = QStringLiteral("1");
-    s.shown.まる福FLG = QStringLiteral("0");
+    s.shown.lateElderly = true;
+    s.shown.welfareKind = 0;
     s.main.Opt_マッサージ = false;
     s.main.Opt_鍼灸 = false;
     r = frontPageRow(s, true, U("老人保健"), October);

@@ -59,25 +59,23 @@ protected:
         EXPECT_EQ(print.visitRows, named);
 
         const ShownTexts shown = readShownTexts(&env.window());
-        for (const auto &[name, text] : {std::pair{"老保FLG", &shown.老保FLG},
-                                         {"まる福FLG", &shown.まる福FLG},
-                                         {"前患家名_施術所", &shown.前患家名_施術所},
+        EXPECT_EQ(shown.lateElderly, env.window().lateElderlyKind());
+        EXPECT_EQ(shown.welfareKind, env.window().welfareKind());
+        for (const auto &[name, text] : {std::pair{"前患家名_施術所", &shown.前患家名_施術所},
                                          {"住所_施術所", &shown.住所_施術所},
                                          {"施術者名", &shown.施術者名}}) {
             auto *label = env.window().findChild<QLabel *>(U(name));
             ASSERT_NE(label, nullptr) << name;
             EXPECT_EQ(*text, label->text()) << name;
         }
-        EXPECT_EQ(print.shown.oldAge, shown.老保FLG == QStringLiteral("1"));
-        EXPECT_EQ(print.shown.welfare, !shown.まる福FLG.isEmpty() && shown.まる福FLG != QStringLiteral("0"));
+        EXPECT_EQ(print.shown.oldAge, shown.lateElderly);
+        EXPECT_EQ(print.shown.welfare, shown.welfareKind != 0);
         EXPECT_EQ(print.shown.前患家名_施術所, shown.前患家名_施術所);
         EXPECT_EQ(print.shown.施術者名, shown.施術者名);
 
-        // The print window's state reads the days up to the page's w_INDEX
-        // caption, and takes an empty マッサージ部位数2 for "no second set".
-        auto *index = windows().technique->findChild<QLabel *>(U("w_INDEX"));
-        ASSERT_NE(index, nullptr);
-        EXPECT_EQ(index->text(), QString::number(print.technique.w_INDEX));
+        // The print window's state reads the days up to the month's last day,
+        // and takes an empty マッサージ部位数2 for "no second set".
+        EXPECT_EQ(print.technique.w_INDEX, windows().technique->dayCount() - 1);
         EXPECT_EQ(print.technique.days.size(), print.technique.w_INDEX + 1);
         auto *second = env.window().findChild<QComboBox *>(U("マッサージ部位数2"));
         ASSERT_NE(second, nullptr);

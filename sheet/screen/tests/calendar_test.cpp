@@ -88,7 +88,7 @@ TEST(CalendarLoading, StoredDaysAndHeader)
         SCOPED_TRACE(e.day);
         const TechniqueFrm::Day &d = t->day(e.day - 1);
         EXPECT_EQ(ticks(d), e.ticks);
-        EXPECT_EQ(d.施術FLG->text(), e.flag);
+        EXPECT_EQ(d.施術FLG, e.flag);
         EXPECT_EQ(d.施術A->text(), e.caption);
         EXPECT_EQ(d.前患家名->currentIndex() >= 0 ? d.前患家名->currentText() : QString(), e.place);
         EXPECT_EQ(d.訪問->text(), e.visit);
@@ -125,7 +125,7 @@ TEST(CalendarLoading, NoSecondSetNoVisitsAndNulls)
     ASSERT_TRUE(t);
     const TechniqueFrm::Day &d = t->day(0);
     EXPECT_EQ(ticks(d), QStringLiteral("100"));
-    EXPECT_EQ(d.施術FLG->text(), QStringLiteral("1"));
+    EXPECT_EQ(d.施術FLG, QStringLiteral("1"));
     EXPECT_EQ(d.施術A->text(), QStringLiteral("マ"));
     EXPECT_TRUE(d.前患家名->isHidden());
     EXPECT_EQ(d.前患家名->currentIndex(), -1);
@@ -196,7 +196,7 @@ TEST(CalendarPreparation, CaptionsByKindAndContent)
         env.control<QCheckBox>(QStringLiteral("Chk_変右上肢"))->setChecked(c.limb);
         env.control<QRadioButton>(c.noCompress ? QStringLiteral("Opt_温罨なし") : QStringLiteral("Opt_温罨法"))
             ->setChecked(true);
-        env.list(QStringLiteral("鍼灸施術内容CD"))->setCurrentIndex(env.list(QStringLiteral("鍼灸施術内容CD"))->findText(c.content));
+        env.list(QStringLiteral("鍼灸施術内容"))->setCurrentIndex(env.list(QStringLiteral("鍼灸施術内容"))->findData(c.content));
         env.control<QCheckBox>(QStringLiteral("Chk_電気針"))->setChecked(c.electro);
         PrepareTechniqueForm(w);
         TechniqueFrm *t = w.pages().technique();
@@ -244,7 +244,7 @@ TEST(CalendarPreparation, PlacesAreCheckedAgainstTheList)
     EXPECT_EQ(env.messageTexts().at(0), QStringLiteral("往療・前患家名「南」がありません\r\n（前患家名が変更されました）"
                                                        "\r\n\r\n【１５日】を確認してください"));
     EXPECT_EQ(MessageService::shown().at(0).icon, MsgIcon::Critical);
-    EXPECT_EQ(w.control<QLabel>(QStringLiteral("施術エラーFLG"))->text(), QStringLiteral("1"));
+    EXPECT_TRUE(w.placeLost());
     const TechniqueFrm::Day &d15 = t->day(14);
     EXPECT_EQ(d15.前患家名->currentIndex(), -1);
     EXPECT_TRUE(d15.訪問->isHidden());
@@ -261,7 +261,7 @@ TEST(CalendarPreparation, PlacesAreCheckedAgainstTheList)
     MessageService::clearShown();
     PrepareTechniqueForm(w);
     EXPECT_TRUE(MessageService::shown().isEmpty());
-    EXPECT_EQ(w.control<QLabel>(QStringLiteral("施術エラーFLG"))->text(), QStringLiteral("0"));
+    EXPECT_FALSE(w.placeLost());
     env.control<QRadioButton>(QStringLiteral("Opt_往療なし"))->setChecked(true);
     PrepareTechniqueForm(w);
     EXPECT_EQ(t->day(2).前患家名->count(), 0);

@@ -63,12 +63,11 @@ TEST_F(FieldRules, TreatmentKind)
 TEST_F(FieldRules, WelfareAndSelfPay)
 {
     QComboBox *welfare = env.list(QStringLiteral("まる福"));
-    QLabel *flag = env.control<QLabel>(QStringLiteral("まる福FLG"));
     EXPECT_FALSE(enabled("Opt_自己負担額"));
-    EXPECT_EQ(flag->text(), QStringLiteral("0"));
+    EXPECT_EQ(env.window().welfareKind(), 0);
 
     welfare->setCurrentIndex(3);
-    EXPECT_EQ(flag->text(), QStringLiteral("3"));
+    EXPECT_EQ(env.window().welfareKind(), 3);
     EXPECT_TRUE(enabled("福祉番号"));
     EXPECT_TRUE(enabled("Cmd_福祉番号検索"));
     EXPECT_FALSE(enabled("自己負担額"));
@@ -112,12 +111,12 @@ TEST_F(FieldRules, InsuranceKindsSetTheBurdenAndTheLateElderlyBlock)
     QComboBox *kinds = env.list(QStringLiteral("保険種別"));
     for (const Case &c : cases) {
         kinds->setCurrentIndex(kinds->findText(QString::fromUtf8(c.kind)));
-        EXPECT_EQ(env.list(QStringLiteral("保険種別CD"))->currentIndex(), kinds->currentIndex());
+        EXPECT_EQ(env.window().mainValues().保険種別CD, kinds->currentData().toString());
         EXPECT_TRUE(option(c.burden)->isChecked()) << c.kind;
         EXPECT_EQ(enabled("都道府県名"), c.block) << c.kind;
         EXPECT_EQ(enabled("Cmd_保険者番号検索"), c.block) << c.kind;
         EXPECT_EQ(enabled("Opt_負担なし"), c.noneEnabled) << c.kind;
-        EXPECT_EQ(env.control<QLabel>(QStringLiteral("老保FLG"))->text(), QLatin1String(c.block ? "1" : "0"));
+        EXPECT_EQ(env.window().lateElderlyKind(), c.block);
     }
 
     // A late-elderly kind, 老2割 chosen, then an ordinary kind: 3割, block closed, texts kept.
@@ -130,8 +129,7 @@ TEST_F(FieldRules, InsuranceKindsSetTheBurdenAndTheLateElderlyBlock)
     EXPECT_EQ(env.edit(QStringLiteral("市町村名"))->text(), QStringLiteral("岬野市"));
 
     // Both flags set: 1割, then なし wins. The loaded list was read at start-up, so add the item.
-    kinds->addItem(QStringLiteral("両方"));
-    env.list(QStringLiteral("保険種別CD"))->addItem(QStringLiteral("10"));
+    kinds->addItem(QStringLiteral("両方"), QStringLiteral("10"));
     kinds->setCurrentIndex(kinds->count() - 1);
     EXPECT_TRUE(option("Opt_負担なし")->isChecked());
     EXPECT_TRUE(enabled("都道府県名"));
@@ -198,7 +196,7 @@ TEST_F(FieldRules, AgeLabel)
     era->setCurrentIndex(era->findText(QStringLiteral("昭和")));
     env.key(QStringLiteral("年号"), Qt::Key_Delete);
     EXPECT_EQ(era->currentIndex(), -1);
-    EXPECT_EQ(env.list(QStringLiteral("年号CD"))->currentIndex(), -1);
+    EXPECT_TRUE(env.window().mainValues().年号CD.isEmpty());
 }
 
 TEST_F(FieldRules, BatchFlagColourAndEnterChain)

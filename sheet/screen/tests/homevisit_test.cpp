@@ -99,7 +99,7 @@ TEST_F(HomeVisit, InsertAndDeleteShiftTheListAroundTheCurrentRow)
 {
     load();
     cell("前患家名", 1)->setFocus(); // list position 2
-    EXPECT_EQ(env.control<QLabel>(QStringLiteral("行位置"))->text(), QStringLiteral("1"));
+    EXPECT_EQ(env.window().currentRow(), 1);
     env.click(QStringLiteral("Cmd_行挿入"));
     EXPECT_EQ(shownNames(), QStringList({"1:家1", "2:", "3:家2", "4:家3", "5:家4"}));
     EXPECT_EQ(workName(13), QStringLiteral("家12"));
@@ -215,13 +215,13 @@ TEST_F(HomeVisit, PatientIdLookUp)
     QLineEdit *id = cell("往療ID", 0);
     id->setFocus();
     QTest::keyClick(id, Qt::Key_5);
-    EXPECT_EQ(env.control<QLabel>(QStringLiteral("ID検索FLG_0"))->text(), QStringLiteral("1"));
+    EXPECT_TRUE(env.window().visitIdTyped(0));
     QTest::keyClick(id, Qt::Key_Return);
     EXPECT_EQ(id->text(), QStringLiteral("0005"));
     EXPECT_EQ(cell("前患家名", 0)->text(), name);
     EXPECT_EQ(cell("住所", 0)->text(), addressAfterPrefecture(address, 30));
     EXPECT_EQ(QApplication::focusWidget(), cell("距離", 0));
-    EXPECT_EQ(env.control<QLabel>(QStringLiteral("ID検索FLG_0"))->text(), QStringLiteral("0"));
+    EXPECT_FALSE(env.window().visitIdTyped(0));
 
     // An ID not looked up again without typing; an unknown one is reported.
     id->setFocus();

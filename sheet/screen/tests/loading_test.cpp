@@ -85,7 +85,7 @@ TEST(SheetLoad, EveryMainRowValueReachesItsControl)
     EXPECT_EQ(HomeVisitPlaces[0].前患家名, QStringLiteral("施術所"));
     EXPECT_DOUBLE_EQ(HomeVisitPlaces[0].距離, 4.5);
     EXPECT_EQ(HomeVisitPlaces[1].前患家名, QStringLiteral("it's 家"));
-    EXPECT_EQ(env.window().control<QStatusBar>(QStringLiteral("StatusBar"))->currentMessage(), QString());
+    EXPECT_EQ(env.control<QStatusBar>(QStringLiteral("StatusBar"))->currentMessage(), QString());
     EXPECT_FALSE(env.window().neverStored());
 }
 
@@ -257,7 +257,7 @@ TEST_F(SheetDelete, FailureRollsBackAndKeepsTheSheetShown)
     EXPECT_EQ(box.icon, MsgIcon::Exclamation);
     EXPECT_TRUE(box.text.startsWith(QStringLiteral("エラーが発生しました。更新処理を中断します。\r【エラー内容】")));
     EXPECT_TRUE(box.text.contains(QStringLiteral("locked")));
-    EXPECT_EQ(env.window().control<QStatusBar>(QStringLiteral("StatusBar"))->currentMessage(),
+    EXPECT_EQ(env.control<QStatusBar>(QStringLiteral("StatusBar"))->currentMessage(),
               QStringLiteral("※※　保険証 削除中  ※※"));
     EXPECT_FALSE(env.edit(QStringLiteral("患者名"))->text().isEmpty());
     EXPECT_TRUE(env.control<QWidget>(QStringLiteral("Cmd_削除"))->isEnabled());

@@ -35,7 +35,7 @@ TEST(SheetModes, NewSheetTakesTheNextIdAndItsDefaults)
     EXPECT_FALSE(env.list(QStringLiteral("処理区分"))->isEnabled());
     EXPECT_EQ(env.list(QStringLiteral("まる福"))->currentText(), QStringLiteral("なし"));
     EXPECT_EQ(env.list(QStringLiteral("保険種別"))->currentIndex(), 0);
-    EXPECT_EQ(env.list(QStringLiteral("保険種別CD"))->currentIndex(), 0);
+    EXPECT_EQ(env.window().mainValues().保険種別CD, env.list(QStringLiteral("保険種別"))->itemData(0).toString());
     EXPECT_EQ(env.list(QStringLiteral("続柄"))->currentIndex(), 0);
     EXPECT_EQ(env.list(QStringLiteral("マッサージ部位数"))->currentIndex(), -1);
     EXPECT_TRUE(env.control<QPushButton>(QStringLiteral("一括出力FLG"))->isChecked());
@@ -68,7 +68,7 @@ TEST(SheetModes, ANewSheetAfterALoadedOneShowsItsCalendarAsNew)
             state << QStringLiteral("%1 %2 %3 %4 %5 %6")
                          .arg(d.施術A->isChecked())
                          .arg(d.施術B->isChecked())
-                         .arg(d.施術FLG->text(), d.施術者番号->text(), d.日->palette().color(QPalette::Window).name())
+                         .arg(d.施術FLG, d.施術者番号->text(), d.日->palette().color(QPalette::Window).name())
                          .arg(d.前患家名->count());
         }
         return state.join(u'\n').toStdString();

@@ -123,13 +123,14 @@ TEST(SheetStartup, LeavesTheWindowIdleWithItsListsAndValues)
 
     QComboBox *content = env.list(QStringLiteral("鍼灸施術内容"));
     EXPECT_EQ(content->itemText(0), QString());
-    EXPECT_EQ(env.list(QStringLiteral("鍼灸施術内容CD"))->itemText(0), QStringLiteral("0"));
+    EXPECT_EQ(content->itemData(0).toString(), QStringLiteral("0"));
     EXPECT_EQ(env.list(QStringLiteral("続柄"))->itemText(env.list(QStringLiteral("続柄"))->count() - 1), QString());
     EXPECT_EQ(env.list(QStringLiteral("往療理由"))->itemText(env.list(QStringLiteral("往療理由"))->count() - 1),
               QString());
     EXPECT_EQ(env.list(QStringLiteral("マッサージ部位数"))->itemText(0), QString());
     EXPECT_EQ(env.list(QStringLiteral("マッサージ部位数2"))->itemText(0), QString());
-    EXPECT_EQ(env.list(QStringLiteral("年号"))->count(), env.list(QStringLiteral("年号CD"))->count());
+    for (int i = 0; i < env.list(QStringLiteral("年号"))->count(); ++i)
+        EXPECT_FALSE(env.list(QStringLiteral("年号"))->itemData(i).toString().isEmpty()) << i; // each era carries its code
 
     // Idle: only the mode list and the exit accept input.
     EXPECT_TRUE(env.list(QStringLiteral("処理区分"))->isEnabled());
