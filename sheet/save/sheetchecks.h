@@ -77,12 +77,6 @@ QString stageHeading(int stage);
 // The era-date check: the fields composed (era, year, "/", month, "/", day),
 // the composed text, and the western date when it is one inside its era. A
 // date without an era is no date: the bare year would read as a western one.
-struct EraCheck
-{
-    enum State { Valid, NotADate, OutsideEra } state = NotADate;
-    QString composed;
-    QDate date;
-};
 EraCheck checkEraDate(const EraDateFields &fields, bool eraRequired = true);
 
 // Stage 1, the home-visit places of W_往療 (every row of snapshot.visitRows).

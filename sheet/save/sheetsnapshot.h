@@ -2,6 +2,7 @@
 
 #include "sheet/save/dayrows.h"
 #include "sheet/save/sheetprintoptions.h"
+#include "sheet/save/sheetvalue.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -171,7 +172,6 @@ struct SickValues
 
 // The regions of the body chart in their column order; the boxes are named
 // "Chk_" + the name for the first set and "Chk_" + the name + "2" for the second.
-inline constexpr int BodyRegionCount = 14;
 const std::array<QString, BodyRegionCount> &bodyRegionNames();
 
 // The insurance-card page Insurance_Frm with its body chart.
@@ -215,19 +215,6 @@ struct InsuranceValues
     std::array<bool, BodyRegionCount> 人体図2 {}; // second set
 
     friend bool operator==(const InsuranceValues &, const InsuranceValues &) = default;
-};
-
-// One row of the home-visit work table W_往療, as stored there.
-struct VisitWorkRow
-{
-    int 行 = 0;
-    QString 往療ID;
-    QString 前患家名;
-    QString 住所;
-    double 距離 = 0;
-    int 特別地域FLG = 0;
-
-    friend bool operator==(const VisitWorkRow &, const VisitWorkRow &) = default;
 };
 
 struct SheetSnapshot
