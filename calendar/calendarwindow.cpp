@@ -1132,9 +1132,12 @@ void CalendarWindow::Cmd_登録_Click()
                       {m_settings.CurrentInstitutionId.toInt(), m_settings.currentEraCode()},
                       [this](const QString &text) { showProgress(text); }, &changed);
     if (changed) {
+        // The edits are given up only when the user asks for the month to be read again.
         showProgress(QString());
-        MessageService::show(sheet::changedElsewhereText(), sheet::changedElsewhereTitle(), MsgIcon::Exclamation,
-                             MsgButtons::Ok, 1, this);
+        if (MessageService::show(changedElsewhereQuestionText(), sheet::changedElsewhereTitle(), MsgIcon::Exclamation,
+                                 MsgButtons::YesNo, 2, this)
+            == MsgResult::Yes)
+            loadPatient();
         return;
     }
     if (!error.isEmpty()) {

@@ -1,5 +1,6 @@
 // The month's save: its checks as a table, the stored rows and the failures of the transaction.
 #include "calendar/monthsave.h"
+#include "sheet/save/sheetdigest.h"
 #include "sheet/save/sheetsave.h"
 #include "calendar/tests/calendarenv.h"
 
@@ -379,6 +380,52 @@ TEST(MonthSaveTest, FailedChecksAndAnsweredNoKeepTheWindowAndTheRows)
     EXPECT_EQ(focusName(), QStringLiteral("提出回数"));
     EXPECT_TRUE(w->dayCells()[7].施術A);
     EXPECT_EQ(env.db().scalar(QStringLiteral("SELECT 施術8 FROM \"E_受療者票（施術）\"")).value().toInt(), 0);
+}
+
+// A save refused because another program changed the sheet asks whether to
+// read the month again: No keeps the edits on screen, Yes gives them up and
+// shows the stored month, which then saves.
+TEST(MonthSaveTest, SheetChangedElsewhereAsksToReadTheMonthAgain)
+{
+    for (const MsgResult answer : {MsgResult::No, MsgResult::Yes}) {
+        SCOPED_TRACE(answer == MsgResult::Yes ? "Yes" : "No");
+        CalendarEnv env;
+        env.addSheet(QStringLiteral("0001"), {}, {{5}});
+        CalendarWindow *w = env.load(QStringLiteral("1"));
+        ASSERT_NE(w, nullptr);
+        dayControl<QPushButton>(w, "施術A", 7)->click();
+        env.db().exec(QStringLiteral("UPDATE E_受療者票 SET 患者名='他で改名', レセプト回数=3 WHERE 患者ID='0001'"));
+        MessageService::setResponder([answer](const MessageRequest &r) {
+            return r.text == changedElsewhereQuestionText() ? answer : MsgResult::Yes;
+        });
+        MessageService::clearShown();
+        control<QPushButton>(w, QStringLiteral("Cmd_登録"))->click();
+
+        // The save's question, the checks' questions (no consent period), then the refusal's.
+        ASSERT_FALSE(MessageService::shown().isEmpty());
+        EXPECT_EQ(MessageService::shown().first().title, QStringLiteral("保存"));
+        const MessageRequest box = MessageService::lastShown();
+        EXPECT_EQ(box.text, changedElsewhereQuestionText());
+        EXPECT_EQ(box.title, sheet::changedElsewhereTitle());
+        EXPECT_EQ(box.icon, MsgIcon::Exclamation);
+        EXPECT_EQ(box.buttons, MsgButtons::YesNo);
+        EXPECT_EQ(box.defaultButton, 2);
+        EXPECT_EQ(env.db().scalar(QStringLiteral("SELECT 施術8 FROM \"E_受療者票（施術）\"")).value().toInt(), 0);
+        ASSERT_TRUE(w->isLoaded());
+        const bool reread = answer == MsgResult::Yes;
+        EXPECT_EQ(w->dayCells()[7].施術A, !reread);
+        EXPECT_TRUE(w->dayCells()[4].施術A);
+        EXPECT_EQ(control<QLabel>(w, QStringLiteral("患者名"))->text(), reread ? QStringLiteral("他で改名") : QStringLiteral("患者0001"));
+        EXPECT_EQ(control<QLineEdit>(w, QStringLiteral("提出回数"))->text(), reread ? QStringLiteral("3") : QStringLiteral("1"));
+
+        // Read again, the month saves over the other program's change; kept, it is refused again.
+        dayControl<QPushButton>(w, "施術A", 9)->click();
+        MessageService::clearShown();
+        control<QPushButton>(w, QStringLiteral("Cmd_登録"))->click();
+        EXPECT_EQ(w->isLoaded(), !reread);
+        EXPECT_EQ(MessageService::lastShown().text == changedElsewhereQuestionText(), !reread);
+        EXPECT_EQ(env.db().scalar(QStringLiteral("SELECT 施術10 FROM \"E_受療者票（施術）\"")).value().toInt(), reread ? 1 : 0);
+    }
 }
 
 TEST(MonthSaveTest, DatabaseFailuresRollBackAndKeepTheEntries)
