@@ -22,11 +22,7 @@ struct MonthSaveInput
     QList<sheet::DayCell> cells;   // days 0..wIndex
     int wIndex = 0;
     HeaderFields header;
-    QString 初療年月日;            // "yyyy/MM/dd" or empty
-    QString consentFrom;           // "yyyy/MM/dd" or empty
-    QString consentTo;
-    QString 施術別;                // "0" massage, "1" acupuncture
-    QString 施術報告書FLG;
+    LoadedSheet sheet;             // as the load read it: kind, report, first visit, consent period
     QDate currentMonth;
     std::array<QString, 9> practitionerNames;
     QByteArray loadedDigest;       // sheet::storedSheetDigest() taken when the sheet was loaded

@@ -23,10 +23,9 @@ MonthSaveInput baseInput()
     in.header.eraIndex = 0;
     in.header.年 = QStringLiteral("6");
     in.header.月 = QStringLiteral("10");
-    in.consentFrom = QStringLiteral("2024/04/01");
-    in.consentTo = QStringLiteral("2025/03/31");
-    in.施術別 = QStringLiteral("0");
-    in.施術報告書FLG = QStringLiteral("0");
+    in.sheet.consentFrom = QDate(2024, 4, 1);
+    in.sheet.consentTo = QDate(2025, 3, 31);
+    in.sheet.kind = TreatmentKind::Massage;
     in.currentMonth = QDate(2024, 10, 1);
     in.practitionerNames[0] = QStringLiteral("山田 太郎");
     return in;
@@ -88,7 +87,7 @@ TEST(SaveChecksTest, EachCheckFailsWithItsBoxAndFocusAndPassesItsBounds)
         {"count 999", [](MonthSaveInput &in) { in.header.提出回数 = QStringLiteral("999"); }, {}, true},
         {"first visit after first treated day",
          [](MonthSaveInput &in) {
-             in.初療年月日 = QStringLiteral("2024/10/05");
+             in.sheet.firstVisit = QDate(2024, 10, 5);
              untreatAll(in);
              treat(in, 3);
          },
@@ -97,7 +96,7 @@ TEST(SaveChecksTest, EachCheckFailsWithItsBoxAndFocusAndPassesItsBounds)
          dayTitle, SaveFocus::FirstMark},
         {"first visit before first treated day, No",
          [](MonthSaveInput &in) {
-             in.初療年月日 = QStringLiteral("2024/10/05");
+             in.sheet.firstVisit = QDate(2024, 10, 5);
              untreatAll(in);
              treat(in, 7);
          },
@@ -105,12 +104,12 @@ TEST(SaveChecksTest, EachCheckFailsWithItsBoxAndFocusAndPassesItsBounds)
          SaveFocus::FirstMark},
         {"first visit before first treated day, Yes",
          [](MonthSaveInput &in) {
-             in.初療年月日 = QStringLiteral("2024/10/05");
+             in.sheet.firstVisit = QDate(2024, 10, 5);
              untreatAll(in);
              treat(in, 7);
          },
          {MsgResult::Yes}, true, QStringLiteral("[初療年月日]と[初回施術日]が一致しません。よろしいですか？"), dayTitle},
-        {"first visit in an earlier month", [](MonthSaveInput &in) { in.初療年月日 = QStringLiteral("2024/09/25"); },
+        {"first visit in an earlier month", [](MonthSaveInput &in) { in.sheet.firstVisit = QDate(2024, 9, 25); },
          {}, true},
         {"tally month +8", header("令和", "07", "6"), {}, true},
         {"tally month +9", header("令和", "7", "7"), {}, false,
@@ -142,15 +141,15 @@ TEST(SaveChecksTest, EachCheckFailsWithItsBoxAndFocusAndPassesItsBounds)
          [&](MonthSaveInput &in) {
              in.currentMonth = QDate(2020, 11, 1);
              header("令和", "2", "11")(in);
-             in.consentFrom = QStringLiteral("2020/11/01");
-             in.consentTo = QStringLiteral("2020/11/30");
+             in.sheet.consentFrom = QDate(2020, 11, 1);
+             in.sheet.consentTo = QDate(2020, 11, 30);
              in.cells[9].施術A = false;
              in.cells[9].施術B = true;
          },
          {}, true},
         {"deformity without massage on an acupuncture sheet",
          [](MonthSaveInput &in) {
-             in.施術別 = QStringLiteral("1");
+             in.sheet.kind = TreatmentKind::Acupuncture;
              in.cells[9].施術A = false;
              in.cells[9].施術B = true;
          },
@@ -173,46 +172,46 @@ TEST(SaveChecksTest, EachCheckFailsWithItsBoxAndFocusAndPassesItsBounds)
          {}, false, QStringLiteral("[施術者番号]を確認してください。（5日）"), QStringLiteral("施術　不正"),
          SaveFocus::施術者番号, 4},
         {"consent start later, No",
-         [](MonthSaveInput &in) { in.consentFrom = QStringLiteral("2024/10/15"); },
+         [](MonthSaveInput &in) { in.sheet.consentFrom = QDate(2024, 10, 15); },
          {MsgResult::No}, false,
          QStringLiteral("施術日が [要加療期間]未満の日が選択されています。") + keep
              + QStringLiteral("（要加療期間＝令和6年10月15日より）") + tail,
          consentTitle, SaveFocus::FirstMark},
         {"consent start and end both asked",
          [](MonthSaveInput &in) {
-             in.consentFrom = QStringLiteral("2024/10/15");
-             in.consentTo = QStringLiteral("2024/10/20");
+             in.sheet.consentFrom = QDate(2024, 10, 15);
+             in.sheet.consentTo = QDate(2024, 10, 20);
              treat(in, 25);
          },
          {MsgResult::Yes, MsgResult::Yes}, true,
          QStringLiteral("施術日が[要加療期間]を超えています。") + keep + QStringLiteral("（要加療期間＝令和6年10月20日）")
              + tail,
          consentTitle},
-        {"consent ended in an earlier month, No", [](MonthSaveInput &in) { in.consentTo = QStringLiteral("2024/09/30"); },
+        {"consent ended in an earlier month, No", [](MonthSaveInput &in) { in.sheet.consentTo = QDate(2024, 9, 30); },
          {MsgResult::No}, false,
          QStringLiteral("施術日が[要加療期間]を超えています。") + keep + QStringLiteral("（要加療期間＝令和6年9月30日）")
              + tail,
          consentTitle, SaveFocus::FirstMark},
-        {"no consent end", [](MonthSaveInput &in) { in.consentTo.clear(); }, {MsgResult::No}, false,
+        {"no consent end", [](MonthSaveInput &in) { in.sheet.consentTo = QDate(); }, {MsgResult::No}, false,
          QStringLiteral("施術日が[要加療期間]を超えています。") + keep + QStringLiteral("（要加療期間が設定されていません）")
              + tail,
          consentTitle, SaveFocus::FirstMark},
         {"no consent end, no treated day",
          [](MonthSaveInput &in) {
-             in.consentTo.clear();
+             in.sheet.consentTo = QDate();
              untreatAll(in);
          },
          {}, true},
         {"report without a treated day",
          [](MonthSaveInput &in) {
-             in.施術報告書FLG = QStringLiteral("1");
+             in.sheet.reportIssued = true;
              untreatAll(in);
          },
          {}, false,
          QStringLiteral("[施術報告書]が交付されているため、施術無しの登録はできません。") + CrLf
              + QStringLiteral("先に「交付無し」に設定してください"),
          QStringLiteral("交付日　不正"), SaveFocus::FirstMark},
-        {"report with a treated day", [](MonthSaveInput &in) { in.施術報告書FLG = QStringLiteral("1"); }, {}, true},
+        {"report with a treated day", [](MonthSaveInput &in) { in.sheet.reportIssued = true; }, {}, true},
     };
 
     for (const CheckCase &c : cases) {
