@@ -61,10 +61,11 @@ struct SheetDate
 // The option groups of the main window; None when no button is set.
 enum class TreatmentKind { None, Massage, Acupuncture };        // Opt_マッサージ, Opt_鍼灸
 enum class Sex { None, Male, Female };                           // Opt_男性, Opt_女性
-enum class Burden { None, 一割, 老二割, 老三割, 三割, 二割, なし }; // Opt_負担1割 … Opt_負担なし
-enum class WelfareSelfPay { None, 一割, 額, なし };                // Opt_自己負担1割, 額, なし
-enum class HotCompress { None, なし, 温罨法, 電光器 };             // Opt_温罨なし, 法, 電光器
-enum class HomeVisit { None, あり, なし };                        // Opt_往療あり, Opt_往療なし
+// Opt_負担1割, Opt_負担老2割, Opt_負担老3割, Opt_負担3割, Opt_負担2割, Opt_負担なし
+enum class Burden { None, OneTenth, ElderlyTwoTenths, ElderlyThreeTenths, ThreeTenths, TwoTenths, NoBurden };
+enum class WelfareSelfPay { None, OneTenth, Amount, NoSelfPay };   // Opt_自己負担1割, 額, なし
+enum class HotCompress { None, Without, HotPack, HotPackWithLight }; // Opt_温罨なし, 法, 電光器
+enum class HomeVisit { None, Yes, No };                           // Opt_往療あり, Opt_往療なし
 
 // The main window MEIN_Frm.
 struct SheetMain
