@@ -1,10 +1,6 @@
 #pragma once
 
-// moc stops here: it reads the includes of a window's header, and its parser
-// does not take the Japanese enumerators of the sheet's value.
-#ifndef Q_MOC_RUN
 #include "sheet/save/sheetvalue.h"
-#endif
 
 #include <QDate>
 #include <QString>

@@ -154,21 +154,23 @@ LoadedSheet sheetValues(const QVariantMap &sheet)
 
 Burden burdenOf(const QString &code)
 {
-    static const QHash<QString, Burden> codes = {{QStringLiteral("0"), Burden::一割}, {QStringLiteral("1"), Burden::老三割},
-                                                 {QStringLiteral("2"), Burden::三割}, {QStringLiteral("3"), Burden::二割},
-                                                 {QStringLiteral("4"), Burden::老二割}};
+    static const QHash<QString, Burden> codes = {{QStringLiteral("0"), Burden::OneTenth},
+                                                 {QStringLiteral("1"), Burden::ElderlyThreeTenths},
+                                                 {QStringLiteral("2"), Burden::ThreeTenths},
+                                                 {QStringLiteral("3"), Burden::TwoTenths},
+                                                 {QStringLiteral("4"), Burden::ElderlyTwoTenths}};
     const QString c = code.trimmed();
-    return c.isEmpty() ? Burden::None : codes.value(c, Burden::なし);
+    return c.isEmpty() ? Burden::None : codes.value(c, Burden::NoBurden);
 }
 
 int burdenTenths(Burden burden)
 {
     switch (burden) {
-    case Burden::一割: return 1;
-    case Burden::老三割:
-    case Burden::三割: return 3;
-    case Burden::老二割:
-    case Burden::二割: return 2;
+    case Burden::OneTenth: return 1;
+    case Burden::ElderlyThreeTenths:
+    case Burden::ThreeTenths: return 3;
+    case Burden::ElderlyTwoTenths:
+    case Burden::TwoTenths: return 2;
     default: return 0;
     }
 }

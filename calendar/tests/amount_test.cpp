@@ -23,7 +23,7 @@ AmountCheckInput massageInput()
     in.reportFeeUnit = Money::fromYen(300);
     in.sheet.kind = TreatmentKind::Massage;
     in.sheet.massageRegions = 3;
-    in.sheet.burden = Burden::一割;
+    in.sheet.burden = Burden::OneTenth;
     in.cells.resize(30);
     in.places[0] = {0, QStringLiteral("施術所"), QStringLiteral("港町"), 0, 0, 0};
     in.places[1] = {1, QStringLiteral("自宅"), QStringLiteral("浜町"), 2.5, 0, 1};
@@ -38,8 +38,10 @@ TEST(AmountInputsTest, BurdenCodesGiveTenths)
         Burden burden;
         int tenths;
     };
-    const Case cases[] = {{"0", Burden::一割, 1}, {"1", Burden::老三割, 3}, {"2", Burden::三割, 3}, {"3", Burden::二割, 2},
-                          {" 4", Burden::老二割, 2}, {"9", Burden::なし, 0}, {"", Burden::None, 0}, {"7", Burden::なし, 0}};
+    const Case cases[] = {{"0", Burden::OneTenth, 1},         {"1", Burden::ElderlyThreeTenths, 3},
+                          {"2", Burden::ThreeTenths, 3},      {"3", Burden::TwoTenths, 2},
+                          {" 4", Burden::ElderlyTwoTenths, 2}, {"9", Burden::NoBurden, 0},
+                          {"", Burden::None, 0},              {"7", Burden::NoBurden, 0}};
     for (const Case &c : cases) {
         EXPECT_EQ(burdenOf(QString::fromUtf8(c.code)), c.burden) << c.code;
         EXPECT_EQ(burdenTenthsOf(QString::fromUtf8(c.code)), c.tenths) << c.code;
