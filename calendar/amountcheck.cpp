@@ -13,11 +13,6 @@ namespace kb::calendar {
 
 namespace {
 
-int numberOf(const QMap<QString, QString> &labels, const char *name)
-{
-    return labels.value(QString::fromUtf8(name)).trimmed().toInt();
-}
-
 const QStringList WorkTablesInOrder = {
     QStringLiteral("R_施術録（裏面）M"),      QStringLiteral("R_施術録（裏面）O"),
     QStringLiteral("R_レセプト"),             QStringLiteral("R_レセプト（往療）"),
@@ -26,24 +21,12 @@ const QStringList WorkTablesInOrder = {
 
 } // namespace
 
-int burdenTenthsOf(const QString &code)
+int feeSetOf(Database &month, std::optional<int> insuranceCode)
 {
-    const QString c = code.trimmed();
-    if (c == QLatin1String("0"))
-        return 1;
-    if (c == QLatin1String("1") || c == QLatin1String("2"))
-        return 3;
-    if (c == QLatin1String("3") || c == QLatin1String("4"))
-        return 2;
-    return 0;
-}
-
-int feeSetOf(Database &month, const QString &insuranceCode)
-{
-    if (insuranceCode.trimmed().isEmpty())
+    if (!insuranceCode)
         return 0;
-    const std::optional<QVariant> v = month.scalar(
-        QStringLiteral("SELECT 料金FLG FROM M_保険種別 WHERE 保険種別ｺｰﾄﾞ=?"), insuranceCode.trimmed().toInt());
+    const std::optional<QVariant> v =
+        month.scalar(QStringLiteral("SELECT 料金FLG FROM M_保険種別 WHERE 保険種別ｺｰﾄﾞ=?"), *insuranceCode);
     return v ? v->toInt() : 0;
 }
 
@@ -55,47 +38,40 @@ void fillFeeInputs(FeeCalcState &state, const AmountCheckInput &in, int 料金FL
     state.往療基準距離 = in.往療基準距離;
     state.MonthRoundingMode = in.monthRoundingMode;
     state.ReportFeeUnit = in.reportFeeUnit;
-    const auto &l = in.labels;
-    const bool massage = l.value(QStringLiteral("db施術別")) == QLatin1String("0");
-    if (massage) {
+    const LoadedSheet &sheet = in.sheet;
+    if (sheet.massage()) {
         state.施術種別 = 0;
-        state.ﾏｯｻｰｼﾞ部位数 = numberOf(l, "dbマ部位数1");
-        const char *set1[] = {"db施術部位_躯幹", "db施術部位_右上肢", "db施術部位_左上肢", "db施術部位_右下肢",
-                              "db施術部位_左下肢"};
-        const char *set2[] = {"db施術部位2_躯幹", "db施術部位2_右上肢", "db施術部位2_左上肢", "db施術部位2_右下肢",
-                              "db施術部位2_左下肢"};
-        for (int k = 0; k < 5; ++k)
-            state.RegionSet1[size_t(k)] = numberOf(l, set1[k]);
-        if (!l.value(QStringLiteral("dbマ部位数2")).trimmed().isEmpty()) {
-            state.ﾏｯｻｰｼﾞ部位数2 = numberOf(l, "dbマ部位数2");
-            for (int k = 0; k < 5; ++k)
-                state.RegionSet2[size_t(k)] = numberOf(l, set2[k]);
+        state.ﾏｯｻｰｼﾞ部位数 = sheet.massageRegions;
+        const RegionFlags set1 = massageRegionsOf(sheet.chart);
+        for (int k = 0; k < MassageRegionCount; ++k)
+            state.RegionSet1[size_t(k)] = set1[size_t(k)] ? 1 : 0;
+        if (sheet.massageRegions2) {
+            state.ﾏｯｻｰｼﾞ部位数2 = *sheet.massageRegions2;
+            const RegionFlags set2 = massageRegionsOf(sheet.chart2);
+            for (int k = 0; k < MassageRegionCount; ++k)
+                state.RegionSet2[size_t(k)] = set2[size_t(k)] ? 1 : 0;
         }
-        if (!l.value(QStringLiteral("db変肢数")).trimmed().isEmpty()) {
-            state.DeformityPresent = 1;
-            state.変形徒手肢数 = numberOf(l, "db変肢数");
-            const char *limbs[] = {"db変形部位_右上肢", "db変形部位_左上肢", "db変形部位_右下肢", "db変形部位_左下肢"};
-            for (int k = 0; k < 4; ++k)
-                state.DeformityLimbs[size_t(k)] = numberOf(l, limbs[k]);
-        }
-        state.温罨法等 = numberOf(l, "db温罨法");
+        // A massage sheet always carries its limb count to the fees, 0 without deformity correction.
+        state.DeformityPresent = 1;
+        state.変形徒手肢数 = sheet.deformityLimbCount;
+        for (int k = 0; k < DeformityLimbCount; ++k)
+            state.DeformityLimbs[size_t(k)] = sheet.deformityLimbs[size_t(k)];
+        state.温罨法等 = sheet.hotCompress;
     } else {
         state.施術種別 = 1;
-        state.鍼灸施術内容ｺｰﾄﾞ = numberOf(l, "db鍼灸");
+        state.鍼灸施術内容ｺｰﾄﾞ = sheet.acupunctureContent;
         state.術数 = (state.鍼灸施術内容ｺｰﾄﾞ == 1 || state.鍼灸施術内容ｺｰﾄﾞ == 2) ? 1 : 2;
-        state.電気針FLG = numberOf(l, "db電気針");
-        state.電気温灸器FLG = numberOf(l, "db電気温灸器");
-        state.電気光線器具FLG = numberOf(l, "db電気光線器具");
+        state.電気針FLG = sheet.electroNeedle ? 1 : 0;
+        state.電気温灸器FLG = sheet.electroMoxaHeater ? 1 : 0;
+        state.電気光線器具FLG = sheet.electroLight ? 1 : 0;
     }
-    state.往療種別 = numberOf(l, "db往療");
-    if (l.value(QStringLiteral("施術報告書FLG")) == QLatin1String("1"))
+    state.往療種別 = sheet.homeVisitKind;
+    if (sheet.reportIssued)
         state.ReportFee = in.reportFeeUnit;
-    state.BurdenTenths = burdenTenthsOf(l.value(QStringLiteral("負担割合")));
+    state.BurdenTenths = burdenTenths(sheet.burden);
     state.料金FLG = 料金FLG;
-    const QDate firstVisit = dateFromStored(l.value(QStringLiteral("初療年月日")));
-    if (firstVisit.isValid() && firstVisit.year() == in.currentMonth.year()
-        && firstVisit.month() == in.currentMonth.month())
-        state.FirstVisitDay = firstVisit.day();
+    if (const std::optional<int> day = firstVisitDayInMonth(sheet.firstVisit, in.currentMonth))
+        state.FirstVisitDay = *day;
 
     for (int k = 0; k < kVisitPlaceCount; ++k) {
         const VisitPlace &p = in.places[size_t(k)];
@@ -151,7 +127,7 @@ QString runAmountCheck(Database &month, const AmountCheckInput &in,
         Database work;
         work.open(scratchPath, std::nullopt, Database::OpenMode::ReadWrite);
         FeeCalcState state;
-        fillFeeInputs(state, in, feeSetOf(month, in.labels.value(QStringLiteral("保険種別CD"))));
+        fillFeeInputs(state, in, feeSetOf(month, in.sheet.insuranceCode));
         show(QStringLiteral("※※　ワークテーブル クリア中　※※"));
         for (const QString &table : WorkTablesInOrder)
             work.exec(QStringLiteral("DELETE FROM ") + quoteIdentifier(table));
@@ -164,7 +140,7 @@ QString runAmountCheck(Database &month, const AmountCheckInput &in,
         show(QStringLiteral("※※　金額確認 準備中　※※"));
         ReportRequest r;
         r.templateName = QString::fromUtf16(AmountCheckTemplate);
-        r.formulas = {{QStringLiteral("患者名"), in.patientName.trimmed()}};
+        r.formulas = {{QStringLiteral("患者名"), in.sheet.patientName.trimmed()}};
         r.title = QStringLiteral("金額確認");
         r.window = QRect(0, 0, 800, 700);
         // The page's width across the window: at 120 % an A4 page is wider

@@ -7,10 +7,10 @@
 
 #include <QDate>
 #include <QList>
-#include <QMap>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -20,9 +20,8 @@ namespace kb::calendar {
 struct AmountCheckInput
 {
     QString patientId;
-    QString patientName;
-    QMap<QString, QString> labels;    // the hidden labels by name
-    QList<sheet::DayCell> cells;      // days 0..w_INDEX
+    LoadedSheet sheet;                // as the load read it
+    QList<sheet::DayCell> cells;      // days 0..the last day of the month
     bool 初検料なし = false;
     VisitPlaceTable places{};
     QDate currentMonth;
@@ -31,15 +30,12 @@ struct AmountCheckInput
     int monthRoundingMode = 1;
 };
 
-// Co-payment tenths of a 負担割合 code: 0→1, 1/2→3, 3/4→2, anything else 0.
-int burdenTenthsOf(const QString &code);
-
 // Resets the patient inputs of the state and fills them from the window's
 // values; 料金FLG is the fee set already read for the insurance kind.
 void fillFeeInputs(FeeCalcState &state, const AmountCheckInput &in, int 料金FLG);
 
-// 料金FLG of the insurance kind in M_保険種別; 0 when blank or not found. Throws DbError.
-int feeSetOf(Database &month, const QString &insuranceCode);
+// 料金FLG of the insurance kind in M_保険種別; 0 when none or not found. Throws DbError.
+int feeSetOf(Database &month, std::optional<int> insuranceCode);
 
 // Prices the month in a private work database made from the work template,
 // writes its claim row and previews the amount-check template. The month

@@ -125,20 +125,6 @@ QLabel *CalendarWindow::addLabel(QWidget *parent, const QString &name, const QSt
     auto *label = new QLabel(text, parent);
     label->setObjectName(name);
     label->setGeometry(twipsRect(left, top, width, height));
-    m_labels.insert(name, label);
-    return label;
-}
-
-QLabel *CalendarWindow::addHiddenLabel(const QString &name, const QString &text, unsigned fore, unsigned back)
-{
-    auto *label = new QLabel(text, this);
-    label->setObjectName(name);
-    label->hide();
-    if (fore)
-        setFore(label, fore);
-    if (back)
-        setBack(label, back);
-    m_labels.insert(name, label);
     return label;
 }
 
@@ -156,13 +142,13 @@ void CalendarWindow::buildWindow()
     m_search->setGeometry(twipsRect(3780, 210, 1395, 735));
     connect(m_search, &QPushButton::clicked, this, [this] { 患者ID_KeyDown(Qt::Key_F1); });
 
-    QLabel *month = addLabel(this, QStringLiteral("当月度"), QString(), 5250, 270, 2100, 600);
-    QFont big = month->font();
+    m_monthLabel = addLabel(this, QStringLiteral("当月度"), QString(), 5250, 270, 2100, 600);
+    QFont big = m_monthLabel->font();
     big.setPointSize(18);
     big.setBold(true);
-    month->setFont(big);
-    QLabel *first = addLabel(this, QStringLiteral("lbl_初療"), QString(), 7425, 315, 1200, 600);
-    setFore(first, colours::FirstVisit);
+    m_monthLabel->setFont(big);
+    m_firstVisitLabel = addLabel(this, QStringLiteral("lbl_初療"), QString(), 7425, 315, 1200, 600);
+    setFore(m_firstVisitLabel, colours::FirstVisit);
 
     m_batch = markButton(this, QStringLiteral("一括出力FLG"), QStringLiteral("連続印刷"));
     m_batch->setGeometry(twipsRect(8700, 230, 1200, 735));
@@ -195,23 +181,25 @@ void CalendarWindow::buildWindow()
     setImeMode(m_patientId, ImeModeDisabled);
     connect(m_patientId, &QLineEdit::textChanged, this, [this] { 患者ID_Change(); });
 
-    addLabel(this, QStringLiteral("lbl_施術別"), QString(), 2655, 1170, 1500, 375);
+    m_kindLabel = addLabel(this, QStringLiteral("lbl_施術別"), QString(), 2655, 1170, 1500, 375);
     heading(this, QStringLiteral("患者名"), 240, 1560, 1350, 435);
-    addLabel(this, QStringLiteral("患者名"), QString(), 1590, 1560, 2595, 435)->setFrameShape(QFrame::Box);
+    m_nameLabel = addLabel(this, QStringLiteral("患者名"), QString(), 1590, 1560, 2595, 435);
+    m_nameLabel->setFrameShape(QFrame::Box);
     heading(this, QStringLiteral("保険種別"), 240, 1995, 1350, 435);
-    addLabel(this, QStringLiteral("保険種別"), QString(), 1590, 1995, 2595, 435)->setFrameShape(QFrame::Box);
+    m_insuranceLabel = addLabel(this, QStringLiteral("保険種別"), QString(), 1590, 1995, 2595, 435);
+    m_insuranceLabel->setFrameShape(QFrame::Box);
     heading(this, QStringLiteral("傷病名"), 240, 2430, 1350, 435);
-    QLabel *illness = addLabel(this, QStringLiteral("傷病名"), QString(), 1590, 2430, 2595, 1185);
-    illness->setFrameShape(QFrame::Box);
-    illness->setWordWrap(true);
-    illness->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_illnessLabel = addLabel(this, QStringLiteral("傷病名"), QString(), 1590, 2430, 2595, 1185);
+    m_illnessLabel->setFrameShape(QFrame::Box);
+    m_illnessLabel->setWordWrap(true);
+    m_illnessLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     auto *legendBox = new QFrame(this);
     legendBox->setObjectName(QStringLiteral("Frame_往療順"));
     legendBox->setFrameShape(QFrame::Box);
     legendBox->setGeometry(twipsRect(4275, 1050, 2460, 2565));
-    QLabel *legend = addLabel(this, QStringLiteral("lbl_往療順"), QString(), 4380, 1110, 2300, 2450);
-    legend->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_legendLabel = addLabel(this, QStringLiteral("lbl_往療順"), QString(), 4380, 1110, 2300, 2450);
+    m_legendLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     m_switch = new CaptionButton(QStringLiteral("拡大表示　"), this);
     m_switch->setObjectName(QStringLiteral("Cmd_表示切替"));
@@ -287,34 +275,13 @@ void CalendarWindow::buildWindow()
     connect(m_reset, &QPushButton::clicked, this, [this] { Cmd_リセット_Click(); });
 
     heading(m_frame, QStringLiteral("施術日数"), 12700, 5385, 1200, 375);
-    addLabel(m_frame, QStringLiteral("施術日数"), QString(), 13920, 5385, 600, 375)
-        ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_treatedDays = addLabel(m_frame, QStringLiteral("施術日数"), QString(), 13920, 5385, 600, 375);
+    m_treatedDays->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     heading(m_frame, QStringLiteral("日"), 14550, 5385, 300, 375);
     heading(m_frame, QStringLiteral("往療日数"), 12700, 5820, 1200, 375);
-    addLabel(m_frame, QStringLiteral("往療日数"), QString(), 13920, 5820, 600, 375)
-        ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_visitDays = addLabel(m_frame, QStringLiteral("往療日数"), QString(), 13920, 5820, 600, 375);
+    m_visitDays->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     heading(m_frame, QStringLiteral("日"), 14550, 5820, 300, 375);
-
-    // The window's working state.
-    addHiddenLabel(QStringLiteral("w_INDEX"), QStringLiteral("0"));
-    addHiddenLabel(QStringLiteral("初療年月日"), QString());
-    addHiddenLabel(QStringLiteral("往療行"), QStringLiteral("0"));
-    addHiddenLabel(QStringLiteral("HK施術色"), QString(), colours::Unticked, colours::ButtonFace);
-    addHiddenLabel(QStringLiteral("HK施術A色"), QString(), colours::MarkA);
-    addHiddenLabel(QStringLiteral("HK施術B色"), QString(), colours::MarkB);
-    addHiddenLabel(QStringLiteral("HK施術C色"), QString(), colours::MarkC);
-    for (int g = 0; g < 4; ++g)
-        addHiddenLabel(QStringLiteral("HK訪問色%1").arg(g + 1), QString(), 0, colours::VisitGroup[g]);
-    const LabelValues defaults = patientIdDefaults();
-    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
-        if (!m_labels.contains(it.key()))
-            addHiddenLabel(it.key(), it.value());
-    }
-    m_hkMark = markButton(this, QStringLiteral("HK施術"), QString());
-    m_hkMark->hide();
-    m_hkMarkPlain = markButton(this, QStringLiteral("HK施術なし"), QString());
-    m_hkMarkPlain->setGeometry(0, 0, twips(MarkWidthPlain), twips(420));
-    m_hkMarkPlain->hide();
 
     m_status = addStatusBar(this, 15210, 10590);
     setWholeSize(this, sheetWindowWhole(), sheetWindowLeastInside());
@@ -327,9 +294,7 @@ void CalendarWindow::buildWindow()
 void CalendarWindow::buildDays()
 {
     const int w = markWidth();
-    m_hkMark->setGeometry(0, 0, twips(w), twips(420));
     m_layout = layoutMonth(m_settings.currentMonthDate, w);
-    setLabel(QStringLiteral("w_INDEX"), QString::number(m_layout.wIndex));
     QFont dayFont = font();
     dayFont.setPointSizeF(20.25);
     dayFont.setBold(true);
@@ -373,10 +338,6 @@ void CalendarWindow::buildDays()
         d.place->hide();
         d.visit = mark("訪問", g.visit);
         d.visit->setText(VisitOff);
-        d.flg = new QLineEdit(QStringLiteral("0"), m_frame);
-        d.flg->setObjectName(arrayName("施術FLG", n));
-        d.flg->setReadOnly(true);
-        d.flg->hide();
         connect(d.a, &QPushButton::toggled, this, [this, n] { 施術A_Click(n); });
         connect(d.b, &QPushButton::toggled, this, [this, n] { 施術B_Click(n); });
         connect(d.c, &QPushButton::toggled, this, [this, n] { 施術C_Click(n); });
@@ -416,28 +377,9 @@ int CalendarWindow::markWidth() const
     return m_settings.HasVisitPractitioners == 1 ? MarkWidthWithNumbers : MarkWidthPlain;
 }
 
-QString CalendarWindow::labelText(const QString &name) const
-{
-    const QLabel *l = m_labels.value(name);
-    return l ? l->text() : QString();
-}
-
-void CalendarWindow::setLabel(const QString &name, const QString &text)
-{
-    if (QLabel *l = m_labels.value(name))
-        l->setText(text);
-}
-
-
 SheetTraits CalendarWindow::traits() const
 {
-    SheetTraits t;
-    t.massage = labelText(QStringLiteral("db施術別")) == Idle;
-    t.parts1 = labelText(QStringLiteral("dbマ部位数1"));
-    t.parts2 = labelText(QStringLiteral("dbマ部位数2")).trimmed();
-    t.homeVisits = labelText(QStringLiteral("db往療")).toLongLong() == 1;
-    t.staffNumbers = m_settings.HasVisitPractitioners == 1;
-    return t;
+    return sheetTraits(m_sheet, m_settings.HasVisitPractitioners == 1);
 }
 
 void CalendarWindow::showProgress(const QString &text)
@@ -453,8 +395,8 @@ bool CalendarWindow::failStartup(const QString &text)
 
 bool CalendarWindow::start()
 {
-    for (const char *name : {"lbl_施術別", "lbl_初療", "lbl_往療順"})
-        setLabel(QString::fromUtf8(name), QString());
+    for (QLabel *label : {m_kindLabel, m_firstVisitLabel, m_legendLabel})
+        label->clear();
     move(0, 0);
     show();
     QCoreApplication::processEvents();
@@ -504,8 +446,8 @@ bool CalendarWindow::start()
             return false;
         }
         m_settings = *settings;
-        setLabel(QStringLiteral("当月度"), monthLabelText(m_settings.currentMonthDate));
-        setLabel(QStringLiteral("lbl_往療順"), practitionerLegend(m_settings.PractitionerNames));
+        m_monthLabel->setText(monthLabelText(m_settings.currentMonthDate));
+        m_legendLabel->setText(practitionerLegend(m_settings.PractitionerNames));
         m_era->addItems(readTallyEras(m_month));
         m_era->setCurrentIndex(-1);
     } catch (const DbError &e) {
@@ -578,7 +520,7 @@ void CalendarWindow::画面クリア()
         d.visit->setText(VisitOff);
         setBack(d.visit, colours::ButtonFace);
         d.number->clear();
-        d.flg->setText(Idle);
+        d.flg = Idle;
         // A load may have widened a mark whose neighbour has no caption.
         d.a->setGeometry(twipsRect(g.markA.x(), g.markA.y(), w, g.markA.height()));
         d.b->setGeometry(twipsRect(g.markB.x(), g.markB.y(), w, g.markB.height()));
@@ -599,14 +541,10 @@ void CalendarWindow::画面クリア()
     m_chkFirst->setChecked(false);
     m_chkFirst->setEnabled(false);
     m_chkReturn->setChecked(false);
-    setLabel(QStringLiteral("施術日数"), QString());
-    setLabel(QStringLiteral("往療日数"), QString());
+    m_treatedDays->clear();
+    m_visitDays->clear();
     m_batch->setChecked(false);
-    setLabel(QStringLiteral("初療年月日"), QString());
-    m_consentFrom.clear();
-    m_consentTo.clear();
-    setLabel(QStringLiteral("dbマ部位数1"), QString());
-    setLabel(QStringLiteral("dbマ部位数2"), QString());
+    m_sheet = LoadedSheet();
     m_ruleState = days::RuleState::Open;
     m_search->setEnabled(true);
     for (QWidget *c : {static_cast<QWidget *>(m_switch), static_cast<QWidget *>(m_batch),
@@ -619,9 +557,9 @@ void CalendarWindow::画面クリア()
 
 void CalendarWindow::患者ID_Change()
 {
-    const LabelValues defaults = patientIdDefaults();
-    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
-        setLabel(it.key(), it.value());
+    m_sheet = LoadedSheet();
+    for (QLabel *label : {m_nameLabel, m_insuranceLabel, m_illnessLabel, m_kindLabel, m_firstVisitLabel})
+        label->clear();
 }
 
 void CalendarWindow::患者ID_KeyDown(int key)
@@ -694,14 +632,10 @@ void CalendarWindow::loadPatient()
 void CalendarWindow::readIntoWindow(const QVariantMap &sheet)
 {
     const QString id = m_patientId->text();
-    LabelValues labels = patientIdDefaults();
-    labels.remove(QStringLiteral("lbl_初療"));
-    labels.remove(QStringLiteral("傷病名"));
-    const LabelValues read = sheetLabels(sheet);
-    for (auto it = read.cbegin(); it != read.cend(); ++it)
-        labels.insert(it.key(), it.value());
-    for (auto it = labels.cbegin(); it != labels.cend(); ++it)
-        setLabel(it.key(), it.value());
+    m_sheet = sheetValues(sheet);
+    m_nameLabel->setText(m_sheet.patientName);
+    m_insuranceLabel->setText(m_sheet.insuranceName);
+    m_kindLabel->setText(kindCaption(m_sheet.kind));
 
     const TallyMonth tally = tallyMonthFields(dateFromStored(sheet.value(QStringLiteral("集計月度")).toString()));
     m_era->setCurrentIndex(tally.era.isEmpty() ? -1 : m_era->findText(tally.era));
@@ -727,9 +661,7 @@ void CalendarWindow::readIntoWindow(const QVariantMap &sheet)
     QStringList items;
     for (int k = 0; k <= m_placeCount; ++k)
         items.append(m_places[std::size_t(k)].name);
-    if (m_placeCount > 0)
-        setLabel(QStringLiteral("往療行"), QString::number(m_placeCount));
-    const MarkCaptions captions = markCaptions(labels);
+    const MarkCaptions captions = markCaptions(m_sheet);
     const int w = markWidth();
     for (Day &d : m_days) {
         d.place->clear();
@@ -756,20 +688,15 @@ void CalendarWindow::readIntoWindow(const QVariantMap &sheet)
             applyLoadedDay(i, v);
         }
     }
-    setLabel(QStringLiteral("施術日数"), QString::number(treated));
+    m_treatedDays->setText(QString::number(treated));
 
     showProgress(QStringLiteral("※※　受療者票（傷病等） 読込中　※※"));
     if (const std::optional<QVariantMap> illness = readIllnessRow(m_month, id)) {
-        const IllnessValues v = illnessValues(*illness);
-        setLabel(QStringLiteral("傷病名"), v.傷病名);
-        setLabel(QStringLiteral("施術報告書FLG"), v.施術報告書FLG);
-        setLabel(QStringLiteral("初療年月日"), v.初療年月日);
-        m_consentFrom = v.ConsentFrom;
-        m_consentTo = v.ConsentTo;
+        takeIllness(m_sheet, *illness);
+        m_illnessLabel->setText(m_sheet.illnessNames);
     }
-    if (const std::optional<int> day =
-            firstVisitDayInMonth(labelText(QStringLiteral("初療年月日")), m_settings.currentMonthDate)) {
-        setLabel(QStringLiteral("lbl_初療"), firstVisitCaption(*day));
+    if (const std::optional<int> day = firstVisitDayInMonth(m_sheet.firstVisit, m_settings.currentMonthDate)) {
+        m_firstVisitLabel->setText(firstVisitCaption(*day));
         m_chkFirst->setEnabled(true);
         if (*day - 1 < m_days.size()) {
             QLabel *label = m_days[*day - 1].day;
@@ -781,11 +708,8 @@ void CalendarWindow::readIntoWindow(const QVariantMap &sheet)
     }
 
     showProgress(QStringLiteral("※※　人体図 読込中　※※"));
-    if (const std::optional<QVariantMap> chart = readBodyChart(m_month, id)) {
-        const LabelValues regions = bodyChartLabels(*chart, !labelText(QStringLiteral("dbマ部位数2")).trimmed().isEmpty());
-        for (auto it = regions.cbegin(); it != regions.cend(); ++it)
-            setLabel(it.key(), it.value());
-    }
+    if (const std::optional<QVariantMap> chart = readBodyChart(m_month, id))
+        takeBodyChart(m_sheet, *chart);
 }
 
 void CalendarWindow::applyLoadedDay(int i, const LoadedDay &v)
@@ -798,7 +722,7 @@ void CalendarWindow::applyLoadedDay(int i, const LoadedDay &v)
         d.a->setChecked(true);
         setFore(d.a, colours::MarkA);
     }
-    d.flg->setText(v.施術FLG);
+    d.flg = v.施術FLG;
     if (v.markB) {
         d.b->setChecked(true);
         setFore(d.b, colours::MarkB);
@@ -872,7 +796,7 @@ void CalendarWindow::emptyDay(int i)
     d.number->hide();
     d.place->setCurrentIndex(-1);
     d.place->hide();
-    d.flg->setText(Idle);
+    d.flg = Idle;
     setBack(d.day, colours::WindowBack);
 }
 
@@ -881,7 +805,7 @@ void CalendarWindow::recountTreatedDays()
     int count = 0;
     for (const Day &d : m_days)
         count += (d.a->isChecked() || d.b->isChecked()) ? 1 : 0;
-    setLabel(QStringLiteral("施術日数"), QString::number(count));
+    m_treatedDays->setText(QString::number(count));
 }
 
 void CalendarWindow::施術A_Click(int i)
@@ -893,13 +817,13 @@ void CalendarWindow::施術A_Click(int i)
     const SheetTraits t = traits();
     if (t.massage) {
         m_ruleState = days::RuleState::Filling;
-        const MassageStep step = massageCycle(d.flg->text(), t);
+        const MassageStep step = massageCycle(d.flg, t);
         d.a->setChecked(step.ticked);
         d.a->setText(step.caption);
-        d.flg->setText(step.施術FLG);
+        d.flg = step.施術FLG;
         m_ruleState = days::RuleState::MarkRunning;
     } else {
-        d.flg->setText(d.a->isChecked() ? QStringLiteral("1") : Idle);
+        d.flg = d.a->isChecked() ? QStringLiteral("1") : Idle;
     }
     if (d.a->isChecked()) {
         setFore(d.a, colours::MarkA);
@@ -999,7 +923,7 @@ void CalendarWindow::前患家名_Click(int index)
         }
     }
     countVisits(m_places, chosen, m_placeCount);
-    setLabel(QStringLiteral("往療日数"), QString::number(chosen.size()));
+    m_visitDays->setText(QString::number(chosen.size()));
     グリッド調整();
     FillVisitGrid();
 }
@@ -1060,13 +984,13 @@ void CalendarWindow::Cmd_リセット_Click()
                 setFore(b, colours::Unticked);
             setBack(d.visit, colours::ButtonFace);
         }
-        d.flg->setText(Idle);
+        d.flg = Idle;
     }
     グリッド調整();
     for (VisitPlace &p : m_places)
         p.count = 0;
-    setLabel(QStringLiteral("施術日数"), Idle);
-    setLabel(QStringLiteral("往療日数"), Idle);
+    m_treatedDays->setText(Idle);
+    m_visitDays->setText(Idle);
     m_ruleState = days::RuleState::Open;
 }
 
@@ -1088,11 +1012,7 @@ MonthSaveInput CalendarWindow::saveInput() const
     in.cells = dayCells();
     in.wIndex = wIndex();
     in.header = headerFields();
-    in.初療年月日 = labelText(QStringLiteral("初療年月日"));
-    in.consentFrom = m_consentFrom;
-    in.consentTo = m_consentTo;
-    in.施術別 = labelText(QStringLiteral("db施術別"));
-    in.施術報告書FLG = labelText(QStringLiteral("施術報告書FLG"));
+    in.sheet = m_sheet;
     in.currentMonth = m_settings.currentMonthDate;
     in.practitionerNames = m_settings.PractitionerNames;
     in.loadedDigest = m_storedDigest;
@@ -1132,9 +1052,12 @@ void CalendarWindow::Cmd_登録_Click()
                       {m_settings.CurrentInstitutionId.toInt(), m_settings.currentEraCode()},
                       [this](const QString &text) { showProgress(text); }, &changed);
     if (changed) {
+        // The edits are given up only when the user asks for the month to be read again.
         showProgress(QString());
-        MessageService::show(sheet::changedElsewhereText(), sheet::changedElsewhereTitle(), MsgIcon::Exclamation,
-                             MsgButtons::Ok, 1, this);
+        if (MessageService::show(changedElsewhereQuestionText(), sheet::changedElsewhereTitle(), MsgIcon::Exclamation,
+                                 MsgButtons::YesNo, 2, this)
+            == MsgResult::Yes)
+            loadPatient();
         return;
     }
     if (!error.isEmpty()) {
@@ -1152,9 +1075,7 @@ void CalendarWindow::Cmd_金額確認_Click()
         return;
     AmountCheckInput in;
     in.patientId = patientId();
-    in.patientName = labelText(QStringLiteral("患者名"));
-    for (auto it = m_labels.cbegin(); it != m_labels.cend(); ++it)
-        in.labels.insert(it.key(), it.value()->text());
+    in.sheet = m_sheet;
     in.cells = dayCells();
     in.初検料なし = m_chkFirst->isChecked();
     in.places = m_places;
@@ -1177,7 +1098,7 @@ QList<sheet::DayCell> CalendarWindow::dayCells() const
         c.施術B = d.b->isChecked();
         c.施術C = d.c->isChecked();
         c.訪問 = d.visit->isChecked();
-        c.施術FLG = d.flg->text();
+        c.施術FLG = d.flg;
         c.訪問Caption = d.visit->text();
         c.前患家名 = d.place->currentIndex() >= 0 ? d.place->currentText() : QString();
         c.施術者番号 = d.number->text();
@@ -1202,6 +1123,21 @@ HeaderFields CalendarWindow::headerFields() const
 
 // --- keys and closing ---
 
+CalendarWindow::DayControl CalendarWindow::dayControlOf(const QWidget *w) const
+{
+    for (int i = 0; i < m_days.size(); ++i) {
+        const Day &d = m_days[i];
+        const std::pair<const QWidget *, DayPart> parts[] = {{d.a, DayPart::A},         {d.b, DayPart::B},
+                                                             {d.c, DayPart::C},         {d.number, DayPart::Number},
+                                                             {d.place, DayPart::Place}, {d.visit, DayPart::Visit}};
+        for (const auto &[control, part] : parts) {
+            if (control == w)
+                return {i, part};
+        }
+    }
+    return {};
+}
+
 bool CalendarWindow::handleKey(QWidget *watched, QKeyEvent *event)
 {
     const int key = event->key();
@@ -1214,12 +1150,8 @@ bool CalendarWindow::handleKey(QWidget *watched, QKeyEvent *event)
     if (loaded && key == Qt::Key_Escape)
         focusFirstMark();
 
-    const QString name = watched->objectName();
-    const int index = name.section(QLatin1Char('_'), -1).toInt();
-    const QString array = name.section(QLatin1Char('_'), 0, -2);
-    const bool dayControl = watched->parentWidget() == m_frame
-                            && (array == u"施術A" || array == u"施術B" || array == u"施術C" || array == u"施術者番号"
-                                || array == u"前患家名" || array == u"訪問");
+    const DayControl day = dayControlOf(watched);
+    const int index = day.index;
 
     if (watched == m_patientId && (isEnter(key) || key == Qt::Key_F1)) {
         患者ID_KeyDown(key);
@@ -1233,12 +1165,12 @@ bool CalendarWindow::handleKey(QWidget *watched, QKeyEvent *event)
                 focusFirstMark();
         } else if (watched == m_search) {
             m_patientId->setFocus(Qt::OtherFocusReason);
-        } else if (dayControl && array == u"施術A") {
+        } else if (day.part == DayPart::A) {
             if (index != 0)
                 m_days[0].a->setFocus(Qt::OtherFocusReason);
             else
                 画面クリア();
-        } else if (dayControl && array == u"施術B" && index == 0) {
+        } else if (day.part == DayPart::B && index == 0) {
             if (!m_days[0].a->isHidden())
                 m_days[0].a->setFocus(Qt::OtherFocusReason);
             else
@@ -1246,17 +1178,17 @@ bool CalendarWindow::handleKey(QWidget *watched, QKeyEvent *event)
         }
         return true;
     }
-    if (!dayControl)
+    if (day.part == DayPart::None)
         return false;
     if (isEnter(key)) {
         focusNextChild();
         return true;
     }
-    if (array == u"前患家名" && key == Qt::Key_Delete) {
+    if (day.part == DayPart::Place && key == Qt::Key_Delete) {
         m_days[index].place->setCurrentIndex(-1);
         return true;
     }
-    if (array == u"施術者番号") {
+    if (day.part == DayPart::Number) {
         const QString text = event->text();
         if (!text.isEmpty() && key != Qt::Key_Backspace && !(text.size() == 1 && text[0].isDigit() && text[0].unicode() < 128))
             return true;

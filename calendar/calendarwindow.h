@@ -9,7 +9,6 @@
 #include "sheet/days/rulestate.h"
 #include "sheet/save/dayrows.h"
 
-#include <QHash>
 #include <QList>
 #include <QWidget>
 
@@ -75,13 +74,14 @@ public:
     const CalendarSettings &settings() const { return m_settings; }
     const MonthLayout &layout() const { return m_layout; }
     int wIndex() const { return m_layout.wIndex; }
-    // Caption of a hidden or patient label by objectName ("" when unknown).
-    QString labelText(const QString &name) const;
+    // The patient's sheet as the last load read it (empty before a load and
+    // after a change of the ID).
+    const LoadedSheet &loadedSheet() const { return m_sheet; }
     // Whether the day rules run, or code that fills the cells silences them.
     days::RuleState ruleState() const { return m_ruleState; }
     const VisitPlaceTable &visitPlaces() const { return m_places; }
-    QString consentFrom() const { return m_consentFrom; }
-    QString consentTo() const { return m_consentTo; }
+    // How many stored places the day lists offer after the clinic.
+    int placeCount() const { return m_placeCount; }
     // The day cells 0..w_INDEX as the controls hold them.
     QList<sheet::DayCell> dayCells() const;
     HeaderFields headerFields() const;
@@ -111,17 +111,25 @@ private:
         QLineEdit *number = nullptr;
         QComboBox *place = nullptr;
         QPushButton *visit = nullptr;
-        QLineEdit *flg = nullptr;
+        QString flg = QStringLiteral("0"); // the first mark's day value: "0", "1" or "2"
     };
+
+    // Which control of a day cell a widget is.
+    enum class DayPart { None, A, B, C, Number, Place, Visit };
+    struct DayControl
+    {
+        int index = -1;
+        DayPart part = DayPart::None;
+    };
+    DayControl dayControlOf(const QWidget *w) const;
 
     void buildWindow();
     void buildDays();
     void setTabChain();
     QLabel *addLabel(QWidget *parent, const QString &name, const QString &text, int left, int top, int width,
                      int height);
-    QLabel *addHiddenLabel(const QString &name, const QString &text, unsigned fore = 0, unsigned back = 0);
-    void setLabel(const QString &name, const QString &text);
     SheetTraits traits() const;
+    void showPatientLabels();
     bool failStartup(const QString &text);
     void loadPatient();
     void readIntoWindow(const QVariantMap &sheet);
@@ -154,13 +162,11 @@ private:
     int m_placeCount = 0;
     days::RuleState m_ruleState = days::RuleState::Open;
     int VisitButtonBusy = 0;
-    QString m_consentFrom;
-    QString m_consentTo;
+    LoadedSheet m_sheet;
     QByteArray m_storedDigest; // the loaded sheet's stored rows, checked by the save
     bool m_quitRequested = false;
     bool m_ending = false;
 
-    QHash<QString, QLabel *> m_labels;
     QList<Day> m_days;
     QList<QLabel *> m_blankCells;
     QStatusBar *m_status = nullptr;
@@ -173,8 +179,6 @@ private:
     QPushButton *m_esc = nullptr;
     QPushButton *m_switch = nullptr;
     QPushButton *m_reset = nullptr;
-    QPushButton *m_hkMark = nullptr;
-    QPushButton *m_hkMarkPlain = nullptr;
     QTableWidget *m_grid = nullptr;
     QLineEdit *m_count = nullptr;
     QComboBox *m_era = nullptr;
@@ -182,6 +186,15 @@ private:
     QLineEdit *m_monthField = nullptr;
     QCheckBox *m_chkFirst = nullptr;
     QCheckBox *m_chkReturn = nullptr;
+    QLabel *m_monthLabel = nullptr;      // 当月度
+    QLabel *m_firstVisitLabel = nullptr; // lbl_初療
+    QLabel *m_kindLabel = nullptr;       // lbl_施術別
+    QLabel *m_nameLabel = nullptr;       // 患者名
+    QLabel *m_insuranceLabel = nullptr;  // 保険種別
+    QLabel *m_illnessLabel = nullptr;    // 傷病名
+    QLabel *m_legendLabel = nullptr;     // lbl_往療順
+    QLabel *m_treatedDays = nullptr;     // 施術日数
+    QLabel *m_visitDays = nullptr;       // 往療日数
 };
 
 } // namespace kb::calendar

@@ -2,6 +2,19 @@
 
 namespace kb::calendar {
 
+SheetTraits sheetTraits(const LoadedSheet &sheet, bool staffNumbers)
+{
+    SheetTraits t;
+    t.massage = sheet.massage();
+    if (t.massage)
+        t.parts1 = QString::number(sheet.massageRegions);
+    if (sheet.massageRegions2)
+        t.parts2 = QString::number(*sheet.massageRegions2);
+    t.homeVisits = sheet.homeVisits();
+    t.staffNumbers = staffNumbers;
+    return t;
+}
+
 LoadedDay loadedDay(const StoredDay &day, const SheetTraits &traits, const QStringList &placeItems,
                     const VisitPlaceTable &places)
 {

@@ -19,6 +19,10 @@ using days::massageCycle;
 using days::visitCycle;
 using days::visitGroupLook;
 
+// What the day rules need of the loaded sheet; `staffNumbers` when the
+// practitioner number shows in a treated cell.
+SheetTraits sheetTraits(const LoadedSheet &sheet, bool staffNumbers);
+
 // How a stored day shows in this program: the day rules of a load with the
 // program's own colours for the day and the visit box.
 struct LoadedDay : days::LoadedDay

@@ -69,7 +69,7 @@ SaveCheckResult runSaveChecks(const MonthSaveInput &in)
     const QString dayTitle = QStringLiteral("施術日　不正");
 
     // 2. First treated day against a first visit in this month.
-    const QDate firstVisit = dateFromStored(in.初療年月日);
+    const QDate firstVisit = in.sheet.firstVisit;
     {
         const days::FirstVisitCheck check = days::checkFirstVisit(firstVisit, in.currentMonth, first);
         if (check == days::FirstVisitCheck::TreatedBefore)
@@ -118,7 +118,7 @@ SaveCheckResult runSaveChecks(const MonthSaveInput &in)
 
     const QString treatmentTitle = QStringLiteral("施術　不正");
     // 5. Deformity correction only with massage, from December 2020 on.
-    if (in.施術別 == QLatin1String("0") && isOnOrAfter(in.currentMonth, RuleMonth::December2020)) {
+    if (in.sheet.massage() && isOnOrAfter(in.currentMonth, RuleMonth::December2020)) {
         if (const std::optional<int> i = days::deformityWithoutMassage(in.cells, int(in.cells.size())))
             return fail(QStringLiteral("[変形徒手矯正術]を確認してください。（%1日）").arg(*i + 1) + CrLf
                             + QStringLiteral("※マッサージが選択されていません。"),
@@ -135,7 +135,7 @@ SaveCheckResult runSaveChecks(const MonthSaveInput &in)
     SaveCheckResult back;
     back.focus = SaveFocus::FirstMark;
     // 7. Consent period, start.
-    const QDate from = dateFromStored(in.consentFrom);
+    const QDate &from = in.sheet.consentFrom;
     if (days::beforeConsentStart(in.currentMonth, from, first)
         && !confirm(consentQuestion(QStringLiteral("施術日が [要加療期間]未満の日が選択されています。"),
                                     QStringLiteral("（要加療期間＝")
@@ -147,7 +147,7 @@ SaveCheckResult runSaveChecks(const MonthSaveInput &in)
     // 8. Consent period, end.
     if (last > 0) {
         const QString over = QStringLiteral("施術日が[要加療期間]を超えています。");
-        const QDate to = dateFromStored(in.consentTo);
+        const QDate &to = in.sheet.consentTo;
         if (to.isValid()) {
             if (days::beyondConsentEnd(in.currentMonth, to, last)
                 && !confirm(consentQuestion(over, QStringLiteral("（要加療期間＝")
@@ -162,7 +162,7 @@ SaveCheckResult runSaveChecks(const MonthSaveInput &in)
     }
 
     // 9. An issued treatment report needs a treated day.
-    if (in.施術報告書FLG == QLatin1String("1") && first == 0)
+    if (in.sheet.reportIssued && first == 0)
         return fail(QStringLiteral("[施術報告書]が交付されているため、施術無しの登録はできません。") + CrLf
                         + QStringLiteral("先に「交付無し」に設定してください"),
                     QStringLiteral("交付日　不正"), SaveFocus::FirstMark);
@@ -187,6 +187,14 @@ ReceiptDate receiptDateOf(const MonthSaveInput &in)
 }
 
 QString sheetGoneText() { return QStringLiteral("この受療者票は登録されていません（削除された可能性があります）。"); }
+
+QString changedElsewhereQuestionText()
+{
+    return QStringLiteral("この受療者票は、ほかのプログラムで変更されています。\r\n"
+                          "入力した内容は保存されていません（画面にはそのまま残っています）。\r\n\r\n"
+                          "受療者票を読み込み直して、ほかのプログラムでの変更を表示しますか？\r\n"
+                          "[はい]で入力した内容を破棄して読み込み直し、[いいえ]で入力画面に戻ります。");
+}
 
 QString checkingStatusText() { return QStringLiteral("※※　来院暦チェック中  ※※"); }
 QString insertingStatusText() { return QStringLiteral("※※　施術データ 登録中  ※※"); }

@@ -22,11 +22,7 @@ struct MonthSaveInput
     QList<sheet::DayCell> cells;   // days 0..wIndex
     int wIndex = 0;
     HeaderFields header;
-    QString 初療年月日;            // "yyyy/MM/dd" or empty
-    QString consentFrom;           // "yyyy/MM/dd" or empty
-    QString consentTo;
-    QString 施術別;                // "0" massage, "1" acupuncture
-    QString 施術報告書FLG;
+    LoadedSheet sheet;             // as the load read it: kind, report, first visit, consent period
     QDate currentMonth;
     std::array<QString, 9> practitionerNames;
     QByteArray loadedDigest;       // sheet::storedSheetDigest() taken when the sheet was loaded
@@ -81,6 +77,12 @@ QString saveMonthRows(Database &month, const MonthSaveInput &in, const SaveCheck
 
 // The engine text when the main row is gone.
 QString sheetGoneText();
+
+// The question after a save refused because another program changed the
+// sheet since the load (title sheet::changedElsewhereTitle(), No preselected):
+// Yes reads the patient's month again, No keeps the edits on screen. The
+// patient-sheet program asks the same.
+QString changedElsewhereQuestionText();
 
 // Status texts of the save.
 QString checkingStatusText();

@@ -2,8 +2,12 @@
 
 #include "common/eradate.h"
 #include "common/textentry.h"
+#include "sheet/save/sheetsnapshot.h"
 
+#include <QHash>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace kb::calendar {
 
@@ -31,12 +35,6 @@ QString textOf(const QVariantMap &row, const QString &column)
     return row.value(column).toString();
 }
 
-// A number column as the labels show it: Null reads as 0.
-QString numberOf(const QVariantMap &row, const QString &column)
-{
-    return QString::number(row.value(column).toLongLong());
-}
-
 // Era name, year, "/", month "00", "/", day "00": the text the era date reader takes.
 QString eraDateText(const QVariantMap &row, const QString &prefix)
 {
@@ -51,11 +49,13 @@ QString eraDateText(const QVariantMap &row, const QString &prefix)
            + twoDigits(QStringLiteral("（日）"));
 }
 
-QString westernDate(const QString &eraText)
+// The date of an era date's columns; null when they do not make a date.
+QDate eraDate(const QVariantMap &row, const QString &prefix)
 {
+    const QString eraText = eraDateText(row, prefix);
     if (!IsEraDate(eraText))
-        return QString();
-    return FormatEra(eraText, QStringLiteral("yyyy/mm/dd")).value_or(QString());
+        return {};
+    return dateFromStored(FormatEra(eraText, QStringLiteral("yyyy/mm/dd")).value_or(QString()));
 }
 
 } // namespace
@@ -113,131 +113,140 @@ std::optional<QVariantMap> readBodyChart(Database &db, const QString &patientId)
     return singleRow(db, QStringLiteral("SELECT * FROM [E_受療者票（人体図）] WHERE 患者ID=?"), patientId);
 }
 
-LabelValues patientIdDefaults()
+LoadedSheet sheetValues(const QVariantMap &sheet)
 {
-    LabelValues v;
-    for (const char *name : {"患者名", "保険種別", "傷病名", "lbl_施術別", "lbl_初療", "dbマ部位数1", "dbマ部位数2",
-                             "db鍼灸", "保険種別CD", "負担割合"})
-        v.insert(QString::fromUtf8(name), QString());
-    for (const char *name :
-         {"db施術別", "db往療", "db温罨法", "db変肢数", "db変形部位_右上肢", "db変形部位_左上肢", "db変形部位_右下肢",
-          "db変形部位_左下肢", "db施術部位_躯幹", "db施術部位_右上肢", "db施術部位_左上肢", "db施術部位_右下肢",
-          "db施術部位_左下肢", "db施術部位2_躯幹", "db施術部位2_右上肢", "db施術部位2_左上肢", "db施術部位2_右下肢",
-          "db施術部位2_左下肢", "db電気針", "db電気温灸器", "db電気光線器具", "施術報告書FLG"})
-        v.insert(QString::fromUtf8(name), QStringLiteral("0"));
-    return v;
-}
-
-LabelValues sheetLabels(const QVariantMap &sheet)
-{
-    LabelValues v;
-    v.insert(QStringLiteral("患者名"), textOf(sheet, QStringLiteral("患者名")));
-    const QString kind = numberOf(sheet, QStringLiteral("施術種別"));
-    v.insert(QStringLiteral("db施術別"), kind);
-    if (kind != QLatin1String("0")) {
-        v.insert(QStringLiteral("lbl_施術別"), QStringLiteral("（鍼灸）"));
-        v.insert(QStringLiteral("db鍼灸"), numberOf(sheet, QStringLiteral("鍼灸施術内容ｺｰﾄﾞ")));
+    const auto number = [&sheet](const char *column) {
+        return int(sheet.value(QString::fromUtf8(column)).toLongLong());
+    };
+    LoadedSheet v;
+    v.patientName = textOf(sheet, QStringLiteral("患者名"));
+    v.kind = number("施術種別") == 0 ? TreatmentKind::Massage : TreatmentKind::Acupuncture;
+    if (v.massage()) {
+        v.massageRegions = number("ﾏｯｻｰｼﾞ部位数");
+        if (const int second = number("ﾏｯｻｰｼﾞ部位数2"); second != 0)
+            v.massageRegions2 = second;
+        if (const int limbs = number("変形徒手肢数"); limbs > 0) {
+            v.deformityLimbCount = limbs;
+            v.deformityLimbs = {number("変形徒手（右上肢）"), number("変形徒手（左上肢）"), number("変形徒手（右下肢）"),
+                                number("変形徒手（左下肢）")};
+        }
+    } else {
+        v.acupunctureContent = number("鍼灸施術内容ｺｰﾄﾞ");
         // 鍼灸電療 formatted "000": three 0/1 characters.
         QString electro = textOf(sheet, QStringLiteral("鍼灸電療")).trimmed();
         bool isNumber = false;
-        const qlonglong number = electro.toLongLong(&isNumber);
-        electro = isNumber ? QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0'))
+        const qlonglong value = electro.toLongLong(&isNumber);
+        electro = isNumber ? QStringLiteral("%1").arg(value, 3, 10, QLatin1Char('0'))
                            : electro.rightJustified(3, QLatin1Char('0'));
-        v.insert(QStringLiteral("db電気針"), electro.mid(0, 1));
-        v.insert(QStringLiteral("db電気温灸器"), electro.mid(1, 1));
-        v.insert(QStringLiteral("db電気光線器具"), electro.mid(2, 1));
-    } else {
-        v.insert(QStringLiteral("lbl_施術別"), QStringLiteral("（ﾏｯｻｰｼﾞ）"));
-        v.insert(QStringLiteral("dbマ部位数1"), numberOf(sheet, QStringLiteral("ﾏｯｻｰｼﾞ部位数")));
-        if (sheet.value(QStringLiteral("ﾏｯｻｰｼﾞ部位数2")).toLongLong() != 0)
-            v.insert(QStringLiteral("dbマ部位数2"), numberOf(sheet, QStringLiteral("ﾏｯｻｰｼﾞ部位数2")));
-        if (sheet.value(QStringLiteral("変形徒手肢数")).toLongLong() > 0) {
-            v.insert(QStringLiteral("db変肢数"), numberOf(sheet, QStringLiteral("変形徒手肢数")));
-            for (const char *limb : {"右上肢", "左上肢", "右下肢", "左下肢"}) {
-                const QString l = QString::fromUtf8(limb);
-                v.insert(QStringLiteral("db変形部位_") + l,
-                         numberOf(sheet, QStringLiteral("変形徒手（") + l + QStringLiteral("）")));
-            }
-        }
+        v.electroNeedle = electro.at(0) != QLatin1Char('0');
+        v.electroMoxaHeater = electro.at(1) != QLatin1Char('0');
+        v.electroLight = electro.at(2) != QLatin1Char('0');
     }
-    v.insert(QStringLiteral("保険種別CD"), textOf(sheet, QStringLiteral("保険種別ｺｰﾄﾞ")));
-    v.insert(QStringLiteral("保険種別"), textOf(sheet, QStringLiteral("保険種別名")));
-    v.insert(QStringLiteral("負担割合"), textOf(sheet, QStringLiteral("負担割合")));
-    v.insert(QStringLiteral("db温罨法"), numberOf(sheet, QStringLiteral("温罨法等")));
-    v.insert(QStringLiteral("db往療"), numberOf(sheet, QStringLiteral("往療種別")));
+    const QString insurance = textOf(sheet, QStringLiteral("保険種別ｺｰﾄﾞ")).trimmed();
+    if (!insurance.isEmpty())
+        v.insuranceCode = insurance.toInt();
+    v.insuranceName = textOf(sheet, QStringLiteral("保険種別名"));
+    v.burden = burdenOf(textOf(sheet, QStringLiteral("負担割合")));
+    v.hotCompress = number("温罨法等");
+    v.homeVisitKind = number("往療種別");
     return v;
 }
 
-MarkCaptions markCaptions(const LabelValues &labels)
+Burden burdenOf(const QString &code)
+{
+    static const QHash<QString, Burden> codes = {{QStringLiteral("0"), Burden::OneTenth},
+                                                 {QStringLiteral("1"), Burden::ElderlyThreeTenths},
+                                                 {QStringLiteral("2"), Burden::ThreeTenths},
+                                                 {QStringLiteral("3"), Burden::TwoTenths},
+                                                 {QStringLiteral("4"), Burden::ElderlyTwoTenths}};
+    const QString c = code.trimmed();
+    return c.isEmpty() ? Burden::None : codes.value(c, Burden::NoBurden);
+}
+
+int burdenTenths(Burden burden)
+{
+    switch (burden) {
+    case Burden::OneTenth: return 1;
+    case Burden::ElderlyThreeTenths:
+    case Burden::ThreeTenths: return 3;
+    case Burden::ElderlyTwoTenths:
+    case Burden::TwoTenths: return 2;
+    default: return 0;
+    }
+}
+
+QString kindCaption(TreatmentKind kind)
+{
+    return kind == TreatmentKind::Massage ? QStringLiteral("（ﾏｯｻｰｼﾞ）") : QStringLiteral("（鍼灸）");
+}
+
+MarkCaptions markCaptions(const LoadedSheet &sheet)
 {
     MarkCaptions c;
-    if (labels.value(QStringLiteral("db施術別")) == QLatin1String("0")) {
+    if (sheet.massage()) {
         c.a = QStringLiteral("マ");
-        if (labels.value(QStringLiteral("db変肢数"), QStringLiteral("0")).toLongLong() != 0)
+        if (sheet.deformityLimbCount != 0)
             c.b = QStringLiteral("変");
-        if (labels.value(QStringLiteral("db温罨法"), QStringLiteral("0")).toLongLong() != 0)
+        if (sheet.hotCompress != 0)
             c.c = QStringLiteral("温");
         return c;
     }
-    const QString code = labels.value(QStringLiteral("db鍼灸"));
-    if (code != QLatin1String("2"))
+    if (sheet.acupunctureContent != 2)
         c.a = QStringLiteral("鍼");
-    if (code != QLatin1String("1"))
+    if (sheet.acupunctureContent != 1)
         c.b = QStringLiteral("灸");
-    for (const char *name : {"db電気針", "db電気温灸器", "db電気光線器具"}) {
-        if (labels.value(QString::fromUtf8(name), QStringLiteral("0")) != QLatin1String("0"))
-            c.c = QStringLiteral("電");
-    }
+    if (sheet.electroNeedle || sheet.electroMoxaHeater || sheet.electroLight)
+        c.c = QStringLiteral("電");
     return c;
 }
 
-LabelValues bodyChartLabels(const QVariantMap &chart, bool secondSet)
+void takeBodyChart(LoadedSheet &sheet, const QVariantMap &chart)
 {
-    struct Region
-    {
-        const char *label;
-        std::initializer_list<const char *> cells;
+    const auto boxes = [&chart](const QString &suffix) {
+        BodyChart ticked{};
+        const auto &names = sheet::bodyRegionNames();
+        for (std::size_t k = 0; k < names.size(); ++k)
+            ticked[k] = chart.value(names[k] + suffix).toLongLong() == 1;
+        return ticked;
     };
-    static const Region regions[] = {
-        {"躯幹", {"前体幹", "後首", "後体幹", "後腰"}},
-        {"右上肢", {"前右腕", "後右肩", "後右腕"}},
-        {"左上肢", {"前左腕", "後左肩", "後左腕"}},
-        {"右下肢", {"前右足", "後右足"}},
-        {"左下肢", {"前左足", "後左足"}},
-    };
-    LabelValues v;
-    for (const QString &suffix : {QString(), QStringLiteral("2")}) {
-        if (!suffix.isEmpty() && !secondSet)
-            break;
-        for (const Region &r : regions) {
-            bool marked = false;
-            for (const char *cell : r.cells)
-                marked = marked || chart.value(QString::fromUtf8(cell) + suffix).toLongLong() == 1;
-            if (marked)
-                v.insert(QStringLiteral("db施術部位") + suffix + QLatin1Char('_') + QString::fromUtf8(r.label),
-                         QStringLiteral("1"));
-        }
-    }
-    return v;
+    sheet.chart = boxes(QString());
+    if (sheet.secondSet())
+        sheet.chart2 = boxes(QStringLiteral("2"));
 }
 
-IllnessValues illnessValues(const QVariantMap &row)
+RegionFlags massageRegionsOf(const BodyChart &chart)
 {
-    IllnessValues v;
-    v.傷病名 = textOf(row, QStringLiteral("傷病名"));
+    // The boxes of each region, in RegionFlags order.
+    static const std::initializer_list<const char *> regions[MassageRegionCount] = {
+        {"前体幹", "後首", "後体幹", "後腰"}, {"前右腕", "後右肩", "後右腕"}, {"前左腕", "後左肩", "後左腕"},
+        {"前右足", "後右足"},                {"前左足", "後左足"},
+    };
+    const auto &names = sheet::bodyRegionNames();
+    RegionFlags marked{};
+    for (int r = 0; r < MassageRegionCount; ++r) {
+        for (const char *box : regions[r]) {
+            const auto at = std::find(names.begin(), names.end(), QString::fromUtf8(box));
+            marked[std::size_t(r)] = marked[std::size_t(r)] || chart[std::size_t(at - names.begin())];
+        }
+    }
+    return marked;
+}
+
+void takeIllness(LoadedSheet &sheet, const QVariantMap &row)
+{
+    sheet.illnessNames = textOf(row, QStringLiteral("傷病名"));
     for (const char *column : {"傷病名（その他）", "傷病名（付記）"}) {
         const QString more = textOf(row, QString::fromUtf8(column));
         if (more.isEmpty())
             continue;
-        if (!v.傷病名.isEmpty())
-            v.傷病名 += QStringLiteral("、");
-        v.傷病名 += more;
+        if (!sheet.illnessNames.isEmpty())
+            sheet.illnessNames += QStringLiteral("、");
+        sheet.illnessNames += more;
     }
-    v.施術報告書FLG = numberOf(row, QStringLiteral("施術報告書FLG"));
-    v.初療年月日 = westernDate(eraDateText(row, QStringLiteral("初療年月日")));
-    v.ConsentFrom = westernDate(eraDateText(row, QStringLiteral("同意自")));
-    v.ConsentTo = westernDate(eraDateText(row, QStringLiteral("同意至")));
-    return v;
+    sheet.reportIssued = row.value(QStringLiteral("施術報告書FLG")).toLongLong() == 1;
+    sheet.firstVisit = eraDate(row, QStringLiteral("初療年月日"));
+    sheet.consentFrom = eraDate(row, QStringLiteral("同意自"));
+    sheet.consentTo = eraDate(row, QStringLiteral("同意至"));
 }
 
 TallyMonth tallyMonthFields(const QDate &集計月度)
@@ -251,12 +260,11 @@ TallyMonth tallyMonthFields(const QDate &集計月度)
     return t;
 }
 
-std::optional<int> firstVisitDayInMonth(const QString &初療年月日, const QDate &currentMonth)
+std::optional<int> firstVisitDayInMonth(const QDate &firstVisit, const QDate &currentMonth)
 {
-    const QDate d = dateFromStored(初療年月日);
-    if (!d.isValid() || d.year() != currentMonth.year() || d.month() != currentMonth.month())
+    if (!firstVisit.isValid() || firstVisit.year() != currentMonth.year() || firstVisit.month() != currentMonth.month())
         return std::nullopt;
-    return d.day();
+    return firstVisit.day();
 }
 
 QString firstVisitCaption(int day)

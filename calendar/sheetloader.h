@@ -1,11 +1,11 @@
 #pragma once
 
+#include "calendar/loadedsheet.h"
 #include "platform/database.h"
 #include "sheet/save/dayrows.h"
 
 #include <QDate>
 #include <QList>
-#include <QMap>
 #include <QString>
 #include <QVariantMap>
 
@@ -54,40 +54,38 @@ std::optional<QVariantMap> readIllnessRow(Database &db, const QString &patientId
 // The row of E_受療者票（人体図）.
 std::optional<QVariantMap> readBodyChart(Database &db, const QString &patientId);
 
-// Captions of the window's hidden and patient labels by objectName.
-using LabelValues = QMap<QString, QString>;
+// The values of a sheet's main row; the illness and body-chart values stay
+// empty. Null numbers read as 0.
+LoadedSheet sheetValues(const QVariantMap &sheet);
 
-// What every change of the patient-ID text puts into the patient labels.
-LabelValues patientIdDefaults();
+// The burden a stored 負担割合 code stands for; None when blank.
+Burden burdenOf(const QString &code);
+// Co-payment tenths of a burden: 一割 1, 老三割 and 三割 3, 老二割 and 二割 2, else 0.
+int burdenTenths(Burden burden);
+// The tenths of a stored code: 0→1, 1/2→3, 3/4→2, anything else 0.
+inline int burdenTenthsOf(const QString &code) { return burdenTenths(burdenOf(code)); }
 
-// The labels a sheet's main row sets (患者名, lbl_施術別, db施術別, the
-// treatment settings, 保険種別CD, 保険種別, 負担割合, db往療); labels a kind
-// does not use are left out, so they keep their defaults.
-LabelValues sheetLabels(const QVariantMap &sheet);
+// The kind as the label beside the patient ID shows it.
+QString kindCaption(TreatmentKind kind);
 
-// Captions of the three marks for the sheet's labels; an empty caption
-// leaves the mark hidden.
+// Captions of the three marks for the sheet; an empty caption leaves the
+// mark hidden.
 struct MarkCaptions
 {
     QString a, b, c;
 };
-MarkCaptions markCaptions(const LabelValues &labels);
+MarkCaptions markCaptions(const LoadedSheet &sheet);
 
-// The region labels from a body-chart row: the first set always, the second
-// (suffix 2) only with a second set of massage regions.
-LabelValues bodyChartLabels(const QVariantMap &chart, bool secondSet);
+// Takes the illness row: the joined illness names, the report flag and the
+// first-visit and consent dates (null when a stored date is not a date).
+void takeIllness(LoadedSheet &sheet, const QVariantMap &row);
 
-// What the illness row gives: the joined illness names, the report flag and
-// the first-visit and consent dates as "yyyy/MM/dd" (empty when not a date).
-struct IllnessValues
-{
-    QString 傷病名;
-    QString 施術報告書FLG;
-    QString 初療年月日;
-    QString ConsentFrom;
-    QString ConsentTo;
-};
-IllnessValues illnessValues(const QVariantMap &row);
+// Takes the boxes of a body-chart row: the first set always, the second
+// only with a second set of massage regions.
+void takeBodyChart(LoadedSheet &sheet, const QVariantMap &chart);
+
+// The regions the fees count of a body chart: a region with any of its boxes ticked.
+RegionFlags massageRegionsOf(const BodyChart &chart);
 
 // The tally month as the header fields show it: era name, era year and month
 // without leading zeros.
@@ -99,9 +97,9 @@ struct TallyMonth
 };
 TallyMonth tallyMonthFields(const QDate &集計月度);
 
-// The day of the first visit when 初療年月日 ("yyyy/MM/dd") lies in the month
-// of `currentMonth`, compared as dates; nullopt otherwise.
-std::optional<int> firstVisitDayInMonth(const QString &初療年月日, const QDate &currentMonth);
+// The day of the first visit when it lies in the month of `currentMonth`;
+// nullopt otherwise.
+std::optional<int> firstVisitDayInMonth(const QDate &firstVisit, const QDate &currentMonth);
 // "初療" CR LF "（d日）".
 QString firstVisitCaption(int day);
 

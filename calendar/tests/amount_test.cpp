@@ -4,10 +4,13 @@
 #include "calendar/tests/calendarenv.h"
 #include "report/printreport.h"
 #include "report/tests/pdftext.h"
+#include "sheet/save/sheetsnapshot.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace kb::calendar::test {
 namespace {
@@ -18,9 +21,9 @@ AmountCheckInput massageInput()
     in.patientId = QStringLiteral("0001");
     in.currentMonth = QDate(2024, 10, 1);
     in.reportFeeUnit = Money::fromYen(300);
-    in.labels = patientIdDefaults();
-    in.labels[QStringLiteral("dbマ部位数1")] = QStringLiteral("3");
-    in.labels[QStringLiteral("負担割合")] = QStringLiteral("0");
+    in.sheet.kind = TreatmentKind::Massage;
+    in.sheet.massageRegions = 3;
+    in.sheet.burden = Burden::OneTenth;
     in.cells.resize(30);
     in.places[0] = {0, QStringLiteral("施術所"), QStringLiteral("港町"), 0, 0, 0};
     in.places[1] = {1, QStringLiteral("自宅"), QStringLiteral("浜町"), 2.5, 0, 1};
@@ -29,18 +32,34 @@ AmountCheckInput massageInput()
 
 TEST(AmountInputsTest, BurdenCodesGiveTenths)
 {
-    const QList<QPair<QString, int>> cases = {{"0", 1}, {"1", 3}, {"2", 3}, {"3", 2}, {"4", 2}, {"9", 0}, {"", 0}, {"7", 0}};
-    for (const auto &[code, tenths] : cases)
-        EXPECT_EQ(burdenTenthsOf(code), tenths) << qPrintable(code);
+    struct Case
+    {
+        const char *code;
+        Burden burden;
+        int tenths;
+    };
+    const Case cases[] = {{"0", Burden::OneTenth, 1},         {"1", Burden::ElderlyThreeTenths, 3},
+                          {"2", Burden::ThreeTenths, 3},      {"3", Burden::TwoTenths, 2},
+                          {" 4", Burden::ElderlyTwoTenths, 2}, {"9", Burden::NoBurden, 0},
+                          {"", Burden::None, 0},              {"7", Burden::NoBurden, 0}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(burdenOf(QString::fromUtf8(c.code)), c.burden) << c.code;
+        EXPECT_EQ(burdenTenthsOf(QString::fromUtf8(c.code)), c.tenths) << c.code;
+    }
 }
 
 TEST(AmountInputsTest, MassageDaysPlacesAndFirstVisit)
 {
     AmountCheckInput in = massageInput();
-    in.labels[QStringLiteral("dbマ部位数2")] = QStringLiteral("2");
-    in.labels[QStringLiteral("db変肢数")] = QStringLiteral("0"); // a sheet without limbs
-    in.labels[QStringLiteral("初療年月日")] = QStringLiteral("2024/10/12");
-    in.labels[QStringLiteral("施術報告書FLG")] = QStringLiteral("1");
+    in.sheet.massageRegions2 = 2;
+    in.sheet.firstVisit = QDate(2024, 10, 12);
+    in.sheet.reportIssued = true;
+    // The boxes 後腰 (trunk) and 後左肩 (left arm) of the first set, 前右足 (right leg) of the second.
+    const auto &names = sheet::bodyRegionNames();
+    const auto box = [&names](const char *name) { return std::size_t(std::find(names.begin(), names.end(), QString::fromUtf8(name)) - names.begin()); };
+    in.sheet.chart[box("後腰")] = true;
+    in.sheet.chart[box("後左肩")] = true;
+    in.sheet.chart2[box("前右足")] = true;
     in.初検料なし = true;
     in.cells[11] = {true, false, true, true, QStringLiteral("2"), QStringLiteral("訪３"), QStringLiteral("自宅"), QStringLiteral("9")};
     in.cells[12] = {false, false, true, false, QStringLiteral("0"), {}, {}, {}}; // 温 alone is no treated day
@@ -54,6 +73,8 @@ TEST(AmountInputsTest, MassageDaysPlacesAndFirstVisit)
     EXPECT_EQ(s.BurdenTenths, 1);
     EXPECT_EQ(s.ﾏｯｻｰｼﾞ部位数, 3);
     EXPECT_EQ(s.ﾏｯｻｰｼﾞ部位数2, 2);
+    EXPECT_EQ(s.RegionSet1, (std::array<int, 5>{1, 0, 1, 0, 0}));
+    EXPECT_EQ(s.RegionSet2, (std::array<int, 5>{0, 0, 0, 1, 0}));
     EXPECT_EQ(s.DeformityPresent, 1);
     EXPECT_EQ(s.変形徒手肢数, 0);
     EXPECT_EQ(s.FirstVisitDay, 12);
@@ -77,8 +98,8 @@ TEST(AmountInputsTest, MassageDaysPlacesAndFirstVisit)
     EXPECT_EQ(s.Days[13].同一算定, 0);
 
     // A first visit in an earlier month, no report.
-    in.labels[QStringLiteral("初療年月日")] = QStringLiteral("2024/09/12");
-    in.labels[QStringLiteral("施術報告書FLG")] = QStringLiteral("0");
+    in.sheet.firstVisit = QDate(2024, 9, 12);
+    in.sheet.reportIssued = false;
     fillFeeInputs(s, in, 0);
     EXPECT_EQ(s.FirstVisitDay, 0);
     EXPECT_EQ(s.ReportFee, Money());
@@ -86,18 +107,18 @@ TEST(AmountInputsTest, MassageDaysPlacesAndFirstVisit)
 
 TEST(AmountInputsTest, AcupunctureArtsAndElectroDays)
 {
-    const QList<QPair<QString, int>> arts = {{"1", 1}, {"2", 1}, {"3", 2}};
+    const QList<QPair<int, int>> arts = {{1, 1}, {2, 1}, {3, 2}};
     for (const auto &[content, count] : arts) {
         AmountCheckInput in = massageInput();
-        in.labels[QStringLiteral("db施術別")] = QStringLiteral("1");
-        in.labels[QStringLiteral("db鍼灸")] = content;
-        in.labels[QStringLiteral("db電気針")] = QStringLiteral("1");
+        in.sheet.kind = TreatmentKind::Acupuncture;
+        in.sheet.acupunctureContent = content;
+        in.sheet.electroNeedle = true;
         in.cells[0] = {false, true, false, false, QStringLiteral("0"), {}, {}, {}};
         in.cells[1] = {true, true, true, false, QStringLiteral("1"), {}, {}, {}};
         FeeCalcState s;
         fillFeeInputs(s, in, 0);
         EXPECT_EQ(s.施術種別, 1);
-        EXPECT_EQ(s.術数, count) << qPrintable(content);
+        EXPECT_EQ(s.術数, count) << content;
         EXPECT_EQ(s.電気針FLG, 1);
         EXPECT_EQ(s.ElectroDayCount, 1);
         EXPECT_EQ(s.Days[0].施術, 0);

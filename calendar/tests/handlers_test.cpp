@@ -25,7 +25,7 @@ struct DayState
 DayState stateOf(CalendarWindow *w, int day)
 {
     return {mark(w, "施術A", day)->isChecked(), mark(w, "施術B", day)->isChecked(), mark(w, "施術C", day)->isChecked(),
-            mark(w, "施術A", day)->text(), dayControl<QLineEdit>(w, "施術FLG", day - 1)->text()};
+            mark(w, "施術A", day)->text(), w->dayCells()[day - 1].施術FLG};
 }
 
 void PrintTo(const DayState &s, std::ostream *os)
@@ -43,11 +43,11 @@ TEST(MarkHandlersTest, MassageCycleWithAndWithoutSecondSet)
     mark(w, "施術A", 7)->click();
     EXPECT_EQ(stateOf(w, 7), (DayState{true, false, false, QStringLiteral("マ"), QStringLiteral("1")}));
     EXPECT_EQ(fore(mark(w, "施術A", 7)), bgrColor(0x8000));
-    EXPECT_EQ(w->labelText(QStringLiteral("施術日数")), QStringLiteral("1"));
+    EXPECT_EQ(control<QLabel>(w, QStringLiteral("施術日数"))->text(), QStringLiteral("1"));
     mark(w, "施術A", 7)->click();
     EXPECT_EQ(stateOf(w, 7), (DayState{false, false, false, QStringLiteral("マ"), QStringLiteral("0")}));
     EXPECT_EQ(back(dayControl(w, "日", 6)), QApplication::palette().color(QPalette::Base));
-    EXPECT_EQ(w->labelText(QStringLiteral("施術日数")), QStringLiteral("0"));
+    EXPECT_EQ(control<QLabel>(w, QStringLiteral("施術日数"))->text(), QStringLiteral("0"));
 
     w->画面クリア();
     CalendarEnv::enterId(w, QStringLiteral("2"));
@@ -80,7 +80,7 @@ TEST(MarkHandlersTest, MassageMarksPullEachOther)
     EXPECT_EQ(place->currentText(), QStringLiteral("施術所"));
     EXPECT_EQ(mark(w, "訪問", 2)->text(), QStringLiteral("訪１"));
     EXPECT_EQ(back(dayControl(w, "日", 1)), bgrColor(0x8CE6F0));
-    EXPECT_EQ(w->labelText(QStringLiteral("往療日数")), QStringLiteral("1"));
+    EXPECT_EQ(control<QLabel>(w, QStringLiteral("往療日数"))->text(), QStringLiteral("1"));
     // Untick A: everything goes.
     dayControl<QLineEdit>(w, "施術者番号", 1)->setText(QStringLiteral("1"));
     mark(w, "施術A", 2)->click();
@@ -90,12 +90,12 @@ TEST(MarkHandlersTest, MassageMarksPullEachOther)
     EXPECT_TRUE(mark(w, "訪問", 2)->isHidden());
     EXPECT_TRUE(dayControl(w, "施術者番号", 1)->isHidden());
     EXPECT_EQ(dayControl<QLineEdit>(w, "施術者番号", 1)->text(), QString());
-    EXPECT_EQ(w->labelText(QStringLiteral("往療日数")), QStringLiteral("0"));
+    EXPECT_EQ(control<QLabel>(w, QStringLiteral("往療日数"))->text(), QStringLiteral("0"));
     EXPECT_EQ(gridRows(w), QStringList({QStringLiteral("|||||")}));
     // Tick B on an untreated day: A follows (and with it C).
     mark(w, "施術B", 3)->click();
     EXPECT_EQ(stateOf(w, 3), (DayState{true, true, true, QStringLiteral("マ"), QStringLiteral("1")}));
-    EXPECT_EQ(w->labelText(QStringLiteral("施術日数")), QStringLiteral("1"));
+    EXPECT_EQ(control<QLabel>(w, QStringLiteral("施術日数"))->text(), QStringLiteral("1"));
     // C on an untreated day does not stay.
     mark(w, "施術C", 9)->click();
     EXPECT_FALSE(mark(w, "施術C", 9)->isChecked());
@@ -111,14 +111,14 @@ TEST(MarkHandlersTest, AcupunctureNeedleAndMoxibustion)
     ASSERT_NE(w, nullptr);
     mark(w, "施術A", 4)->click();
     EXPECT_EQ(stateOf(w, 4), (DayState{true, true, true, QStringLiteral("鍼"), QStringLiteral("1")}));
-    EXPECT_EQ(w->labelText(QStringLiteral("施術日数")), QStringLiteral("1")); // one day for both marks
+    EXPECT_EQ(control<QLabel>(w, QStringLiteral("施術日数"))->text(), QStringLiteral("1")); // one day for both marks
     mark(w, "施術A", 4)->click();
     EXPECT_EQ(stateOf(w, 4), (DayState{false, true, true, QStringLiteral("鍼"), QStringLiteral("0")}));
     EXPECT_EQ(back(dayControl(w, "日", 3)), bgrColor(0x90EE90));
-    EXPECT_EQ(w->labelText(QStringLiteral("施術日数")), QStringLiteral("1"));
+    EXPECT_EQ(control<QLabel>(w, QStringLiteral("施術日数"))->text(), QStringLiteral("1"));
     mark(w, "施術B", 4)->click();
     EXPECT_EQ(stateOf(w, 4), (DayState{false, false, false, QStringLiteral("鍼"), QStringLiteral("0")}));
-    EXPECT_EQ(w->labelText(QStringLiteral("施術日数")), QStringLiteral("0"));
+    EXPECT_EQ(control<QLabel>(w, QStringLiteral("施術日数"))->text(), QStringLiteral("0"));
     // Ticking 灸 on an untreated day with 鍼 shown ticks 鍼.
     mark(w, "施術B", 5)->click();
     EXPECT_TRUE(mark(w, "施術A", 5)->isChecked());
@@ -129,7 +129,7 @@ TEST(MarkHandlersTest, AcupunctureNeedleAndMoxibustion)
     EXPECT_EQ(focusName(), QStringLiteral("施術B_0"));
     mark(w, "施術B", 6)->click();
     EXPECT_EQ(stateOf(w, 6), (DayState{false, true, false, QString(), QStringLiteral("0")}));
-    EXPECT_EQ(w->labelText(QStringLiteral("施術日数")), QStringLiteral("1"));
+    EXPECT_EQ(control<QLabel>(w, QStringLiteral("施術日数"))->text(), QStringLiteral("1"));
     // The batch box keeps the focus: there is no first mark to take it.
     auto *batch = control<QPushButton>(w, QStringLiteral("一括出力FLG"));
     batch->setFocus();
@@ -189,7 +189,7 @@ TEST(PlaceHandlersTest, PlacesVisitBoxesAndGrid)
     EXPECT_TRUE(visit->isHidden());
     EXPECT_TRUE(mark(w, "施術A", 1)->isChecked());
     EXPECT_EQ(back(dayControl(w, "日", 0)), bgrColor(0x90EE90));
-    EXPECT_EQ(w->labelText(QStringLiteral("往療日数")), QStringLiteral("2"));
+    EXPECT_EQ(control<QLabel>(w, QStringLiteral("往療日数"))->text(), QStringLiteral("2"));
     EXPECT_EQ(gridRows(w), QStringList({QStringLiteral("1|0|施術所|海辺市港町1-2-3|1.0|1"),
                                         QStringLiteral("2|2|二の家|二の家の住所|2.5|1")}));
 
@@ -207,7 +207,7 @@ TEST(PlaceHandlersTest, ADayAtPlaceTwentyHasItsGridRow)
         env.addPlace(QStringLiteral("0001"), k, QStringLiteral("家%1").arg(k), k);
     CalendarWindow *w = env.load(QStringLiteral("1"));
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->labelText(QStringLiteral("往療日数")), QStringLiteral("1"));
+    EXPECT_EQ(control<QLabel>(w, QStringLiteral("往療日数"))->text(), QStringLiteral("1"));
     EXPECT_EQ(gridRows(w), QStringList({QStringLiteral("1|20|家20|家20の住所|20.0|1")}));
 }
 
@@ -295,7 +295,7 @@ TEST(FlagsTest, BatchBoxTogglesAndResetAndSaveAskBeforeTheyChangeAnything)
     reset->click();
     EXPECT_FALSE(mark(w, "施術A", 1)->isChecked());
     EXPECT_FALSE(mark(w, "施術A", 1)->isHidden());
-    EXPECT_EQ(w->labelText(QStringLiteral("施術日数")), QStringLiteral("0"));
+    EXPECT_EQ(control<QLabel>(w, QStringLiteral("施術日数"))->text(), QStringLiteral("0"));
     EXPECT_EQ(back(dayControl(w, "日", 0)), bgrColor(0xFFFFFF));
 
     // Save (button and F12) asks first; answered No, nothing is written.

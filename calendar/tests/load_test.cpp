@@ -29,16 +29,19 @@ TEST(LoadTest, EnterOnSevenLoadsTheWholeSheet)
     EXPECT_FALSE(control(w, QStringLiteral("Cmd_検索"))->isEnabled());
     EXPECT_TRUE(control(w, QStringLiteral("Cmd_登録"))->isEnabled());
     EXPECT_EQ(focusName(), QStringLiteral("施術A_0"));
-    EXPECT_EQ(w->labelText(QStringLiteral("患者名")), QStringLiteral("患者0007"));
-    EXPECT_EQ(w->labelText(QStringLiteral("lbl_施術別")), QStringLiteral("（ﾏｯｻｰｼﾞ）"));
-    EXPECT_EQ(w->labelText(QStringLiteral("傷病名")), QStringLiteral("腰痛症、五十肩"));
-    EXPECT_EQ(w->labelText(QStringLiteral("施術報告書FLG")), QStringLiteral("1"));
-    EXPECT_EQ(w->labelText(QStringLiteral("初療年月日")), QStringLiteral("2024/08/01"));
-    EXPECT_EQ(w->consentFrom(), QStringLiteral("2024/08/01"));
-    EXPECT_EQ(w->consentTo(), QStringLiteral("2025/01/31"));
+    EXPECT_EQ(control<QLabel>(w, QStringLiteral("患者名"))->text(), QStringLiteral("患者0007"));
+    EXPECT_EQ(control<QLabel>(w, QStringLiteral("lbl_施術別"))->text(), QStringLiteral("（ﾏｯｻｰｼﾞ）"));
+    EXPECT_EQ(control<QLabel>(w, QStringLiteral("傷病名"))->text(), QStringLiteral("腰痛症、五十肩"));
+    const LoadedSheet &sheet = w->loadedSheet();
+    EXPECT_EQ(sheet.kind, TreatmentKind::Massage);
+    EXPECT_EQ(sheet.patientName, QStringLiteral("患者0007"));
+    EXPECT_TRUE(sheet.reportIssued);
+    EXPECT_EQ(sheet.firstVisit, QDate(2024, 8, 1));
+    EXPECT_EQ(sheet.consentFrom, QDate(2024, 8, 1));
+    EXPECT_EQ(sheet.consentTo, QDate(2025, 1, 31));
     EXPECT_EQ(w->ruleState(), days::RuleState::Open);
-    EXPECT_EQ(w->labelText(QStringLiteral("施術日数")), QStringLiteral("2"));
-    EXPECT_EQ(w->labelText(QStringLiteral("往療日数")), QStringLiteral("0"));
+    EXPECT_EQ(control<QLabel>(w, QStringLiteral("施術日数"))->text(), QStringLiteral("2"));
+    EXPECT_EQ(control<QLabel>(w, QStringLiteral("往療日数"))->text(), QStringLiteral("0"));
 
     const HeaderFields h = w->headerFields();
     EXPECT_EQ(h.提出回数, QStringLiteral("2"));
@@ -68,8 +71,9 @@ TEST(LoadTest, EnterOnSevenLoadsTheWholeSheet)
 
     // Another ID typed after the load resets the labels.
     control<QLineEdit>(w, QStringLiteral("患者ID"))->setText(QStringLiteral("0008"));
-    EXPECT_EQ(w->labelText(QStringLiteral("患者名")), QString());
-    EXPECT_EQ(w->labelText(QStringLiteral("db温罨法")), QStringLiteral("0"));
+    EXPECT_EQ(control<QLabel>(w, QStringLiteral("患者名"))->text(), QString());
+    EXPECT_EQ(w->loadedSheet().kind, TreatmentKind::None);
+    EXPECT_EQ(w->loadedSheet().hotCompress, 0);
 }
 
 TEST(LoadTest, UnknownIdAndAnotherInstitution)
@@ -106,7 +110,7 @@ TEST(LoadTest, MassageWithTwoSetsShowsRegionCounts)
     EXPECT_EQ(dayControl<QPushButton>(w, "施術A", 0)->text(), QStringLiteral("３"));
     EXPECT_EQ(dayControl<QPushButton>(w, "施術A", 1)->text(), QStringLiteral("２"));
     EXPECT_EQ(dayControl<QPushButton>(w, "施術A", 2)->text(), QStringLiteral("マ"));
-    EXPECT_EQ(dayControl<QLineEdit>(w, "施術FLG", 1)->text(), QStringLiteral("2"));
+    EXPECT_EQ(w->dayCells()[1].施術FLG, QStringLiteral("2"));
     EXPECT_EQ(dayControl<QPushButton>(w, "施術B", 2)->text(), QStringLiteral("変"));
     EXPECT_TRUE(w->dayCells()[1].施術B);
 }
@@ -143,7 +147,7 @@ TEST(LoadTest, AcupunctureCodesDecideTheMarksAndWidths)
             EXPECT_EQ(b->width(), single);
         }
         EXPECT_EQ(focusName(), QString::fromUtf8(c.focus)) << c.code;
-        EXPECT_EQ(w->labelText(QStringLiteral("施術日数")), QStringLiteral("1"));
+        EXPECT_EQ(control<QLabel>(w, QStringLiteral("施術日数"))->text(), QStringLiteral("1"));
         // 画面クリア gives the marks their built width back.
         w->画面クリア();
         EXPECT_EQ(a->width(), single);
@@ -179,7 +183,7 @@ TEST(LoadTest, HomeVisitPlacesClinicDistanceAndUnknownPlace)
     EXPECT_EQ(dayControl<QComboBox>(w, "前患家名", 2)->currentIndex(), -1);
     EXPECT_EQ(back(dayControl(w, "日", 2)), bgrColor(0x90EE90));
     EXPECT_EQ(back(dayControl(w, "日", 1)), bgrColor(0x8CE6F0));
-    EXPECT_EQ(w->labelText(QStringLiteral("往療日数")), QStringLiteral("2"));
+    EXPECT_EQ(control<QLabel>(w, QStringLiteral("往療日数"))->text(), QStringLiteral("2"));
     EXPECT_EQ(gridRows(w), QStringList({QStringLiteral("1|0|施術所|海辺市港町1-2-3|1.5|1"),
                                         QStringLiteral("2|1|さくら苑|さくら苑の住所|0.0|1")}));
 }
@@ -202,7 +206,7 @@ TEST(LoadTest, StoredRowsWithGapsAndOutOfRangeRowsFollowTheList)
     EXPECT_EQ(list->currentIndex(), 3);
     EXPECT_EQ(w->visitPlaces()[3].name, QStringLiteral("三番地"));
     EXPECT_EQ(w->visitPlaces()[3].row, 3);
-    EXPECT_EQ(w->labelText(QStringLiteral("往療行")), QStringLiteral("4"));
+    EXPECT_EQ(w->placeCount(), 4);
     EXPECT_FALSE(dayControl(w, "訪問", 0)->isHidden());
     EXPECT_FALSE(dayControl(w, "訪問", 1)->isHidden());
     EXPECT_EQ(gridRows(w), QStringList({QStringLiteral("1|3|三番地|三番地の住所|3.0|1"),
@@ -218,7 +222,7 @@ TEST(LoadTest, FirstVisitInsideAndOutsideTheMonth)
     env.addIllness(QStringLiteral("0002"), 5, 6, 9, 5);
     CalendarWindow *w = env.load(QStringLiteral("1"));
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->labelText(QStringLiteral("lbl_初療")), QStringLiteral("初療\r\n（5日）"));
+    EXPECT_EQ(control<QLabel>(w, QStringLiteral("lbl_初療"))->text(), QStringLiteral("初療\r\n（5日）"));
     auto *chk = control<QCheckBox>(w, QStringLiteral("Chk_初検料"));
     EXPECT_TRUE(chk->isEnabled());
     EXPECT_TRUE(chk->isChecked());
@@ -229,7 +233,7 @@ TEST(LoadTest, FirstVisitInsideAndOutsideTheMonth)
     w->画面クリア();
     EXPECT_FALSE(day5->font().underline());
     CalendarEnv::enterId(w, QStringLiteral("2"));
-    EXPECT_EQ(w->labelText(QStringLiteral("lbl_初療")), QString());
+    EXPECT_EQ(control<QLabel>(w, QStringLiteral("lbl_初療"))->text(), QString());
     EXPECT_FALSE(chk->isEnabled());
     EXPECT_TRUE(chk->isChecked()); // shown ticked, but cannot be changed
     EXPECT_FALSE(day5->font().underline());
@@ -252,18 +256,17 @@ TEST(LoadTest, MissingRowsLeaveTheirControlsEmpty)
     CalendarWindow *w = env.load(QStringLiteral("1"));
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->isLoaded());
-    EXPECT_EQ(w->labelText(QStringLiteral("施術日数")), QStringLiteral("0"));
+    EXPECT_EQ(control<QLabel>(w, QStringLiteral("施術日数"))->text(), QStringLiteral("0"));
     const HeaderFields h = w->headerFields();
     EXPECT_EQ(h.eraIndex, -1);
     EXPECT_EQ(h.年, QStringLiteral("55"));
     EXPECT_EQ(h.月, QStringLiteral("1"));
-    EXPECT_EQ(w->labelText(QStringLiteral("db施術部位_躯幹")), QStringLiteral("0"));
+    EXPECT_EQ(w->loadedSheet().chart, BodyChart{});
 
     w->画面クリア();
     CalendarEnv::enterId(w, QStringLiteral("2"));
-    EXPECT_EQ(w->labelText(QStringLiteral("db施術部位_躯幹")), QStringLiteral("1"));
-    EXPECT_EQ(w->labelText(QStringLiteral("db施術部位_右上肢")), QStringLiteral("0"));
-    EXPECT_EQ(w->labelText(QStringLiteral("db施術部位2_左下肢")), QStringLiteral("1"));
+    EXPECT_EQ(massageRegionsOf(w->loadedSheet().chart), RegionFlags({true, false, false, false, false}));
+    EXPECT_EQ(massageRegionsOf(w->loadedSheet().chart2), RegionFlags({false, false, false, false, true}));
 }
 
 TEST(LoadTest, DatabaseErrorShowsItsTextAndLeavesTheWindowEmpty)

@@ -274,7 +274,7 @@ TEST(DayRulesTest, LoadedDays)
     EXPECT_EQ(v.施術FLG, QStringLiteral("0"));
 }
 
-TEST(SheetLabelsTest, MarkCaptionsByKindAndCode)
+TEST(LoadedSheetTest, MarkCaptionsByKindAndCode)
 {
     struct Case
     {
@@ -293,18 +293,22 @@ TEST(SheetLabelsTest, MarkCaptionsByKindAndCode)
         {acu(3, "1"), "鍼", "灸", "電"}, // "1" formatted "000" is 001: electric light
     };
     for (const Case &c : cases) {
-        const MarkCaptions m = markCaptions(sheetLabels(c.sheet));
+        const MarkCaptions m = markCaptions(sheetValues(c.sheet));
         EXPECT_EQ(m.a, QString::fromUtf8(c.a));
         EXPECT_EQ(m.b, QString::fromUtf8(c.b));
         EXPECT_EQ(m.c, QString::fromUtf8(c.c));
     }
-    const LabelValues l = sheetLabels(acu(3, "1"));
-    EXPECT_EQ(l.value(QStringLiteral("db電気光線器具")), QStringLiteral("1"));
-    EXPECT_EQ(l.value(QStringLiteral("lbl_施術別")), QStringLiteral("（鍼灸）"));
-    EXPECT_FALSE(l.contains(QStringLiteral("dbマ部位数1")));
+    const LoadedSheet v = sheetValues(acu(3, "1"));
+    EXPECT_TRUE(v.electroLight);
+    EXPECT_FALSE(v.electroNeedle || v.electroMoxaHeater);
+    EXPECT_EQ(v.kind, TreatmentKind::Acupuncture);
+    EXPECT_EQ(kindCaption(v.kind), QStringLiteral("（鍼灸）"));
+    EXPECT_EQ(v.massageRegions, 0);
+    EXPECT_FALSE(v.secondSet());
+    EXPECT_EQ(kindCaption(sheetValues({}).kind), QStringLiteral("（ﾏｯｻｰｼﾞ）")); // a Null kind is massage
 }
 
-TEST(SheetLabelsTest, IllnessDatesAndFirstVisit)
+TEST(LoadedSheetTest, IllnessDatesAndFirstVisit)
 {
     const QVariantMap row = {{QStringLiteral("傷病名"), QString()},
                              {QStringLiteral("傷病名（その他）"), QStringLiteral("腰痛症")},
@@ -318,14 +322,16 @@ TEST(SheetLabelsTest, IllnessDatesAndFirstVisit)
                              {QStringLiteral("同意自（年）"), 6},
                              {QStringLiteral("同意自（月）"), 4},
                              {QStringLiteral("同意自（日）"), 1}};
-    const IllnessValues v = illnessValues(row);
-    EXPECT_EQ(v.傷病名, QStringLiteral("腰痛症、右"));
-    EXPECT_EQ(v.初療年月日, QStringLiteral("2024/10/05"));
-    EXPECT_EQ(v.ConsentFrom, QStringLiteral("2024/04/01"));
-    EXPECT_EQ(v.ConsentTo, QString());
-    EXPECT_EQ(firstVisitDayInMonth(v.初療年月日, QDate(2024, 10, 1)), 5);
-    EXPECT_EQ(firstVisitDayInMonth(v.初療年月日, QDate(2024, 11, 1)), std::nullopt);
-    EXPECT_EQ(firstVisitDayInMonth(QString(), QDate(2024, 10, 1)), std::nullopt);
+    LoadedSheet v;
+    takeIllness(v, row);
+    EXPECT_EQ(v.illnessNames, QStringLiteral("腰痛症、右"));
+    EXPECT_TRUE(v.reportIssued);
+    EXPECT_EQ(v.firstVisit, QDate(2024, 10, 5));
+    EXPECT_EQ(v.consentFrom, QDate(2024, 4, 1));
+    EXPECT_EQ(v.consentTo, QDate());
+    EXPECT_EQ(firstVisitDayInMonth(v.firstVisit, QDate(2024, 10, 1)), 5);
+    EXPECT_EQ(firstVisitDayInMonth(v.firstVisit, QDate(2024, 11, 1)), std::nullopt);
+    EXPECT_EQ(firstVisitDayInMonth(QDate(), QDate(2024, 10, 1)), std::nullopt);
     EXPECT_EQ(firstVisitCaption(5), QStringLiteral("初療\r\n（5日）"));
 
     const TallyMonth t = tallyMonthFields(QDate(2024, 9, 1));

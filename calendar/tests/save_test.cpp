@@ -1,5 +1,6 @@
 // The month's save: its checks as a table, the stored rows and the failures of the transaction.
 #include "calendar/monthsave.h"
+#include "sheet/save/sheetdigest.h"
 #include "sheet/save/sheetsave.h"
 #include "calendar/tests/calendarenv.h"
 
@@ -22,10 +23,9 @@ MonthSaveInput baseInput()
     in.header.eraIndex = 0;
     in.header.年 = QStringLiteral("6");
     in.header.月 = QStringLiteral("10");
-    in.consentFrom = QStringLiteral("2024/04/01");
-    in.consentTo = QStringLiteral("2025/03/31");
-    in.施術別 = QStringLiteral("0");
-    in.施術報告書FLG = QStringLiteral("0");
+    in.sheet.consentFrom = QDate(2024, 4, 1);
+    in.sheet.consentTo = QDate(2025, 3, 31);
+    in.sheet.kind = TreatmentKind::Massage;
     in.currentMonth = QDate(2024, 10, 1);
     in.practitionerNames[0] = QStringLiteral("山田 太郎");
     return in;
@@ -87,7 +87,7 @@ TEST(SaveChecksTest, EachCheckFailsWithItsBoxAndFocusAndPassesItsBounds)
         {"count 999", [](MonthSaveInput &in) { in.header.提出回数 = QStringLiteral("999"); }, {}, true},
         {"first visit after first treated day",
          [](MonthSaveInput &in) {
-             in.初療年月日 = QStringLiteral("2024/10/05");
+             in.sheet.firstVisit = QDate(2024, 10, 5);
              untreatAll(in);
              treat(in, 3);
          },
@@ -96,7 +96,7 @@ TEST(SaveChecksTest, EachCheckFailsWithItsBoxAndFocusAndPassesItsBounds)
          dayTitle, SaveFocus::FirstMark},
         {"first visit before first treated day, No",
          [](MonthSaveInput &in) {
-             in.初療年月日 = QStringLiteral("2024/10/05");
+             in.sheet.firstVisit = QDate(2024, 10, 5);
              untreatAll(in);
              treat(in, 7);
          },
@@ -104,12 +104,12 @@ TEST(SaveChecksTest, EachCheckFailsWithItsBoxAndFocusAndPassesItsBounds)
          SaveFocus::FirstMark},
         {"first visit before first treated day, Yes",
          [](MonthSaveInput &in) {
-             in.初療年月日 = QStringLiteral("2024/10/05");
+             in.sheet.firstVisit = QDate(2024, 10, 5);
              untreatAll(in);
              treat(in, 7);
          },
          {MsgResult::Yes}, true, QStringLiteral("[初療年月日]と[初回施術日]が一致しません。よろしいですか？"), dayTitle},
-        {"first visit in an earlier month", [](MonthSaveInput &in) { in.初療年月日 = QStringLiteral("2024/09/25"); },
+        {"first visit in an earlier month", [](MonthSaveInput &in) { in.sheet.firstVisit = QDate(2024, 9, 25); },
          {}, true},
         {"tally month +8", header("令和", "07", "6"), {}, true},
         {"tally month +9", header("令和", "7", "7"), {}, false,
@@ -141,15 +141,15 @@ TEST(SaveChecksTest, EachCheckFailsWithItsBoxAndFocusAndPassesItsBounds)
          [&](MonthSaveInput &in) {
              in.currentMonth = QDate(2020, 11, 1);
              header("令和", "2", "11")(in);
-             in.consentFrom = QStringLiteral("2020/11/01");
-             in.consentTo = QStringLiteral("2020/11/30");
+             in.sheet.consentFrom = QDate(2020, 11, 1);
+             in.sheet.consentTo = QDate(2020, 11, 30);
              in.cells[9].施術A = false;
              in.cells[9].施術B = true;
          },
          {}, true},
         {"deformity without massage on an acupuncture sheet",
          [](MonthSaveInput &in) {
-             in.施術別 = QStringLiteral("1");
+             in.sheet.kind = TreatmentKind::Acupuncture;
              in.cells[9].施術A = false;
              in.cells[9].施術B = true;
          },
@@ -172,46 +172,46 @@ TEST(SaveChecksTest, EachCheckFailsWithItsBoxAndFocusAndPassesItsBounds)
          {}, false, QStringLiteral("[施術者番号]を確認してください。（5日）"), QStringLiteral("施術　不正"),
          SaveFocus::施術者番号, 4},
         {"consent start later, No",
-         [](MonthSaveInput &in) { in.consentFrom = QStringLiteral("2024/10/15"); },
+         [](MonthSaveInput &in) { in.sheet.consentFrom = QDate(2024, 10, 15); },
          {MsgResult::No}, false,
          QStringLiteral("施術日が [要加療期間]未満の日が選択されています。") + keep
              + QStringLiteral("（要加療期間＝令和6年10月15日より）") + tail,
          consentTitle, SaveFocus::FirstMark},
         {"consent start and end both asked",
          [](MonthSaveInput &in) {
-             in.consentFrom = QStringLiteral("2024/10/15");
-             in.consentTo = QStringLiteral("2024/10/20");
+             in.sheet.consentFrom = QDate(2024, 10, 15);
+             in.sheet.consentTo = QDate(2024, 10, 20);
              treat(in, 25);
          },
          {MsgResult::Yes, MsgResult::Yes}, true,
          QStringLiteral("施術日が[要加療期間]を超えています。") + keep + QStringLiteral("（要加療期間＝令和6年10月20日）")
              + tail,
          consentTitle},
-        {"consent ended in an earlier month, No", [](MonthSaveInput &in) { in.consentTo = QStringLiteral("2024/09/30"); },
+        {"consent ended in an earlier month, No", [](MonthSaveInput &in) { in.sheet.consentTo = QDate(2024, 9, 30); },
          {MsgResult::No}, false,
          QStringLiteral("施術日が[要加療期間]を超えています。") + keep + QStringLiteral("（要加療期間＝令和6年9月30日）")
              + tail,
          consentTitle, SaveFocus::FirstMark},
-        {"no consent end", [](MonthSaveInput &in) { in.consentTo.clear(); }, {MsgResult::No}, false,
+        {"no consent end", [](MonthSaveInput &in) { in.sheet.consentTo = QDate(); }, {MsgResult::No}, false,
          QStringLiteral("施術日が[要加療期間]を超えています。") + keep + QStringLiteral("（要加療期間が設定されていません）")
              + tail,
          consentTitle, SaveFocus::FirstMark},
         {"no consent end, no treated day",
          [](MonthSaveInput &in) {
-             in.consentTo.clear();
+             in.sheet.consentTo = QDate();
              untreatAll(in);
          },
          {}, true},
         {"report without a treated day",
          [](MonthSaveInput &in) {
-             in.施術報告書FLG = QStringLiteral("1");
+             in.sheet.reportIssued = true;
              untreatAll(in);
          },
          {}, false,
          QStringLiteral("[施術報告書]が交付されているため、施術無しの登録はできません。") + CrLf
              + QStringLiteral("先に「交付無し」に設定してください"),
          QStringLiteral("交付日　不正"), SaveFocus::FirstMark},
-        {"report with a treated day", [](MonthSaveInput &in) { in.施術報告書FLG = QStringLiteral("1"); }, {}, true},
+        {"report with a treated day", [](MonthSaveInput &in) { in.sheet.reportIssued = true; }, {}, true},
     };
 
     for (const CheckCase &c : cases) {
@@ -379,6 +379,52 @@ TEST(MonthSaveTest, FailedChecksAndAnsweredNoKeepTheWindowAndTheRows)
     EXPECT_EQ(focusName(), QStringLiteral("提出回数"));
     EXPECT_TRUE(w->dayCells()[7].施術A);
     EXPECT_EQ(env.db().scalar(QStringLiteral("SELECT 施術8 FROM \"E_受療者票（施術）\"")).value().toInt(), 0);
+}
+
+// A save refused because another program changed the sheet asks whether to
+// read the month again: No keeps the edits on screen, Yes gives them up and
+// shows the stored month, which then saves.
+TEST(MonthSaveTest, SheetChangedElsewhereAsksToReadTheMonthAgain)
+{
+    for (const MsgResult answer : {MsgResult::No, MsgResult::Yes}) {
+        SCOPED_TRACE(answer == MsgResult::Yes ? "Yes" : "No");
+        CalendarEnv env;
+        env.addSheet(QStringLiteral("0001"), {}, {{5}});
+        CalendarWindow *w = env.load(QStringLiteral("1"));
+        ASSERT_NE(w, nullptr);
+        dayControl<QPushButton>(w, "施術A", 7)->click();
+        env.db().exec(QStringLiteral("UPDATE E_受療者票 SET 患者名='他で改名', レセプト回数=3 WHERE 患者ID='0001'"));
+        MessageService::setResponder([answer](const MessageRequest &r) {
+            return r.text == changedElsewhereQuestionText() ? answer : MsgResult::Yes;
+        });
+        MessageService::clearShown();
+        control<QPushButton>(w, QStringLiteral("Cmd_登録"))->click();
+
+        // The save's question, the checks' questions (no consent period), then the refusal's.
+        ASSERT_FALSE(MessageService::shown().isEmpty());
+        EXPECT_EQ(MessageService::shown().first().title, QStringLiteral("保存"));
+        const MessageRequest box = MessageService::lastShown();
+        EXPECT_EQ(box.text, changedElsewhereQuestionText());
+        EXPECT_EQ(box.title, sheet::changedElsewhereTitle());
+        EXPECT_EQ(box.icon, MsgIcon::Exclamation);
+        EXPECT_EQ(box.buttons, MsgButtons::YesNo);
+        EXPECT_EQ(box.defaultButton, 2);
+        EXPECT_EQ(env.db().scalar(QStringLiteral("SELECT 施術8 FROM \"E_受療者票（施術）\"")).value().toInt(), 0);
+        ASSERT_TRUE(w->isLoaded());
+        const bool reread = answer == MsgResult::Yes;
+        EXPECT_EQ(w->dayCells()[7].施術A, !reread);
+        EXPECT_TRUE(w->dayCells()[4].施術A);
+        EXPECT_EQ(control<QLabel>(w, QStringLiteral("患者名"))->text(), reread ? QStringLiteral("他で改名") : QStringLiteral("患者0001"));
+        EXPECT_EQ(control<QLineEdit>(w, QStringLiteral("提出回数"))->text(), reread ? QStringLiteral("3") : QStringLiteral("1"));
+
+        // Read again, the month saves over the other program's change; kept, it is refused again.
+        dayControl<QPushButton>(w, "施術A", 9)->click();
+        MessageService::clearShown();
+        control<QPushButton>(w, QStringLiteral("Cmd_登録"))->click();
+        EXPECT_EQ(w->isLoaded(), !reread);
+        EXPECT_EQ(MessageService::lastShown().text == changedElsewhereQuestionText(), !reread);
+        EXPECT_EQ(env.db().scalar(QStringLiteral("SELECT 施術10 FROM \"E_受療者票（施術）\"")).value().toInt(), reread ? 1 : 0);
+    }
 }
 
 TEST(MonthSaveTest, DatabaseFailuresRollBackAndKeepTheEntries)

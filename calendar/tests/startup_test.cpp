@@ -14,14 +14,13 @@ TEST(StartupTest, BuildsTheMonthWithLegendErasAndTabOrder)
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("来院暦"));
     EXPECT_EQ(control<QLabel>(w, QStringLiteral("当月度"))->text(), QStringLiteral("[ 10月分 ]"));
-    EXPECT_EQ(w->labelText(QStringLiteral("w_INDEX")), QStringLiteral("30"));
+    EXPECT_EQ(w->wIndex(), 30);
     EXPECT_EQ(w->settings().CurrentMonth, QStringLiteral("2024/10/01"));
     EXPECT_EQ(w->settings().ClinicAddress, QStringLiteral("海辺市港町1-2-3"));
     EXPECT_EQ(control<QLabel>(w, QStringLiteral("lbl_往療順"))->text(),
               QStringLiteral("◆従事施術者◆\r\n  ：山田 太郎\r\n3：三番 花子\r\n9：印字しない"));
     // With a further practitioner the marks are narrower.
     EXPECT_EQ(dayControl(w, "施術A", 3)->width(), twips(MarkWidthWithNumbers));
-    EXPECT_EQ(control(w, QStringLiteral("HK施術"))->width(), twips(MarkWidthWithNumbers));
 
     // Tuesday the 1st: two blank cells, day 31 on Thursday of row 4; Sunday red, Saturday blue.
     EXPECT_NE(w->findChild<QLabel *>(QStringLiteral("日_91")), nullptr);

@@ -3,6 +3,7 @@
 // nothing, says so and keeps its edits on screen.
 #include "batch/sheetcounts.h"
 #include "calendar/calendarwindow.h"
+#include "calendar/monthsave.h"
 #include "sheet/save/sheetdigest.h"
 #include "sheet/screen/sheetseams.h"
 #include "sheet/screen/sheettexts.h"
@@ -98,17 +99,18 @@ protected:
         return 0;
     }
 
-    // The calendar program's refusal, or the sheet program's, which offers to
-    // read the sheet again (No by default).
-    static void expectRefusal(bool sheetProgram = false)
+    // The refusal of either program, which offers to read the sheet again
+    // (No by default); the calendar program asks the same question.
+    static void expectRefusal()
     {
         ASSERT_FALSE(MessageService::shown().isEmpty());
         const MessageRequest box = MessageService::lastShown();
-        EXPECT_EQ(box.text, sheetProgram ? reloadQuestionText() : changedElsewhereText());
+        EXPECT_EQ(box.text, reloadQuestionText());
+        EXPECT_EQ(box.text, calendar::changedElsewhereQuestionText());
         EXPECT_TRUE(box.text.startsWith(QStringLiteral("この受療者票は、ほかのプログラムで変更されています。")));
         EXPECT_EQ(box.title, changedElsewhereTitle());
-        EXPECT_EQ(box.buttons, sheetProgram ? MsgButtons::YesNo : MsgButtons::Ok);
-        EXPECT_EQ(box.defaultButton, sheetProgram ? 2 : 1);
+        EXPECT_EQ(box.buttons, MsgButtons::YesNo);
+        EXPECT_EQ(box.defaultButton, 2);
     }
 
     test::ScreenEnv env;
@@ -134,7 +136,7 @@ TEST_F(OtherProgramsTest, SheetSaveAfterACalendarSaveWritesNothingAndKeepsTheEdi
     ASSERT_EQ(dayMark(Patient, day), 0);
 
     f12();
-    expectRefusal(true);
+    expectRefusal();
     QCoreApplication::processEvents();
     EXPECT_TRUE(sheet().editing());
     EXPECT_EQ(env.edit(QStringLiteral("患者名"))->text(), QStringLiteral("改名 一郎"));
@@ -190,7 +192,7 @@ TEST_F(OtherProgramsTest, BatchFlagUpdateIsNotUndoneByAnOpenSheetOrCalendar)
     batch::setBatchFlags(env.month, 1, stored == 0);
 
     f12();
-    expectRefusal(true);
+    expectRefusal();
     QCoreApplication::processEvents();
     EXPECT_TRUE(sheet().editing());
     EXPECT_EQ(env.edit(QStringLiteral("患者名"))->text(), QStringLiteral("改名 一郎"));
@@ -215,7 +217,7 @@ TEST_F(OtherProgramsTest, RefusedSheetSaveReadsTheSheetAgainWhenAsked)
     for (bool answer : {false, true}) {
         reload = answer;
         f12();
-        expectRefusal(true);
+        expectRefusal();
         QCoreApplication::processEvents();
         EXPECT_EQ(storedName(Patient), QStringLiteral("他で改名"));
         EXPECT_TRUE(sheet().editing());
@@ -249,7 +251,7 @@ TEST_F(OtherProgramsTest, RefusedSaveBeforePrintingReadsTheSheetAgainOnTheMainWi
     reload = true;
     MessageService::clearShown();
     page->pageButton(PagePrint)->click();
-    expectRefusal(true);
+    expectRefusal();
     QCoreApplication::processEvents();
     EXPECT_TRUE(sheet().isVisible());
     EXPECT_TRUE(sheet().editing());

@@ -1,0 +1,1 @@
+kb_add_benchmark(calendar_window_bench SOURCES calendar_window_bench.cpp DEPS kb_calendar kb_testsupport)
