@@ -763,15 +763,15 @@ void setAnsiByteLimit(QPlainTextEdit *edit, int maxBytes)
     // Keys first: Enter moves on, Ctrl+Enter is a line feed while it fits,
     // typed text past the limit is refused.
     edit->installEventFilter(new PlainByteLimitFilter(edit));
-    // Then any other change (a paste, text set from code): only the part of
-    // the insertion that fits is kept. Setting the whole text from code
-    // switches the undo history off while it fills the box; an edit keeps it
-    // on, and a cut edit is told.
+    // Then any other edit (a paste, a drop): only the part of the insertion
+    // that fits is kept, and the person is told. Setting the whole text from
+    // code (a stored value) switches the undo history off while it fills the
+    // box; that text stays whole, as in a one-line field.
     auto *busy = new bool(false);
     QObject::connect(edit, &QObject::destroyed, [busy] { delete busy; });
     QObject::connect(edit->document(), &QTextDocument::contentsChange, edit,
                      [edit, busy](int position, int, int added) {
-                         if (*busy || added <= 0)
+                         if (*busy || added <= 0 || !edit->document()->isUndoRedoEnabled())
                              return;
                          const QString all = edit->toPlainText();
                          const int maxBytes = ansiByteLimit(edit);
@@ -793,8 +793,7 @@ void setAnsiByteLimit(QPlainTextEdit *edit, int maxBytes)
                          QTextCursor caret = edit->textCursor();
                          caret.setPosition(position + int(kept.size()));
                          edit->setTextCursor(caret);
-                         if (edit->document()->isUndoRedoEnabled())
-                             noticePasteCut(edit, maxBytes);
+                         noticePasteCut(edit, maxBytes);
                      });
 }
 

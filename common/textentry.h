@@ -97,10 +97,10 @@ void setAnsiByteLimit(QLineEdit *edit, int maxBytes);
 // The same limit for a multi-line box, which takes Enter as a move to the next
 // field (an EnterFocusChain moves the focus): typed text and input-method
 // commits that would pass maxBytes are refused, Ctrl+Enter inserts a line
-// feed while it fits, and any other edit keeps only the part of its insertion
-// that fits. A paste or a drop that was cut tells the person so; text set
-// from code is cut without a word. A line break counts as CR LF (two bytes),
-// as the text is stored.
+// feed while it fits, and any other edit (a paste, a drop) keeps only the
+// part of its insertion that fits and tells the person so. Text set as a
+// whole from code (setPlainText, a stored value) stays as it is. A line break
+// counts as CR LF (two bytes), as the text is stored.
 void setAnsiByteLimit(QPlainTextEdit *edit, int maxBytes);
 // The byte limit set on a box; 0 when it has none.
 int ansiByteLimit(const QWidget *edit);

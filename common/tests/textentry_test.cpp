@@ -506,6 +506,7 @@ TEST_F(EntryWindowTest, APasteTooLongKeepsWhatFitsAndSaysSo)
     m_name->setText(QStringLiteral("岬野県汐見市潮風台三丁目七番地"));
     EXPECT_EQ(m_name->text(), QStringLiteral("岬野県汐見市潮風台三丁目七番地"));
     kb::setStoredPlainText(box, QStringLiteral("一二三四五六七八"));
+    EXPECT_EQ(box->toPlainText(), QStringLiteral("一二三四五六七八"));
     QApplication::processEvents();
     EXPECT_TRUE(kb::MessageService::shown().isEmpty());
     kb::MessageService::reset();
