@@ -6,7 +6,7 @@
 #include "platform/messageservice.h"
 #include "sheet/lookups/numberlookups.h"
 #include "sheet/pages/pagecontrols.h"
-#include "sheet/pages/sheetmain.h"
+#include "sheet/pages/sheetmainwindow.h"
 #include "sheet/save/sheetsnapshot.h"
 
 #include <QApplication>
@@ -328,7 +328,7 @@ void InsuranceFrm::PaintBodyPart(QCheckBox *first, QCheckBox *second, BodyShape 
         shape->setLook(bgrColor(Navy), shape->fillColour(), false);
 }
 
-void InsuranceFrm::attach(Database &month, Database *work, SheetMain *mainWindow)
+void InsuranceFrm::attach(Database &month, Database *work, SheetMainWindow *mainWindow)
 {
     m_month = &month;
     m_work = work;

@@ -22,7 +22,7 @@ class Database;
 
 namespace kb::sheet {
 
-class SheetMain;
+class SheetMainWindow;
 
 // One oval of the body chart: painted by PaintBodyPart, read by the tests
 // through its properties.
@@ -61,7 +61,7 @@ public:
     // (work), and the main window whose insurance kind and insurer number it
     // reads. Fills the lists and selects the first item of the two card eras.
     // Throws DbError.
-    void attach(Database &month, Database *work, SheetMain *mainWindow);
+    void attach(Database &month, Database *work, SheetMainWindow *mainWindow);
 
     QLineEdit *保険者番号() const { return m_number; }
     QPlainTextEdit *保険者名() const { return m_name; }
@@ -122,7 +122,7 @@ private:
 
     Database *m_month = nullptr;
     Database *m_work = nullptr;
-    SheetMain *m_main = nullptr;
+    SheetMainWindow *m_main = nullptr;
     QLineEdit *m_number = nullptr;
     QPlainTextEdit *m_name = nullptr;
 

@@ -3,7 +3,7 @@
 #include "common/textentry.h"
 #include "sheet/days/dayrules.h"
 #include "sheet/pages/insurancefrm.h"
-#include "sheet/pages/sheetmain.h"
+#include "sheet/pages/sheetmainwindow.h"
 #include "sheet/pages/sickfrm.h"
 #include "sheet/pages/techniquefrm.h"
 
@@ -87,7 +87,7 @@ QString controlText(const QWidget *window, const QString &name)
 SheetSnapshot readSheetWindows(const SheetWindows &windows)
 {
     SheetSnapshot s;
-    if (const SheetMain *main = sheetMainOf(windows.main))
+    if (const SheetMainWindow *main = sheetMainWindowOf(windows.main))
         s.main = main->mainValues();
     if (windows.technique) {
         s.technique = readTechnique(*windows.technique);

@@ -17,7 +17,7 @@ class TechniqueFrm;
 // The four windows of the sheet (any may be null: its values then read empty).
 struct SheetWindows
 {
-    QWidget *main = nullptr; // the main window, read through SheetMain
+    QWidget *main = nullptr; // the main window, read through SheetMainWindow
     TechniqueFrm *technique = nullptr;
     SickFrm *sick = nullptr;
     InsuranceFrm *insurance = nullptr;

@@ -1,6 +1,6 @@
 #include "sheet/print/sheetonscreen.h"
 
-#include "sheet/pages/sheetmain.h"
+#include "sheet/pages/sheetmainwindow.h"
 #include "sheet/save/sheetparse.h"
 #include "sheet/save/sheetsave.h"
 
@@ -10,7 +10,7 @@ ShownTexts readShownTexts(const QWidget *main)
 {
     ShownTexts x;
     const auto t = [main](const char *name) { return controlText(main, QString::fromUtf8(name)); };
-    if (const SheetMain *m = sheetMainOf(main)) {
+    if (const SheetMainWindow *m = sheetMainWindowOf(main)) {
         x.lateElderly = m->lateElderlyKind();
         x.welfareKind = m->welfareKind();
     }

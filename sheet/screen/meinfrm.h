@@ -2,7 +2,7 @@
 
 #include "platform/database.h"
 #include "sheet/days/rulestate.h"
-#include "sheet/pages/sheetmain.h"
+#include "sheet/pages/sheetmainwindow.h"
 #include "sheet/screen/sheetrecords.h"
 #include "sheet/screen/sheetstartup.h"
 #include "sheet/screen/visittable.h"
@@ -44,7 +44,7 @@ enum class SheetMode { None, New, Change, Delete, Copy, End };
 // fields, the home-visit list and the commands on the whole sheet. Its
 // controls bear their names as objectName (arrays as 往療ID_0 … 往療ID_4).
 // A value set from code runs the control's rule as a user's choice does.
-class MeinFrm : public QWidget, public SheetMain
+class MeinFrm : public QWidget, public SheetMainWindow
 {
     Q_OBJECT
 public:
@@ -96,7 +96,7 @@ public:
 
     void setStatus(const QString &text);
 
-    // SheetMain: what the pages and the sheet's reading take from the window.
+    // SheetMainWindow: what the pages and the sheet's reading take from the window.
     MainValues mainValues() const override;
     bool lateElderlyKind() const override { return m_lateElderly; }
     int welfareKind() const override { return m_welfareKind; }

@@ -3,7 +3,7 @@
 #include "platform/database.h"
 #include "platform/messageservice.h"
 #include "sheet/pages/insurancefrm.h"
-#include "sheet/pages/sheetmain.h"
+#include "sheet/pages/sheetmainwindow.h"
 #include "sheet/pages/sickfrm.h"
 #include "sheet/pages/techniquefrm.h"
 #include "sheet/print/printfrm.h"
@@ -138,7 +138,7 @@ InsuranceFrm *PageOwner::insurance()
     InsuranceFrm *page = ensure<InsuranceFrm>(m_insurance);
     if (fresh && m_monthDb) {
         try {
-            page->attach(*m_monthDb, m_workDb, dynamic_cast<SheetMain *>(m_main));
+            page->attach(*m_monthDb, m_workDb, dynamic_cast<SheetMainWindow *>(m_main));
         } catch (const DbError &e) {
             listsFailed(e);
         }

@@ -4,7 +4,7 @@
 #include "common/tests/listdriver.h"
 #include "platform/messageservice.h"
 #include "sheet/pages/pagecontrols.h"
-#include "sheet/pages/sheetmain.h"
+#include "sheet/pages/sheetmainwindow.h"
 #include "testsupport/layoutcheck.h"
 #include "testsupport/testsupport.h"
 
@@ -31,7 +31,7 @@ namespace {
 QColor bgr(unsigned v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }
 
 // What the page reads of the main window: its insurance kind and insurer number.
-class FakeMain : public QWidget, public SheetMain
+class FakeMain : public QWidget, public SheetMainWindow
 {
 public:
     FakeMain()

@@ -9,10 +9,10 @@
 // see it: typed values, never its controls by name.
 namespace kb::sheet {
 
-class SheetMain
+class SheetMainWindow
 {
 public:
-    virtual ~SheetMain() = default;
+    virtual ~SheetMainWindow() = default;
 
     // The main window's fields as they stand.
     virtual MainValues mainValues() const = 0;
@@ -31,6 +31,6 @@ public:
 };
 
 // The sheet's main window behind a widget, nullptr for any other widget.
-inline const SheetMain *sheetMainOf(const QWidget *window) { return dynamic_cast<const SheetMain *>(window); }
+inline const SheetMainWindow *sheetMainWindowOf(const QWidget *window) { return dynamic_cast<const SheetMainWindow *>(window); }
 
 } // namespace kb::sheet
