@@ -10,19 +10,6 @@
 
 namespace kb::sheet {
 
-QComboBox *addEraSelector(QWidget *page, const QString &name, int left, int top)
-{
-    auto *c = new QComboBox(page);
-    c->setObjectName(name);
-    c->setGeometry(twipsRect(left, top, 900, 330));
-    auto *twin = new QComboBox(page);
-    twin->setObjectName(name + QStringLiteral("CD"));
-    twin->hide();
-    QObject::connect(c, &QComboBox::currentIndexChanged, twin, &QComboBox::setCurrentIndex);
-    c->installEventFilter(page);
-    return c;
-}
-
 QString treatmentKindCaption(bool acupuncture)
 {
     return acupuncture ? QStringLiteral("（鍼灸）") : QStringLiteral("（ﾏｯｻｰｼﾞ）");

@@ -18,9 +18,6 @@ inline constexpr int ImeOff = 2;
 inline constexpr int ImeHiragana = 4;
 inline constexpr int ImeKatakana = 5;
 
-// An era selector with its hidden code twin (name + "CD"), which follows every
-// change of the selection (the print window's receipt date).
-QComboBox *addEraSelector(QWidget *page, const QString &name, int left, int top);
 // An era list whose items carry their era code as data (see listCode).
 QComboBox *addEraList(QWidget *page, const QString &name, int left, int top);
 

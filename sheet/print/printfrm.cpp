@@ -174,8 +174,7 @@ void PrintFrm::build()
 
     // Receipt.
     QGroupBox *receipt = group(this, QStringLiteral("施術明細書兼領収書 （A5またはA4サイズ）"), 7560, 3750, 7440, 3600);
-    m_era = addEraSelector(receipt, QStringLiteral("年号"), 240, 400);
-    m_eraCode = receipt->findChild<QComboBox *>(QStringLiteral("年号CD"));
+    m_era = addEraList(receipt, QStringLiteral("年号"), 240, 400);
     m_year = digitBox(receipt, QStringLiteral("年"), 1200, 400, 450, 2);
     m_monthNo = digitBox(receipt, QStringLiteral("月"), 1900, 400, 450, 2);
     m_day = digitBox(receipt, QStringLiteral("日"), 2600, 400, 450, 2);
@@ -276,13 +275,10 @@ void PrintFrm::load()
         m_currentMonth = m_host.context().CurrentMonth;
     if (m_host.month) {
         try {
-            const QSignalBlocker b1(m_era), b2(m_eraCode);
-            for (const EraItem &e : erasByFlag(*m_host.month, QStringLiteral("使用FLG"))) {
-                m_era->addItem(e.first);
-                m_eraCode->addItem(e.second);
-            }
+            const QSignalBlocker blocker(m_era);
+            for (const EraItem &e : erasByFlag(*m_host.month, QStringLiteral("使用FLG")))
+                m_era->addItem(e.first, e.second);
             m_era->setCurrentIndex(-1);
-            m_eraCode->setCurrentIndex(-1);
         } catch (const DbError &e) {
             MessageService::show(printFailureText(e.message()), QStringLiteral("印刷"), MsgIcon::Critical,
                                  MsgButtons::Ok, 1, this);
@@ -318,7 +314,7 @@ void PrintFrm::fillReceiptFields()
     (o.領収書（形式） == 1 ? m_detailed : m_normal)->setChecked(true);
     const qint64 era = parseReceipt(o).eraCode;
     if (era != 0) {
-        const int at = m_eraCode->findText(QString::number(era));
+        const int at = m_era->findData(QString::number(era));
         m_era->setCurrentIndex(at);
     }
     m_applicant->setChecked(o.委任欄氏名FLG == 1);
@@ -435,7 +431,7 @@ void PrintFrm::styleClicked(int i)
 SheetPrintOptions PrintFrm::receiptOptions() const
 {
     SheetPrintOptions o;
-    o.領収書（年号） = m_eraCode->currentIndex() < 0 ? QString() : m_eraCode->currentText();
+    o.領収書（年号） = listCode(m_era);
     o.領収書（年） = trimmedText(m_year->text());
     o.領収書（月） = trimmedText(m_monthNo->text());
     o.領収書（日） = trimmedText(m_day->text());

@@ -116,7 +116,6 @@ private:
     QCheckBox *m_doctor = nullptr;
     std::array<QPushButton *, 4> m_style{};
     QComboBox *m_era = nullptr;
-    QComboBox *m_eraCode = nullptr;
     QLineEdit *m_year = nullptr;
     QLineEdit *m_monthNo = nullptr;
     QLineEdit *m_day = nullptr;

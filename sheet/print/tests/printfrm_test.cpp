@@ -13,6 +13,7 @@
 #include "testsupport/layoutcheck.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDirIterator>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -109,6 +110,11 @@ TEST_F(PrintWindowTest, LeavingKeepsTheReceiptFields)
 {
     PrintFrm *w = open(QStringLiteral("0001"));
     ASSERT_NE(w, nullptr);
+    // The era list carries each era's code: the chosen one is kept by its code.
+    auto *era = w->control<QComboBox>(U("年号"));
+    const int heisei = era->findText(U("平成"));
+    ASSERT_GE(heisei, 0);
+    era->setCurrentIndex(heisei);
     w->control<QLineEdit>(U("年"))->setText(QStringLiteral("6"));
     w->control<QLineEdit>(U("月"))->setText(QStringLiteral("10"));
     w->control<QLineEdit>(U("日"))->setText(QStringLiteral("7"));
@@ -118,12 +124,14 @@ TEST_F(PrintWindowTest, LeavingKeepsTheReceiptFields)
     EXPECT_TRUE(env.window().isVisible());
     EXPECT_EQ(PrintOptions.領収書（その他名）, U("湿布"));
     EXPECT_EQ(PrintOptions.領収書（日）, QStringLiteral("7"));
+    EXPECT_EQ(PrintOptions.領収書（年号）, QStringLiteral("4"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(env.window().pages().isLoaded(SheetWindow::Print));
 
     w = reopen();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->control<QLineEdit>(U("日"))->text(), QStringLiteral("7"));
+    EXPECT_EQ(w->control<QComboBox>(U("年号"))->currentText(), U("平成"));
     EXPECT_EQ(w->control<QLineEdit>(U("その他"))->text(), QStringLiteral("300"));
 
     // Esc goes to the era; Shift+Ctrl+F5 does nothing; Enter in the remark adds no line.
