@@ -85,6 +85,9 @@ take() {
     keys shift+F8
     shot "$out/$label-$mode-$id-card.png"
     keys shift+F9
+    # The print window first asks whether to save the sheet: No prints the
+    # sheet as it is shown, and the window itself is what is compared.
+    keys n
     sleep 2
     shot "$out/$label-$mode-$id-print.png"
     kill "$app" 2>/dev/null || true
