@@ -5,6 +5,7 @@
 #include "platform/ownerfiles.h"
 #include "report/printreport.h"
 #include "sheet/days/dayrules.h"
+#include "sheet/save/storedsheet.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -56,7 +57,7 @@ void fillFeeInputs(FeeCalcState &state, const AmountCheckInput &in, int 料金FL
         state.変形徒手肢数 = sheet.deformityLimbCount;
         for (int k = 0; k < DeformityLimbCount; ++k)
             state.DeformityLimbs[size_t(k)] = sheet.deformityLimbs[size_t(k)];
-        state.温罨法等 = sheet.hotCompress;
+        state.温罨法等 = int(sheet::hotCompressCode(sheet.hot));
     } else {
         state.施術種別 = 1;
         state.鍼灸施術内容ｺｰﾄﾞ = sheet.acupunctureContent;
@@ -65,7 +66,7 @@ void fillFeeInputs(FeeCalcState &state, const AmountCheckInput &in, int 料金FL
         state.電気温灸器FLG = sheet.electroMoxaHeater ? 1 : 0;
         state.電気光線器具FLG = sheet.electroLight ? 1 : 0;
     }
-    state.往療種別 = sheet.homeVisitKind;
+    state.往療種別 = sheet.homeVisits() ? 1 : 0;
     if (sheet.reportIssued)
         state.ReportFee = in.reportFeeUnit;
     state.BurdenTenths = burdenTenths(sheet.burden);

@@ -13,6 +13,8 @@ namespace kb::calendar {
 // The sheet's own kinds: 施術種別 0 is massage, any other value acupuncture;
 // 負担割合 codes 0 一割, 1 老三割, 2 三割, 3 二割, 4 老二割, others なし.
 using sheet::Burden;
+using sheet::HomeVisit;
+using sheet::HotCompress;
 using sheet::TreatmentKind;
 
 // The boxes of a body chart, in the order of sheet::bodyRegionNames().
@@ -39,7 +41,7 @@ struct LoadedSheet
     std::optional<int> massageRegions2;              // ﾏｯｻｰｼﾞ部位数2 unless 0: a second set
     int deformityLimbCount = 0;                      // 変形徒手肢数, when above 0 (massage)
     std::array<int, DeformityLimbCount> deformityLimbs{}; // 変形徒手（右上肢）…, with a count
-    int hotCompress = 0;                             // 温罨法等
+    HotCompress hot = HotCompress::None;             // 温罨法等; None before a load
     int acupunctureContent = 0;                      // 鍼灸施術内容ｺｰﾄﾞ: 1 鍼, 2 灸, 3 both (acupuncture)
     bool electroNeedle = false;                      // 鍼灸電療, its three digits (acupuncture)
     bool electroMoxaHeater = false;
@@ -47,7 +49,7 @@ struct LoadedSheet
     std::optional<int> insuranceCode;                // 保険種別ｺｰﾄﾞ; nullopt when blank
     QString insuranceName;                           // 保険種別名
     Burden burden = Burden::None;                    // 負担割合; None when blank
-    int homeVisitKind = 0;                           // 往療種別; 1 with home visits
+    HomeVisit homeVisit = HomeVisit::None;           // 往療種別; None before a load
 
     // The illness row (Q_来院暦（傷病等）).
     QString illnessNames;                            // 傷病名, その他 and 付記 joined by "、"
@@ -62,7 +64,8 @@ struct LoadedSheet
 
     bool massage() const { return kind == TreatmentKind::Massage; }
     bool secondSet() const { return massageRegions2.has_value(); }
-    bool homeVisits() const { return homeVisitKind == 1; }
+    bool homeVisits() const { return homeVisit == HomeVisit::Yes; }
+    bool hotCompress() const { return hot == HotCompress::HotPack || hot == HotCompress::HotPackWithLight; }
 };
 
 } // namespace kb::calendar

@@ -3,6 +3,7 @@
 #include "common/eradate.h"
 #include "common/textentry.h"
 #include "sheet/save/sheetsnapshot.h"
+#include "sheet/save/storedsheet.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -147,8 +148,8 @@ LoadedSheet sheetValues(const QVariantMap &sheet)
         v.insuranceCode = insurance.toInt();
     v.insuranceName = textOf(sheet, QStringLiteral("保険種別名"));
     v.burden = burdenOf(textOf(sheet, QStringLiteral("負担割合")));
-    v.hotCompress = number("温罨法等");
-    v.homeVisitKind = number("往療種別");
+    v.hot = sheet::hotCompressOfCode(number("温罨法等"));
+    v.homeVisit = sheet::homeVisitOfCode(number("往療種別"));
     return v;
 }
 
@@ -187,7 +188,7 @@ MarkCaptions markCaptions(const LoadedSheet &sheet)
         c.a = QStringLiteral("マ");
         if (sheet.deformityLimbCount != 0)
             c.b = QStringLiteral("変");
-        if (sheet.hotCompress != 0)
+        if (sheet.hotCompress())
             c.c = QStringLiteral("温");
         return c;
     }

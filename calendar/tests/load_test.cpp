@@ -73,7 +73,7 @@ TEST(LoadTest, EnterOnSevenLoadsTheWholeSheet)
     control<QLineEdit>(w, QStringLiteral("患者ID"))->setText(QStringLiteral("0008"));
     EXPECT_EQ(control<QLabel>(w, QStringLiteral("患者名"))->text(), QString());
     EXPECT_EQ(w->loadedSheet().kind, TreatmentKind::None);
-    EXPECT_EQ(w->loadedSheet().hotCompress, 0);
+    EXPECT_EQ(w->loadedSheet().hot, HotCompress::None);
 }
 
 TEST(LoadTest, UnknownIdAndAnotherInstitution)

@@ -520,67 +520,55 @@ bool InsuranceFrm::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-void InsuranceFrm::fillCard(const StoredRow &row)
+void InsuranceFrm::showCard(const SheetCard &c)
 {
-    auto setLine = [&](QLineEdit *box, const QString &column) { box->setText(storedText(row.value(column))); };
-    auto setBox = [&](QPlainTextEdit *box, const QString &column) {
-        box->setPlainText(storedText(row.value(column)));
-    };
-    auto setNumber = [&](QLineEdit *box, const QString &column) {
-        if (const qint64 n = storedNumber(row.value(column)))
+    const auto setNumber = [](QLineEdit *box, qint64 n) {
+        if (n != 0)
             box->setText(QString::number(n));
     };
-    auto setDate = [&](const DateBoxes &date, const QString &column) {
-        const qint64 code = storedNumber(row.value(column + QStringLiteral("（年号）")));
-        if (code == 0) {
-            if (&date == &m_birth)
-                date.年号->setCurrentIndex(-1);
+    const auto setDate = [&](const DateBoxes &boxes, const SheetDate &date) {
+        if (date.eraCode == 0) {
+            if (&boxes == &m_birth)
+                boxes.年号->setCurrentIndex(-1);
         } else {
-            date.年号->setCurrentIndex(date.年号->findData(QString::number(code)));
+            boxes.年号->setCurrentIndex(boxes.年号->findData(QString::number(date.eraCode)));
         }
-        setNumber(date.年, column + QStringLiteral("（年）"));
-        setNumber(date.月, column + QStringLiteral("（月）"));
-        setNumber(date.日, column + QStringLiteral("（日）"));
+        setNumber(boxes.年, date.year);
+        setNumber(boxes.月, date.month);
+        setNumber(boxes.日, date.day);
     };
-    m_symbol->setEditText(storedText(row.value(QStringLiteral("被保険者証記号"))));
-    setLine(m_cardNumber, QStringLiteral("被保険者証番号"));
-    setLine(m_insured, QStringLiteral("被保険者名"));
-    setLine(m_insuredKana, QStringLiteral("被保険者ｶﾅ"));
-    (storedNumber(row.value(QStringLiteral("性別"))) == 1 ? m_female : m_male)->setChecked(true);
-    setDate(m_birth, QStringLiteral("生年月日"));
-    setLine(m_cardAddress.zip, QStringLiteral("郵便番号"));
-    setBox(m_cardAddress.address, QStringLiteral("住所"));
-    setBox(m_cardAddress.kana, QStringLiteral("住所ｶﾅ"));
-    setLine(m_phone, QStringLiteral("電話番号"));
-    setDate(m_qualified, QStringLiteral("資格取得"));
-    setDate(m_expires, QStringLiteral("有効期限"));
-    setBox(m_employer, QStringLiteral("事業所の名称"));
-    setBox(m_employerAddress, QStringLiteral("事業所の所在地"));
-    // Only a late-elderly sheet's stored number goes onto the main window too.
-    const QString number = storedText(row.value(QStringLiteral("保険者番号")));
-    if (m_main && m_main->insuranceKindName() == QStringLiteral("後期高齢者"))
-        m_main->setInsurerNumber(number);
+    m_symbol->setEditText(c.被保険者証記号.shown);
+    m_cardNumber->setText(c.被保険者証番号.shown);
+    m_insured->setText(c.被保険者名);
+    m_insuredKana->setText(c.被保険者カナ.shown);
+    (c.sex == Sex::Female ? m_female : m_male)->setChecked(true);
+    setDate(m_birth, c.生年月日);
+    m_cardAddress.zip->setText(c.郵便番号.shown);
+    m_cardAddress.address->setPlainText(c.住所.shown);
+    m_cardAddress.kana->setPlainText(c.住所カナ.shown);
+    m_phone->setText(c.電話番号.shown);
+    setDate(m_qualified, c.資格取得);
+    setDate(m_expires, c.有効期限);
+    m_employer->setPlainText(c.事業所の名称.shown);
+    m_employerAddress->setPlainText(c.事業所の所在地.shown);
     {
         const QSignalBlocker block(m_number); // the mirror follows the kind's rule, not the load
-        m_number->setText(number);
+        m_number->setText(c.保険者番号.shown);
     }
-    setBox(m_name, QStringLiteral("保険者名"));
-    setBox(m_insurerAddress, QStringLiteral("保険者所在地"));
-    setBox(m_patientAddress.address, QStringLiteral("患者住所"));
-    setBox(m_patientAddress.kana, QStringLiteral("患者住所ｶﾅ"));
-    setLine(m_patientPhone, QStringLiteral("患者電話番号"));
-    setLine(m_patientAddress.zip, QStringLiteral("患者郵便番号"));
+    m_name->setPlainText(c.保険者名.shown);
+    m_insurerAddress->setPlainText(c.保険者所在地.shown);
+    m_patientAddress.address->setPlainText(c.患者住所.shown);
+    m_patientAddress.kana->setPlainText(c.患者住所カナ.shown);
+    m_patientPhone->setText(c.患者電話番号.shown);
+    m_patientAddress.zip->setText(c.患者郵便番号.shown);
 }
 
-void InsuranceFrm::fillChart(const StoredRow &row)
+void InsuranceFrm::showChart(const std::array<bool, BodyRegionCount> &first,
+                             const std::array<bool, BodyRegionCount> &second)
 {
-    // The stored columns bear the regions' names, the second set's with a "2".
-    const auto &names = bodyRegionNames();
-    for (const ChartPart &part : chartParts()) {
-        const QString name = QString::fromUtf16(part.name);
-        const auto at = size_t(std::find(names.begin(), names.end(), name) - names.begin());
-        m_chart[at]->setChecked(storedNumber(row.value(name)) == 1);
-        m_chart2[at]->setChecked(storedNumber(row.value(name + QStringLiteral("2"))) == 1);
+    for (size_t i = 0; i < m_chart.size(); ++i) {
+        m_chart[i]->setChecked(first[i]);
+        m_chart2[i]->setChecked(second[i]);
     }
 }
 

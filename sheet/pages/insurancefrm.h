@@ -2,6 +2,7 @@
 
 #include "sheet/pages/pagecontrols.h"
 #include "sheet/pages/pagereads.h"
+#include "sheet/save/sheetvalue.h"
 #include "sheet/pages/sheetpage.h"
 #include "sheet/save/sheetsnapshot.h"
 
@@ -86,8 +87,11 @@ public:
     // Unticks the second body chart.
     void untickSecondChart();
 
-    void fillCard(const StoredRow &row);
-    void fillChart(const StoredRow &row);
+    // Show a loaded sheet's card and the two sets of its body chart. The
+    // insurer number goes onto the page alone: the main window's copy is the
+    // load's to set.
+    void showCard(const SheetCard &card);
+    void showChart(const std::array<bool, BodyRegionCount> &first, const std::array<bool, BodyRegionCount> &second);
 
     // Rules a user runs with keys, public for the tests.
     void insurerEnter();

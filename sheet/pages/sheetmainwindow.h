@@ -28,6 +28,11 @@ public:
     virtual bool insurerNumberOpen() const = 0;
     virtual QString insurerNumber() const = 0;
     virtual void setInsurerNumber(const QString &number) = 0;
+    // The clinic's row of the home-visit table and the practitioner's name
+    // as the window shows them.
+    virtual QString clinicPlaceName() const = 0;
+    virtual QString clinicAddress() const = 0;
+    virtual QString practitionerName() const = 0;
 };
 
 // The sheet's main window behind a widget, nullptr for any other widget.

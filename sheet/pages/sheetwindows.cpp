@@ -1,13 +1,11 @@
 #include "sheet/pages/sheetwindows.h"
 
-#include "common/textentry.h"
 #include "sheet/days/dayrules.h"
 #include "sheet/pages/insurancefrm.h"
 #include "sheet/pages/sheetmainwindow.h"
 #include "sheet/pages/sickfrm.h"
 #include "sheet/pages/techniquefrm.h"
 
-#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -17,15 +15,6 @@
 namespace kb::sheet {
 
 namespace {
-
-QWidget *find(const QWidget *window, const QString &name)
-{
-    if (!window)
-        return nullptr;
-    if (window->objectName() == name)
-        return const_cast<QWidget *>(window);
-    return window->findChild<QWidget *>(name);
-}
 
 // The text a control shows: a list without a selection shows "" unless it
 // can be typed into.
@@ -73,16 +62,6 @@ TechniqueValues readTechnique(TechniqueFrm &page)
 }
 
 } // namespace
-
-QString controlText(const QWidget *window, const QString &name)
-{
-    QWidget *w = find(window, name);
-    if (auto *p = qobject_cast<QPlainTextEdit *>(w))
-        return storedPlainText(p);
-    if (auto *b = qobject_cast<QAbstractButton *>(w))
-        return b->text();
-    return textOf(w);
-}
 
 SheetSnapshot readSheetWindows(const SheetWindows &windows)
 {

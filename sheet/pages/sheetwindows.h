@@ -29,8 +29,4 @@ struct SheetWindows
 // are left to the caller.
 SheetSnapshot readSheetWindows(const SheetWindows &windows);
 
-// A control's text by name as the document shows it (a button's caption, a
-// multi-line box with CR LF line ends); "" when the window has no such control.
-QString controlText(const QWidget *window, const QString &name);
-
 } // namespace kb::sheet

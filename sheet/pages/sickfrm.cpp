@@ -512,77 +512,67 @@ bool SickFrm::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-void SickFrm::selectEra(QComboBox *selector, const QVariant &code, bool zeroKeepsFirst)
+void SickFrm::selectEra(QComboBox *selector, qint64 code, bool zeroKeepsFirst)
 {
-    const qint64 value = code.isValid() && !code.isNull() ? code.toLongLong() : 0;
-    if (value == 0) {
+    if (code == 0) {
         if (!zeroKeepsFirst)
             selector->setCurrentIndex(-1);
         return;
     }
     // An era code missing from the list leaves it without a selection.
-    selector->setCurrentIndex(selector->findData(QString::number(value)));
+    selector->setCurrentIndex(selector->findData(QString::number(code)));
 }
 
-void SickFrm::fillDate(const DateBoxes &date, const StoredRow &row, const QString &column, bool zeroKeepsFirst)
+void SickFrm::showDate(const DateBoxes &boxes, const SheetDate &date, bool zeroKeepsFirst)
 {
-    selectEra(date.年号, row.value(column + QStringLiteral("（年号）")), zeroKeepsFirst);
-    const auto setNumber = [&row](QLineEdit *box, const QString &part) {
-        const QVariant v = row.value(part);
-        const qint64 n = v.isValid() && !v.isNull() ? v.toLongLong() : 0;
+    selectEra(boxes.年号, date.eraCode, zeroKeepsFirst);
+    const auto setNumber = [](QLineEdit *box, qint64 n) {
         if (box && n != 0)
             box->setText(QString::number(n));
     };
-    setNumber(date.年, column + QStringLiteral("（年）"));
-    setNumber(date.月, column + QStringLiteral("（月）"));
-    setNumber(date.日, column + QStringLiteral("（日）"));
+    setNumber(boxes.年, date.year);
+    setNumber(boxes.月, date.month);
+    setNumber(boxes.日, date.day);
 }
 
-void SickFrm::fillFromStored(const StoredRow &row)
+void SickFrm::showIllness(const SheetIllness &s)
 {
-    auto text = [&](const QString &column) { return storedText(row.value(column)); };
-    auto setLine = [&](QLineEdit *box, const QString &column) { box->setText(text(column)); };
-    auto setBox = [&](QPlainTextEdit *box, const QString &column) { box->setPlainText(text(column)); };
-
-    m_illness->setEditText(text(QStringLiteral("傷病名")));
-    setLine(m_other, QStringLiteral("傷病名（その他）"));
-    setBox(m_symptom, QStringLiteral("主要症状"));
-    setBox(m_course, QStringLiteral("その経過"));
-    const QVariant cause = row.value(QStringLiteral("発病原因"));
-    m_cause->setCurrentIndex(cause.isValid() && !cause.isNull() && cause.toInt() >= 1 && cause.toInt() <= 3
-                                 ? cause.toInt() - 1
-                                 : -1);
-    setLine(m_duty, QStringLiteral("業務上その他"));
-    setBox(m_reason, QStringLiteral("発病原因理由"));
-    setBox(m_remarks, QStringLiteral("ﾚｾﾌﾟﾄ摘要"));
-    setBox(m_history, QStringLiteral("既往症"));
-    setBox(m_symptoms, QStringLiteral("症状"));
-    setBox(m_progress, QStringLiteral("経過等1"));
-    setBox(m_findings, QStringLiteral("施術経過所見"));
-    setBox(m_recordNote, QStringLiteral("施術録備考"));
+    m_illness->setEditText(s.傷病名.shown);
+    m_other->setText(s.傷病名その他.shown);
+    m_symptom->setPlainText(s.主要症状.shown);
+    m_course->setPlainText(s.その経過.shown);
+    m_cause->setCurrentIndex(s.発病原因);
+    m_duty->setText(s.業務上その他.shown);
+    m_reason->setPlainText(s.発病原因理由.shown);
+    m_remarks->setPlainText(s.レセプト摘要.shown);
+    m_history->setPlainText(s.既往症.shown);
+    m_symptoms->setPlainText(s.症状.shown);
+    m_progress->setPlainText(s.経過等1.shown);
+    m_findings->setPlainText(s.施術経過所見.shown);
+    m_recordNote->setPlainText(s.施術録備考.shown);
     // The onset date is kept as typed.
-    m_onsetEra->setEditText(text(QStringLiteral("発病年月日（年号）")));
-    setLine(m_onsetYear, QStringLiteral("発病年月日（年）"));
-    setLine(m_onsetMonth, QStringLiteral("発病年月日（月）"));
-    setLine(m_onsetDay, QStringLiteral("発病年月日（日）"));
-    fillDate(m_first, row, QStringLiteral("初療年月日"), false);
-    setLine(m_doctor, QStringLiteral("同意医師名"));
-    setLine(m_doctorKana, QStringLiteral("同意医師ｶﾅ"));
-    setBox(m_hospital, QStringLiteral("同意医師病院名"));
-    setBox(m_doctorAddress, QStringLiteral("同意医師所在地"));
-    setLine(m_doctorPhone, QStringLiteral("同意医師電話番号"));
-    fillDate(m_consent, row, QStringLiteral("同意年月日"), true);
-    fillDate(m_from, row, QStringLiteral("同意要加療期間年月日_自"), true);
-    fillDate(m_to, row, QStringLiteral("同意要加療期間年月日_至"), true);
-    setLine(m_note, QStringLiteral("傷病名（付記）"));
-    m_issue->setChecked(row.value(QStringLiteral("施術報告書FLG")).toInt() != 0);
-    fillDate(m_issued, row, QStringLiteral("交付日"), true);
-    fillDate(m_previous, row, QStringLiteral("前回交付日"), true);
-    setBox(m_reportContents, QStringLiteral("施術報告書（内容）"));
-    setBox(m_reportState, QStringLiteral("施術報告書（経過）"));
-    setBox(m_reportSpecial, QStringLiteral("施術報告書（特記）"));
-    setBox(m_statement, QStringLiteral("状態記入書（必要な理由）"));
-    setLine(m_reportAverage, QStringLiteral("施術報告書（平均）"));
+    m_onsetEra->setEditText(s.発病年号.shown);
+    m_onsetYear->setText(s.発病年.shown);
+    m_onsetMonth->setText(s.発病月.shown);
+    m_onsetDay->setText(s.発病日.shown);
+    showDate(m_first, s.初療, false);
+    m_doctor->setText(s.同意医師名.shown);
+    m_doctorKana->setText(s.同意医師カナ.shown);
+    m_hospital->setPlainText(s.同意医師病院名.shown);
+    m_doctorAddress->setPlainText(s.同意医師所在地.shown);
+    m_doctorPhone->setText(s.同意医師電話番号.shown);
+    showDate(m_consent, s.同意, true);
+    showDate(m_from, s.同意加療期間_自, true);
+    showDate(m_to, s.同意加療期間_至, true);
+    m_note->setText(s.傷病名付記.shown);
+    m_issue->setChecked(s.Chk_交付);
+    showDate(m_issued, s.交付, true);
+    showDate(m_previous, s.前回交付, true);
+    m_reportContents->setPlainText(s.施術報告書内容.shown);
+    m_reportState->setPlainText(s.施術報告書経過.shown);
+    m_reportSpecial->setPlainText(s.施術報告書特記.shown);
+    m_statement->setPlainText(s.状態記入書.shown);
+    m_reportAverage->setText(s.施術報告書平均);
 }
 
 SickValues SickFrm::values() const

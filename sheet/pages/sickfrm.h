@@ -4,6 +4,7 @@
 #include "sheet/pages/pagereads.h"
 #include "sheet/save/consentperiod.h"
 #include "sheet/save/sheetsnapshot.h"
+#include "sheet/save/sheetvalue.h"
 #include "sheet/pages/sheetpage.h"
 
 #include <QHash>
@@ -37,9 +38,9 @@ public:
     // page keeps the database for the doctor search. Throws DbError.
     void loadLists(Database &month);
 
-    // Puts a stored E_受療者票（傷病等） row on the page; a missing row leaves the
-    // page as it is.
-    void fillFromStored(const StoredRow &row);
+    // Shows a loaded sheet's illness part on the page (the rules of the
+    // fields run as they would for typing).
+    void showIllness(const SheetIllness &illness);
 
     QComboBox *傷病名() const { return m_illness; }
     QPlainTextEdit *主要症状() const { return m_symptom; }
@@ -88,8 +89,8 @@ private:
     void reportIssueRule();
     void illnessPicked(int index);
     void restoreEnlarged(QPlainTextEdit *box);
-    void selectEra(QComboBox *selector, const QVariant &code, bool zeroKeepsFirst);
-    void fillDate(const DateBoxes &date, const StoredRow &row, const QString &column, bool zeroKeepsFirst);
+    void selectEra(QComboBox *selector, qint64 code, bool zeroKeepsFirst);
+    void showDate(const DateBoxes &boxes, const SheetDate &date, bool zeroKeepsFirst);
     void applyConsentOutcome(const ConsentRuleOutcome &out);
     void applyProposal(int baseEraIndex, const QString &year, const QString &month, const QString &day,
                        const QDate &base);

@@ -800,6 +800,15 @@ void TechniqueFrm::resetCalendar()
 
 // ---------------------------------------------------------------- header
 
+void TechniqueFrm::showHeader(const SheetTechnique &t)
+{
+    m_outcome->setCurrentIndex(t.転帰);
+    setTallyMonth(t.集計月度);
+    m_submissions->setText(QString::number(t.提出回数));
+    m_returned->setChecked(t.Chk_返戻);
+    m_noFirstFee->setChecked(t.Chk_初検料);
+}
+
 void TechniqueFrm::setTallyMonth(const QDate &date)
 {
     if (!date.isValid()) {

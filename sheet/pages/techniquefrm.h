@@ -4,6 +4,7 @@
 #include "sheet/days/rulestate.h"
 #include "sheet/pages/homevisitplace.h"
 #include "sheet/pages/sheetpage.h"
+#include "sheet/save/sheetvalue.h"
 
 #include <QDate>
 #include <QList>
@@ -125,6 +126,8 @@ public:
     // whose era is not listed, leaves the era unselected (and an invalid
     // date leaves year and month empty).
     void setTallyMonth(const QDate &date);
+    // Shows a loaded sheet's 転帰, tally month, submission count and flags.
+    void showHeader(const SheetTechnique &technique);
     // Fills every day's place list: the clinic (row 0), then the named places.
     void fillPlaceLists(const QString &clinicName, const QList<std::pair<int, QString>> &places);
     // Resets a visit box to "訪問", unticked, hidden, in the template colours.

@@ -9,14 +9,13 @@ namespace kb::sheet {
 ShownTexts readShownTexts(const QWidget *main)
 {
     ShownTexts x;
-    const auto t = [main](const char *name) { return controlText(main, QString::fromUtf8(name)); };
     if (const SheetMainWindow *m = sheetMainWindowOf(main)) {
         x.lateElderly = m->lateElderlyKind();
         x.welfareKind = m->welfareKind();
+        x.前患家名_施術所 = m->clinicPlaceName();
+        x.住所_施術所 = m->clinicAddress();
+        x.施術者名 = m->practitionerName();
     }
-    x.前患家名_施術所 = t("前患家名_施術所");
-    x.住所_施術所 = t("住所_施術所");
-    x.施術者名 = t("施術者名");
     return x;
 }
 

@@ -40,7 +40,7 @@ struct SheetOnScreen : SheetValue
     ShownValues shown;
 };
 
-// The shown texts of the main window that only the print reads (by controlText).
+// The shown texts of the main window that only the print reads.
 ShownTexts readShownTexts(const QWidget *main);
 
 // The sheet for the print builders from a reading of the windows.

@@ -76,6 +76,7 @@ SheetMain parseMain(const MainValues &m)
                 : m.Opt_自己負担なし ? WelfareSelfPay::NoSelfPay
                                     : WelfareSelfPay::None;
     v.自己負担額 = numberOf(m.自己負担額);
+    v.自己負担額Shown = m.自己負担額;
     v.kind = m.Opt_マッサージ ? TreatmentKind::Massage : m.Opt_鍼灸 ? TreatmentKind::Acupuncture : TreatmentKind::None;
     v.マッサージ部位数 = listNumber(m.マッサージ部位数);
     v.マッサージ部位数2 = listNumber(m.マッサージ部位数2);

@@ -3,6 +3,7 @@
 #include "common/age.h"
 #include "common/eradate.h"
 #include "platform/database.h"
+#include "sheet/save/storedsheet.h"
 #include "sheet/save/valueforms.h"
 
 #include <algorithm>
@@ -37,20 +38,6 @@ QVariant tick(bool ticked)
     return QVariant(box(ticked));
 }
 
-qint64 burdenCode(Burden burden)
-{
-    switch (burden) {
-    case Burden::OneTenth: return 0;
-    case Burden::ElderlyTwoTenths: return 4;
-    case Burden::ElderlyThreeTenths: return 1;
-    case Burden::ThreeTenths: return 2;
-    case Burden::TwoTenths: return 3;
-    case Burden::NoBurden:
-    case Burden::None: break;
-    }
-    return 9;
-}
-
 qint64 selfPayCode(WelfareSelfPay selfPay)
 {
     switch (selfPay) {
@@ -58,17 +45,6 @@ qint64 selfPayCode(WelfareSelfPay selfPay)
     case WelfareSelfPay::Amount: return 2;
     case WelfareSelfPay::NoSelfPay:
     case WelfareSelfPay::None: break;
-    }
-    return 0;
-}
-
-qint64 hotCompressCode(HotCompress hot)
-{
-    switch (hot) {
-    case HotCompress::HotPack: return 1;
-    case HotCompress::HotPackWithLight: return 2;
-    case HotCompress::Without:
-    case HotCompress::None: break;
     }
     return 0;
 }

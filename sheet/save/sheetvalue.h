@@ -89,6 +89,7 @@ struct SheetMain
     SheetText まる福_受給者番号;
     WelfareSelfPay selfPay = WelfareSelfPay::None;
     Money 自己負担額;
+    QString 自己負担額Shown;   // the amount's box as shown (as stored, on a load)
     TreatmentKind kind = TreatmentKind::None;
     std::optional<qint64> マッサージ部位数;  // nullopt without a selection
     std::optional<qint64> マッサージ部位数2;

@@ -321,12 +321,7 @@ void loadCalendarStage(MeinFrm &window, const QString &patientId)
     }
     window.ruleState() = days::RuleState::Open;
 
-    const MainRow &row = window.loadedRow();
-    t->転帰()->setCurrentIndex(row.転帰 >= 1 && row.転帰 <= 4 ? row.転帰 - 1 : -1);
-    t->setTallyMonth(row.集計月度);
-    t->提出回数()->setText(row.レセプト回数 > 0 ? QString::number(row.レセプト回数) : QStringLiteral("1"));
-    t->Chk_返戻()->setChecked(row.返戻FLG == 1);
-    t->Chk_初検料()->setChecked(row.初検料FLG == 1);
+    t->showHeader(window.loadedSheet().technique);
 }
 
 // ---------------------------------------------------------------- wiring

@@ -662,7 +662,7 @@ void MeinFrm::beginNewSheet()
         return;
     }
     患者ID->setText(*id);
-    m_loaded = MainRow{};
+    m_loaded = SheetValue{};
     保険種別->setCurrentIndex(保険種別->count() > 0 ? 0 : -1);
     まる福->setCurrentIndex(0);
     続柄->setCurrentIndex(続柄->count() > 0 ? 0 : -1);

@@ -86,9 +86,14 @@ public:
     const QByteArray &storedDigest() const { return m_storedDigest; }
     void setStoredDigest(const QByteArray &digest) { m_storedDigest = digest; }
 
-    // The main-row values of the loaded sheet that the window does not show
-    // (集計月度, レセプト回数, 返戻FLG, 初検料FLG, 転帰), for the calendar page.
-    const MainRow &loadedRow() const { return m_loaded; }
+    // The sheet as its load read it from the stored rows: the main part and
+    // the calendar page's values at once, the illness and card parts as their
+    // stages read them (a part without a stored row keeps its defaults).
+    const SheetValue &loadedSheet() const { return m_loaded; }
+    SheetValue &loadedSheet() { return m_loaded; }
+
+    // Shows a loaded sheet's main part in the window's fields.
+    void showMain(const SheetMain &main);
 
     // The mode chosen in 処理区分.
     SheetMode mode() const;
@@ -108,8 +113,16 @@ public:
     // Cheap reads for the calendar page's rules.
     bool massageSheet() const;
     bool homeVisitsOn() const;
-    // The clinic's name in the first row of the visit list.
-    QString clinicPlaceName() const;
+    QString clinicPlaceName() const override;
+    QString clinicAddress() const override;
+    QString practitionerName() const override;
+
+    // What a save's checks clear on the screen: the acupuncture choices
+    // (content and electric treatments) of a massage sheet, the massage
+    // choices (region counts, 温罨法 back to なし, deformity limbs) of an
+    // acupuncture sheet.
+    void clearAcupunctureChoices();
+    void clearMassageChoices();
     // The position of the birth-date era in its list (-1 for none).
     int birthEraIndex() const;
     // The patient ID box, which a save may give a free ID.
@@ -212,7 +225,7 @@ private:
     Database m_month;
     Database m_work;
     PageOwner *m_pages = nullptr;
-    MainRow m_loaded;
+    SheetValue m_loaded;
     bool m_neverStored = false;
     QByteArray m_storedDigest;
     bool m_closing = false;

@@ -83,7 +83,7 @@ void MeinFrm::loadSheet()
     setStatus(QStringLiteral("※※　読込準備中　※※"));
     processPending();
     m_pages->unloadAll();
-    m_loaded = MainRow{};
+    m_loaded = SheetValue{};
     try {
         // Taken before the rows are read: a change stored during the load
         // then shows at the save.
@@ -169,65 +169,12 @@ bool MeinFrm::loadSheetRows(const QString &id)
     患者ID->setEnabled(false);
     processPending();
 
-    // The fields in the order of the rules they fire: a later field overrides
-    // what an earlier field's rule chose.
-    患者名->setText(r.患者名);
-    カナ->setText(r.ﾌﾘｶﾞﾅ);
-    (r.施術種別 == 0 ? Opt_マッサージ : Opt_鍼灸)->setChecked(true);
-    if (r.性別 == 1)
-        Opt_女性->setChecked(true);
-    if (r.生年月日（年号） != 0)
-        selectCode(年号, r.生年月日（年号）);
-    if (r.生年月日（年） != 0)
-        年->setText(QString::number(r.生年月日（年）));
-    if (r.生年月日（月） != 0)
-        月->setText(QString::number(r.生年月日（月）));
-    if (r.生年月日（日） != 0)
-        日->setText(QString::number(r.生年月日（日）));
-    続柄->setEditText(r.続柄);
-    if (r.保険種別ｺｰﾄﾞ != 0)
-        selectCode(保険種別, r.保険種別ｺｰﾄﾞ);
-    switch (r.負担割合) {
-    case 0: Opt_負担1割->setChecked(true); break;
-    case 1: Opt_負担老3割->setChecked(true); break;
-    case 2: Opt_負担3割->setChecked(true); break;
-    case 3: Opt_負担2割->setChecked(true); break;
-    case 4: Opt_負担老2割->setChecked(true); break;
-    case 9: Opt_負担なし->setChecked(true); break;
-    default: break;
-    }
-    都道府県名->setText(r.老保都道府県名);
-    市町村名->setText(r.老保市町村名);
-    まる福->setCurrentIndex(r.まる福種別 >= 0 && r.まる福種別 < まる福->count() ? r.まる福種別 : -1);
-    福祉番号->setText(r.福祉番号);
-    福祉番号_市町村名->setText(r.福祉市町村名);
-    まる福_受給者番号->setText(r.受給者番号);
-    (r.自己負担 == 1 ? Opt_自己負担1割 : r.自己負担 == 2 ? Opt_自己負担額 : Opt_自己負担なし)->setChecked(true);
-    自己負担額->setText(r.自己負担額);
-    if (r.鍼灸施術内容ｺｰﾄﾞ != 0) {
-        selectCode(鍼灸施術内容, r.鍼灸施術内容ｺｰﾄﾞ);
-        for (int i = 0; i < 3; ++i)
-            Chk_電[size_t(i)]->setChecked(r.鍼灸電療.mid(i, 1) == QLatin1String("1"));
-    }
-    selectRegions(マッサージ部位数, r.ﾏｯｻｰｼﾞ部位数);
-    selectRegions(マッサージ部位数2, r.ﾏｯｻｰｼﾞ部位数2);
-    (r.温罨法等 == 1 ? Opt_温罨法 : r.温罨法等 == 2 ? Opt_温罨電光器 : Opt_温罨なし)->setChecked(true);
-    Chk_変[0]->setChecked(r.変形徒手右上肢 == 1);
-    Chk_変[1]->setChecked(r.変形徒手左上肢 == 1);
-    Chk_変[2]->setChecked(r.変形徒手右下肢 == 1);
-    Chk_変[3]->setChecked(r.変形徒手左下肢 == 1);
-    if (r.往療種別 == 1)
-        Opt_往療あり->setChecked(true);
-    往療理由->setEditText(r.往療理由);
-    要介護度->setText(r.要介護度);
-    Chk_往療理由[0]->setChecked(r.往療理由1 == 1);
-    Chk_往療理由[1]->setChecked(r.往療理由2 == 1);
-    Chk_往療理由[2]->setChecked(r.往療理由3 == 1);
-    距離_施術所->setText(formatDistance(r.施術所距離));
-    Chk_特地_施術所->setChecked(r.施術所特別地域FLG == 1);
-    一括出力FLG->setChecked(r.一括出力FLG == 1);
+    m_loaded = SheetValue{};
+    m_loaded.main = storedMain(r);
+    m_loaded.technique = storedTechnique(r);
+    showMain(m_loaded.main);
 
-    m_loaded = r;
+    m_loaded.printOptions = r.printOptions;
     PrintOptions = r.printOptions;
     resetHomeVisitPlaces(r.施術所距離, r.施術所特別地域FLG);
 
@@ -303,6 +250,72 @@ void MeinFrm::deleteCommand()
     Cmd_削除->setEnabled(false);
     処理区分->setEnabled(true);
     処理区分->setFocus();
+}
+
+void MeinFrm::showMain(const SheetMain &m)
+{
+    // The fields in the order of the rules they fire: a later field overrides
+    // what an earlier field's rule chose.
+    患者名->setText(m.患者名);
+    カナ->setText(m.カナ.shown);
+    (m.massage() ? Opt_マッサージ : Opt_鍼灸)->setChecked(true);
+    if (m.sex == Sex::Female)
+        Opt_女性->setChecked(true);
+    if (m.生年月日.eraCode != 0)
+        selectCode(年号, int(m.生年月日.eraCode));
+    const auto setNumber = [](QLineEdit *box, qint64 n) {
+        if (n != 0)
+            box->setText(QString::number(n));
+    };
+    setNumber(年, m.生年月日.year);
+    setNumber(月, m.生年月日.month);
+    setNumber(日, m.生年月日.day);
+    続柄->setEditText(m.続柄.shown);
+    if (m.保険種別CD != 0)
+        selectCode(保険種別, int(m.保険種別CD));
+    switch (m.burden) {
+    case Burden::OneTenth: Opt_負担1割->setChecked(true); break;
+    case Burden::ElderlyThreeTenths: Opt_負担老3割->setChecked(true); break;
+    case Burden::ThreeTenths: Opt_負担3割->setChecked(true); break;
+    case Burden::TwoTenths: Opt_負担2割->setChecked(true); break;
+    case Burden::ElderlyTwoTenths: Opt_負担老2割->setChecked(true); break;
+    case Burden::NoBurden: Opt_負担なし->setChecked(true); break;
+    case Burden::None: break;
+    }
+    都道府県名->setText(m.都道府県名.shown);
+    市町村名->setText(m.市町村名.shown);
+    まる福->setCurrentIndex(m.まる福 < まる福->count() ? m.まる福 : -1);
+    福祉番号->setText(m.福祉番号.shown);
+    福祉番号_市町村名->setText(m.福祉番号_市町村名.shown);
+    まる福_受給者番号->setText(m.まる福_受給者番号.shown);
+    (m.selfPay == WelfareSelfPay::OneTenth ? Opt_自己負担1割
+     : m.selfPay == WelfareSelfPay::Amount ? Opt_自己負担額
+                                           : Opt_自己負担なし)
+        ->setChecked(true);
+    自己負担額->setText(m.自己負担額Shown);
+    if (m.鍼灸施術内容CD != 0) {
+        selectCode(鍼灸施術内容, int(m.鍼灸施術内容CD));
+        Chk_電[0]->setChecked(m.Chk_電気針);
+        Chk_電[1]->setChecked(m.Chk_電気温灸器);
+        Chk_電[2]->setChecked(m.Chk_電気光線器具);
+    }
+    selectRegions(マッサージ部位数, int(m.マッサージ部位数.value_or(0)));
+    selectRegions(マッサージ部位数2, int(m.マッサージ部位数2.value_or(0)));
+    (m.hot == HotCompress::HotPack            ? Opt_温罨法
+     : m.hot == HotCompress::HotPackWithLight ? Opt_温罨電光器
+                                              : Opt_温罨なし)
+        ->setChecked(true);
+    for (size_t i = 0; i < Chk_変.size(); ++i)
+        Chk_変[i]->setChecked(m.変形徒手[i]);
+    if (m.homeVisit == HomeVisit::Yes)
+        Opt_往療あり->setChecked(true);
+    往療理由->setEditText(m.往療理由.shown);
+    要介護度->setText(m.要介護度);
+    for (size_t i = 0; i < Chk_往療理由.size(); ++i)
+        Chk_往療理由[i]->setChecked(m.往療理由Chk[i]);
+    距離_施術所->setText(formatDistance(m.距離_施術所));
+    Chk_特地_施術所->setChecked(m.Chk_特地_施術所);
+    一括出力FLG->setChecked(m.一括出力FLG);
 }
 
 // ---------------------------------------------------------------- commands

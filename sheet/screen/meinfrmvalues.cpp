@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRadioButton>
 
 namespace kb::sheet {
 
@@ -90,6 +91,24 @@ bool MeinFrm::massageSheet() const { return Opt_マッサージ->isChecked(); }
 bool MeinFrm::homeVisitsOn() const { return Opt_往療あり->isChecked(); }
 
 QString MeinFrm::clinicPlaceName() const { return 前患家名_施術所->text(); }
+QString MeinFrm::clinicAddress() const { return 住所_施術所->text(); }
+QString MeinFrm::practitionerName() const { return 施術者名->text(); }
+
+void MeinFrm::clearAcupunctureChoices()
+{
+    鍼灸施術内容->setCurrentIndex(-1);
+    for (QCheckBox *c : Chk_電)
+        c->setChecked(false);
+}
+
+void MeinFrm::clearMassageChoices()
+{
+    マッサージ部位数->setCurrentIndex(-1);
+    マッサージ部位数2->setCurrentIndex(-1);
+    Opt_温罨なし->setChecked(true);
+    for (QCheckBox *c : Chk_変)
+        c->setChecked(false);
+}
 
 int MeinFrm::birthEraIndex() const { return 年号->currentIndex(); }
 

@@ -6,6 +6,7 @@
 #include "sheet/screen/meinfrm.h"
 #include "sheet/screen/pageowner.h"
 #include "sheet/save/sheetsnapshot.h"
+#include "sheet/save/storedsheet.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -50,26 +51,41 @@ void prepareInsurancePage(MeinFrm &window)
 
 void loadCardStage(MeinFrm &window, const QString &patientId)
 {
-    InsuranceFrm *page = window.pages().insurance();
-    if (const std::optional<StoredRow> row = readRow(window.monthDb(), QStringLiteral("E_受療者票（保険証）"),
-                                                     QStringLiteral("患者ID"), patientId))
-        page->fillCard(*row);
+    const std::optional<StoredRow> row = readRow(window.monthDb(), QStringLiteral("E_受療者票（保険証）"),
+                                                 QStringLiteral("患者ID"), patientId);
+    if (!row)
+        return;
+    SheetCard &card = window.loadedSheet().card;
+    SheetCard stored = storedCard(*row);
+    stored.人体図 = card.人体図; // the chart is its own stage's
+    stored.人体図2 = card.人体図2;
+    card = stored;
+    // Only a late-elderly sheet's stored number goes onto the main window too.
+    if (window.insuranceKindName() == QStringLiteral("後期高齢者"))
+        window.setInsurerNumber(card.保険者番号.shown);
+    window.pages().insurance()->showCard(card);
 }
 
 void loadBodyChartStage(MeinFrm &window, const QString &patientId)
 {
-    InsuranceFrm *page = window.pages().insurance();
     if (const std::optional<StoredRow> row = readRow(window.monthDb(), QStringLiteral("E_受療者票（人体図）"),
-                                                     QStringLiteral("患者ID"), patientId))
-        page->fillChart(*row);
+                                                     QStringLiteral("患者ID"), patientId)) {
+        const StoredChart chart = storedChart(*row);
+        SheetCard &card = window.loadedSheet().card;
+        card.人体図 = chart.人体図;
+        card.人体図2 = chart.人体図2;
+        window.pages().insurance()->showChart(card.人体図, card.人体図2);
+    }
 }
 
 void loadIllnessStage(MeinFrm &window, const QString &patientId)
 {
-    SickFrm *page = window.pages().sick();
     if (const std::optional<StoredRow> row = readRow(window.monthDb(), QStringLiteral("E_受療者票（傷病等）"),
-                                                     QStringLiteral("患者ID"), patientId))
-        page->fillFromStored(*row);
+                                                     QStringLiteral("患者ID"), patientId)) {
+        SheetIllness &illness = window.loadedSheet().illness;
+        illness = storedIllness(*row);
+        window.pages().sick()->showIllness(illness);
+    }
 }
 
 } // namespace kb::sheet

@@ -101,28 +101,10 @@ int fail(MeinFrm &window, const CheckFailure &f, bool prepared = false)
 
 void applyToScreen(MeinFrm &window, const CheckEffects &e)
 {
-    auto untick = [&](const QString &name) {
-        if (auto *b = window.findChild<QAbstractButton *>(name))
-            b->setChecked(false);
-    };
-    auto unselect = [&](const QString &name) {
-        if (auto *c = window.findChild<QComboBox *>(name))
-            c->setCurrentIndex(-1);
-    };
-    if (e.clearAcupuncture) {
-        unselect(QStringLiteral("鍼灸施術内容"));
-        unselect(QStringLiteral("鍼灸施術内容CD"));
-        for (const char *name : {"Chk_電気針", "Chk_電気温灸器", "Chk_電気光線器具"})
-            untick(QString::fromUtf8(name));
-    }
-    if (e.clearMassage) {
-        unselect(QStringLiteral("マッサージ部位数"));
-        unselect(QStringLiteral("マッサージ部位数2"));
-        if (auto *none = window.findChild<QAbstractButton *>(QStringLiteral("Opt_温罨なし")))
-            none->setChecked(true);
-        for (const char *name : {"Chk_変右上肢", "Chk_変左上肢", "Chk_変右下肢", "Chk_変左下肢"})
-            untick(QString::fromUtf8(name));
-    }
+    if (e.clearAcupuncture)
+        window.clearAcupunctureChoices();
+    if (e.clearMassage)
+        window.clearMassageChoices();
     if (e.untickFirstFee)
         window.pages().technique()->Chk_初検料()->setChecked(false);
 }
@@ -131,13 +113,8 @@ void applyToScreen(MeinFrm &window, const CheckEffects &e)
 // boxes are unticked on the page before the sheet is stored.
 void untickSecondChart(MeinFrm &window)
 {
-    if (!controlText(&window, QStringLiteral("マッサージ部位数2")).isEmpty())
-        return;
-    InsuranceFrm *card = window.pages().insurance();
-    for (const QString &name : bodyRegionNames()) {
-        if (auto *b = card->findChild<QAbstractButton *>(QStringLiteral("Chk_") + name + QLatin1Char('2')))
-            b->setChecked(false);
-    }
+    if (window.mainValues().マッサージ部位数2.isEmpty())
+        window.pages().insurance()->untickSecondChart();
 }
 
 // A never-stored sheet whose ID another sheet took meanwhile: the next free

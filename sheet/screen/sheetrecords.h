@@ -2,6 +2,7 @@
 
 #include "platform/database.h"
 #include "sheet/save/sheetprintoptions.h"
+#include "sheet/save/storedsheet.h"
 #include "sheet/screen/visittable.h"
 
 #include <QDate>
@@ -15,59 +16,6 @@
 // is bound; a Null number reads 0 and a Null text "". Database failures throw
 // DbError unless stated.
 namespace kb::sheet {
-
-// The main row of Q_受療者票 as the main window shows it, with the values the
-// window keeps for the calendar page and the receipt.
-struct MainRow
-{
-    qint64 機関ID = 0;
-    QString 患者名;
-    QString ﾌﾘｶﾞﾅ;
-    int 施術種別 = 0;
-    int 性別 = 0;
-    int 生年月日（年号） = 0;
-    int 生年月日（年） = 0;
-    int 生年月日（月） = 0;
-    int 生年月日（日） = 0;
-    QString 続柄;
-    int 保険種別ｺｰﾄﾞ = 0;
-    int 負担割合 = 0;
-    QString 老保都道府県名; // （老保）都道府県名
-    QString 老保市町村名;   // （老保）市町村名
-    int まる福種別 = 0;
-    QString 福祉番号;       // （まる福）福祉番号
-    QString 福祉市町村名;   // （まる福）市町村名
-    QString 受給者番号;     // （まる福）受給者番号
-    int 自己負担 = 0;       // （まる福）自己負担
-    QString 自己負担額;     // （まる福）自己負担額, as stored
-    int 鍼灸施術内容ｺｰﾄﾞ = 0;
-    QString 鍼灸電療;
-    int ﾏｯｻｰｼﾞ部位数 = 0;
-    int ﾏｯｻｰｼﾞ部位数2 = 0;
-    int 温罨法等 = 0;
-    int 変形徒手右上肢 = 0;
-    int 変形徒手左上肢 = 0;
-    int 変形徒手右下肢 = 0;
-    int 変形徒手左下肢 = 0;
-    int 往療種別 = 0;
-    QString 往療理由;
-    QString 要介護度;
-    int 往療理由1 = 0;
-    int 往療理由2 = 0;
-    int 往療理由3 = 0;
-    double 施術所距離 = 0.0;
-    int 施術所特別地域FLG = 0;
-    int 一括出力FLG = 0;
-
-    // Kept for the calendar page.
-    QDate 集計月度;
-    int レセプト回数 = 0;
-    int 返戻FLG = 0;
-    int 初検料FLG = 0;
-    int 転帰 = 0;
-
-    SheetPrintOptions printOptions;
-};
 
 // The main row of a patient, nullopt when there is none.
 std::optional<MainRow> readMainRow(Database &month, const QString &patientId);

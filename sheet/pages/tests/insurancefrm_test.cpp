@@ -1,5 +1,6 @@
 // The insurance-card page and its body chart, over a month and a work database.
 #include "sheet/pages/insurancefrm.h"
+#include "sheet/save/storedsheet.h"
 
 #include "common/tests/listdriver.h"
 #include "platform/messageservice.h"
@@ -48,6 +49,9 @@ public:
     bool insurerNumberOpen() const override { return number->isEnabled(); }
     QString insurerNumber() const override { return number->text(); }
     void setInsurerNumber(const QString &text) override { number->setText(text); }
+    QString clinicPlaceName() const override { return {}; }
+    QString clinicAddress() const override { return {}; }
+    QString practitionerName() const override { return {}; }
 
     bool lateElderly = false;
     QLineEdit *number = nullptr;
@@ -150,7 +154,8 @@ TEST_F(InsuranceFrmTest, StoredChartIsPaintedWithoutClicks)
     row.insert(QStringLiteral("前体幹2"), 1);
     row.insert(QStringLiteral("後腰"), 1);
     row.insert(QStringLiteral("前右足2"), 1);
-    page->fillChart(row);
+    const StoredChart chart = storedChart(row);
+    page->showChart(chart.人体図, chart.人体図2);
     EXPECT_EQ(shape(QStringLiteral("前体幹"))->fillColour(), bgr(0x0040C0));
     EXPECT_EQ(shape(QStringLiteral("後腰"))->fillColour(), bgr(0x800000));
     EXPECT_EQ(shape(QStringLiteral("前右足"))->fillColour(), bgr(0x008000));
@@ -314,7 +319,7 @@ TEST_F(InsuranceFrmTest, ClearingThePatientAddressAsksFirst)
     EXPECT_TRUE(line("患者郵便番号")->text().isEmpty());
 }
 
-TEST_F(InsuranceFrmTest, StoredInsurerNumberReachesTheMainWindowOnlyOnALateElderlySheet)
+TEST_F(InsuranceFrmTest, StoredCardShowsOnThePageAndLeavesTheMainWindowsNumberToTheLoad)
 {
     StoredRow row;
     row.insert(QStringLiteral("保険者番号"), QStringLiteral("39390015"));
@@ -322,17 +327,19 @@ TEST_F(InsuranceFrmTest, StoredInsurerNumberReachesTheMainWindowOnlyOnALateElder
     row.insert(QStringLiteral("性別"), 1);
     row.insert(QStringLiteral("生年月日（年号）"), 3);
     row.insert(QStringLiteral("資格取得（年号）"), 0);
-    page->fillCard(row);
-    EXPECT_TRUE(mainNumber->text().isEmpty());
-    EXPECT_EQ(line("保険者番号")->text(), QStringLiteral("39390015"));
-    EXPECT_TRUE(page->control<QWidget>(QStringLiteral("Opt_女性"))->property("checked").toBool());
-    EXPECT_EQ(page->control<QComboBox>(QStringLiteral("年号"))->currentText(), QStringLiteral("昭和"));
-    EXPECT_EQ(page->control<QComboBox>(QStringLiteral("資格取得年号"))->currentIndex(), 0);
-
-    lateElderly();
-    page->fillCard(row);
-    EXPECT_EQ(mainNumber->text(), QStringLiteral("39390015"));
-    EXPECT_EQ(page->保険者名()->toPlainText(), QStringLiteral("岬野県後期高齢者医療広域連合"));
+    row.insert(QStringLiteral("有効期限（月）"), QVariant());
+    for (const bool elderly : {false, true}) {
+        if (elderly)
+            lateElderly();
+        page->showCard(storedCard(row));
+        EXPECT_TRUE(mainNumber->text().isEmpty()) << elderly; // the mirror does not run on a load
+        EXPECT_EQ(line("保険者番号")->text(), QStringLiteral("39390015"));
+        EXPECT_EQ(page->保険者名()->toPlainText(), QStringLiteral("岬野県後期高齢者医療広域連合"));
+        EXPECT_TRUE(page->control<QWidget>(QStringLiteral("Opt_女性"))->property("checked").toBool());
+        EXPECT_EQ(page->control<QComboBox>(QStringLiteral("年号"))->currentText(), QStringLiteral("昭和"));
+        EXPECT_EQ(page->control<QComboBox>(QStringLiteral("資格取得年号"))->currentIndex(), 0); // era 0 keeps the first
+        EXPECT_TRUE(line("有効期限月")->text().isEmpty());
+    }
 }
 
 TEST_F(InsuranceFrmTest, HeaderBelowThePageButtonsAndEveryCaptionWhole)

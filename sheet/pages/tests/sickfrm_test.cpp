@@ -1,5 +1,6 @@
 // The illness and consent page on its own, over a month database.
 #include "sheet/pages/sickfrm.h"
+#include "sheet/save/storedsheet.h"
 
 #include "common/tests/listdriver.h"
 #include "platform/messageservice.h"
@@ -270,7 +271,7 @@ TEST_F(SickFrmTest, ConsentRulesWriteTheEightFieldsOrNone)
     EXPECT_EQ(period().value(3), QStringLiteral("12"));
 }
 
-TEST_F(SickFrmTest, StoredRowsFillThePage)
+TEST_F(SickFrmTest, StoredRowsShowOnThePage)
 {
     const auto base = [] {
         StoredRow r;
@@ -287,7 +288,7 @@ TEST_F(SickFrmTest, StoredRowsFillThePage)
         r.insert(QStringLiteral("業務上その他"), QVariant());
         return r;
     }();
-    page->fillFromStored(base);
+    page->showIllness(storedIllness(base));
     EXPECT_EQ(page->傷病名()->currentText(), QStringLiteral("腰痛症"));
     EXPECT_EQ(list("発病原因")->currentText(), QStringLiteral("業務上"));
     EXPECT_FALSE(line("業務上その他")->isEnabled());
@@ -307,7 +308,7 @@ TEST_F(SickFrmTest, StoredRowsFillThePage)
 
     StoredRow nullCause;
     nullCause.insert(QStringLiteral("発病原因"), QVariant());
-    page->fillFromStored(nullCause);
+    page->showIllness(storedIllness(nullCause));
     EXPECT_EQ(list("発病原因")->currentIndex(), -1);
 }
 

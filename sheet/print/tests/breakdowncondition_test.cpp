@@ -3,6 +3,7 @@
 // report calls and the printed text.
 #include "sheet/print/printfrm.h"
 
+#include "common/textentry.h"
 #include "platform/database.h"
 #include "sheet/pages/insurancefrm.h"
 #include "sheet/pages/sickfrm.h"
@@ -84,7 +85,7 @@ TEST_F(PrintWindowSeptember, BreakdownOfSixteenVisits)
     EXPECT_EQ(h.text(1), env.edit(U("患者名"))->text().trimmed());
     EXPECT_EQ(h.integer(2), 0);
     // No address of the patient's own: the insured person's.
-    EXPECT_EQ(h.text(3), controlText(env.window().pages().insurance(), U("住所")).trimmed());
+    EXPECT_EQ(h.text(3), storedPlainText(env.window().pages().insurance()->control<QPlainTextEdit>(U("住所"))).trimmed());
     EXPECT_FALSE(h.text(3).isEmpty());
     EXPECT_FALSE(h.step());
     EXPECT_EQ(work.scalar(QStringLiteral("SELECT COUNT(*) FROM [R_往療内訳表M] WHERE 日付 IS NOT NULL"))->toInt(), 16);
@@ -123,7 +124,7 @@ TEST_F(PrintWindowSeptember, BreakdownOfAWelfarePatientWithoutAVisitDay)
     ASSERT_TRUE(h.step());
     EXPECT_EQ(h.text(0), QStringLiteral("0010"));
     EXPECT_EQ(h.integer(1), 0);
-    EXPECT_EQ(h.text(2), controlText(env.window().pages().insurance(), U("住所")).trimmed());
+    EXPECT_EQ(h.text(2), storedPlainText(env.window().pages().insurance()->control<QPlainTextEdit>(U("住所"))).trimmed());
     EXPECT_FALSE(h.text(2).isEmpty());
     EXPECT_EQ(work.scalar(QStringLiteral("SELECT COUNT(*) FROM [R_往療内訳表M] WHERE 日付 IS NOT NULL"))->toInt(), 0);
     EXPECT_EQ(blankLines(work), lineRange(51, 65));

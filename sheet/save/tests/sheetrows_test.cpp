@@ -1,5 +1,6 @@
 // The stored rows of a sheet, built from a snapshot of its windows.
 #include "sheet/save/sheetrows.h"
+#include "sheet/save/storedsheet.h"
 #include "sheet/save/tests/sheetfixture.h"
 #include "sheet/save/valueforms.h"
 
@@ -244,4 +245,18 @@ TEST(DayRowsTest, CellRules)
         EXPECT_EQ(cellText(rows.施術.at(2)), QStringLiteral("i:0"));
         EXPECT_EQ(cellText(rows.施術.at(95)), QStringLiteral("t:"));
     }
+}
+
+TEST(StoredCodes, OptionGroupsComeBackFromTheirStoredCodes)
+{
+    for (const Burden b : {Burden::OneTenth, Burden::ElderlyTwoTenths, Burden::ElderlyThreeTenths, Burden::ThreeTenths,
+                           Burden::TwoTenths, Burden::NoBurden})
+        EXPECT_EQ(burdenOfCode(burdenCode(b)), b) << int(b);
+    EXPECT_EQ(burdenCode(Burden::None), 9);
+    EXPECT_EQ(burdenOfCode(7), Burden::None); // a code no button stands for chooses none
+    for (const HotCompress h : {HotCompress::Without, HotCompress::HotPack, HotCompress::HotPackWithLight})
+        EXPECT_EQ(hotCompressOfCode(hotCompressCode(h)), h) << int(h);
+    EXPECT_EQ(hotCompressOfCode(3), HotCompress::Without);
+    EXPECT_EQ(homeVisitOfCode(1), HomeVisit::Yes);
+    EXPECT_EQ(homeVisitOfCode(2), HomeVisit::No);
 }

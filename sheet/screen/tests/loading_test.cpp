@@ -1,6 +1,8 @@
 // Loading, copying and deleting a sheet through the main window.
 #include "sheet/pages/techniquefrm.h"
+#include "sheet/save/sheetparse.h"
 #include "sheet/screen/pageowner.h"
+#include "sheet/screen/savesheet.h"
 #include "sheet/screen/programvalues.h"
 #include "sheet/screen/tests/screenfixture.h"
 
@@ -76,10 +78,12 @@ TEST(SheetLoad, EveryMainRowValueReachesItsControl)
     EXPECT_TRUE(env.edit(QStringLiteral("自己負担額"))->isEnabled());
     EXPECT_TRUE(env.edit(QStringLiteral("距離_0"))->isEnabled());
 
-    const MainRow &kept = env.window().loadedRow();
-    EXPECT_EQ(kept.集計月度, QDate(2024, 9, 1));
-    EXPECT_EQ(kept.レセプト回数, 2);
-    EXPECT_EQ(kept.転帰, 3);
+    const SheetValue &kept = env.window().loadedSheet();
+    EXPECT_EQ(kept.technique.集計月度, QDate(2024, 9, 1));
+    EXPECT_EQ(kept.technique.提出回数, 2);
+    EXPECT_EQ(kept.technique.転帰, 2); // 3 is the list's third item
+    EXPECT_EQ(kept.main.burden, Burden::ElderlyTwoTenths);
+    EXPECT_EQ(kept.main.自己負担額, Money::fromYen(500));
     EXPECT_EQ(PrintOptions.領収書（備考）, QStringLiteral("備考"));
     EXPECT_EQ(PrintOptions.領収書（形式）, 1);
     EXPECT_EQ(HomeVisitPlaces[0].前患家名, QStringLiteral("施術所"));
@@ -87,6 +91,121 @@ TEST(SheetLoad, EveryMainRowValueReachesItsControl)
     EXPECT_EQ(HomeVisitPlaces[1].前患家名, QStringLiteral("it's 家"));
     EXPECT_EQ(env.control<QStatusBar>(QStringLiteral("StatusBar"))->currentMessage(), QString());
     EXPECT_FALSE(env.window().neverStored());
+}
+
+// What the windows show after a load reads back as the sheet the load read:
+// every typed value the adapter puts on a control comes back from it.
+TEST(SheetLoad, TheWindowsReadBackTheLoadedSheet)
+{
+    test::ScreenEnv env;
+    env.insertSheet(QStringLiteral("0210"), {
+        {QStringLiteral("患者名"), QStringLiteral("往復 一郎")}, {QStringLiteral("ﾌﾘｶﾞﾅ"), QStringLiteral("オウフク")},
+        {QStringLiteral("施術種別"), 1}, {QStringLiteral("性別"), 0},
+        {QStringLiteral("生年月日（年号）"), 3}, {QStringLiteral("生年月日（年）"), 30},
+        {QStringLiteral("生年月日（月）"), 2}, {QStringLiteral("生年月日（日）"), 28},
+        {QStringLiteral("続柄"), QStringLiteral("本人")}, {QStringLiteral("保険種別ｺｰﾄﾞ"), 2},
+        {QStringLiteral("負担割合"), 2}, {QStringLiteral("鍼灸施術内容ｺｰﾄﾞ"), 3},
+        {QStringLiteral("鍼灸電療"), QStringLiteral("110")}, {QStringLiteral("往療種別"), 0},
+        {QStringLiteral("集計月度"), QStringLiteral("2024-10-01")}, {QStringLiteral("レセプト回数"), 0},
+        {QStringLiteral("返戻FLG"), 1}, {QStringLiteral("転帰"), 2},
+    });
+    env.exec(QStringLiteral(
+        "INSERT INTO [E_受療者票（傷病等）]([患者ID],[傷病名],[傷病名（その他）],[発病原因],[主要症状],"
+        "[初療年月日（年号）],[初療年月日（年）],[初療年月日（月）],[初療年月日（日）],[同意医師名],"
+        "[同意年月日（年号）],[同意年月日（年）],[同意年月日（月）],[同意年月日（日）],[施術報告書FLG],"
+        "[前回交付日（年号）],[前回交付日（年）],[前回交付日（月）],[施術報告書（平均）]) "
+        "VALUES('0210','頸腕症候群',' 右 ',1,'痛み\n痺れ',5,6,9,2,'岬野 一',5,6,9,1,1,5,6,3,'２回')"));
+    env.exec(QStringLiteral(
+        "INSERT INTO [E_受療者票（保険証）]([患者ID],[被保険者証記号],[被保険者名],[性別],[生年月日（年号）],"
+        "[生年月日（年）],[住所],[資格取得（年号）],[資格取得（年）],[保険者番号],[保険者名],[患者電話番号]) "
+        "VALUES('0210','記号1','往復 花子',1,3,33,'岬野市 1-2',5,1,'01390011','汐見組合','0120-000-000')"));
+    env.exec(QStringLiteral("INSERT INTO [E_受療者票（人体図）]([患者ID],[前右腕],[後腰]) VALUES('0210',1,1)"));
+    env.insertSheet(QStringLiteral("0211"), {
+        {QStringLiteral("患者名"), QStringLiteral("往復 二郎")}, {QStringLiteral("施術種別"), 0},
+        {QStringLiteral("保険種別ｺｰﾄﾞ"), 1}, {QStringLiteral("負担割合"), 1}, {QStringLiteral("まる福種別"), 2},
+        {QStringLiteral("（まる福）自己負担"), 2}, {QStringLiteral("（まる福）自己負担額"), QStringLiteral("500")},
+        {QStringLiteral("ﾏｯｻｰｼﾞ部位数"), 3}, {QStringLiteral("ﾏｯｻｰｼﾞ部位数2"), 2}, {QStringLiteral("温罨法等"), 1},
+        {QStringLiteral("変形徒手（左上肢）"), 1}, {QStringLiteral("往療種別"), 1},
+        {QStringLiteral("往療理由"), QStringLiteral("歩行困難")}, {QStringLiteral("往療理由3"), 1},
+        {QStringLiteral("要介護度"), QStringLiteral("2")}, {QStringLiteral("施術所距離"), 1.5},
+        {QStringLiteral("一括出力FLG"), 1}, {QStringLiteral("初検料FLG"), 1},
+    });
+    ASSERT_TRUE(env.start());
+
+    const auto sameDate = [](const SheetDate &a, const SheetDate &b) {
+        return a.eraCode == b.eraCode && a.year == b.year && a.month == b.month && a.day == b.day;
+    };
+    for (const QString id : {QStringLiteral("0210"), QStringLiteral("0211")}) {
+        SCOPED_TRACE(qPrintable(id));
+        env.chooseMode(2);
+        env.enterId(id);
+        ASSERT_TRUE(env.window().editing());
+        SheetSnapshot snapshot = readSheetSnapshot(env.window());
+        const SheetValue shown = parseSheet(snapshot);
+        const SheetValue &loaded = env.window().loadedSheet();
+
+        const SheetMain &a = shown.main, &b = loaded.main;
+        EXPECT_EQ(a.患者名, b.患者名);
+        EXPECT_EQ(a.カナ, b.カナ);
+        EXPECT_EQ(a.kind, b.kind);
+        EXPECT_EQ(a.sex, b.sex);
+        EXPECT_TRUE(sameDate(a.生年月日, b.生年月日));
+        EXPECT_EQ(a.続柄.shown, b.続柄.shown);
+        EXPECT_EQ(a.保険種別CD, b.保険種別CD);
+        EXPECT_EQ(a.burden, b.burden);
+        EXPECT_EQ(a.まる福, b.まる福);
+        EXPECT_EQ(a.selfPay, b.selfPay);
+        EXPECT_EQ(a.自己負担額, b.自己負担額);
+        EXPECT_EQ(a.自己負担額Shown, b.自己負担額Shown);
+        EXPECT_EQ(a.鍼灸施術内容CD, b.鍼灸施術内容CD);
+        EXPECT_EQ(a.Chk_電気針, b.Chk_電気針);
+        EXPECT_EQ(a.Chk_電気温灸器, b.Chk_電気温灸器);
+        EXPECT_EQ(a.Chk_電気光線器具, b.Chk_電気光線器具);
+        EXPECT_EQ(a.マッサージ部位数, b.マッサージ部位数);
+        EXPECT_EQ(a.マッサージ部位数2, b.マッサージ部位数2);
+        EXPECT_EQ(a.変形徒手, b.変形徒手);
+        EXPECT_EQ(a.hot, b.hot);
+        EXPECT_EQ(a.homeVisit, b.homeVisit);
+        EXPECT_EQ(a.往療理由.shown, b.往療理由.shown);
+        EXPECT_EQ(a.往療理由Chk, b.往療理由Chk);
+        EXPECT_EQ(a.要介護度, b.要介護度);
+        EXPECT_EQ(a.距離_施術所, b.距離_施術所);
+        EXPECT_EQ(a.一括出力FLG, b.一括出力FLG);
+
+        EXPECT_EQ(shown.technique.転帰, loaded.technique.転帰);
+        EXPECT_EQ(shown.technique.提出回数, loaded.technique.提出回数);
+        EXPECT_EQ(shown.technique.Chk_返戻, loaded.technique.Chk_返戻);
+        EXPECT_EQ(shown.technique.Chk_初検料, loaded.technique.Chk_初検料);
+
+        // Without stored rows the pages keep their defaults: only 0210 has them.
+        if (id != QStringLiteral("0210")) {
+            env.key(QStringLiteral("患者名"), Qt::Key_Escape);
+            continue;
+        }
+        const SheetIllness &i = shown.illness, &j = loaded.illness;
+        for (const auto &[x, y] : {std::pair{i.傷病名, j.傷病名}, {i.傷病名その他, j.傷病名その他},
+                                   {i.主要症状, j.主要症状}, {i.同意医師名, j.同意医師名}})
+            EXPECT_EQ(x.shown, y.shown);
+        EXPECT_EQ(i.発病原因, j.発病原因);
+        EXPECT_EQ(i.Chk_交付, j.Chk_交付);
+        EXPECT_EQ(i.施術報告書平均, j.施術報告書平均);
+        EXPECT_TRUE(sameDate(i.初療, j.初療));
+        EXPECT_TRUE(sameDate(i.同意, j.同意));
+        EXPECT_TRUE(sameDate(i.前回交付, j.前回交付));
+
+        const SheetCard &c = shown.card, &d = loaded.card;
+        for (const auto &[x, y] : {std::pair{c.被保険者証記号, d.被保険者証記号}, {c.住所, d.住所},
+                                   {c.保険者番号, d.保険者番号}, {c.保険者名, d.保険者名},
+                                   {c.患者電話番号, d.患者電話番号}})
+            EXPECT_EQ(x.shown, y.shown);
+        EXPECT_EQ(c.被保険者名, d.被保険者名);
+        EXPECT_EQ(c.sex, d.sex);
+        EXPECT_TRUE(sameDate(c.生年月日, d.生年月日));
+        EXPECT_TRUE(sameDate(c.資格取得, d.資格取得));
+        EXPECT_EQ(c.人体図, d.人体図);
+        EXPECT_TRUE(d.人体図[0]);
+        env.key(QStringLiteral("患者名"), Qt::Key_Escape);
+    }
 }
 
 TEST(SheetLoad, RefusalsAndFailuresLeaveAClearedScreen)

@@ -283,6 +283,25 @@ TEST_F(SaveSheetTest, ClearingAndFirstFeeUntickOutliveALaterRefusal)
     EXPECT_EQ(dumpAll(env.month), before);
 }
 
+TEST_F(SaveSheetTest, AnAcupunctureSheetDropsItsMassageChoicesBeforeALaterRefusal)
+{
+    newSheet();
+    env.control<QAbstractButton>(QStringLiteral("Opt_鍼灸"))->setChecked(true);
+    env.list(QStringLiteral("鍼灸施術内容"))->setCurrentIndex(1);
+    // Massage fields left over on an acupuncture sheet.
+    QComboBox *regions = env.list(QStringLiteral("マッサージ部位数"));
+    regions->setCurrentIndex(2);
+    env.control<QAbstractButton>(QStringLiteral("Opt_温罨法"))->setChecked(true);
+    env.control<QAbstractButton>(QStringLiteral("Chk_変右上肢"))->setChecked(true);
+    pages().technique()->提出回数()->setText(QStringLiteral("0")); // refused in the calendar stage
+    f12({MsgResult::Yes, MsgResult::Yes});
+    EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("提出回数　不正"));
+    EXPECT_EQ(regions->currentIndex(), -1);
+    EXPECT_TRUE(env.control<QAbstractButton>(QStringLiteral("Opt_温罨なし"))->isChecked());
+    EXPECT_FALSE(env.control<QAbstractButton>(QStringLiteral("Chk_変右上肢"))->isChecked());
+    EXPECT_EQ(env.list(QStringLiteral("鍼灸施術内容"))->currentIndex(), 1);
+}
+
 TEST_F(SaveSheetTest, PractitionerRefusalFocusesTheDaysNumber)
 {
     newSheet();
@@ -452,7 +471,7 @@ TEST_F(SaveSheetTest, DemoSheetsSaveAgainAsTheyWere)
         if (w().editing()) {
             refusals << MessageService::lastShown().title;
             SheetSnapshot sheet = readSheetSnapshot(w());
-            sheet.technique.集計月度 = w().loadedRow().集計月度;
+            sheet.technique.集計月度 = w().loadedSheet().technique.集計月度;
             ASSERT_EQ(saveSheetRows(env.month, parseSheet(sheet)).result, 0) << qPrintable(patient);
             env.key(QStringLiteral("患者名"), Qt::Key_Escape);
         } else {
