@@ -69,7 +69,7 @@ void fillFeeInputs(FeeCalcState &state, const AmountCheckInput &in, int 料金FL
     state.往療種別 = sheet.homeVisits() ? 1 : 0;
     if (sheet.reportIssued)
         state.ReportFee = in.reportFeeUnit;
-    state.BurdenTenths = burdenTenths(sheet.burden);
+    state.BurdenTenths = sheet::burdenTenths(sheet.burden);
     state.料金FLG = 料金FLG;
     if (const std::optional<int> day = firstVisitDayInMonth(sheet.firstVisit, in.currentMonth))
         state.FirstVisitDay = *day;

@@ -296,7 +296,7 @@ void CalendarWindow::buildDays()
     const int w = markWidth();
     m_layout = layoutMonth(m_settings.currentMonthDate, w);
     QFont dayFont = font();
-    dayFont.setPointSizeF(20.25);
+    dayFont.setPointSizeF(days::DayNumberPointSize);
     dayFont.setBold(true);
     for (int n = 0; n < m_layout.days; ++n) {
         const DayGeometry &g = m_layout.cells[n];
@@ -1054,7 +1054,7 @@ void CalendarWindow::Cmd_登録_Click()
     if (changed) {
         // The edits are given up only when the user asks for the month to be read again.
         showProgress(QString());
-        if (MessageService::show(changedElsewhereQuestionText(), sheet::changedElsewhereTitle(), MsgIcon::Exclamation,
+        if (MessageService::show(sheet::changedElsewhereQuestionText(), sheet::changedElsewhereTitle(), MsgIcon::Exclamation,
                                  MsgButtons::YesNo, 2, this)
             == MsgResult::Yes)
             loadPatient();

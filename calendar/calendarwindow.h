@@ -82,7 +82,7 @@ public:
     const VisitPlaceTable &visitPlaces() const { return m_places; }
     // How many stored places the day lists offer after the clinic.
     int placeCount() const { return m_placeCount; }
-    // The day cells 0..w_INDEX as the controls hold them.
+    // The day cells of the month (index 0 is day 1) as the controls hold them.
     QList<sheet::DayCell> dayCells() const;
     HeaderFields headerFields() const;
     // The save's view of the window.
@@ -129,7 +129,6 @@ private:
     QLabel *addLabel(QWidget *parent, const QString &name, const QString &text, int left, int top, int width,
                      int height);
     SheetTraits traits() const;
-    void showPatientLabels();
     bool failStartup(const QString &text);
     void loadPatient();
     void readIntoWindow(const QVariantMap &sheet);

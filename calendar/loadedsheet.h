@@ -22,7 +22,7 @@ using BodyChart = std::array<bool, sheet::BodyRegionCount>;
 
 // The regions the fees count in a set of massage regions: trunk, right arm,
 // left arm, right leg, left leg.
-inline constexpr int MassageRegionCount = 5;
+using sheet::MassageRegionCount;
 using RegionFlags = std::array<bool, MassageRegionCount>;
 
 // The limbs of deformity correction: right arm, left arm, right leg, left leg.

@@ -188,14 +188,6 @@ ReceiptDate receiptDateOf(const MonthSaveInput &in)
 
 QString sheetGoneText() { return QStringLiteral("この受療者票は登録されていません（削除された可能性があります）。"); }
 
-QString changedElsewhereQuestionText()
-{
-    return QStringLiteral("この受療者票は、ほかのプログラムで変更されています。\r\n"
-                          "入力した内容は保存されていません（画面にはそのまま残っています）。\r\n\r\n"
-                          "受療者票を読み込み直して、ほかのプログラムでの変更を表示しますか？\r\n"
-                          "[はい]で入力した内容を破棄して読み込み直し、[いいえ]で入力画面に戻ります。");
-}
-
 QString checkingStatusText() { return QStringLiteral("※※　来院暦チェック中  ※※"); }
 QString insertingStatusText() { return QStringLiteral("※※　施術データ 登録中  ※※"); }
 QString updatingStatusText() { return QStringLiteral("※※　一括出力フラグ 登録中  ※※"); }

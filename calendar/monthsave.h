@@ -78,12 +78,6 @@ QString saveMonthRows(Database &month, const MonthSaveInput &in, const SaveCheck
 // The engine text when the main row is gone.
 QString sheetGoneText();
 
-// The question after a save refused because another program changed the
-// sheet since the load (title sheet::changedElsewhereTitle(), No preselected):
-// Yes reads the patient's month again, No keeps the edits on screen. The
-// patient-sheet program asks the same.
-QString changedElsewhereQuestionText();
-
 // Status texts of the save.
 QString checkingStatusText();
 QString insertingStatusText();

@@ -164,18 +164,6 @@ Burden burdenOf(const QString &code)
     return c.isEmpty() ? Burden::None : codes.value(c, Burden::NoBurden);
 }
 
-int burdenTenths(Burden burden)
-{
-    switch (burden) {
-    case Burden::OneTenth: return 1;
-    case Burden::ElderlyThreeTenths:
-    case Burden::ThreeTenths: return 3;
-    case Burden::ElderlyTwoTenths:
-    case Burden::TwoTenths: return 2;
-    default: return 0;
-    }
-}
-
 QString kindCaption(TreatmentKind kind)
 {
     return kind == TreatmentKind::Massage ? QStringLiteral("（ﾏｯｻｰｼﾞ）") : QStringLiteral("（鍼灸）");
@@ -213,24 +201,6 @@ void takeBodyChart(LoadedSheet &sheet, const QVariantMap &chart)
     sheet.chart = boxes(QString());
     if (sheet.secondSet())
         sheet.chart2 = boxes(QStringLiteral("2"));
-}
-
-RegionFlags massageRegionsOf(const BodyChart &chart)
-{
-    // The boxes of each region, in RegionFlags order.
-    static const std::initializer_list<const char *> regions[MassageRegionCount] = {
-        {"前体幹", "後首", "後体幹", "後腰"}, {"前右腕", "後右肩", "後右腕"}, {"前左腕", "後左肩", "後左腕"},
-        {"前右足", "後右足"},                {"前左足", "後左足"},
-    };
-    const auto &names = sheet::bodyRegionNames();
-    RegionFlags marked{};
-    for (int r = 0; r < MassageRegionCount; ++r) {
-        for (const char *box : regions[r]) {
-            const auto at = std::find(names.begin(), names.end(), QString::fromUtf8(box));
-            marked[std::size_t(r)] = marked[std::size_t(r)] || chart[std::size_t(at - names.begin())];
-        }
-    }
-    return marked;
 }
 
 void takeIllness(LoadedSheet &sheet, const QVariantMap &row)

@@ -60,10 +60,6 @@ LoadedSheet sheetValues(const QVariantMap &sheet);
 
 // The burden a stored 負担割合 code stands for; None when blank.
 Burden burdenOf(const QString &code);
-// Co-payment tenths of a burden: 一割 1, 老三割 and 三割 3, 老二割 and 二割 2, else 0.
-int burdenTenths(Burden burden);
-// The tenths of a stored code: 0→1, 1/2→3, 3/4→2, anything else 0.
-inline int burdenTenthsOf(const QString &code) { return burdenTenths(burdenOf(code)); }
 
 // The kind as the label beside the patient ID shows it.
 QString kindCaption(TreatmentKind kind);
@@ -84,8 +80,7 @@ void takeIllness(LoadedSheet &sheet, const QVariantMap &row);
 // only with a second set of massage regions.
 void takeBodyChart(LoadedSheet &sheet, const QVariantMap &chart);
 
-// The regions the fees count of a body chart: a region with any of its boxes ticked.
-RegionFlags massageRegionsOf(const BodyChart &chart);
+using sheet::massageRegionsOf;
 
 // The tally month as the header fields show it: era name, era year and month
 // without leading zeros.

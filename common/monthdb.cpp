@@ -146,8 +146,8 @@ void openWorkDatabase(Database &db)
     openStep(QStringLiteral("ワークデータベース"), workPath, RebuildWork,
              [&] {
                  db.open(workPath, std::nullopt, Database::OpenMode::ReadWrite);
-                 // Work.mdb is scratch space that the launcher rebuilds at every
-                 // start: its writes need no flush to disk. The attached postal and
+                 // Work.mdb is scratch space that the launcher rebuilds when no
+                 // program holds it: its writes need no flush to disk. The attached postal and
                  // form-style databases keep their full sync.
                  db.exec(QStringLiteral("PRAGMA main.synchronous=OFF"));
              });

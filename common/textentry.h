@@ -73,8 +73,8 @@ void installSelectOnFocus(const QList<QWidget *> &widgets);
 // person pastes or drops keeps the part of the insertion that fits, cut
 // between whole characters, and the person is told once that the rest was
 // left out. Text set from code (a stored value, a lookup) comes with an empty
-// undo history and stays as it is: it is refused, as before, only for typing
-// on top of it. Typed keys and input-method commits past the limit are
+// undo history and stays as it is: only typing on top of it is refused.
+// Typed keys and input-method commits past the limit are
 // refused before they reach the field (setAnsiByteLimit watches for them).
 class AnsiByteLimitValidator : public QValidator
 {
@@ -89,7 +89,6 @@ private:
     int m_maxBytes;
     // The field's text as it last stood, to tell what an edit inserted.
     mutable QString m_kept;
-    mutable bool m_noticeQueued = false;
 };
 // Sets the limit on a one-line field; for the line edit of an editable list
 // the list's keys are watched too.

@@ -5,6 +5,7 @@
 #include "report/printreport.h"
 #include "report/tests/pdftext.h"
 #include "sheet/save/sheetsnapshot.h"
+#include "sheet/save/storedsheet.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -44,7 +45,7 @@ TEST(AmountInputsTest, BurdenCodesGiveTenths)
                           {"", Burden::None, 0},              {"7", Burden::NoBurden, 0}};
     for (const Case &c : cases) {
         EXPECT_EQ(burdenOf(QString::fromUtf8(c.code)), c.burden) << c.code;
-        EXPECT_EQ(burdenTenthsOf(QString::fromUtf8(c.code)), c.tenths) << c.code;
+        EXPECT_EQ(sheet::burdenTenths(burdenOf(QString::fromUtf8(c.code))), c.tenths) << c.code;
     }
 }
 

@@ -395,7 +395,7 @@ TEST(MonthSaveTest, SheetChangedElsewhereAsksToReadTheMonthAgain)
         dayControl<QPushButton>(w, "施術A", 7)->click();
         env.db().exec(QStringLiteral("UPDATE E_受療者票 SET 患者名='他で改名', レセプト回数=3 WHERE 患者ID='0001'"));
         MessageService::setResponder([answer](const MessageRequest &r) {
-            return r.text == changedElsewhereQuestionText() ? answer : MsgResult::Yes;
+            return r.text == sheet::changedElsewhereQuestionText() ? answer : MsgResult::Yes;
         });
         MessageService::clearShown();
         control<QPushButton>(w, QStringLiteral("Cmd_登録"))->click();
@@ -404,7 +404,7 @@ TEST(MonthSaveTest, SheetChangedElsewhereAsksToReadTheMonthAgain)
         ASSERT_FALSE(MessageService::shown().isEmpty());
         EXPECT_EQ(MessageService::shown().first().title, QStringLiteral("保存"));
         const MessageRequest box = MessageService::lastShown();
-        EXPECT_EQ(box.text, changedElsewhereQuestionText());
+        EXPECT_EQ(box.text, sheet::changedElsewhereQuestionText());
         EXPECT_EQ(box.title, sheet::changedElsewhereTitle());
         EXPECT_EQ(box.icon, MsgIcon::Exclamation);
         EXPECT_EQ(box.buttons, MsgButtons::YesNo);
@@ -422,7 +422,7 @@ TEST(MonthSaveTest, SheetChangedElsewhereAsksToReadTheMonthAgain)
         MessageService::clearShown();
         control<QPushButton>(w, QStringLiteral("Cmd_登録"))->click();
         EXPECT_EQ(w->isLoaded(), !reread);
-        EXPECT_EQ(MessageService::lastShown().text == changedElsewhereQuestionText(), !reread);
+        EXPECT_EQ(MessageService::lastShown().text == sheet::changedElsewhereQuestionText(), !reread);
         EXPECT_EQ(env.db().scalar(QStringLiteral("SELECT 施術10 FROM \"E_受療者票（施術）\"")).value().toInt(), reread ? 1 : 0);
     }
 }

@@ -55,8 +55,7 @@ struct PageHeader
 // The caption of the treatment kind: "（鍼灸）" or "（ﾏｯｻｰｼﾞ）".
 QString treatmentKindCaption(bool acupuncture);
 
-// A stored value as the pages show it: a Null is an empty text or 0.
+// A stored value as the pages show it: a Null is an empty text.
 inline QString storedText(const QVariant &v) { return v.isValid() && !v.isNull() ? v.toString() : QString(); }
-inline qint64 storedNumber(const QVariant &v) { return v.isValid() && !v.isNull() ? v.toLongLong() : 0; }
 
 } // namespace kb::sheet

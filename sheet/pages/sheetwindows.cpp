@@ -2,43 +2,25 @@
 
 #include "sheet/days/dayrules.h"
 #include "sheet/pages/insurancefrm.h"
+#include "sheet/pages/pagecontrols.h"
 #include "sheet/pages/sheetmainwindow.h"
 #include "sheet/pages/sickfrm.h"
 #include "sheet/pages/techniquefrm.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 
 namespace kb::sheet {
 
 namespace {
-
-// The text a control shows: a list without a selection shows "" unless it
-// can be typed into.
-QString textOf(const QWidget *w)
-{
-    if (!w)
-        return {};
-    if (auto *e = qobject_cast<const QLineEdit *>(w))
-        return e->text();
-    if (auto *c = qobject_cast<const QComboBox *>(w))
-        return c->currentIndex() < 0 && !c->isEditable() ? QString() : c->currentText();
-    if (auto *p = qobject_cast<const QPlainTextEdit *>(w))
-        return p->toPlainText();
-    if (auto *l = qobject_cast<const QLabel *>(w))
-        return l->text();
-    return {};
-}
 
 TechniqueValues readTechnique(TechniqueFrm &page)
 {
     TechniqueValues t;
     t.転帰 = page.転帰()->currentIndex();
     t.提出回数 = page.提出回数()->text();
-    t.年号 = textOf(page.年号());
+    t.年号 = shownText(page.年号());
     t.年 = page.年()->text();
     t.月 = page.月()->text();
     t.Chk_返戻 = page.Chk_返戻()->isChecked();
@@ -54,7 +36,7 @@ TechniqueValues readTechnique(TechniqueFrm &page)
         c.訪問 = d.訪問->isChecked();
         c.施術FLG = d.施術FLG;
         c.訪問Caption = d.訪問->text();
-        c.前患家名 = textOf(d.前患家名);
+        c.前患家名 = shownText(d.前患家名);
         c.施術者番号 = d.施術者番号->text();
         t.days << c;
     }

@@ -361,7 +361,7 @@ void TechniqueFrm::loadDay(int i)
     const days::DayGeometry g = days::dayGeometry(m_host.month, i, boxWidth(), Style);
     QFont dayFont = font();
     dayFont.setBold(true);
-    dayFont.setPointSizeF(20.25);
+    dayFont.setPointSizeF(days::DayNumberPointSize);
     if (d.日->font() != dayFont)
         d.日->setFont(dayFont);
     placeTwips(d.日, g.day);

@@ -92,7 +92,8 @@ public:
     QTableWidget *MSHFlexGrid() const { return m_grid; }
     QWidget *firstField() const override;
 
-    // Box widths read from the templates, in twips.
+    // The mark width of the day cells (the day library's, with or without
+    // practitioner numbers), in twips.
     int boxWidth() const;
     // The twips rectangle a control of the page was last placed at.
     static QRect twipsGeometry(const QWidget *w);
@@ -130,9 +131,9 @@ public:
     void showHeader(const SheetTechnique &technique);
     // Fills every day's place list: the clinic (row 0), then the named places.
     void fillPlaceLists(const QString &clinicName, const QList<std::pair<int, QString>> &places);
-    // Resets a visit box to "訪問", unticked, hidden, in the template colours.
+    // Resets a visit box to "訪問", unticked, hidden, in the unticked colour.
     void resetVisitBox(int i);
-    // The visit-group colours of the templates (group 1-4).
+    // The visit-group colours of the day library (group 1-4).
     QColor visitColour(int group) const;
     // Shows group 1-4 on a day's visit box, ticked in the group's colour;
     // 0 shows it unticked as "訪問".

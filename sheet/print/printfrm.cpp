@@ -346,7 +346,6 @@ void PrintFrm::deriveState()
 void PrintFrm::deriveState(const SheetWindows &w, const SheetSnapshot &sheet, const SheetValue &value)
 {
     // The header shows the windows' texts as they are.
-    // Header.
     m_id->setText(sheet.main.患者ID);
     m_name->setText(sheet.main.患者名);
     m_kind->setText(sheet.main.保険種別);

@@ -70,9 +70,9 @@ public:
     void Cmd_状態記入書_Click();
     void Cmd_全印刷_Click();
 
-    // The receipt fields into the sheet's receipt values.
     // The receipt fields as the sheet keeps them.
     SheetPrintOptions receiptOptions() const;
+    // The receipt fields into the sheet's receipt values.
     void copyReceiptFields();
 
 protected:

@@ -10,6 +10,7 @@
 #include "printdata/printdatacontext.h"
 #include "printdata/recordbackdata.h"
 #include "printdata/recordfrontdata.h"
+#include "sheet/save/storedsheet.h"
 
 #include <QDate>
 
@@ -23,41 +24,6 @@ std::array<int, BodyRegionCount> chartValues(const std::array<bool, BodyRegionCo
     for (int i = 0; i < BodyRegionCount; ++i)
         v[std::size_t(i)] = boxes[std::size_t(i)] ? 1 : 0;
     return v;
-}
-
-// The burden as the stored burden code (0 1割, 1 老3割, 2 3割, 3 2割, 4 老2割, 9 なし).
-int burdenCodeOnScreen(Burden burden)
-{
-    switch (burden) {
-    case Burden::ThreeTenths: return 2;
-    case Burden::ElderlyThreeTenths: return 1;
-    case Burden::OneTenth: return 0;
-    case Burden::ElderlyTwoTenths: return 4;
-    case Burden::TwoTenths: return 3;
-    case Burden::NoBurden:
-    case Burden::None: break;
-    }
-    return 9;
-}
-
-// The burden in tenths as the front page prints it (0 for none).
-int burdenTenths(Burden burden)
-{
-    switch (burden) {
-    case Burden::OneTenth: return 1;
-    case Burden::ElderlyTwoTenths:
-    case Burden::TwoTenths: return 2;
-    case Burden::ElderlyThreeTenths:
-    case Burden::ThreeTenths: return 3;
-    case Burden::NoBurden:
-    case Burden::None: break;
-    }
-    return 0;
-}
-
-int hotCompressCode(HotCompress hot)
-{
-    return hot == HotCompress::HotPack ? 1 : hot == HotCompress::HotPackWithLight ? 2 : 0;
 }
 
 int firstVisitDay(const SheetOnScreen &s, const QString &currentMonth)
@@ -89,7 +55,7 @@ void fillFeeInputs(FeeCalcState &st, const SheetOnScreen &s, int feeFlag, const 
     st.往療種別 = m.homeVisit == HomeVisit::Yes ? 1 : 0;
     st.まる福種別 = std::max(0, m.まる福);
     if (st.まる福種別 > 0) {
-        st.まる福自己負担 = m.selfPay == WelfareSelfPay::OneTenth ? 1 : m.selfPay == WelfareSelfPay::Amount ? 2 : 0;
+        st.まる福自己負担 = int(selfPayCode(m.selfPay));
         if (st.まる福自己負担 == 2)
             st.まる福自己負担額 = m.自己負担額;
     }
@@ -107,7 +73,7 @@ void fillFeeInputs(FeeCalcState &st, const SheetOnScreen &s, int feeFlag, const 
                 st.RegionSet2 = regionMarks(chart2);
             }
         }
-        st.温罨法等 = hotCompressCode(m.hot);
+        st.温罨法等 = int(hotCompressCode(m.hot));
         st.DeformityLimbs = {m.変形徒手[0] ? 1 : 0, m.変形徒手[1] ? 1 : 0, m.変形徒手[2] ? 1 : 0, m.変形徒手[3] ? 1 : 0};
         st.変形徒手肢数 = st.DeformityLimbs[0] + st.DeformityLimbs[1] + st.DeformityLimbs[2] + st.DeformityLimbs[3];
         st.DeformityPresent = st.変形徒手肢数 > 0 ? 1 : 0;
@@ -303,7 +269,7 @@ QVariantList frontPageRow(const SheetOnScreen &s, bool oldAgeKind, const QString
         padded(k.同意), padded(k.同意加療期間_自), padded(k.同意加療期間_至),
         outcomeIndex(s) + 1, firstVisitDay(s, currentMonth), acupuncture && code != 2 ? 1 : 0,
         acupuncture && code != 1 ? 1 : 0, massage && m.マッサージ部位数 ? 1 : 0,
-        massage ? hotCompressCode(m.hot) : 0, acupuncture && m.Chk_電気針 ? 1 : 0,
+        massage ? int(hotCompressCode(m.hot)) : 0, acupuncture && m.Chk_電気針 ? 1 : 0,
         acupuncture && m.Chk_電気温灸器 ? 1 : 0, acupuncture && m.Chk_電気光線器具 ? 1 : 0,
         massage && anyLimb ? 1 : 0, limb(m.変形徒手[0]), limb(m.変形徒手[1]), limb(m.変形徒手[2]),
         limb(m.変形徒手[3]), month.isValid() ? month.year() * 100 + month.month() : 0};
@@ -365,7 +331,7 @@ ClaimSheetValues claimSheetFromScreen(const SheetOnScreen &s, const FeeCalcState
     v.生年月日日 = int(m.生年月日.day);
     v.続柄 = m.続柄.shown;
     v.世帯主でない本人FLG = m.Chk_世帯主でない本人 ? 1 : 0;
-    v.負担割合 = burdenCodeOnScreen(m.burden);
+    v.負担割合 = int(burdenCode(m.burden));
     v.老保都道府県名 = m.都道府県名.shown;
     v.老保市町村名 = m.市町村名.shown;
     v.まる福種別 = std::max(0, m.まる福);

@@ -6,7 +6,6 @@
 #include "common/eradate.h"
 #include "common/rulemonths.h"
 #include "common/textentry.h"
-#include "platform/textforms.h"
 #include "sheet/save/valueforms.h"
 
 #include <QHash>
@@ -384,25 +383,9 @@ StageOutcome checkCard(const SheetValue &sheet)
     }
     if (!sheet.main.massage())
         return {};
-    // The five regions the 14 boxes group into.
-    static const QStringList groups[] = {
-        {QStringLiteral("前体幹"), QStringLiteral("後首"), QStringLiteral("後体幹"), QStringLiteral("後腰")},
-        {QStringLiteral("前右腕"), QStringLiteral("後右肩"), QStringLiteral("後右腕")},
-        {QStringLiteral("前左腕"), QStringLiteral("後左肩"), QStringLiteral("後左腕")},
-        {QStringLiteral("前右足"), QStringLiteral("後右足")},
-        {QStringLiteral("前左足"), QStringLiteral("後左足")},
-    };
     auto regionCount = [](const std::array<bool, BodyRegionCount> &ticks) {
-        const auto &names = bodyRegionNames();
-        int n = 0;
-        for (const QStringList &group : groups) {
-            const bool any = std::any_of(group.begin(), group.end(), [&](const QString &name) {
-                const auto it = std::find(names.begin(), names.end(), name);
-                return it != names.end() && ticks[size_t(it - names.begin())];
-            });
-            n += any ? 1 : 0;
-        }
-        return n;
+        const auto marked = massageRegionsOf(ticks);
+        return int(std::count(marked.begin(), marked.end(), true));
     };
     const QString title = QStringLiteral("施術部位　不正");
     const QString text = QStringLiteral("[施術部位]を確認してください。");

@@ -25,6 +25,9 @@ bool storedSheetChanged(Database &month, const QString &patientId, const QByteAr
 // (title changedElsewhereTitle(), exclamation icon).
 QString changedElsewhereText();
 QString changedElsewhereTitle();
+// The question the windows ask after such a refusal (same title, No
+// preselected): Yes reads the sheet again, No keeps the edits on screen.
+QString changedElsewhereQuestionText();
 // The box of a delete refused for the same reason.
 QString changedElsewhereDeleteText();
 

@@ -38,17 +38,6 @@ QVariant tick(bool ticked)
     return QVariant(box(ticked));
 }
 
-qint64 selfPayCode(WelfareSelfPay selfPay)
-{
-    switch (selfPay) {
-    case WelfareSelfPay::OneTenth: return 1;
-    case WelfareSelfPay::Amount: return 2;
-    case WelfareSelfPay::NoSelfPay:
-    case WelfareSelfPay::None: break;
-    }
-    return 0;
-}
-
 qint64 limbCount(const SheetMain &m)
 {
     return m.massage() ? m.limbCount() : 0;
@@ -76,6 +65,24 @@ const std::array<QString, BodyRegionCount> &bodyRegionNames()
         QStringLiteral("後左腕"), QStringLiteral("後左足"),
     };
     return names;
+}
+
+std::array<bool, MassageRegionCount> massageRegionsOf(const std::array<bool, BodyRegionCount> &boxes)
+{
+    // The boxes of each region, in the regions' order.
+    static const std::initializer_list<const char16_t *> regions[MassageRegionCount] = {
+        {u"前体幹", u"後首", u"後体幹", u"後腰"}, {u"前右腕", u"後右肩", u"後右腕"}, {u"前左腕", u"後左肩", u"後左腕"},
+        {u"前右足", u"後右足"},                   {u"前左足", u"後左足"},
+    };
+    const auto &names = bodyRegionNames();
+    std::array<bool, MassageRegionCount> marked{};
+    for (int r = 0; r < MassageRegionCount; ++r) {
+        for (const char16_t *box : regions[r]) {
+            const auto at = std::find(names.begin(), names.end(), QString::fromUtf16(box));
+            marked[size_t(r)] = marked[size_t(r)] || boxes[size_t(at - names.begin())];
+        }
+    }
+    return marked;
 }
 
 qint64 ageOn(const QDate &monthStart, const SheetDate &birthDate)

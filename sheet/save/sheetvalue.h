@@ -46,7 +46,7 @@ struct EraCheck
 // and the date they make, judged as the field's check judges it.
 struct SheetDate
 {
-    qint64 eraCode = 0; // the era's 年号ｺｰﾄﾞ from the code twin; 0 without a choice
+    qint64 eraCode = 0; // the era's 年号ｺｰﾄﾞ (the list item's data); 0 without a choice
     QString eraName;    // the era as shown, "" without a choice
     qint64 year = 0;
     qint64 month = 0;
@@ -77,7 +77,7 @@ struct SheetMain
     SheetDate 生年月日;
     SheetText 続柄;
     qint64 保険種別CD = 0;   // the kind's code; 0 without one
-    bool hasKind = false;    // a kind is chosen (its code twin holds a text)
+    bool hasKind = false;    // a kind is chosen (its item carries a code)
     SheetText 保険種別;      // the kind's name as shown
     Burden burden = Burden::None;
     SheetText 都道府県名;
@@ -185,6 +185,12 @@ struct SheetIllness
 
 // The regions of the body chart in their column order (bodyRegionNames()).
 inline constexpr int BodyRegionCount = 14;
+
+// The five regions the fees count a set of chart boxes in (trunk, right arm,
+// left arm, right leg, left leg): a region is marked when any of its boxes is
+// ticked.
+inline constexpr int MassageRegionCount = 5;
+std::array<bool, MassageRegionCount> massageRegionsOf(const std::array<bool, BodyRegionCount> &boxes);
 
 // The insurance-card page Insurance_Frm with its body chart.
 struct SheetCard

@@ -1,5 +1,6 @@
 #include "sheet/save/storedsheet.h"
 
+#include "sheet/save/sheetparse.h"
 #include "sheet/save/sheetsnapshot.h"
 #include "sheet/save/valueforms.h"
 
@@ -21,20 +22,25 @@ qint64 numberOf(const StoredColumns &row, const QString &column)
 
 SheetText sheetTextOf(const StoredColumns &row, const QString &column)
 {
-    const QString t = textOf(row, column);
-    return {t, t.trimmed()};
+    return sheetText(textOf(row, column));
 }
 
-// An era date as its four columns hold it: 0 is a blank box.
-SheetDate dateOf(const StoredColumns &row, const QString &column)
+// An era date as its stored numbers hold it: 0 is a blank box.
+SheetDate storedDate(qint64 era, qint64 year, qint64 month, qint64 day)
 {
     SheetDate d;
-    d.eraCode = numberOf(row, column + QStringLiteral("（年号）"));
-    d.year = numberOf(row, column + QStringLiteral("（年）"));
-    d.month = numberOf(row, column + QStringLiteral("（月）"));
-    d.day = numberOf(row, column + QStringLiteral("（日）"));
-    d.entered = d.year != 0 || d.month != 0 || d.day != 0;
+    d.eraCode = era;
+    d.year = year;
+    d.month = month;
+    d.day = day;
+    d.entered = year != 0 || month != 0 || day != 0;
     return d;
+}
+
+SheetDate dateOf(const StoredColumns &row, const QString &column)
+{
+    return storedDate(numberOf(row, column + QStringLiteral("（年号）")), numberOf(row, column + QStringLiteral("（年）")),
+                      numberOf(row, column + QStringLiteral("（月）")), numberOf(row, column + QStringLiteral("（日）")));
 }
 
 } // namespace
@@ -66,6 +72,31 @@ qint64 burdenCode(Burden burden)
     return 9;
 }
 
+int burdenTenths(Burden burden)
+{
+    switch (burden) {
+    case Burden::OneTenth: return 1;
+    case Burden::ElderlyTwoTenths:
+    case Burden::TwoTenths: return 2;
+    case Burden::ElderlyThreeTenths:
+    case Burden::ThreeTenths: return 3;
+    case Burden::NoBurden:
+    case Burden::None: break;
+    }
+    return 0;
+}
+
+qint64 selfPayCode(WelfareSelfPay selfPay)
+{
+    switch (selfPay) {
+    case WelfareSelfPay::OneTenth: return 1;
+    case WelfareSelfPay::Amount: return 2;
+    case WelfareSelfPay::NoSelfPay:
+    case WelfareSelfPay::None: break;
+    }
+    return 0;
+}
+
 HotCompress hotCompressOfCode(qint64 code)
 {
     return code == 1 ? HotCompress::HotPack : code == 2 ? HotCompress::HotPackWithLight : HotCompress::Without;
@@ -89,32 +120,22 @@ HomeVisit homeVisitOfCode(qint64 code)
 
 SheetMain storedMain(const MainRow &r)
 {
-    const auto text = [](const QString &t) { return SheetText{t, t.trimmed()}; };
-    const auto date = [](int era, int year, int month, int day) {
-        SheetDate d;
-        d.eraCode = era;
-        d.year = year;
-        d.month = month;
-        d.day = day;
-        d.entered = year != 0 || month != 0 || day != 0;
-        return d;
-    };
     SheetMain m;
     m.患者名 = r.患者名;
-    m.カナ = text(r.ﾌﾘｶﾞﾅ);
+    m.カナ = sheetText(r.ﾌﾘｶﾞﾅ);
     m.kind = r.施術種別 == 0 ? TreatmentKind::Massage : TreatmentKind::Acupuncture;
     m.sex = r.性別 == 1 ? Sex::Female : Sex::Male;
-    m.生年月日 = date(r.生年月日（年号）, r.生年月日（年）, r.生年月日（月）, r.生年月日（日）);
-    m.続柄 = text(r.続柄);
+    m.生年月日 = storedDate(r.生年月日（年号）, r.生年月日（年）, r.生年月日（月）, r.生年月日（日）);
+    m.続柄 = sheetText(r.続柄);
     m.保険種別CD = r.保険種別ｺｰﾄﾞ;
     m.hasKind = r.保険種別ｺｰﾄﾞ != 0;
     m.burden = burdenOfCode(r.負担割合);
-    m.都道府県名 = text(r.老保都道府県名);
-    m.市町村名 = text(r.老保市町村名);
+    m.都道府県名 = sheetText(r.老保都道府県名);
+    m.市町村名 = sheetText(r.老保市町村名);
     m.まる福 = r.まる福種別 >= 0 ? r.まる福種別 : -1;
-    m.福祉番号 = text(r.福祉番号);
-    m.福祉番号_市町村名 = text(r.福祉市町村名);
-    m.まる福_受給者番号 = text(r.受給者番号);
+    m.福祉番号 = sheetText(r.福祉番号);
+    m.福祉番号_市町村名 = sheetText(r.福祉市町村名);
+    m.まる福_受給者番号 = sheetText(r.受給者番号);
     m.selfPay = r.自己負担 == 1   ? WelfareSelfPay::OneTenth
                 : r.自己負担 == 2 ? WelfareSelfPay::Amount
                                   : WelfareSelfPay::NoSelfPay;
@@ -133,7 +154,7 @@ SheetMain storedMain(const MainRow &r)
     m.hot = hotCompressOfCode(r.温罨法等);
     m.変形徒手 = {r.変形徒手右上肢 == 1, r.変形徒手左上肢 == 1, r.変形徒手右下肢 == 1, r.変形徒手左下肢 == 1};
     m.homeVisit = homeVisitOfCode(r.往療種別);
-    m.往療理由 = text(r.往療理由);
+    m.往療理由 = sheetText(r.往療理由);
     m.往療理由Chk = {r.往療理由1 == 1, r.往療理由2 == 1, r.往療理由3 == 1};
     m.要介護度 = r.要介護度;
     m.距離_施術所 = r.施術所距離;

@@ -21,6 +21,11 @@ using StoredColumns = QHash<QString, QVariant>;
 // chooses no button, and no button stores 9.
 Burden burdenOfCode(qint64 code);
 qint64 burdenCode(Burden burden);
+// Co-payment tenths of a burden: 一割 1, 老三割 and 三割 3, 老二割 and 二割 2,
+// else 0.
+int burdenTenths(Burden burden);
+// （まる福）自己負担: 1 一割, 2 額, 0 none.
+qint64 selfPayCode(WelfareSelfPay selfPay);
 // 温罨法等: 1 温罨法, 2 温罨法・電光器; any other code is なし (stored as 0).
 HotCompress hotCompressOfCode(qint64 code);
 qint64 hotCompressCode(HotCompress hot);

@@ -233,7 +233,6 @@ private:
     bool m_lateElderly = false; // the insurance kind is an old-age one
     int m_welfareKind = 0;      // まる福's position, 0 for none
     bool m_placeLost = false;
-    bool m_notHouseholdHead = false; // the insured person is not the household head (not offered on screen)
     int m_visitRow = -1;        // the screen row of the visit list the cursor is on, -1 for none
     std::array<bool, VisibleVisitRows> m_idTyped{}; // a row's ID was typed and is looked up on Enter
 

@@ -114,7 +114,6 @@ void MeinFrm::画面クリア()
     年号->setCurrentIndex(-1);
     続柄->setEditText(QString());
     続柄->setCurrentIndex(-1);
-    m_notHouseholdHead = false;
     保険種別->setCurrentIndex(-1);
     市町村名->clear();
     都道府県名->clear();

@@ -169,7 +169,6 @@ bool MeinFrm::loadSheetRows(const QString &id)
     患者ID->setEnabled(false);
     processPending();
 
-    m_loaded = SheetValue{};
     m_loaded.main = storedMain(r);
     m_loaded.technique = storedTechnique(r);
     showMain(m_loaded.main);

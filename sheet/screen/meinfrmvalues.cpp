@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRadioButton>
 
 namespace kb::sheet {
 
@@ -71,7 +70,7 @@ MainValues MeinFrm::mainValues() const
     m.距離_施術所 = 距離_施術所->text();
     m.Chk_特地_施術所 = Chk_特地_施術所->isChecked();
     m.一括出力FLG = 一括出力FLG->isChecked();
-    m.Chk_世帯主でない本人 = m_notHouseholdHead;
+    // Chk_世帯主でない本人 is not offered on screen: it stays false.
     m.福祉番号Enabled = 福祉番号->isEnabled();
     m.まる福_受給者番号Enabled = まる福_受給者番号->isEnabled();
     m.距離_施術所Enabled = 距離_施術所->isEnabled();

@@ -8,12 +8,8 @@
 #include "sheet/save/sheetsnapshot.h"
 #include "sheet/save/storedsheet.h"
 
-#include <QCheckBox>
 #include <QComboBox>
-#include <QPlainTextEdit>
-#include <QLabel>
 #include <QLineEdit>
-#include <QRadioButton>
 
 namespace kb::sheet {
 
@@ -55,11 +51,9 @@ void loadCardStage(MeinFrm &window, const QString &patientId)
                                                  QStringLiteral("患者ID"), patientId);
     if (!row)
         return;
+    // The body chart is the next stage's.
     SheetCard &card = window.loadedSheet().card;
-    SheetCard stored = storedCard(*row);
-    stored.人体図 = card.人体図; // the chart is its own stage's
-    stored.人体図2 = card.人体図2;
-    card = stored;
+    card = storedCard(*row);
     // Only a late-elderly sheet's stored number goes onto the main window too.
     if (window.insuranceKindName() == QStringLiteral("後期高齢者"))
         window.setInsurerNumber(card.保険者番号.shown);

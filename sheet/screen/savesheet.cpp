@@ -16,11 +16,8 @@
 #include "sheet/screen/sheetseams.h"
 #include "sheet/screen/sheettexts.h"
 
-#include <QAbstractButton>
-#include <QCheckBox>
 #include <QApplication>
-#include <QComboBox>
-#include <QLabel>
+#include <QCheckBox>
 #include <QLineEdit>
 
 namespace kb::sheet {
@@ -146,7 +143,7 @@ std::optional<QString> agreedNextFreeId(MeinFrm &window)
 // save and the command that ran it have ended, since it replaces the pages.
 void offerReload(MeinFrm &window)
 {
-    const MsgResult answer = MessageService::show(reloadQuestionText(), changedElsewhereTitle(), MsgIcon::Exclamation,
+    const MsgResult answer = MessageService::show(changedElsewhereQuestionText(), changedElsewhereTitle(), MsgIcon::Exclamation,
                                                   MsgButtons::YesNo, 2, activeSheetWindow(window));
     if (answer == MsgResult::Yes)
         QMetaObject::invokeMethod(&window, [&window] { window.reloadSheet(); }, Qt::QueuedConnection);

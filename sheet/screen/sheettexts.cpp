@@ -82,14 +82,6 @@ QString nextFreeIdQuestionText(const QString &nextId)
 
 QString nextFreeIdQuestionTitle() { return QStringLiteral("患者ＩＤ"); }
 
-QString reloadQuestionText()
-{
-    return QStringLiteral("この受療者票は、ほかのプログラムで変更されています。\r\n"
-                          "入力した内容は保存されていません（画面にはそのまま残っています）。\r\n\r\n"
-                          "受療者票を読み込み直して、ほかのプログラムでの変更を表示しますか？\r\n"
-                          "[はい]で入力した内容を破棄して読み込み直し、[いいえ]で入力画面に戻ります。");
-}
-
 std::optional<SheetCheckFailure> checkSheet(const SheetCheckInput &in)
 {
     if (in.acupuncture) {

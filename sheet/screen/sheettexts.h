@@ -38,10 +38,6 @@ QString patientIdText(const QString &typed);
 QString nextFreeIdQuestionText(const QString &nextId);
 QString nextFreeIdQuestionTitle();
 
-// The question after a save found the stored sheet changed by another program
-// since it was loaded: whether to give up the edits and read the sheet again.
-QString reloadQuestionText();
-
 // The treatment settings of the main page that the page switches and the
 // print check.
 struct SheetCheckInput

@@ -26,7 +26,7 @@ protected:
         // Every question answered Yes, every refusal OK; the sheet program's
         // offer to read a changed sheet again as `reload` says.
         MessageService::setResponder([this](const MessageRequest &r) {
-            if (r.text == reloadQuestionText())
+            if (r.text == changedElsewhereQuestionText())
                 return reload ? MsgResult::Yes : MsgResult::No;
             return r.buttons == MsgButtons::Ok ? MsgResult::Ok : MsgResult::Yes;
         });
@@ -105,8 +105,7 @@ protected:
     {
         ASSERT_FALSE(MessageService::shown().isEmpty());
         const MessageRequest box = MessageService::lastShown();
-        EXPECT_EQ(box.text, reloadQuestionText());
-        EXPECT_EQ(box.text, calendar::changedElsewhereQuestionText());
+        EXPECT_EQ(box.text, changedElsewhereQuestionText());
         EXPECT_TRUE(box.text.startsWith(QStringLiteral("この受療者票は、ほかのプログラムで変更されています。")));
         EXPECT_EQ(box.title, changedElsewhereTitle());
         EXPECT_EQ(box.buttons, MsgButtons::YesNo);
@@ -230,7 +229,7 @@ TEST_F(OtherProgramsTest, RefusedSheetSaveReadsTheSheetAgainWhenAsked)
 
     env.edit(QStringLiteral("患者名"))->setText(QStringLiteral("改名 三郎"));
     f12();
-    EXPECT_FALSE(env.messageTexts().contains(reloadQuestionText()));
+    EXPECT_FALSE(env.messageTexts().contains(changedElsewhereQuestionText()));
     EXPECT_EQ(storedName(Patient), QStringLiteral("改名 三郎"));
     // Back at the ID entry with the ID, as after any save in mode 2.
     EXPECT_FALSE(sheet().editing());
