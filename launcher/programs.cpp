@@ -1,5 +1,6 @@
 #include "launcher/programs.h"
 
+#include "launcher/launcherlogic.h"
 #include "platform/messageservice.h"
 #include "platform/processes.h"
 #include "platform/windowregistry.h"
@@ -174,16 +175,39 @@ void CloseSubPrograms(const QString &installFolder)
         WindowRegistry::postQuit(installFolder, caption);
 }
 
-QStringList runningWorkDatabasePrograms(const QString &installFolder)
+namespace {
+
+// The captions of the programs of this system (the menu's own too when
+// withMenu) that are running now, in menu order, the roll-over last.
+QStringList runningOf(const QString &installFolder, bool withMenu, bool (*counts)(const ProgramInfo &))
 {
     QStringList running;
+    if (withMenu && WindowRegistry::isRunning(installFolder, QString::fromUtf16(LauncherCaption)))
+        running.append(QString::fromUtf16(LauncherCaption));
     QList<ProgramInfo> programs = allPrograms();
     programs.append(rolloverProgram());
     for (const ProgramInfo &p : programs) {
-        if (p.keepsWorkDatabase && WindowRegistry::isRunning(installFolder, p.caption))
+        if (counts(p) && WindowRegistry::isRunning(installFolder, p.caption))
             running.append(p.caption);
     }
     return running;
+}
+
+} // namespace
+
+QStringList runningWorkDatabasePrograms(const QString &installFolder)
+{
+    return runningOf(installFolder, false, [](const ProgramInfo &p) { return p.keepsWorkDatabase; });
+}
+
+QStringList runningWorkDatabaseHolders(const QString &installFolder)
+{
+    return runningOf(installFolder, true, [](const ProgramInfo &p) { return p.keepsWorkDatabase; });
+}
+
+QStringList runningSystemPrograms(const QString &installFolder)
+{
+    return runningOf(installFolder, true, [](const ProgramInfo &p) { return p.partOfSystem; });
 }
 
 bool handOverToProgram(const QString &installFolder, const ProgramInfo &program, const QString &question,

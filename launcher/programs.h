@@ -54,4 +54,14 @@ void CloseSubPrograms(const QString &installFolder);
 // keep the work database open, in menu order (the roll-over last).
 QStringList runningWorkDatabasePrograms(const QString &installFolder);
 
+// The same, with the menu ("ケルボラ") first when it runs: it keeps the work
+// database open until it ends. For a tool outside the menu; the menu's own
+// start asks runningWorkDatabasePrograms, having announced itself already.
+QStringList runningWorkDatabaseHolders(const QString &installFolder);
+
+// The captions of every program of this system that is running now for the
+// installation: the menu ("ケルボラ") first, then the programs it starts, in
+// menu order, and the roll-over. Programs outside this system are not counted.
+QStringList runningSystemPrograms(const QString &installFolder);
+
 } // namespace kb::launcher

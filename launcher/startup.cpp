@@ -4,6 +4,7 @@
 #include "common/monthdb.h"
 #include "launcher/launcherlogic.h"
 #include "launcher/programs.h"
+#include "launcher/workfile.h"
 #include "platform/messageservice.h"
 #include "platform/installsettings.h"
 #include "platform/ownerfiles.h"
@@ -87,7 +88,7 @@ void takeApplicationPaths(LauncherState &state)
 
 bool recreateWorkDatabase(const QString &installFolder, Database &work, QString *error)
 {
-    const QString target = exeFile(installFolder, QStringLiteral("Work.mdb"));
+    const QString target = workDatabasePath(installFolder);
     const QString source = exeFile(installFolder, QStringLiteral("ZWork.mdb"));
     if (!QFileInfo(installFolder).isDir()) {
         if (error)
@@ -120,6 +121,11 @@ bool recreateWorkDatabase(const QString &installFolder, Database &work, QString 
             return false;
         }
     }
+    // A journal left by a program killed in a write belongs to the old file:
+    // played back into the copy it would bring back that file's rows and
+    // break the copy's pages.
+    if (!removeJournalFiles(target, error))
+        return false;
     // The work database holds patient names and illnesses once a list or a
     // print has run: readable by its owner only, and writable even where the
     // template carries a read-only mark.
@@ -131,18 +137,16 @@ bool recreateWorkDatabase(const QString &installFolder, Database &work, QString 
 bool prepareWorkDatabase(const QString &installFolder, const QStringList &runningPrograms, Database &work,
                          QString *error)
 {
-    if (runningPrograms.isEmpty() || !QFileInfo::exists(exeFile(installFolder, QStringLiteral("Work.mdb"))))
+    if (!workDatabaseIsHeld(installFolder, runningPrograms))
         return recreateWorkDatabase(installFolder, work, error);
     // Programs of the installation still run (the menu ended without closing
-    // them): they keep Work.mdb open, and a file replaced under them would
-    // refuse their next write. Its tables are scratch space that every list
-    // and print empties before it fills them, so the menu goes on with it.
+    // them): the menu goes on with the file they hold.
     if (openLauncherWorkDatabase(work, error))
         return true;
     // A kept Work.mdb that does not open is rebuilt at a start when no program
     // holds it (its message says so): the programs to close are named.
     Database alone;
-    if (error && !alone.tryOpen(exeFile(installFolder, QStringLiteral("Work.mdb"))))
+    if (error && !alone.tryOpen(workDatabasePath(installFolder)))
         *error += QStringLiteral("\r\n使用中のプログラム：") + runningPrograms.join(QStringLiteral("、"));
     return false;
 }

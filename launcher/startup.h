@@ -51,7 +51,8 @@ private:
 };
 
 // Replaces Exe/Work.mdb with a copy of Exe/ZWork.mdb and opens it in `work`
-// with its two linked tables, so that the launcher opens it once. Returns false
+// with its two linked tables, so that the launcher opens it once. The old
+// file's journal goes with it, so the copy is whole and empty. Returns false
 // with the reason in *error.
 bool recreateWorkDatabase(const QString &installFolder, Database &work, QString *error = nullptr);
 

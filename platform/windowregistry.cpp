@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -18,9 +19,15 @@ const QByteArray kQuitRequest = "QUIT\n";
 constexpr int kConnectTimeoutMs = 1000;
 constexpr int kWriteTimeoutMs = 1000;
 
+// One installation reached through another form of its path (a symbolic
+// link, a linked parent folder, "..") is the same installation: the key is
+// the folder's canonical path, or the cleaned text for a folder not there.
 QString normalisedFolder(const QString &installFolder)
 {
     QString folder = QDir::cleanPath(QDir::fromNativeSeparators(installFolder.trimmed()));
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (!canonical.isEmpty())
+        folder = canonical;
     while (folder.size() > 1 && folder.endsWith(u'/'))
         folder.chop(1);
 #ifdef Q_OS_WIN

@@ -11,9 +11,9 @@ namespace kb {
 
 // Finds the running programs of one installation by their main window's
 // caption, and asks them to quit. Each program announces its caption when it
-// starts; a local socket whose name is derived from the install folder and the
-// caption stands for the window. A second program that announces the same
-// caption learns that one is already running.
+// starts; a local socket named from the install folder (its canonical path,
+// however the folder is written) and the caption stands for the window. A
+// second program that announces the same caption learns that one is running.
 class WindowRegistry : public QObject
 {
     Q_OBJECT

@@ -27,11 +27,21 @@ if [ ! -f "$install/Exe/環境設定.INI" ]; then
   "$build/bin/kerbora-setup" --no-register --demo --reports "$stage" --programs "$build/bin" "$install"
 else
   echo "Using the installation in $install"
+  # Running programs hold Work.mdb, the month database and their own program
+  # files: while any of them runs, one line names them and nothing is changed.
+  "$build/bin/kerbora-setup" --check-closed "$install" || exit 1
   # The work-database template of this build (new work tables and views).
   "$build/bin/kerbora-setup" --refresh-work "$install"
   # Newer programs and templates from this build; the updater runs from an
-  # update folder and stays out of Exe/.
-  find "$build/bin" -maxdepth 1 -type f -perm -u+x ! -name 'ケルボラ改版' -exec cp -p {} "$install/Exe/" \;
+  # update folder and stays out of Exe/. Each program is copied beside its
+  # old file and renamed over it, so a program started meanwhile runs
+  # whole, the old one or the new.
+  find "$build/bin" -maxdepth 1 -type f -perm -u+x ! -name 'ケルボラ改版' -print0 |
+    while IFS= read -r -d '' program; do
+      name=$(basename "$program")
+      cp -p "$program" "$install/Exe/.$name.new"
+      mv -f "$install/Exe/.$name.new" "$install/Exe/$name"
+    done
   mkdir -p "$install/Reports"
   cp -R "$stage"/. "$install/Reports/"
   # The month databases and 様式設定.mdb follow this build's tables and views

@@ -4,7 +4,9 @@
 // argument and writes "ready". Each line "save" on its input then rewrites the
 // rows of W_往療 in one transaction, as the sheet keeps its visit list, and
 // answers "saved", or "error " and the text its box would show (on one line).
-// It ends at the end of its input. Exit codes: 0 input ended, 2 no
+// A line "write" starts that rewrite and stops inside it, uncommitted, with
+// its journal on disk, and answers "writing": the state in which a program
+// killed in a write leaves the file. It ends at the end of its input. Exit codes: 0 input ended, 2 no
 // installation, 3 the work database did not open, 4 the caption is taken.
 
 #include "common/apppaths.h"
@@ -14,6 +16,7 @@
 #include <QCoreApplication>
 
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -24,18 +27,36 @@ void answer(const QString &line)
     std::cout << line.toStdString() << std::endl;
 }
 
+void rewriteVisits(kb::Database &work, const QString &name)
+{
+    work.exec(QStringLiteral("DELETE FROM [W_往療]"));
+    for (int row = 1; row <= 3; ++row)
+        work.exec(QStringLiteral("INSERT INTO [W_往療]([行],[前患家名]) VALUES(?,?)"), row, name.arg(row));
+}
+
 void save(kb::Database &work)
 {
     try {
         kb::Transaction t(work);
-        work.exec(QStringLiteral("DELETE FROM [W_往療]"));
-        for (int row = 1; row <= 3; ++row)
-            work.exec(QStringLiteral("INSERT INTO [W_往療]([行],[前患家名]) VALUES(?,?)"), row,
-                      QStringLiteral("患家%1").arg(row));
+        rewriteVisits(work, QStringLiteral("患家%1"));
         t.commit();
         answer(QStringLiteral("saved"));
     } catch (const kb::DbError &e) {
         answer(QStringLiteral("error ") + QString(e.message()).replace(QStringLiteral("\r\n"), QStringLiteral(" / ")));
+    }
+}
+
+// Left open until the process ends.
+std::optional<kb::Transaction> unfinished;
+
+void startWrite(kb::Database &work)
+{
+    try {
+        unfinished.emplace(work);
+        rewriteVisits(work, QStringLiteral("書きかけ%1"));
+        answer(QStringLiteral("writing"));
+    } catch (const kb::DbError &e) {
+        answer(QStringLiteral("error ") + e.message());
     }
 }
 
@@ -66,10 +87,13 @@ int main(int argc, char *argv[])
         while (std::getline(std::cin, line)) {
             if (line == "save")
                 QMetaObject::invokeMethod(&app, [&work] { save(work); }, Qt::BlockingQueuedConnection);
+            else if (line == "write")
+                QMetaObject::invokeMethod(&app, [&work] { startWrite(work); }, Qt::BlockingQueuedConnection);
         }
         QMetaObject::invokeMethod(&app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
     });
     const int code = app.exec();
     input.join();
+    unfinished.reset(); // rolled back while the connection is still open
     return code;
 }

@@ -4,15 +4,19 @@
 // their own.
 #include "launcher/programs.h"
 #include "launcher/startup.h"
+#include "launcher/workfile.h"
 #include "launcher/tests/launchertestenv.h"
 #include "platform/windowregistry.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include <sys/stat.h>
 
@@ -65,11 +69,12 @@ protected:
         ASSERT_TRUE(first) << qPrintable(MessageService::lastShown().text);
     }
 
-    QProcess &startProcess(const QString &program, const QStringList &arguments = {})
+    QProcess &startProcess(const QString &program, const QStringList &arguments = {},
+                           const QProcessEnvironment &environment = programEnvironment())
     {
         processes.push_back(std::make_unique<QProcess>());
         QProcess &p = *processes.back();
-        p.setProcessEnvironment(programEnvironment());
+        p.setProcessEnvironment(environment);
         p.setProgram(program);
         p.setArguments(arguments);
         p.start();
@@ -122,6 +127,61 @@ TEST_F(WorkDbRestartTest, ASaveWaitingInAProgramSucceedsAfterTheMenuStartsAgain)
     sheet.closeWriteChannel();
     EXPECT_TRUE(sheet.waitForFinished(EndLimitMs));
     EXPECT_EQ(sheet.exitCode(), 0);
+}
+
+// A program killed in the middle of a write leaves the old file's journal
+// beside it. The menu's next start, with no program running, makes the file
+// anew, and that journal goes with the old file: played into the new one it
+// would bring back the old rows and break its pages.
+TEST_F(WorkDbRestartTest, AJournalLeftByAKilledWriteIsNotPlayedIntoTheNewFile)
+{
+    startAndLoseTheMenu();
+    QProcess &sheet = startProcess(QStringLiteral(WORKDB_HOLDER), {QStringLiteral("受療者票")});
+    ASSERT_EQ(answer(sheet), QStringLiteral("ready")) << sheet.readAllStandardError().constData();
+    sheet.write("save\n");
+    ASSERT_EQ(answer(sheet), QStringLiteral("saved"));
+    sheet.write("write\n");
+    ASSERT_EQ(answer(sheet), QStringLiteral("writing"));
+    const QString workPath = env.install->workDbPath();
+    ::kill(pid_t(sheet.processId()), SIGKILL);
+    ASSERT_TRUE(sheet.waitForFinished(EndLimitMs));
+    ASSERT_GT(QFileInfo(workPath + QStringLiteral("-journal")).size(), 0);
+    // What an engine in the other journal mode would have left.
+    for (const char *suffix : {"-wal", "-shm"}) {
+        QFile stale(workPath + QLatin1String(suffix));
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write(QByteArray(4096, '\x5a'));
+    }
+
+    WindowRegistry menu;
+    std::optional<StartupResult> again = runStartup(menu);
+    ASSERT_TRUE(again) << qPrintable(MessageService::lastShown().text);
+    EXPECT_EQ(again->workDb.scalar(QStringLiteral("SELECT COUNT(*) FROM [W_往療]"))->toInt(), 0);
+    EXPECT_EQ(again->workDb.scalar(QStringLiteral("PRAGMA main.integrity_check"))->toString(), QStringLiteral("ok"));
+    for (const QString &journal : journalFiles(workPath))
+        EXPECT_FALSE(QFileInfo::exists(journal)) << qPrintable(journal);
+}
+
+// A program started through a symbolic link to the installation is a program
+// of the same installation: the menu started by the real path keeps its file.
+TEST_F(WorkDbRestartTest, AProgramStartedThroughALinkToTheInstallationIsSeen)
+{
+    startAndLoseTheMenu();
+    QTemporaryDir links;
+    const QString link = links.path() + QStringLiteral("/ケルボラ");
+    ASSERT_TRUE(QFile::link(env.install->root(), link));
+    QProcessEnvironment throughLink = programEnvironment();
+    throughLink.insert(QStringLiteral("KERBORA_APPLICATION_PATH"), link + u'/');
+    QProcess &sheet = startProcess(QStringLiteral(WORKDB_HOLDER), {QStringLiteral("受療者票")}, throughLink);
+    ASSERT_EQ(answer(sheet), QStringLiteral("ready")) << sheet.readAllStandardError().constData();
+    const ino_t held = fileIdentity(env.install->workDbPath());
+
+    EXPECT_EQ(runningWorkDatabasePrograms(env.install->root()), QStringList{QStringLiteral("受療者票")});
+    WindowRegistry menu;
+    ASSERT_TRUE(runStartup(menu)) << qPrintable(MessageService::lastShown().text);
+    EXPECT_EQ(fileIdentity(env.install->workDbPath()), held);
+    sheet.write("save\n");
+    EXPECT_EQ(answer(sheet), QStringLiteral("saved"));
 }
 
 // Each program that keeps the work database open is seen running by the

@@ -104,6 +104,37 @@ TEST_F(WindowRegistryTest, SocketNameIsShortAndKeyedByFolderAndCaption)
     EXPECT_NE(name, WindowRegistry::socketName(m_folder + "other", "受療者票"));
 }
 
+// One installation is one, however its folder is written: through a symbolic
+// link, a linked parent folder or "..", by either side.
+TEST_F(WindowRegistryTest, AProgramStartedThroughALinkIsOfTheSameInstallation)
+{
+    QTemporaryDir place;
+    const QString real = place.path() + "/ケルボラ";
+    ASSERT_TRUE(QDir().mkpath(real + "/Exe"));
+    ASSERT_TRUE(QFile::link(real, place.path() + "/link"));
+    ASSERT_TRUE(QFile::link(place.path(), place.path() + "/parent"));
+    const QStringList forms = {place.path() + "/link/", place.path() + "/parent/ケルボラ",
+                               real + "/Exe/..", place.path() + "/link/Exe/../"};
+    for (const QString &form : forms) {
+        EXPECT_EQ(WindowRegistry::socketName(form, "受療者票").toStdString(),
+                  WindowRegistry::socketName(real, "受療者票").toStdString())
+            << qPrintable(form);
+    }
+
+    QProcess *sheet = new QProcess;
+    m_processes.emplace_back(sheet);
+    sheet->setProgram(QCoreApplication::applicationFilePath());
+    sheet->setArguments({kb::test::kRegistryHelperArgument, place.path() + "/link", "受療者票", "wait"});
+    sheet->start();
+    ASSERT_EQ(waitForLine(sheet), "READY");
+    EXPECT_TRUE(WindowRegistry::isRunning(real, "受療者票"));
+    WindowRegistry second;
+    EXPECT_FALSE(second.announce(place.path() + "/parent/ケルボラ/", "受療者票"));
+    EXPECT_TRUE(WindowRegistry::postQuit(real + "/", "受療者票"));
+    ASSERT_TRUE(sheet->waitForFinished(10000));
+    EXPECT_EQ(sheet->exitCode(), kb::test::kHelperQuitExitCode);
+}
+
 TEST_F(WindowRegistryTest, SecondInstanceIsRefusedWhileTheFirstLives)
 {
     EXPECT_FALSE(WindowRegistry::isRunning(m_folder, "受療者票"));

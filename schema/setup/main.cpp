@@ -21,8 +21,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Replace an existing installation."));
     const QCommandLineOption noRegister(QStringLiteral("no-register"), QStringLiteral("Do not record the folder in the ApplicationPath setting."));
     const QCommandLineOption refreshWork(QStringLiteral("refresh-work"),
-                                         QStringLiteral("Only rewrite the work-database template and Work.mdb of an existing installation."));
-    parser.addOptions({month, demo, postal, reports, programs, force, noRegister, refreshWork});
+                                         QStringLiteral("Only rewrite the work-database template and Work.mdb of an existing installation "
+                                                        "(Work.mdb stays while running programs hold it)."));
+    const QCommandLineOption checkClosed(QStringLiteral("check-closed"),
+                                         QStringLiteral("Only say which programs of the installation are running (exit 1 when any is)."));
+    parser.addOptions({month, demo, postal, reports, programs, force, noRegister, refreshWork, checkClosed});
     parser.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("The install folder to create."));
     parser.process(app);
 
@@ -43,8 +46,10 @@ int main(int argc, char *argv[])
     options.force = parser.isSet(force);
     options.registerPath = !parser.isSet(noRegister);
     options.refreshWork = parser.isSet(refreshWork);
+    options.checkClosed = parser.isSet(checkClosed);
 
     const kb::setup::Result result = kb::setup::run(options);
-    std::fprintf(result.ok ? stdout : stderr, "%s\n", qPrintable(result.message));
+    if (!result.message.isEmpty())
+        std::fprintf(result.ok ? stdout : stderr, "%s\n", qPrintable(result.message));
     return result.exitCode;
 }

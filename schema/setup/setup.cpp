@@ -1,6 +1,8 @@
 #include "schema/setup/setup.h"
 
 #include "common/monthdb.h"
+#include "launcher/programs.h"
+#include "launcher/workfile.h"
 #include "platform/database.h"
 #include "platform/installsettings.h"
 #include "platform/ownerfiles.h"
@@ -432,6 +434,7 @@ Result refreshWorkTemplates(const QString &installFolder)
     const QString freshWork = work + QStringLiteral(".new");
     try {
         QFile::remove(fresh);
+        QFile::remove(freshWork);
         createPlainDatabase(fresh, kb::schema::createWorkTemplate);
         copyPrivateFile(fresh, freshWork);
     } catch (const std::exception &e) {
@@ -448,6 +451,22 @@ Result refreshWorkTemplates(const QString &installFolder)
         QFile::remove(freshWork);
         return {false, QStringLiteral("Cannot replace %1; nothing was changed.").arg(zwork), 2};
     }
+    // Work.mdb follows the launcher's rule: the file that running programs
+    // hold stays, or what they are about to save would be refused.
+    const QStringList holding = kb::launcher::runningWorkDatabaseHolders(root);
+    if (kb::launcher::workDatabaseIsHeld(root, holding)) {
+        QFile::remove(freshWork);
+        return {true, QStringLiteral("Refreshed the work-database template of %1; Work.mdb is kept, as running programs "
+                                     "hold it (%2): the launcher makes it anew from the template when it starts "
+                                     "with none of them running.")
+                          .arg(root, holding.join(QStringLiteral(", "))), 0};
+    }
+    QString journalError;
+    if (!kb::launcher::removeJournalFiles(work, &journalError)) {
+        QFile::remove(freshWork);
+        return {false, QStringLiteral("The template is refreshed, but %1 could not be replaced: %2")
+                           .arg(work, journalError.replace(QStringLiteral("\r\n"), QStringLiteral(" "))), 2};
+    }
     if (std::rename(QFile::encodeName(freshWork).constData(), QFile::encodeName(work).constData()) != 0) {
         QFile::remove(freshWork);
         return {false, QStringLiteral("The template is refreshed, but %1 could not be replaced; "
@@ -457,8 +476,20 @@ Result refreshWorkTemplates(const QString &installFolder)
     return {true, QStringLiteral("Refreshed the work database of %1.").arg(root), 0};
 }
 
+Result checkProgramsClosed(const QString &installFolder)
+{
+    const QString root = QFileInfo(installFolder).absoluteFilePath();
+    const QStringList running = kb::launcher::runningSystemPrograms(root);
+    if (running.isEmpty())
+        return {true, QString(), 0};
+    return refuse(QStringLiteral("Close %1 of %2 first; nothing was changed.")
+                      .arg(running.join(QStringLiteral(", ")), root));
+}
+
 Result run(const Options &options)
 {
+    if (options.checkClosed)
+        return checkProgramsClosed(options.installFolder);
     if (options.refreshWork)
         return refreshWorkTemplates(options.installFolder);
 
@@ -646,7 +677,9 @@ QString usage()
         "  --programs DIR    copy the built programs of DIR into Exe/\n"
         "  --force           replace an existing installation\n"
         "  --no-register     do not record the folder in the ApplicationPath setting\n"
-        "  --refresh-work    only rewrite Exe/ZWork.mdb and Work.mdb of an existing installation\n");
+        "  --refresh-work    only rewrite Exe/ZWork.mdb and Work.mdb of an existing installation\n"
+        "                    (Work.mdb stays while running programs hold it)\n"
+        "  --check-closed    only say which programs of the installation are running (exit 1)\n");
 }
 
 } // namespace kb::setup

@@ -2,6 +2,7 @@
 #include "schema/schema.h"
 #include "schema/setup/setup.h"
 #include "platform/installsettings.h"
+#include "platform/windowregistry.h"
 #include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 
 #include <csignal>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -468,4 +470,77 @@ TEST(Setup, refreshesTheWorkTemplateOfAnInstallationAndLeavesItsDataAlone)
     ASSERT_TRUE(tool.waitForFinished(60000));
     EXPECT_EQ(tool.exitCode(), 1);
     EXPECT_TRUE(entriesOf(empty.path()).isEmpty());
+}
+
+// The refresh follows the launcher's rule: the Work.mdb that running programs
+// hold stays (the template is still refreshed); with none of them running the
+// file is made anew and the old one's journal goes with it. The run command
+// asks first which programs of the installation run, and gets one line.
+TEST(Setup, theRefreshKeepsTheWorkDatabaseThatRunningProgramsHold)
+{
+    int argc = 1;
+    char name[] = "schema_setup_test";
+    char *argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv); // the window registry's sockets
+
+    QTemporaryDir parent;
+    const QString root = parent.path() + QStringLiteral("/install");
+    ASSERT_TRUE(kb::setup::run(optionsFor(root)).ok);
+    const QString zwork = root + QStringLiteral("/Exe/ZWork.mdb");
+    const QString work = root + QStringLiteral("/Exe/Work.mdb");
+    const auto identity = [](const QString &path) {
+        struct stat st{};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const auto visits = [&work] {
+        kb::Database db;
+        db.open(work, std::nullopt, kb::Database::OpenMode::ReadOnly);
+        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM [W_往療]"))->toInt();
+    };
+    {
+        kb::Database db;
+        db.open(work, std::nullopt);
+        db.exec(QStringLiteral("INSERT INTO [W_往療]([行],[前患家名]) VALUES(1,'患家1')"));
+    }
+    const ino_t heldWork = identity(work);
+    const ino_t oldTemplate = identity(zwork);
+
+    // The menu holds the file as the programs it starts do.
+    kb::WindowRegistry menu;
+    ASSERT_TRUE(menu.announce(root + u'/', QStringLiteral("ケルボラ")));
+    kb::WindowRegistry sheet;
+    ASSERT_TRUE(sheet.announce(root, QStringLiteral("受療者票")));
+    const auto kept = kb::setup::refreshWorkTemplates(root);
+    EXPECT_TRUE(kept.ok);
+    EXPECT_EQ(kept.message, QStringLiteral("Refreshed the work-database template of %1; Work.mdb is kept, as running "
+                                           "programs hold it (ケルボラ, 受療者票): the launcher makes it anew from the "
+                                           "template when it starts with none of them running.").arg(root));
+    EXPECT_EQ(identity(work), heldWork);
+    EXPECT_EQ(visits(), 1);
+    EXPECT_NE(identity(zwork), oldTemplate);
+    EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral(".new")));
+
+    // The programs that run, the menu first, on the one line the run command shows.
+    QProcess tool;
+    tool.start(QStringLiteral(KERBORA_SETUP_EXE), {QStringLiteral("--check-closed"), root});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    EXPECT_EQ(tool.exitCode(), 1);
+    EXPECT_EQ(QString::fromLocal8Bit(tool.readAllStandardError()),
+              QStringLiteral("Close ケルボラ, 受療者票 of %1 first; nothing was changed.\n").arg(root));
+    menu.withdraw();
+    sheet.withdraw();
+    const auto closed = kb::setup::checkProgramsClosed(root);
+    EXPECT_TRUE(closed.ok);
+    EXPECT_TRUE(closed.message.isEmpty());
+
+    // None runs: a new file, without the journal a killed write left beside the old one.
+    QFile journal(work + QStringLiteral("-journal"));
+    ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+    journal.write(QByteArray(4096, '\x5a'));
+    journal.close();
+    const auto made = kb::setup::refreshWorkTemplates(root);
+    ASSERT_TRUE(made.ok) << qPrintable(made.message);
+    EXPECT_NE(identity(work), heldWork);
+    EXPECT_FALSE(journal.exists());
+    EXPECT_EQ(visits(), 0);
 }
