@@ -59,6 +59,8 @@ BandRoom::BandRoom(const ReportBand &band)
             const QRectF &boxB = m_slots[b].box;
             if (boxB.top() >= boxA.bottom() - Eps)
                 break; // this one and all below it share no height with a
+            if (boxB.left() >= boxA.right() - Eps || boxA.left() >= boxB.right() - Eps)
+                continue; // side by side in a row, apart
             if (!m_slots[a].keepsBox && takesRoom[b]) {
                 if (const std::optional<Cut> c = cutBy(boxA, boxB))
                     m_slots[a].cuts.append({b, c->side, c->at});
