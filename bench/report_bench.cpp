@@ -130,7 +130,12 @@ BENCHMARK(BM_FormLayout)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // The claim form of the system as a batch preview prints it: 300 patients'
 // claim rows and sub-tables in a work database, the template read, the rows of
-// one insurance system selected, laid out and written to PDF.
+// one insurance system selected, laid out and written to PDF. One patient is
+// the print window's single claim (the document's own set-up, such as which
+// texts can take each other's room, counts in full); 100 is the size to count
+// instructions at (valgrind --tool=callgrind … --benchmark_filter=ClaimPreview/100
+// --benchmark_min_time=1x, and ReportDocument::writePdf's inclusive count
+// divided by the pages).
 void BM_ClaimPreviewToPdf(benchmark::State &state)
 {
     const int patients = int(state.range(0));
@@ -179,7 +184,7 @@ void BM_ClaimPreviewToPdf(benchmark::State &state)
     state.counters["pages"] = pages;
     state.counters["pages_per_second"] = benchmark::Counter(double(pages) * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ClaimPreviewToPdf)->Arg(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClaimPreviewToPdf)->Arg(1)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <deque>
+#include <vector>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -28,6 +29,9 @@ ReportDocument::ReportDocument(ReportTemplate tpl, ReportData data, QHash<QStrin
     : m_tpl(std::move(tpl)), m_data(std::move(data)), m_formulas(std::move(formulas))
 {
     m_data.select(m_tpl, m_formulas);
+    for (const ReportBand *band : {&m_tpl.pageHeader, &m_tpl.groupHeader, &m_tpl.detail, &m_tpl.groupFooter,
+                                   &m_tpl.reportFooter, &m_tpl.pageFooter})
+        m_rooms.emplace(band, BandRoom(*band));
     layout();
 }
 
@@ -460,6 +464,17 @@ void drawWrappedLines(QPainter &p, const QRectF &cell, const QString &text, int 
     p.restore();
 }
 
+// The text with its line breaks as line feeds.
+QString withLineFeeds(const QString &text)
+{
+    if (!text.contains(u'\r'))
+        return text;
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(u'\r', u'\n');
+    return t;
+}
+
 // Draws text inside its cell, making it fit. Shrink lowers the size until the
 // longest line fits; wrap breaks lines and then shrinks if they are still too
 // tall. Neither goes below the legible floor (or the element's own size when
@@ -471,11 +486,7 @@ void drawFittedText(QPainter &p, const QRectF &cell, const QString &text, const 
     if (text.isEmpty() || cell.width() <= 0 || cell.height() <= 0)
         return;
     QFont font = measured.font;
-    QString t = text;
-    if (t.contains(u'\r')) {
-        t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        t.replace(u'\r', u'\n');
-    }
+    const QString t = withLineFeeds(text);
 
     if (e.fit == ReportElement::Fit::Clip) {
         p.save();
@@ -604,71 +615,47 @@ void drawCells(QPainter &p, const ReportElement &e, const QString &text, const Q
     }
 }
 
-// A text of a band with the element that shows it and its box (mm).
-struct BandText
+// Where drawFittedText() puts the ink of a text in a cell (device pixels):
+// its lines at the size they are drawn in, placed by the alignment. A text
+// broken into lines to fit (wrapped, or too long for a legible line) is taken
+// to fill the cell.
+QRectF fittedInk(const QRectF &cell, const QString &text, const ReportElement &e, TextMetrics &metrics,
+                 TextMetrics::Font &measured, double legiblePoint)
 {
-    const ReportElement *element;
-    int repeat;
-    QRectF box;
-    QString text;
-};
-
-bool isTextKind(ReportElement::Kind k)
-{
-    return k == ReportElement::Kind::Text || k == ReportElement::Kind::Field || k == ReportElement::Kind::Formula;
+    const QStringList lines = withLineFeeds(text).split(u'\n');
+    double width = 0;
+    for (const QString &l : lines)
+        width = std::max(width, metrics.width(measured, l));
+    double height = measured.lineSpacing * double(lines.size() - 1) + measured.height;
+    if (e.fit == ReportElement::Fit::Clip) {
+        width = std::min(width, cell.width());
+        height = std::min(height, cell.height());
+    } else {
+        const double scale = std::min(cell.width() / std::max(width, 1e-6), cell.height() / std::max(height, 1e-6));
+        if (scale < 1.0) {
+            const double size = measured.font.pointSizeF();
+            if (e.fit == ReportElement::Fit::Wrap || size * scale < std::min(legiblePoint, size))
+                return cell;
+            width *= scale;
+            height *= scale;
+        }
+    }
+    double x = cell.left(), y = cell.top();
+    if (e.align & Qt::AlignRight)
+        x = cell.right() - width;
+    else if (e.align & Qt::AlignHCenter)
+        x += (cell.width() - width) / 2;
+    if (e.align & Qt::AlignBottom)
+        y = cell.bottom() - height;
+    else if (e.align & Qt::AlignVCenter)
+        y += (cell.height() - height) / 2;
+    return QRectF(x, y, width, height);
 }
 
-// A mark that a condition puts on the form: a text of one or two characters
-// with if= (a "○" over the chosen caption, a tick in a chart). It is drawn
-// over the form where it stands and neither gives nor takes room.
-bool isMark(const ReportElement &e)
+// The cell (device pixels) of a text in its box (mm), inside the padding.
+QRectF textCell(const ReportElement &e, double left, double top, double width, double height, double pxPerMm)
 {
-    return e.kind == ReportElement::Kind::Text && !e.conditionNames.isEmpty() && e.content.size() <= 2;
-}
-
-// The part of a text's box that no other text of the band shows in. A form
-// often gives a long value the whole width of its row and puts a shorter one
-// at the row's end (the address and the phone number): the long one then ends
-// where the other begins, and shrinks or wraps within what is left.
-// - A box sharing at least half its height with another is cut across, at the
-//   other's side; one sharing less is cut along: rows that overlap a little
-//   meet in the middle of their overlap.
-// - A box lying within another's row (the phone number) keeps its whole box.
-// - Only texts that are shown take room: an address without a phone number
-//   has the whole row.
-// - Digit boxes and marks keep their boxes.
-QRectF freeBox(const QList<BandText> &texts, qsizetype index)
-{
-    constexpr double Eps = 0.01; // mm
-    const QRectF own = texts[index].box;
-    QRectF free = own;
-    if (texts[index].element->cells > 0 || isMark(*texts[index].element))
-        return free;
-    for (qsizetype j = 0; j < texts.size(); ++j) {
-        const QRectF &other = texts[j].box;
-        const QRectF common = own.intersected(other);
-        if (j == index || isMark(*texts[j].element) || common.width() <= Eps || common.height() <= Eps)
-            continue;
-        const bool sideBySide = common.height() >= 0.5 * own.height();
-        if (sideBySide && other.left() > own.left() + Eps)
-            free.setRight(std::min(free.right(), other.left()));
-        else if (sideBySide && other.right() < own.right() - Eps)
-            free.setLeft(std::max(free.left(), other.right()));
-        else if (other.top() > own.top() + Eps)
-            free.setBottom(std::min(free.bottom(), other.bottom() >= own.bottom() ? common.center().y() : other.top()));
-        else if (other.bottom() < own.bottom() - Eps)
-            free.setTop(std::max(free.top(), other.top() <= own.top() ? common.center().y() : other.bottom()));
-    }
-    // A centred text (a title between the month and the clinic's name) stays
-    // centred: its box gives way on both sides alike.
-    if (texts[index].element->align & Qt::AlignHCenter) {
-        const double cut = std::max(free.left() - own.left(), own.right() - free.right());
-        free.setLeft(own.left() + cut);
-        free.setRight(own.right() - cut);
-    }
-    if (free.width() <= 0 || free.height() <= 0)
-        return own; // surrounded: drawn in its own box rather than lost
-    return free;
+    return QRectF((left + e.padding) * pxPerMm, top * pxPerMm, (width - 2 * e.padding) * pxPerMm, height * pxPerMm);
 }
 
 } // namespace
@@ -707,21 +694,41 @@ void ReportDocument::renderPage(QPainter &p, int index, double pxPerMm, TextMetr
     };
 
     const Page &page = m_pages[index];
+    std::vector<QString> texts; // per slot of the band: the text it shows
+    std::vector<char> printed;  // per slot: it shows a text
+    std::vector<std::optional<QRectF>> rooms; // per slot: the room it gives way into
     for (const PlacedBand &pb : page.bands) {
         const double bandTop = top + pb.y;
-        // The texts the band shows, in drawing order, with their boxes in mm.
-        QList<BandText> texts;
-        for (const ReportElement &e : pb.band->elements) {
-            if (!isTextKind(e.kind) || !elementVisible(e, pb))
+        const QList<ReportElement> &elements = pb.band->elements;
+        const BandRoom &room = m_rooms.at(pb.band);
+        // The texts first: a text may give way to one drawn after it.
+        texts.assign(room.slotCount(), QString());
+        printed.assign(room.slotCount(), false);
+        for (qsizetype k = 0; k < elements.size(); ++k) {
+            const ReportElement &e = elements[k];
+            const int first = room.slot(k, 0);
+            if (first < 0 || !elementVisible(e, pb))
                 continue;
             for (int i = 0; i < e.rows; ++i) {
-                QString text = elementText(e, pb, i, index);
-                if (!text.isEmpty())
-                    texts.append({&e, i, QRectF(left + e.x, bandTop + e.y + i * e.pitch, e.w, e.h), std::move(text)});
+                texts[first + i] = elementText(e, pb, i, index);
+                printed[first + i] = !texts[first + i].isEmpty();
             }
         }
-        qsizetype nextText = 0;
-        for (const ReportElement &e : pb.band->elements) {
+        // Which texts give way, from where their ink falls in their own boxes
+        // (mm, from the band's corner on the left margin).
+        room.place(
+            printed,
+            [&](int slot) {
+                const auto [k, i] = room.element(slot);
+                const ReportElement &e = elements[k];
+                const QRectF cell = textCell(e, left + e.x, bandTop + e.y + i * e.pitch, e.w, e.h, pxPerMm);
+                const QRectF ink = fittedInk(cell, texts[slot], e, metrics, fontFor(e), LegiblePoint * pointScale);
+                return QRectF(ink.x() / pxPerMm - left, ink.y() / pxPerMm - bandTop, ink.width() / pxPerMm,
+                              ink.height() / pxPerMm);
+            },
+            rooms);
+        for (qsizetype k = 0; k < elements.size(); ++k) {
+            const ReportElement &e = elements[k];
             if (!elementVisible(e, pb))
                 continue;
             for (int i = 0; i < e.rows; ++i) {
@@ -756,16 +763,21 @@ void ReportDocument::renderPage(QPainter &p, int index, double pxPerMm, TextMetr
                     break;
                 }
                 default: {
-                    if (nextText >= texts.size() || texts[nextText].element != &e || texts[nextText].repeat != i)
+                    const int slot = room.slot(k, i);
+                    if (slot < 0 || !printed[slot])
                         break; // nothing to show
-                    const QString &text = texts[nextText].text;
-                    const QRectF box = freeBox(texts, nextText++);
-                    const QRectF boxPx(box.x() * pxPerMm, box.y() * pxPerMm, box.width() * pxPerMm, box.height() * pxPerMm);
+                    const QString &text = texts[slot];
                     if (e.cells > 0) {
-                        drawCells(p, e, text, boxPx, metrics, fontFor(e), 3.0 * pointScale);
+                        drawCells(p, e, text,
+                                  QRectF((left + e.x) * pxPerMm, (bandTop + e.y + dy) * pxPerMm, e.w * pxPerMm,
+                                         e.h * pxPerMm),
+                                  metrics, fontFor(e), 3.0 * pointScale);
                         break;
                     }
-                    const QRectF cell = boxPx.adjusted(e.padding * pxPerMm, 0, -e.padding * pxPerMm, 0);
+                    const std::optional<QRectF> &free = rooms[slot];
+                    const QRectF cell = free ? textCell(e, left + free->x(), bandTop + free->y(), free->width(),
+                                                        free->height(), pxPerMm)
+                                             : textCell(e, left + e.x, bandTop + e.y + dy, e.w, e.h, pxPerMm);
                     p.setPen(e.color);
                     drawFittedText(p, cell, text, e, metrics, fontFor(e), LegiblePoint * pointScale);
                     break;

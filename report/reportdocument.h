@@ -1,5 +1,6 @@
 #pragma once
 
+#include "report/bandroom.h"
 #include "report/printqueue.h"
 #include "report/reportdata.h"
 #include "report/reporttemplate.h"
@@ -9,6 +10,8 @@
 #include <QSizeF>
 #include <QString>
 #include <QVariant>
+
+#include <unordered_map>
 
 class QPainter;
 class QPrinter;
@@ -85,6 +88,8 @@ private:
     ReportData m_data;
     QHash<QString, QVariant> m_formulas;
     QList<Page> m_pages;
+    // How the texts of each band give way to each other, worked out once.
+    std::unordered_map<const ReportBand *, BandRoom> m_rooms;
 };
 
 } // namespace kb

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kb {
@@ -699,6 +700,61 @@ text    x=100 y=29.5 w=8 h=7 align=center size=15 if=年号=1 "○"
     for (const test::DrawnText &t : page.texts) {
         if (t.text == u"○")
             EXPECT_NEAR(t.box.center().y(), 33, 0.3) << "the mark stands on its caption";
+    }
+}
+
+// A text whose ink stays clear of the room the texts beside it take prints
+// exactly where its box puts it, as when they print nothing: a title whose box
+// reaches a little into the subtitle's below it, two rows that overlap by a
+// hair, and a short address in a row that ends with a phone number.
+TEST(ReportDocument, TextsThatFitStayWhereTheirBoxPutsThem)
+{
+    const ReportTemplate tpl = parse(R"(
+[report]
+margins = 5 5 5 5
+size = 9
+[data]
+table = T
+group = 頁
+newpage = yes
+[detail]
+height = 60
+field x=0 y=0 w=100 h=9 align=center size=15 表題
+field x=0 y=8 w=100 h=4 align=center size=7 副題
+field x=0 y=15 w=80 h=6 名前
+field x=0 y=20.5 w=80 h=6 住所
+field x=0 y=30 w=200 h=7 align=center 値
+field x=150 y=30 w=50 h=7 align=right 見出し
+)");
+    const QStringList columns = {QStringLiteral("頁"),   QStringLiteral("表題"), QStringLiteral("副題"),
+                                 QStringLiteral("名前"), QStringLiteral("住所"), QStringLiteral("値"),
+                                 QStringLiteral("見出し")};
+    const QVector<QVariant> all = {1, QStringLiteral("療養費支給申請書"), QStringLiteral("（旧様式）"),
+                                   QStringLiteral("汐見 花子"), QStringLiteral("汐見市潮風町3-12"),
+                                   QStringLiteral("潮風館一二〇五号室"), QStringLiteral("0120-123-456")};
+    // Page 2 without the second text of each pair, page 3 without the first.
+    QVector<QVariant> firsts = all, seconds = all;
+    firsts[0] = 2;
+    seconds[0] = 3;
+    for (int c : {2, 4, 6})
+        firsts[c] = QVariant();
+    for (int c : {1, 3, 5})
+        seconds[c] = QVariant();
+    ReportData d;
+    d.main = table(QStringLiteral("T"), columns, {all, firsts, seconds});
+    const ReportDocument doc = document(tpl, d);
+    ASSERT_EQ(doc.pageCount(), 3);
+    const QList<test::DrawnText> together = test::drawnPage(doc, 0).texts;
+    QList<test::DrawnText> alone = test::drawnPage(doc, 1).texts;
+    alone += test::drawnPage(doc, 2).texts;
+    ASSERT_EQ(together.size(), 6);
+    ASSERT_EQ(alone.size(), 6);
+    for (const test::DrawnText &t : together) {
+        const auto same = std::find_if(alone.cbegin(), alone.cend(), [&](const test::DrawnText &a) { return a.text == t.text; });
+        ASSERT_NE(same, alone.cend()) << t.text.toStdString();
+        EXPECT_NEAR(t.box.left(), same->box.left(), 1e-6) << t.text.toStdString();
+        EXPECT_NEAR(t.box.top(), same->box.top(), 1e-6) << t.text.toStdString();
+        EXPECT_NEAR(t.box.width(), same->box.width(), 1e-6) << t.text.toStdString();
     }
 }
 
