@@ -269,8 +269,10 @@ QString ReportDocument::fullText(const ReportElement &e, const PlacedBand &pb, i
 namespace {
 
 // No text is drawn smaller than this (points on paper), unless its element
-// asks for a smaller size itself.
+// asks for a smaller size itself, or it would not print whole otherwise: then
+// down to the last resort.
 constexpr double LegiblePoint = 6.0;
+constexpr double LastResortPoint = 5.0;
 
 } // namespace
 
@@ -410,25 +412,39 @@ using TextMetrics = ReportDocument::TextMetrics;
 // Lines beyond the cell's height are dropped and the last line shown ends in
 // "…", so that a text too long even for its lines says so instead of running
 // into the neighbouring cells.
-void drawWrappedLines(QPainter &p, const QRectF &cell, const QString &text, int align, const QFont &font)
+// The lines (start, length) a text breaks into at the width, its line
+// breaks written as line separators.
+QList<std::pair<int, int>> wrappedLines(const QString &laid, const QFont &font, QPaintDevice *device, double width)
 {
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    QString laid = text;
-    laid.replace(u'\n', QChar::LineSeparator);
-    QTextLayout layout(laid, font, p.device());
+    QTextLayout layout(laid, font, device);
     layout.setTextOption(option);
-    QList<std::pair<int, int>> lines; // start, length
+    QList<std::pair<int, int>> lines;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(cell.width());
+        line.setLineWidth(width);
         lines.append({line.textStart(), line.textLength()});
     }
     layout.endLayout();
+    return lines;
+}
+
+// How many lines of the font a cell of the height shows (one at least).
+int linesFitting(const QFontMetricsF &fm, double height)
+{
+    return std::max(1, int((height - fm.height()) / fm.lineSpacing()) + 1);
+}
+
+void drawWrappedLines(QPainter &p, const QRectF &cell, const QString &text, int align, const QFont &font)
+{
+    QString laid = text;
+    laid.replace(u'\n', QChar::LineSeparator);
+    const QList<std::pair<int, int>> lines = wrappedLines(laid, font, p.device(), cell.width());
 
     const QFontMetricsF fm(font, p.device());
     const double spacing = fm.lineSpacing();
-    const int fitting = std::max(1, int((cell.height() - fm.height()) / spacing) + 1);
+    const int fitting = linesFitting(fm, cell.height());
     const int shown = std::min<int>(fitting, int(lines.size()));
     const double blockHeight = spacing * (shown - 1) + fm.height();
     double y = cell.top();
@@ -566,6 +582,52 @@ void drawFittedText(QPainter &p, const QRectF &cell, const QString &text, const 
         font.setPointSizeF(next);
     }
     drawWrappedLines(p, cell, t, int(e.align), font);
+}
+
+// Whether a text prints whole in the cell at `point` or larger: shrunk on the
+// lines it has, or broken into the lines the cell holds.
+bool holdsWhole(QPainter &p, const QRectF &cell, const QString &text, const ReportElement &e, TextMetrics &metrics,
+                TextMetrics::Font &measured, double point)
+{
+    if (e.fit == ReportElement::Fit::Clip || text.isEmpty())
+        return true;
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(u'\r', u'\n');
+    // Most texts fit at their own size, as measured once for every page.
+    if (!t.contains(u'\n') && metrics.width(measured, t) <= cell.width() && measured.height <= cell.height())
+        return true;
+    QFont font = measured.font;
+    font.setPointSizeF(std::min(point, font.pointSizeF()));
+    const QFontMetricsF fm(font, p.device());
+    if (e.fit == ReportElement::Fit::Shrink) {
+        const QStringList lines = t.split(u'\n');
+        double width = 0;
+        for (const QString &l : lines)
+            width = std::max(width, fm.horizontalAdvance(l));
+        if (width <= cell.width() && fm.lineSpacing() * double(lines.size() - 1) + fm.height() <= cell.height())
+            return true;
+    }
+    t.replace(u'\n', QChar::LineSeparator);
+    return wrappedLines(t, font, p.device(), cell.width()).size() <= linesFitting(fm, cell.height());
+}
+
+// The cell a text prints in and the smallest size it may take there. A text
+// that its own cell cannot hold whole at the legible size takes the room its
+// element is given on the form (the free part beside or below its box), and
+// where even that is too small, goes down to `lastResort` points if that
+// prints it whole: the longest value a window takes is never cut. A text too
+// long even then is cut at the legible size. A text that fits keeps its cell.
+std::pair<QRectF, double> placeText(QPainter &p, const QRectF &cell, const QRectF &room, const QString &text,
+                                    const ReportElement &e, TextMetrics &metrics, TextMetrics::Font &measured,
+                                    double legible, double lastResort)
+{
+    if (holdsWhole(p, cell, text, e, metrics, measured, legible))
+        return {cell, legible};
+    const QRectF wider = room.isEmpty() ? cell : room;
+    if (wider != cell && holdsWhole(p, wider, text, e, metrics, measured, legible))
+        return {wider, legible};
+    return {wider, holdsWhole(p, wider, text, e, metrics, measured, lastResort) ? lastResort : legible};
 }
 
 // One character per cell: the box is cut into e.cells equal cells and the
@@ -766,8 +828,16 @@ void ReportDocument::renderPage(QPainter &p, int index, double pxPerMm, TextMetr
                         break;
                     }
                     const QRectF cell = boxPx.adjusted(e.padding * pxPerMm, 0, -e.padding * pxPerMm, 0);
+                    QRectF room;
+                    if (!e.room.isEmpty()) {
+                        room = QRectF((left + e.room.x()) * pxPerMm, (bandTop + e.room.y() + dy) * pxPerMm,
+                                      e.room.width() * pxPerMm, e.room.height() * pxPerMm)
+                                   .adjusted(e.padding * pxPerMm, 0, -e.padding * pxPerMm, 0);
+                    }
+                    const auto [place, floor] = placeText(p, cell, room, text, e, metrics, fontFor(e),
+                                                          LegiblePoint * pointScale, LastResortPoint * pointScale);
                     p.setPen(e.color);
-                    drawFittedText(p, cell, text, e, metrics, fontFor(e), LegiblePoint * pointScale);
+                    drawFittedText(p, place, text, e, metrics, fontFor(e), floor);
                     break;
                 }
                 }
