@@ -480,9 +480,10 @@ void drawWrappedLines(QPainter &p, const QRectF &cell, const QString &text, int 
 // longest line fits; wrap breaks lines and then shrinks if they are still too
 // tall. Neither goes below the legible floor (or the element's own size when
 // that is smaller): a text still too long there is broken into the lines the
-// cell holds and cut with "…".
+// cell holds and cut with "…". At the last resort (`atLeast`), a text that
+// holds on its lines at the floor itself prints there, rather than wrapped.
 void drawFittedText(QPainter &p, const QRectF &cell, const QString &text, const ReportElement &e,
-                    TextMetrics &metrics, TextMetrics::Font &measured, double legiblePoint)
+                    TextMetrics &metrics, TextMetrics::Font &measured, double legiblePoint, bool atLeast = false)
 {
     if (text.isEmpty() || cell.width() <= 0 || cell.height() <= 0)
         return;
@@ -518,18 +519,24 @@ void drawFittedText(QPainter &p, const QRectF &cell, const QString &text, const 
             const QString key = QString::number(cell.width(), 'f', 2) + u'|' + QString::number(floorPoint) + u'|' + t;
             double wanted = measured.shrunk.value(key, -1);
             if (wanted < 0) {
+                auto widestAt = [&](double size) {
+                    QFont trial = font;
+                    trial.setPointSizeF(size);
+                    const QFontMetricsF tm(trial, p.device());
+                    double widest = 0;
+                    for (const QString &l : lines)
+                        widest = std::max(widest, tm.horizontalAdvance(l));
+                    return widest;
+                };
                 wanted = font.pointSizeF() * scale * 0.98;
                 for (int round = 0; round < 6 && wanted >= floorPoint; ++round) {
-                    QFont trial = font;
-                    trial.setPointSizeF(wanted);
-                    const QFontMetricsF tm(trial, p.device());
-                    double trialWidth = 0;
-                    for (const QString &l : lines)
-                        trialWidth = std::max(trialWidth, tm.horizontalAdvance(l));
+                    const double trialWidth = widestAt(wanted);
                     if (trialWidth <= cell.width())
                         break;
                     wanted *= std::min(0.97, cell.width() / trialWidth);
                 }
+                if (wanted < floorPoint && atLeast && widestAt(floorPoint) <= cell.width())
+                    wanted = floorPoint;
                 if (measured.shrunk.size() > 5000) // bounded, as the widths
                     measured.shrunk.clear();
                 measured.shrunk.insert(key, wanted);
@@ -837,7 +844,7 @@ void ReportDocument::renderPage(QPainter &p, int index, double pxPerMm, TextMetr
                     const auto [place, floor] = placeText(p, cell, room, text, e, metrics, fontFor(e),
                                                           LegiblePoint * pointScale, LastResortPoint * pointScale);
                     p.setPen(e.color);
-                    drawFittedText(p, place, text, e, metrics, fontFor(e), floor);
+                    drawFittedText(p, place, text, e, metrics, fontFor(e), floor, floor < LegiblePoint * pointScale);
                     break;
                 }
                 }

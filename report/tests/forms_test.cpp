@@ -1415,6 +1415,9 @@ constexpr LongestText kLongestTexts[] = {
     {"症状", 60, "梟"},
     {"施術録備考", 60, "隼"},
     {"経過等1", 240, "鴉"},
+    {"往療住所", 80, "鴇"}, // the first place of the record's back page is the practice's address
+    {"患者住所", 80, "鵠"},
+    {"被保険者住所", 80, "鶉"},
 };
 
 const LongestText *longestText(const QString &name)
