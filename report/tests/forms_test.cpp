@@ -1418,6 +1418,16 @@ constexpr LongestText kLongestTexts[] = {
     {"往療住所", 80, "鴇"}, // the first place of the record's back page is the practice's address
     {"患者住所", 80, "鵠"},
     {"被保険者住所", 80, "鶉"},
+    {"往療理由", 60, "鷭"},
+    {"施術所名", 44, "鶸"},
+    {"事業所の名称", 50, "鵯"},
+    {"同意医師名", 20, "鶺"},
+    {"施術者名", 20, "鴛"},
+    {"患者名", 20, "鴦"},
+    {"被保険者名", 20, "鷦"},
+    {"往療名", 20, "鵲"},
+    {"金融機関名", 20, "鶫"},
+    {"支店名", 20, "鷽"},
 };
 
 const LongestText *longestText(const QString &name)
