@@ -321,6 +321,7 @@ public:
         QHash<QString, double> widths;
         QHash<QString, Layout> layouts;
         QHash<QString, double> shrunk; // the size a text shrinks to in a cell (see drawFittedText)
+        QHash<QString, bool> whole;    // whether a text holds whole in a cell at a size (see holdsWhole)
     };
     // The font an element draws with: the one of its key ("family|size|bold"),
     // made by `make` the first time the key is seen.
@@ -604,19 +605,30 @@ bool holdsWhole(QPainter &p, const QRectF &cell, const QString &text, const Repo
     // Most texts fit at their own size, as measured once for every page.
     if (!t.contains(u'\n') && metrics.width(measured, t) <= cell.width() && measured.height <= cell.height())
         return true;
+    // The answer is kept for the next page that shows the text in such a cell.
+    const QString key = QString::number(cell.width(), 'f', 2) + u'|' + QString::number(cell.height(), 'f', 2) + u'|'
+        + QString::number(point) + u'|' + QString::number(int(e.fit)) + u'|' + t;
+    if (auto known = measured.whole.constFind(key); known != measured.whole.constEnd())
+        return *known;
     QFont font = measured.font;
     font.setPointSizeF(std::min(point, font.pointSizeF()));
     const QFontMetricsF fm(font, p.device());
+    bool holds = false;
     if (e.fit == ReportElement::Fit::Shrink) {
         const QStringList lines = t.split(u'\n');
         double width = 0;
         for (const QString &l : lines)
             width = std::max(width, fm.horizontalAdvance(l));
-        if (width <= cell.width() && fm.lineSpacing() * double(lines.size() - 1) + fm.height() <= cell.height())
-            return true;
+        holds = width <= cell.width() && fm.lineSpacing() * double(lines.size() - 1) + fm.height() <= cell.height();
     }
-    t.replace(u'\n', QChar::LineSeparator);
-    return wrappedLines(t, font, p.device(), cell.width()).size() <= linesFitting(fm, cell.height());
+    if (!holds) {
+        t.replace(u'\n', QChar::LineSeparator);
+        holds = wrappedLines(t, font, p.device(), cell.width()).size() <= linesFitting(fm, cell.height());
+    }
+    if (measured.whole.size() > 5000) // bounded, as the widths
+        measured.whole.clear();
+    measured.whole.insert(key, holds);
+    return holds;
 }
 
 // The cell a text prints in and the smallest size it may take there. A text
