@@ -437,6 +437,19 @@ int linesFitting(const QFontMetricsF &fm, double height)
     return std::max(1, int((height - fm.height()) / fm.lineSpacing()) + 1);
 }
 
+// At the last resort, the line breaks of a text whose lines a cell cannot
+// hold even at the smallest size become ideographic blanks: an address typed
+// on two lines prints whole on one, in the face of its characters.
+QString lastResortLines(const QString &text, const QFontMetricsF &smallest, double height)
+{
+    const qsizetype breaks = text.count(u'\n');
+    if (breaks == 0 || smallest.lineSpacing() * double(breaks) + smallest.height() <= height)
+        return text;
+    QString joined = text;
+    joined.replace(u'\n', QChar(0x3000));
+    return joined;
+}
+
 void drawWrappedLines(QPainter &p, const QRectF &cell, const QString &text, int align, const QFont &font)
 {
     QString laid = text;
@@ -482,7 +495,8 @@ void drawWrappedLines(QPainter &p, const QRectF &cell, const QString &text, int 
 // tall. Neither goes below the legible floor (or the element's own size when
 // that is smaller): a text still too long there is broken into the lines the
 // cell holds and cut with "…". At the last resort (`atLeast`), a text that
-// holds on its lines at the floor itself prints there, rather than wrapped.
+// holds on its lines at the floor itself prints there, rather than wrapped,
+// and lines too many for the cell are joined (see lastResortLines).
 void drawFittedText(QPainter &p, const QRectF &cell, const QString &text, const ReportElement &e,
                     TextMetrics &metrics, TextMetrics::Font &measured, double legiblePoint, bool atLeast = false)
 {
@@ -505,6 +519,11 @@ void drawFittedText(QPainter &p, const QRectF &cell, const QString &text, const 
     }
     const double floorPoint = std::min(legiblePoint, font.pointSizeF());
     if (e.fit == ReportElement::Fit::Shrink) {
+        if (atLeast && t.contains(u'\n')) {
+            QFont smallest = font;
+            smallest.setPointSizeF(floorPoint);
+            t = lastResortLines(t, QFontMetricsF(smallest, p.device()), cell.height());
+        }
         const QStringList lines = t.split(u'\n');
         const qsizetype lineCount = lines.size();
         double width = 0;
@@ -595,7 +614,7 @@ void drawFittedText(QPainter &p, const QRectF &cell, const QString &text, const 
 // Whether a text prints whole in the cell at `point` or larger: shrunk on the
 // lines it has, or broken into the lines the cell holds.
 bool holdsWhole(QPainter &p, const QRectF &cell, const QString &text, const ReportElement &e, TextMetrics &metrics,
-                TextMetrics::Font &measured, double point)
+                TextMetrics::Font &measured, double point, bool lastResort)
 {
     if (e.fit == ReportElement::Fit::Clip || text.isEmpty())
         return true;
@@ -607,7 +626,7 @@ bool holdsWhole(QPainter &p, const QRectF &cell, const QString &text, const Repo
         return true;
     // The answer is kept for the next page that shows the text in such a cell.
     const QString key = QString::number(cell.width(), 'f', 2) + u'|' + QString::number(cell.height(), 'f', 2) + u'|'
-        + QString::number(point) + u'|' + QString::number(int(e.fit)) + u'|' + t;
+        + QString::number(point) + u'|' + QString::number(int(e.fit) + (lastResort ? 8 : 0)) + u'|' + t;
     if (auto known = measured.whole.constFind(key); known != measured.whole.constEnd())
         return *known;
     QFont font = measured.font;
@@ -615,6 +634,8 @@ bool holdsWhole(QPainter &p, const QRectF &cell, const QString &text, const Repo
     const QFontMetricsF fm(font, p.device());
     bool holds = false;
     if (e.fit == ReportElement::Fit::Shrink) {
+        if (lastResort)
+            t = lastResortLines(t, fm, cell.height());
         const QStringList lines = t.split(u'\n');
         double width = 0;
         for (const QString &l : lines)
@@ -641,12 +662,12 @@ std::pair<QRectF, double> placeText(QPainter &p, const QRectF &cell, const QRect
                                     const ReportElement &e, TextMetrics &metrics, TextMetrics::Font &measured,
                                     double legible, double lastResort)
 {
-    if (holdsWhole(p, cell, text, e, metrics, measured, legible))
+    if (holdsWhole(p, cell, text, e, metrics, measured, legible, false))
         return {cell, legible};
     const QRectF wider = room.isEmpty() ? cell : room;
-    if (wider != cell && holdsWhole(p, wider, text, e, metrics, measured, legible))
+    if (wider != cell && holdsWhole(p, wider, text, e, metrics, measured, legible, false))
         return {wider, legible};
-    return {wider, holdsWhole(p, wider, text, e, metrics, measured, lastResort) ? lastResort : legible};
+    return {wider, holdsWhole(p, wider, text, e, metrics, measured, lastResort, true) ? lastResort : legible};
 }
 
 // One character per cell: the box is cut into e.cells equal cells and the

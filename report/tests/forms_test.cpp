@@ -1388,12 +1388,15 @@ TEST_F(Forms, EraCirclesKeepClearOfEveryYear)
 // The free texts of the entry windows that reach the forms, with the most
 // each window takes: CP932 bytes, two for a full-width character, one for a
 // half-width kana. Each prints as one character of its own repeated, so
-// that the characters of a page tell which text lost any.
+// that the characters of a page tell which text lost any. A box of several
+// lines takes a line break (Ctrl+Enter, two bytes) as well: its second row
+// breaks the text in the middle.
 struct LongestText
 {
     const char *column; // work column or formula
     int bytes;
     const char *character;
+    bool lines = true; // typed into a box of several lines
 };
 constexpr LongestText kLongestTexts[] = {
     {"同意医師所在地", 80, "鷲"}, // the doctor's address
@@ -1418,16 +1421,16 @@ constexpr LongestText kLongestTexts[] = {
     {"往療住所", 80, "鴇"}, // the first place of the record's back page is the practice's address
     {"患者住所", 80, "鵠"},
     {"被保険者住所", 80, "鶉"},
-    {"往療理由", 60, "鷭"},
-    {"施術所名", 44, "鶸"},
+    {"往療理由", 60, "鷭", false},
+    {"施術所名", 44, "鶸", false},
     {"事業所の名称", 50, "鵯"},
-    {"同意医師名", 20, "鶺"},
-    {"施術者名", 20, "鴛"},
-    {"患者名", 20, "鴦"},
-    {"被保険者名", 20, "鷦"},
-    {"往療名", 20, "鵲"},
-    {"金融機関名", 20, "鶫"},
-    {"支店名", 20, "鷽"},
+    {"同意医師名", 20, "鶺", false},
+    {"施術者名", 20, "鴛", false},
+    {"患者名", 20, "鴦", false},
+    {"被保険者名", 20, "鷦", false},
+    {"往療名", 20, "鵲", false},
+    {"金融機関名", 20, "鶫", false},
+    {"支店名", 20, "鷽", false},
 };
 
 const LongestText *longestText(const QString &name)
@@ -1439,10 +1442,22 @@ const LongestText *longestText(const QString &name)
     return nullptr;
 }
 
-QString longestValue(const LongestText &t)
+// A text without its blanks and line breaks: a line break the box cannot
+// hold prints as a blank.
+QString inkOf(QString text)
+{
+    text.removeIf([](QChar c) { return c.isSpace(); });
+    return text;
+}
+
+QString longestValue(const LongestText &t, bool broken = false)
 {
     const QString c = QString::fromUtf8(t.character);
-    return c.repeated(c.at(0).unicode() < 0xFF00 ? t.bytes / 2 : t.bytes);
+    const int perCharacter = c.at(0).unicode() < 0xFF00 ? 2 : 1;
+    if (!broken || !t.lines)
+        return c.repeated(t.bytes / perCharacter);
+    const int n = (t.bytes - 2) / perCharacter;
+    return c.repeated(n / 2) + QStringLiteral("\r\n") + c.repeated(n - n / 2);
 }
 
 // Every form of every folder, printed with every text of its work tables at
@@ -1475,13 +1490,14 @@ TEST_F(Forms, EveryTextStaysInItsBoxAtItsLongestValue)
         if (!kind.step() || kind.value(0).toString() != u"table")
             return; // a view shows the rows of its tables
         m_db.exec(QStringLiteral("DELETE FROM %1").arg(quoteIdentifier(table)));
-        Row row;
-        for (const auto &[column, type] : tableColumns(m_db, table)) {
-            const LongestText *longest = longestText(column);
-            row << qMakePair(column, longest ? QVariant(longestValue(*longest)) : valueOf(type));
-        }
-        for (int n = 0; n < 2; ++n)
+        for (int n = 0; n < 2; ++n) {
+            Row row;
+            for (const auto &[column, type] : tableColumns(m_db, table)) {
+                const LongestText *longest = longestText(column);
+                row << qMakePair(column, longest ? QVariant(longestValue(*longest, n == 1)) : valueOf(type));
+            }
             insert(m_db, table, row);
+        }
     };
 
     const QMap<QString, QStringList> all = templatesByName();
@@ -1575,7 +1591,7 @@ TEST_F(Forms, EveryTextStaysInItsBoxAtItsLongestValue)
                     shown.chop(1);
                 const bool inItsBox = std::any_of(boxes.begin(), boxes.end(), [&](const QPair<QRectF, QString> &b) {
                     return b.first.adjusted(-Tolerance, -Tolerance, Tolerance, Tolerance).contains(drawnText.box)
-                        && b.second.contains(shown.trimmed());
+                        && inkOf(b.second).contains(inkOf(shown));
                 });
                 EXPECT_TRUE(inItsBox) << where << ": \"" << drawnText.text.toStdString() << "\" at " << drawnText.box.x()
                                       << ", " << drawnText.box.y() << " mm, " << drawnText.box.width() << " x "
