@@ -409,10 +409,6 @@ namespace {
 
 using TextMetrics = ReportDocument::TextMetrics;
 
-// Draws the text broken into lines at the cell's width, at the given size.
-// Lines beyond the cell's height are dropped and the last line shown ends in
-// "…", so that a text too long even for its lines says so instead of running
-// into the neighbouring cells.
 // The lines (start, length) a text breaks into at the width, its line
 // breaks written as line separators.
 QList<std::pair<int, int>> wrappedLines(const QString &laid, const QFont &font, QPaintDevice *device, double width)
@@ -450,6 +446,10 @@ QString lastResortLines(const QString &text, const QFontMetricsF &smallest, doub
     return joined;
 }
 
+// Draws the text broken into lines at the cell's width, at the given size.
+// Lines beyond the cell's height are dropped and the last line shown ends in
+// "…", so that a text too long even for its lines says so instead of running
+// into the neighbouring cells.
 void drawWrappedLines(QPainter &p, const QRectF &cell, const QString &text, int align, const QFont &font)
 {
     QString laid = text;
