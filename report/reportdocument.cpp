@@ -273,8 +273,10 @@ QString ReportDocument::fullText(const ReportElement &e, const PlacedBand &pb, i
 namespace {
 
 // No text is drawn smaller than this (points on paper), unless its element
-// asks for a smaller size itself.
+// asks for a smaller size itself, or it would not print whole otherwise: then
+// down to the last resort.
 constexpr double LegiblePoint = 6.0;
+constexpr double LastResortPoint = 5.0;
 
 } // namespace
 
@@ -323,6 +325,7 @@ public:
         QHash<QString, double> widths;
         QHash<QString, Layout> layouts;
         QHash<QString, double> shrunk; // the size a text shrinks to in a cell (see drawFittedText)
+        QHash<QString, bool> whole;    // whether a text holds whole in a cell at a size (see holdsWhole)
     };
     // The font an element draws with: the one of its key ("family|size|bold"),
     // made by `make` the first time the key is seen.
@@ -410,29 +413,56 @@ namespace {
 
 using TextMetrics = ReportDocument::TextMetrics;
 
+// The lines (start, length) a text breaks into at the width, its line
+// breaks written as line separators.
+QList<std::pair<int, int>> wrappedLines(const QString &laid, const QFont &font, QPaintDevice *device, double width)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QTextLayout layout(laid, font, device);
+    layout.setTextOption(option);
+    QList<std::pair<int, int>> lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines.append({line.textStart(), line.textLength()});
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// How many lines of the font a cell of the height shows (one at least).
+int linesFitting(const QFontMetricsF &fm, double height)
+{
+    return std::max(1, int((height - fm.height()) / fm.lineSpacing()) + 1);
+}
+
+// At the last resort, the line breaks of a text whose lines a cell cannot
+// hold even at the smallest size become ideographic blanks: an address typed
+// on two lines prints whole on one, in the face of its characters.
+QString lastResortLines(const QString &text, const QFontMetricsF &smallest, double height)
+{
+    const qsizetype breaks = text.count(u'\n');
+    if (breaks == 0 || smallest.lineSpacing() * double(breaks) + smallest.height() <= height)
+        return text;
+    QString joined = text;
+    joined.replace(u'\n', QChar(0x3000));
+    return joined;
+}
+
 // Draws the text broken into lines at the cell's width, at the given size.
 // Lines beyond the cell's height are dropped and the last line shown ends in
 // "…", so that a text too long even for its lines says so instead of running
 // into the neighbouring cells.
 void drawWrappedLines(QPainter &p, const QRectF &cell, const QString &text, int align, const QFont &font)
 {
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     QString laid = text;
     laid.replace(u'\n', QChar::LineSeparator);
-    QTextLayout layout(laid, font, p.device());
-    layout.setTextOption(option);
-    QList<std::pair<int, int>> lines; // start, length
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(cell.width());
-        lines.append({line.textStart(), line.textLength()});
-    }
-    layout.endLayout();
+    const QList<std::pair<int, int>> lines = wrappedLines(laid, font, p.device(), cell.width());
 
     const QFontMetricsF fm(font, p.device());
     const double spacing = fm.lineSpacing();
-    const int fitting = std::max(1, int((cell.height() - fm.height()) / spacing) + 1);
+    const int fitting = linesFitting(fm, cell.height());
     const int shown = std::min<int>(fitting, int(lines.size()));
     const double blockHeight = spacing * (shown - 1) + fm.height();
     double y = cell.top();
@@ -479,14 +509,16 @@ QString withLineFeeds(const QString &text)
 // longest line fits; wrap breaks lines and then shrinks if they are still too
 // tall. Neither goes below the legible floor (or the element's own size when
 // that is smaller): a text still too long there is broken into the lines the
-// cell holds and cut with "…".
+// cell holds and cut with "…". At the last resort (`atLeast`), a text that
+// holds on its lines at the floor itself prints there, rather than wrapped,
+// and lines too many for the cell are joined (see lastResortLines).
 void drawFittedText(QPainter &p, const QRectF &cell, const QString &text, const ReportElement &e,
-                    TextMetrics &metrics, TextMetrics::Font &measured, double legiblePoint)
+                    TextMetrics &metrics, TextMetrics::Font &measured, double legiblePoint, bool atLeast = false)
 {
     if (text.isEmpty() || cell.width() <= 0 || cell.height() <= 0)
         return;
     QFont font = measured.font;
-    const QString t = withLineFeeds(text);
+    QString t = withLineFeeds(text);
 
     if (e.fit == ReportElement::Fit::Clip) {
         p.save();
@@ -498,6 +530,11 @@ void drawFittedText(QPainter &p, const QRectF &cell, const QString &text, const 
     }
     const double floorPoint = std::min(legiblePoint, font.pointSizeF());
     if (e.fit == ReportElement::Fit::Shrink) {
+        if (atLeast && t.contains(u'\n')) {
+            QFont smallest = font;
+            smallest.setPointSizeF(floorPoint);
+            t = lastResortLines(t, QFontMetricsF(smallest, p.device()), cell.height());
+        }
         const QStringList lines = t.split(u'\n');
         const qsizetype lineCount = lines.size();
         double width = 0;
@@ -513,18 +550,24 @@ void drawFittedText(QPainter &p, const QRectF &cell, const QString &text, const 
             const QString key = QString::number(cell.width(), 'f', 2) + u'|' + QString::number(floorPoint) + u'|' + t;
             double wanted = measured.shrunk.value(key, -1);
             if (wanted < 0) {
+                auto widestAt = [&](double size) {
+                    QFont trial = font;
+                    trial.setPointSizeF(size);
+                    const QFontMetricsF tm(trial, p.device());
+                    double widest = 0;
+                    for (const QString &l : lines)
+                        widest = std::max(widest, tm.horizontalAdvance(l));
+                    return widest;
+                };
                 wanted = font.pointSizeF() * scale * 0.98;
                 for (int round = 0; round < 6 && wanted >= floorPoint; ++round) {
-                    QFont trial = font;
-                    trial.setPointSizeF(wanted);
-                    const QFontMetricsF tm(trial, p.device());
-                    double trialWidth = 0;
-                    for (const QString &l : lines)
-                        trialWidth = std::max(trialWidth, tm.horizontalAdvance(l));
+                    const double trialWidth = widestAt(wanted);
                     if (trialWidth <= cell.width())
                         break;
                     wanted *= std::min(0.97, cell.width() / trialWidth);
                 }
+                if (wanted < floorPoint && atLeast && widestAt(floorPoint) <= cell.width())
+                    wanted = floorPoint;
                 if (measured.shrunk.size() > 5000) // bounded, as the widths
                     measured.shrunk.clear();
                 measured.shrunk.insert(key, wanted);
@@ -577,6 +620,65 @@ void drawFittedText(QPainter &p, const QRectF &cell, const QString &text, const 
         font.setPointSizeF(next);
     }
     drawWrappedLines(p, cell, t, int(e.align), font);
+}
+
+// Whether a text prints whole in the cell at `point` or larger: shrunk on the
+// lines it has, or broken into the lines the cell holds.
+bool holdsWhole(QPainter &p, const QRectF &cell, const QString &text, const ReportElement &e, TextMetrics &metrics,
+                TextMetrics::Font &measured, double point, bool lastResort)
+{
+    if (e.fit == ReportElement::Fit::Clip || text.isEmpty())
+        return true;
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(u'\r', u'\n');
+    // Most texts fit at their own size, as measured once for every page.
+    if (!t.contains(u'\n') && metrics.width(measured, t) <= cell.width() && measured.height <= cell.height())
+        return true;
+    // The answer is kept for the next page that shows the text in such a cell.
+    const QString key = QString::number(cell.width(), 'f', 2) + u'|' + QString::number(cell.height(), 'f', 2) + u'|'
+        + QString::number(point) + u'|' + QString::number(int(e.fit) + (lastResort ? 8 : 0)) + u'|' + t;
+    if (auto known = measured.whole.constFind(key); known != measured.whole.constEnd())
+        return *known;
+    QFont font = measured.font;
+    font.setPointSizeF(std::min(point, font.pointSizeF()));
+    const QFontMetricsF fm(font, p.device());
+    bool holds = false;
+    if (e.fit == ReportElement::Fit::Shrink) {
+        if (lastResort)
+            t = lastResortLines(t, fm, cell.height());
+        const QStringList lines = t.split(u'\n');
+        double width = 0;
+        for (const QString &l : lines)
+            width = std::max(width, fm.horizontalAdvance(l));
+        holds = width <= cell.width() && fm.lineSpacing() * double(lines.size() - 1) + fm.height() <= cell.height();
+    }
+    if (!holds) {
+        t.replace(u'\n', QChar::LineSeparator);
+        holds = wrappedLines(t, font, p.device(), cell.width()).size() <= linesFitting(fm, cell.height());
+    }
+    if (measured.whole.size() > 5000) // bounded, as the widths
+        measured.whole.clear();
+    measured.whole.insert(key, holds);
+    return holds;
+}
+
+// The cell a text prints in and the smallest size it may take there. A text
+// that its own cell cannot hold whole at the legible size takes the room its
+// element is given on the form (the free part beside or below its box), and
+// where even that is too small, goes down to `lastResort` points if that
+// prints it whole: the longest value a window takes is never cut. A text too
+// long even then is cut at the legible size. A text that fits keeps its cell.
+std::pair<QRectF, double> placeText(QPainter &p, const QRectF &cell, const QRectF &room, const QString &text,
+                                    const ReportElement &e, TextMetrics &metrics, TextMetrics::Font &measured,
+                                    double legible, double lastResort)
+{
+    if (holdsWhole(p, cell, text, e, metrics, measured, legible, false))
+        return {cell, legible};
+    const QRectF wider = room.isEmpty() ? cell : room;
+    if (wider != cell && holdsWhole(p, wider, text, e, metrics, measured, legible, false))
+        return {wider, legible};
+    return {wider, holdsWhole(p, wider, text, e, metrics, measured, lastResort, true) ? lastResort : legible};
 }
 
 // One character per cell: the box is cut into e.cells equal cells and the
@@ -778,8 +880,16 @@ void ReportDocument::renderPage(QPainter &p, int index, double pxPerMm, TextMetr
                     const QRectF cell = free ? textCell(e, left + free->x(), bandTop + free->y(), free->width(),
                                                         free->height(), pxPerMm)
                                              : textCell(e, left + e.x, bandTop + e.y + dy, e.w, e.h, pxPerMm);
+                    QRectF spare;
+                    if (!e.room.isEmpty()) {
+                        spare = QRectF((left + e.room.x()) * pxPerMm, (bandTop + e.room.y() + dy) * pxPerMm,
+                                       e.room.width() * pxPerMm, e.room.height() * pxPerMm)
+                                    .adjusted(e.padding * pxPerMm, 0, -e.padding * pxPerMm, 0);
+                    }
+                    const auto [place, floor] = placeText(p, cell, spare, text, e, metrics, fontFor(e),
+                                                          LegiblePoint * pointScale, LastResortPoint * pointScale);
                     p.setPen(e.color);
-                    drawFittedText(p, cell, text, e, metrics, fontFor(e), LegiblePoint * pointScale);
+                    drawFittedText(p, place, text, e, metrics, fontFor(e), floor, floor < LegiblePoint * pointScale);
                     break;
                 }
                 }

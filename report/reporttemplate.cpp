@@ -139,6 +139,7 @@ private:
     bool selection(const QString &value);
     bool condition(const QString &value, ReportElement &e);
     bool characters(const QString &value, ReportElement &e);
+    bool room(const QString &value, ReportElement &e);
     bool resolveNames(QString &error);
 
     ReportTemplate m_t;
@@ -379,6 +380,21 @@ bool Parser::characters(const QString &value, ReportElement &e)
     e.charLast = m.captured(2).isEmpty() ? e.charFirst : m.captured(2).toInt();
     if (e.charFirst < 1 || e.charLast < e.charFirst)
         return fail(QStringLiteral("chars takes N or N-M with 1 <= N <= M"));
+    return true;
+}
+
+// room="x y w h": four lengths in mm, the width and height above 0.
+bool Parser::room(const QString &value, ReportElement &e)
+{
+    const QStringList parts = value.split(u' ', Qt::SkipEmptyParts);
+    double v[4] = {};
+    for (qsizetype i = 0; i < parts.size() && i < 4; ++i) {
+        if (!toNumber(parts[i], v[i]) || !isLength(v[i]))
+            return fail(QStringLiteral("room takes x y w h in mm"));
+    }
+    if (parts.size() != 4 || v[2] <= 0 || v[3] <= 0)
+        return fail(QStringLiteral("room takes x y w h in mm"));
+    e.room = QRectF(v[0], v[1], v[2], v[3]);
     return true;
 }
 
@@ -638,6 +654,9 @@ bool Parser::element(const QString &line)
             e.cells = t.value.toInt(&ok);
             if (!ok || e.cells < 1 || e.cells > 100)
                 return fail(QStringLiteral("cells must be a whole number from 1 to 100"));
+        } else if (t.key == u"room") {
+            if (!room(t.value, e))
+                return false;
         } else if (t.key == u"from") {
             e.from = t.value;
         } else if (t.key == u"color" || t.key == u"fill") {
@@ -672,6 +691,11 @@ bool Parser::element(const QString &line)
     }
     if (e.aggregate != ReportElement::Aggregate::None && e.kind != ReportElement::Kind::Field)
         return fail(QStringLiteral("sum and count apply to fields"));
+    if (!e.room.isEmpty()
+        && (e.cells > 0 || (e.kind != ReportElement::Kind::Field && e.kind != ReportElement::Kind::Formula
+                            && e.kind != ReportElement::Kind::Text)
+            || !e.room.adjusted(-1e-9, -1e-9, 1e-9, 1e-9).contains(QRectF(e.x, e.y, e.w, e.h))))
+        return fail(QStringLiteral("room applies to texts, fields and formulas and must hold their box"));
     if ((e.charFirst > 0 || e.cells > 0) && e.kind != ReportElement::Kind::Field
         && e.kind != ReportElement::Kind::Formula && e.kind != ReportElement::Kind::Text)
         return fail(QStringLiteral("chars and cells apply to texts, fields and formulas"));

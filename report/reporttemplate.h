@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QList>
 #include <QMap>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -61,6 +62,10 @@ struct ReportElement
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
     Fit fit = Fit::Shrink;
     double padding = 0.3;
+    // room="x y w h": the free part of the form around the box (band
+    // coordinates, holding the box) that a text takes when its own box cannot
+    // hold it whole at a legible size; empty: none.
+    QRectF room;
 
     QString format;    // number format such as "#,##0"
     QString dateFormat; // date format with era codes, such as "ggg e年m月d日"

@@ -46,13 +46,15 @@ public:
             QRectF(p.x(), p.y() - item.ascent(), item.width(), item.ascent() + item.descent())));
         const QPointF baseline = m_transform.map(p);
         // A line of several scripts comes in runs, one after the other: they
-        // make one text.
+        // make one text. The device's resolution is its pixels to the
+        // millimetre, so its points are the paper's.
         if (!page.texts.isEmpty() && std::abs(m_lastBaseline.y() - baseline.y()) < 0.01
             && std::abs(page.texts.last().box.right() - box.left()) < 0.01) {
             page.texts.last().box |= box;
             page.texts.last().text += item.text();
+            page.texts.last().points = std::min(page.texts.last().points, item.font().pointSizeF());
         } else {
-            page.texts.append({box, item.text()});
+            page.texts.append({box, item.text(), item.font().pointSizeF()});
         }
         m_lastBaseline = baseline;
     }

@@ -17,6 +17,7 @@ struct DrawnText
 {
     QRectF box; // the advance width, from the ascent to the descent
     QString text;
+    double points = 0; // the size on paper
 };
 struct DrawnPage
 {

@@ -1385,11 +1385,88 @@ TEST_F(Forms, EraCirclesKeepClearOfEveryYear)
     }
 }
 
+// The free texts of the entry windows that reach the forms, with the most
+// each window takes: CP932 bytes, two for a full-width character, one for a
+// half-width kana. Each prints as one character of its own repeated, so
+// that the characters of a page tell which text lost any. A box of several
+// lines takes a line break (Ctrl+Enter, two bytes) as well: its second row
+// breaks the text in the middle.
+struct LongestText
+{
+    const char *column; // work column or formula
+    int bytes;
+    const char *character;
+    bool lines = true; // typed into a box of several lines
+};
+constexpr LongestText kLongestTexts[] = {
+    {"同意医師所在地", 80, "鷲"}, // the doctor's address
+    {"同意医師病院名", 50, "鷹"},
+    {"主要症状", 50, "鷺"},
+    {"口座名義人ﾌﾘｶﾞﾅ", 70, "ﾇ"}, // the practice's account holder or its agent's
+    {"口座名義人", 50, "鶴"},
+    {"施術所住所", 80, "鵜"}, // the practice's address
+    {"所在地", 80, "雀"},
+    {"保険者名", 50, "燕"},
+    {"保険者所在地", 80, "鳩"},
+    {"事業所の所在地", 80, "鴨"},
+    {"住所", 80, "鶏"}, // the address on the card
+    {"委任欄住所", 80, "雉"},
+    {"委任欄氏名", 70, "鵬"},
+    {"委任先名", 60, "鴻"},
+    {"委任先住所", 80, "鶯"},
+    {"既往症", 50, "鳶"},
+    {"症状", 60, "梟"},
+    {"施術録備考", 60, "隼"},
+    {"経過等1", 240, "鴉"},
+    {"往療住所", 80, "鴇"}, // the first place of the record's back page is the practice's address
+    {"患者住所", 80, "鵠"},
+    {"被保険者住所", 80, "鶉"},
+    {"往療理由", 60, "鷭", false},
+    {"施術所名", 44, "鶸", false},
+    {"事業所の名称", 50, "鵯"},
+    {"同意医師名", 20, "鶺", false},
+    {"施術者名", 20, "鴛", false},
+    {"患者名", 20, "鴦", false},
+    {"被保険者名", 20, "鷦", false},
+    {"往療名", 20, "鵲", false},
+    {"金融機関名", 20, "鶫", false},
+    {"支店名", 20, "鷽", false},
+};
+
+const LongestText *longestText(const QString &name)
+{
+    for (const LongestText &t : kLongestTexts) {
+        if (name == QString::fromUtf8(t.column))
+            return &t;
+    }
+    return nullptr;
+}
+
+// A text without its blanks and line breaks: a line break the box cannot
+// hold prints as a blank.
+QString inkOf(QString text)
+{
+    text.removeIf([](QChar c) { return c.isSpace(); });
+    return text;
+}
+
+QString longestValue(const LongestText &t, bool broken = false)
+{
+    const QString c = QString::fromUtf8(t.character);
+    const int perCharacter = c.at(0).unicode() < 0xFF00 ? 2 : 1;
+    if (!broken || !t.lines)
+        return c.repeated(t.bytes / perCharacter);
+    const int n = (t.bytes - 2) / perCharacter;
+    return c.repeated(n / 2) + QStringLiteral("\r\n") + c.repeated(n - n / 2);
+}
+
 // Every form of every folder, printed with every text of its work tables at
 // the longest value the entry windows take (80 bytes: 40 full-width
 // characters, as an address with a building and its room) and the largest
 // amounts: each text stays inside the box its template gives it, shrinking,
 // then wrapping, then cut with "…", and no two texts print over each other.
+// The free texts of the table above print whole, at 5 points or more: they
+// shrink, wrap, or take the free room of the form beside or below them.
 TEST_F(Forms, EveryTextStaysInItsBoxAtItsLongestValue)
 {
     const QString longText = QStringLiteral("汐見県汐見市潮風町三丁目十二番地四号　潮風館汐見東棟南側一二〇五号室")
@@ -1413,11 +1490,14 @@ TEST_F(Forms, EveryTextStaysInItsBoxAtItsLongestValue)
         if (!kind.step() || kind.value(0).toString() != u"table")
             return; // a view shows the rows of its tables
         m_db.exec(QStringLiteral("DELETE FROM %1").arg(quoteIdentifier(table)));
-        Row row;
-        for (const auto &[column, type] : tableColumns(m_db, table))
-            row << qMakePair(column, valueOf(type));
-        for (int n = 0; n < 2; ++n)
+        for (int n = 0; n < 2; ++n) {
+            Row row;
+            for (const auto &[column, type] : tableColumns(m_db, table)) {
+                const LongestText *longest = longestText(column);
+                row << qMakePair(column, longest ? QVariant(longestValue(*longest, n == 1)) : valueOf(type));
+            }
             insert(m_db, table, row);
+        }
     };
 
     const QMap<QString, QStringList> all = templatesByName();
@@ -1434,7 +1514,9 @@ TEST_F(Forms, EveryTextStaysInItsBoxAtItsLongestValue)
             fill(tpl.main.table);
         for (const auto &lookup : tpl.lookups)
             fill(lookup.table);
-        const std::unique_ptr<ReportDocument> doc = layOut(appPaths().ReportsFolder + it.key(), [&](const QString &, const QVariant &own) {
+        const std::unique_ptr<ReportDocument> doc = layOut(appPaths().ReportsFolder + it.key(), [&](const QString &name, const QVariant &own) {
+            if (const LongestText *longest = longestText(name))
+                return QVariant(longestValue(*longest));
             return own.typeId() == QMetaType::QString ? QVariant(longText) : QVariant(1);
         });
         ASSERT_TRUE(doc) << it.key().toStdString();
@@ -1448,6 +1530,7 @@ TEST_F(Forms, EveryTextStaysInItsBoxAtItsLongestValue)
             const std::string where = QStringLiteral("%1 page %2").arg(it.key()).arg(k + 1).toStdString();
             // The boxes of the texts the page shows, with their texts.
             QList<QPair<QRectF, QString>> boxes;
+            QHash<const LongestText *, qsizetype> longestShown; // characters of each free text the page shows
             for (const ReportDocument::PlacedBand &pb : doc->page(k).bands) {
                 for (const ReportElement &e : pb.band->elements) {
                     if (e.kind != ReportElement::Kind::Text && e.kind != ReportElement::Kind::Field
@@ -1458,7 +1541,14 @@ TEST_F(Forms, EveryTextStaysInItsBoxAtItsLongestValue)
                     for (int i = 0; i < e.rows; ++i) {
                         QString text = doc->elementText(e, pb, i, k);
                         text.remove(u'\n').remove(u'\r');
-                        boxes.append({QRectF(tpl.marginLeft + e.x, tpl.marginTop + pb.y + e.y + i * e.pitch, e.w, e.h), text});
+                        // A text its box cannot hold takes the room the form leaves it.
+                        const QRectF own = e.room.isEmpty() ? QRectF(e.x, e.y, e.w, e.h) : e.room;
+                        const QRectF box = own.translated(tpl.marginLeft, tpl.marginTop + pb.y + i * e.pitch);
+                        boxes.append({box, text});
+                        const LongestText *longest =
+                            e.kind == ReportElement::Kind::Text ? nullptr : longestText(e.content);
+                        if (longest && e.cells == 0)
+                            longestShown[longest] += text.count(QString::fromUtf8(longest->character));
                     }
                 }
             }
@@ -1478,6 +1568,20 @@ TEST_F(Forms, EveryTextStaysInItsBoxAtItsLongestValue)
                                       << t.box.y() << " mm is not where the form prints it";
                 }
             }
+            // Every character of the free texts prints, large enough to read.
+            for (auto shown = longestShown.begin(); shown != longestShown.end(); ++shown) {
+                const QString c = QString::fromUtf8(shown.key()->character);
+                qsizetype printed = 0;
+                for (const test::DrawnText &t : page.texts) {
+                    if (!t.text.contains(c))
+                        continue;
+                    printed += t.text.count(c);
+                    EXPECT_GE(t.points, 5 - 0.01) << where << ": " << shown.key()->column << " at " << t.box.x() << ", "
+                                                  << t.box.y() << " mm prints at " << t.points << " pt";
+                }
+                EXPECT_EQ(printed, *shown) << where << ": " << shown.key()->column << " prints " << printed << " of its "
+                                           << *shown << " characters";
+            }
             for (qsizetype a = 0; a < page.texts.size(); ++a) {
                 const test::DrawnText &drawnText = page.texts.at(a);
                 QString shown = drawnText.text.trimmed();
@@ -1487,7 +1591,7 @@ TEST_F(Forms, EveryTextStaysInItsBoxAtItsLongestValue)
                     shown.chop(1);
                 const bool inItsBox = std::any_of(boxes.begin(), boxes.end(), [&](const QPair<QRectF, QString> &b) {
                     return b.first.adjusted(-Tolerance, -Tolerance, Tolerance, Tolerance).contains(drawnText.box)
-                        && b.second.contains(shown.trimmed());
+                        && inkOf(b.second).contains(inkOf(shown));
                 });
                 EXPECT_TRUE(inItsBox) << where << ": \"" << drawnText.text.toStdString() << "\" at " << drawnText.box.x()
                                       << ", " << drawnText.box.y() << " mm, " << drawnText.box.width() << " x "

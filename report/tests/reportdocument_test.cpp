@@ -618,6 +618,67 @@ field x=46 y=0 w=30 h=7 fit=shrink 次
     EXPECT_LT(secondRow.size(), tooLong.size());
 }
 
+// A text its box cannot hold whole at 6 points takes the room the form gives
+// it beside or below the box, and goes down to 5 points where that prints it
+// whole, its line breaks joined on one line where the box cannot hold its
+// lines; a text that fits prints where it always did, room or none.
+TEST(ReportDocument, LongTextsTakeTheirRoomAndGoDownToFivePointsBeforeTheyAreCut)
+{
+    const char *withRoom = R"(
+[report]
+margins = 0 0 0 0
+size = 7
+[data]
+table = T
+[detail]
+height = 20
+field x=10 y=3.5 w=61 h=3.5 room="10 3 61 4" 所在地
+field x=10 y=10 w=72 h=3.5 カナ
+)";
+    const QString address = QStringLiteral("鷲").repeated(40), kana = QStringLiteral("ﾇ").repeated(70);
+    const QString shortAddress = QStringLiteral("汐見県汐見市");
+    ReportData d;
+    // The third row as typed on two lines (a line break takes two bytes).
+    const QString twoLines = QStringLiteral("鷲").repeated(19) + QStringLiteral("\r\n") + QStringLiteral("鷲").repeated(20);
+    const QString kanaTwoLines = QStringLiteral("ﾇ").repeated(34) + QStringLiteral("\r\n") + QStringLiteral("ﾇ").repeated(34);
+    d.main = table(QStringLiteral("T"), {QStringLiteral("所在地"), QStringLiteral("カナ")},
+                   {{address, kana}, {shortAddress, QVariant()}, {twoLines, kanaTwoLines}});
+    const ReportDocument doc = document(parse(withRoom), d);
+    ASSERT_EQ(doc.pageCount(), 1);
+    const test::DrawnPage page = test::drawnPage(doc, 0);
+    QString inRoom, kanaPrinted, shortPrinted;
+    QRectF shortBox;
+    for (const test::DrawnText &t : page.texts) {
+        EXPECT_FALSE(t.text.contains(u'…')) << t.text.toStdString();
+        EXPECT_GE(t.points, 5 - 0.01) << t.text.toStdString();
+        const double bandTop = 20 * std::floor(t.box.y() / 20);
+        if (t.text.contains(u'鷲')) {
+            inRoom += t.text;
+            EXPECT_TRUE(QRectF(10, bandTop + 3, 61, 4).adjusted(-0.05, -0.05, 0.05, 0.05).contains(t.box)) << t.box.y();
+        } else if (t.text.contains(u'ﾇ')) {
+            kanaPrinted += t.text;
+            EXPECT_TRUE(QRectF(10, bandTop + 10, 72, 3.5).adjusted(-0.05, -0.05, 0.05, 0.05).contains(t.box));
+        } else {
+            shortPrinted += t.text;
+            shortBox = t.box;
+        }
+    }
+    inRoom.remove(QChar(0x3000));
+    kanaPrinted.remove(QChar(0x3000));
+    EXPECT_EQ(inRoom, address + QStringLiteral("鷲").repeated(39)); // the two lines in the room
+    EXPECT_EQ(kanaPrinted, kana + QStringLiteral("ﾇ").repeated(68)); // the two lines joined on one
+    EXPECT_EQ(shortPrinted, shortAddress);
+    // The short address prints as it does without a room.
+    ReportData shortOnly;
+    shortOnly.main = table(QStringLiteral("T"), {QStringLiteral("所在地"), QStringLiteral("カナ")},
+                           {{address, QVariant()}, {shortAddress, QVariant()}});
+    const ReportDocument without = document(parse(QByteArray(withRoom).replace(R"(room="10 3 61 4" )", "").constData()), shortOnly);
+    bool same = false;
+    for (const test::DrawnText &t : test::drawnPage(without, 0).texts)
+        same = same || (t.text == shortAddress && t.box == shortBox);
+    EXPECT_TRUE(same) << "the short address moved";
+}
+
 // A text gives way to the texts of its band that print: the address given the
 // whole row ends where the phone number begins (and has the whole row when
 // there is no number), a centred title stays centred between the texts beside
