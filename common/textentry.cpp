@@ -409,22 +409,32 @@ QString truncateToAnsiBytes(const QString &text, int maxBytes)
 AnsiByteLimitValidator::AnsiByteLimitValidator(int maxBytes, QObject *parent)
     : QValidator(parent), m_maxBytes(maxBytes)
 {
-    if (const auto *edit = qobject_cast<const QLineEdit *>(parent))
+    if (const auto *edit = qobject_cast<const QLineEdit *>(parent)) {
         m_kept = edit->text();
+        m_held = {m_kept};
+    }
 }
 
 QValidator::State AnsiByteLimitValidator::validate(QString &input, int &pos) const
 {
     auto *edit = qobject_cast<QLineEdit *>(parent());
-    if (AnsiByteLength(input) <= m_maxBytes) {
+    // Text set from code (a stored value, a lookup) clears the undo history
+    // before it is validated; it stays whole, however long, and what the
+    // field holds from then on is measured against it.
+    if (!edit || !edit->isUndoAvailable()) {
         m_kept = input;
+        m_held = {input};
         return Acceptable;
     }
-    // Text set from code clears the undo history before it is validated.
-    if (!edit || !edit->isUndoAvailable()) {
-        if (edit)
-            m_kept = input;
-        return Invalid;
+    const int bytes = AnsiByteLength(input);
+    // Within the limit; or no longer than before (a deletion, a move within
+    // the field, an undo of an insertion); or a text the field held before
+    // (an undo or a redo of a deletion from a stored text over the limit).
+    if (bytes <= m_maxBytes || bytes <= AnsiByteLength(m_kept) || m_held.contains(input)) {
+        if (bytes > m_maxBytes && !m_held.contains(input))
+            m_held.append(input);
+        m_kept = input;
+        return Acceptable;
     }
     // A paste or a drop: the caret stands after what it inserted and the
     // text after the caret is the end of the text before; the start both
@@ -452,11 +462,6 @@ QValidator::State AnsiByteLimitValidator::validate(QString &input, int &pos) con
     m_kept = input;
     noticePasteCut(edit, m_maxBytes);
     return Acceptable;
-}
-
-void AnsiByteLimitValidator::fixup(QString &input) const
-{
-    input = truncateToAnsiBytes(input, m_maxBytes);
 }
 
 void setAnsiByteLimit(QLineEdit *edit, int maxBytes)
