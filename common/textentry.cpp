@@ -332,6 +332,24 @@ QString fittingStart(const QString &text, int room, int lineBreakBytes)
     return out;
 }
 
+// Whether an edit that leaves `text` (of `bytes`) in a field limited to
+// maxBytes is taken as it is: within the limit; no longer than the text
+// before (of `keptBytes`: a deletion, a move within the field, an undo of an
+// insertion); or a text the field held before (an undo or a redo of a
+// deletion from a stored text past the limit). A text past the limit taken so
+// joins `held`.
+bool takenWhole(const QString &text, int bytes, int keptBytes, int maxBytes, QStringList &held)
+{
+    if (bytes <= maxBytes)
+        return true;
+    if (held.contains(text))
+        return true;
+    if (bytes > keptBytes)
+        return false;
+    held.append(text);
+    return true;
+}
+
 // The message comes after the edit is done, once however many pieces of one
 // paste were cut, and not at all when the field is gone by then.
 void noticePasteCut(QWidget *field, int maxBytes)
@@ -426,13 +444,7 @@ QValidator::State AnsiByteLimitValidator::validate(QString &input, int &pos) con
         m_held = {input};
         return Acceptable;
     }
-    const int bytes = AnsiByteLength(input);
-    // Within the limit; or no longer than before (a deletion, a move within
-    // the field, an undo of an insertion); or a text the field held before
-    // (an undo or a redo of a deletion from a stored text over the limit).
-    if (bytes <= m_maxBytes || bytes <= AnsiByteLength(m_kept) || m_held.contains(input)) {
-        if (bytes > m_maxBytes && !m_held.contains(input))
-            m_held.append(input);
+    if (takenWhole(input, AnsiByteLength(input), AnsiByteLength(m_kept), m_maxBytes, m_held)) {
         m_kept = input;
         return Acceptable;
     }
@@ -771,17 +783,33 @@ void setAnsiByteLimit(QPlainTextEdit *edit, int maxBytes)
     // Then any other edit (a paste, a drop): only the part of the insertion
     // that fits is kept, and the person is told. Setting the whole text from
     // code (a stored value) switches the undo history off while it fills the
-    // box; that text stays whole, as in a one-line field.
-    auto *busy = new bool(false);
-    QObject::connect(edit, &QObject::destroyed, [busy] { delete busy; });
+    // box; that text stays whole, as in a one-line field, and deleting from it
+    // or undoing is taken as it is (takenWhole).
+    struct Watch
+    {
+        bool busy = false;
+        QString kept; // the box's text as it last stood
+        QStringList held;
+    };
+    auto *watch = new Watch;
+    watch->kept = edit->toPlainText();
+    watch->held = {watch->kept};
+    QObject::connect(edit, &QObject::destroyed, [watch] { delete watch; });
     QObject::connect(edit->document(), &QTextDocument::contentsChange, edit,
-                     [edit, busy](int position, int, int added) {
-                         if (*busy || added <= 0 || !edit->document()->isUndoRedoEnabled())
+                     [edit, watch](int position, int, int added) {
+                         if (watch->busy)
                              return;
                          const QString all = edit->toPlainText();
-                         const int maxBytes = ansiByteLimit(edit);
-                         if (storedBytes(all) <= maxBytes)
+                         if (!edit->document()->isUndoRedoEnabled()) {
+                             watch->kept = all;
+                             watch->held = {all};
                              return;
+                         }
+                         const int maxBytes = ansiByteLimit(edit);
+                         if (takenWhole(all, storedBytes(all), storedBytes(watch->kept), maxBytes, watch->held)) {
+                             watch->kept = all;
+                             return;
+                         }
                          // An insertion at the start of the document counts the
                          // document's closing paragraph too.
                          added = std::min(added, int(all.size()) - position);
@@ -789,12 +817,13 @@ void setAnsiByteLimit(QPlainTextEdit *edit, int maxBytes)
                          const QString inserted = all.mid(position, added);
                          const QString rest = all.left(position) + all.mid(position + added);
                          const QString kept = fittingStart(inserted, maxBytes - storedBytes(rest), 2);
-                         *busy = true;
+                         watch->busy = true;
                          QTextCursor cursor(edit->document());
                          cursor.setPosition(position + int(kept.size()));
                          cursor.setPosition(position + added, QTextCursor::KeepAnchor);
                          cursor.removeSelectedText();
-                         *busy = false;
+                         watch->busy = false;
+                         watch->kept = edit->toPlainText();
                          QTextCursor caret = edit->textCursor();
                          caret.setPosition(position + int(kept.size()));
                          edit->setTextCursor(caret);

@@ -104,8 +104,10 @@ void setAnsiByteLimit(QLineEdit *edit, int maxBytes);
 // commits that would pass maxBytes are refused, Ctrl+Enter inserts a line
 // feed while it fits, and any other edit (a paste, a drop) keeps only the
 // part of its insertion that fits and tells the person so. Text set as a
-// whole from code (setPlainText, a stored value) stays as it is. A line break
-// counts as CR LF (two bytes), as the text is stored.
+// whole from code (setPlainText, a stored value) stays as it is, even past
+// the limit; deleting from it, an undo and a redo are taken as they are, as
+// in a one-line field. A line break counts as CR LF (two bytes), as the text
+// is stored.
 void setAnsiByteLimit(QPlainTextEdit *edit, int maxBytes);
 // The byte limit set on a box; 0 when it has none.
 int ansiByteLimit(const QWidget *edit);

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextCursor>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -580,6 +581,25 @@ TEST_F(EntryWindowTest, AStoredValuePastTheLimitStaysWhole)
         QApplication::sendEvent(m_name, &press);
     }
     EXPECT_EQ(m_name->text(), stored.left(9) + QStringLiteral("あ"));
+    EXPECT_TRUE(nothingShown());
+
+    // A multi-line box the same way.
+    auto *box = new QPlainTextEdit(m_window);
+    m_window->layout()->addWidget(box);
+    kb::setAnsiByteLimit(box, 12);
+    const QString note = QStringLiteral("一二三四五六七八"); // 16 bytes
+    kb::setStoredPlainText(box, note);
+    box->setFocus();
+    box->moveCursor(QTextCursor::End);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    EXPECT_EQ(box->toPlainText(), note.chopped(2));
+    QTest::keyClicks(box, QStringLiteral("a"));
+    EXPECT_EQ(box->toPlainText(), note.chopped(2));
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(box->toPlainText(), note);
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(box->toPlainText(), note.chopped(2));
     EXPECT_TRUE(nothingShown());
     kb::MessageService::reset();
 }
