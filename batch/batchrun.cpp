@@ -8,6 +8,7 @@
 #include "printdata/conditionreportdata.h"
 #include "printdata/documentdata.h"
 #include "printdata/documentrequest.h"
+#include "printdata/printdatacontext.h"
 #include "printdata/recordbackdata.h"
 #include "printdata/recordfrontdata.h"
 
@@ -102,6 +103,13 @@ void buildGroupData(BatchValues &values, const BatchGroup &g, BatchRunValues &ru
         BuildVisitBreakdownData(values.print, QString());
         break;
     case GroupData::ConditionStatement:
+        // The patients of the window's last recount, listed where the
+        // statement's view reads them.
+        runPrintBuild(values.print, [&run](PrintBuild &build) {
+            build.emptyTables({"W_一括出力・状態記入書"});
+            for (const QString &id : std::as_const(run.conditionStatements))
+                build.insertRow(QStringLiteral("W_一括出力・状態記入書"), {id});
+        });
         BuildConditionReportData(values.print, QString());
         break;
     case GroupData::Copayment:
@@ -263,6 +271,7 @@ BatchRunEnd runBatch(BatchValues &values, const BatchRunWindow &window, VisitGro
     runCatchingPrintErrors(QStringLiteral("エラーが発生しました。連続印刷を中断します。"), window.parent, [&] {
         buildSharedData(values);
         BatchRunValues run;
+        run.conditionStatements = window.conditionStatements;
         run.oldStyleSuffix = oldStyleSuffix(values.ﾚｾﾌﾟﾄ様式, values.CurrentMonth());
         end = visitGroups(run);
     });

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <array>
@@ -63,6 +64,7 @@ struct BatchRunValues
     qint16 まる福種別S = 0;   // set by the welfare groups, kept for the later ones
     qint16 まる福種別E = 0;
     int paperFlag = 0;      // M_様式設定.領収書 while the statement group prints
+    QStringList conditionStatements; // the patients whose condition statements print
 };
 
 // The 19 formula values every group's template is offered, in order.
@@ -89,6 +91,9 @@ struct BatchRunWindow
     std::function<QString(DocumentGroup)> countCaption;
     std::function<void(const QString &)> showProgress;
     QWidget *parent = nullptr;
+    // The batch patients that need a condition statement, as the window's
+    // last recount found them.
+    QStringList conditionStatements;
 };
 
 enum class BatchRunEnd {

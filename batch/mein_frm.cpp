@@ -474,7 +474,7 @@ void MEIN_Frm::連続印刷_印刷物確認()
     m_buttons.value(QStringLiteral("Chk_ON"))->setEnabled(false);
     m_buttons.value(QStringLiteral("Chk_OFF"))->setEnabled(false);
 
-    m_counts = recountSheets(m_month, m_work, m_values.monthDate(), [this](const QString &t) { showProgress(t); });
+    m_counts = recountSheets(m_month, m_values.monthDate(), [this](const QString &t) { showProgress(t); });
 
     showProgress(QStringLiteral("※※ 印刷形式　設定中 ※※"));
     for (const DocumentGroupInfo &g : documentGroups()) {
@@ -646,6 +646,7 @@ void MEIN_Frm::runBatch(ReportOutput output)
     window.countCaption = [this](DocumentGroup g) { return countLabel(g)->text(); };
     window.showProgress = [this](const QString &text) { showProgress(text); };
     window.parent = this;
+    window.conditionStatements = m_counts.conditionStatements;
     if (output == ReportOutput::Preview)
         runBatchPreview(m_values, window);
     else

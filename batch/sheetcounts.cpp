@@ -130,8 +130,7 @@ bool needsConditionStatement(Database &monthDb, const QDate &month, const QStrin
     return !conditionStatementPatients(monthDb, month, patientId).isEmpty();
 }
 
-SheetCounts recountSheets(Database &monthDb, Database &workDb, const QDate &month,
-                          const std::function<void(const QString &)> &progress)
+SheetCounts recountSheets(Database &monthDb, const QDate &month, const std::function<void(const QString &)> &progress)
 {
     const auto status = [&](const char *text) {
         if (progress)
@@ -180,15 +179,8 @@ SheetCounts recountSheets(Database &monthDb, Database &workDb, const QDate &mont
     c[G::TreatmentReportWelfare] = countWhere(monthDb, report + QStringLiteral(" AND (まる福種別<>0)"));
 
     status("※※ 状態依頼書　枚数確認中 ※※");
-    const QStringList statements = conditionStatementPatients(monthDb, month);
-    {
-        Transaction tx(workDb);
-        workDb.exec(QStringLiteral("DELETE FROM [W_一括出力・状態記入書]"));
-        execForEach(workDb, QStringLiteral("INSERT INTO [W_一括出力・状態記入書] (患者ID) VALUES (?)"), statements);
-        tx.commit();
-    }
-    const std::optional<QVariant> listed = workDb.scalar(QStringLiteral("SELECT COUNT(*) FROM [W_一括出力・状態記入書]"));
-    c[G::ConditionStatement] = listed ? listed->toInt() : 0;
+    c.conditionStatements = conditionStatementPatients(monthDb, month);
+    c[G::ConditionStatement] = int(c.conditionStatements.size());
     return c;
 }
 

@@ -52,6 +52,9 @@ struct SheetCounts
 {
     int batchTreated = 0; // batch patients with treatment days (the record front's count)
     std::array<int, DocumentGroupCount> byGroup{};
+    // The batch patients that need a condition statement, in 患者ID order:
+    // the condition-statement group prints exactly these.
+    QStringList conditionStatements;
 
     int operator[](DocumentGroup g) const { return byGroup[std::size_t(g)]; }
     int &operator[](DocumentGroup g) { return byGroup[std::size_t(g)]; }
@@ -84,12 +87,14 @@ QStringList conditionStatementPatients(Database &monthDb, const QDate &month,
 bool needsConditionStatement(Database &monthDb, const QDate &month, const QString &patientId);
 
 // The recount: every group's count from Q_一括出力（件数確認） of the current
-// institution, and W_一括出力・状態記入書 emptied and refilled (in one work
-// transaction) with the batch patients that need a condition statement.
+// institution, and the batch patients that need a condition statement.
+// It only reads the month database: the work database, which another
+// program may be writing, is left to the batch run (which lists these
+// patients in W_一括出力・状態記入書 when it builds their statements).
 // progress receives each step's status text; the last one stays for the
 // caller to clear. The breakdown groups are counted only for months up to
-// 2024/09. Throws DbError (the work table is then left as it was).
-SheetCounts recountSheets(Database &monthDb, Database &workDb, const QDate &month,
+// 2024/09. Throws DbError.
+SheetCounts recountSheets(Database &monthDb, const QDate &month,
                           const std::function<void(const QString &)> &progress = {});
 
 // Sets (on) or clears the batch flag of every sheet of the institution, with

@@ -130,7 +130,7 @@ struct BatchMonth
 void BM_Recount500(benchmark::State &state)
 {
     BatchMonth month(500);
-    const batch::SheetCounts check = batch::recountSheets(month.monthDb, month.workDb, kMonth);
+    const batch::SheetCounts check = batch::recountSheets(month.monthDb, kMonth);
     for (const batch::DocumentGroupInfo &g : batch::documentGroups()) {
         if (check[g.group] == 0) {
             state.SkipWithError("a document group has no sheet");
@@ -139,7 +139,7 @@ void BM_Recount500(benchmark::State &state)
     }
     for (auto _ : state) {
         batch::setBatchFlags(month.monthDb, 1, true);
-        benchmark::DoNotOptimize(batch::recountSheets(month.monthDb, month.workDb, kMonth));
+        benchmark::DoNotOptimize(batch::recountSheets(month.monthDb, kMonth));
     }
     state.counters["conditionStatements"] = check[batch::DocumentGroup::ConditionStatement];
 }
@@ -172,7 +172,10 @@ struct BatchInstallation
         values.print.DataFolder = root + QStringLiteral("/Data");
         values.ﾚｾﾌﾟﾄ様式 = 1;
         batch::loadInstitution(values, 1);
-        batch::recountSheets(month.monthDb, month.workDb, kMonth);
+        counts = batch::recountSheets(month.monthDb, kMonth);
+        // Listed as the batch run lists them before it builds the statements.
+        for (const QString &id : std::as_const(counts.conditionStatements))
+            month.workDb.exec(QStringLiteral("INSERT INTO [W_一括出力・状態記入書] VALUES(?)"), id);
     }
 
     static QString makeFolder(const QString &path)
@@ -185,6 +188,7 @@ struct BatchInstallation
     QString root;
     BatchMonth month;
     batch::BatchValues values;
+    batch::SheetCounts counts;
 };
 
 // The shared data of a run and the own data of the breakdowns, the condition
@@ -216,6 +220,7 @@ void BM_BatchPreviewAll(benchmark::State &state)
     batch::BatchRunWindow window;
     window.isTicked = [](batch::DocumentGroup) { return true; };
     window.countCaption = [](batch::DocumentGroup) { return QStringLiteral("500枚"); };
+    window.conditionStatements = inst.counts.conditionStatements;
     int pages = 0;
     for (auto _ : state) {
         ReportRecorder::clear();

@@ -37,11 +37,10 @@ void listMonths(benchmark::State &state, bool copied)
         install.openMonth(month).exec(QStringLiteral("UPDATE [M_管理] SET 月度=?"), month);
     }
     GetApplicationPath();
-    Database work = install.openWork();
     qsizetype listed = 0;
     for (auto _ : state) {
         Database::clearKeyCache();
-        listed = patientcopy::buildMonthList(work, appPaths().DataFolder, Current).size();
+        listed = patientcopy::buildMonthList(appPaths().DataFolder, Current).size();
     }
     if (listed != 23)
         state.SkipWithError("not every month was listed");

@@ -17,10 +17,19 @@ namespace kb {
 
 namespace {
 
-// Texts of Qt's print dialog that Qt's Japanese catalogue leaves in English
-// ("Pages", "Advanced", the page-range error). Asked after the catalogue, so
-// it only fills gaps.
-class PrintDialogJapanese : public QTranslator
+// Qt reads the machine's locale once, while the application object is being
+// made, and its file dialog writes the dates and sizes of its list in that
+// locale. Set here, when the program is loaded and before its main() runs, it
+// is Japanese whatever the machine is set to.
+[[maybe_unused]] const bool japaneseMachineLocale = [] {
+    qputenv("LC_ALL", "ja_JP.UTF-8");
+    return true;
+}();
+
+// Texts of Qt's print and file dialogs that Qt's Japanese catalogue leaves
+// in English ("Pages", "Advanced", the page-range error, the kind "Folder" in
+// the file list). Asked after the catalogue, so it only fills gaps.
+class QtDialogsJapanese : public QTranslator
 {
 public:
     using QTranslator::QTranslator;
@@ -62,6 +71,11 @@ public:
             {"QPrintDialog", "Duplex Settings Conflicts", "両面印刷の設定の矛盾"},
             {"QPrintDialog", "There are conflicts in duplex settings. Do you want to fix them?",
              "両面印刷の設定が矛盾しています。修正しますか?"},
+            {"QAbstractFileIconProvider", "Folder", "フォルダ"},
+            {"QAbstractFileIconProvider", "Drive", "ドライブ"},
+            {"QAbstractFileIconProvider", "File", "ファイル"},
+            {"QAbstractFileIconProvider", "Shortcut", "ショートカット"},
+            {"QAbstractFileIconProvider", "Unknown", "不明"},
         };
         if (!context || !source)
             return {};
@@ -81,8 +95,11 @@ void prepareJapaneseUi()
     if (!app || app->property("kbJapaneseUi").toBool())
         return;
     app->setProperty("kbJapaneseUi", true);
+    // Dates and numbers that Qt formats for the windows (and the file kinds of
+    // the file dialog) in Japanese.
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     // Installed before Qt's catalogue, so that Qt asks the catalogue first.
-    QCoreApplication::installTranslator(new PrintDialogJapanese(app));
+    QCoreApplication::installTranslator(new QtDialogsJapanese(app));
     // Qt's own texts (button captions of the question boxes, the file dialog).
     auto *translator = new QTranslator(app);
     if (translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),

@@ -14,7 +14,9 @@ class QWidget;
 
 namespace kb {
 
-// Qt's own texts in Japanese and one Japanese UI font for every window of the
+// Qt's own texts in Japanese, Japanese dates and numbers (the default locale;
+// the machine's locale, which Qt's file dialog uses, is set to Japanese when
+// the program is loaded) and one Japanese UI font for every window of the
 // program. Runs by itself when a program's QApplication starts; calling it
 // again does nothing.
 void prepareJapaneseUi();

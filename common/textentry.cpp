@@ -332,6 +332,24 @@ QString fittingStart(const QString &text, int room, int lineBreakBytes)
     return out;
 }
 
+// Whether an edit that leaves `text` (of `bytes`) in a field limited to
+// maxBytes is taken as it is: within the limit; no longer than the text
+// before (of `keptBytes`: a deletion, a move within the field, an undo of an
+// insertion); or a text the field held before (an undo or a redo of a
+// deletion from a stored text past the limit). A text past the limit taken so
+// joins `held`.
+bool takenWhole(const QString &text, int bytes, int keptBytes, int maxBytes, QStringList &held)
+{
+    if (bytes <= maxBytes)
+        return true;
+    if (held.contains(text))
+        return true;
+    if (bytes > keptBytes)
+        return false;
+    held.append(text);
+    return true;
+}
+
 // The message comes after the edit is done, once however many pieces of one
 // paste were cut, and not at all when the field is gone by then.
 void noticePasteCut(QWidget *field, int maxBytes)
@@ -409,22 +427,26 @@ QString truncateToAnsiBytes(const QString &text, int maxBytes)
 AnsiByteLimitValidator::AnsiByteLimitValidator(int maxBytes, QObject *parent)
     : QValidator(parent), m_maxBytes(maxBytes)
 {
-    if (const auto *edit = qobject_cast<const QLineEdit *>(parent))
+    if (const auto *edit = qobject_cast<const QLineEdit *>(parent)) {
         m_kept = edit->text();
+        m_held = {m_kept};
+    }
 }
 
 QValidator::State AnsiByteLimitValidator::validate(QString &input, int &pos) const
 {
     auto *edit = qobject_cast<QLineEdit *>(parent());
-    if (AnsiByteLength(input) <= m_maxBytes) {
+    // Text set from code (a stored value, a lookup) clears the undo history
+    // before it is validated; it stays whole, however long, and what the
+    // field holds from then on is measured against it.
+    if (!edit || !edit->isUndoAvailable()) {
         m_kept = input;
+        m_held = {input};
         return Acceptable;
     }
-    // Text set from code clears the undo history before it is validated.
-    if (!edit || !edit->isUndoAvailable()) {
-        if (edit)
-            m_kept = input;
-        return Invalid;
+    if (takenWhole(input, AnsiByteLength(input), AnsiByteLength(m_kept), m_maxBytes, m_held)) {
+        m_kept = input;
+        return Acceptable;
     }
     // A paste or a drop: the caret stands after what it inserted and the
     // text after the caret is the end of the text before; the start both
@@ -452,11 +474,6 @@ QValidator::State AnsiByteLimitValidator::validate(QString &input, int &pos) con
     m_kept = input;
     noticePasteCut(edit, m_maxBytes);
     return Acceptable;
-}
-
-void AnsiByteLimitValidator::fixup(QString &input) const
-{
-    input = truncateToAnsiBytes(input, m_maxBytes);
 }
 
 void setAnsiByteLimit(QLineEdit *edit, int maxBytes)
@@ -766,17 +783,33 @@ void setAnsiByteLimit(QPlainTextEdit *edit, int maxBytes)
     // Then any other edit (a paste, a drop): only the part of the insertion
     // that fits is kept, and the person is told. Setting the whole text from
     // code (a stored value) switches the undo history off while it fills the
-    // box; that text stays whole, as in a one-line field.
-    auto *busy = new bool(false);
-    QObject::connect(edit, &QObject::destroyed, [busy] { delete busy; });
+    // box; that text stays whole, as in a one-line field, and deleting from it
+    // or undoing is taken as it is (takenWhole).
+    struct Watch
+    {
+        bool busy = false;
+        QString kept; // the box's text as it last stood
+        QStringList held;
+    };
+    auto *watch = new Watch;
+    watch->kept = edit->toPlainText();
+    watch->held = {watch->kept};
+    QObject::connect(edit, &QObject::destroyed, [watch] { delete watch; });
     QObject::connect(edit->document(), &QTextDocument::contentsChange, edit,
-                     [edit, busy](int position, int, int added) {
-                         if (*busy || added <= 0 || !edit->document()->isUndoRedoEnabled())
+                     [edit, watch](int position, int, int added) {
+                         if (watch->busy)
                              return;
                          const QString all = edit->toPlainText();
-                         const int maxBytes = ansiByteLimit(edit);
-                         if (storedBytes(all) <= maxBytes)
+                         if (!edit->document()->isUndoRedoEnabled()) {
+                             watch->kept = all;
+                             watch->held = {all};
                              return;
+                         }
+                         const int maxBytes = ansiByteLimit(edit);
+                         if (takenWhole(all, storedBytes(all), storedBytes(watch->kept), maxBytes, watch->held)) {
+                             watch->kept = all;
+                             return;
+                         }
                          // An insertion at the start of the document counts the
                          // document's closing paragraph too.
                          added = std::min(added, int(all.size()) - position);
@@ -784,12 +817,13 @@ void setAnsiByteLimit(QPlainTextEdit *edit, int maxBytes)
                          const QString inserted = all.mid(position, added);
                          const QString rest = all.left(position) + all.mid(position + added);
                          const QString kept = fittingStart(inserted, maxBytes - storedBytes(rest), 2);
-                         *busy = true;
+                         watch->busy = true;
                          QTextCursor cursor(edit->document());
                          cursor.setPosition(position + int(kept.size()));
                          cursor.setPosition(position + added, QTextCursor::KeepAnchor);
                          cursor.removeSelectedText();
-                         *busy = false;
+                         watch->busy = false;
+                         watch->kept = edit->toPlainText();
                          QTextCursor caret = edit->textCursor();
                          caret.setPosition(position + int(kept.size()));
                          edit->setTextCursor(caret);

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QValidator>
 
 class QLineEdit;
@@ -73,7 +74,10 @@ void installSelectOnFocus(const QList<QWidget *> &widgets);
 // person pastes or drops keeps the part of the insertion that fits, cut
 // between whole characters, and the person is told once that the rest was
 // left out. Text set from code (a stored value, a lookup) comes with an empty
-// undo history and stays as it is: only typing on top of it is refused.
+// undo history and stays whole, even past the limit (a value stored before
+// the limit was set): leaving the field keeps it, deleting from it is free
+// and says nothing, and so are an undo or a redo back to a text the field
+// held; only what would make it longer is held to the limit.
 // Typed keys and input-method commits past the limit are
 // refused before they reach the field (setAnsiByteLimit watches for them).
 class AnsiByteLimitValidator : public QValidator
@@ -82,13 +86,15 @@ class AnsiByteLimitValidator : public QValidator
 public:
     explicit AnsiByteLimitValidator(int maxBytes, QObject *parent = nullptr);
     State validate(QString &input, int &pos) const override;
-    void fixup(QString &input) const override; // cuts to the limit, never inside a character
     int maxBytes() const { return m_maxBytes; }
 
 private:
     int m_maxBytes;
     // The field's text as it last stood, to tell what an edit inserted.
     mutable QString m_kept;
+    // The texts past the limit the field has held since its text was last set
+    // from code, which an undo or a redo may bring back.
+    mutable QStringList m_held;
 };
 // Sets the limit on a one-line field; for the line edit of an editable list
 // the list's keys are watched too.
@@ -98,8 +104,10 @@ void setAnsiByteLimit(QLineEdit *edit, int maxBytes);
 // commits that would pass maxBytes are refused, Ctrl+Enter inserts a line
 // feed while it fits, and any other edit (a paste, a drop) keeps only the
 // part of its insertion that fits and tells the person so. Text set as a
-// whole from code (setPlainText, a stored value) stays as it is. A line break
-// counts as CR LF (two bytes), as the text is stored.
+// whole from code (setPlainText, a stored value) stays as it is, even past
+// the limit; deleting from it, an undo and a redo are taken as they are, as
+// in a one-line field. A line break counts as CR LF (two bytes), as the text
+// is stored.
 void setAnsiByteLimit(QPlainTextEdit *edit, int maxBytes);
 // The byte limit set on a box; 0 when it has none.
 int ansiByteLimit(const QWidget *edit);

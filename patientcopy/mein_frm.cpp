@@ -246,9 +246,9 @@ bool MEIN_Frm::start()
         m_当月度->setText(monthLabelText(m_currentMonth));
 
         showProgress(QStringLiteral("※※　月度 確認中　※※※"));
-        const QList<TargetMonth> months = buildMonthList(m_work, appPaths().DataFolder, m_currentMonth);
+        m_targetMonths = buildMonthList(appPaths().DataFolder, m_currentMonth);
         int current = -1;
-        for (const TargetMonth &m : months) {
+        for (const TargetMonth &m : std::as_const(m_targetMonths)) {
             if (m.month == m_currentMonth) {
                 current = m_months->count();
                 m_months->addItem(CurrentMonthItem);
@@ -343,7 +343,7 @@ void MEIN_Frm::copy()
     const QString label = m_months->currentText();
     try {
         showProgress(QStringLiteral("※※　月度 確認中　※※"));
-        const QDate targetMonth = targetMonthOf(m_work, label);
+        const QDate targetMonth = targetMonthOf(m_targetMonths, label);
         if (!targetMonth.isValid()) {
             MessageService::show(QStringLiteral("『月度』を設定できません。確認してください。"), QStringLiteral("月度 不正"),
                                  MsgIcon::Critical, MsgButtons::Ok, 1, this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "patientcopy/patientcopy.h"
 #include "platform/database.h"
 #include "platform/windowregistry.h"
 
@@ -52,6 +53,8 @@ private:
     Database m_work;
     WindowRegistry m_registry;
     QDate m_currentMonth;
+    // The months of the list 月度, as the start found them.
+    QList<TargetMonth> m_targetMonths;
     qint64 m_institutionId = 0;
     QDate m_today;
 

@@ -6,6 +6,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 namespace kb::patientcopy {
 
 namespace {
@@ -75,13 +77,12 @@ QString monthListLabel(const QDate &month)
     return FormatEra(month, format).value_or(QString());
 }
 
-QList<TargetMonth> buildMonthList(Database &workDb, const QString &dataFolder, const QDate &currentMonth)
+QList<TargetMonth> buildMonthList(const QString &dataFolder, const QDate &currentMonth)
 {
     const qint64 lowest = yyyymm(currentMonth.addMonths(-11));
     const qint64 highest = yyyymm(currentMonth.addMonths(11));
 
-    workDb.exec(QStringLiteral("DELETE FROM [W_月度切替]"));
-    Statement insert = workDb.prepare(QStringLiteral("INSERT INTO [W_月度切替](月度,和暦月度) VALUES(?,?)"));
+    QList<TargetMonth> months;
     const QDir data(dataFolder);
     for (const QString &name : data.entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
         if (!allDigits(name) || name.size() > 9)
@@ -99,23 +100,20 @@ QList<TargetMonth> buildMonthList(Database &workDb, const QString &dataFolder, c
         }
         if (!row || !row->月度.isValid())
             continue;
-        insert.reset();
-        insert.bindAll(row->月度, monthListLabel(row->月度));
-        insert.exec();
+        months.append({row->月度, monthListLabel(row->月度)});
     }
-
-    QList<TargetMonth> months;
-    Statement st = workDb.prepare(QStringLiteral("SELECT 月度,和暦月度 FROM [W_月度切替] ORDER BY 月度 DESC"));
-    while (st.step())
-        months.append({st.date(0), st.text(1)});
+    std::stable_sort(months.begin(), months.end(),
+                     [](const TargetMonth &a, const TargetMonth &b) { return a.month > b.month; });
     return months;
 }
 
-QDate targetMonthOf(Database &workDb, const QString &label)
+QDate targetMonthOf(const QList<TargetMonth> &months, const QString &label)
 {
-    Statement st = workDb.prepare(QStringLiteral("SELECT 月度 FROM [W_月度切替] WHERE 和暦月度=?"));
-    st.bind(1, label);
-    return st.step() ? st.date(0) : QDate();
+    for (const TargetMonth &m : months) {
+        if (m.label == label)
+            return m.month;
+    }
+    return QDate();
 }
 
 std::optional<QString> targetPatientName(Database &targetDb, const QString &patientId)

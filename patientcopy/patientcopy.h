@@ -22,17 +22,17 @@ struct TargetMonth
 // before the month), "ee年m月分" for October to December.
 QString monthListLabel(const QDate &month);
 
-// The month list of the window. Empties W_月度切替 and writes one row (月度
-// bound as a date, 和暦月度 the label) for every folder of dataFolder,
-// hidden and system ones included, whose six-digit name lies within eleven
-// months of currentMonth. A folder whose name is not a number, whose database
-// does not open, or that has no M_管理 row is skipped. Returns the rows newest
-// first. Throws DbError when the work database fails.
-QList<TargetMonth> buildMonthList(Database &workDb, const QString &dataFolder, const QDate &currentMonth);
+// The month list of the window: one month (its M_管理.月度 and its label) for
+// every folder of dataFolder, hidden and system ones included, whose
+// six-digit name lies within eleven months of currentMonth, newest first. A
+// folder whose name is not a number, whose database does not open, or that
+// has no M_管理 row is skipped. The list lives in the window: its start
+// writes nothing, so another program's use of the work database never holds
+// it up, and the launcher's month rows in W_月度切替 stay as they are.
+QList<TargetMonth> buildMonthList(const QString &dataFolder, const QDate &currentMonth);
 
-// The month of a list label, found again in W_月度切替; a null date when no
-// row has it. Throws DbError.
-QDate targetMonthOf(Database &workDb, const QString &label);
+// The month of a list label; a null date when no month of the list has it.
+QDate targetMonthOf(const QList<TargetMonth> &months, const QString &label);
 
 // The name of the target's sheet with this ID; nullopt when the ID is free.
 // Throws DbError.

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "common/apppaths.h"
+#include "platform/database.h"
+#include "platform/dbfailure.h"
 #include "platform/messageservice.h"
 
 #include <QApplication>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -69,6 +72,30 @@ Window *startWindow(std::vector<std::unique_ptr<Window>> &windows, Args &&...arg
         ADD_FAILURE() << "the window did not become active";
     return w;
 }
+
+// Another program in the middle of a write of the work database (a print
+// filling its tables): a write transaction with `write` done, held on a
+// connection of its own for the object's life. Meanwhile a statement of this
+// program waits 50 ms for a lock, not 5 s, so that a step that would wait on
+// the other program fails at once.
+class OtherProgramsWorkWrite
+{
+public:
+    explicit OtherProgramsWorkWrite(const QString &write)
+    {
+        m_db.open(appPaths().WorkDbPath);
+        m_held.emplace(m_db);
+        m_db.exec(write);
+        setBusyWaitLimit(50);
+    }
+    ~OtherProgramsWorkWrite() { setBusyWaitLimit(5000); }
+    OtherProgramsWorkWrite(const OtherProgramsWorkWrite &) = delete;
+    OtherProgramsWorkWrite &operator=(const OtherProgramsWorkWrite &) = delete;
+
+private:
+    Database m_db;
+    std::optional<Transaction> m_held;
+};
 
 // The objectName of the control that has the focus ("" for none).
 inline QString focusName()

@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -57,6 +58,34 @@ TEST_F(BatchRunTest, NothingTickedShowsTheMessageAndBuildsNothing)
     }
     EXPECT_TRUE(marked("R_施術録（表面）"));
     EXPECT_TRUE(ReportRecorder::calls().isEmpty());
+}
+
+// Another program in the middle of a write of the work database holds up
+// neither the start nor its counts; the run lists the recount's condition
+// statements when it builds them, whatever the work table held before.
+TEST_F(BatchRunTest, StartsBesideAnotherProgramsWriteOfTheWorkDatabase)
+{
+    ASSERT_NE(startMonth(QDate(2024, 9, 1)), nullptr);
+    for (const auto &w : windows)
+        w->close();
+    windows.clear();
+    MEIN_Frm *w = nullptr;
+    {
+        const test::OtherProgramsWorkWrite other(QStringLiteral("INSERT INTO [W_一括出力・状態記入書] VALUES('0001')"));
+        w = test::startWindow(windows);
+        ASSERT_NE(w, nullptr) << qPrintable(MessageService::lastShown().text);
+        EXPECT_TRUE(MessageService::shown().isEmpty()) << qPrintable(MessageService::lastShown().text);
+        EXPECT_EQ(w->findChild<QLabel *>(QStringLiteral("状態記入書"))->text(), QStringLiteral("1枚"));
+        EXPECT_TRUE(box(w, DocumentGroup::ConditionStatement)->isChecked());
+    }
+    fx->work.exec(QStringLiteral("INSERT INTO [W_一括出力・状態記入書] VALUES('0001'),('0002')"));
+    tickOnly(w, {DocumentGroup::ConditionStatement});
+    click(w, "Cmd_プレビュー");
+    EXPECT_TRUE(MessageService::shown().isEmpty()) << qPrintable(MessageService::lastShown().text);
+    EXPECT_EQ(test::column(fx->work, QStringLiteral("SELECT 患者ID FROM [R_レセプト（状態記入書）]")),
+              QStringList{QStringLiteral("0009")});
+    EXPECT_EQ(test::column(fx->work, QStringLiteral("SELECT 患者ID FROM [W_一括出力・状態記入書]")),
+              QStringList{QStringLiteral("0009")});
 }
 
 TEST_F(BatchRunTest, OnlyTheStatementBuildsTheSharedDataAndOnePreview)

@@ -169,7 +169,7 @@ protected:
 TEST_F(RecountTest, CountsEveryGroupAndListsTheConditionStatements)
 {
     QStringList steps;
-    const SheetCounts n = recountSheets(fx.month, fx.work, QDate(2024, 9, 1), [&](const QString &t) { steps << t; });
+    const SheetCounts n = recountSheets(fx.month, QDate(2024, 9, 1), [&](const QString &t) { steps << t; });
     using G = DocumentGroup;
     EXPECT_EQ(n.batchTreated, 6);
     const std::map<G, int> expected = {
@@ -181,22 +181,19 @@ TEST_F(RecountTest, CountsEveryGroupAndListsTheConditionStatements)
     };
     for (const DocumentGroupInfo &g : documentGroups())
         EXPECT_EQ(n[g.group], expected.at(g.group)) << g.checkBox.toStdString();
-    EXPECT_EQ(column(fx.work, QStringLiteral("SELECT 患者ID FROM [W_一括出力・状態記入書]")),
-              QStringList{QStringLiteral("0006")});
+    EXPECT_EQ(n.conditionStatements, QStringList{QStringLiteral("0006")});
     EXPECT_TRUE(steps.contains(QStringLiteral("※※ 往療内訳表　枚数確認中 ※※")));
     EXPECT_EQ(steps.last(), QStringLiteral("※※ 状態依頼書　枚数確認中 ※※"));
 }
 
-TEST_F(RecountTest, BreakdownsOnlyUpToSeptember2024AndTheListIsReplaced)
+TEST_F(RecountTest, BreakdownsOnlyUpToSeptember2024)
 {
-    fx.work.exec(QStringLiteral("INSERT INTO [W_一括出力・状態記入書] VALUES ('9999')"));
     QStringList steps;
-    const SheetCounts n = recountSheets(fx.month, fx.work, QDate(2024, 10, 1), [&](const QString &t) { steps << t; });
+    const SheetCounts n = recountSheets(fx.month, QDate(2024, 10, 1), [&](const QString &t) { steps << t; });
     EXPECT_EQ(n[DocumentGroup::VisitBreakdown], 0);
     EXPECT_EQ(n[DocumentGroup::VisitBreakdownWelfare], 0);
     EXPECT_FALSE(steps.contains(QStringLiteral("※※ 往療内訳表　枚数確認中 ※※")));
-    EXPECT_EQ(column(fx.work, QStringLiteral("SELECT 患者ID FROM [W_一括出力・状態記入書]")),
-              QStringList{QStringLiteral("0006")});
+    EXPECT_EQ(n.conditionStatements, QStringList{QStringLiteral("0006")});
 }
 
 TEST_F(RecountTest, BatchFlagsChangeEverySheetOfTheInstitutionOnly)
@@ -204,7 +201,7 @@ TEST_F(RecountTest, BatchFlagsChangeEverySheetOfTheInstitutionOnly)
     setBatchFlags(fx.month, 1, false);
     EXPECT_EQ(column(fx.month, QStringLiteral("SELECT 患者ID FROM [E_受療者票] WHERE 一括出力FLG=1")),
               QStringList{QStringLiteral("0008")});
-    const SheetCounts none = recountSheets(fx.month, fx.work, QDate(2024, 9, 1));
+    const SheetCounts none = recountSheets(fx.month, QDate(2024, 9, 1));
     for (const DocumentGroupInfo &g : documentGroups())
         EXPECT_EQ(none[g.group], 0) << g.checkBox.toStdString();
 
@@ -212,7 +209,7 @@ TEST_F(RecountTest, BatchFlagsChangeEverySheetOfTheInstitutionOnly)
     EXPECT_EQ(column(fx.month, QStringLiteral("SELECT COUNT(*) FROM [E_受療者票] WHERE 一括出力FLG=1")),
               QStringList{QStringLiteral("9")});
     // 0007 joins: one more front page and a report.
-    const SheetCounts all = recountSheets(fx.month, fx.work, QDate(2024, 9, 1));
+    const SheetCounts all = recountSheets(fx.month, QDate(2024, 9, 1));
     EXPECT_EQ(all[DocumentGroup::RecordFront], 7);
     EXPECT_EQ(all[DocumentGroup::TreatmentReport], 2);
 }

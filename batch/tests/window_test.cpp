@@ -517,7 +517,7 @@ TEST_F(BatchFlagsTest, AnErrorBeforeTheCommitRollsBack)
 
 TEST_F(BatchFlagsTest, AnErrorAfterTheCommitSaysTheFlagsChanged)
 {
-    fx->work.execScript(QStringLiteral("DROP TABLE [W_一括出力・状態記入書]"));
+    fx->month.execScript(QStringLiteral("DROP VIEW [Q_一括出力（件数確認）]"));
     QPushButton *off = get<QPushButton>(w, "Chk_一括出力OFF");
     off->click();
     ASSERT_EQ(MessageService::shown().size(), 2);

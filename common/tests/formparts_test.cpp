@@ -3,10 +3,28 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QLocale>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QFont>
 
 namespace kb {
 namespace {
+
+// The test program's QApplication, made once, as a program makes its own.
+void startApplication()
+{
+    static int argc = 1;
+    static char name[] = "formparts_test";
+    static char *argv[] = {name, nullptr};
+    if (!qApp)
+        new QApplication(argc, argv);
+}
 
 TEST(FormParts, TwipsAndBgrColours)
 {
@@ -34,11 +52,7 @@ TEST(FormParts, FontNamesOfTheOriginalFormsMapToIpaFaces)
 // Japanese UI face, without a call of its own.
 TEST(FormParts, AProgramStartsWithJapaneseQtTextsAndOneJapaneseFace)
 {
-    static int argc = 1;
-    static char name[] = "formparts_test";
-    static char *argv[] = {name, nullptr};
-    if (!qApp)
-        new QApplication(argc, argv);
+    startApplication();
     EXPECT_EQ(QApplication::font().families().value(0), QStringLiteral("IPAPGothic"));
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("キャンセル"));
     // The print dialog's texts that Qt's catalogue leaves in English.
@@ -47,6 +61,36 @@ TEST(FormParts, AProgramStartsWithJapaneseQtTextsAndOneJapaneseFace)
     EXPECT_EQ(QCoreApplication::translate("QPrintSettingsOutput", "Copies:"), QStringLiteral("印刷部数:"));
     prepareJapaneseUi(); // a second call adds nothing
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("キャンセル"));
+}
+
+// Whatever the machine's locale, dates and numbers are Japanese, and so is
+// the list of Qt's file dialog (PDF保存): the kind of a folder and the dates.
+TEST(FormParts, DatesNumbersAndTheFileListAreJapanese)
+{
+    startApplication();
+    EXPECT_EQ(QLocale().name(), QStringLiteral("ja_JP"));
+    EXPECT_EQ(QLocale::system().name(), QStringLiteral("ja_JP"));
+    EXPECT_EQ(QLocale().toString(QDate(2024, 5, 3), QLocale::LongFormat), QStringLiteral("2024年5月3日金曜日"));
+    EXPECT_EQ(QLocale().toString(1234567.5, 'f', 1), QStringLiteral("1,234,567.5"));
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("控え")));
+    QFile pdf(dir.filePath(QStringLiteral("請求書.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+    pdf.write("%PDF-1.4\n");
+    pdf.flush();
+    ASSERT_TRUE(pdf.setFileTime(QDateTime(QDate(2024, 5, 3), QTime(9, 5)), QFileDevice::FileModificationTime));
+    pdf.close();
+    QFileSystemModel list;
+    QSignalSpy loaded(&list, &QFileSystemModel::directoryLoaded);
+    list.setRootPath(dir.path());
+    ASSERT_TRUE(loaded.wait(5000));
+    const auto cell = [&](const QString &file, int column) {
+        const QModelIndex at = list.index(dir.filePath(file));
+        return list.index(at.row(), column, at.parent()).data().toString();
+    };
+    EXPECT_EQ(cell(QStringLiteral("控え"), 2), QStringLiteral("フォルダ"));
+    EXPECT_EQ(cell(QStringLiteral("請求書.pdf"), 3), QStringLiteral("2024/05/03 9:05"));
 }
 
 } // namespace

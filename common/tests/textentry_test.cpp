@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextCursor>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -509,6 +510,97 @@ TEST_F(EntryWindowTest, APasteTooLongKeepsWhatFitsAndSaysSo)
     EXPECT_EQ(box->toPlainText(), QStringLiteral("一二三四五六七八"));
     QApplication::processEvents();
     EXPECT_TRUE(kb::MessageService::shown().isEmpty());
+    kb::MessageService::reset();
+}
+
+// A stored value longer than its field's limit (older data) stays whole until
+// the person changes it: leaving the field keeps it, deleting from it and
+// undoing say nothing, typing more stays refused, and only a real paste is
+// cut and told.
+TEST_F(EntryWindowTest, AStoredValuePastTheLimitStaysWhole)
+{
+    kb::MessageService::reset();
+    kb::MessageService::setScripted(true);
+    kb::installApostropheFilter(m_window);
+    kb::setAnsiByteLimit(m_name, 20);
+    const QString stored = QStringLiteral("岬野県汐見市潮風台三丁目七番"); // 28 bytes
+    const auto nothingShown = [] {
+        QApplication::processEvents();
+        const bool none = kb::MessageService::shown().isEmpty();
+        kb::MessageService::clearShown();
+        return none;
+    };
+
+    m_name->setText(stored);
+    m_name->setFocus();
+    QTest::keyClick(m_name, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), m_check);
+    EXPECT_EQ(m_name->text(), stored);
+    m_name->setFocus();
+    QTest::keyClick(m_name, Qt::Key_Return);
+    EXPECT_EQ(m_name->text(), stored);
+
+    // End, Backspace: one character less, without a word; typing stays refused.
+    QTest::keyClick(m_name, Qt::Key_End);
+    QTest::keyClick(m_name, Qt::Key_Backspace);
+    EXPECT_EQ(m_name->text(), stored.chopped(1));
+    QTest::keyClick(m_name, Qt::Key_Home);
+    QTest::keyClick(m_name, Qt::Key_Delete);
+    EXPECT_EQ(m_name->text(), stored.mid(1).chopped(1));
+    QTest::keyClicks(m_name, QStringLiteral("a"));
+    EXPECT_EQ(m_name->text(), stored.mid(1).chopped(1));
+    EXPECT_TRUE(nothingShown());
+    // Undo brings the deleted characters back, redo takes them again.
+    const QStringList steps = {stored.mid(1).chopped(1), stored.chopped(1), stored};
+    for (int i = 1; i < 3; ++i) {
+        QTest::keyClick(m_name, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(m_name->text(), steps[i]);
+    }
+    for (int i = 1; i >= 0; --i) {
+        QTest::keyClick(m_name, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(m_name->text(), steps[i]);
+    }
+    EXPECT_TRUE(nothingShown());
+    m_name->setText(stored);
+
+    // A paste into it has no room: nothing of it is kept, and the person is told.
+    QApplication::clipboard()->setText(QStringLiteral("町"));
+    m_name->end(false);
+    QTest::keyClick(m_name, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(m_name->text(), stored);
+    QApplication::processEvents();
+    EXPECT_EQ(kb::MessageService::shown().size(), 1);
+    kb::MessageService::clearShown();
+
+    // Deleted down to 18 bytes, typing takes it to the limit and no further.
+    m_name->end(false);
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(m_name, Qt::Key_Backspace);
+    for (const QString &typed : {QStringLiteral("あ"), QStringLiteral("い")}) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, typed);
+        QApplication::sendEvent(m_name, &press);
+    }
+    EXPECT_EQ(m_name->text(), stored.left(9) + QStringLiteral("あ"));
+    EXPECT_TRUE(nothingShown());
+
+    // A multi-line box the same way.
+    auto *box = new QPlainTextEdit(m_window);
+    m_window->layout()->addWidget(box);
+    kb::setAnsiByteLimit(box, 12);
+    const QString note = QStringLiteral("一二三四五六七八"); // 16 bytes
+    kb::setStoredPlainText(box, note);
+    box->setFocus();
+    box->moveCursor(QTextCursor::End);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    EXPECT_EQ(box->toPlainText(), note.chopped(2));
+    QTest::keyClicks(box, QStringLiteral("a"));
+    EXPECT_EQ(box->toPlainText(), note.chopped(2));
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(box->toPlainText(), note);
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(box->toPlainText(), note.chopped(2));
+    EXPECT_TRUE(nothingShown());
     kb::MessageService::reset();
 }
 

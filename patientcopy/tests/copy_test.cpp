@@ -237,19 +237,19 @@ TEST(MonthListTest, ElevenMonthsEachWaySkippingBrokenMonths)
     ASSERT_TRUE(QDir(install.dataFolder()).mkpath(QStringLiteral("2024ab")));
 
     GetApplicationPath();
+    // The launcher's month rows stay as they are: the list is the window's own.
     Database work = install.openWork();
     work.exec(QStringLiteral("INSERT INTO [W_月度切替] VALUES('2000-01-01','200001','古い')"));
-    const QList<TargetMonth> months = buildMonthList(work, appPaths().DataFolder, QDate(2024, 5, 1));
+    const QList<TargetMonth> months = buildMonthList(appPaths().DataFolder, QDate(2024, 5, 1));
     QStringList labels;
     for (const TargetMonth &m : months)
         labels << m.month.toString(QStringLiteral("yyyyMM")) + u' ' + m.label;
     EXPECT_EQ(labels, (QStringList{QStringLiteral("202504 07年 4月分"), QStringLiteral("202410 06年10月分"),
                                    QStringLiteral("202405 06年 5月分"), QStringLiteral("202306 05年 6月分")}));
-    // Stored as dates, found again by label.
-    EXPECT_EQ(test::column(work, QStringLiteral("SELECT 月度 FROM [W_月度切替] ORDER BY 月度")).first(),
-              QStringLiteral("2023-06-01"));
-    EXPECT_EQ(targetMonthOf(work, QStringLiteral("06年10月分")), QDate(2024, 10, 1));
-    EXPECT_FALSE(targetMonthOf(work, QStringLiteral("古い")).isValid());
+    EXPECT_EQ(test::column(work, QStringLiteral("SELECT ﾌｫﾙﾀﾞ名 FROM [W_月度切替]")), QStringList{QStringLiteral("200001")});
+    // Found again by label.
+    EXPECT_EQ(targetMonthOf(months, QStringLiteral("06年10月分")), QDate(2024, 10, 1));
+    EXPECT_FALSE(targetMonthOf(months, QStringLiteral("古い")).isValid());
 }
 
 } // namespace

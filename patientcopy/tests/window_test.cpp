@@ -86,6 +86,25 @@ TEST_F(CopyWindowTest, TheWidestMonthFitsItsLabelAndTheWindowTheScreen)
     EXPECT_EQ(test::layoutReport(window.get()), "");
 }
 
+// Another program in the middle of a write of the work database (a print
+// filling its tables) holds up neither the start nor a copy: the month list
+// is the window's own.
+TEST_F(CopyWindowTest, StartsAndCopiesBesideAnotherProgramsWriteOfTheWorkDatabase)
+{
+    const test::OtherProgramsWorkWrite other(QStringLiteral("DELETE FROM [W_月度切替]"));
+
+    ASSERT_NE(start(), nullptr) << qPrintable(MessageService::lastShown().text);
+    EXPECT_EQ(months()->count(), 4);
+    EXPECT_TRUE(MessageService::shown().isEmpty()) << qPrintable(MessageService::lastShown().text);
+    enterId(id);
+    chooseJune();
+    MessageService::queueAnswer(MsgResult::Yes);
+    MessageService::queueAnswer(MsgResult::Yes);
+    window->copy();
+    EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("コピー完了")) << qPrintable(MessageService::lastShown().text);
+    EXPECT_EQ(fatalExits, 0);
+}
+
 TEST_F(CopyWindowTest, LookUpShowsTheSourceAndAnEditEmptiesIt)
 {
     ASSERT_NE(start(), nullptr);

@@ -12,7 +12,7 @@ CREATE TABLE [W_往療] (
     [特別地域FLG] INTEGER DEFAULT 0
 );
 
--- Month lists of the launcher and the patient copy.
+-- Month lists of the launcher.
 CREATE TABLE [W_月度切替] (
     [月度] DATE,
     [ﾌｫﾙﾀﾞ名] TEXT DEFAULT '',
