@@ -66,6 +66,9 @@ struct PrintDataContext
     // The fee calculation's state, left as the last patient of the last build had it.
     FeeCalcState FeeState;
 
+    // The work connection; throws DbError when there is none.
+    Database &work() const;
+
     // Reads CurrentMonth (from 月度 as a date), CurrentInstitution and
     // PractitionerNames from Q_施術者 on the month connection. False, with
     // nothing changed, when the view has no row. Throws DbError.

@@ -3,6 +3,8 @@
 #include "common/eradate.h"
 #include "platform/messageservice.h"
 
+#include <optional>
+
 namespace kb::tally {
 
 namespace {
@@ -45,7 +47,15 @@ ReportRunResult runTallyReport(const TallySettings &settings, Database &workDb, 
 {
     const ProgressFn status = progress ? progress : ProgressFn([](const QString &) {});
     bool hasRows = false;
+    PreparedReport prepared;
     try {
+        // The tables are this program's from their emptying to the report's read.
+        std::optional<WorkTablesHold> hold;
+        try {
+            hold.emplace(workDb);
+        } catch (const DbError &e) {
+            throw TallyError(QString(), QString(), e.message());
+        }
         status(QStringLiteral("※※　ワークテーブル クリア中　※※"));
         try {
             emptyTables(workDb, report.ownTables);
@@ -68,6 +78,12 @@ ReportRunResult runTallyReport(const TallySettings &settings, Database &workDb, 
                 report.build(workDb, status);
             hasRows = workDb.scalar(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdentifier(report.checkedTable)))
                           .has_value();
+            if (hasRows) {
+                ReportRequest request = report.request;
+                request.output = ReportOutput::Preview;
+                prepared = hold->prepare(request);
+            }
+            hold->release();
         } catch (const DbError &e) {
             throw TallyError(settings.CurrentMonthFolder, QString(), e.message());
         }
@@ -85,10 +101,7 @@ ReportRunResult runTallyReport(const TallySettings &settings, Database &workDb, 
         return ReportRunResult::NoData;
     }
     status(QStringLiteral("※※　レポート 準備中　※※"));
-    ReportRequest request = report.request;
-    request.output = ReportOutput::Preview;
-    request.workDatabase = &workDb;
-    const bool shown = PrintReportTemplate(request, parent);
+    const bool shown = ShowReport(prepared, parent);
     status(QString());
     return shown ? ReportRunResult::Previewed : ReportRunResult::Failed;
 }
