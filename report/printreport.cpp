@@ -12,6 +12,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <functional>
 #include <memory>
 
 namespace kb {
@@ -243,9 +244,22 @@ bool Output::run(const std::shared_ptr<const ReportDocument> &doc)
     return true;
 }
 
-// "レポートを作成できません。" for what went wrong inside the engine.
-QString cannotText(const ReportRequest &request, const QString &detail)
+// Runs one half of a call. A print is started from a window's handler: whatever
+// goes wrong inside becomes the text "レポートを作成できません。" returned here,
+// never an exception that ends the program. Empty when nothing was thrown.
+QString runCatching(const ReportRequest &request, const std::function<void()> &work)
 {
+    QString detail;
+    try {
+        work();
+        return QString();
+    } catch (const DbError &e) {
+        detail = e.message();
+    } catch (const MoneyOverflow &e) {
+        detail = QString::fromLatin1(e.what);
+    } catch (const std::exception &e) {
+        detail = QString::fromLocal8Bit(e.what());
+    }
     return QStringLiteral("レポートを作成できません。\n%1\n【エラー内容】%2")
         .arg(QDir::toNativeSeparators(reportTemplatePath(request)), detail);
 }
@@ -270,17 +284,9 @@ PreparedReport PrepareReport(const ReportRequest &request)
     state.request = request;
     state.request.workDatabase = nullptr;
     Preparation preparation(state);
-    // A print is started from a window's handler: whatever goes wrong inside
-    // becomes a message, never an exception that ends the program.
-    try {
-        preparation.run(request.workDatabase);
-    } catch (const DbError &e) {
-        preparation.fail(cannotText(request, e.message()));
-    } catch (const MoneyOverflow &e) {
-        preparation.fail(cannotText(request, QString::fromLatin1(e.what)));
-    } catch (const std::exception &e) {
-        preparation.fail(cannotText(request, QString::fromLocal8Bit(e.what())));
-    }
+    if (const QString failure = runCatching(request, [&] { preparation.run(request.workDatabase); });
+        !failure.isEmpty())
+        preparation.fail(failure);
     if (!state.failure.isEmpty())
         state.doc.reset();
     return prepared;
@@ -295,12 +301,9 @@ bool ShowReport(const PreparedReport &report, QWidget *parent)
     bool ok = false;
     if (!state.failure.isEmpty()) {
         ok = output.fail(state.failure, state.icon);
-    } else {
-        try {
-            ok = output.run(state.doc);
-        } catch (const std::exception &e) {
-            ok = output.fail(cannotText(state.request, QString::fromLocal8Bit(e.what())));
-        }
+    } else if (const QString failure = runCatching(state.request, [&] { ok = output.run(state.doc); });
+               !failure.isEmpty()) {
+        ok = output.fail(failure);
     }
     if (recorder().on)
         recorder().calls.append(output.m_record);

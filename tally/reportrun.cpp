@@ -11,7 +11,6 @@ namespace {
 
 void emptyTables(Database &workDb, const QStringList &ownTables)
 {
-    workDb.execScript(QStringLiteral("DELETE FROM [W_集計表]"));
     // Table names come from the report's own definition, never from input.
     for (const QString &table : ownTables)
         workDb.execScript(QStringLiteral("DELETE FROM %1").arg(quoteIdentifier(table)));
@@ -49,25 +48,28 @@ ReportRunResult runTallyReport(const TallySettings &settings, Database &workDb, 
     bool hasRows = false;
     PreparedReport prepared;
     try {
-        // The tables are this program's from their emptying to the report's read.
-        std::optional<WorkTablesHold> hold;
-        try {
-            hold.emplace(workDb);
-        } catch (const DbError &e) {
-            throw TallyError(QString(), QString(), e.message());
-        }
         status(QStringLiteral("※※　ワークテーブル クリア中　※※"));
         try {
-            emptyTables(workDb, report.ownTables);
+            workDb.execScript(QStringLiteral("DELETE FROM [W_集計表]"));
         } catch (const DbError &e) {
             throw TallyError(QString(), QString(), e.message());
         }
         if (report.connectingStatus)
             status(QStringLiteral("※※　データベース接続中　※※"));
+        // The tally rows are this program's own table (one R_月計帳 runs at a
+        // time); the tables the other programs print from too are held from
+        // their emptying to the report's read.
+        std::optional<WorkTablesHold> hold;
         {
             TallyRun run(settings, workDb, status);
             for (const QString &folder : report.monthFolders)
                 run.visitMonth(folder, report.mode);
+            try {
+                hold.emplace(workDb);
+                emptyTables(workDb, report.ownTables);
+            } catch (const DbError &e) {
+                throw TallyError(QString(), QString(), e.message());
+            }
             run.finish();
             if (timings)
                 *timings = run.timings();
