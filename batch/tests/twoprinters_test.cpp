@@ -24,6 +24,7 @@ constexpr int RunLimitMs = 240000;       // two programs under the sanitizers on
 
 struct Printer
 {
+    Printer(const char *patient, const char *own, const char *other) : id(patient), name(own), otherName(other) {}
     const char *id;
     const char *name;      // printed on the patient's own claim
     const char *otherName; // never printed on it
@@ -42,8 +43,8 @@ TEST(TwoPrintersTest, EachClaimCarriesItsOwnPatient)
     fx.month.close();
 
     std::array<std::unique_ptr<Printer>, 2> printers;
-    printers[0].reset(new Printer{"0001", "国保一郎", "国保二郎", {}, {}});
-    printers[1].reset(new Printer{"0002", "国保二郎", "国保一郎", {}, {}});
+    printers[0] = std::make_unique<Printer>("0001", "国保一郎", "国保二郎");
+    printers[1] = std::make_unique<Printer>("0002", "国保二郎", "国保一郎");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     for (auto &p : printers) {
