@@ -14,6 +14,9 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <optional>
+
 namespace kb::batch {
 
 namespace {
@@ -132,21 +135,26 @@ void setGroupValues(const BatchValues &values, const BatchGroup &g, BatchRunValu
     }
 }
 
-// OpenGroupReport: the group's template with the run's values, previewed or
-// printed. False when the report engine failed (its message has been shown).
-bool OpenGroupReport(const BatchValues &values, const BatchGroup &g, const BatchRunValues &run, ReportOutput output,
-                     const BatchRunWindow &window)
+// The group's template with the run's values, read now for a preview or a print.
+PreparedReport prepareGroupReport(WorkTablesHold &hold, const BatchValues &values, const BatchGroup &g,
+                                  const BatchRunValues &run, ReportOutput output)
+{
+    const int dataOnly = formStyleSwitch(hold.work(), run.styleColumn);
+    return hold.prepare(groupReportRequest(values, g, run, output, dataOnly));
+}
+
+// Previews or prints a prepared group. False when the report engine failed
+// (its message has been shown).
+bool showGroupReport(const PreparedReport &report, ReportOutput output, const BatchRunWindow &window)
 {
     const auto progress = [&window](const QString &t) {
         if (window.showProgress)
             window.showProgress(t);
     };
     progress(QStringLiteral("※※　レポート 準備中　※※"));
-    const int dataOnly = formStyleSwitch(*values.print.WorkConnection, run.styleColumn);
-    const ReportRequest request = groupReportRequest(values, g, run, output, dataOnly);
     if (output == ReportOutput::Print)
         progress(QStringLiteral("※※　印刷中　※※"));
-    const bool ok = PrintReportTemplate(request, window.parent);
+    const bool ok = ShowReport(report, window.parent);
     progress(QString());
     if (ok && output == ReportOutput::Preview)
         QCoreApplication::processEvents();
@@ -256,73 +264,91 @@ QString paperPromptText(const BatchGroup &group, const QString &countCaption)
 
 namespace {
 
-// What both runs share: the selection test, the shared data and the old-style
-// suffix; then visitGroups walks the groups. A failing build or read ends the
-// run with one message.
-template<typename VisitGroups>
-BatchRunEnd runBatch(BatchValues &values, const BatchRunWindow &window, VisitGroups &&visitGroups)
+struct PreparedGroup
+{
+    const BatchGroup *group = nullptr;
+    PreparedReport report;
+};
+
+// What both runs share: the selection test, then the shared data, each ticked
+// group's own data and the reading of its report, in `order`, in one hold of
+// the work tables: every group shows the rows this run filled, whatever
+// another program prints meanwhile. A failing build or read ends the run with
+// one message. Nothing is asked while the tables are held; `show` then walks
+// the prepared groups.
+template<typename Order, typename Show>
+BatchRunEnd runBatch(BatchValues &values, const BatchRunWindow &window, ReportOutput output, const Order &order,
+                     Show &&show)
 {
     if (!anyTicked(window)) {
         MessageService::show(QStringLiteral("印刷する用紙が選択されていません。確認してください。"),
                              QStringLiteral("連続印刷"), MsgIcon::Critical, MsgButtons::Ok, 1, window.parent);
         return BatchRunEnd::NothingTicked;
     }
-    BatchRunEnd end = BatchRunEnd::Failed;
-    runCatchingPrintErrors(QStringLiteral("エラーが発生しました。連続印刷を中断します。"), window.parent, [&] {
+    QList<PreparedGroup> prepared;
+    const bool built = runCatchingPrintErrors(QStringLiteral("エラーが発生しました。連続印刷を中断します。"),
+                                              window.parent, [&] {
+        WorkTablesHold hold(values.print.work());
         buildSharedData(values);
         BatchRunValues run;
         run.conditionStatements = window.conditionStatements;
         run.oldStyleSuffix = oldStyleSuffix(values.ﾚｾﾌﾟﾄ様式, values.CurrentMonth());
-        end = visitGroups(run);
+        for (const BatchGroup *g : order) {
+            if (!window.isTicked(g->group))
+                continue;
+            buildGroupData(values, *g, run);
+            setGroupValues(values, *g, run);
+            prepared.append({g, prepareGroupReport(hold, values, *g, run, output)});
+            if (g->receiptPaper)
+                run.paperFlag = 0;
+        }
+        hold.release();
     });
-    return end;
+    if (!built)
+        return BatchRunEnd::Failed;
+    for (const PreparedGroup &p : prepared) {
+        if (const std::optional<BatchRunEnd> end = show(p))
+            return *end;
+    }
+    return BatchRunEnd::Completed;
+}
+
+QList<const BatchGroup *> groupOrder(bool reversed)
+{
+    QList<const BatchGroup *> order;
+    for (const BatchGroup &g : batchGroups())
+        order.append(&g);
+    if (reversed)
+        std::reverse(order.begin(), order.end());
+    return order;
 }
 
 } // namespace
 
 BatchRunEnd runBatchPreview(BatchValues &values, const BatchRunWindow &window)
 {
-    return runBatch(values, window, [&](BatchRunValues &run) {
-        for (auto g = batchGroups().rbegin(); g != batchGroups().rend(); ++g) {
-            if (!window.isTicked(g->group))
-                continue;
-            buildGroupData(values, *g, run);
-            setGroupValues(values, *g, run);
-            if (!OpenGroupReport(values, *g, run, ReportOutput::Preview, window))
-                return BatchRunEnd::Failed;
-            if (g->receiptPaper)
-                run.paperFlag = 0;
-        }
-        return BatchRunEnd::Completed;
-    });
+    return runBatch(values, window, ReportOutput::Preview, groupOrder(true),
+                    [&](const PreparedGroup &p) -> std::optional<BatchRunEnd> {
+                        if (!showGroupReport(p.report, ReportOutput::Preview, window))
+                            return BatchRunEnd::Failed;
+                        return std::nullopt;
+                    });
 }
 
 BatchRunEnd runBatchPrint(BatchValues &values, const BatchRunWindow &window)
 {
-    return runBatch(values, window, [&](BatchRunValues &run) {
-        for (const BatchGroup &g : batchGroups()) {
-            if (!window.isTicked(g.group))
-                continue;
-            // The condition statements are built before the prompt, whatever the answer.
-            if (g.ownData == GroupData::ConditionStatement)
-                buildGroupData(values, g, run);
-            const MsgResult answer =
-                MessageService::show(paperPromptText(g, window.countCaption(g.group)), QStringLiteral("印刷開始"),
-                                     MsgIcon::Information, MsgButtons::YesNoCancel, 1, window.parent);
-            if (answer == MsgResult::Cancel)
-                return BatchRunEnd::Cancelled;
-            if (answer != MsgResult::Yes)
-                continue;
-            setGroupValues(values, g, run);
-            if (g.ownData != GroupData::ConditionStatement)
-                buildGroupData(values, g, run);
-            if (!OpenGroupReport(values, g, run, ReportOutput::Print, window))
-                return BatchRunEnd::Failed;
-            if (g.receiptPaper)
-                run.paperFlag = 0;
-        }
-        return BatchRunEnd::Completed;
-    });
+    return runBatch(values, window, ReportOutput::Print, groupOrder(false),
+                    [&](const PreparedGroup &p) -> std::optional<BatchRunEnd> {
+                        const MsgResult answer = MessageService::show(
+                            paperPromptText(*p.group, window.countCaption(p.group->group)),
+                            QStringLiteral("印刷開始"), MsgIcon::Information, MsgButtons::YesNoCancel, 1,
+                            window.parent);
+                        if (answer == MsgResult::Cancel)
+                            return BatchRunEnd::Cancelled;
+                        if (answer == MsgResult::Yes && !showGroupReport(p.report, ReportOutput::Print, window))
+                            return BatchRunEnd::Failed;
+                        return std::nullopt;
+                    });
 }
 
 } // namespace kb::batch

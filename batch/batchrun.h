@@ -110,8 +110,9 @@ enum class BatchRunEnd {
 // open stay open.
 BatchRunEnd runBatchPreview(BatchValues &values, const BatchRunWindow &window);
 
-// The direct print of 印刷開始: the shared data, then the ticked groups from 1
-// to 17, each after its paper prompt (Yes prints, No skips, Cancel ends the
+// The direct print of 印刷開始: the shared data and every ticked group's data
+// and report read first, then the ticked groups from 1 to 17, each after its
+// paper prompt (Yes prints, No skips, Cancel ends the
 // run silently) on the default printer. Failures end the run as in the preview;
 // a group that could not be printed ends it too.
 BatchRunEnd runBatchPrint(BatchValues &values, const BatchRunWindow &window);

@@ -217,17 +217,24 @@ bool printPatientDocument(BatchValues &values, PatientDocument document, const I
                              MsgIcon::Critical, MsgButtons::Ok, 1, parent);
         return false;
     }
-    ReportRequest request;
+    PreparedReport report;
     bool haveData = true;
     if (!runCatchingPrintErrors(printFailureLead(), parent, [&] {
+            // The document's rows are this program's from the first builder to
+            // the report's read, so that it shows this patient's alone.
+            WorkTablesHold hold(values.print.work());
             buildDocumentData(values, document, input);
             if (document == D::Copayment
-                && values.print.WorkConnection->scalar(QStringLiteral("SELECT COUNT(*) FROM [R_一部負担金明細書]"))->toInt()
-                       == 0) {
+                && hold.work().scalar(QStringLiteral("SELECT COUNT(*) FROM [R_一部負担金明細書]"))->toInt() == 0) {
                 haveData = false;
+                hold.release();
                 return;
             }
-            request = individualRequest(values, document, input, readStyle(values, document, input));
+            const ReportRequest request = individualRequest(values, document, input, readStyle(values, document, input));
+            if (progress)
+                progress(QStringLiteral("※※　レポート 準備中　※※"));
+            report = hold.prepare(request);
+            hold.release();
         }))
         return false;
     if (!haveData) {
@@ -235,9 +242,7 @@ bool printPatientDocument(BatchValues &values, PatientDocument document, const I
                              MsgButtons::Ok, 1, parent);
         return false;
     }
-    if (progress)
-        progress(QStringLiteral("※※　レポート 準備中　※※"));
-    const bool ok = PrintReportTemplate(request, parent);
+    const bool ok = ShowReport(report, parent);
     if (progress)
         progress(QString());
     return ok;

@@ -112,9 +112,21 @@ IssueListBuild buildIssueList(Database &monthDb, Database &workDb, const QString
 bool printIssueList(BatchValues &values, QWidget *parent, const std::function<void(const QString &)> &progress)
 {
     IssueListBuild build;
+    PreparedReport report;
     const bool built = runCatchingPrintErrors(printFailureLead(), parent, [&] {
-        build = buildIssueList(*values.print.MonthConnection, *values.print.WorkConnection, values.CurrentMonth(),
+        WorkTablesHold hold(values.print.work());
+        build = buildIssueList(*values.print.MonthConnection, hold.work(), values.CurrentMonth(),
                                values.CurrentInstitutionId.toLongLong(), progress);
+        ReportRequest r;
+        r.templateName = QStringLiteral("R_一括出力一覧表.rpt");
+        r.formulas = {{QStringLiteral("月度"), monthEraText(values.CurrentMonth(), QStringLiteral("ggg e年 m月分"))},
+                      {QStringLiteral("施術者名"), values.CurrentInstitution().施術者名.trimmed()}};
+        r.output = ReportOutput::Preview;
+        r.title = QStringLiteral("発行一覧表");
+        r.window = QRect(10, 10, 1000, 730);
+        r.zoom = 1;
+        report = hold.prepare(r);
+        hold.release();
     });
     if (!built) {
         if (progress)
@@ -129,16 +141,7 @@ bool printIssueList(BatchValues &values, QWidget *parent, const std::function<vo
     }
     if (progress)
         progress(QStringLiteral("※※　レポート 準備中　※※"));
-    ReportRequest r;
-    r.templateName = QStringLiteral("R_一括出力一覧表.rpt");
-    r.formulas = {{QStringLiteral("月度"), monthEraText(values.CurrentMonth(), QStringLiteral("ggg e年 m月分"))},
-                  {QStringLiteral("施術者名"), values.CurrentInstitution().施術者名.trimmed()}};
-    r.output = ReportOutput::Preview;
-    r.title = QStringLiteral("発行一覧表");
-    r.window = QRect(10, 10, 1000, 730);
-    r.zoom = 1;
-    r.workDatabase = values.print.WorkConnection;
-    const bool ok = PrintReportTemplate(r, parent);
+    const bool ok = ShowReport(report, parent);
     if (progress)
         progress(QString());
     return ok;

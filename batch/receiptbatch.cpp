@@ -24,17 +24,21 @@ bool PrintReceiptBatch(BatchValues &values, const QString &mode, bool dropZero, 
             progress(t);
     };
     const bool print = mode == QStringLiteral("印刷");
-    Database &work = *values.print.WorkConnection;
-    ReportRequest r;
+    PreparedReport report;
     bool haveData = true;
     const bool built = runCatchingPrintErrors(printFailureLead(), parent, [&] {
+        WorkTablesHold hold(values.print.work());
+        Database &work = hold.work();
         BuildClaimData(values.print, QString());
         BuildReceiptData(values.print, QString());
         const int left = dropZero ? dropZeroReceipts(work)
                                   : work.scalar(QStringLiteral("SELECT COUNT(*) FROM [R_レセプト（領収書）]"))->toInt();
         haveData = left > 0;
-        if (!haveData)
+        if (!haveData) {
+            hold.release();
             return;
+        }
+        ReportRequest r;
         const int paper = receiptPaperSwitch(work);
         const PatientDocumentLayout &layout = patientDocumentLayout(PatientDocument::Receipt);
         r.templateName = layout.templateBase + QStringLiteral(".rpt");
@@ -51,7 +55,8 @@ bool PrintReceiptBatch(BatchValues &values, const QString &mode, bool dropZero, 
             r.window = QRect(10, 10, 1000, 730);
             r.zoom = 2;
         }
-        r.workDatabase = &work;
+        report = hold.prepare(r);
+        hold.release();
     });
     if (built && !haveData)
         MessageService::show(QStringLiteral("領収書の印刷データがありません。"), QStringLiteral("領収書印刷"),
@@ -63,7 +68,7 @@ bool PrintReceiptBatch(BatchValues &values, const QString &mode, bool dropZero, 
     show(QStringLiteral("※※　レポート 準備中　※※"));
     if (print)
         show(QStringLiteral("※※　領収書 印刷中　※※"));
-    const bool ok = PrintReportTemplate(r, parent);
+    const bool ok = ShowReport(report, parent);
     show(QString());
     return ok;
 }

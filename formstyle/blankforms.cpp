@@ -282,17 +282,6 @@ BlankRunResult BlankFormRunner::stopOnDbError(const DbError &e)
     return BlankRunResult::Stopped;
 }
 
-bool BlankFormRunner::build(int kind)
-{
-    try {
-        BuildBlankFormData(m_work, m_month, kind, m_values, m_progress);
-    } catch (const DbError &e) {
-        stopOnDbError(e);
-        return false;
-    }
-    return true;
-}
-
 void BlankFormRunner::readInsuranceSystem()
 {
     // Without a row of kind 1 the text stays as the last read left it.
@@ -334,9 +323,9 @@ void BlankFormRunner::resetPaper(const BlankForm &form)
         m_state.statementPaper = 0;
 }
 
-bool BlankFormRunner::printForm(const BlankForm &form, const BlankFormChoice &choice, bool direct, int copies)
+ReportRequest BlankFormRunner::formRequest(const BlankForm &form, const BlankFormChoice &choice, bool direct,
+                                           int copies) const
 {
-    m_progress(QStringLiteral("※※　レポート 準備中　※※"));
     ReportRequest r;
     r.templateName = qstrcmp(form.box, "Chk_同意書") == 0 ? consentTemplate(choice.oldConsentForm)
                                                            : QString::fromUtf8(form.templateName);
@@ -346,9 +335,7 @@ bool BlankFormRunner::printForm(const BlankForm &form, const BlankFormChoice &ch
         r.paper = ReportPaper::A4Portrait;
     else if (m_state.statementPaper == 1)
         r.paper = ReportPaper::A4Landscape;
-    r.workDatabase = &m_work;
     if (direct) {
-        m_progress(QStringLiteral("※※　印刷中　※※"));
         r.output = ReportOutput::Print;
         r.copies = copies;
     } else {
@@ -356,30 +343,58 @@ bool BlankFormRunner::printForm(const BlankForm &form, const BlankFormChoice &ch
         r.title = r.marginSection;
         r.zoom = 2;
     }
-    const bool ok = PrintReportTemplate(r, m_parent);
-    resetPaper(form);
-    return ok;
+    return r;
+}
+
+bool BlankFormRunner::prepareForms(const BlankFormChoice &choice, const QList<int> &order, bool direct, int copies,
+                                   QList<PreparedForm> &forms)
+{
+    try {
+        // The forms show the placeholder rows of this run, whatever another
+        // program prints meanwhile.
+        WorkTablesHold hold(m_work);
+        BuildBlankFormData(m_work, m_month, choice.kind, m_values, m_progress);
+        for (const int i : order) {
+            const BlankForm &form = blankForms()[std::size_t(i)];
+            if (!choice.ticked[std::size_t(i)])
+                continue;
+            if (direct && form.setup == FormSetup::InsuranceSystem)
+                readInsuranceSystem();
+            prepare(form, !direct);
+            forms.append({&form, hold.prepare(formRequest(form, choice, direct, copies))});
+            resetPaper(form);
+        }
+        hold.release();
+    } catch (const DbError &e) {
+        stopOnDbError(e);
+        return false;
+    }
+    return true;
+}
+
+bool BlankFormRunner::showForm(const PreparedForm &form, bool direct)
+{
+    m_progress(QStringLiteral("※※　レポート 準備中　※※"));
+    if (direct)
+        m_progress(QStringLiteral("※※　印刷中　※※"));
+    return ShowReport(form.report, m_parent);
 }
 
 BlankRunResult BlankFormRunner::preview(const BlankFormChoice &choice)
 {
     if (!anyChosen(choice))
         return BlankRunResult::NothingChosen;
-    if (!build(choice.kind))
+    QList<int> order;
+    for (int i = BlankFormCount - 1; i >= 0; --i)
+        order.append(i);
+    QList<PreparedForm> forms;
+    if (!prepareForms(choice, order, false, 1, forms))
         return BlankRunResult::Stopped;
-    try {
-        for (int i = BlankFormCount - 1; i >= 0; --i) {
-            const BlankForm &form = blankForms()[std::size_t(i)];
-            if (!choice.ticked[std::size_t(i)])
-                continue;
-            prepare(form, true);
-            if (!printForm(form, choice, false, 1)) {
-                m_progress(QString());
-                return BlankRunResult::Stopped;
-            }
+    for (const PreparedForm &form : forms) {
+        if (!showForm(form, false)) {
+            m_progress(QString());
+            return BlankRunResult::Stopped;
         }
-    } catch (const DbError &e) {
-        return stopOnDbError(e);
     }
     m_progress(QString());
     return BlankRunResult::Done;
@@ -395,33 +410,27 @@ BlankRunResult BlankFormRunner::print(const BlankFormChoice &choice)
                              MsgButtons::Ok, 1, m_parent);
         return BlankRunResult::BadCount;
     }
-    if (!build(choice.kind))
+    QList<int> order;
+    for (int i = 0; i < BlankFormCount; ++i)
+        order.append(i);
+    QList<PreparedForm> forms;
+    if (!prepareForms(choice, order, true, copies, forms))
         return BlankRunResult::Stopped;
-    try {
-        for (int i = 0; i < BlankFormCount; ++i) {
-            const BlankForm &form = blankForms()[std::size_t(i)];
-            if (!choice.ticked[std::size_t(i)])
-                continue;
-            if (form.setup == FormSetup::InsuranceSystem)
-                readInsuranceSystem();
-            const MsgResult answer = MessageService::show(
-                QString::fromUtf8(form.promptLine)
-                    + QStringLiteral("\r\n用紙をセットして下さい。\r\n\r\nキャンセルボタンで印刷中断できます。"),
-                QString::fromUtf8(form.promptTitle), MsgIcon::Information, MsgButtons::YesNoCancel, 1, m_parent);
-            if (answer == MsgResult::Cancel) {
-                m_progress(QString());
-                return BlankRunResult::Stopped;
-            }
-            if (answer != MsgResult::Yes)
-                continue;
-            prepare(form, false);
-            if (!printForm(form, choice, true, copies)) {
-                m_progress(QString());
-                return BlankRunResult::Stopped;
-            }
+    for (const PreparedForm &form : forms) {
+        const MsgResult answer = MessageService::show(
+            QString::fromUtf8(form.form->promptLine)
+                + QStringLiteral("\r\n用紙をセットして下さい。\r\n\r\nキャンセルボタンで印刷中断できます。"),
+            QString::fromUtf8(form.form->promptTitle), MsgIcon::Information, MsgButtons::YesNoCancel, 1, m_parent);
+        if (answer == MsgResult::Cancel) {
+            m_progress(QString());
+            return BlankRunResult::Stopped;
         }
-    } catch (const DbError &e) {
-        return stopOnDbError(e);
+        if (answer != MsgResult::Yes)
+            continue;
+        if (!showForm(form, true)) {
+            m_progress(QString());
+            return BlankRunResult::Stopped;
+        }
     }
     m_progress(QString());
     return BlankRunResult::Done;

@@ -2,6 +2,7 @@
 
 #include "formstyle/formstylestore.h"
 #include "platform/database.h"
+#include "report/printreport.h"
 
 #include <QList>
 #include <QPair>
@@ -116,13 +117,23 @@ public:
     const BlankPrintState &state() const { return m_state; }
 
 private:
+    struct PreparedForm
+    {
+        const BlankForm *form = nullptr;
+        PreparedReport report;
+    };
+
     bool anyChosen(const BlankFormChoice &choice) const;
-    bool build(int kind);
+    // Builds the placeholder rows and reads the report of every chosen form, in
+    // `order`, while the work tables are held. False when it stopped (shown).
+    bool prepareForms(const BlankFormChoice &choice, const QList<int> &order, bool direct, int copies,
+                      QList<PreparedForm> &forms);
     BlankRunResult stopOnDbError(const DbError &e);
     void readInsuranceSystem();
     void prepare(const BlankForm &form, bool readClaim);
     void resetPaper(const BlankForm &form);
-    bool printForm(const BlankForm &form, const BlankFormChoice &choice, bool direct, int copies);
+    ReportRequest formRequest(const BlankForm &form, const BlankFormChoice &choice, bool direct, int copies) const;
+    bool showForm(const PreparedForm &form, bool direct);
 
     Database &m_month;
     Database &m_work;

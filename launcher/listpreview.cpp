@@ -4,10 +4,8 @@
 
 namespace kb::launcher {
 
-bool previewList(const LauncherState &state, Database &workDb, const QString &templateName, const QString &title,
-                 const QString &outputDate, QWidget *parent)
+ReportRequest listRequest(const QString &templateName, const QString &title, const QString &outputDate)
 {
-    Q_UNUSED(state);
     ReportRequest request;
     request.templateName = templateName;
     request.dataOnly = false;
@@ -18,6 +16,14 @@ bool previewList(const LauncherState &state, Database &workDb, const QString &te
     request.window = QRect(10, 10, 1000, 730);
     request.zoom = 2;
     request.reducedButtons = false;
+    return request;
+}
+
+bool previewList(const LauncherState &state, Database &workDb, const QString &templateName, const QString &title,
+                 const QString &outputDate, QWidget *parent)
+{
+    Q_UNUSED(state);
+    ReportRequest request = listRequest(templateName, title, outputDate);
     request.workDatabase = &workDb;
     return PrintReportTemplate(request, parent);
 }

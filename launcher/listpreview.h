@@ -1,6 +1,7 @@
 #pragma once
 
 #include "launcher/launcherstate.h"
+#include "report/printreport.h"
 
 class QWidget;
 
@@ -12,5 +13,7 @@ namespace kb::launcher {
 // report engine reported a failure (it has shown its own box).
 bool previewList(const LauncherState &state, Database &workDb, const QString &templateName, const QString &title,
                  const QString &outputDate, QWidget *parent = nullptr);
+// The report call of that preview, reading the hold's connection.
+ReportRequest listRequest(const QString &templateName, const QString &title, const QString &outputDate);
 
 } // namespace kb::launcher

@@ -288,33 +288,47 @@ void MainMenuWindow::期限切れリスト()
                              QStringLiteral("エラー"), MsgIcon::Critical, MsgButtons::Ok, 1, this);
         return;
     }
+    const QString today = FormatEra(QDate::currentDate(), QStringLiteral("ggg e年m月d日")).value_or(QString());
     int consentRows = 0;
     int ageRows = 0;
+    bool consentFilled = false;
+    PreparedReport consentList;
+    PreparedReport ageList;
+    QString failure;
     try {
+        // The two lists are this program's from their fill to their reports' read.
+        WorkTablesHold hold(m_workDb);
         consentRows = fillConsentExpiryList(monthDb, m_workDb, m_state.month(), m_state.institutionNumber());
-        if (consentRows == 0)
-            MessageService::show(QStringLiteral("同意期間 期限切れデータはありません。"), QStringLiteral("印刷データ"),
-                                 MsgIcon::Information, MsgButtons::Ok, 1, this);
+        consentFilled = true;
+        if (consentRows > 0)
+            consentList = hold.prepare(listRequest(QStringLiteral("R_期末繰越（要加療日）.rpt"),
+                                                   QStringLiteral("同意期間期限切れリスト"), today));
         ageRows = fillAgeMilestoneList(monthDb, m_workDb, m_state.month(), m_state.institutionNumber());
+        if (ageRows > 0)
+            ageList = hold.prepare(listRequest(QStringLiteral("R_期末繰越（満年齢）.rpt"),
+                                               QStringLiteral("満65歳、満70歳及び満75歳到達者リスト"), today));
+        hold.release();
     } catch (const DbError &e) {
+        failure = e.message();
+    }
+    if (consentFilled && consentRows == 0)
+        MessageService::show(QStringLiteral("同意期間 期限切れデータはありません。"), QStringLiteral("印刷データ"),
+                             MsgIcon::Information, MsgButtons::Ok, 1, this);
+    if (!failure.isEmpty()) {
         MessageService::show(QStringLiteral("月度データ（%1）の一覧表を読み込むことができません。\r\n【エラー内容】\r\n")
                                      .arg(m_state.currentMonthFolder)
-                                 + e.message(),
+                                 + failure,
                              QStringLiteral("エラー"), MsgIcon::Critical, MsgButtons::Ok, 1, this);
         return;
     }
-    const QString today = FormatEra(QDate::currentDate(), QStringLiteral("ggg e年m月d日")).value_or(QString());
     if (ageRows == 0) {
         MessageService::show(QStringLiteral("満65歳、満70歳及び満75歳到達者データはありません。"), QStringLiteral("印刷"),
                              MsgIcon::Information, MsgButtons::Ok, 1, this);
     } else {
-        previewList(m_state, m_workDb, QStringLiteral("R_期末繰越（満年齢）.rpt"),
-                    QStringLiteral("満65歳、満70歳及び満75歳到達者リスト"), today, this);
+        ShowReport(ageList, this);
     }
-    if (consentRows > 0) {
-        previewList(m_state, m_workDb, QStringLiteral("R_期末繰越（要加療日）.rpt"),
-                    QStringLiteral("同意期間期限切れリスト"), today, this);
-    }
+    if (consentRows > 0)
+        ShowReport(consentList, this);
 }
 
 void MainMenuWindow::closeEvent(QCloseEvent *event)

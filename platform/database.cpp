@@ -635,9 +635,12 @@ bool Database::keyRemembered(const QString &path, const QString &password)
 
 // ---------------------------------------------------------------- Transaction
 
-Transaction::Transaction(Database &db, Kind kind) : m_db(db)
+Transaction::Transaction(Database &db, Kind kind) : m_db(db), m_nested(db.inTransaction())
 {
-    m_db.execScript(kind == Kind::Write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    if (m_nested)
+        m_db.execScript(QStringLiteral("SAVEPOINT kb_nested"));
+    else
+        m_db.execScript(kind == Kind::Write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
 }
 
 Transaction::~Transaction()
@@ -653,14 +656,18 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
-    m_db.execScript(QStringLiteral("COMMIT"));
+    m_db.execScript(m_nested ? QStringLiteral("RELEASE kb_nested") : QStringLiteral("COMMIT"));
     m_open = false;
 }
 
 void Transaction::rollback()
 {
     m_open = false;
-    if (m_db.inTransaction())
+    if (!m_db.inTransaction())
+        return;
+    if (m_nested)
+        m_db.execScript(QStringLiteral("ROLLBACK TO kb_nested; RELEASE kb_nested"));
+    else
         m_db.execScript(QStringLiteral("ROLLBACK"));
 }
 

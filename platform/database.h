@@ -215,6 +215,10 @@ private:
 // A read transaction (BEGIN) sees one state of the file and takes no write
 // lock, so that it holds up no other program's save; it is the only kind a
 // connection opened ReadOnly can begin.
+//
+// Begun while the connection is already in a transaction, it joins that one
+// as a savepoint: its commit keeps its changes for the outer one to commit,
+// its rollback undoes only its own.
 class Transaction
 {
 public:
@@ -230,6 +234,7 @@ public:
 private:
     Database &m_db;
     bool m_open = true;
+    bool m_nested = false;
 };
 
 // Stored forms shared by every table: dates as "yyyy-MM-dd" text, currency as a

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 
 namespace kb {
@@ -16,6 +17,7 @@ namespace {
 
 constexpr int BusyLookMs = 10;
 std::atomic<int> busyWaitLimitMs{5000};
+thread_local int busyWaitFactor = 1;
 
 std::function<void()> &busyWaitHook()
 {
@@ -46,7 +48,7 @@ int waitForLock(void *, int looks)
 {
     if (looks == 0)
         showBusyCursor();
-    if (looks * BusyLookMs >= busyWaitLimitMs.load())
+    if (looks * BusyLookMs >= busyWaitLimitMs.load() * busyWaitFactor)
         return 0;
     if (const std::function<void()> &hook = busyWaitHook())
         hook();
@@ -123,6 +125,16 @@ DbError engineError(int code, const QString &engineText, const QString &path)
 void installBusyWait(sqlite3 *db)
 {
     sqlite3_busy_handler(db, waitForLock, nullptr);
+}
+
+LongerBusyWait::LongerBusyWait(int factor) : m_previous(busyWaitFactor)
+{
+    busyWaitFactor = std::max(1, factor);
+}
+
+LongerBusyWait::~LongerBusyWait()
+{
+    busyWaitFactor = m_previous;
 }
 
 void setBusyWaitLimit(int milliseconds)

@@ -43,6 +43,21 @@ DbError engineError(int code, const QString &engineText, const QString &path);
 // again.
 void installBusyWait(sqlite3 *db);
 
+// While it lives, statements of this thread wait `factor` times the limit: the
+// start of something that waits for another program's longer work (a print's
+// hold of the work tables waits for the other program's whole fill).
+class LongerBusyWait
+{
+public:
+    explicit LongerBusyWait(int factor);
+    ~LongerBusyWait();
+    LongerBusyWait(const LongerBusyWait &) = delete;
+    LongerBusyWait &operator=(const LongerBusyWait &) = delete;
+
+private:
+    int m_previous;
+};
+
 // For tests: the limit of the wait, and a function called at each look at the
 // lock while waiting (after the busy cursor is shown). An empty hook removes it.
 void setBusyWaitLimit(int milliseconds);

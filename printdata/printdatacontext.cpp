@@ -37,6 +37,13 @@ bool PrintDataContext::readInstitution()
     return true;
 }
 
+Database &PrintDataContext::work() const
+{
+    if (!WorkConnection)
+        throw DbError(QStringLiteral("データベースが開かれていません。"));
+    return *WorkConnection;
+}
+
 PrintBuild::PrintBuild(PrintDataContext &ctx) : m_ctx(ctx)
 {
     if (!ctx.MonthConnection || !ctx.WorkConnection)

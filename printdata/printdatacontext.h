@@ -66,6 +66,9 @@ struct PrintDataContext
     // The fee calculation's state, left as the last patient of the last build had it.
     FeeCalcState FeeState;
 
+    // The work connection; throws DbError when there is none.
+    Database &work() const;
+
     // Reads CurrentMonth (from 月度 as a date), CurrentInstitution and
     // PractitionerNames from Q_施術者 on the month connection. False, with
     // nothing changed, when the view has no row. Throws DbError.
@@ -85,7 +88,10 @@ struct PatientSelection
 // transaction and one read transaction on the month database: its rows
 // appear all at once when it ends, and a failure leaves the work tables as
 // they were. Construct it, do the work, call commit(); leaving the scope
-// without commit() rolls back. The status panel is cleared either way.
+// without commit() rolls back. The status panel is cleared either way. Inside
+// a print's hold of the work tables (WorkTablesHold) the build joins the
+// hold's transaction: its rows then stay this program's until the report has
+// read them.
 class PrintBuild
 {
 public:

@@ -3,6 +3,7 @@
 #include "common/apppaths.h"
 #include "common/windowplacement.h"
 #include "platform/database.h"
+#include "platform/dbfailure.h"
 #include "platform/messageservice.h"
 #include "platform/money.h"
 
@@ -11,6 +12,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <functional>
 #include <memory>
 
 namespace kb {
@@ -32,6 +34,8 @@ RecorderState &recorder()
 
 const QString kErrorTitle = QStringLiteral("レポート");
 constexpr double TwipsPerMm = 56.7; // 567 twips to the centimetre
+// How many times a statement's wait a hold waits for another program's hold.
+constexpr int HoldWaitFactor = 6;
 
 QString safeFileName(QString name)
 {
@@ -40,33 +44,43 @@ QString safeFileName(QString name)
     return name;
 }
 
-// One call from start to end, so that the record sees what was done.
-class PrintCall
+} // namespace
+
+struct PreparedReport::State
+{
+    ReportRequest request; // without its connection: the data are read
+    ReportCallRecord record;
+    std::shared_ptr<const ReportDocument> doc;
+    QString failure;
+    MsgIcon icon = MsgIcon::Critical;
+};
+
+namespace {
+
+// The reading half of one call: template, formulas, margins, paper and data. A
+// failure is kept in the state, never shown here.
+class Preparation
 {
 public:
-    PrintCall(const ReportRequest &request, QWidget *parent) : m_req(request), m_parent(parent) {}
-    bool run();
+    explicit Preparation(PreparedReport::State &state) : m_state(state), m_req(state.request), m_record(state.record) {}
+    bool run(Database *workDatabase);
 
     bool fail(const QString &text, MsgIcon icon = MsgIcon::Critical)
     {
-        m_record.failure = text;
-        MessageService::show(text, kErrorTitle, icon, MsgButtons::Ok, 1, m_parent);
+        m_state.failure = text;
+        m_state.icon = icon;
         return false;
     }
 
 private:
     void applyMargins(ReportTemplate &tpl);
-    bool output(const std::shared_ptr<const ReportDocument> &doc);
 
-public:
-    ReportCallRecord m_record;
-
-private:
+    PreparedReport::State &m_state;
     const ReportRequest &m_req;
-    QWidget *m_parent;
+    ReportCallRecord &m_record;
 };
 
-void PrintCall::applyMargins(ReportTemplate &tpl)
+void Preparation::applyMargins(ReportTemplate &tpl)
 {
     if (m_req.marginSection.isEmpty())
         return;
@@ -90,7 +104,7 @@ void PrintCall::applyMargins(ReportTemplate &tpl)
     }
 }
 
-bool PrintCall::run()
+bool Preparation::run(Database *workDatabase)
 {
     m_record.templatePath = reportTemplatePath(m_req);
     m_record.formulas = m_req.formulas;
@@ -144,7 +158,7 @@ bool PrintCall::run()
 
     // 4. The data, read now: the preview keeps it while the work tables are reused.
     Database own;
-    Database *db = m_req.workDatabase;
+    Database *db = workDatabase;
     if (!db && (!tpl.main.table.isEmpty() || !tpl.lookups.isEmpty())) {
         if (!own.tryOpen(appPaths().WorkDbPath, std::nullopt, Database::OpenMode::ReadOnly))
             return fail(QStringLiteral("レポートのデータを読み込めません。\n【エラー内容】%1").arg(own.lastError()));
@@ -164,12 +178,36 @@ bool PrintCall::run()
             return fail(QStringLiteral("レポートのデータを読み込めません。\n%1\n【エラー内容】%2")
                             .arg(QFileInfo(path).fileName(), error));
     }
-    auto doc = std::make_shared<const ReportDocument>(std::move(tpl), std::move(data), std::move(formulas));
-    m_record.pageCount = doc->pageCount();
-    return output(doc);
+    m_state.doc = std::make_shared<const ReportDocument>(std::move(tpl), std::move(data), std::move(formulas));
+    m_record.pageCount = m_state.doc->pageCount();
+    return true;
 }
 
-bool PrintCall::output(const std::shared_ptr<const ReportDocument> &doc)
+// The showing half of one call, so that the record sees what was done.
+class Output
+{
+public:
+    Output(const PreparedReport::State &state, QWidget *parent)
+        : m_record(state.record), m_req(state.request), m_parent(parent)
+    {
+    }
+    bool run(const std::shared_ptr<const ReportDocument> &doc);
+
+    bool fail(const QString &text, MsgIcon icon = MsgIcon::Critical)
+    {
+        m_record.failure = text;
+        MessageService::show(text, kErrorTitle, icon, MsgButtons::Ok, 1, m_parent);
+        return false;
+    }
+
+    ReportCallRecord m_record;
+
+private:
+    const ReportRequest &m_req;
+    QWidget *m_parent;
+};
+
+bool Output::run(const std::shared_ptr<const ReportDocument> &doc)
 {
     if (recorder().on) {
         const int n = int(recorder().calls.size()) + 1;
@@ -206,7 +244,71 @@ bool PrintCall::output(const std::shared_ptr<const ReportDocument> &doc)
     return true;
 }
 
+// Runs one half of a call. A print is started from a window's handler: whatever
+// goes wrong inside becomes the text "レポートを作成できません。" returned here,
+// never an exception that ends the program. Empty when nothing was thrown.
+QString runCatching(const ReportRequest &request, const std::function<void()> &work)
+{
+    QString detail;
+    try {
+        work();
+        return QString();
+    } catch (const DbError &e) {
+        detail = e.message();
+    } catch (const MoneyOverflow &e) {
+        detail = QString::fromLatin1(e.what);
+    } catch (const std::exception &e) {
+        detail = QString::fromLocal8Bit(e.what());
+    }
+    return QStringLiteral("レポートを作成できません。\n%1\n【エラー内容】%2")
+        .arg(QDir::toNativeSeparators(reportTemplatePath(request)), detail);
+}
+
 } // namespace
+
+PreparedReport::PreparedReport() = default;
+PreparedReport::~PreparedReport() = default;
+PreparedReport::PreparedReport(const PreparedReport &) = default;
+PreparedReport &PreparedReport::operator=(const PreparedReport &) = default;
+
+QString PreparedReport::failure() const
+{
+    return m_state ? m_state->failure : QString();
+}
+
+PreparedReport PrepareReport(const ReportRequest &request)
+{
+    PreparedReport prepared;
+    prepared.m_state = std::make_shared<PreparedReport::State>();
+    PreparedReport::State &state = *prepared.m_state;
+    state.request = request;
+    state.request.workDatabase = nullptr;
+    Preparation preparation(state);
+    if (const QString failure = runCatching(request, [&] { preparation.run(request.workDatabase); });
+        !failure.isEmpty())
+        preparation.fail(failure);
+    if (!state.failure.isEmpty())
+        state.doc.reset();
+    return prepared;
+}
+
+bool ShowReport(const PreparedReport &report, QWidget *parent)
+{
+    if (!report.m_state)
+        return false;
+    const PreparedReport::State &state = *report.m_state;
+    Output output(state, parent);
+    bool ok = false;
+    if (!state.failure.isEmpty()) {
+        ok = output.fail(state.failure, state.icon);
+    } else if (const QString failure = runCatching(state.request, [&] { ok = output.run(state.doc); });
+               !failure.isEmpty()) {
+        ok = output.fail(failure);
+    }
+    if (recorder().on)
+        recorder().calls.append(output.m_record);
+    return ok;
+}
 
 QString reportTemplatePath(const ReportRequest &request)
 {
@@ -222,24 +324,30 @@ QString reportTemplatePath(const ReportRequest &request)
 
 bool PrintReportTemplate(const ReportRequest &request, QWidget *parent)
 {
-    PrintCall call(request, parent);
-    bool ok = false;
-    // A print is started from a window's handler: whatever goes wrong inside
-    // becomes a message, never an exception that ends the program.
-    const QString cannot = QStringLiteral("レポートを作成できません。\n%1\n【エラー内容】%2")
-                               .arg(QDir::toNativeSeparators(reportTemplatePath(request)));
-    try {
-        ok = call.run();
-    } catch (const DbError &e) {
-        ok = call.fail(cannot.arg(e.message()));
-    } catch (const MoneyOverflow &e) {
-        ok = call.fail(cannot.arg(QString::fromLatin1(e.what)));
-    } catch (const std::exception &e) {
-        ok = call.fail(cannot.arg(QString::fromLocal8Bit(e.what())));
-    }
-    if (recorder().on)
-        recorder().calls.append(call.m_record);
-    return ok;
+    return ShowReport(PrepareReport(request), parent);
+}
+
+WorkTablesHold::WorkTablesHold(Database &work) : m_work(work)
+{
+    // Another program's hold lasts as long as its fill: wait for it longer
+    // than a statement waits for a lock.
+    const LongerBusyWait wait(HoldWaitFactor);
+    m_tx = std::make_unique<Transaction>(work);
+}
+
+WorkTablesHold::~WorkTablesHold() = default;
+
+PreparedReport WorkTablesHold::prepare(ReportRequest request)
+{
+    request.workDatabase = &m_work;
+    return PrepareReport(request);
+}
+
+void WorkTablesHold::release()
+{
+    if (m_tx)
+        m_tx->commit();
+    m_tx.reset();
 }
 
 void ReportRecorder::start(const QString &outputFolder)

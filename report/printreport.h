@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -15,6 +16,7 @@ class QWidget;
 namespace kb {
 
 class Database;
+class Transaction;
 
 enum class ReportPaper { Template, A4Portrait, A4Landscape };
 enum class ReportOutput { Preview, Print };
@@ -59,7 +61,64 @@ struct ReportRequest
 // unreadable work table, no printer) is shown through the message service and
 // gives false; the work tables stay as the caller filled them.
 // `parent` only places messages; preview windows are independent top-level windows.
+// The same as ShowReport(PrepareReport(request), parent).
 bool PrintReportTemplate(const ReportRequest &request, QWidget *parent = nullptr);
+
+// A print call whose template, formula values, margins and data have been read,
+// waiting to be shown: what the work tables held when it was prepared is what it
+// shows, whatever they hold by then. A default-constructed one is not prepared.
+class PreparedReport
+{
+public:
+    PreparedReport();
+    ~PreparedReport();
+    PreparedReport(const PreparedReport &);
+    PreparedReport &operator=(const PreparedReport &);
+    bool isPrepared() const { return m_state != nullptr; }
+    // The message of a failure met while preparing; empty when it was read whole.
+    QString failure() const;
+
+    struct State;
+
+private:
+    friend PreparedReport PrepareReport(const ReportRequest &request);
+    friend bool ShowReport(const PreparedReport &report, QWidget *parent);
+    std::shared_ptr<State> m_state;
+};
+
+// The first half of PrintReportTemplate: reads the template and the work tables
+// now and shows nothing. A failure is kept for ShowReport to show.
+PreparedReport PrepareReport(const ReportRequest &request);
+// The second half: shows the preview, prints or records the prepared report, or
+// shows the failure met while preparing it. False for one not prepared.
+bool ShowReport(const PreparedReport &report, QWidget *parent = nullptr);
+
+// The work tables of an installation are shared by all its programs, and each
+// print empties and fills them before its report reads them. A hold keeps them
+// this program's from the first row filled until the report has read them: one
+// write transaction on the work database, begun at once with the write lock, so
+// another program's fill waits for it (longer than a single statement waits, as
+// a fill may take a while) rather than slipping in between. The fill's own
+// transactions join it. Prepare the reports inside the hold, release it, then
+// show them: never ask or show anything while it is held.
+class WorkTablesHold
+{
+public:
+    explicit WorkTablesHold(Database &work);
+    ~WorkTablesHold(); // rolls the fill back unless released
+    WorkTablesHold(const WorkTablesHold &) = delete;
+    WorkTablesHold &operator=(const WorkTablesHold &) = delete;
+
+    Database &work() { return m_work; }
+    // PrepareReport on the held connection.
+    PreparedReport prepare(ReportRequest request);
+    // Commits the fill and lets the other programs in.
+    void release();
+
+private:
+    Database &m_work;
+    std::unique_ptr<Transaction> m_tx;
+};
 
 // The path a request opens: ReportsFolder + name, or ReportsFolder + "データ/d" + name.
 QString reportTemplatePath(const ReportRequest &request);

@@ -18,10 +18,39 @@ struct ListTexts
     QString templateName;
 };
 
-// Asks and prints one filled list. Returns what failed, or an empty text.
-QString offerList(const ListTexts &texts, int rows, Database &workDb, const ProgressFn &progress, QWidget *parent)
+ReportRequest listRequest(const ListTexts &texts)
 {
-    if (rows == 0) {
+    ReportRequest request;
+    request.templateName = texts.templateName;
+    request.formulas = {{QStringLiteral("出力日付"),
+                         FormatEra(QDate::currentDate(), QStringLiteral("ggg e年m月d日")).value_or(QString())}};
+    request.output = ReportOutput::Print;
+    return request;
+}
+
+struct FilledList
+{
+    int rows = 0;
+    PreparedReport report;
+};
+
+// Fills one list and reads its report while the work tables are held, so that
+// what it prints is this fill whatever another program prints meanwhile.
+FilledList fillList(const ListTexts &texts, Database &workDb, const std::function<int()> &fill)
+{
+    FilledList list;
+    WorkTablesHold hold(workDb);
+    list.rows = fill();
+    if (list.rows > 0)
+        list.report = hold.prepare(listRequest(texts));
+    hold.release();
+    return list;
+}
+
+// Asks and prints one filled list. Returns what failed, or an empty text.
+QString offerList(const ListTexts &texts, const FilledList &list, const ProgressFn &progress, QWidget *parent)
+{
+    if (list.rows == 0) {
         MessageService::show(texts.noData, texts.noDataTitle, MsgIcon::Information, MsgButtons::Ok, 1, parent);
         return QString();
     }
@@ -29,14 +58,8 @@ QString offerList(const ListTexts &texts, int rows, Database &workDb, const Prog
         != MsgResult::Yes)
         return QString();
     progress(QStringLiteral("※※　レポート 準備中　※※"));
-    ReportRequest request;
-    request.templateName = texts.templateName;
-    request.formulas = {{QStringLiteral("出力日付"),
-                         FormatEra(QDate::currentDate(), QStringLiteral("ggg e年m月d日")).value_or(QString())}};
-    request.output = ReportOutput::Print;
-    request.workDatabase = &workDb;
     progress(QStringLiteral("※※　印刷中　※※"));
-    if (!PrintReportTemplate(request, parent))
+    if (!ShowReport(list.report, parent))
         return QStringLiteral("%1 を印刷できませんでした。").arg(texts.templateName);
     return QString();
 }
@@ -63,16 +86,20 @@ QString makeRollOverLists(Database &monthDb, Database &workDb, const QDate &late
 
     // The roll-over lists cover the patients of every institution.
     progress(consent.checking);
-    const int consentRows = launcher::fillConsentExpiryList(monthDb, workDb, latestMonth, std::nullopt);
+    const FilledList consentList = fillList(consent, workDb, [&] {
+        return launcher::fillConsentExpiryList(monthDb, workDb, latestMonth, std::nullopt);
+    });
     checkpoint(Checkpoint::ConsentList);
-    QString failure = offerList(consent, consentRows, workDb, progress, parent);
+    QString failure = offerList(consent, consentList, progress, parent);
     if (!failure.isEmpty())
         return failure;
 
     progress(ages.checking);
-    const int ageRows = launcher::fillAgeMilestoneList(monthDb, workDb, latestMonth, std::nullopt);
+    const FilledList ageList = fillList(ages, workDb, [&] {
+        return launcher::fillAgeMilestoneList(monthDb, workDb, latestMonth, std::nullopt);
+    });
     checkpoint(Checkpoint::AgeList);
-    return offerList(ages, ageRows, workDb, progress, parent);
+    return offerList(ages, ageList, progress, parent);
 }
 
 } // namespace kb::rollover

@@ -3,13 +3,14 @@
 #include "common/eradate.h"
 #include "platform/messageservice.h"
 
+#include <optional>
+
 namespace kb::tally {
 
 namespace {
 
 void emptyTables(Database &workDb, const QStringList &ownTables)
 {
-    workDb.execScript(QStringLiteral("DELETE FROM [W_集計表]"));
     // Table names come from the report's own definition, never from input.
     for (const QString &table : ownTables)
         workDb.execScript(QStringLiteral("DELETE FROM %1").arg(quoteIdentifier(table)));
@@ -45,19 +46,30 @@ ReportRunResult runTallyReport(const TallySettings &settings, Database &workDb, 
 {
     const ProgressFn status = progress ? progress : ProgressFn([](const QString &) {});
     bool hasRows = false;
+    PreparedReport prepared;
     try {
         status(QStringLiteral("※※　ワークテーブル クリア中　※※"));
         try {
-            emptyTables(workDb, report.ownTables);
+            workDb.execScript(QStringLiteral("DELETE FROM [W_集計表]"));
         } catch (const DbError &e) {
             throw TallyError(QString(), QString(), e.message());
         }
         if (report.connectingStatus)
             status(QStringLiteral("※※　データベース接続中　※※"));
+        // The tally rows are this program's own table (one R_月計帳 runs at a
+        // time); the tables the other programs print from too are held from
+        // their emptying to the report's read.
+        std::optional<WorkTablesHold> hold;
         {
             TallyRun run(settings, workDb, status);
             for (const QString &folder : report.monthFolders)
                 run.visitMonth(folder, report.mode);
+            try {
+                hold.emplace(workDb);
+                emptyTables(workDb, report.ownTables);
+            } catch (const DbError &e) {
+                throw TallyError(QString(), QString(), e.message());
+            }
             run.finish();
             if (timings)
                 *timings = run.timings();
@@ -68,6 +80,12 @@ ReportRunResult runTallyReport(const TallySettings &settings, Database &workDb, 
                 report.build(workDb, status);
             hasRows = workDb.scalar(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdentifier(report.checkedTable)))
                           .has_value();
+            if (hasRows) {
+                ReportRequest request = report.request;
+                request.output = ReportOutput::Preview;
+                prepared = hold->prepare(request);
+            }
+            hold->release();
         } catch (const DbError &e) {
             throw TallyError(settings.CurrentMonthFolder, QString(), e.message());
         }
@@ -85,10 +103,7 @@ ReportRunResult runTallyReport(const TallySettings &settings, Database &workDb, 
         return ReportRunResult::NoData;
     }
     status(QStringLiteral("※※　レポート 準備中　※※"));
-    ReportRequest request = report.request;
-    request.output = ReportOutput::Preview;
-    request.workDatabase = &workDb;
-    const bool shown = PrintReportTemplate(request, parent);
+    const bool shown = ShowReport(prepared, parent);
     status(QString());
     return shown ? ReportRunResult::Previewed : ReportRunResult::Failed;
 }

@@ -244,7 +244,9 @@ TEST_F(BatchRunTest, AMissingTemplateOrAFailingBuilderEndsTheRunAndTheWindowStay
 }
 
 // The welfare pair: the preview visits the welfare groups after 6 and 16;
-// the direct print before them, on Yes only.
+// the direct print before them. Its reports are read before the first paper
+// prompt, so a group's pair is that of the welfare group before it, whatever
+// the answers.
 TEST_F(BatchRunTest, TheWelfarePairFollowsTheOrderOfTheRun)
 {
     MEIN_Frm *w = startMonth(QDate(2024, 9, 1));
@@ -267,9 +269,9 @@ TEST_F(BatchRunTest, TheWelfarePairFollowsTheOrderOfTheRun)
         {{MsgResult::Yes, MsgResult::Yes, MsgResult::Yes, MsgResult::Yes, MsgResult::Yes, MsgResult::Yes},
          {"0/0", "0/0", "2/5", "1/1", "1/1", "1/1"}},
         {{MsgResult::Yes, MsgResult::Yes, MsgResult::Yes, MsgResult::No, MsgResult::Yes, MsgResult::Yes},
-         {"0/0", "0/0", "2/5", "2/5", "2/5"}},
+         {"0/0", "0/0", "2/5", "1/1", "1/1"}},
         {{MsgResult::Yes, MsgResult::Yes, MsgResult::No, MsgResult::No, MsgResult::Yes, MsgResult::Yes},
-         {"0/0", "0/0", "0/0", "0/0"}},
+         {"0/0", "0/0", "1/1", "1/1"}},
     };
     for (const auto &p : prints) {
         ReportRecorder::clear();
@@ -306,8 +308,8 @@ TEST_F(BatchRunTest, DirectPrintAsksForPaperBeforeEachGroup)
     EXPECT_FALSE(marked("R_施術録（表面）"));
     EXPECT_EQ(rows("R_施術録（表面）"), 9);
 
-    // No to the breakdown and the condition statement: the statement's data
-    // was built before its prompt, the breakdown's was not; Yes to the rest.
+    // No to the breakdown and the condition statement: the data of every
+    // ticked group is built before the first prompt; Yes to the rest.
     mark("R_往療内訳表H");
     mark("R_レセプト（状態記入書）");
     MessageService::clearShown();
@@ -316,7 +318,7 @@ TEST_F(BatchRunTest, DirectPrintAsksForPaperBeforeEachGroup)
     fx->work.exec(QStringLiteral("UPDATE [M_様式設定] SET 領収書=1"));
     click(w, "Cmd_印刷開始");
     EXPECT_EQ(MessageService::shown().size(), 5);
-    EXPECT_TRUE(marked("R_往療内訳表H"));
+    EXPECT_FALSE(marked("R_往療内訳表H"));
     EXPECT_FALSE(marked("R_レセプト（状態記入書）"));
     EXPECT_EQ(rows("R_レセプト（状態記入書）"), 1);
     const QList<ReportCallRecord> calls = ReportRecorder::calls();

@@ -476,9 +476,23 @@ void DoctorWindow::print()
 {
     const bool all = mode() == u'4';
     int count = 0;
+    PreparedReport report;
     try {
+        // The list is this program's from its fill to the report's read.
+        WorkTablesHold hold(m_work);
         showProgress(QStringLiteral("※※　主治者マスタデータ 抽出中　※※"));
         count = fillDoctorList(m_db, m_work, all, m_workingMonth);
+        if (count > 0) {
+            ReportRequest request;
+            request.templateName = QStringLiteral("R_M主治者マスタ.rpt");
+            request.formulas = {{QStringLiteral("印刷形式"), all ? QString() : QStringLiteral("（同意あり）")}};
+            request.output = ReportOutput::Preview;
+            request.title = QStringLiteral("主治者マスタ");
+            request.window = QRect(10, 10, 1000, 730);
+            request.zoom = 1;
+            report = hold.prepare(request);
+        }
+        hold.release();
     } catch (const DbError &e) {
         showProgress(QString());
         showDbError(e.message());
@@ -491,16 +505,8 @@ void DoctorWindow::print()
         return;
     }
     showProgress(QStringLiteral("※※　レポート 準備中　※※"));
-    ReportRequest request;
-    request.templateName = QStringLiteral("R_M主治者マスタ.rpt");
-    request.formulas = {{QStringLiteral("印刷形式"), all ? QString() : QStringLiteral("（同意あり）")}};
-    request.output = ReportOutput::Preview;
-    request.title = QStringLiteral("主治者マスタ");
-    request.window = QRect(10, 10, 1000, 730);
-    request.zoom = 1;
-    request.workDatabase = &m_work;
     // A missing template or an engine failure is shown by the engine; the window stays usable.
-    PrintReportTemplate(request, this);
+    ShowReport(report, this);
     showProgress(QString());
 }
 

@@ -57,6 +57,41 @@ TEST(Database, TransactionRollsBackUnlessCommitted)
     EXPECT_FALSE(db.inTransaction());
 }
 
+// A transaction begun inside another joins it: its commit leaves the outer one
+// open, its rollback undoes its own rows only, and the outer rollback all.
+TEST(Database, TransactionInsideAnotherJoinsIt)
+{
+    Database db;
+    db.open(QStringLiteral(":memory:"), std::nullopt, Database::OpenMode::ReadWriteCreate);
+    db.execScript(QStringLiteral("CREATE TABLE t (v INTEGER)"));
+    const auto rows = [&] { return db.scalar(QStringLiteral("SELECT group_concat(v) FROM t"))->toString(); };
+    {
+        Transaction outer(db);
+        db.exec(QStringLiteral("INSERT INTO t VALUES (1)"));
+        {
+            Transaction kept(db);
+            db.exec(QStringLiteral("INSERT INTO t VALUES (2)"));
+            kept.commit();
+        }
+        EXPECT_TRUE(db.inTransaction());
+        {
+            Transaction dropped(db, Transaction::Kind::Read);
+            db.exec(QStringLiteral("INSERT INTO t VALUES (3)"));
+        }
+        EXPECT_EQ(rows(), QStringLiteral("1,2"));
+        outer.commit();
+    }
+    EXPECT_EQ(rows(), QStringLiteral("1,2"));
+    {
+        Transaction outer(db);
+        Transaction inner(db);
+        db.exec(QStringLiteral("INSERT INTO t VALUES (4)"));
+        inner.commit();
+    }
+    EXPECT_EQ(rows(), QStringLiteral("1,2"));
+    EXPECT_FALSE(db.inTransaction());
+}
+
 TEST(Database, EngineErrorsCarryTheEngineText)
 {
     Database db;

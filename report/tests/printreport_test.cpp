@@ -4,6 +4,7 @@
 #include "common/apppaths.h"
 #include "common/windowplacement.h"
 #include "platform/database.h"
+#include "platform/dbfailure.h"
 #include "platform/messageservice.h"
 #include "platform/money.h"
 #include "platform/profileini.h"
@@ -19,8 +20,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -306,6 +311,63 @@ TEST_F(PrintReportTest, PreviewsKeepTheirDataAndStayOpenTogether)
     ASSERT_TRUE(first->savePdf(pdf));
     EXPECT_EQ(test::pdfPageCount(pdf), 2);
     EXPECT_TRUE(test::pdfTextCompact(pdf).contains(nfkc("マッサージ")));
+}
+
+// A print's hold of the work tables: another program's fill waits for it (a
+// hold longer than a single statement would), its reads go on, and what the
+// report read while held is what it shows, whatever is filled after. A
+// failure met while preparing is shown only when the report is shown.
+TEST_F(PrintReportTest, AHoldKeepsTheWorkTablesUntilTheReportHasReadThem)
+{
+    setBusyWaitLimit(100);
+    Database other;
+    other.open(appPaths().WorkDbPath);
+    PreparedReport prepared;
+    PreparedReport missing;
+    {
+        WorkTablesHold hold(m_db);
+        m_db.exec(QStringLiteral("DELETE FROM [R_サンプル明細] WHERE 患者ID='0002'"));
+        EXPECT_THROW(other.exec(QStringLiteral("DELETE FROM [R_サンプル明細]")), DbError);
+        EXPECT_EQ(other.scalar(QStringLiteral("SELECT COUNT(*) FROM [R_サンプル明細]"))->toInt(), 3);
+        prepared = hold.prepare(sampleRequest());
+        ReportRequest absent = sampleRequest();
+        absent.templateName = QStringLiteral("R_無い.rpt");
+        missing = hold.prepare(absent);
+        hold.release();
+    }
+    EXPECT_TRUE(MessageService::shown().isEmpty());
+    EXPECT_TRUE(prepared.failure().isEmpty());
+    EXPECT_TRUE(missing.failure().startsWith(QStringLiteral("レポートファイルが見つかりません。")));
+
+    // Another program's hold, let go after three statement waits: this one waits for it.
+    std::atomic<bool> held{false};
+    std::thread filler([&] {
+        Database theirs;
+        theirs.open(appPaths().WorkDbPath);
+        WorkTablesHold hold(theirs);
+        theirs.exec(QStringLiteral("DELETE FROM [R_サンプル明細]"));
+        held = true;
+        QThread::msleep(300);
+        hold.release();
+    });
+    while (!held)
+        QThread::msleep(5);
+    EXPECT_NO_THROW({
+        WorkTablesHold mine(m_db);
+        mine.release();
+    });
+    filler.join();
+    setBusyWaitLimit(5000);
+    EXPECT_EQ(m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM [R_サンプル明細]"))->toInt(), 0);
+
+    ASSERT_TRUE(ShowReport(prepared));
+    const QString text = test::pdfTextCompact(ReportRecorder::lastCall().pdfPath);
+    EXPECT_TRUE(text.contains(nfkc("マッサージ")));
+    EXPECT_FALSE(text.contains(nfkc("1,500円")));
+    EXPECT_FALSE(ShowReport(missing));
+    ASSERT_EQ(MessageService::shown().size(), 1);
+    EXPECT_EQ(MessageService::lastShown().text, missing.failure());
+    EXPECT_EQ(ReportRecorder::lastCall().failure, missing.failure());
 }
 
 // The print dialog offers the document's pages; the chosen pages and copies

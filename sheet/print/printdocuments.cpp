@@ -98,19 +98,22 @@ bool printSheetDocument(SheetDocument document, PrintDataContext &ctx, const She
                         const DocumentChoices &choices, const std::function<void(const QString &)> &status,
                         QWidget *parent)
 {
-    ReportRequest request;
+    PreparedReport report;
+    bool haveData = true;
     try {
-        request = buildSheetDocument(document, ctx, sheet, choices);
+        // The document's rows are this program's from the fill to the report's read.
+        WorkTablesHold hold(ctx.work());
+        const ReportRequest request = buildSheetDocument(document, ctx, sheet, choices);
         // A single day without any fee has no statement row.
         const QString checked = checkedTable(document);
-        if (!checked.isEmpty()
-            && ctx.WorkConnection->scalar(QStringLiteral("SELECT COUNT(*) FROM [%1]").arg(checked))->toInt() == 0) {
+        haveData = checked.isEmpty()
+                   || hold.work().scalar(QStringLiteral("SELECT COUNT(*) FROM [%1]").arg(checked))->toInt() != 0;
+        if (haveData) {
             if (status)
-                status(QString());
-            MessageService::show(QStringLiteral("印刷データはありません。"), QStringLiteral("印刷データ"),
-                                 MsgIcon::Critical, MsgButtons::Ok, 1, parent);
-            return false;
+                status(QStringLiteral("※※　レポート 準備中　※※"));
+            report = hold.prepare(request);
         }
+        hold.release();
     } catch (const DbError &e) {
         if (status)
             status(QString());
@@ -118,9 +121,14 @@ bool printSheetDocument(SheetDocument document, PrintDataContext &ctx, const She
                              1, parent);
         return false;
     }
-    if (status)
-        status(QStringLiteral("※※　レポート 準備中　※※"));
-    const bool shown = PrintReportTemplate(request, parent);
+    if (!haveData) {
+        if (status)
+            status(QString());
+        MessageService::show(QStringLiteral("印刷データはありません。"), QStringLiteral("印刷データ"),
+                             MsgIcon::Critical, MsgButtons::Ok, 1, parent);
+        return false;
+    }
+    const bool shown = ShowReport(report, parent);
     if (status)
         status(QString());
     return shown;
