@@ -4,8 +4,7 @@
 #include "fees/claimsubtables.h"
 #include "platform/ownerfiles.h"
 #include "report/printreport.h"
-#include "sheet/days/dayrules.h"
-#include "sheet/save/storedsheet.h"
+#include "sheet/feeinputs/feeinputs.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -31,83 +30,48 @@ int feeSetOf(Database &month, std::optional<int> insuranceCode)
     return v ? v->toInt() : 0;
 }
 
-void fillFeeInputs(FeeCalcState &state, const AmountCheckInput &in, int 料金FLG)
+sheet::FeeSheet feeSheet(const AmountCheckInput &in, int 料金FLG)
 {
-    state.clearPatientInputs();
-    state.ReportFee = Money();
+    const LoadedSheet &sheet = in.sheet;
+    sheet::FeeSheet f;
+    f.kind = sheet.massage() ? TreatmentKind::Massage : TreatmentKind::Acupuncture;
+    f.burden = sheet.burden;
+    f.feeFlag = 料金FLG;
+    f.homeVisits = sheet.homeVisits();
+    if (sheet.massage()) {
+        if (sheet.massageRegions >= 1) {
+            f.regions = sheet.massageRegions;
+            f.regions2 = sheet.massageRegions2;
+        }
+        f.regionSet1 = massageRegionsOf(sheet.chart);
+        f.regionSet2 = massageRegionsOf(sheet.chart2);
+        f.limbs = sheet.deformityLimbs;
+        f.hot = sheet.hot;
+    } else {
+        f.acupunctureContent = sheet.acupunctureContent;
+        f.electro = sheet.electro;
+    }
+    f.reportIssued = sheet.reportIssued;
+    if (const std::optional<int> day = firstVisitDayInMonth(sheet.firstVisit, in.currentMonth))
+        f.firstVisitDay = *day;
+    f.noFirstVisitFee = in.初検料なし;
+    for (int k = 0; k < kVisitPlaceCount; ++k) {
+        const VisitPlace &p = in.places[size_t(k)];
+        f.places[size_t(k)] = {p.name, p.address, p.distance, p.specialArea};
+    }
+    f.dayCount = std::min(int(in.cells.size()), kDayCount);
+    for (int i = 0; i < f.dayCount; ++i)
+        f.days[size_t(i)] = sheet::feeDayOfCell(in.cells[i]);
+    return f;
+}
+
+void prepareFeeState(FeeCalcState &state, const AmountCheckInput &in, int 料金FLG)
+{
     state.CurrentMonth = in.currentMonth.toString(QStringLiteral("yyyy/MM/dd"));
     state.往療基準距離 = in.往療基準距離;
     state.MonthRoundingMode = in.monthRoundingMode;
     state.ReportFeeUnit = in.reportFeeUnit;
-    const LoadedSheet &sheet = in.sheet;
-    if (sheet.massage()) {
-        state.施術種別 = 0;
-        state.ﾏｯｻｰｼﾞ部位数 = sheet.massageRegions;
-        const RegionFlags set1 = massageRegionsOf(sheet.chart);
-        for (int k = 0; k < MassageRegionCount; ++k)
-            state.RegionSet1[size_t(k)] = set1[size_t(k)] ? 1 : 0;
-        if (sheet.massageRegions2) {
-            state.ﾏｯｻｰｼﾞ部位数2 = *sheet.massageRegions2;
-            const RegionFlags set2 = massageRegionsOf(sheet.chart2);
-            for (int k = 0; k < MassageRegionCount; ++k)
-                state.RegionSet2[size_t(k)] = set2[size_t(k)] ? 1 : 0;
-        }
-        // A massage sheet always carries its limb count to the fees, 0 without deformity correction.
-        state.DeformityPresent = 1;
-        state.変形徒手肢数 = sheet.deformityLimbCount;
-        for (int k = 0; k < DeformityLimbCount; ++k)
-            state.DeformityLimbs[size_t(k)] = sheet.deformityLimbs[size_t(k)];
-        state.温罨法等 = int(sheet::hotCompressCode(sheet.hot));
-    } else {
-        state.施術種別 = 1;
-        state.鍼灸施術内容ｺｰﾄﾞ = sheet.acupunctureContent;
-        state.術数 = (state.鍼灸施術内容ｺｰﾄﾞ == 1 || state.鍼灸施術内容ｺｰﾄﾞ == 2) ? 1 : 2;
-        state.電気針FLG = sheet.electroNeedle ? 1 : 0;
-        state.電気温灸器FLG = sheet.electroMoxaHeater ? 1 : 0;
-        state.電気光線器具FLG = sheet.electroLight ? 1 : 0;
-    }
-    state.往療種別 = sheet.homeVisits() ? 1 : 0;
-    if (sheet.reportIssued)
-        state.ReportFee = in.reportFeeUnit;
-    state.BurdenTenths = sheet::burdenTenths(sheet.burden);
-    state.料金FLG = 料金FLG;
-    if (const std::optional<int> day = firstVisitDayInMonth(sheet.firstVisit, in.currentMonth))
-        state.FirstVisitDay = *day;
-
-    for (int k = 0; k < kVisitPlaceCount; ++k) {
-        const VisitPlace &p = in.places[size_t(k)];
-        state.VisitPlaces[size_t(k)] = {p.name, p.address, p.distance, p.specialArea};
-    }
-    for (int i = 0; i < in.cells.size() && i < kDayCount; ++i) {
-        const sheet::DayCell &c = in.cells[i];
-        DayRecord &d = state.Days[size_t(i)];
-        d.日 = i + 1;
-        if (!c.treated())
-            continue;
-        if (c.施術A)
-            d.施術 = c.施術FLG.trimmed().toInt();
-        d.施術B = c.施術B ? 1 : 0;
-        d.温罨 = c.施術C ? 1 : 0;
-        if (!c.前患家名.isEmpty()) {
-            d.前患家名 = c.前患家名;
-            if (c.訪問)
-                d.同一算定 = kb::days::visitGroupOf(c.訪問Caption);
-            for (int k = 0; k < kVisitPlaceCount; ++k) {
-                const kb::VisitPlace &p = state.VisitPlaces[size_t(k)];
-                if (p.前患家名 == c.前患家名) {
-                    d.往療番号 = k;
-                    d.距離 = p.距離;
-                    d.住所 = p.住所;
-                    d.特別地域FLG = p.特別地域FLG;
-                    break;
-                }
-            }
-        }
-        d.往療順 = c.施術者番号.isEmpty() ? 0 : c.施術者番号.toInt();
-        if (state.施術種別 == 1 && c.施術C)
-            ++state.ElectroDayCount;
-    }
-    state.初検料FLG = in.初検料なし ? 1 : 0;
+    sheet::fillFeeInputs(state, feeSheet(in, 料金FLG), in.reportFeeUnit);
 }
 
 QString runAmountCheck(Database &month, const AmountCheckInput &in,
@@ -128,7 +92,7 @@ QString runAmountCheck(Database &month, const AmountCheckInput &in,
         Database work;
         work.open(scratchPath, std::nullopt, Database::OpenMode::ReadWrite);
         FeeCalcState state;
-        fillFeeInputs(state, in, feeSetOf(month, in.sheet.insuranceCode));
+        prepareFeeState(state, in, feeSetOf(month, in.sheet.insuranceCode));
         show(QStringLiteral("※※　ワークテーブル クリア中　※※"));
         for (const QString &table : WorkTablesInOrder)
             work.exec(QStringLiteral("DELETE FROM ") + quoteIdentifier(table));

@@ -3,6 +3,7 @@
 #include "calendar/sheetloader.h"
 #include "fees/feecalc.h"
 #include "platform/database.h"
+#include "sheet/feeinputs/feeinputs.h"
 #include "sheet/save/dayrows.h"
 
 #include <QDate>
@@ -30,9 +31,12 @@ struct AmountCheckInput
     int monthRoundingMode = 1;
 };
 
-// Resets the patient inputs of the state and fills them from the window's
-// values; 料金FLG is the fee set already read for the insurance kind.
-void fillFeeInputs(FeeCalcState &state, const AmountCheckInput &in, int 料金FLG);
+// The window's sheet as the fees read it; 料金FLG is the fee set already read
+// for the insurance kind. The loaded sheet carries no report issue day.
+sheet::FeeSheet feeSheet(const AmountCheckInput &in, int 料金FLG);
+// Sets the program's fee settings of the state and fills the patient inputs
+// from the window's values (sheet::fillFeeInputs).
+void prepareFeeState(FeeCalcState &state, const AmountCheckInput &in, int 料金FLG);
 
 // 料金FLG of the insurance kind in M_保険種別; 0 when none or not found. Throws DbError.
 int feeSetOf(Database &month, std::optional<int> insuranceCode);

@@ -633,6 +633,7 @@ void CalendarWindow::readIntoWindow(const QVariantMap &sheet)
 {
     const QString id = m_patientId->text();
     m_sheet = sheetValues(sheet);
+    m_sheet.burden = sheet::storedBurden(m_month, sheet.value(QStringLiteral("負担割合")), m_sheet.insuranceCode.value_or(0));
     m_nameLabel->setText(m_sheet.patientName);
     m_insuranceLabel->setText(m_sheet.insuranceName);
     m_kindLabel->setText(kindCaption(m_sheet.kind));
@@ -1073,6 +1074,14 @@ void CalendarWindow::Cmd_金額確認_Click()
 {
     if (!isLoaded())
         return;
+    const QString error = runAmountCheck(m_month, amountCheckInput(), [this](const QString &text) { showProgress(text); }, this);
+    if (!error.isEmpty())
+        MessageService::show(QStringLiteral("金額確認ができませんでした。\r\n【エラー内容】") + error,
+                             QStringLiteral("金額確認"), MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
+}
+
+AmountCheckInput CalendarWindow::amountCheckInput() const
+{
     AmountCheckInput in;
     in.patientId = patientId();
     in.sheet = m_sheet;
@@ -1083,10 +1092,7 @@ void CalendarWindow::Cmd_金額確認_Click()
     in.reportFeeUnit = m_settings.ReportFeeUnit;
     in.往療基準距離 = m_settings.往療基準距離;
     in.monthRoundingMode = m_settings.MonthRoundingMode;
-    const QString error = runAmountCheck(m_month, in, [this](const QString &text) { showProgress(text); }, this);
-    if (!error.isEmpty())
-        MessageService::show(QStringLiteral("金額確認ができませんでした。\r\n【エラー内容】") + error,
-                             QStringLiteral("金額確認"), MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
+    return in;
 }
 
 QList<sheet::DayCell> CalendarWindow::dayCells() const

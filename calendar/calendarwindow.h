@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calendar/amountcheck.h"
 #include "calendar/calendarlayout.h"
 #include "calendar/calendarsettings.h"
 #include "calendar/dayrules.h"
@@ -87,6 +88,8 @@ public:
     HeaderFields headerFields() const;
     // The save's view of the window.
     MonthSaveInput saveInput() const;
+    // What the amount check prices: the loaded sheet and the month on screen.
+    AmountCheckInput amountCheckInput() const;
     Database &monthDb() { return m_month; }
     Database &workDb() { return m_work; }
     // Status-bar progress text ("" clears it); the text paints at once.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sheet/save/sheetvalue.h"
+#include "sheet/save/storedsheet.h"
 
 #include <QDate>
 #include <QString>
@@ -11,7 +12,7 @@
 namespace kb::calendar {
 
 // The sheet's own kinds: 施術種別 0 is massage, any other value acupuncture;
-// 負担割合 codes 0 一割, 1 老三割, 2 三割, 3 二割, 4 老二割, others なし.
+// the stored codes are read by the sheet's decoders (sheet/save/storedsheet.h).
 using sheet::Burden;
 using sheet::HomeVisit;
 using sheet::HotCompress;
@@ -40,12 +41,10 @@ struct LoadedSheet
     int massageRegions = 0;                          // ﾏｯｻｰｼﾞ部位数 (massage)
     std::optional<int> massageRegions2;              // ﾏｯｻｰｼﾞ部位数2 unless 0: a second set
     int deformityLimbCount = 0;                      // 変形徒手肢数, when above 0 (massage)
-    std::array<int, DeformityLimbCount> deformityLimbs{}; // 変形徒手（右上肢）…, with a count
+    std::array<bool, DeformityLimbCount> deformityLimbs{}; // 変形徒手（右上肢）… ticked (massage)
     HotCompress hot = HotCompress::None;             // 温罨法等; None before a load
     int acupunctureContent = 0;                      // 鍼灸施術内容ｺｰﾄﾞ: 1 鍼, 2 灸, 3 both (acupuncture)
-    bool electroNeedle = false;                      // 鍼灸電療, its three digits (acupuncture)
-    bool electroMoxaHeater = false;
-    bool electroLight = false;
+    sheet::ElectroTreatments electro;                // 鍼灸電療 (acupuncture)
     std::optional<int> insuranceCode;                // 保険種別ｺｰﾄﾞ; nullopt when blank
     QString insuranceName;                           // 保険種別名
     Burden burden = Burden::None;                    // 負担割合; None when blank

@@ -5,7 +5,6 @@
 #include "sheet/save/sheetsnapshot.h"
 #include "sheet/save/storedsheet.h"
 
-#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -126,42 +125,21 @@ LoadedSheet sheetValues(const QVariantMap &sheet)
         v.massageRegions = number("ﾏｯｻｰｼﾞ部位数");
         if (const int second = number("ﾏｯｻｰｼﾞ部位数2"); second != 0)
             v.massageRegions2 = second;
-        if (const int limbs = number("変形徒手肢数"); limbs > 0) {
+        if (const int limbs = number("変形徒手肢数"); limbs > 0)
             v.deformityLimbCount = limbs;
-            v.deformityLimbs = {number("変形徒手（右上肢）"), number("変形徒手（左上肢）"), number("変形徒手（右下肢）"),
-                                number("変形徒手（左下肢）")};
-        }
+        v.deformityLimbs = {sheet::flagOfCode(number("変形徒手（右上肢）")), sheet::flagOfCode(number("変形徒手（左上肢）")),
+                            sheet::flagOfCode(number("変形徒手（右下肢）")), sheet::flagOfCode(number("変形徒手（左下肢）"))};
     } else {
         v.acupunctureContent = number("鍼灸施術内容ｺｰﾄﾞ");
-        // 鍼灸電療 formatted "000": three 0/1 characters.
-        QString electro = textOf(sheet, QStringLiteral("鍼灸電療")).trimmed();
-        bool isNumber = false;
-        const qlonglong value = electro.toLongLong(&isNumber);
-        electro = isNumber ? QStringLiteral("%1").arg(value, 3, 10, QLatin1Char('0'))
-                           : electro.rightJustified(3, QLatin1Char('0'));
-        v.electroNeedle = electro.at(0) != QLatin1Char('0');
-        v.electroMoxaHeater = electro.at(1) != QLatin1Char('0');
-        v.electroLight = electro.at(2) != QLatin1Char('0');
+        v.electro = sheet::electroOfStored(textOf(sheet, QStringLiteral("鍼灸電療")));
     }
     const QString insurance = textOf(sheet, QStringLiteral("保険種別ｺｰﾄﾞ")).trimmed();
     if (!insurance.isEmpty())
         v.insuranceCode = insurance.toInt();
     v.insuranceName = textOf(sheet, QStringLiteral("保険種別名"));
-    v.burden = burdenOf(textOf(sheet, QStringLiteral("負担割合")));
     v.hot = sheet::hotCompressOfCode(number("温罨法等"));
     v.homeVisit = sheet::homeVisitOfCode(number("往療種別"));
     return v;
-}
-
-Burden burdenOf(const QString &code)
-{
-    static const QHash<QString, Burden> codes = {{QStringLiteral("0"), Burden::OneTenth},
-                                                 {QStringLiteral("1"), Burden::ElderlyThreeTenths},
-                                                 {QStringLiteral("2"), Burden::ThreeTenths},
-                                                 {QStringLiteral("3"), Burden::TwoTenths},
-                                                 {QStringLiteral("4"), Burden::ElderlyTwoTenths}};
-    const QString c = code.trimmed();
-    return c.isEmpty() ? Burden::None : codes.value(c, Burden::NoBurden);
 }
 
 QString kindCaption(TreatmentKind kind)
@@ -184,7 +162,7 @@ MarkCaptions markCaptions(const LoadedSheet &sheet)
         c.a = QStringLiteral("鍼");
     if (sheet.acupunctureContent != 1)
         c.b = QStringLiteral("灸");
-    if (sheet.electroNeedle || sheet.electroMoxaHeater || sheet.electroLight)
+    if (sheet.electro.any())
         c.c = QStringLiteral("電");
     return c;
 }
@@ -214,7 +192,7 @@ void takeIllness(LoadedSheet &sheet, const QVariantMap &row)
             sheet.illnessNames += QStringLiteral("、");
         sheet.illnessNames += more;
     }
-    sheet.reportIssued = row.value(QStringLiteral("施術報告書FLG")).toLongLong() == 1;
+    sheet.reportIssued = sheet::flagOfCode(row.value(QStringLiteral("施術報告書FLG")).toLongLong());
     sheet.firstVisit = eraDate(row, QStringLiteral("初療年月日"));
     sheet.consentFrom = eraDate(row, QStringLiteral("同意自"));
     sheet.consentTo = eraDate(row, QStringLiteral("同意至"));

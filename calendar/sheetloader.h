@@ -54,12 +54,10 @@ std::optional<QVariantMap> readIllnessRow(Database &db, const QString &patientId
 // The row of E_受療者票（人体図）.
 std::optional<QVariantMap> readBodyChart(Database &db, const QString &patientId);
 
-// The values of a sheet's main row; the illness and body-chart values stay
-// empty. Null numbers read as 0.
+// The values of a sheet's main row, its codes read by the sheet's decoders;
+// the burden (which may need the insurance kind: sheet::storedBurden), the
+// illness and the body-chart values stay empty. Null numbers read as 0.
 LoadedSheet sheetValues(const QVariantMap &sheet);
-
-// The burden a stored 負担割合 code stands for; None when blank.
-Burden burdenOf(const QString &code);
 
 // The kind as the label beside the patient ID shows it.
 QString kindCaption(TreatmentKind kind);

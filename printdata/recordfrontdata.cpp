@@ -3,6 +3,7 @@
 #include "printdata/claimrow.h"
 #include "printdata/patientcalcstate.h"
 #include "printdata/printdatacontext.h"
+#include "sheet/save/storedsheet.h"
 
 #include <QDate>
 #include <QVariantList>
@@ -83,10 +84,10 @@ TreatmentFlags treatmentFlags(const TreatmentInputs &in)
     if (in.施術種別 != 0) {
         f.鍼FLG = in.鍼灸施術内容ｺｰﾄﾞ != 2 ? 1 : 0;
         f.灸FLG = in.鍼灸施術内容ｺｰﾄﾞ != 1 ? 1 : 0;
-        const std::array<int, 3> electro = electroFlags(in.鍼灸電療);
-        f.電気針FLG = electro[0] == 1 ? 1 : 0;
-        f.電気温灸器FLG = electro[1] == 1 ? 1 : 0;
-        f.電気光線器具FLG = electro[2] == 1 ? 1 : 0;
+        const sheet::ElectroTreatments electro = sheet::electroOfStored(in.鍼灸電療);
+        f.電気針FLG = electro.needle ? 1 : 0;
+        f.電気温灸器FLG = electro.moxaHeater ? 1 : 0;
+        f.電気光線器具FLG = electro.light ? 1 : 0;
         return f;
     }
     if (in.ﾏｯｻｰｼﾞ部位数 != 0) {

@@ -35,17 +35,19 @@ TEST(AmountInputsTest, BurdenCodesGiveTenths)
 {
     struct Case
     {
-        const char *code;
+        QVariant code;
         Burden burden;
         int tenths;
     };
-    const Case cases[] = {{"0", Burden::OneTenth, 1},         {"1", Burden::ElderlyThreeTenths, 3},
-                          {"2", Burden::ThreeTenths, 3},      {"3", Burden::TwoTenths, 2},
-                          {" 4", Burden::ElderlyTwoTenths, 2}, {"9", Burden::NoBurden, 0},
-                          {"", Burden::None, 0},              {"7", Burden::NoBurden, 0}};
+    const Case cases[] = {{0, Burden::OneTenth, 1},          {1, Burden::ElderlyThreeTenths, 3},
+                          {2, Burden::ThreeTenths, 3},       {3, Burden::TwoTenths, 2},
+                          {QStringLiteral(" 4"), Burden::ElderlyTwoTenths, 2}, {9, Burden::NoBurden, 0},
+                          {QString(), Burden::None, 0},      {QVariant(), Burden::None, 0},
+                          {7, Burden::None, 0}};
     for (const Case &c : cases) {
-        EXPECT_EQ(burdenOf(QString::fromUtf8(c.code)), c.burden) << c.code;
-        EXPECT_EQ(sheet::burdenTenths(burdenOf(QString::fromUtf8(c.code))), c.tenths) << c.code;
+        const Burden burden = sheet::burdenOfStored(c.code).value_or(Burden::None); // None: the kind decides
+        EXPECT_EQ(burden, c.burden) << c.code.toString().toStdString();
+        EXPECT_EQ(sheet::burdenTenths(burden), c.tenths) << c.code.toString().toStdString();
     }
 }
 
@@ -68,7 +70,7 @@ TEST(AmountInputsTest, MassageDaysPlacesAndFirstVisit)
 
     FeeCalcState s;
     s.Days[30].日 = 31; // left over from an earlier run
-    fillFeeInputs(s, in, 2);
+    prepareFeeState(s, in, 2);
     EXPECT_EQ(s.施術種別, 0);
     EXPECT_EQ(s.料金FLG, 2);
     EXPECT_EQ(s.BurdenTenths, 1);
@@ -76,7 +78,7 @@ TEST(AmountInputsTest, MassageDaysPlacesAndFirstVisit)
     EXPECT_EQ(s.ﾏｯｻｰｼﾞ部位数2, 2);
     EXPECT_EQ(s.RegionSet1, (std::array<int, 5>{1, 0, 1, 0, 0}));
     EXPECT_EQ(s.RegionSet2, (std::array<int, 5>{0, 0, 0, 1, 0}));
-    EXPECT_EQ(s.DeformityPresent, 1);
+    EXPECT_EQ(s.DeformityPresent, 0); // no limb ticked
     EXPECT_EQ(s.変形徒手肢数, 0);
     EXPECT_EQ(s.FirstVisitDay, 12);
     EXPECT_EQ(s.初検料FLG, 1);
@@ -101,7 +103,7 @@ TEST(AmountInputsTest, MassageDaysPlacesAndFirstVisit)
     // A first visit in an earlier month, no report.
     in.sheet.firstVisit = QDate(2024, 9, 12);
     in.sheet.reportIssued = false;
-    fillFeeInputs(s, in, 0);
+    prepareFeeState(s, in, 0);
     EXPECT_EQ(s.FirstVisitDay, 0);
     EXPECT_EQ(s.ReportFee, Money());
 }
@@ -113,11 +115,11 @@ TEST(AmountInputsTest, AcupunctureArtsAndElectroDays)
         AmountCheckInput in = massageInput();
         in.sheet.kind = TreatmentKind::Acupuncture;
         in.sheet.acupunctureContent = content;
-        in.sheet.electroNeedle = true;
+        in.sheet.electro.needle = true;
         in.cells[0] = {false, true, false, false, QStringLiteral("0"), {}, {}, {}};
         in.cells[1] = {true, true, true, false, QStringLiteral("1"), {}, {}, {}};
         FeeCalcState s;
-        fillFeeInputs(s, in, 0);
+        prepareFeeState(s, in, 0);
         EXPECT_EQ(s.施術種別, 1);
         EXPECT_EQ(s.術数, count) << content;
         EXPECT_EQ(s.電気針FLG, 1);

@@ -299,8 +299,7 @@ TEST(LoadedSheetTest, MarkCaptionsByKindAndCode)
         EXPECT_EQ(m.c, QString::fromUtf8(c.c));
     }
     const LoadedSheet v = sheetValues(acu(3, "1"));
-    EXPECT_TRUE(v.electroLight);
-    EXPECT_FALSE(v.electroNeedle || v.electroMoxaHeater);
+    EXPECT_EQ(v.electro, (sheet::ElectroTreatments{false, false, true}));
     EXPECT_EQ(v.kind, TreatmentKind::Acupuncture);
     EXPECT_EQ(kindCaption(v.kind), QStringLiteral("（鍼灸）"));
     EXPECT_EQ(v.massageRegions, 0);

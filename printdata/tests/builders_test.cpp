@@ -250,17 +250,28 @@ TEST_F(PrintDataBuildTest, FailedBuildLeavesTheTablesAsTheyWere)
 
 TEST_F(PrintDataBuildTest, BurdenRatioToTenths)
 {
-    const std::pair<int, int> cases[] = {{0, 1}, {1, 3}, {2, 3}, {3, 2}, {4, 2}, {9, 0}, {7, 0}};
+    const std::pair<int, int> cases[] = {{0, 1}, {1, 3}, {2, 3}, {3, 2}, {4, 2}, {9, 0}};
     for (const auto &[stored, tenths] : cases) {
         month.exec(QStringLiteral("UPDATE [E_受療者票] SET 負担割合=? WHERE 患者ID='0003'"), stored);
         EXPECT_EQ(load(QStringLiteral("0003")).BurdenTenths, tenths) << stored;
+    }
+    // A code no burden stands for, Null or empty: the insurance kind's burden,
+    // as the sheet's window keeps it (3割 for a kind neither late-elderly nor
+    // without burden).
+    const QVariant kind = month.scalar(QStringLiteral("SELECT MIN(保険種別ｺｰﾄﾞ) FROM [M_保険種別] "
+                                                      "WHERE 老人保健FLG=0 AND 負担なしFLG=0")).value_or(QVariant());
+    ASSERT_FALSE(kind.isNull());
+    for (const QVariant &stored : {QVariant(7), QVariant(), QVariant(QString())}) {
+        month.exec(QStringLiteral("UPDATE [E_受療者票] SET 負担割合=?, 保険種別ｺｰﾄﾞ=? WHERE 患者ID='0003'"), stored, kind);
+        EXPECT_EQ(load(QStringLiteral("0003")).BurdenTenths, 3) << stored.toString().toStdString();
     }
 }
 
 TEST_F(PrintDataBuildTest, AcupunctureSettingsAndDayCounts)
 {
     // 0006: needle and moxibustion with electrotherapy on its days. Day 1
-    // becomes needle only, day 2 moxibustion only, day 3 electrotherapy alone.
+    // becomes needle only, day 2 moxibustion only, day 3 electrotherapy alone,
+    // which is no treated day and so no electrotherapy day either.
     month.exec(QStringLiteral("UPDATE [E_受療者票] SET 鍼灸電療='101', 鍼灸施術内容ｺｰﾄﾞ=3 WHERE 患者ID='0006'"));
     QString noElectro;
     for (int d = 1; d <= 31; ++d)
@@ -284,7 +295,7 @@ TEST_F(PrintDataBuildTest, AcupunctureSettingsAndDayCounts)
     EXPECT_EQ(s.電気光線器具FLG, 1);
     EXPECT_EQ(s.NeedleOnlyDays, 1);
     EXPECT_EQ(s.MoxaOnlyDays, 1);
-    EXPECT_EQ(s.ElectroDayCount, 1);
+    EXPECT_EQ(s.ElectroDayCount, 0);
     EXPECT_EQ(s.施術日数, bothDays + 2);
     EXPECT_EQ(s.ﾏｯｻｰｼﾞ部位数, 0);
 
@@ -340,7 +351,7 @@ TEST_F(PrintDataBuildTest, PlacesFollowTheStoredRowsUpToThirty)
     EXPECT_EQ(s.Days[0].距離, 8.5);
     EXPECT_EQ(s.Days[0].住所, U("住所17"));
     EXPECT_EQ(s.Days[1].往療番号, 30);
-    EXPECT_EQ(s.Days[2].前患家名, U("家31")); // beyond the 30 places: no place matched
+    EXPECT_EQ(s.Days[2].前患家名, QString()); // beyond the 30 places: not one of the sheet's places
     EXPECT_EQ(s.Days[2].往療番号, 0);
     EXPECT_EQ(s.Days[2].距離, 0);
     EXPECT_EQ(s.Days[3].前患家名, QString()); // a place without a treatment is no visit
@@ -349,10 +360,11 @@ TEST_F(PrintDataBuildTest, PlacesFollowTheStoredRowsUpToThirty)
 
 TEST(PrintDataRules, ElectroFlagsAndFirstVisitDay)
 {
-    const struct { const char *stored; std::array<int, 3> flags; } electro[] = {
-        {"101", {1, 0, 1}}, {"1", {0, 0, 1}}, {"010", {0, 1, 0}}, {"", {0, 0, 0}}, {"ab1", {0, 0, 1}}};
+    const struct { const char *stored; sheet::ElectroTreatments flags; } electro[] = {
+        {"101", {true, false, true}}, {"1", {false, false, true}}, {"010", {false, true, false}},
+        {"", {false, false, false}}, {"ab1", {false, false, true}}, {"2", {false, false, false}}};
     for (const auto &c : electro)
-        EXPECT_EQ(electroFlags(QString::fromUtf8(c.stored)), c.flags) << c.stored;
+        EXPECT_EQ(sheet::electroOfStored(QString::fromUtf8(c.stored)), c.flags) << c.stored;
 
     const QString october = QStringLiteral("2024/10/01");
     EXPECT_EQ(firstVisitDayInMonth(U("令和"), 6, 10, 12, october), 12);

@@ -1,6 +1,7 @@
 #include "sheet/days/dayrules.h"
 
 #include "common/textentry.h"
+#include "sheet/days/storedday.h"
 
 namespace kb::days {
 
@@ -70,33 +71,32 @@ QStringList visitSummaryRow(int number, int row, const QString &name, const QStr
 LoadedDay loadedDay(const StoredDay &day, const SheetTraits &traits, const QStringList &placeItems,
                     const PlaceDistance &distance)
 {
+    const DecodedDay d = decodeStoredDay(day, {traits.secondSet(), traits.homeVisits}, placeItems, distance);
     LoadedDay v;
-    v.treated = day.施術 >= 1 || day.施術B == 1;
+    v.treated = d.treated;
     if (!v.treated)
         return v;
-    if (day.施術 >= 1) {
+    if (d.first >= 1) {
         v.markA = true;
-        v.施術FLG = QString::number(day.施術);
+        v.施術FLG = QString::number(d.first);
     }
-    v.markB = day.施術B == 1;
-    v.markC = day.温罨 != 0;
+    v.markB = d.second;
+    v.markC = d.third;
     if (traits.secondSet())
         v.captionA = massageCaption(v.施術FLG, traits);
-    v.施術FLG = firstTreatmentFlag(v.施術FLG, traits.secondSet());
     if (traits.homeVisits) {
         v.placeVisible = true;
-        if (!day.前患家名.isEmpty())
-            v.placeIndex = int(placeItems.indexOf(day.前患家名));
-        if (v.placeIndex >= 0 && distance && distance(v.placeIndex) > 0) {
+        v.placeIndex = d.place;
+        if (d.visitBox) {
             v.visitVisible = true;
-            v.visitTicked = day.同一算定 > 0;
-            v.visitGroup = v.visitTicked ? day.同一算定 : 0;
+            v.visitTicked = d.visitTicked;
+            v.visitGroup = d.visitGroup;
         }
     }
     if (traits.staffNumbers) {
         v.numberVisible = true;
-        if (day.往療順 != 0)
-            v.numberText = QString::number(day.往療順);
+        if (d.practitioner != 0)
+            v.numberText = QString::number(d.practitioner);
     }
     return v;
 }

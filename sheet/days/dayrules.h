@@ -2,6 +2,7 @@
 
 #include "sheet/days/daycell.h"
 #include "sheet/days/daycolours.h"
+#include "sheet/days/storedday.h"
 
 #include <QString>
 #include <QStringList>
@@ -69,13 +70,10 @@ struct LoadedDay
     int placeIndex = -1;       // item of the place list; -1 none
     bool visitVisible = false;
     bool visitTicked = false;
-    int visitGroup = 0;        // the stored 同一算定 of a ticked box
+    int visitGroup = 0;        // 1-4 of a ticked box (decodeStoredDay)
     bool numberVisible = false;
     QString numberText;
 };
-
-// The distance (km) of the place an item of a day's place list stands for.
-using PlaceDistance = std::function<double(int item)>;
 
 // The day rules of a load: `placeItems` are the items of the day's place
 // list (item 0 the clinic); a visit box shows for a place with a distance.

@@ -2,7 +2,6 @@
 
 #include "common/eradate.h"
 #include "fees/claimsubtables.h"
-#include "sheet/days/dayrules.h"
 #include "platform/textforms.h"
 #include "printdata/claimdata.h"
 #include "printdata/conditionreportdata.h"
@@ -17,14 +16,6 @@
 namespace kb::sheet {
 
 namespace {
-
-std::array<int, BodyRegionCount> chartValues(const std::array<bool, BodyRegionCount> &boxes)
-{
-    std::array<int, BodyRegionCount> v{};
-    for (int i = 0; i < BodyRegionCount; ++i)
-        v[std::size_t(i)] = boxes[std::size_t(i)] ? 1 : 0;
-    return v;
-}
 
 int firstVisitDay(const SheetOnScreen &s, const QString &currentMonth)
 {
@@ -45,99 +36,49 @@ std::array<int, 3> ymd(const SheetDate &d)
 
 // ------------------------------------------------------------- fee inputs
 
-void fillFeeInputs(FeeCalcState &st, const SheetOnScreen &s, int feeFlag, const Money &reportFee,
-                   const QString &currentMonth)
+FeeSheet feeSheetOnScreen(const SheetOnScreen &s, int feeFlag, const QString &currentMonth)
 {
     const SheetMain &m = s.main;
-    st.clearPatientInputs();
-    if (m.burden != Burden::None)
-        st.BurdenTenths = burdenTenths(m.burden);
-    st.往療種別 = m.homeVisit == HomeVisit::Yes ? 1 : 0;
-    st.まる福種別 = std::max(0, m.まる福);
-    if (st.まる福種別 > 0) {
-        st.まる福自己負担 = int(selfPayCode(m.selfPay));
-        if (st.まる福自己負担 == 2)
-            st.まる福自己負担額 = m.自己負担額;
+    FeeSheet f;
+    f.kind = m.kind;
+    f.burden = m.burden;
+    f.feeFlag = feeFlag;
+    f.homeVisits = m.homeVisit == HomeVisit::Yes;
+    f.welfareKind = m.まる福;
+    f.selfPay = m.selfPay;
+    f.selfPayAmount = m.自己負担額;
+    if (m.マッサージ部位数) {
+        f.regions = int(*m.マッサージ部位数);
+        if (m.マッサージ部位数2)
+            f.regions2 = int(*m.マッサージ部位数2);
     }
-    st.料金FLG = feeFlag;
-
-    const std::array<int, 14> chart1 = chartValues(s.card.人体図);
-    const std::array<int, 14> chart2 = chartValues(s.card.人体図2);
-    if (m.massage()) {
-        st.施術種別 = 0;
-        if (m.マッサージ部位数) {
-            st.ﾏｯｻｰｼﾞ部位数 = int(*m.マッサージ部位数);
-            st.RegionSet1 = regionMarks(chart1);
-            if (m.マッサージ部位数2) {
-                st.ﾏｯｻｰｼﾞ部位数2 = int(*m.マッサージ部位数2);
-                st.RegionSet2 = regionMarks(chart2);
-            }
-        }
-        st.温罨法等 = int(hotCompressCode(m.hot));
-        st.DeformityLimbs = {m.変形徒手[0] ? 1 : 0, m.変形徒手[1] ? 1 : 0, m.変形徒手[2] ? 1 : 0, m.変形徒手[3] ? 1 : 0};
-        st.変形徒手肢数 = st.DeformityLimbs[0] + st.DeformityLimbs[1] + st.DeformityLimbs[2] + st.DeformityLimbs[3];
-        st.DeformityPresent = st.変形徒手肢数 > 0 ? 1 : 0;
-    } else if (m.acupuncture()) {
-        st.施術種別 = 1;
-        if (m.鍼灸施術内容 >= 1)
-            st.鍼灸施術内容ｺｰﾄﾞ = int(m.鍼灸施術内容CD);
-        st.術数 = st.鍼灸施術内容ｺｰﾄﾞ == 1 || st.鍼灸施術内容ｺｰﾄﾞ == 2 ? 1 : 2;
-        st.電気針FLG = m.Chk_電気針 ? 1 : 0;
-        st.電気温灸器FLG = m.Chk_電気温灸器 ? 1 : 0;
-        st.電気光線器具FLG = m.Chk_電気光線器具 ? 1 : 0;
-    }
+    f.regionSet1 = massageRegionsOf(s.card.人体図);
+    f.regionSet2 = massageRegionsOf(s.card.人体図2);
+    f.limbs = m.変形徒手;
+    f.hot = m.hot;
+    if (m.鍼灸施術内容 >= 1)
+        f.acupunctureContent = int(m.鍼灸施術内容CD);
+    f.electro = {m.Chk_電気針, m.Chk_電気温灸器, m.Chk_電気光線器具};
+    f.reportIssued = s.illness.Chk_交付;
+    f.reportIssueDay = int(s.illness.交付.day);
+    f.firstVisitDay = firstVisitDay(s, currentMonth);
+    f.noFirstVisitFee = s.technique.Chk_初検料;
 
     // Places: 0 the clinic, n the W_往療 row n.
-    st.VisitPlaces[0] = {s.shown.前患家名_施術所, s.shown.住所_施術所, m.距離_施術所,
-                         m.Chk_特地_施術所 ? 1 : 0};
+    f.places[0] = {s.shown.前患家名_施術所, s.shown.住所_施術所, m.距離_施術所, m.Chk_特地_施術所 ? 1 : 0};
     for (const VisitWorkRow &r : s.visitRows) {
         if (r.行 < 1 || r.行 >= kVisitPlaceCount || r.前患家名.isEmpty())
             continue;
-        st.VisitPlaces[std::size_t(r.行)] = {r.前患家名, r.住所, r.距離, r.特別地域FLG};
-    }
-
-    st.FirstVisitDay = firstVisitDay(s, currentMonth);
-    if (s.illness.Chk_交付) {
-        st.ReportFee = reportFee;
-        st.ReportIssueDay = int(s.illness.交付.day);
+        f.places[std::size_t(r.行)] = {r.前患家名, r.住所, r.距離, r.特別地域FLG};
     }
 
     const QDate month = dateFromStored(currentMonth);
     const int monthDays = month.isValid() ? month.daysInMonth() : kDayCount;
     const int last = std::min({s.technique.w_INDEX, monthDays - 1, int(s.technique.days.size()) - 1, kDayCount - 1});
-    for (int i = 0; i <= last; ++i) {
-        const DayCell &c = s.technique.days[i];
-        DayRecord &d = st.Days[std::size_t(i)];
-        d.日 = i + 1;
-        if (c.施術A)
-            d.施術 = int(s.technique.treatment[std::size_t(i)]);
-        d.施術B = c.施術B ? 1 : 0;
-        d.温罨 = c.施術C ? 1 : 0;
-        if (!c.前患家名.isEmpty()) {
-            d.前患家名 = c.前患家名;
-            d.同一算定 = kb::days::visitGroupOf(c.訪問Caption);
-            for (int p = 0; p < kVisitPlaceCount; ++p) {
-                const VisitPlace &v = st.VisitPlaces[std::size_t(p)];
-                if (v.前患家名 == c.前患家名) {
-                    d.往療番号 = p;
-                    d.距離 = v.距離;
-                    d.住所 = v.住所;
-                    d.特別地域FLG = v.特別地域FLG;
-                    break;
-                }
-            }
-        }
-        d.往療順 = int(s.technique.practitioner[std::size_t(i)]);
-        if (st.施術種別 == 1) {
-            if (c.施術A && !c.施術B)
-                ++st.NeedleOnlyDays;
-            if (c.施術B && !c.施術A)
-                ++st.MoxaOnlyDays;
-            if (c.施術C)
-                ++st.ElectroDayCount;
-        }
-    }
-    st.初検料FLG = s.technique.Chk_初検料 ? 1 : 0;
+    f.dayCount = std::max(0, last + 1);
+    for (int i = 0; i < f.dayCount; ++i)
+        f.days[std::size_t(i)] = feeDayOfCell(s.technique.days[i]);
+    return f;
 }
 
 std::optional<KindRow> readKind(Database &month, qint64 kindCode)
@@ -161,7 +102,7 @@ void BuildBackPageInputs(PrintBuild &build, const SheetOnScreen &s)
         if (const std::optional<KindRow> kind = readKind(build.month(), s.main.保険種別CD))
             feeFlag = kind->料金FLG;
     }
-    fillFeeInputs(ctx.FeeState, s, feeFlag, ctx.CurrentInstitution.施術報告書交付料, ctx.CurrentMonth);
+    fillFeeInputs(ctx.FeeState, feeSheetOnScreen(s, feeFlag, ctx.CurrentMonth), ctx.CurrentInstitution.施術報告書交付料);
     CalcMonthFees(ctx.FeeState, build.month(), build.work(), s.main.患者ID.shown, ctx.CurrentMonth);
 }
 

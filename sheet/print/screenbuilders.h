@@ -2,6 +2,7 @@
 
 #include "fees/feecalc.h"
 #include "printdata/claimrow.h"
+#include "sheet/feeinputs/feeinputs.h"
 #include "sheet/print/sheetonscreen.h"
 
 #include <QString>
@@ -27,13 +28,12 @@ struct PrintWindowValues
 
 // ------------------------------------------------------------- fee inputs
 
-// The fee calculation's patient inputs from the screens: feeFlag is the kind's
-// 料金FLG, reportFee the practice's report fee. Days beyond the month stay
-// empty, place numbers are the W_往療 row numbers (rows outside 1-30 are
-// skipped), a day keeps its place whether treated or not, and a first visit
-// that is no valid era date gives no first-visit day.
-void fillFeeInputs(FeeCalcState &state, const SheetOnScreen &sheet, int feeFlag, const Money &reportFee,
-                   const QString &currentMonth);
+// The sheet on screen as the fees read it (fillFeeInputs makes the inputs of
+// it): feeFlag is the kind's 料金FLG. Only the days of the month count, place
+// numbers are the W_往療 row numbers (rows outside 1-30 are skipped), a day
+// keeps its place whether treated or not, and a first visit that is no valid
+// era date gives no first-visit day.
+FeeSheet feeSheetOnScreen(const SheetOnScreen &sheet, int feeFlag, const QString &currentMonth);
 
 // BuildBackPageInputs: empties R_施術録（裏面）M and O, fills the context's fee
 // state from the screens and runs the month calculation for the patient.

@@ -3,6 +3,9 @@
 #include "sheet/save/sheetparse.h"
 #include "sheet/save/sheetsnapshot.h"
 #include "sheet/save/valueforms.h"
+#include "platform/textforms.h"
+
+#include <cmath>
 
 namespace kb::sheet {
 
@@ -56,6 +59,41 @@ Burden burdenOfCode(qint64 code)
     case 9: return Burden::NoBurden;
     default: return Burden::None;
     }
+}
+
+std::optional<Burden> burdenOfStored(const QVariant &stored)
+{
+    if (!stored.isValid() || stored.isNull())
+        return std::nullopt;
+    bool whole = false;
+    const qint64 code = stored.toString().trimmed().toLongLong(&whole);
+    const Burden burden = whole ? burdenOfCode(code) : Burden::None;
+    return burden == Burden::None ? std::nullopt : std::optional<Burden>(burden);
+}
+
+std::optional<InsuranceKindFlags> readInsuranceKindFlags(Database &month, int kindCode)
+{
+    Statement st = month.prepare(QStringLiteral("SELECT [老人保健FLG],[負担なしFLG] FROM [M_保険種別] WHERE [保険種別ｺｰﾄﾞ]=?"));
+    st.bind(1, kindCode);
+    if (!st.step())
+        return std::nullopt;
+    return InsuranceKindFlags{st.integer(0) == 1, st.integer(1) == 1};
+}
+
+Burden kindBurden(const std::optional<InsuranceKindFlags> &kind)
+{
+    if (!kind)
+        return Burden::OneTenth;
+    if (kind->noBurden)
+        return Burden::NoBurden;
+    return kind->lateElderly ? Burden::OneTenth : Burden::ThreeTenths;
+}
+
+Burden storedBurden(Database &month, const QVariant &stored, qint64 kindCode)
+{
+    if (const std::optional<Burden> burden = burdenOfStored(stored))
+        return *burden;
+    return kindBurden(kindCode != 0 ? readInsuranceKindFlags(month, int(kindCode)) : std::nullopt);
 }
 
 qint64 burdenCode(Burden burden)
@@ -118,6 +156,25 @@ HomeVisit homeVisitOfCode(qint64 code)
     return code == 1 ? HomeVisit::Yes : HomeVisit::No;
 }
 
+int welfareKindOfCode(qint64 code)
+{
+    return code >= 0 && code <= 5 ? int(code) : -1;
+}
+
+WelfareSelfPay selfPayOfCode(qint64 code)
+{
+    return code == 1 ? WelfareSelfPay::OneTenth : code == 2 ? WelfareSelfPay::Amount : WelfareSelfPay::NoSelfPay;
+}
+
+ElectroTreatments electroOfStored(const QString &stored)
+{
+    QString digits = stored;
+    if (const std::optional<double> n = numericText(stored); n && *n >= 0 && *n < 1000)
+        digits = QStringLiteral("%1").arg(qint64(std::llround(*n)), 3, 10, QLatin1Char('0'));
+    const auto ticks = [&digits](int i) { return i < digits.size() && digits.at(i) == QLatin1Char('1'); };
+    return {ticks(0), ticks(1), ticks(2)};
+}
+
 SheetMain storedMain(const MainRow &r)
 {
     SheetMain m;
@@ -129,37 +186,37 @@ SheetMain storedMain(const MainRow &r)
     m.続柄 = sheetText(r.続柄);
     m.保険種別CD = r.保険種別ｺｰﾄﾞ;
     m.hasKind = r.保険種別ｺｰﾄﾞ != 0;
-    m.burden = burdenOfCode(r.負担割合);
+    m.burden = r.burden;
     m.都道府県名 = sheetText(r.老保都道府県名);
     m.市町村名 = sheetText(r.老保市町村名);
-    m.まる福 = r.まる福種別 >= 0 ? r.まる福種別 : -1;
+    m.まる福 = welfareKindOfCode(r.まる福種別);
     m.福祉番号 = sheetText(r.福祉番号);
     m.福祉番号_市町村名 = sheetText(r.福祉市町村名);
     m.まる福_受給者番号 = sheetText(r.受給者番号);
-    m.selfPay = r.自己負担 == 1   ? WelfareSelfPay::OneTenth
-                : r.自己負担 == 2 ? WelfareSelfPay::Amount
-                                  : WelfareSelfPay::NoSelfPay;
+    m.selfPay = selfPayOfCode(r.自己負担);
     m.自己負担額Shown = r.自己負担額;
     m.自己負担額 = numberOf(r.自己負担額);
     m.鍼灸施術内容CD = r.鍼灸施術内容ｺｰﾄﾞ;
     if (r.鍼灸施術内容ｺｰﾄﾞ != 0) {
-        m.Chk_電気針 = r.鍼灸電療.mid(0, 1) == QLatin1String("1");
-        m.Chk_電気温灸器 = r.鍼灸電療.mid(1, 1) == QLatin1String("1");
-        m.Chk_電気光線器具 = r.鍼灸電療.mid(2, 1) == QLatin1String("1");
+        const ElectroTreatments electro = electroOfStored(r.鍼灸電療);
+        m.Chk_電気針 = electro.needle;
+        m.Chk_電気温灸器 = electro.moxaHeater;
+        m.Chk_電気光線器具 = electro.light;
     }
     if (r.ﾏｯｻｰｼﾞ部位数 != 0)
         m.マッサージ部位数 = r.ﾏｯｻｰｼﾞ部位数;
     if (r.ﾏｯｻｰｼﾞ部位数2 != 0)
         m.マッサージ部位数2 = r.ﾏｯｻｰｼﾞ部位数2;
     m.hot = hotCompressOfCode(r.温罨法等);
-    m.変形徒手 = {r.変形徒手右上肢 == 1, r.変形徒手左上肢 == 1, r.変形徒手右下肢 == 1, r.変形徒手左下肢 == 1};
+    m.変形徒手 = {flagOfCode(r.変形徒手右上肢), flagOfCode(r.変形徒手左上肢), flagOfCode(r.変形徒手右下肢),
+                  flagOfCode(r.変形徒手左下肢)};
     m.homeVisit = homeVisitOfCode(r.往療種別);
     m.往療理由 = sheetText(r.往療理由);
-    m.往療理由Chk = {r.往療理由1 == 1, r.往療理由2 == 1, r.往療理由3 == 1};
+    m.往療理由Chk = {flagOfCode(r.往療理由1), flagOfCode(r.往療理由2), flagOfCode(r.往療理由3)};
     m.要介護度 = r.要介護度;
     m.距離_施術所 = r.施術所距離;
-    m.Chk_特地_施術所 = r.施術所特別地域FLG == 1;
-    m.一括出力FLG = r.一括出力FLG == 1;
+    m.Chk_特地_施術所 = flagOfCode(r.施術所特別地域FLG);
+    m.一括出力FLG = flagOfCode(r.一括出力FLG);
     return m;
 }
 
@@ -170,8 +227,8 @@ SheetTechnique storedTechnique(const MainRow &r)
     t.集計月度 = r.集計月度;
     t.提出回数 = r.レセプト回数 > 0 ? r.レセプト回数 : 1;
     t.提出回数Number = double(t.提出回数);
-    t.Chk_返戻 = r.返戻FLG == 1;
-    t.Chk_初検料 = r.初検料FLG == 1;
+    t.Chk_返戻 = flagOfCode(r.返戻FLG);
+    t.Chk_初検料 = flagOfCode(r.初検料FLG);
     return t;
 }
 
@@ -207,7 +264,7 @@ SheetIllness storedIllness(const StoredColumns &row)
     s.同意加療期間_自 = dateOf(row, QStringLiteral("同意要加療期間年月日_自"));
     s.同意加療期間_至 = dateOf(row, QStringLiteral("同意要加療期間年月日_至"));
     s.傷病名付記 = text(u"傷病名（付記）");
-    s.Chk_交付 = numberOf(row, QStringLiteral("施術報告書FLG")) != 0;
+    s.Chk_交付 = flagOfCode(numberOf(row, QStringLiteral("施術報告書FLG")));
     s.交付 = dateOf(row, QStringLiteral("交付日"));
     s.前回交付 = dateOf(row, QStringLiteral("前回交付日"));
     s.施術報告書内容 = text(u"施術報告書（内容）");
@@ -251,8 +308,8 @@ StoredChart storedChart(const StoredColumns &row)
     StoredChart chart;
     const auto &names = bodyRegionNames();
     for (size_t i = 0; i < names.size(); ++i) {
-        chart.人体図[i] = numberOf(row, names[i]) == 1;
-        chart.人体図2[i] = numberOf(row, names[i] + QStringLiteral("2")) == 1;
+        chart.人体図[i] = flagOfCode(numberOf(row, names[i]));
+        chart.人体図2[i] = flagOfCode(numberOf(row, names[i] + QStringLiteral("2")));
     }
     return chart;
 }

@@ -40,7 +40,7 @@ std::optional<MainRow> readMainRow(Database &month, const QString &patientId)
     r.生年月日（日） = whole(st, "生年月日（日）");
     r.続柄 = text(st, "続柄");
     r.保険種別ｺｰﾄﾞ = whole(st, "保険種別ｺｰﾄﾞ");
-    r.負担割合 = whole(st, "負担割合");
+    r.burden = storedBurden(month, st.value(QStringLiteral("負担割合")), r.保険種別ｺｰﾄﾞ);
     r.老保都道府県名 = text(st, "（老保）都道府県名");
     r.老保市町村名 = text(st, "（老保）市町村名");
     r.まる福種別 = whole(st, "まる福種別");
@@ -98,15 +98,6 @@ QList<VisitRow> readVisitPlaces(Database &month, const QString &patientId)
     while (st.step())
         rows.append({int(st.integer(0)), st.text(1), st.text(2), st.text(3), st.real(4), int(st.integer(5))});
     return rows;
-}
-
-std::optional<InsuranceKindFlags> readInsuranceKindFlags(Database &month, int kindCode)
-{
-    Statement st = month.prepare(QStringLiteral("SELECT [老人保健FLG],[負担なしFLG] FROM [M_保険種別] WHERE [保険種別ｺｰﾄﾞ]=?"));
-    st.bind(1, kindCode);
-    if (!st.step())
-        return std::nullopt;
-    return InsuranceKindFlags{st.integer(0) == 1, st.integer(1) == 1};
 }
 
 namespace {

@@ -23,15 +23,6 @@ std::optional<MainRow> readMainRow(Database &month, const QString &patientId);
 // The patient's E_往療 rows in 行 order.
 QList<VisitRow> readVisitPlaces(Database &month, const QString &patientId);
 
-// The flags of an insurance kind of M_保険種別; nullopt for a kind the master
-// does not hold.
-struct InsuranceKindFlags
-{
-    bool lateElderly = false; // 老人保健FLG 1: the late-elderly insurer block opens
-    bool noBurden = false;    // 負担なしFLG 1: "負担なし" is offered and chosen
-};
-std::optional<InsuranceKindFlags> readInsuranceKindFlags(Database &month, int kindCode);
-
 // The name of a late-elderly insurer by its number, and the lowest number of
 // an insurer by its name (M_保険者番号（後期高齢者）); nullopt when none.
 std::optional<QString> lateElderlyInsurerName(Database &month, const QString &number);

@@ -41,7 +41,7 @@ TEST(DayRulesTest, LoadAsksTheDistanceOfTheChosenPlaceOnly)
     EXPECT_EQ(v.施術FLG, QStringLiteral("1")); // no second set
     EXPECT_TRUE(v.captionA.isEmpty());
     EXPECT_TRUE(v.visitVisible && v.visitTicked);
-    EXPECT_EQ(v.visitGroup, 6); // kept as stored; each program shows what it can
+    EXPECT_EQ(v.visitGroup, 0); // a ticked box, but no group beyond 4
 
     day.前患家名 = QStringLiteral("北");
     v = loadedDay(day, traits, items, distance);
@@ -53,6 +53,34 @@ TEST(DayRulesTest, LoadAsksTheDistanceOfTheChosenPlaceOnly)
     v = loadedDay(day, traits, {}, distance);
     EXPECT_EQ(v.placeIndex, -1);
     EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST(StoredDayTest, OneReadingOfAStoredDay)
+{
+    const QStringList items = {QStringLiteral("施術所"), QStringLiteral("北"), QStringLiteral("南")};
+    const PlaceDistance distance = [](int item) { return item == 1 ? 2.0 : 0.0; };
+    const DayReading plain{false, true};
+    struct Case
+    {
+        const char *name;
+        StoredDay day;
+        DayReading reading;
+        DecodedDay decoded;
+    };
+    const QString north = QStringLiteral("北"), south = QStringLiteral("南");
+    const Case cases[] = {
+        {"untreated day carries nothing", {0, 2, 1, north, 3, 4}, plain, {}},
+        {"2 without a second set is the first set", {2, 0, 0, {}, 0, 0}, plain, {true, 1}},
+        {"2 with a second set", {2, 0, 0, {}, 0, 0}, {true, true}, {true, 2}},
+        {"only 1 ticks 施術B; any 温罨 ticks", {1, 2, 2, {}, 0, 0}, plain, {true, 1, false, true}},
+        {"a group at a place with a distance", {1, 1, 0, north, 3, 7}, plain, {true, 1, true, false, 1, true, true, 3, 7}},
+        {"a group beyond 4 ticks the box without a group", {1, 0, 0, north, 5, 0}, plain, {true, 1, false, false, 1, true, true, 0}},
+        {"no group at a place without a distance", {1, 0, 0, south, 2, 0}, plain, {true, 1, false, false, 2}},
+        {"a place not among the items", {1, 0, 0, QStringLiteral("西"), 2, 0}, plain, {true, 1}},
+        {"no place without home visits", {1, 0, 0, north, 2, 0}, {false, false}, {true, 1}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(decodeStoredDay(c.day, c.reading, items, distance), c.decoded) << c.name;
 }
 
 } // namespace

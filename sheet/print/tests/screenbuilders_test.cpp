@@ -47,7 +47,7 @@ const QString October = QStringLiteral("2024/10/01");
 FeeCalcState inputs(const ScreenSheet &s, const QString &month = October)
 {
     FeeCalcState st;
-    fillFeeInputs(st, s, 0, Money::fromYen(480), month);
+    fillFeeInputs(st, feeSheetOnScreen(s, 0, month), Money::fromYen(480));
     return st;
 }
 
@@ -71,6 +71,7 @@ TEST(FeeInputs, PlacesAreTheWorkRowNumbersAndKeptOnUntreatedDays)
                    VisitWorkRow{0, QString(), U("零"), QString(), 9, 0}};
     s.technique.days[1] = DayCell{};
     s.technique.days[1].前患家名 = U("施設"); // no treatment
+    s.technique.days[1].訪問 = true;
     s.technique.days[1].訪問Caption = U("訪３");
     s.technique.days[4].前患家名 = U("範囲外");
     const FeeCalcState st = inputs(s);

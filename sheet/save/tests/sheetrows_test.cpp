@@ -260,3 +260,34 @@ TEST(StoredCodes, OptionGroupsComeBackFromTheirStoredCodes)
     EXPECT_EQ(homeVisitOfCode(1), HomeVisit::Yes);
     EXPECT_EQ(homeVisitOfCode(2), HomeVisit::No);
 }
+
+TEST(StoredCodes, ValuesOutsideTheListsReadOneWay)
+{
+    // 負担割合 as the column holds it: a number, a text, Null or empty.
+    // 負担割合 as the column holds it: a number, a text, Null or empty; a value
+    // no button stands for takes the insurance kind's burden.
+    const std::pair<QVariant, std::optional<Burden>> burdens[] = {
+        {QVariant(qint64(2)), Burden::ThreeTenths}, {QStringLiteral(" 4"), Burden::ElderlyTwoTenths},
+        {QVariant(qint64(9)), Burden::NoBurden},     {QVariant(), std::nullopt},
+        {QString(), std::nullopt},                   {QStringLiteral("x"), std::nullopt},
+        {QVariant(qint64(7)), std::nullopt}};
+    for (const auto &[stored, burden] : burdens)
+        EXPECT_EQ(burdenOfStored(stored), burden) << stored.toString().toStdString();
+    EXPECT_EQ(kindBurden(std::nullopt), Burden::OneTenth);
+    EXPECT_EQ(kindBurden(InsuranceKindFlags{true, false}), Burden::OneTenth);
+    EXPECT_EQ(kindBurden(InsuranceKindFlags{false, false}), Burden::ThreeTenths);
+    EXPECT_EQ(kindBurden(InsuranceKindFlags{true, true}), Burden::NoBurden);
+
+    // 鍼灸電療: a number is its three-digit form; only a digit 1 ticks.
+    const std::pair<const char *, ElectroTreatments> electro[] = {
+        {"101", {true, false, true}}, {"1", {false, false, true}}, {"10", {false, true, false}},
+        {"020", {false, false, false}}, {"", {}}, {"ab1", {false, false, true}}};
+    for (const auto &[stored, flags] : electro)
+        EXPECT_EQ(electroOfStored(QString::fromUtf8(stored)), flags) << stored;
+
+    for (const auto &[code, kind] : {std::pair{0, 0}, {5, 5}, {6, -1}, {-1, -1}})
+        EXPECT_EQ(welfareKindOfCode(code), kind) << code;
+    EXPECT_EQ(selfPayOfCode(3), WelfareSelfPay::NoSelfPay);
+    EXPECT_TRUE(flagOfCode(1));
+    EXPECT_FALSE(flagOfCode(2));
+}

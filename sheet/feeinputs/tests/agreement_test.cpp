@@ -1,0 +1,282 @@
+// One stored sheet priced in the three places that price it: printing from the
+// stored rows (the print data), the sheet program (its load, then the print
+// window's fee inputs from its windows) and E_来院暦 (its load, then the
+// amount check's inputs). The programs write only some of the values a column
+// can hold; older data and migrations hold others, and for those too the
+// three must charge the same total, co-payment, claim and own share.
+#include "calendar/amountcheck.h"
+#include "calendar/calendarwindow.h"
+#include "fees/feecalc.h"
+#include "platform/messageservice.h"
+#include "printdata/patientcalcstate.h"
+#include "printdata/printdatacontext.h"
+#include "sheet/pages/sheetwindows.h"
+#include "sheet/print/screenbuilders.h"
+#include "sheet/print/sheetonscreen.h"
+#include "sheet/screen/meinfrm.h"
+#include "sheet/screen/pageowner.h"
+#include "sheet/screen/printhost.h"
+#include "sheet/screen/tests/screenfixture.h"
+#include "testsupport/programenv.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+namespace kb::sheet::test {
+namespace {
+
+// What a place charges, and the claim's electric treatments.
+struct Figures
+{
+    Money total;
+    Money coPayment;
+    Money claim;    // the insurer's part
+    Money ownShare; // what the patient pays after the welfare subsidy
+    std::array<int, 3> electro{};
+
+    friend bool operator==(const Figures &, const Figures &) = default;
+};
+
+void PrintTo(const Figures &f, std::ostream *os)
+{
+    *os << "total " << f.total.toString().toStdString() << ", co-payment " << f.coPayment.toString().toStdString()
+        << ", claim " << f.claim.toString().toStdString() << ", own share " << f.ownShare.toString().toStdString()
+        << ", electro " << f.electro[0] << f.electro[1] << f.electro[2];
+}
+
+Figures figuresOf(const FeeCalcState &s)
+{
+    return {s.施術総料金, s.一部負担額, s.施術総料金 - s.一部負担額, s.自己負担額,
+            {s.電気針FLG, s.電気温灸器FLG, s.電気光線器具FLG}};
+}
+
+// One stored day: day number, 施術, 施術B, 温罨, place and 同一算定.
+struct Day
+{
+    int day;
+    int 施術 = 1;
+    int 施術B = 0;
+    int 温罨 = 0;
+    const char *place = "";
+    int group = 0;
+};
+
+// The stored sheet of a case: a massage sheet of 3 regions, 1割, with home
+// visits from 北の家 (2 km) and 南の家 (no distance), the first visit in the
+// month before and no report, then the case's own columns and days.
+struct Stored
+{
+    QVariantMap sheet;
+    QVariantMap illness;
+    QList<Day> days;
+};
+
+struct Case
+{
+    const char *name;
+    Stored stored;
+    bool calendarOwnShare = true; // E_来院暦 has no welfare kind: its own share is the co-payment
+};
+
+void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+
+QVariantMap plainSheet()
+{
+    return {{QStringLiteral("施術種別"), 0},           {QStringLiteral("ﾏｯｻｰｼﾞ部位数"), 3},
+            {QStringLiteral("ﾏｯｻｰｼﾞ部位数2"), 0},       {QStringLiteral("変形徒手肢数"), 0},
+            {QStringLiteral("変形徒手（右上肢）"), 0}, {QStringLiteral("変形徒手（左上肢）"), 0},
+            {QStringLiteral("変形徒手（右下肢）"), 0}, {QStringLiteral("変形徒手（左下肢）"), 0},
+            {QStringLiteral("温罨法等"), 0},           {QStringLiteral("鍼灸施術内容ｺｰﾄﾞ"), 0},
+            {QStringLiteral("鍼灸電療"), QStringLiteral("000")},
+            {QStringLiteral("往療種別"), 1},           {QStringLiteral("施術所距離"), 0.0},
+            {QStringLiteral("施術所特別地域FLG"), 0},  {QStringLiteral("負担割合"), 0},
+            {QStringLiteral("まる福種別"), 0},         {QStringLiteral("（まる福）自己負担"), 0},
+            {QStringLiteral("初検料FLG"), 0}};
+}
+
+QVariantMap plainIllness()
+{
+    return {{QStringLiteral("施術報告書FLG"), 0},      {QStringLiteral("初療年月日（年号）"), 5},
+            {QStringLiteral("初療年月日（年）"), 6},   {QStringLiteral("初療年月日（月）"), 9},
+            {QStringLiteral("初療年月日（日）"), 2},   {QStringLiteral("交付日（日）"), 0}};
+}
+
+QVariantMap with(QVariantMap row, const QVariantMap &more)
+{
+    for (auto it = more.cbegin(); it != more.cend(); ++it)
+        row.insert(it.key(), it.value());
+    return row;
+}
+
+const QList<Day> PlainDays = {{3}, {10, 1, 0, 0, "北の家"}, {17}};
+
+Stored massage(const QVariantMap &sheet, const QList<Day> &days = PlainDays, const QVariantMap &illness = {})
+{
+    return {with(plainSheet(), sheet), with(plainIllness(), illness), days};
+}
+
+Stored acupuncture(const QVariantMap &sheet, const QList<Day> &days = PlainDays)
+{
+    return massage(with({{QStringLiteral("施術種別"), 1}, {QStringLiteral("ﾏｯｻｰｼﾞ部位数"), 0},
+                         {QStringLiteral("鍼灸施術内容ｺｰﾄﾞ"), 3}},
+                        sheet),
+                   days);
+}
+
+const QString 負担 = QStringLiteral("負担割合");
+
+const Case Cases[] = {
+    {"the plain sheet", massage({})},
+    {"施術 2 without a second set of regions", massage({}, {{3, 2}, {4, 2}, {10, 1}})},
+    {"施術 2 with a second set", massage({{QStringLiteral("ﾏｯｻｰｼﾞ部位数2"), 2}}, {{3, 2}, {4, 2}, {10, 1}})},
+    {"同一算定 5 at a place with a distance", massage({}, {{3, 1, 0, 0, "北の家", 5}, {4, 1, 0, 0, "北の家", 2}})},
+    {"訪問 groups at a place without a distance", massage({}, {{3, 1, 0, 0, "南の家", 1}, {4, 1, 0, 0, "南の家", 2}})},
+    {"a place on a sheet without home visits", massage({{QStringLiteral("往療種別"), 0}}, {{3, 1, 0, 0, "北の家"}})},
+    {"a place that is not among the places", massage({}, {{3, 1, 0, 0, "どこか"}, {4}})},
+    {"施術B 2 and 温罨 2", massage({{QStringLiteral("変形徒手肢数"), 1}, {QStringLiteral("変形徒手（右上肢）"), 1},
+                                     {QStringLiteral("温罨法等"), 1}},
+                                    {{3, 1, 2, 2}, {4, 1, 1, 1}, {5, 0, 2, 0}})},
+    {"温罨 without a treatment", massage({{QStringLiteral("温罨法等"), 1}}, {{3, 0, 0, 1}, {4, 1, 0, 1}})},
+    {"a limb count the limbs do not give", massage({{QStringLiteral("変形徒手肢数"), 3}, {QStringLiteral("変形徒手（右上肢）"), 1},
+                                                    {QStringLiteral("変形徒手（左下肢）"), 2}},
+                                                   {{3, 1, 1}, {4, 1, 1}})},
+    {"温罨法等 3", massage({{QStringLiteral("温罨法等"), 3}}, {{3, 1, 0, 1}})},
+    {"初検料FLG 2 on the first visit", massage({{QStringLiteral("初検料FLG"), 2}}, PlainDays,
+                                              {{QStringLiteral("初療年月日（月）"), 10}, {QStringLiteral("初療年月日（日）"), 3}})},
+    {"初検料FLG 1 on the first visit", massage({{QStringLiteral("初検料FLG"), 1}}, PlainDays,
+                                              {{QStringLiteral("初療年月日（月）"), 10}, {QStringLiteral("初療年月日（日）"), 3}})},
+    {"施術報告書FLG 2", massage({}, PlainDays, {{QStringLiteral("施術報告書FLG"), 2}, {QStringLiteral("交付日（日）"), 10}})},
+    {"施術報告書FLG 1", massage({}, PlainDays, {{QStringLiteral("施術報告書FLG"), 1}, {QStringLiteral("交付日（日）"), 10}})},
+    {"負担割合 Null", massage({{負担, QVariant()}})},
+    {"負担割合 empty", massage({{負担, QString()}})},
+    {"負担割合 7", massage({{負担, 7}})},
+    {"負担割合 2 (三割)", massage({{負担, 2}})},
+    {"まる福種別 beyond the list", massage({{QStringLiteral("まる福種別"), 6}, {QStringLiteral("（まる福）自己負担"), 1}}), false},
+    {"まる福 with 自己負担 3", massage({{QStringLiteral("まる福種別"), 2}, {QStringLiteral("（まる福）自己負担"), 3}}), false},
+    {"鍼灸電療 \"1\"", acupuncture({{QStringLiteral("鍼灸電療"), QStringLiteral("1")}}, {{3, 1, 1, 1}, {4, 0, 1, 1}})},
+    {"鍼灸電療 \"020\"", acupuncture({{QStringLiteral("鍼灸電療"), QStringLiteral("020")}}, {{3, 1, 1, 1}})},
+    {"acupuncture 施術 2 and needle-only days", acupuncture({}, {{3, 2}, {4, 1, 1}, {5, 0, 1}})},
+};
+
+class FeeAgreementTest : public ::testing::TestWithParam<Case>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(env.start());
+        id = env.month.scalar(QStringLiteral("SELECT MIN(患者ID) FROM [E_受療者票] WHERE 往療種別=1"))
+                 .value_or(QVariant())
+                 .toString();
+        ASSERT_FALSE(id.isEmpty());
+        store(GetParam().stored);
+    }
+
+    void store(const Stored &s)
+    {
+        update(QStringLiteral("E_受療者票"), s.sheet);
+        update(QStringLiteral("E_受療者票（傷病等）"), s.illness);
+        env.exec(QStringLiteral("DELETE FROM [E_往療] WHERE 患者ID=?"), {id});
+        env.insertPlace(id, 1, QStringLiteral("北の家"), 2.0);
+        env.insertPlace(id, 2, QStringLiteral("南の家"), 0);
+        QVariantMap first, second;
+        for (int n = 1; n <= 31; ++n) {
+            const QString d = QString::number(n);
+            for (const char *c : {"施術", "施術B", "温罨"})
+                first.insert(QString::fromUtf8(c) + d, 0);
+            first.insert(QStringLiteral("前患家名") + d, QString());
+            second.insert(QStringLiteral("往療順") + d, 0);
+            second.insert(QStringLiteral("同一算定") + d, 0);
+        }
+        for (const Day &day : s.days) {
+            const QString d = QString::number(day.day);
+            first.insert(QStringLiteral("施術") + d, day.施術);
+            first.insert(QStringLiteral("施術B") + d, day.施術B);
+            first.insert(QStringLiteral("温罨") + d, day.温罨);
+            first.insert(QStringLiteral("前患家名") + d, QString::fromUtf8(day.place));
+            second.insert(QStringLiteral("同一算定") + d, day.group);
+        }
+        update(QStringLiteral("E_受療者票（施術）"), first);
+        update(QStringLiteral("E_受療者票（往療順）"), second);
+    }
+
+    void update(const QString &table, const QVariantMap &columns)
+    {
+        QStringList sets;
+        for (auto it = columns.cbegin(); it != columns.cend(); ++it)
+            sets << QStringLiteral("[%1]=?").arg(it.key());
+        QVariantList values = columns.values();
+        values << id;
+        env.exec(QStringLiteral("UPDATE [%1] SET %2 WHERE 患者ID=?").arg(table, sets.join(QLatin1Char(','))), values);
+    }
+
+    // Printing from the stored rows, as the batch and the documents of one patient do.
+    Figures fromStoredRows()
+    {
+        PrintDataContext ctx = sheetPrintContext(env.window());
+        runPrintBuild(ctx, [this](PrintBuild &b) { PatientCalcStateLoader(b).load(id); });
+        return figuresOf(ctx.FeeState);
+    }
+
+    // The sheet program: the sheet loaded into its windows and priced as its print window does.
+    Figures fromSheetProgram()
+    {
+        env.chooseMode(2);
+        env.enterId(id);
+        MeinFrm &w = env.window();
+        PageOwner &p = w.pages();
+        const SheetOnScreen sheet =
+            readSheetOnScreen(SheetWindows{&w, p.technique(), p.sick(), p.insurance()}, w.workDb());
+        EXPECT_EQ(sheet.main.患者ID.trimmed, id);
+        PrintDataContext ctx = sheetPrintContext(w);
+        runPrintBuild(ctx, [&sheet](PrintBuild &b) { BuildBackPageInputs(b, sheet); });
+        return figuresOf(ctx.FeeState);
+    }
+
+    // E_来院暦: the month loaded into its window and priced as its amount check does.
+    Figures fromCalendar()
+    {
+        calendar::CalendarWindow *w = kb::test::startWindow(calendars);
+        if (!w)
+            return {};
+        auto *edit = w->findChild<QLineEdit *>(QStringLiteral("患者ID"));
+        edit->setText(id);
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_TRUE(w->isLoaded());
+        const calendar::AmountCheckInput in = w->amountCheckInput();
+        FeeCalcState state;
+        calendar::prepareFeeState(state, in, calendar::feeSetOf(w->monthDb(), in.sheet.insuranceCode));
+        CalcMonthFees(state, w->monthDb(), w->workDb(), id, state.CurrentMonth);
+        return figuresOf(state);
+    }
+
+    kb::test::ScreenEnv env;
+    std::vector<std::unique_ptr<calendar::CalendarWindow>> calendars;
+    QString id;
+};
+
+TEST_P(FeeAgreementTest, ThreePlacesChargeTheSame)
+{
+    MessageService::clearShown();
+    const Figures stored = fromStoredRows();
+    const Figures sheet = fromSheetProgram();
+    Figures calendar = fromCalendar();
+    EXPECT_TRUE(MessageService::shown().isEmpty()) << qPrintable(MessageService::lastShown().text);
+
+    EXPECT_GT(stored.total, Money());
+    EXPECT_EQ(sheet, stored);
+    if (!GetParam().calendarOwnShare)
+        calendar.ownShare = stored.ownShare;
+    EXPECT_EQ(calendar, stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(StoredValues, FeeAgreementTest, ::testing::ValuesIn(Cases),
+                         [](const ::testing::TestParamInfo<Case> &info) { return "case" + std::to_string(info.index); });
+
+} // namespace
+} // namespace kb::sheet::test
