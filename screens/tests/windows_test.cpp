@@ -94,11 +94,16 @@ void openProgram(ScreensTest &t, const QString &step, Args &&...args)
 }
 
 // The captions are measured in the fonts the practice sees: without the IPA
-// faces every width here would be another font's.
+// faces every width here would be another font's. The programs run in a
+// Japanese locale, in which the font library names the faces in Japanese.
 TEST(ScreensFonts, TheIpaGothicFacesAreInstalled)
 {
-    for (const QString &family : {QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")})
-        EXPECT_EQ(QFontInfo(QFont(family)).family(), family);
+    const std::pair<QString, QString> faces[] = {{QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック")},
+                                                 {QStringLiteral("IPAGothic"), QStringLiteral("IPAゴシック")}};
+    for (const auto &[family, japanese] : faces) {
+        const QString found = QFontInfo(QFont(family)).family();
+        EXPECT_TRUE(found == family || found == japanese) << qPrintable(family) << " is drawn as " << qPrintable(found);
+    }
 }
 
 TEST_F(ScreensTest, SheetMainWindowPagesAndPrintWindowWithALoadedSheet)
