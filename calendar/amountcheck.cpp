@@ -85,13 +85,13 @@ void fillFeeInputs(FeeCalcState &state, const AmountCheckInput &in, int 料金FL
         if (!c.treated())
             continue;
         if (c.施術A)
-            d.施術 = c.施術FLG.trimmed().toInt();
+            d.施術 = kb::days::storedCode(c.施術FLG);
         d.施術B = c.施術B ? 1 : 0;
         d.温罨 = c.施術C ? 1 : 0;
         if (!c.前患家名.isEmpty()) {
             d.前患家名 = c.前患家名;
             if (c.訪問)
-                d.同一算定 = kb::days::visitGroupOf(c.訪問Caption);
+                d.同一算定 = kb::days::storedCode(c.訪問Group);
             for (int k = 0; k < kVisitPlaceCount; ++k) {
                 const kb::VisitPlace &p = state.VisitPlaces[size_t(k)];
                 if (p.前患家名 == c.前患家名) {

@@ -115,7 +115,7 @@ void fillFeeInputs(FeeCalcState &st, const SheetOnScreen &s, int feeFlag, const 
         d.温罨 = c.施術C ? 1 : 0;
         if (!c.前患家名.isEmpty()) {
             d.前患家名 = c.前患家名;
-            d.同一算定 = kb::days::visitGroupOf(c.訪問Caption);
+            d.同一算定 = kb::days::storedCode(c.訪問Group);
             for (int p = 0; p < kVisitPlaceCount; ++p) {
                 const VisitPlace &v = st.VisitPlaces[std::size_t(p)];
                 if (v.前患家名 == c.前患家名) {

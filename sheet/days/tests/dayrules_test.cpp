@@ -5,22 +5,34 @@
 namespace kb::days {
 namespace {
 
-TEST(DayRulesTest, SecondSetRuleAndVisitCaptions)
+TEST(DayRulesTest, StoredCodesReadAsTypedMarksAndGroups)
 {
-    struct Case
+    // 施術 as stored, with and without a second set of regions.
+    struct Mark
     {
-        const char *flg;
-        bool secondSet;
-        const char *kept;
+        int stored;
+        TreatmentMark withSecond, withoutSecond;
     };
-    for (const Case &c : {Case{"2", false, "1"}, Case{"2", true, "2"}, Case{"1", false, "1"}, Case{"0", false, "0"}})
-        EXPECT_EQ(firstTreatmentFlag(QString::fromUtf8(c.flg), c.secondSet), QString::fromUtf8(c.kept)) << c.flg;
+    const Mark marks[] = {{-1, TreatmentMark::None, TreatmentMark::None},
+                          {0, TreatmentMark::None, TreatmentMark::None},
+                          {1, TreatmentMark::FirstSet, TreatmentMark::FirstSet},
+                          {2, TreatmentMark::SecondSet, TreatmentMark::FirstSet},
+                          {3, TreatmentMark::SecondSet, TreatmentMark::FirstSet}}; // priced as the second set
+    for (const Mark &m : marks) {
+        EXPECT_EQ(storedTreatmentMark(m.stored, true), m.withSecond) << m.stored;
+        EXPECT_EQ(storedTreatmentMark(m.stored, false), m.withoutSecond) << m.stored;
+        EXPECT_EQ(firstTreatmentFlag(m.withSecond, false), m.withoutSecond) << m.stored;
+        EXPECT_EQ(firstTreatmentFlag(m.withSecond, true), m.withSecond) << m.stored;
+    }
 
-    const std::pair<const char *, int> groups[] = {{"訪問", 0}, {"訪１", 1}, {"訪４", 4}, {"訪4", 0}, {"", 0}, {"訪５", 0}};
-    for (const auto &[caption, group] : groups)
-        EXPECT_EQ(visitGroupOf(QString::fromUtf8(caption)), group) << caption;
-    EXPECT_EQ(visitGroupLook(2).group, 2);
-    EXPECT_EQ(visitCycle(QStringLiteral("訪４")).group, 0);
+    // 同一算定 as stored: 1-4 a group the visit box shows, anything else none.
+    const std::pair<int, const char *> groups[] = {{-1, "訪問"}, {0, "訪問"}, {1, "訪１"}, {4, "訪４"}, {5, "訪問"}};
+    for (const auto &[stored, caption] : groups) {
+        const VisitGroup g = storedVisitGroup(stored);
+        EXPECT_EQ(visitGroupLook(g).caption, QString::fromUtf8(caption)) << stored;
+        EXPECT_EQ(storedCode(g), stored >= 1 && stored <= 4 ? stored : 0) << stored;
+    }
+    EXPECT_EQ(visitCycle(VisitGroup::Group4).group, VisitGroup::None);
 }
 
 TEST(DayRulesTest, LoadAsksTheDistanceOfTheChosenPlaceOnly)
@@ -38,10 +50,10 @@ TEST(DayRulesTest, LoadAsksTheDistanceOfTheChosenPlaceOnly)
     StoredDay day{2, 0, 0, QStringLiteral("南"), 6, 0};
     LoadedDay v = loadedDay(day, traits, items, distance);
     EXPECT_EQ(asked, QList<int>{2});
-    EXPECT_EQ(v.施術FLG, QStringLiteral("1")); // no second set
+    EXPECT_EQ(v.施術FLG, TreatmentMark::FirstSet); // no second set
     EXPECT_TRUE(v.captionA.isEmpty());
     EXPECT_TRUE(v.visitVisible && v.visitTicked);
-    EXPECT_EQ(v.visitGroup, 6); // kept as stored; each program shows what it can
+    EXPECT_EQ(v.visitGroup, VisitGroup::None); // ticked, but no group of the four
 
     day.前患家名 = QStringLiteral("北");
     v = loadedDay(day, traits, items, distance);
