@@ -339,7 +339,7 @@ void PrintFrm::deriveState(const SheetWindows &w, const SheetSnapshot &sheet, co
     m_id->setText(sheet.main.患者ID);
     m_name->setText(sheet.main.患者名);
     m_kind->setText(sheet.main.保険種別);
-    m_kindCaption->setText(sheet.main.Opt_鍼灸 ? QStringLiteral("（鍼灸）") : QStringLiteral("（ﾏｯｻｰｼﾞ）"));
+    m_kindCaption->setText(value.main.acupuncture() ? QStringLiteral("（鍼灸）") : QStringLiteral("（ﾏｯｻｰｼﾞ）"));
     QString illness = sheet.sick.傷病名;
     const QString other = sheet.sick.傷病名その他.trimmed();
     if (!illness.trimmed().isEmpty() && !other.isEmpty())
