@@ -55,7 +55,7 @@ SheetSnapshot fullSheet(int patient)
     s.technique.提出回数 = QStringLiteral("1");
     s.technique.w_INDEX = 30;
     for (int day = 0; day < 31; ++day) {
-        s.technique.days << DayCell{true, day % 2 == 0, true, true, QStringLiteral("1"), QStringLiteral("訪１"),
+        s.technique.days << DayCell{true, day % 2 == 0, true, true, days::TreatmentMark::FirstSet, days::VisitGroup::Group1,
                                     QStringLiteral("患家%1").arg(1 + day % 30), QStringLiteral("0")};
     }
     for (int row = 1; row <= 30; ++row) {

@@ -518,9 +518,10 @@ void CalendarWindow::画面クリア()
         d.b->setText(QString());
         d.c->setText(QString());
         d.visit->setText(VisitOff);
+        d.group = days::VisitGroup::None;
         setBack(d.visit, colours::ButtonFace);
         d.number->clear();
-        d.flg = Idle;
+        d.mark = days::TreatmentMark::None;
         // A load may have widened a mark whose neighbour has no caption.
         d.a->setGeometry(twipsRect(g.markA.x(), g.markA.y(), w, g.markA.height()));
         d.b->setGeometry(twipsRect(g.markB.x(), g.markB.y(), w, g.markB.height()));
@@ -723,7 +724,7 @@ void CalendarWindow::applyLoadedDay(int i, const LoadedDay &v)
         d.a->setChecked(true);
         setFore(d.a, colours::MarkA);
     }
-    d.flg = v.施術FLG;
+    d.mark = v.施術FLG;
     if (v.markB) {
         d.b->setChecked(true);
         setFore(d.b, colours::MarkB);
@@ -744,6 +745,7 @@ void CalendarWindow::applyLoadedDay(int i, const LoadedDay &v)
             d.visit->setChecked(true);
             setFore(d.visit, colours::ButtonText);
             d.visit->setText(v.visitCaption);
+            d.group = v.visitGroup;
             setBack(d.visit, v.visitBack);
         }
     }
@@ -797,7 +799,7 @@ void CalendarWindow::emptyDay(int i)
     d.number->hide();
     d.place->setCurrentIndex(-1);
     d.place->hide();
-    d.flg = Idle;
+    d.mark = days::TreatmentMark::None;
     setBack(d.day, colours::WindowBack);
 }
 
@@ -818,13 +820,13 @@ void CalendarWindow::施術A_Click(int i)
     const SheetTraits t = traits();
     if (t.massage) {
         m_ruleState = days::RuleState::Filling;
-        const MassageStep step = massageCycle(d.flg, t);
+        const MassageStep step = massageCycle(d.mark, t);
         d.a->setChecked(step.ticked);
         d.a->setText(step.caption);
-        d.flg = step.施術FLG;
+        d.mark = step.mark;
         m_ruleState = days::RuleState::MarkRunning;
     } else {
-        d.flg = d.a->isChecked() ? QStringLiteral("1") : Idle;
+        d.mark = d.a->isChecked() ? days::TreatmentMark::FirstSet : days::TreatmentMark::None;
     }
     if (d.a->isChecked()) {
         setFore(d.a, colours::MarkA);
@@ -907,6 +909,7 @@ void CalendarWindow::前患家名_Click(int index)
             d.visit->hide();
             d.visit->setChecked(false);
             d.visit->setText(VisitOff);
+            d.group = days::VisitGroup::None;
             setFore(d.visit, colours::Unticked);
             setBack(d.visit, colours::ButtonFace);
             VisitButtonBusy = 0;
@@ -935,7 +938,8 @@ void CalendarWindow::訪問_Click(int i)
         return;
     VisitButtonBusy = 1;
     Day &d = m_days[i];
-    const VisitStep step = visitCycle(d.visit->text());
+    const VisitStep step = visitCycle(d.group);
+    d.group = step.group;
     d.visit->setText(step.caption);
     setBack(d.visit, step.back);
     d.visit->setChecked(step.ticked);
@@ -975,6 +979,7 @@ void CalendarWindow::Cmd_リセット_Click()
                 b->setChecked(false);
             d.visit->hide();
             d.visit->setText(VisitOff);
+            d.group = days::VisitGroup::None;
             d.place->hide();
             d.place->setCurrentIndex(-1);
             d.number->clear();
@@ -985,7 +990,7 @@ void CalendarWindow::Cmd_リセット_Click()
                 setFore(b, colours::Unticked);
             setBack(d.visit, colours::ButtonFace);
         }
-        d.flg = Idle;
+        d.mark = days::TreatmentMark::None;
     }
     グリッド調整();
     for (VisitPlace &p : m_places)
@@ -1104,8 +1109,8 @@ QList<sheet::DayCell> CalendarWindow::dayCells() const
         c.施術B = d.b->isChecked();
         c.施術C = d.c->isChecked();
         c.訪問 = d.visit->isChecked();
-        c.施術FLG = d.flg;
-        c.訪問Caption = d.visit->text();
+        c.施術FLG = d.mark;
+        c.訪問Group = d.group;
         c.前患家名 = d.place->currentIndex() >= 0 ? d.place->currentText() : QString();
         c.施術者番号 = d.number->text();
         cells.append(c);

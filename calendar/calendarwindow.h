@@ -114,7 +114,8 @@ private:
         QLineEdit *number = nullptr;
         QComboBox *place = nullptr;
         QPushButton *visit = nullptr;
-        QString flg = QStringLiteral("0"); // the first mark's day value: "0", "1" or "2"
+        days::TreatmentMark mark = days::TreatmentMark::None; // which first treatment
+        days::VisitGroup group = days::VisitGroup::None;      // the group the visit box shows
     };
 
     // Which control of a day cell a widget is.

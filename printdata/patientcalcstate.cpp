@@ -179,12 +179,12 @@ void PatientCalcStateLoader::readDays(sheet::FeeSheet &f, const QString &patient
         stored.往療順 = num(m_dayColumns[5][i]);
         const days::DecodedDay d = days::decodeStoredDay(stored, reading, m_placeItems, distance);
         sheet::FeeDay &day = f.days[std::size_t(i)];
-        day.first = d.first;
+        day.first = days::storedCode(d.first);
         day.second = d.second;
         day.third = d.third;
         if (d.place >= 0)
             day.place = m_placeItems.at(d.place);
-        day.visitGroup = d.visitGroup;
+        day.visitGroup = days::storedCode(d.visitGroup);
         day.practitioner = d.practitioner;
     }
     st.reset();

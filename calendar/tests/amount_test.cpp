@@ -64,9 +64,9 @@ TEST(AmountInputsTest, MassageDaysPlacesAndFirstVisit)
     in.sheet.chart[box("後左肩")] = true;
     in.sheet.chart2[box("前右足")] = true;
     in.初検料なし = true;
-    in.cells[11] = {true, false, true, true, QStringLiteral("2"), QStringLiteral("訪３"), QStringLiteral("自宅"), QStringLiteral("9")};
-    in.cells[12] = {false, false, true, false, QStringLiteral("0"), {}, {}, {}}; // 温 alone is no treated day
-    in.cells[13] = {true, false, false, false, QStringLiteral("1"), QStringLiteral("訪問"), QStringLiteral("どこか"), {}};
+    in.cells[11] = {true, false, true, true, days::TreatmentMark::SecondSet, days::VisitGroup::Group3, QStringLiteral("自宅"), QStringLiteral("9")};
+    in.cells[12] = {false, false, true, false, days::TreatmentMark::None, {}, {}, {}}; // 温 alone is no treated day
+    in.cells[13] = {true, false, false, false, days::TreatmentMark::FirstSet, days::VisitGroup::None, QStringLiteral("どこか"), {}};
 
     FeeCalcState s;
     s.Days[30].日 = 31; // left over from an earlier run
@@ -116,8 +116,8 @@ TEST(AmountInputsTest, AcupunctureArtsAndElectroDays)
         in.sheet.kind = TreatmentKind::Acupuncture;
         in.sheet.acupunctureContent = content;
         in.sheet.electro.needle = true;
-        in.cells[0] = {false, true, false, false, QStringLiteral("0"), {}, {}, {}};
-        in.cells[1] = {true, true, true, false, QStringLiteral("1"), {}, {}, {}};
+        in.cells[0] = {false, true, false, false, days::TreatmentMark::None, {}, {}, {}};
+        in.cells[1] = {true, true, true, false, days::TreatmentMark::FirstSet, {}, {}, {}};
         FeeCalcState s;
         prepareFeeState(s, in, 0);
         EXPECT_EQ(s.施術種別, 1);

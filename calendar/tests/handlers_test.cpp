@@ -18,19 +18,19 @@ struct DayState
 {
     bool a, b, c;
     QString caption;
-    QString flg;
+    int flg = 0;
     bool operator==(const DayState &) const = default;
 };
 
 DayState stateOf(CalendarWindow *w, int day)
 {
     return {mark(w, "施術A", day)->isChecked(), mark(w, "施術B", day)->isChecked(), mark(w, "施術C", day)->isChecked(),
-            mark(w, "施術A", day)->text(), w->dayCells()[day - 1].施術FLG};
+            mark(w, "施術A", day)->text(), days::storedCode(w->dayCells()[day - 1].施術FLG)};
 }
 
 void PrintTo(const DayState &s, std::ostream *os)
 {
-    *os << s.a << s.b << s.c << ' ' << s.caption.toStdString() << ' ' << s.flg.toStdString();
+    *os << s.a << s.b << s.c << ' ' << s.caption.toStdString() << ' ' << s.flg;
 }
 
 TEST(MarkHandlersTest, MassageCycleWithAndWithoutSecondSet)
@@ -41,19 +41,19 @@ TEST(MarkHandlersTest, MassageCycleWithAndWithoutSecondSet)
     CalendarWindow *w = env.load(QStringLiteral("1"));
     ASSERT_NE(w, nullptr);
     mark(w, "施術A", 7)->click();
-    EXPECT_EQ(stateOf(w, 7), (DayState{true, false, false, QStringLiteral("マ"), QStringLiteral("1")}));
+    EXPECT_EQ(stateOf(w, 7), (DayState{true, false, false, QStringLiteral("マ"), 1}));
     EXPECT_EQ(fore(mark(w, "施術A", 7)), bgrColor(0x8000));
     EXPECT_EQ(control<QLabel>(w, QStringLiteral("施術日数"))->text(), QStringLiteral("1"));
     mark(w, "施術A", 7)->click();
-    EXPECT_EQ(stateOf(w, 7), (DayState{false, false, false, QStringLiteral("マ"), QStringLiteral("0")}));
+    EXPECT_EQ(stateOf(w, 7), (DayState{false, false, false, QStringLiteral("マ"), 0}));
     EXPECT_EQ(back(dayControl(w, "日", 6)), QApplication::palette().color(QPalette::Base));
     EXPECT_EQ(control<QLabel>(w, QStringLiteral("施術日数"))->text(), QStringLiteral("0"));
 
     w->画面クリア();
     CalendarEnv::enterId(w, QStringLiteral("2"));
-    const DayState expected[] = {{true, false, false, QStringLiteral("３"), QStringLiteral("1")},
-                                 {true, false, false, QStringLiteral("２"), QStringLiteral("2")},
-                                 {false, false, false, QStringLiteral("マ"), QStringLiteral("0")}};
+    const DayState expected[] = {{true, false, false, QStringLiteral("３"), 1},
+                                 {true, false, false, QStringLiteral("２"), 2},
+                                 {false, false, false, QStringLiteral("マ"), 0}};
     for (const DayState &s : expected) {
         mark(w, "施術A", 7)->click();
         EXPECT_EQ(stateOf(w, 7), s);
@@ -71,7 +71,7 @@ TEST(MarkHandlersTest, MassageMarksPullEachOther)
     ASSERT_NE(w, nullptr);
     // Tick A: B and C too, the number box, the place list on the clinic, 訪１.
     mark(w, "施術A", 2)->click();
-    EXPECT_EQ(stateOf(w, 2), (DayState{true, true, true, QStringLiteral("マ"), QStringLiteral("1")}));
+    EXPECT_EQ(stateOf(w, 2), (DayState{true, true, true, QStringLiteral("マ"), 1}));
     EXPECT_EQ(fore(mark(w, "施術B", 2)), bgrColor(0x40C0));
     EXPECT_EQ(fore(mark(w, "施術C", 2)), bgrColor(0x800080));
     EXPECT_FALSE(dayControl(w, "施術者番号", 1)->isHidden());
@@ -84,7 +84,7 @@ TEST(MarkHandlersTest, MassageMarksPullEachOther)
     // Untick A: everything goes.
     dayControl<QLineEdit>(w, "施術者番号", 1)->setText(QStringLiteral("1"));
     mark(w, "施術A", 2)->click();
-    EXPECT_EQ(stateOf(w, 2), (DayState{false, false, false, QStringLiteral("マ"), QStringLiteral("0")}));
+    EXPECT_EQ(stateOf(w, 2), (DayState{false, false, false, QStringLiteral("マ"), 0}));
     EXPECT_TRUE(place->isHidden());
     EXPECT_EQ(place->currentIndex(), -1);
     EXPECT_TRUE(mark(w, "訪問", 2)->isHidden());
@@ -94,7 +94,7 @@ TEST(MarkHandlersTest, MassageMarksPullEachOther)
     EXPECT_EQ(gridRows(w), QStringList({QStringLiteral("|||||")}));
     // Tick B on an untreated day: A follows (and with it C).
     mark(w, "施術B", 3)->click();
-    EXPECT_EQ(stateOf(w, 3), (DayState{true, true, true, QStringLiteral("マ"), QStringLiteral("1")}));
+    EXPECT_EQ(stateOf(w, 3), (DayState{true, true, true, QStringLiteral("マ"), 1}));
     EXPECT_EQ(control<QLabel>(w, QStringLiteral("施術日数"))->text(), QStringLiteral("1"));
     // C on an untreated day does not stay.
     mark(w, "施術C", 9)->click();
@@ -110,14 +110,14 @@ TEST(MarkHandlersTest, AcupunctureNeedleAndMoxibustion)
     CalendarWindow *w = env.load(QStringLiteral("1"));
     ASSERT_NE(w, nullptr);
     mark(w, "施術A", 4)->click();
-    EXPECT_EQ(stateOf(w, 4), (DayState{true, true, true, QStringLiteral("鍼"), QStringLiteral("1")}));
+    EXPECT_EQ(stateOf(w, 4), (DayState{true, true, true, QStringLiteral("鍼"), 1}));
     EXPECT_EQ(control<QLabel>(w, QStringLiteral("施術日数"))->text(), QStringLiteral("1")); // one day for both marks
     mark(w, "施術A", 4)->click();
-    EXPECT_EQ(stateOf(w, 4), (DayState{false, true, true, QStringLiteral("鍼"), QStringLiteral("0")}));
+    EXPECT_EQ(stateOf(w, 4), (DayState{false, true, true, QStringLiteral("鍼"), 0}));
     EXPECT_EQ(back(dayControl(w, "日", 3)), bgrColor(0x90EE90));
     EXPECT_EQ(control<QLabel>(w, QStringLiteral("施術日数"))->text(), QStringLiteral("1"));
     mark(w, "施術B", 4)->click();
-    EXPECT_EQ(stateOf(w, 4), (DayState{false, false, false, QStringLiteral("鍼"), QStringLiteral("0")}));
+    EXPECT_EQ(stateOf(w, 4), (DayState{false, false, false, QStringLiteral("鍼"), 0}));
     EXPECT_EQ(control<QLabel>(w, QStringLiteral("施術日数"))->text(), QStringLiteral("0"));
     // Ticking 灸 on an untreated day with 鍼 shown ticks 鍼.
     mark(w, "施術B", 5)->click();
@@ -128,7 +128,7 @@ TEST(MarkHandlersTest, AcupunctureNeedleAndMoxibustion)
     CalendarEnv::enterId(w, QStringLiteral("2"));
     EXPECT_EQ(focusName(), QStringLiteral("施術B_0"));
     mark(w, "施術B", 6)->click();
-    EXPECT_EQ(stateOf(w, 6), (DayState{false, true, false, QString(), QStringLiteral("0")}));
+    EXPECT_EQ(stateOf(w, 6), (DayState{false, true, false, QString(), 0}));
     EXPECT_EQ(control<QLabel>(w, QStringLiteral("施術日数"))->text(), QStringLiteral("1"));
     // The batch box keeps the focus: there is no first mark to take it.
     auto *batch = control<QPushButton>(w, QStringLiteral("一括出力FLG"));
@@ -166,6 +166,7 @@ TEST(PlaceHandlersTest, PlacesVisitBoxesAndGrid)
         visit->click();
         EXPECT_EQ(visit->text(), QString::fromUtf8(captions[k]));
         EXPECT_EQ(visit->isChecked(), k != 4);
+        EXPECT_EQ(days::storedCode(w->dayCells()[0].訪問Group), (k + 1) % 5); // the group the caption shows
         EXPECT_EQ(back(visit), backs[k] ? bgrColor(backs[k]) : QApplication::palette().color(QPalette::Button));
     }
     // A place without a distance hides the box and resets it; one with a

@@ -58,7 +58,7 @@ TEST(LoadTest, EnterOnSevenLoadsTheWholeSheet)
     const QList<sheet::DayCell> cells = w->dayCells();
     ASSERT_EQ(cells.size(), 31);
     EXPECT_TRUE(cells[2].施術A && cells[2].施術C && !cells[2].施術B);
-    EXPECT_EQ(cells[2].施術FLG, QStringLiteral("1"));
+    EXPECT_EQ(cells[2].施術FLG, days::TreatmentMark::FirstSet);
     EXPECT_TRUE(cells[9].施術A);
     EXPECT_FALSE(cells[4].施術A);
     EXPECT_FALSE(dayControl(w, "施術A", 4)->isHidden());
@@ -110,7 +110,7 @@ TEST(LoadTest, MassageWithTwoSetsShowsRegionCounts)
     EXPECT_EQ(dayControl<QPushButton>(w, "施術A", 0)->text(), QStringLiteral("３"));
     EXPECT_EQ(dayControl<QPushButton>(w, "施術A", 1)->text(), QStringLiteral("２"));
     EXPECT_EQ(dayControl<QPushButton>(w, "施術A", 2)->text(), QStringLiteral("マ"));
-    EXPECT_EQ(w->dayCells()[1].施術FLG, QStringLiteral("2"));
+    EXPECT_EQ(w->dayCells()[1].施術FLG, days::TreatmentMark::SecondSet);
     EXPECT_EQ(dayControl<QPushButton>(w, "施術B", 2)->text(), QStringLiteral("変"));
     EXPECT_TRUE(w->dayCells()[1].施術B);
 }

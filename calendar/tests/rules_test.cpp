@@ -190,35 +190,36 @@ TEST(DayRulesTest, MassageCycle)
     two.parts2 = QStringLiteral("2");
     struct Case
     {
-        const char *before;
+        int before;
         const SheetTraits *traits;
         bool ticked;
-        const char *caption, *after;
+        const char *caption;
+        int after;
     };
     const Case cases[] = {
-        {"0", &one, true, "マ", "1"}, {"1", &one, false, "マ", "0"},   {"0", &two, true, "３", "1"},
-        {"1", &two, true, "２", "2"}, {"2", &two, false, "マ", "0"},   {"2", &one, false, "マ", "0"},
+        {0, &one, true, "マ", 1}, {1, &one, false, "マ", 0}, {0, &two, true, "３", 1},
+        {1, &two, true, "２", 2}, {2, &two, false, "マ", 0}, {2, &one, false, "マ", 0},
     };
     for (const Case &c : cases) {
-        const MassageStep s = massageCycle(QString::fromUtf8(c.before), *c.traits);
+        const MassageStep s = massageCycle(days::TreatmentMark(c.before), *c.traits);
         EXPECT_EQ(s.ticked, c.ticked) << c.before;
         EXPECT_EQ(s.caption, QString::fromUtf8(c.caption)) << c.before;
-        EXPECT_EQ(s.施術FLG, QString::fromUtf8(c.after)) << c.before;
+        EXPECT_EQ(days::storedCode(s.mark), c.after) << c.before;
     }
 }
 
 TEST(DayRulesTest, VisitCycleRunsThroughTheFourGroups)
 {
-    QString caption = QStringLiteral("訪問");
+    days::VisitGroup group = days::VisitGroup::None;
     const char *expected[] = {"訪１", "訪２", "訪３", "訪４", "訪問", "訪１"};
     for (int k = 0; k < 6; ++k) {
-        const VisitStep s = visitCycle(caption);
+        const VisitStep s = visitCycle(group);
         EXPECT_EQ(s.caption, QString::fromUtf8(expected[k]));
         EXPECT_EQ(s.ticked, k != 4);
+        EXPECT_EQ(days::storedCode(s.group), (k + 1) % 5);
         EXPECT_EQ(s.back, k == 4 ? colours::ButtonFace : colours::VisitGroup[k % 5]);
-        caption = s.caption;
+        group = s.group;
     }
-    EXPECT_EQ(visitGroupLook(5).caption, QStringLiteral("訪問"));
 }
 
 TEST(DayRulesTest, LoadedDays)
@@ -240,7 +241,7 @@ TEST(DayRulesTest, LoadedDays)
     d.施術 = 2;
     LoadedDay v = loadedDay(d, massage, items, places);
     EXPECT_TRUE(v.treated);
-    EXPECT_EQ(v.施術FLG, QStringLiteral("1"));
+    EXPECT_EQ(v.施術FLG, days::TreatmentMark::FirstSet);
     EXPECT_FALSE(v.placeVisible);
     EXPECT_FALSE(v.numberVisible);
 
@@ -271,7 +272,7 @@ TEST(DayRulesTest, LoadedDays)
     v = loadedDay(d, massage, items, places);
     EXPECT_TRUE(v.treated);
     EXPECT_FALSE(v.markA);
-    EXPECT_EQ(v.施術FLG, QStringLiteral("0"));
+    EXPECT_EQ(v.施術FLG, days::TreatmentMark::None);
 }
 
 TEST(LoadedSheetTest, MarkCaptionsByKindAndCode)

@@ -17,7 +17,7 @@ MonthSaveInput baseInput()
     in.wIndex = 30;
     in.cells.resize(31);
     in.cells[9].施術A = true;
-    in.cells[9].施術FLG = QStringLiteral("1");
+    in.cells[9].施術FLG = days::TreatmentMark::FirstSet;
     in.header.提出回数 = QStringLiteral("1");
     in.header.era = QStringLiteral("令和");
     in.header.eraIndex = 0;
@@ -34,7 +34,7 @@ MonthSaveInput baseInput()
 void treat(MonthSaveInput &in, int day)
 {
     in.cells[day - 1].施術A = true;
-    in.cells[day - 1].施術FLG = QStringLiteral("1");
+    in.cells[day - 1].施術FLG = days::TreatmentMark::FirstSet;
 }
 
 void untreatAll(MonthSaveInput &in)

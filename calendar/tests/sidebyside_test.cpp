@@ -93,7 +93,7 @@ public:
         in.wIndex = 30;
         in.cells.resize(31);
         in.cells[9].施術A = true;
-        in.cells[9].施術FLG = QStringLiteral("1");
+        in.cells[9].施術FLG = days::TreatmentMark::FirstSet;
         in.currentMonth = QDate(2024, 10, 1);
         in.loadedDigest = sheet::storedSheetDigest(db, CalendarPatient);
         SaveCheckResult checked;

@@ -8,6 +8,25 @@ namespace kb::days {
 
 inline constexpr int MonthDayColumns = 31;
 
+// Which first treatment a day has: none, or the massage's first or second set
+// of regions (acupuncture's needle is always the first). The stored 施術 of
+// the day holds its number.
+enum class TreatmentMark { None = 0, FirstSet = 1, SecondSet = 2 };
+
+// A day's visit group: none (the visit box reads 訪問) or 訪１ … 訪４. The
+// stored 同一算定 of the day holds its number.
+enum class VisitGroup { None = 0, Group1 = 1, Group2 = 2, Group3 = 3, Group4 = 4 };
+
+inline int storedCode(TreatmentMark mark) { return int(mark); }
+inline int storedCode(VisitGroup group) { return int(group); }
+
+// What a stored 施術 reads as: 0 or less none, 1 the first set, above 1 the
+// second set (as the fees price it); without a second set of regions every
+// set is the first.
+TreatmentMark storedTreatmentMark(int stored, bool secondSet);
+// What a stored 同一算定 reads as: 1-4 that group, any other number none.
+VisitGroup storedVisitGroup(int stored);
+
 // One day cell of a treatment calendar as its controls hold it (the sheet's
 // calendar page and the calendar program have the same cells).
 struct DayCell
@@ -16,8 +35,8 @@ struct DayCell
     bool 施術B = false;   // second treatment ticked
     bool 施術C = false;   // third treatment ticked
     bool 訪問 = false;    // visit box ticked
-    QString 施術FLG;      // "0", "1" or "2": which first treatment
-    QString 訪問Caption;  // "訪問", "訪１" … "訪４"
+    TreatmentMark 施術FLG = TreatmentMark::None; // which first treatment
+    VisitGroup 訪問Group = VisitGroup::None;      // the group the visit box shows
     QString 前患家名;     // the chosen place as shown; empty when none
     QString 施術者番号;   // one digit, or empty
 

@@ -12,54 +12,42 @@ const QString VisitCaptions[] = {QStringLiteral("訪問"), QStringLiteral("訪�
 
 } // namespace
 
-QString firstTreatmentFlag(const QString &flg, bool secondSet)
+TreatmentMark firstTreatmentFlag(TreatmentMark mark, bool secondSet)
 {
-    return !secondSet && flg == QLatin1String("2") ? QStringLiteral("1") : flg;
+    return !secondSet && mark == TreatmentMark::SecondSet ? TreatmentMark::FirstSet : mark;
 }
 
-QString massageCaption(const QString &flg, const SheetTraits &traits)
+QString massageCaption(TreatmentMark mark, const SheetTraits &traits)
 {
     if (traits.secondSet()) {
-        if (flg == QLatin1String("1"))
+        if (mark == TreatmentMark::FirstSet)
             return toFullWidth(traits.parts1);
-        if (flg == QLatin1String("2"))
+        if (mark == TreatmentMark::SecondSet)
             return toFullWidth(traits.parts2);
     }
     return QStringLiteral("マ");
 }
 
-MassageStep massageCycle(const QString &flgBefore, const SheetTraits &traits)
+MassageStep massageCycle(TreatmentMark before, const SheetTraits &traits)
 {
-    if (flgBefore == QLatin1String("0"))
-        return {true, traits.secondSet() ? toFullWidth(traits.parts1) : QStringLiteral("マ"), QStringLiteral("1")};
-    if (flgBefore == QLatin1String("1") && traits.secondSet())
-        return {true, toFullWidth(traits.parts2), QStringLiteral("2")};
-    return {false, QStringLiteral("マ"), QStringLiteral("0")};
+    if (before == TreatmentMark::None)
+        return {true, traits.secondSet() ? toFullWidth(traits.parts1) : QStringLiteral("マ"), TreatmentMark::FirstSet};
+    if (before == TreatmentMark::FirstSet && traits.secondSet())
+        return {true, toFullWidth(traits.parts2), TreatmentMark::SecondSet};
+    return {false, QStringLiteral("マ"), TreatmentMark::None};
 }
 
-VisitStep visitGroupLook(int group)
+VisitStep visitGroupLook(VisitGroup group)
 {
-    if (group < 1 || group > 4)
-        return {VisitCaptions[0], colours::ButtonFace, false, 0};
-    return {VisitCaptions[group], colours::VisitGroup[group - 1], true, group};
+    const int g = storedCode(group);
+    if (g < 1 || g > 4)
+        return {VisitCaptions[0], colours::ButtonFace, false, VisitGroup::None};
+    return {VisitCaptions[g], colours::VisitGroup[g - 1], true, group};
 }
 
-int visitGroupOf(const QString &caption)
+VisitStep visitCycle(VisitGroup before)
 {
-    for (int g = 1; g <= 4; ++g) {
-        if (caption == VisitCaptions[g])
-            return g;
-    }
-    return 0;
-}
-
-VisitStep visitCycle(const QString &captionBefore)
-{
-    for (int g = 0; g < 4; ++g) {
-        if (captionBefore == VisitCaptions[g])
-            return visitGroupLook(g + 1);
-    }
-    return visitGroupLook(0);
+    return visitGroupLook(before == VisitGroup::Group4 ? VisitGroup::None : VisitGroup(storedCode(before) + 1));
 }
 
 QStringList visitSummaryRow(int number, int row, const QString &name, const QString &address, double km, int count)
@@ -76,10 +64,8 @@ LoadedDay loadedDay(const StoredDay &day, const SheetTraits &traits, const QStri
     v.treated = d.treated;
     if (!v.treated)
         return v;
-    if (d.first >= 1) {
-        v.markA = true;
-        v.施術FLG = QString::number(d.first);
-    }
+    v.markA = d.first != TreatmentMark::None;
+    v.施術FLG = d.first;
     v.markB = d.second;
     v.markC = d.third;
     if (traits.secondSet())

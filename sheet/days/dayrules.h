@@ -22,13 +22,13 @@ struct SheetTraits
     bool secondSet() const { return !parts2.isEmpty(); }
 };
 
-// The first mark's day value (施術FLG "0", "1" or "2") kept as it is with a
-// second set of massage regions; without one, "2" becomes "1".
-QString firstTreatmentFlag(const QString &flg, bool secondSet);
+// The first mark's value kept as it is with a second set of massage regions;
+// without one, the second set becomes the first.
+TreatmentMark firstTreatmentFlag(TreatmentMark mark, bool secondSet);
 
-// The caption of the first mark for a massage day value ("1"/"2") with a
-// second set of regions: its region count in full-width digits; "マ" otherwise.
-QString massageCaption(const QString &flg, const SheetTraits &traits);
+// The caption of the first mark for a massage day's set with a second set of
+// regions: its region count in full-width digits; "マ" otherwise.
+QString massageCaption(TreatmentMark mark, const SheetTraits &traits);
 
 // One step of the massage cycle of the first mark: unticked → the first set →
 // the second set (with one) → unticked.
@@ -36,9 +36,9 @@ struct MassageStep
 {
     bool ticked = false;
     QString caption; // "マ" or the region count in full-width digits
-    QString 施術FLG;
+    TreatmentMark mark = TreatmentMark::None;
 };
-MassageStep massageCycle(const QString &flgBefore, const SheetTraits &traits);
+MassageStep massageCycle(TreatmentMark before, const SheetTraits &traits);
 
 // A visit box: 訪問 (no group) or 訪１…訪４ (group 1-4) in the group's colour.
 struct VisitStep
@@ -46,14 +46,12 @@ struct VisitStep
     QString caption;
     unsigned back = colours::ButtonFace;
     bool ticked = false;
-    int group = 0;
+    VisitGroup group = VisitGroup::None;
 };
-// The caption and colour of visit group 1..4; other values give 訪問, off.
-VisitStep visitGroupLook(int group);
+// The caption and colour of a visit group; no group gives 訪問, off.
+VisitStep visitGroupLook(VisitGroup group);
 // One step of a visit box's cycle: 訪問 → 訪１ → 訪２ → 訪３ → 訪４ → 訪問.
-VisitStep visitCycle(const QString &captionBefore);
-// The group a caption names: 1-4 for exactly "訪１"…"訪４", 0 otherwise.
-int visitGroupOf(const QString &caption);
+VisitStep visitCycle(VisitGroup before);
 
 // A row of the visit summary: running number, row number, name, address,
 // distance with one decimal, and the count of visits.
@@ -64,13 +62,13 @@ struct LoadedDay
 {
     bool treated = false;
     bool markA = false, markB = false, markC = false;
-    QString 施術FLG = QStringLiteral("0");
+    TreatmentMark 施術FLG = TreatmentMark::None;
     QString captionA;          // empty: the mark keeps its caption
     bool placeVisible = false;
     int placeIndex = -1;       // item of the place list; -1 none
     bool visitVisible = false;
-    bool visitTicked = false;
-    int visitGroup = 0;        // 1-4 of a ticked box (decodeStoredDay)
+    bool visitTicked = false;  // a stored 同一算定 above 0
+    VisitGroup visitGroup = VisitGroup::None; // the group of a ticked box (none for a number beyond 4)
     bool numberVisible = false;
     QString numberText;
 };

@@ -9,8 +9,7 @@ DecodedDay decodeStoredDay(const StoredDay &day, const DayReading &reading, cons
     d.treated = day.施術 >= 1 || day.施術B == 1;
     if (!d.treated)
         return d;
-    if (day.施術 >= 1)
-        d.first = day.施術 == 2 && !reading.secondSet ? 1 : day.施術;
+    d.first = storedTreatmentMark(day.施術, reading.secondSet);
     d.second = day.施術B == 1;
     d.third = day.温罨 != 0;
     if (reading.homeVisits && !day.前患家名.isEmpty())
@@ -18,7 +17,7 @@ DecodedDay decodeStoredDay(const StoredDay &day, const DayReading &reading, cons
     d.visitBox = d.place >= 0 && distance && distance(d.place) > 0;
     if (d.visitBox) {
         d.visitTicked = day.同一算定 > 0;
-        d.visitGroup = day.同一算定 >= 1 && day.同一算定 <= 4 ? day.同一算定 : 0;
+        d.visitGroup = storedVisitGroup(day.同一算定);
     }
     d.practitioner = day.往療順;
     return d;

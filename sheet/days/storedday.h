@@ -17,13 +17,13 @@ using PlaceDistance = std::function<double(int item)>;
 struct DecodedDay
 {
     bool treated = false;     // 施術 at least 1 or 施術B 1; an untreated day carries nothing more
-    int first = 0;            // 施術: 0 none, 1 the first set of regions or the needle, 2 the second set
+    TreatmentMark first = TreatmentMark::None; // 施術 (storedTreatmentMark)
     bool second = false;      // 施術B is 1
     bool third = false;       // 温罨 is not 0
     int place = -1;           // the item of the day's place list (0 the clinic); -1 none
     bool visitBox = false;    // the place has a distance above 0: the day may be a visit
     bool visitTicked = false; // 同一算定 above 0 at such a place
-    int visitGroup = 0;       // 1-4 of a ticked box; 0 for none and for a larger stored value
+    VisitGroup visitGroup = VisitGroup::None;  // the group of a ticked box; none beyond 4
     int practitioner = 0;     // 往療順
 
     friend bool operator==(const DecodedDay &, const DecodedDay &) = default;
@@ -36,8 +36,8 @@ struct DayReading
     bool homeVisits = false;  // 往療種別 1
 };
 
-// Reads one stored day. A first treatment of 2 without a second set is the
-// first set. Only a sheet with home visits gives a day a place: the first item
+// Reads one stored day. A first treatment above 1 is the second set, and
+// without a second set the first (storedTreatmentMark). Only a sheet with home visits gives a day a place: the first item
 // of `placeItems` (item 0 the clinic) that equals the stored name, none when
 // no item does. The visit group counts only at a place with a distance above
 // 0 (at any other place the day is 通所); `distance` is asked for the chosen

@@ -11,12 +11,12 @@ FeeDay feeDayOfCell(const days::DayCell &c)
 {
     FeeDay d;
     if (c.施術A)
-        d.first = int(wholeNumberOf(c.施術FLG));
+        d.first = days::storedCode(c.施術FLG);
     d.second = c.施術B;
     d.third = c.施術C;
     d.place = c.前患家名;
     if (c.訪問)
-        d.visitGroup = days::visitGroupOf(c.訪問Caption);
+        d.visitGroup = days::storedCode(c.訪問Group);
     d.practitioner = int(wholeNumberOf(c.施術者番号));
     return d;
 }

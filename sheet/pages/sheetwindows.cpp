@@ -27,19 +27,8 @@ TechniqueValues readTechnique(TechniqueFrm &page)
     t.Chk_初検料 = page.Chk_初検料()->isChecked();
     t.w_INDEX = page.dayCount() - 1;
     t.days.reserve(page.dayCount());
-    for (int i = 0; i < page.dayCount(); ++i) {
-        const TechniqueFrm::Day &d = page.day(i);
-        DayCell c;
-        c.施術A = d.施術A->isChecked();
-        c.施術B = d.施術B->isChecked();
-        c.施術C = d.施術C->isChecked();
-        c.訪問 = d.訪問->isChecked();
-        c.施術FLG = d.施術FLG;
-        c.訪問Caption = d.訪問->text();
-        c.前患家名 = shownText(d.前患家名);
-        c.施術者番号 = d.施術者番号->text();
-        t.days << c;
-    }
+    for (int i = 0; i < page.dayCount(); ++i)
+        t.days << page.cell(i);
     return t;
 }
 

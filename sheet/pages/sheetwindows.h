@@ -23,9 +23,9 @@ struct SheetWindows
     InsuranceFrm *insurance = nullptr;
 };
 
-// The values of the four windows as their controls hold them. A day's 施術FLG
-// "2" reads as "1" unless the main window gives a second set of massage
-// regions. The home-visit rows, the program values and the save's own fields
+// The values of the four windows as their controls hold them. A day's second
+// set of massage regions reads as the first unless the main window gives a
+// second set. The home-visit rows, the program values and the save's own fields
 // are left to the caller.
 SheetSnapshot readSheetWindows(const SheetWindows &windows);
 

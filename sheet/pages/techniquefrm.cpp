@@ -42,7 +42,11 @@ const days::CalendarStyle &Style = days::SheetPage;
 QColor buttonFace() { return QApplication::palette().color(QPalette::Active, QPalette::Button); }
 QColor buttonText() { return QApplication::palette().color(QPalette::Active, QPalette::ButtonText); }
 
-QString visitCaption(int group) { return days::visitGroupLook(group).caption; }
+const QString &unvisitedCaption()
+{
+    static const QString caption = days::visitGroupLook(days::VisitGroup::None).caption;
+    return caption;
+}
 
 // A day's colours are set only where they differ: a palette change reaches
 // every child and repaints, and most of a month's cells are as they were.
@@ -375,7 +379,7 @@ void TechniqueFrm::loadDay(int i)
         placeTwips(b, at);
     }
     placeTwips(d.訪問, g.visit);
-    d.訪問->setText(visitCaption(0));
+    d.訪問->setText(unvisitedCaption());
     for (QAbstractButton *b : {d.施術A, d.施術B, d.施術C, d.訪問}) {
         b->hide();
         b->setChecked(false);
@@ -392,7 +396,8 @@ void TechniqueFrm::loadDay(int i)
     }
     placeTwips(d.前患家名, g.place);
     d.前患家名->hide();
-    d.施術FLG = QStringLiteral("0");
+    d.施術FLG = days::TreatmentMark::None;
+    d.訪問Group = days::VisitGroup::None;
 }
 
 void TechniqueFrm::buildSummary()
@@ -434,14 +439,24 @@ void TechniqueFrm::setHeader(const QString &patientId, const QString &patientNam
 
 QWidget *TechniqueFrm::firstField() const { return m_outcome; }
 
+days::DayCell TechniqueFrm::cell(int i) const
+{
+    const Day &d = m_days[size_t(i)];
+    days::DayCell c;
+    c.施術A = d.施術A->isChecked();
+    c.施術B = d.施術B->isChecked();
+    c.施術C = d.施術C->isChecked();
+    c.訪問 = d.訪問->isChecked();
+    c.施術FLG = d.施術FLG;
+    c.訪問Group = d.訪問Group;
+    c.前患家名 = shownText(d.前患家名);
+    c.施術者番号 = d.施術者番号->text();
+    return c;
+}
+
 int TechniqueFrm::boxWidth() const
 {
     return m_host.hasVisitPractitioners ? days::MarkWidthWithNumbers : days::MarkWidthPlain;
-}
-
-QColor TechniqueFrm::visitColour(int group) const
-{
-    return bgrColor(colours::VisitGroup[group - 1]);
 }
 
 // ---------------------------------------------------------------- day rules
@@ -501,12 +516,12 @@ void TechniqueFrm::firstTreatment(int i)
         // Ticked for a sheet without a second set, the mark keeps its caption.
         if (!step.ticked || t.secondSet())
             d.施術A->setText(step.caption);
-        d.施術FLG = step.施術FLG;
+        d.施術FLG = step.mark;
         // Unlike the calendar program's, this page's first mark lets the
         // second mark's rule run for the tick it makes.
         setState(RuleState::Open);
     } else {
-        d.施術FLG = d.施術A->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+        d.施術FLG = d.施術A->isChecked() ? days::TreatmentMark::FirstSet : days::TreatmentMark::None;
     }
     if (d.施術A->isChecked()) {
         setTextColour(d.施術A, bgrColor(colours::MarkA));
@@ -595,7 +610,7 @@ void TechniqueFrm::clearDay(int i)
     d.施術者番号->hide();
     d.前患家名->setCurrentIndex(-1);
     d.前患家名->hide();
-    d.施術FLG = QStringLiteral("0");
+    d.施術FLG = days::TreatmentMark::None;
     setBackColour(d.日, windowColour());
 }
 
@@ -613,12 +628,13 @@ const HomeVisitPlace *TechniqueFrm::selectedPlace(int i) const
 
 void TechniqueFrm::resetVisitBox(int i)
 {
-    const Day &d = m_days[size_t(i)];
+    Day &d = m_days[size_t(i)];
+    d.訪問Group = days::VisitGroup::None;
     const bool guard = m_visitGuard;
     m_visitGuard = true;
     d.訪問->hide();
     d.訪問->setChecked(false);
-    d.訪問->setText(visitCaption(0));
+    d.訪問->setText(unvisitedCaption());
     setTextColour(d.訪問, bgrColor(colours::Unticked));
     setBackColour(d.訪問, buttonFace());
     m_visitGuard = guard;
@@ -667,19 +683,21 @@ void TechniqueFrm::visitBox(int i)
     if (!days::cellListens(state()) || m_visitGuard)
         return;
     m_visitGuard = true;
-    showVisitGroup(i, days::visitCycle(m_days[size_t(i)].訪問->text()).group);
+    showVisitGroup(i, days::visitCycle(m_days[size_t(i)].訪問Group).group);
     m_visitGuard = false;
 }
 
-void TechniqueFrm::showVisitGroup(int i, int group)
+void TechniqueFrm::showVisitGroup(int i, days::VisitGroup group)
 {
-    const Day &d = m_days[size_t(i)];
+    Day &d = m_days[size_t(i)];
+    const days::VisitStep look = days::visitGroupLook(group);
     const bool guard = m_visitGuard;
     m_visitGuard = true;
-    d.訪問->setText(visitCaption(group));
-    d.訪問->setChecked(group > 0);
-    setBackColour(d.訪問, group > 0 ? visitColour(group) : buttonFace());
-    setTextColour(d.訪問, group > 0 ? buttonText() : bgrColor(colours::Unticked));
+    d.訪問Group = look.group;
+    d.訪問->setText(look.caption);
+    d.訪問->setChecked(look.ticked);
+    setBackColour(d.訪問, look.ticked ? bgrColor(look.back) : buttonFace());
+    setTextColour(d.訪問, look.ticked ? buttonText() : bgrColor(colours::Unticked));
     m_visitGuard = guard;
 }
 
@@ -778,12 +796,13 @@ void TechniqueFrm::resetCalendar()
         for (QAbstractButton *b : {d.施術A, d.施術B, d.施術C, d.訪問})
             b->setChecked(false);
         d.訪問->hide();
-        d.訪問->setText(visitCaption(0));
+        d.訪問->setText(unvisitedCaption());
+        d.訪問Group = days::VisitGroup::None;
         d.前患家名->hide();
         d.前患家名->setCurrentIndex(-1);
         d.施術者番号->hide();
         d.施術者番号->clear();
-        d.施術FLG = QStringLiteral("0");
+        d.施術FLG = days::TreatmentMark::None;
         if (massageSheet)
             d.施術A->setText(QStringLiteral("マ"));
         for (QAbstractButton *b : {d.施術A, d.施術B, d.施術C, d.訪問})
@@ -791,7 +810,7 @@ void TechniqueFrm::resetCalendar()
         setBackColour(d.訪問, buttonFace());
     }
     for (Day &d : m_days)
-        d.施術FLG = QStringLiteral("0");
+        d.施術FLG = days::TreatmentMark::None;
     グリッド調整();
     m_treatedDays->setText(QStringLiteral("0"));
     m_visitDays->setText(QStringLiteral("0"));

@@ -59,11 +59,14 @@ public:
         QLineEdit *施術者番号 = nullptr;
         QComboBox *前患家名 = nullptr;
         QAbstractButton *訪問 = nullptr;
-        QString 施術FLG = QStringLiteral("0"); // which first treatment: "0" none, "1" or "2" (the second set)
+        days::TreatmentMark 施術FLG = days::TreatmentMark::None; // which first treatment
+        days::VisitGroup 訪問Group = days::VisitGroup::None;    // the group the visit box shows
     };
     int dayCount() const { return int(m_days.size()); }
     const Day &day(int i) const { return m_days[size_t(i)]; }
-    void setFirstTreatmentFlag(int i, const QString &flag) { m_days[size_t(i)].施術FLG = flag; }
+    // Day i as its controls and typed state hold it.
+    days::DayCell cell(int i) const;
+    void setFirstTreatmentFlag(int i, days::TreatmentMark mark) { m_days[size_t(i)].施術FLG = mark; }
 
     // What the day rules take from the main window, set by the preparation:
     // whether the sheet has home visits and its two region counts ("" for none).
@@ -133,11 +136,9 @@ public:
     void fillPlaceLists(const QString &clinicName, const QList<std::pair<int, QString>> &places);
     // Resets a visit box to "訪問", unticked, hidden, in the unticked colour.
     void resetVisitBox(int i);
-    // The visit-group colours of the day library (group 1-4).
-    QColor visitColour(int group) const;
-    // Shows group 1-4 on a day's visit box, ticked in the group's colour;
-    // 0 shows it unticked as "訪問".
-    void showVisitGroup(int i, int group);
+    // Shows a group on a day's visit box, ticked in the group's colour; no
+    // group shows it unticked as "訪問".
+    void showVisitGroup(int i, days::VisitGroup group);
     // The summary grid back to its normal height.
     void normalGridHeight();
 

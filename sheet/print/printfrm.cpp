@@ -126,8 +126,6 @@ void PrintFrm::build()
     red.setColor(QPalette::Disabled, QPalette::WindowText, bgrColor(0xC0));
     m_reimbursement->setPalette(red);
     m_reimbursement->hide();
-    m_system = addDialogLabel(header, QStringLiteral("w_保険制度"), QString(), 9200, 100, 1500, 330);
-    m_system->hide();
     m_illness = new QLineEdit(header);
     m_illness->setObjectName(QStringLiteral("傷病名"));
     m_illness->setGeometry(twipsRect(120, 500, 14500, 330));
@@ -194,14 +192,6 @@ void PrintFrm::build()
     m_remark->setGeometry(twipsRect(240, 1600, 6900, 800));
     m_remark->setTabChangesFocus(true);
     setAnsiByteLimit(m_remark, 50);
-    m_normal = named<QRadioButton>(receipt, QStringLiteral("Opt_通常"), QStringLiteral("通常"), 5000, 400, 900, 330);
-    m_detailed = named<QRadioButton>(receipt, QStringLiteral("Opt_詳細"), QStringLiteral("往療料詳細"), 5900, 400, 1400, 330);
-    auto *formGroup = new QButtonGroup(receipt);
-    formGroup->addButton(m_normal);
-    formGroup->addButton(m_detailed);
-    m_normal->setChecked(true);
-    m_normal->hide();
-    m_detailed->hide();
     button(receipt, QStringLiteral("Cmd_領収書発行"), QStringLiteral("領収書　発行"), 240, 2700, 3000);
     button(receipt, QStringLiteral("Cmd_領収書金額なし"), QStringLiteral("領収書 （金額なし）"), 3500, 2700, 3600);
 
@@ -311,7 +301,7 @@ void PrintFrm::fillReceiptFields()
     m_other->setText(o.領収書（その他）);
     m_otherName->setText(o.領収書（その他名）);
     setStoredPlainText(m_remark, o.領収書（備考）);
-    (o.領収書（形式） == 1 ? m_detailed : m_normal)->setChecked(true);
+    m_receiptForm = o.領収書（形式） == 1 ? 1 : 0;
     const qint64 era = parseReceipt(o).eraCode;
     if (era != 0) {
         const int at = m_era->findData(QString::number(era));
@@ -349,7 +339,7 @@ void PrintFrm::deriveState(const SheetWindows &w, const SheetSnapshot &sheet, co
     m_id->setText(sheet.main.患者ID);
     m_name->setText(sheet.main.患者名);
     m_kind->setText(sheet.main.保険種別);
-    m_kindCaption->setText(sheet.main.Opt_鍼灸 ? QStringLiteral("（鍼灸）") : QStringLiteral("（ﾏｯｻｰｼﾞ）"));
+    m_kindCaption->setText(value.main.acupuncture() ? QStringLiteral("（鍼灸）") : QStringLiteral("（ﾏｯｻｰｼﾞ）"));
     QString illness = sheet.sick.傷病名;
     const QString other = sheet.sick.傷病名その他.trimmed();
     if (!illness.trimmed().isEmpty() && !other.isEmpty())
@@ -366,7 +356,6 @@ void PrintFrm::deriveState(const SheetWindows &w, const SheetSnapshot &sheet, co
         MessageService::show(printFailureText(e.message()), QStringLiteral("印刷"), MsgIcon::Critical, MsgButtons::Ok,
                              1, this);
     }
-    m_system->setText(m_state.insuranceSystem);
     m_buttons[QStringLiteral("Cmd_レセプト")]->setEnabled(m_state.claimHasForm);
     m_style[2]->setEnabled(m_state.claimHasForm);
     m_reimbursement->setVisible(m_state.reimbursement());
@@ -438,7 +427,7 @@ SheetPrintOptions PrintFrm::receiptOptions() const
     o.領収書（その他） = trimmedText(m_other->text());
     o.領収書（その他名） = trimmedText(m_otherName->text());
     o.領収書（備考） = trimmedText(storedPlainText(m_remark));
-    o.領収書（形式） = m_normal->isChecked() ? 0 : 1;
+    o.領収書（形式） = m_receiptForm;
     o.委任欄氏名FLG = m_applicant->isChecked() ? 1 : 0;
     o.福祉施術所名FLG = m_clinicName->isChecked() ? 1 : 0;
     return o;
@@ -523,7 +512,7 @@ bool PrintFrm::print(SheetDocument document)
         return false;
     }
     DocumentChoices c;
-    c.window = {m_system->text(), m_applicant->isChecked(), m_clinicName->isChecked()};
+    c.window = {m_state.insuranceSystem, m_applicant->isChecked(), m_clinicName->isChecked()};
     c.frontDataOnly = m_style[0]->isChecked();
     c.backDataOnly = m_style[1]->isChecked();
     c.claimDataOnly = m_style[2]->isChecked();

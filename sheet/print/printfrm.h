@@ -108,7 +108,6 @@ private:
     QLineEdit *m_name = nullptr;
     QLineEdit *m_kind = nullptr;
     QLabel *m_reimbursement = nullptr;
-    QLabel *m_system = nullptr;
     QLineEdit *m_illness = nullptr;
     QHash<QString, QPushButton *> m_buttons;
     QCheckBox *m_applicant = nullptr;
@@ -123,8 +122,7 @@ private:
     QLineEdit *m_otherName = nullptr;
     QLineEdit *m_other = nullptr;
     QPlainTextEdit *m_remark = nullptr;
-    QRadioButton *m_normal = nullptr;
-    QRadioButton *m_detailed = nullptr;
+    int m_receiptForm = 0; // 領収書（形式）: 0 normal receipt, 1 home-visit fees in detail
     QRadioButton *m_wholeMonth = nullptr;
     QRadioButton *m_oneDay = nullptr;
     QLineEdit *m_statementDay = nullptr;

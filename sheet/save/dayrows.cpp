@@ -13,12 +13,12 @@ DayRows buildDayRows(const QString &patientId, const QList<DayCell> &cells, int 
     for (int i = 0; i < MonthDayColumns; ++i) {
         const bool inMonth = i < dayCount && i < cells.size();
         const DayCell cell = inMonth ? cells.at(i) : DayCell();
-        first << QVariant(cell.施術A ? wholeNumberOf(cell.施術FLG) : qint64(0));
+        first << QVariant(qint64(cell.施術A ? storedCode(cell.施術FLG) : 0));
         second << QVariant(box(cell.施術B));
         third << QVariant(box(cell.施術C));
         places << QVariant(cell.前患家名.isNull() ? QString(QLatin1String("")) : cell.前患家名);
         practitioners << QVariant(wholeNumberOf(cell.施術者番号));
-        groups << QVariant(qint64(cell.訪問 ? days::visitGroupOf(cell.訪問Caption) : 0));
+        groups << QVariant(qint64(cell.訪問 ? storedCode(cell.訪問Group) : 0));
     }
     const QVariant id(patientId.isNull() ? QString(QLatin1String("")) : patientId);
     DayRows rows;

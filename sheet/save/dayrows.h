@@ -13,6 +13,7 @@
 namespace kb::sheet {
 
 using days::DayCell;
+using days::storedCode;
 using days::MonthDayColumns;
 using days::StoredDay;
 using days::StoredMonth;
@@ -29,9 +30,8 @@ struct DayRows
 // Builds both rows from the cells of days 1 to wIndex + 1 (wIndex is the
 // caption of w_INDEX: the month's last day minus one). Later days, and cells
 // missing from the list, are stored empty: 0 and ''. A day's first treatment
-// is the number of its 施術FLG only while 施術A is ticked; its visit group is
-// 1-4 only for a ticked 訪問 captioned exactly "訪１"…"訪４"; an empty
-// practitioner cell is 0.
+// is the number of its set only while 施術A is ticked; its visit group is
+// stored only while 訪問 is ticked; an empty practitioner cell is 0.
 DayRows buildDayRows(const QString &patientId, const QList<DayCell> &cells, int wIndex);
 
 // Inserts both rows (positional, every value bound). Throws DbError.

@@ -45,6 +45,8 @@ Sex sexOf(bool male, bool female)
     return female ? Sex::Female : male ? Sex::Male : Sex::None;
 }
 
+} // namespace
+
 SheetMain parseMain(const MainValues &m)
 {
     SheetMain v;
@@ -104,6 +106,8 @@ SheetMain parseMain(const MainValues &m)
     return v;
 }
 
+namespace {
+
 SheetTechnique parseTechnique(const TechniqueValues &t)
 {
     SheetTechnique v;
@@ -116,14 +120,7 @@ SheetTechnique parseTechnique(const TechniqueValues &t)
     v.Chk_返戻 = t.Chk_返戻;
     v.Chk_初検料 = t.Chk_初検料;
     v.w_INDEX = t.w_INDEX;
-    v.days = t.days;
-    const int n = std::min<int>(int(t.days.size()), days::MonthDayColumns);
-    for (int i = 0; i < n; ++i) {
-        const DayCell &c = t.days.at(i);
-        v.treatment[std::size_t(i)] = wholeNumberOf(c.施術FLG);
-        v.practitioner[std::size_t(i)] = wholeNumberOf(c.施術者番号);
-        v.practitionerText[std::size_t(i)] = trimmedText(c.施術者番号);
-    }
+    setTechniqueDays(v, t.days);
     return v;
 }
 
@@ -200,6 +197,21 @@ SheetCard parseCard(const InsuranceValues &c)
 }
 
 } // namespace
+
+void setTechniqueDays(SheetTechnique &technique, const QList<DayCell> &cells)
+{
+    technique.days = cells;
+    technique.treatment = {};
+    technique.practitioner = {};
+    technique.practitionerText = {};
+    const int n = std::min<int>(int(cells.size()), days::MonthDayColumns);
+    for (int i = 0; i < n; ++i) {
+        const DayCell &c = cells.at(i);
+        technique.treatment[std::size_t(i)] = days::storedCode(c.施術FLG);
+        technique.practitioner[std::size_t(i)] = wholeNumberOf(c.施術者番号);
+        technique.practitionerText[std::size_t(i)] = trimmedText(c.施術者番号);
+    }
+}
 
 SheetText sheetText(const QString &shown)
 {

@@ -11,6 +11,10 @@ namespace kb::sheet {
 SheetValue parseSheet(const SheetSnapshot &snapshot);
 
 // The parts, for callers that hold one window's values.
+SheetMain parseMain(const MainValues &main);
+// The calendar's days with what the value keeps of each beside them (the
+// number of the first mark's set and the practitioner number).
+void setTechniqueDays(SheetTechnique &technique, const QList<DayCell> &cells);
 SheetText sheetText(const QString &shown);
 SheetReceipt parseReceipt(const SheetPrintOptions &options);
 

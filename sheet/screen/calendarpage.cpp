@@ -8,6 +8,7 @@
 #include "sheet/pages/formcolours.h"
 #include "sheet/pages/sickfrm.h"
 #include "sheet/save/dayrows.h"
+#include "sheet/save/sheetparse.h"
 #include "sheet/save/sheetsave.h"
 #include "sheet/screen/meinfrm.h"
 #include "sheet/screen/pagecommands.h"
@@ -30,14 +31,8 @@ namespace {
 
 namespace colours = days::colours;
 
-// The second-set rule on a day's 施術FLG.
-void keepFirstTreatment(TechniqueFrm &t, int i, bool secondSet)
-{
-    t.setFirstTreatmentFlag(i, days::firstTreatmentFlag(t.day(i).施術FLG, secondSet));
-}
-
-// A list's shown text trimmed, "" without a selection.
-QString chosenText(const QString &shown) { return shown.trimmed(); }
+// A region count as the marks show it, "" without one.
+QString regionsText(const std::optional<qint64> &count) { return count ? QString::number(*count) : QString(); }
 
 std::optional<QDate> firstVisitDate(SickFrm *sick)
 {
@@ -80,45 +75,124 @@ TechniqueHost techniqueHost(MeinFrm &window)
 
 // ---------------------------------------------------------------- preparation
 
+PageMarks pageMarks(const SheetMain &m)
+{
+    PageMarks marks;
+    if (m.massage()) {
+        marks.a = QStringLiteral("マ");
+        if (m.limbCount() > 0)
+            marks.b = QStringLiteral("変");
+        if (m.hot != HotCompress::Without)
+            marks.c = QStringLiteral("温");
+    } else {
+        // 鍼灸施術内容 codes: 1 needle only, 2 moxibustion only.
+        if (m.鍼灸施術内容CD != 2)
+            marks.a = QStringLiteral("鍼");
+        if (m.鍼灸施術内容CD != 1)
+            marks.b = QStringLiteral("灸");
+        if (m.Chk_電気針 || m.Chk_電気温灸器 || m.Chk_電気光線器具)
+            marks.c = QStringLiteral("電");
+    }
+    return marks;
+}
+
+QList<PagePlace> pagePlaces(const PagePlace &clinic, QList<VisitWorkRow> rows)
+{
+    std::stable_sort(rows.begin(), rows.end(), [](const VisitWorkRow &x, const VisitWorkRow &y) { return x.行 < y.行; });
+    QList<PagePlace> places = {clinic};
+    for (const VisitWorkRow &r : rows) {
+        if (!r.前患家名.isEmpty() && r.行 >= 0 && r.行 < HomeVisitPlaceCount)
+            places.append({r.行, r.前患家名, r.住所, r.距離});
+    }
+    return places;
+}
+
+QList<PreparedDay> prepareCalendar(const SheetMain &m, const QList<days::DayCell> &cells, const QList<PagePlace> &places)
+{
+    const PageMarks marks = pageMarks(m);
+    const bool secondSet = m.massage() && m.マッサージ部位数2.has_value();
+    const bool visits = m.homeVisit == HomeVisit::Yes;
+    const auto dropVisit = [](PreparedDay &p) {
+        p.visitReset = true;
+        p.cell.訪問 = false;
+        p.cell.訪問Group = days::VisitGroup::None;
+    };
+    QList<PreparedDay> prepared;
+    prepared.reserve(cells.size());
+    for (const days::DayCell &cell : cells) {
+        PreparedDay p;
+        p.cell = cell;
+        days::DayCell &c = p.cell;
+        c.施術A = c.施術A && !marks.a.isEmpty();
+        c.施術B = c.施術B && !marks.b.isEmpty();
+        c.施術C = c.施術C && !marks.c.isEmpty();
+        c.施術FLG = days::firstTreatmentFlag(c.施術FLG, secondSet);
+        if (!c.treated()) {
+            p.cleared = true;
+            c.前患家名.clear();
+            c.施術者番号.clear();
+            dropVisit(p);
+        }
+        if (!visits) {
+            c.前患家名.clear();
+            dropVisit(p);
+        } else if (!p.cleared && !c.前患家名.isEmpty()) {
+            const auto place = std::find_if(places.begin(), places.end(),
+                                            [&c](const PagePlace &x) { return x.name == c.前患家名; });
+            if (place == places.end()) {
+                p.lostPlace = c.前患家名;
+                c.前患家名.clear();
+                dropVisit(p);
+            } else if (place->distance <= 0) {
+                dropVisit(p);
+            }
+        }
+        prepared.append(p);
+    }
+    return prepared;
+}
+
 void prepareCalendarPage(MeinFrm &window)
 {
     TechniqueFrm *t = window.pages().technique();
     window.ruleState() = days::RuleState::Filling;
     window.setPlaceLost(false);
 
-    const MainValues m = window.mainValues();
-    const bool visits = m.Opt_往療あり;
-    const bool acupuncture = m.Opt_鍼灸;
-    const bool massage = m.Opt_マッサージ;
-    const QString regions1 = acupuncture ? QString() : chosenText(m.マッサージ部位数);
-    const QString regions2 = acupuncture ? QString() : chosenText(m.マッサージ部位数2);
-    t->setHeader(m.患者ID, m.患者名, window.insuranceKindName(), joinedIllnessNames(window), acupuncture);
+    const MainValues shown = window.mainValues();
+    const SheetMain m = parseMain(shown);
+    const bool visits = m.homeVisit == HomeVisit::Yes;
+    const bool acupuncture = m.acupuncture();
+    const bool massage = m.massage();
+    const QString regions1 = acupuncture ? QString() : regionsText(m.マッサージ部位数);
+    const QString regions2 = acupuncture ? QString() : regionsText(m.マッサージ部位数2);
+    t->setHeader(shown.患者ID, shown.患者名, window.insuranceKindName(), joinedIllnessNames(window), acupuncture);
     t->setSheetFacts({visits, regions1, regions2});
 
     const int days = t->dayCount();
-    QStringList remembered;
-    for (int i = 0; i < days; ++i) {
-        const QComboBox *list = t->day(i).前患家名;
-        remembered << (list->currentIndex() >= 0 ? list->currentText() : QString());
+    QList<days::DayCell> cells;
+    cells.reserve(days);
+    for (int i = 0; i < days; ++i)
+        cells << t->cell(i);
+    QList<PagePlace> places;
+    if (visits) {
+        places = pagePlaces({0, window.clinicPlaceName(), CurrentInstitution.所在地, m.距離_施術所},
+                            readVisitWorkRows(window.workDb()));
+        for (HomeVisitPlace &p : HomeVisitPlaces) {
+            p.行 = 0;
+            p.前患家名.clear();
+            p.住所.clear();
+            p.距離 = 0;
+        }
+        for (const PagePlace &p : places) {
+            HomeVisitPlace &entry = HomeVisitPlaces[size_t(p.row)];
+            entry.行 = p.row;
+            entry.前患家名 = p.name;
+            entry.住所 = p.address;
+            entry.距離 = p.distance;
+        }
     }
-
-    // Captions by the treatment kind and content.
-    QString captionA, captionB, captionC;
-    if (massage) {
-        captionA = QStringLiteral("マ");
-        if (m.Chk_変右上肢 || m.Chk_変左上肢 || m.Chk_変右下肢 || m.Chk_変左下肢)
-            captionB = QStringLiteral("変");
-        if (!m.Opt_温罨なし)
-            captionC = QStringLiteral("温");
-    } else {
-        const QString content = m.鍼灸施術内容CD.trimmed();
-        if (content != QLatin1String("2"))
-            captionA = QStringLiteral("鍼");
-        if (content != QLatin1String("1"))
-            captionB = QStringLiteral("灸");
-        if (m.Chk_電気針 || m.Chk_電気温灸器 || m.Chk_電気光線器具)
-            captionC = QStringLiteral("電");
-    }
+    const QList<PreparedDay> prepared = prepareCalendar(m, cells, places);
+    const PageMarks marks = pageMarks(m);
 
     const int w = t->boxWidth();
     const int w2 = 2 * w - 1;
@@ -138,41 +212,39 @@ void prepareCalendarPage(MeinFrm &window)
         const QRect b = TechniqueFrm::twipsGeometry(d.施術B);
         if (b.width() != w)
             TechniqueFrm::placeTwips(d.施術B, a.left() + w - 1, b.top(), w, b.height());
-        keepFirstTreatment(*t, i, massage);
     }
     days::SheetTraits regions;
     regions.parts1 = regions1;
     regions.parts2 = regions2;
-    const bool secondSet = massage && regions.secondSet();
     for (int i = 0; i < days; ++i) {
         const TechniqueFrm::Day &d = t->day(i);
+        const PreparedDay &p = prepared[i];
         const QRect a = TechniqueFrm::twipsGeometry(d.施術A);
-        if (!captionA.isEmpty()) {
-            d.施術A->setText(captionA);
+        if (!marks.a.isEmpty()) {
+            d.施術A->setText(marks.a);
             d.施術A->show();
         } else {
             withdraw(d.施術A);
             const QRect b = TechniqueFrm::twipsGeometry(d.施術B);
             TechniqueFrm::placeTwips(d.施術B, a.left(), b.top(), w2, b.height());
         }
-        if (!captionB.isEmpty()) {
-            d.施術B->setText(captionB);
+        if (!marks.b.isEmpty()) {
+            d.施術B->setText(marks.b);
             d.施術B->show();
         } else {
             withdraw(d.施術B);
             TechniqueFrm::placeTwips(d.施術A, a.left(), a.top(), w2, a.height());
         }
-        if (!captionC.isEmpty()) {
-            d.施術C->setText(captionC);
+        if (!marks.c.isEmpty()) {
+            d.施術C->setText(marks.c);
             d.施術C->show();
         } else {
             withdraw(d.施術C);
         }
-        const QString flg = d.施術FLG;
-        if (secondSet && (flg == QLatin1String("1") || flg == QLatin1String("2")))
-            d.施術A->setText(days::massageCaption(flg, regions));
-        keepFirstTreatment(*t, i, secondSet);
-        if (d.施術A->isChecked() || d.施術B->isChecked()) {
+        t->setFirstTreatmentFlag(i, p.cell.施術FLG);
+        if (massage && regions.secondSet() && p.cell.施術FLG != days::TreatmentMark::None)
+            d.施術A->setText(days::massageCaption(p.cell.施術FLG, regions));
+        if (!p.cleared) {
             const bool placed = visits && d.前患家名->currentIndex() >= 0;
             setBackColour(d.日, bgrColor(placed ? colours::LoadedWithPlace : colours::Treated));
         } else {
@@ -180,7 +252,6 @@ void prepareCalendarPage(MeinFrm &window)
             t->resetVisitBox(i);
             d.施術者番号->clear();
             d.施術者番号->hide();
-            remembered[i].clear();
             setBackColour(d.日, windowColour());
         }
     }
@@ -188,51 +259,32 @@ void prepareCalendarPage(MeinFrm &window)
     QLabel *visitDays = t->往療日数();
     if (visits) {
         setBackColour(visitDays, bgrColor(0xFFFFFF));
-        for (HomeVisitPlace &p : HomeVisitPlaces) {
-            p.行 = 0;
-            p.前患家名.clear();
-            p.住所.clear();
-            p.距離 = 0;
-        }
-        const QString clinic = window.clinicPlaceName();
-        HomeVisitPlaces[0].前患家名 = clinic;
-        HomeVisitPlaces[0].住所 = CurrentInstitution.所在地;
-        HomeVisitPlaces[0].距離 = leadingNumber(m.距離_施術所);
         QList<std::pair<int, QString>> names;
-        for (const VisitWorkRow &p : readVisitWorkRows(window.workDb())) {
-            if (p.行 < 0 || p.行 >= HomeVisitPlaceCount)
-                continue;
-            HomeVisitPlace &entry = HomeVisitPlaces[size_t(p.行)];
-            entry.行 = p.行;
-            entry.前患家名 = p.前患家名;
-            entry.住所 = p.住所;
-            entry.距離 = p.距離;
-            names.append({p.行, p.前患家名});
-        }
-        t->fillPlaceLists(clinic, names);
+        for (const PagePlace &p : places.mid(1))
+            names.append({p.row, p.name});
+        t->fillPlaceLists(places.first().name, names);
         for (int i = 0; i < days; ++i) {
             const TechniqueFrm::Day &d = t->day(i);
-            if (!d.施術A->isChecked() && !d.施術B->isChecked())
+            const PreparedDay &p = prepared[i];
+            if (p.cleared)
                 continue;
             d.前患家名->show();
-            if (remembered[i].isEmpty())
-                continue;
-            const int k = d.前患家名->findText(remembered[i], Qt::MatchExactly);
-            if (k >= 0) {
-                d.前患家名->setCurrentIndex(k);
-                setBackColour(d.日, bgrColor(colours::LoadedWithPlace));
-                const HomeVisitPlace *place = t->selectedPlace(i);
-                if (!place || place->距離 <= 0)
-                    t->resetVisitBox(i);
+            if (!p.lostPlace.isEmpty()) {
+                d.前患家名->setCurrentIndex(-1);
+                t->resetVisitBox(i);
+                MessageService::show(QStringLiteral("往療・前患家名「") + p.lostPlace +
+                                         QStringLiteral("」がありません\r\n（前患家名が変更されました）\r\n\r\n【") +
+                                         toFullWidth(QString::number(i + 1)) + QStringLiteral("日】を確認してください"),
+                                     QStringLiteral("前患家名不正"), MsgIcon::Critical, MsgButtons::Ok, 1, t);
+                window.setPlaceLost(true);
                 continue;
             }
-            d.前患家名->setCurrentIndex(-1);
-            t->resetVisitBox(i);
-            MessageService::show(QStringLiteral("往療・前患家名「") + remembered[i] +
-                                     QStringLiteral("」がありません\r\n（前患家名が変更されました）\r\n\r\n【") +
-                                     toFullWidth(QString::number(i + 1)) + QStringLiteral("日】を確認してください"),
-                                 QStringLiteral("前患家名不正"), MsgIcon::Critical, MsgButtons::Ok, 1, t);
-            window.setPlaceLost(true);
+            if (p.cell.前患家名.isEmpty())
+                continue;
+            d.前患家名->setCurrentIndex(d.前患家名->findText(p.cell.前患家名, Qt::MatchExactly));
+            setBackColour(d.日, bgrColor(colours::LoadedWithPlace));
+            if (p.visitReset)
+                t->resetVisitBox(i);
         }
     } else {
         setBackColour(visitDays, bgrColor(0xE0E0E0));
@@ -270,10 +322,10 @@ void loadCalendarStage(MeinFrm &window, const QString &patientId)
     };
 
     days::SheetTraits traits;
-    const MainValues m = window.mainValues();
-    traits.homeVisits = m.Opt_往療あり;
-    traits.parts1 = chosenText(m.マッサージ部位数);
-    traits.parts2 = chosenText(m.マッサージ部位数2);
+    const SheetMain m = parseMain(window.mainValues());
+    traits.homeVisits = m.homeVisit == HomeVisit::Yes;
+    traits.parts1 = regionsText(m.マッサージ部位数);
+    traits.parts2 = regionsText(m.マッサージ部位数2);
     traits.staffNumbers = HasVisitPractitioners == 1;
     const std::optional<StoredMonth> stored = readStoredDays(window.monthDb(), patientId);
     for (int i = 0; stored && i < days; ++i) {
@@ -305,7 +357,7 @@ void loadCalendarStage(MeinFrm &window, const QString &patientId)
         }
         if (v.visitVisible) {
             d.訪問->show();
-            if (v.visitGroup >= 1 && v.visitGroup <= 4) {
+            if (v.visitGroup != days::VisitGroup::None) {
                 t->showVisitGroup(i, v.visitGroup);
             } else if (v.visitTicked) {
                 d.訪問->setChecked(true);

@@ -9,6 +9,7 @@
 #include "sheet/save/sheetdigest.h"
 #include "sheet/save/sheetparse.h"
 #include "sheet/save/sheetsave.h"
+#include "sheet/screen/calendarpage.h"
 #include "sheet/screen/meinfrm.h"
 #include "sheet/screen/pageowner.h"
 #include "sheet/screen/programvalues.h"
@@ -106,12 +107,27 @@ void applyToScreen(MeinFrm &window, const CheckEffects &e)
         window.pages().technique()->Chk_初検料()->setChecked(false);
 }
 
-// Without a second region count the second body chart holds nothing: its
-// boxes are unticked on the page before the sheet is stored.
-void untickSecondChart(MeinFrm &window)
+// The calendar as the page's preparation has just left it: its days taken
+// from the same rules, on the value.
+void keepPreparedCalendar(MeinFrm &window, SheetValue &sheet)
 {
-    if (window.mainValues().マッサージ部位数2.isEmpty())
-        window.pages().insurance()->untickSecondChart();
+    const QList<PagePlace> places =
+        pagePlaces({0, window.clinicPlaceName(), CurrentInstitution.所在地, sheet.main.距離_施術所}, sheet.visitRows);
+    QList<DayCell> cells;
+    cells.reserve(sheet.technique.days.size());
+    for (const PreparedDay &day : prepareCalendar(sheet.main, sheet.technique.days, places))
+        cells << day.cell;
+    setTechniqueDays(sheet.technique, cells);
+}
+
+// Without a second region count the second body chart holds nothing: its
+// boxes are unticked on the page and in the value before the sheet is stored.
+void untickSecondChart(MeinFrm &window, SheetValue &sheet)
+{
+    if (sheet.main.マッサージ部位数2)
+        return;
+    window.pages().insurance()->untickSecondChart();
+    sheet.card.人体図2 = {};
 }
 
 // A never-stored sheet whose ID another sheet took meanwhile: the next free
@@ -195,8 +211,8 @@ int saveSheetOnScreen(MeinFrm &window)
                == MsgResult::Yes;
     };
     CheckedValues values;
-    // Runs one stage: its changes reach the screen and the snapshot whatever
-    // the outcome; false after a failure.
+    // Runs one stage: its changes reach the screen and the value whatever the
+    // outcome; false after a failure.
     auto stage = [&](int number, const std::function<StageOutcome()> &check) {
         showSaveProgress(window, stageStatusText(number));
         const StageOutcome out = check();
@@ -213,35 +229,30 @@ int saveSheetOnScreen(MeinFrm &window)
         return -1;
 
     // The calendar preparation checks every day's place against the places of
-    // now and reports a lost one itself.
+    // now and reports a lost one itself. It may change the calendar (boxes no
+    // longer offered): the value takes the days as it leaves them.
     PrepareTechniqueForm(window);
     if (window.placeLost())
         return fail(window, CheckFailure{5, std::nullopt, CheckWindow::Technique, QString()}, true);
+    keepPreparedCalendar(window, sheet);
 
-    if (const std::optional<SheetPrintOptions> receipt = receiptDefault(sheet, values.lastTreatedDay))
+    if (const std::optional<SheetPrintOptions> receipt = receiptDefault(sheet, values.lastTreatedDay)) {
         PrintOptions = *receipt;
-    untickSecondChart(window);
-
-    // The preparation may have changed the calendar (boxes no longer offered),
-    // so the rows are built from the screen as it stands now.
-    SheetValue stored;
-    try {
-        stored = parseSheet(readSheetSnapshot(window));
-    } catch (const DbError &e) {
-        showEngineError(window, e.message());
-        showSaveProgress(window, QString());
-        return -1;
+        sheet.printOptions = *receipt;
+        sheet.receipt = parseReceipt(*receipt);
     }
-    stored.technique.集計月度 = values.tallyMonth;
+    untickSecondChart(window, sheet);
+
+    sheet.technique.集計月度 = values.tallyMonth;
     const StatusSink progress = [&window](const QString &text) { showSaveProgress(window, text); };
-    SaveOutcome outcome = storeSheet(window, stored, progress);
+    SaveOutcome outcome = storeSheet(window, sheet, progress);
     while (outcome.failure == SaveFailure::PatientIdTaken) {
         const std::optional<QString> next = agreedNextFreeId(window);
         if (!next)
             return -1;
         window.setPatientId(*next);
-        stored.main.患者ID = sheetText(*next);
-        outcome = storeSheet(window, stored, progress);
+        sheet.main.患者ID = sheetText(*next);
+        outcome = storeSheet(window, sheet, progress);
     }
     if (outcome.failure == SaveFailure::ChangedElsewhere)
         offerReload(window);

@@ -5,22 +5,34 @@
 namespace kb::days {
 namespace {
 
-TEST(DayRulesTest, SecondSetRuleAndVisitCaptions)
+TEST(DayRulesTest, StoredCodesReadAsTypedMarksAndGroups)
 {
-    struct Case
+    // 施術 as stored, with and without a second set of regions.
+    struct Mark
     {
-        const char *flg;
-        bool secondSet;
-        const char *kept;
+        int stored;
+        TreatmentMark withSecond, withoutSecond;
     };
-    for (const Case &c : {Case{"2", false, "1"}, Case{"2", true, "2"}, Case{"1", false, "1"}, Case{"0", false, "0"}})
-        EXPECT_EQ(firstTreatmentFlag(QString::fromUtf8(c.flg), c.secondSet), QString::fromUtf8(c.kept)) << c.flg;
+    const Mark marks[] = {{-1, TreatmentMark::None, TreatmentMark::None},
+                          {0, TreatmentMark::None, TreatmentMark::None},
+                          {1, TreatmentMark::FirstSet, TreatmentMark::FirstSet},
+                          {2, TreatmentMark::SecondSet, TreatmentMark::FirstSet},
+                          {3, TreatmentMark::SecondSet, TreatmentMark::FirstSet}}; // priced as the second set
+    for (const Mark &m : marks) {
+        EXPECT_EQ(storedTreatmentMark(m.stored, true), m.withSecond) << m.stored;
+        EXPECT_EQ(storedTreatmentMark(m.stored, false), m.withoutSecond) << m.stored;
+        EXPECT_EQ(firstTreatmentFlag(m.withSecond, false), m.withoutSecond) << m.stored;
+        EXPECT_EQ(firstTreatmentFlag(m.withSecond, true), m.withSecond) << m.stored;
+    }
 
-    const std::pair<const char *, int> groups[] = {{"訪問", 0}, {"訪１", 1}, {"訪４", 4}, {"訪4", 0}, {"", 0}, {"訪５", 0}};
-    for (const auto &[caption, group] : groups)
-        EXPECT_EQ(visitGroupOf(QString::fromUtf8(caption)), group) << caption;
-    EXPECT_EQ(visitGroupLook(2).group, 2);
-    EXPECT_EQ(visitCycle(QStringLiteral("訪４")).group, 0);
+    // 同一算定 as stored: 1-4 a group the visit box shows, anything else none.
+    const std::pair<int, const char *> groups[] = {{-1, "訪問"}, {0, "訪問"}, {1, "訪１"}, {4, "訪４"}, {5, "訪問"}};
+    for (const auto &[stored, caption] : groups) {
+        const VisitGroup g = storedVisitGroup(stored);
+        EXPECT_EQ(visitGroupLook(g).caption, QString::fromUtf8(caption)) << stored;
+        EXPECT_EQ(storedCode(g), stored >= 1 && stored <= 4 ? stored : 0) << stored;
+    }
+    EXPECT_EQ(visitCycle(VisitGroup::Group4).group, VisitGroup::None);
 }
 
 TEST(DayRulesTest, LoadAsksTheDistanceOfTheChosenPlaceOnly)
@@ -38,10 +50,10 @@ TEST(DayRulesTest, LoadAsksTheDistanceOfTheChosenPlaceOnly)
     StoredDay day{2, 0, 0, QStringLiteral("南"), 6, 0};
     LoadedDay v = loadedDay(day, traits, items, distance);
     EXPECT_EQ(asked, QList<int>{2});
-    EXPECT_EQ(v.施術FLG, QStringLiteral("1")); // no second set
+    EXPECT_EQ(v.施術FLG, TreatmentMark::FirstSet); // no second set
     EXPECT_TRUE(v.captionA.isEmpty());
     EXPECT_TRUE(v.visitVisible && v.visitTicked);
-    EXPECT_EQ(v.visitGroup, 0); // a ticked box, but no group beyond 4
+    EXPECT_EQ(v.visitGroup, VisitGroup::None); // ticked, but no group of the four
 
     day.前患家名 = QStringLiteral("北");
     v = loadedDay(day, traits, items, distance);
@@ -70,14 +82,16 @@ TEST(StoredDayTest, OneReadingOfAStoredDay)
     const QString north = QStringLiteral("北"), south = QStringLiteral("南");
     const Case cases[] = {
         {"untreated day carries nothing", {0, 2, 1, north, 3, 4}, plain, {}},
-        {"2 without a second set is the first set", {2, 0, 0, {}, 0, 0}, plain, {true, 1}},
-        {"2 with a second set", {2, 0, 0, {}, 0, 0}, {true, true}, {true, 2}},
-        {"only 1 ticks 施術B; any 温罨 ticks", {1, 2, 2, {}, 0, 0}, plain, {true, 1, false, true}},
-        {"a group at a place with a distance", {1, 1, 0, north, 3, 7}, plain, {true, 1, true, false, 1, true, true, 3, 7}},
-        {"a group beyond 4 ticks the box without a group", {1, 0, 0, north, 5, 0}, plain, {true, 1, false, false, 1, true, true, 0}},
-        {"no group at a place without a distance", {1, 0, 0, south, 2, 0}, plain, {true, 1, false, false, 2}},
-        {"a place not among the items", {1, 0, 0, QStringLiteral("西"), 2, 0}, plain, {true, 1}},
-        {"no place without home visits", {1, 0, 0, north, 2, 0}, {false, false}, {true, 1}},
+        {"2 without a second set is the first set", {2, 0, 0, {}, 0, 0}, plain, {true, TreatmentMark::FirstSet}},
+        {"2 with a second set", {2, 0, 0, {}, 0, 0}, {true, true}, {true, TreatmentMark::SecondSet}},
+        {"above 2 is the second set", {3, 0, 0, {}, 0, 0}, {true, true}, {true, TreatmentMark::SecondSet}},
+        {"above 2 without a second set is the first", {3, 0, 0, {}, 0, 0}, plain, {true, TreatmentMark::FirstSet}},
+        {"only 1 ticks 施術B; any 温罨 ticks", {1, 2, 2, {}, 0, 0}, plain, {true, TreatmentMark::FirstSet, false, true}},
+        {"a group at a place with a distance", {1, 1, 0, north, 3, 7}, plain, {true, TreatmentMark::FirstSet, true, false, 1, true, true, VisitGroup::Group3, 7}},
+        {"a group beyond 4 ticks the box without a group", {1, 0, 0, north, 5, 0}, plain, {true, TreatmentMark::FirstSet, false, false, 1, true, true, VisitGroup::None}},
+        {"no group at a place without a distance", {1, 0, 0, south, 2, 0}, plain, {true, TreatmentMark::FirstSet, false, false, 2}},
+        {"a place not among the items", {1, 0, 0, QStringLiteral("西"), 2, 0}, plain, {true, TreatmentMark::FirstSet}},
+        {"no place without home visits", {1, 0, 0, north, 2, 0}, {false, false}, {true, TreatmentMark::FirstSet}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(decodeStoredDay(c.day, c.reading, items, distance), c.decoded) << c.name;

@@ -274,7 +274,7 @@ TEST(CalendarDayRules, ClickSequences)
         const QString ticks = QString::number(d.施術A->isChecked()) + QString::number(d.施術B->isChecked()) +
                               QString::number(d.施術C->isChecked());
         EXPECT_EQ(ticks, c.ticks);
-        EXPECT_EQ(d.施術FLG, c.flag);
+        EXPECT_EQ(QString::number(days::storedCode(d.施術FLG)), c.flag);
         EXPECT_EQ(d.施術A->text(), c.captionA);
         EXPECT_EQ(p.text(QStringLiteral("施術日数")), c.treated ? QStringLiteral("1") : QStringLiteral("0"));
         EXPECT_EQ(backColour(d.日), c.treated ? bgrColor(0x90EE90) : windowColour());
@@ -293,7 +293,7 @@ TEST(CalendarDayRules, SilencedWhileCodeFillsTheCalendar)
     p.flag = days::RuleState::Filling;
     p.day(1).施術A->click();
     EXPECT_FALSE(p.day(1).施術B->isChecked());
-    EXPECT_EQ(p.day(1).施術FLG, QStringLiteral("0"));
+    EXPECT_EQ(p.day(1).施術FLG, days::TreatmentMark::None);
     EXPECT_EQ(p.text(QStringLiteral("施術日数")), QStringLiteral("0"));
 }
 
@@ -333,6 +333,7 @@ TEST(CalendarPlaces, DistanceDecidesTheVisitBox)
         f.訪問->click();
         EXPECT_EQ(f.訪問->text(), QString::fromUtf16(cycle[k]));
         EXPECT_EQ(f.訪問->isChecked(), k != 3);
+        EXPECT_EQ(f.訪問Group, days::VisitGroup((k + 2) % 5)); // the group the caption shows
         if (k != 3) {
             EXPECT_EQ(backColour(f.訪問), bgrColor(colours[k]));
         }
@@ -343,6 +344,7 @@ TEST(CalendarPlaces, DistanceDecidesTheVisitBox)
     QTest::keyClick(f.前患家名, Qt::Key_Delete);
     EXPECT_EQ(f.前患家名->currentIndex(), -1);
     EXPECT_TRUE(f.訪問->isHidden());
+    EXPECT_EQ(f.訪問Group, days::VisitGroup::None);
     EXPECT_EQ(backColour(f.日), bgrColor(0x90EE90));
     EXPECT_EQ(far.text(QStringLiteral("往療日数")), QStringLiteral("0"));
     EXPECT_EQ(far.text(QStringLiteral("施術日数")), QStringLiteral("1"));
@@ -484,7 +486,10 @@ QStringList pageState(TechniqueFrm &page)
     const TechniqueFrm::SheetFacts &facts = page.sheetFacts();
     out << QStringLiteral("facts=%1 %2 %3").arg(facts.homeVisits).arg(facts.regions1, facts.regions2);
     for (int i = 0; i < page.dayCount(); ++i)
-        out << QStringLiteral("施術FLG_%1=%2").arg(i).arg(page.day(i).施術FLG);
+        out << QStringLiteral("施術FLG_%1=%2 訪問Group=%3")
+                   .arg(i)
+                   .arg(days::storedCode(page.day(i).施術FLG))
+                   .arg(days::storedCode(page.day(i).訪問Group));
     out << QStringLiteral("focus=") + (page.focusWidget() ? page.focusWidget()->objectName() : QString());
     return out;
 }
@@ -512,7 +517,7 @@ TEST(CalendarReload, AUsedPageMadeReadyAgainCannotBeToldFromANewOne)
     used.day(3).施術A->click(); // the second set
     used.day(4).施術B->click();
     used.day(4).前患家名->setCurrentIndex(1);
-    used.page->showVisitGroup(3, 2);
+    used.page->showVisitGroup(3, days::VisitGroup::Group2);
     used.day(4).施術者番号->setFocus();
     QTest::keyClicks(used.day(4).施術者番号, QStringLiteral("3"));
     TechniqueFrm::placeTwips(used.day(5).施術A, 2000, 700, 799, 420); // a preparation's two-wide box

@@ -38,7 +38,7 @@ TEST_F(PrintWindowTest, OpensWithTheSheetsHeaderAndButtons)
     EXPECT_EQ(w->control<QLineEdit>(U("患者ID"))->text(), QStringLiteral("0001"));
     EXPECT_EQ(w->control<QLineEdit>(U("患者名"))->text(), env.edit(U("患者名"))->text());
     EXPECT_EQ(w->control<QLabel>(U("施術別"))->text(), U("（ﾏｯｻｰｼﾞ）"));
-    EXPECT_FALSE(w->control<QLabel>(U("w_保険制度"))->text().isEmpty());
+    EXPECT_FALSE(w->state().insuranceSystem.isEmpty());
     // October 2024: the breakdown is struck through and disabled whatever the sheet says.
     QPushButton *breakdown = button(w, U("Cmd_往療内訳表"));
     EXPECT_FALSE(breakdown->isEnabled());
@@ -128,8 +128,12 @@ TEST_F(PrintWindowTest, LeavingKeepsTheReceiptFields)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(env.window().pages().isLoaded(SheetWindow::Print));
 
+    // The receipt form has no control: the window keeps it as it was given.
+    PrintOptions.領収書（形式） = 1;
     w = reopen();
     ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->receiptOptions().領収書（形式）, 1);
+    EXPECT_EQ(w->findChildren<QRadioButton *>().size(), 2); // the statement's two only
     EXPECT_EQ(w->control<QLineEdit>(U("日"))->text(), QStringLiteral("7"));
     EXPECT_EQ(w->control<QComboBox>(U("年号"))->currentText(), U("平成"));
     EXPECT_EQ(w->control<QLineEdit>(U("その他"))->text(), QStringLiteral("300"));
@@ -157,7 +161,7 @@ TEST_F(PrintWindowTest, AKindChangedWhileHiddenIsSeen)
 {
     PrintFrm *w = open(QStringLiteral("0001"));
     ASSERT_NE(w, nullptr);
-    const QString before = w->control<QLabel>(U("w_保険制度"))->text();
+    const QString before = w->state().insuranceSystem;
     QTest::keyClick(w, Qt::Key_F4, Qt::AltModifier);
     QComboBox *kinds = env.list(U("保険種別"));
     const int other = kinds->currentIndex() == 0 ? 1 : 0;
@@ -168,7 +172,7 @@ TEST_F(PrintWindowTest, AKindChangedWhileHiddenIsSeen)
     const QString kindCode = env.list(U("保険種別"))->currentData().toString();
     const QString system = env.month.scalar(QStringLiteral("SELECT 保険制度 FROM [M_保険種別] WHERE 保険種別ｺｰﾄﾞ=?"),
                                             kindCode.toInt())->toString();
-    EXPECT_EQ(w->control<QLabel>(U("w_保険制度"))->text(), system);
+    EXPECT_EQ(w->state().insuranceSystem, system);
     EXPECT_NE(system, before);
 }
 
@@ -197,7 +201,7 @@ TEST_F(PrintWindowTest, DocumentsGiveTheirRecordedCalls)
     r = ReportRecorder::lastCall();
     EXPECT_EQ(lastTemplate(), U("R_レセプト.rpt"));
     EXPECT_EQ(r.title, U("レセプト"));
-    EXPECT_EQ(r.formula(U("保険制度")).toString(), w->control<QLabel>(U("w_保険制度"))->text());
+    EXPECT_EQ(r.formula(U("保険制度")).toString(), w->state().insuranceSystem);
     EXPECT_TRUE(r.failure.isEmpty()) << qPrintable(r.failure);
     EXPECT_GE(r.pageCount, 1);
 

@@ -72,7 +72,7 @@ TEST(FeeInputs, PlacesAreTheWorkRowNumbersAndKeptOnUntreatedDays)
     s.technique.days[1] = DayCell{};
     s.technique.days[1].前患家名 = U("施設"); // no treatment
     s.technique.days[1].訪問 = true;
-    s.technique.days[1].訪問Caption = U("訪３");
+    s.technique.days[1].訪問Group = days::VisitGroup::Group3;
     s.technique.days[4].前患家名 = U("範囲外");
     const FeeCalcState st = inputs(s);
     EXPECT_EQ(st.VisitPlaces[7].前患家名, U("施設"));
@@ -274,7 +274,7 @@ TEST_F(ScreenBuildTest, ReportFeeOnItsDayAndBlankLines)
     s.main.保険種別CD = QStringLiteral("1");
     s.sick.交付日 = QStringLiteral("12");
     s.technique.days[11].施術A = true;
-    s.technique.days[11].施術FLG = QStringLiteral("1");
+    s.technique.days[11].施術FLG = days::TreatmentMark::FirstSet;
     build([&](PrintBuild &b) { BuildBackPage(b, s); });
     const FeeCalcState &f = ctx.FeeState;
     EXPECT_EQ(f.ReportIssueDay, 12);

@@ -58,7 +58,7 @@ SheetSnapshot validSheet()
     for (int i = 0; i < 31; ++i) {
         DayCell d;
         d.施術A = i == 2 || i == 9;
-        d.施術FLG = d.施術A ? QStringLiteral("1") : QStringLiteral("0");
+        d.施術FLG = d.施術A ? days::TreatmentMark::FirstSet : days::TreatmentMark::None;
         d.施術者番号 = d.施術A ? QStringLiteral("0") : QString();
         t.days << d;
     }

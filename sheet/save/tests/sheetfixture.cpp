@@ -56,11 +56,11 @@ SheetSnapshot fullSnapshot()
         DayCell d;
         if (i % 3 == 0) {
             d.施術A = true;
-            d.施術FLG = i % 2 ? QStringLiteral("1") : QStringLiteral("2");
+            d.施術FLG = i % 2 ? days::TreatmentMark::FirstSet : days::TreatmentMark::SecondSet;
             d.施術B = i % 6 == 0;
             d.施術C = true;
             d.訪問 = true;
-            d.訪問Caption = QStringLiteral("訪２");
+            d.訪問Group = days::VisitGroup::Group2;
             d.前患家名 = QStringLiteral("自宅");
             d.施術者番号 = QStringLiteral("1");
         }

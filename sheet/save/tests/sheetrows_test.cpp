@@ -197,7 +197,7 @@ TEST(DayRowsTest, ShortMonthIsPaddedTo31Days)
 {
     QList<DayCell> cells(31);
     for (DayCell &d : cells) {
-        d = DayCell{true, true, true, true, QStringLiteral("1"), QStringLiteral("訪１"), QStringLiteral("自宅"), QStringLiteral("2")};
+        d = DayCell{true, true, true, true, days::TreatmentMark::FirstSet, days::VisitGroup::Group1, QStringLiteral("自宅"), QStringLiteral("2")};
     }
     const DayRows rows = buildDayRows(QStringLiteral("0009"), cells, 27); // February 2025: 28 days
     ASSERT_EQ(rows.施術.size(), 125);
@@ -217,23 +217,24 @@ TEST(DayRowsTest, ShortMonthIsPaddedTo31Days)
 
 TEST(DayRowsTest, CellRules)
 {
+    using Mark = days::TreatmentMark;
+    using Group = days::VisitGroup;
     // One day each; the values of day 1 in the six arrays.
     const struct {
         const char *name;
         DayCell cell;
         QStringList expected; // 施術, 施術B, 温罨, 前患家名, 往療順, 同一算定
     } cases[] = {
-        {"second set ticked", {true, false, false, false, "2", "訪問", "", ""}, {"i:2", "i:0", "i:0", "t:", "i:0", "i:0"}},
-        {"flag left unticked", {false, false, false, false, "1", "訪問", "", ""}, {"i:0", "i:0", "i:0", "t:", "i:0", "i:0"}},
-        {"third treatment alone", {false, false, true, false, "1", "訪問", "", ""}, {"i:0", "i:0", "i:1", "t:", "i:0", "i:0"}},
-        {"deformity correction", {true, true, false, false, "1", "訪問", "", ""}, {"i:1", "i:1", "i:0", "t:", "i:0", "i:0"}},
-        {"plain visit caption", {true, false, false, true, "1", "訪問", "", ""}, {"i:1", "i:0", "i:0", "t:", "i:0", "i:0"}},
-        {"group unticked", {true, false, false, false, "1", "訪３", "", ""}, {"i:1", "i:0", "i:0", "t:", "i:0", "i:0"}},
-        {"group 4 ticked", {true, false, false, true, "1", "訪４", "", ""}, {"i:1", "i:0", "i:0", "t:", "i:0", "i:4"}},
-        {"half-width caption", {true, false, false, true, "1", "訪4", "", ""}, {"i:1", "i:0", "i:0", "t:", "i:0", "i:0"}},
-        {"place without treatment", {false, false, false, false, "", "訪問", "田中宅", "3"}, {"i:0", "i:0", "i:0", "t:田中宅", "i:3", "i:0"}},
-        {"practitioner 0", {true, false, false, false, "1", "訪問", "", "0"}, {"i:1", "i:0", "i:0", "t:", "i:0", "i:0"}},
-        {"practitioner 9", {true, false, false, false, "1", "訪問", "", "9"}, {"i:1", "i:0", "i:0", "t:", "i:9", "i:0"}},
+        {"second set ticked", {true, false, false, false, Mark::SecondSet, Group::None, "", ""}, {"i:2", "i:0", "i:0", "t:", "i:0", "i:0"}},
+        {"mark left unticked", {false, false, false, false, Mark::FirstSet, Group::None, "", ""}, {"i:0", "i:0", "i:0", "t:", "i:0", "i:0"}},
+        {"third treatment alone", {false, false, true, false, Mark::FirstSet, Group::None, "", ""}, {"i:0", "i:0", "i:1", "t:", "i:0", "i:0"}},
+        {"deformity correction", {true, true, false, false, Mark::FirstSet, Group::None, "", ""}, {"i:1", "i:1", "i:0", "t:", "i:0", "i:0"}},
+        {"ticked without a group", {true, false, false, true, Mark::FirstSet, Group::None, "", ""}, {"i:1", "i:0", "i:0", "t:", "i:0", "i:0"}},
+        {"group unticked", {true, false, false, false, Mark::FirstSet, Group::Group3, "", ""}, {"i:1", "i:0", "i:0", "t:", "i:0", "i:0"}},
+        {"group 4 ticked", {true, false, false, true, Mark::FirstSet, Group::Group4, "", ""}, {"i:1", "i:0", "i:0", "t:", "i:0", "i:4"}},
+        {"place without treatment", {false, false, false, false, Mark::None, Group::None, "田中宅", "3"}, {"i:0", "i:0", "i:0", "t:田中宅", "i:3", "i:0"}},
+        {"practitioner 0", {true, false, false, false, Mark::FirstSet, Group::None, "", "0"}, {"i:1", "i:0", "i:0", "t:", "i:0", "i:0"}},
+        {"practitioner 9", {true, false, false, false, Mark::FirstSet, Group::None, "", "9"}, {"i:1", "i:0", "i:0", "t:", "i:9", "i:0"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

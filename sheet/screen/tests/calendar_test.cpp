@@ -3,6 +3,8 @@
 #include "sheet/pages/formcolours.h"
 #include "sheet/pages/sickfrm.h"
 #include "sheet/pages/techniquefrm.h"
+#include "sheet/save/sheetparse.h"
+#include "sheet/save/sheetsave.h"
 #include "sheet/screen/calendarpage.h"
 #include "sheet/screen/pageowner.h"
 #include "sheet/screen/programvalues.h"
@@ -88,10 +90,11 @@ TEST(CalendarLoading, StoredDaysAndHeader)
         SCOPED_TRACE(e.day);
         const TechniqueFrm::Day &d = t->day(e.day - 1);
         EXPECT_EQ(ticks(d), e.ticks);
-        EXPECT_EQ(d.施術FLG, e.flag);
+        EXPECT_EQ(QString::number(days::storedCode(d.施術FLG)), e.flag);
         EXPECT_EQ(d.施術A->text(), e.caption);
         EXPECT_EQ(d.前患家名->currentIndex() >= 0 ? d.前患家名->currentText() : QString(), e.place);
         EXPECT_EQ(d.訪問->text(), e.visit);
+        EXPECT_EQ(days::visitGroupLook(d.訪問Group).caption, e.visit); // the box shows its group
         EXPECT_EQ(!d.訪問->isHidden(), e.visitShown);
         EXPECT_EQ(d.施術者番号->text(), e.number);
         EXPECT_EQ(!d.施術者番号->isHidden(), e.ticks != QLatin1String("000"));
@@ -125,7 +128,7 @@ TEST(CalendarLoading, NoSecondSetNoVisitsAndNulls)
     ASSERT_TRUE(t);
     const TechniqueFrm::Day &d = t->day(0);
     EXPECT_EQ(ticks(d), QStringLiteral("100"));
-    EXPECT_EQ(d.施術FLG, QStringLiteral("1"));
+    EXPECT_EQ(d.施術FLG, days::TreatmentMark::FirstSet);
     EXPECT_EQ(d.施術A->text(), QStringLiteral("マ"));
     EXPECT_TRUE(d.前患家名->isHidden());
     EXPECT_EQ(d.前患家名->currentIndex(), -1);
@@ -219,6 +222,93 @@ TEST(CalendarPreparation, CaptionsByKindAndContent)
     }
 }
 
+// What the preparation leaves of a day, the page and the save alike.
+TEST(CalendarPreparation, DaysAsThePreparationLeavesThem)
+{
+    using days::TreatmentMark;
+    using days::VisitGroup;
+    SheetMain massage;
+    massage.kind = TreatmentKind::Massage;
+    massage.マッサージ部位数 = 3;
+    massage.hot = HotCompress::Without; // no 温
+    massage.homeVisit = HomeVisit::Yes; // no limb: no 変
+    SheetMain twoSets = massage;
+    twoSets.マッサージ部位数2 = 2;
+    SheetMain moxaOnly;
+    moxaOnly.kind = TreatmentKind::Acupuncture;
+    moxaOnly.鍼灸施術内容CD = 2; // no 鍼
+    moxaOnly.homeVisit = HomeVisit::Yes;
+    SheetMain noVisits = twoSets;
+    noVisits.homeVisit = HomeVisit::No;
+    const QList<PagePlace> places = {{0, QStringLiteral("施術所"), QString(), 0.0},
+                                     {2, QStringLiteral("北"), QString(), 1.5},
+                                     {5, QStringLiteral("南"), QString(), 0.0}};
+    const auto day = [](bool a, bool b, bool c, TreatmentMark mark, const char *place, VisitGroup group) {
+        days::DayCell d;
+        d.施術A = a;
+        d.施術B = b;
+        d.施術C = c;
+        d.施術FLG = mark;
+        d.前患家名 = QString::fromUtf8(place);
+        d.訪問 = group != VisitGroup::None;
+        d.訪問Group = group;
+        d.施術者番号 = QStringLiteral("3");
+        return d;
+    };
+    struct Case
+    {
+        const char *name;
+        const SheetMain *main;
+        days::DayCell before, after;
+        bool cleared, visitReset;
+        const char *lost;
+    };
+    const Case cases[] = {
+        {"marks no longer offered are unticked", &massage,
+         day(true, true, true, TreatmentMark::SecondSet, "北", VisitGroup::Group3),
+         day(true, false, false, TreatmentMark::FirstSet, "北", VisitGroup::Group3), false, false, ""},
+        {"the second set kept with one", &twoSets, day(true, false, false, TreatmentMark::SecondSet, "", VisitGroup::None),
+         day(true, false, false, TreatmentMark::SecondSet, "", VisitGroup::None), false, false, ""},
+        {"a day without its first mark is emptied", &moxaOnly,
+         day(true, false, true, TreatmentMark::FirstSet, "北", VisitGroup::Group2),
+         [&] {
+             days::DayCell d = day(false, false, false, TreatmentMark::FirstSet, "", VisitGroup::None);
+             d.施術者番号.clear();
+             return d;
+         }(),
+         true, true, ""},
+        {"a place at distance 0 loses its group", &massage,
+         day(true, false, false, TreatmentMark::FirstSet, "南", VisitGroup::Group1),
+         day(true, false, false, TreatmentMark::FirstSet, "南", VisitGroup::None), false, true, ""},
+        {"a place no longer listed is lost", &massage,
+         day(true, false, false, TreatmentMark::FirstSet, "消えた", VisitGroup::Group4),
+         day(true, false, false, TreatmentMark::FirstSet, "", VisitGroup::None), false, true, "消えた"},
+        {"no home visits: no place or group", &noVisits,
+         day(true, false, false, TreatmentMark::SecondSet, "北", VisitGroup::Group2),
+         day(true, false, false, TreatmentMark::SecondSet, "", VisitGroup::None), false, true, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<PreparedDay> out = prepareCalendar(*c.main, {c.before}, places);
+        ASSERT_EQ(out.size(), 1);
+        EXPECT_EQ(out[0].cell, c.after);
+        EXPECT_EQ(out[0].cleared, c.cleared);
+        EXPECT_EQ(out[0].visitReset, c.visitReset);
+        EXPECT_EQ(out[0].lostPlace, QString::fromUtf8(c.lost));
+    }
+
+    // The places of a list: the clinic, then the named rows by row.
+    const QList<PagePlace> listed =
+        pagePlaces({0, QStringLiteral("施術所"), QStringLiteral("本町"), 2.5},
+                   {VisitWorkRow{5, QString(), QStringLiteral("南"), QString(), 0.0, 0},
+                    VisitWorkRow{3, QString(), QString(), QString(), 0.0, 0},
+                    VisitWorkRow{2, QString(), QStringLiteral("北"), QString(), 1.5, 0}});
+    QStringList names;
+    for (const PagePlace &p : listed)
+        names << QStringLiteral("%1:%2").arg(p.row).arg(p.name);
+    EXPECT_EQ(names, QStringList({QStringLiteral("0:施術所"), QStringLiteral("2:北"), QStringLiteral("5:南")}));
+}
+
 TEST(CalendarPreparation, PlacesAreCheckedAgainstTheList)
 {
     test::ScreenEnv env;
@@ -239,8 +329,17 @@ TEST(CalendarPreparation, PlacesAreCheckedAgainstTheList)
     env.edit(QStringLiteral("前患家名_1"))->setText(QStringLiteral("南町"));
     env.edit(QStringLiteral("距離_0"))->setText(QStringLiteral("0"));
     MessageService::clearShown();
+    QList<days::DayCell> before;
+    for (int i = 0; i < t->dayCount(); ++i)
+        before << t->cell(i);
     env.click(QStringLiteral("Cmd_施術"));
     ASSERT_EQ(env.messageTitles(), QStringList({QStringLiteral("前患家名不正"), QStringLiteral("前患家名不正")}));
+    // The page holds what the save takes from the same rules.
+    const QList<PreparedDay> prepared = prepareCalendar(
+        parseMain(w.mainValues()), before,
+        pagePlaces({0, w.clinicPlaceName(), QString(), parseMain(w.mainValues()).距離_施術所}, readVisitWorkRows(w.workDb())));
+    for (int i = 0; i < t->dayCount(); ++i)
+        EXPECT_EQ(t->cell(i), prepared[i].cell) << i;
     EXPECT_EQ(env.messageTexts().at(0), QStringLiteral("往療・前患家名「南」がありません\r\n（前患家名が変更されました）"
                                                        "\r\n\r\n【１５日】を確認してください"));
     EXPECT_EQ(MessageService::shown().at(0).icon, MsgIcon::Critical);

@@ -68,7 +68,7 @@ TEST(SheetModes, ANewSheetAfterALoadedOneShowsItsCalendarAsNew)
             state << QStringLiteral("%1 %2 %3 %4 %5 %6")
                          .arg(d.施術A->isChecked())
                          .arg(d.施術B->isChecked())
-                         .arg(d.施術FLG, d.施術者番号->text(), d.日->palette().color(QPalette::Window).name())
+                         .arg(QString::number(days::storedCode(d.施術FLG)), d.施術者番号->text(), d.日->palette().color(QPalette::Window).name())
                          .arg(d.前患家名->count());
         }
         return state.join(u'\n').toStdString();

@@ -212,6 +212,29 @@ TEST_F(SaveSheetTest, NewSheetSavedWithF12GivesItsRowsAndGoesBackToIdle)
     EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM [M_主治者] WHERE [医師名]='汐見 一郎'")), 1);
 }
 
+// The save stores the calendar as the page's preparation leaves it: a mark
+// no longer offered unticked, a visit group dropped for a place now at
+// distance 0.
+TEST_F(SaveSheetTest, TheRowsTakeTheCalendarAsThePreparationLeavesIt)
+{
+    newSheet();
+    env.click(QStringLiteral("Opt_温罨法"));
+    PrepareTechniqueForm(w());
+    TechniqueFrm *t = pages().technique();
+    t->setTicked(t->day(0).施術C, true);
+    ASSERT_TRUE(t->day(0).施術C->isChecked());
+    ASSERT_EQ(t->day(0).訪問Group, days::VisitGroup::Group1);
+    env.click(QStringLiteral("Opt_温罨なし"));
+    env.edit(QStringLiteral("距離_0"))->setText(QStringLiteral("0"));
+    f12();
+    ASSERT_FALSE(w().editing()) << qPrintable(env.messageTexts().join(u'\n'));
+    EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM [E_受療者票（施術）] WHERE [患者ID]=? AND [施術1]=1 AND [温罨1]=0 "
+                                       "AND [前患家名1]='汐見ホーム'"),
+                        {id}),
+              1);
+    EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM [E_受療者票（往療順）] WHERE [患者ID]=? AND [同一算定1]=0"), {id}), 1);
+}
+
 TEST_F(SaveSheetTest, IllnessRefusalShowsItsPageWithTheFieldAndChangesNothing)
 {
     newSheet();
