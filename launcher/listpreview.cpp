@@ -19,13 +19,4 @@ ReportRequest listRequest(const QString &templateName, const QString &title, con
     return request;
 }
 
-bool previewList(const LauncherState &state, Database &workDb, const QString &templateName, const QString &title,
-                 const QString &outputDate, QWidget *parent)
-{
-    Q_UNUSED(state);
-    ReportRequest request = listRequest(templateName, title, outputDate);
-    request.workDatabase = &workDb;
-    return PrintReportTemplate(request, parent);
-}
-
 } // namespace kb::launcher

@@ -361,9 +361,11 @@ TEST_F(ScreensTest, LauncherItsMenusDialogsAndAListPreview)
         look(QStringLiteral("delete"));
     }
     window.hide();
-    ASSERT_TRUE(launcher::previewList(state, work, QStringLiteral("R_期末繰越（満年齢）.rpt"),
-                                      QStringLiteral("満65歳、満70歳及び満75歳到達者リスト"),
-                                      QStringLiteral("令和6年10月1日")));
+    ReportRequest list = launcher::listRequest(QStringLiteral("R_期末繰越（満年齢）.rpt"),
+                                               QStringLiteral("満65歳、満70歳及び満75歳到達者リスト"),
+                                               QStringLiteral("令和6年10月1日"));
+    list.workDatabase = &work;
+    ASSERT_TRUE(PrintReportTemplate(list));
     look(QStringLiteral("preview"));
     closePreviews();
 }
