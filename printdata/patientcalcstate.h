@@ -4,7 +4,7 @@
 #include "fees/unitpricereader.h"
 #include "platform/database.h"
 #include "printdata/printdatacontext.h"
-#include "sheet/feeinputs/feeinputs.h"
+#include "storedsheet/feeinputs.h"
 
 #include <QString>
 #include <QStringList>

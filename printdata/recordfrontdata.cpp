@@ -3,7 +3,7 @@
 #include "printdata/claimrow.h"
 #include "printdata/patientcalcstate.h"
 #include "printdata/printdatacontext.h"
-#include "sheet/save/storedsheet.h"
+#include "storedsheet/storedsheet.h"
 
 #include <QDate>
 #include <QVariantList>

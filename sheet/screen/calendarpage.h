@@ -1,7 +1,7 @@
 #pragma once
 
 #include "sheet/pages/techniquefrm.h"
-#include "sheet/save/sheetvalue.h"
+#include "storedsheet/sheetvalue.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,6 @@
-#include "sheet/save/storedsheet.h"
+#include "storedsheet/storedsheet.h"
 
-#include "sheet/save/sheetparse.h"
-#include "sheet/save/sheetsnapshot.h"
-#include "sheet/save/valueforms.h"
+#include "storedsheet/valueforms.h"
 #include "platform/textforms.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/database.h"
-#include "sheet/save/sheetprintoptions.h"
-#include "sheet/save/sheetvalue.h"
+#include "storedsheet/sheetprintoptions.h"
+#include "storedsheet/sheetvalue.h"
 
 #include <QDate>
 #include <QHash>
