@@ -18,6 +18,10 @@ int firstVisitDayInMonth(const QString &eraName, int year, int month, int day, c
 {
     if (year == 0 && month == 0 && day == 0)
         return 0;
+    // An era date keeps the western month: another month number is never in
+    // the month, and the era reading (the costly part) is not needed.
+    if (!monthDate.isValid() || month != monthDate.month())
+        return 0;
     const QString text = eraName + twoDigits(year) + QLatin1Char('/') + twoDigits(month) + QLatin1Char('/') + twoDigits(day);
     if (!IsEraDate(text))
         return 0;
