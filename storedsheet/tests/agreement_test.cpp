@@ -91,6 +91,7 @@ struct Case
     const char *name;
     Stored stored;
     bool calendarOwnShare = true; // E_来院暦 has no welfare kind: its own share is the co-payment
+    QDate month = QDate(2024, 10, 1); // the month the programs work in
 };
 
 void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
@@ -207,6 +208,8 @@ const Case Cases[] = {
     {"鍼灸施術内容ｺｰﾄﾞ 0 with 鍼灸電療 \"100\"",
      acupuncture({{QStringLiteral("鍼灸施術内容ｺｰﾄﾞ"), 0}, {QStringLiteral("鍼灸電療"), QStringLiteral("100")}},
                  {{3, 1, 1, 1}, {4, 1, 0, 1}})},
+    {"day 31 stored in a month of 30 days", massage({}, {{3}, {30, 1, 0, 0, "北の家"}, {31, 1, 0, 0, "北の家"}}), true,
+     QDate(2024, 9, 1)},
     {"a place without a name before the named ones",
      withUnnamedPlace(massage({}, {{3, 1, 0, 0, "北の家", 1}, {4, 1, 0, 0, "南の家"}, {5}}))},
 };
@@ -314,12 +317,12 @@ protected:
         settings.機関ID = env.month.scalar(QStringLiteral("SELECT 機関ID FROM [E_受療者票] WHERE 患者ID=?"), id)
                                .value_or(QVariant())
                                .toLongLong();
-        settings.CurrentMonth = QDate(2024, 10, 1);
+        settings.CurrentMonth = GetParam().month;
         settings.MonthRoundingMode = ctx.FeeState.MonthRoundingMode;
         Database work = env.install->openWork();
         work.execScript(QStringLiteral("DELETE FROM [W_集計表]"));
         tally::TallyRun run(settings, work);
-        run.PrepareTally(env.month, 2, QStringLiteral("202410"));
+        run.PrepareTally(env.month, 2, GetParam().month.toString(QStringLiteral("yyyyMM")));
         Statement st = work.prepare(
             QStringLiteral("SELECT 施術総料金, 一部負担額, 自己負担額 FROM [W_集計表] WHERE 患者ID=?"));
         st.bind(1, id);
@@ -381,7 +384,7 @@ protected:
                 ctx.FeeState};
     }
 
-    kb::test::ScreenEnv env;
+    kb::test::ScreenEnv env{GetParam().month};
     std::vector<std::unique_ptr<calendar::CalendarWindow>> calendars;
     QString id;
 };
