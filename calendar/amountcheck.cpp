@@ -4,7 +4,7 @@
 #include "fees/claimsubtables.h"
 #include "platform/ownerfiles.h"
 #include "report/printreport.h"
-#include "sheet/feeinputs/feeinputs.h"
+#include "storedsheet/feeinputs.h"
 
 #include <QFile>
 #include <QTemporaryDir>

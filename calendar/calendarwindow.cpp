@@ -4,6 +4,7 @@
 #include "calendar/monthsave.h"
 #include "sheet/save/sheetdigest.h"
 #include "sheet/save/sheetsave.h"
+#include "storedsheet/insurancekind.h"
 
 #include "common/apppaths.h"
 #include "common/captionbutton.h"
@@ -634,7 +635,8 @@ void CalendarWindow::readIntoWindow(const QVariantMap &sheet)
 {
     const QString id = m_patientId->text();
     m_sheet = sheetValues(sheet);
-    m_sheet.burden = sheet::storedBurden(m_month, sheet.value(QStringLiteral("負担割合")), m_sheet.insuranceCode.value_or(0));
+    m_sheet.burden = sheet::storedBurden(sheet.value(QStringLiteral("負担割合")),
+                                         sheet::readKindBurden(m_month, m_sheet.insuranceCode.value_or(0)));
     m_nameLabel->setText(m_sheet.patientName);
     m_insuranceLabel->setText(m_sheet.insuranceName);
     m_kindLabel->setText(kindCaption(m_sheet.kind));

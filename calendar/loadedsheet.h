@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sheet/save/sheetvalue.h"
-#include "sheet/save/storedsheet.h"
+#include "storedsheet/sheetvalue.h"
+#include "storedsheet/storedsheet.h"
 
 #include <QDate>
 #include <QString>
@@ -12,7 +12,7 @@
 namespace kb::calendar {
 
 // The sheet's own kinds: 施術種別 0 is massage, any other value acupuncture;
-// the stored codes are read by the sheet's decoders (sheet/save/storedsheet.h).
+// the stored codes are read by the sheet's decoders (storedsheet/storedsheet.h).
 using sheet::Burden;
 using sheet::HomeVisit;
 using sheet::HotCompress;
@@ -40,7 +40,6 @@ struct LoadedSheet
     TreatmentKind kind = TreatmentKind::None;        // 施術種別; None before a load
     int massageRegions = 0;                          // ﾏｯｻｰｼﾞ部位数 (massage)
     std::optional<int> massageRegions2;              // ﾏｯｻｰｼﾞ部位数2 unless 0: a second set
-    int deformityLimbCount = 0;                      // 変形徒手肢数, when above 0 (massage)
     std::array<bool, DeformityLimbCount> deformityLimbs{}; // 変形徒手（右上肢）… ticked (massage)
     HotCompress hot = HotCompress::None;             // 温罨法等; None before a load
     int acupunctureContent = 0;                      // 鍼灸施術内容ｺｰﾄﾞ: 1 鍼, 2 灸, 3 both (acupuncture)

@@ -3,7 +3,7 @@
 #include "common/eradate.h"
 #include "common/textentry.h"
 #include "sheet/save/sheetsnapshot.h"
-#include "sheet/save/storedsheet.h"
+#include "storedsheet/storedsheet.h"
 
 #include <QRegularExpression>
 
@@ -125,8 +125,6 @@ LoadedSheet sheetValues(const QVariantMap &sheet)
         v.massageRegions = number("ﾏｯｻｰｼﾞ部位数");
         if (const int second = number("ﾏｯｻｰｼﾞ部位数2"); second != 0)
             v.massageRegions2 = second;
-        if (const int limbs = number("変形徒手肢数"); limbs > 0)
-            v.deformityLimbCount = limbs;
         v.deformityLimbs = {sheet::flagOfCode(number("変形徒手（右上肢）")), sheet::flagOfCode(number("変形徒手（左上肢）")),
                             sheet::flagOfCode(number("変形徒手（右下肢）")), sheet::flagOfCode(number("変形徒手（左下肢）"))};
     } else {
@@ -149,22 +147,7 @@ QString kindCaption(TreatmentKind kind)
 
 MarkCaptions markCaptions(const LoadedSheet &sheet)
 {
-    MarkCaptions c;
-    if (sheet.massage()) {
-        c.a = QStringLiteral("マ");
-        if (sheet.deformityLimbCount != 0)
-            c.b = QStringLiteral("変");
-        if (sheet.hotCompress())
-            c.c = QStringLiteral("温");
-        return c;
-    }
-    if (sheet.acupunctureContent != 2)
-        c.a = QStringLiteral("鍼");
-    if (sheet.acupunctureContent != 1)
-        c.b = QStringLiteral("灸");
-    if (sheet.electro.any())
-        c.c = QStringLiteral("電");
-    return c;
+    return sheet::dayMarks(sheet.kind, sheet.deformityLimbs, sheet.hot, sheet.acupunctureContent, sheet.electro.any());
 }
 
 void takeBodyChart(LoadedSheet &sheet, const QVariantMap &chart)

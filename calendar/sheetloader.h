@@ -3,6 +3,7 @@
 #include "calendar/loadedsheet.h"
 #include "platform/database.h"
 #include "sheet/save/dayrows.h"
+#include "storedsheet/daymarks.h"
 
 #include <QDate>
 #include <QList>
@@ -64,10 +65,7 @@ QString kindCaption(TreatmentKind kind);
 
 // Captions of the three marks for the sheet; an empty caption leaves the
 // mark hidden.
-struct MarkCaptions
-{
-    QString a, b, c;
-};
+using MarkCaptions = sheet::DayMarks;
 MarkCaptions markCaptions(const LoadedSheet &sheet);
 
 // Takes the illness row: the joined illness names, the report flag and the

@@ -71,6 +71,7 @@ void BuildClaimData(PrintDataContext &ctx, const QString &patientId)
             if (claimColumns.isEmpty())
                 claimColumns = RowColumns(claimView);
             input.sheet = claimSheetFromView(claimView, claimColumns);
+            takeChargedCodes(input.sheet, loader.sheet());
             input.kind = {claimView.text(claimColumns[QStringLiteral("保険制度")]),
                           int(claimView.integer(claimColumns[QStringLiteral("制度FLG")])),
                           int(claimView.integer(claimColumns[QStringLiteral("老人保健FLG")])),

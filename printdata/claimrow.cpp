@@ -575,6 +575,13 @@ ComposedClaim composeClaimRow(const ClaimRowInput &in, const ClaimRowOptions &op
     return out;
 }
 
+void takeChargedCodes(ClaimSheetValues &v, const sheet::FeeSheet &charged)
+{
+    v.負担割合 = int(sheet::burdenCode(charged.burden));
+    v.まる福種別 = std::max(0, charged.welfareKind);
+    v.施術報告書FLG = charged.reportIssued ? 1 : 0;
+}
+
 ClaimSheetValues claimSheetFromView(const Statement &r, const RowColumns &c)
 {
     const auto t = [&](const char *column) { return r.text(c[QString::fromUtf8(column)]); };

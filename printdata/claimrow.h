@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/money.h"
+#include "storedsheet/feeinputs.h"
 
 #include <QString>
 #include <QVariant>
@@ -248,6 +249,11 @@ ComposedClaim composeClaimRow(const ClaimRowInput &input, const ClaimRowOptions 
 
 // The sheet values of the claim view's current row, its columns as `columns` found them.
 ClaimSheetValues claimSheetFromView(const Statement &row, const RowColumns &columns);
+// The claim's codes and flags that say what the sheet is charged, from the
+// sheet the fees were given (the stored sheet's one reading): 負担割合 as the
+// code of the burden charged, まる福種別 (0 for no welfare kind, whose numbers
+// are then not printed) and 施術報告書FLG (1 only when the report fee is due).
+void takeChargedCodes(ClaimSheetValues &values, const sheet::FeeSheet &charged);
 // The practice values of Q_施術者's current row (the numbers included).
 ClaimPracticeValues claimPracticeFromView(const Statement &row);
 

@@ -1,5 +1,7 @@
 #include "printdata/documentdata.h"
 
+#include "storedsheet/storedsheet.h"
+
 #include "printdata/printdatacontext.h"
 
 #include <QList>
@@ -132,7 +134,8 @@ void BuildVisitBreakdownData(PrintDataContext &ctx, const QString &patientId)
                 const QString own = st.text(9).trimmed();
                 header.reset();
                 header.bindAll(st.text(0), st.text(1), st.text(2), st.integer(3), st.integer(4), reason3,
-                               reason3 == 1 ? st.text(6) : QString(), st.text(7), st.integer(8),
+                               reason3 == 1 ? st.text(6) : QString(), st.text(7),
+                               std::max(0, sheet::welfareKindOfCode(st.integer(8))),
                                own.isEmpty() ? st.text(10).trimmed() : own);
                 header.exec();
             }

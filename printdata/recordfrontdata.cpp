@@ -3,7 +3,9 @@
 #include "printdata/claimrow.h"
 #include "printdata/patientcalcstate.h"
 #include "printdata/printdatacontext.h"
-#include "sheet/save/storedsheet.h"
+#include "storedsheet/storedsheet.h"
+
+#include <algorithm>
 
 #include <QDate>
 #include <QVariantList>
@@ -64,39 +66,26 @@ QString diseaseNames(const QString &name, const QString &other, const QString &n
     return text;
 }
 
-int burdenTenths(int 負担割合)
-{
-    switch (負担割合) {
-    case 0: return 1;
-    case 1:
-    case 2: return 3;
-    case 3:
-    case 4: return 2;
-    default: return 0;
-    }
-}
-
 } // namespace fronttext
 
-TreatmentFlags treatmentFlags(const TreatmentInputs &in)
+TreatmentFlags treatmentFlags(const sheet::FeeSheet &s)
 {
     TreatmentFlags f;
-    if (in.施術種別 != 0) {
-        f.鍼FLG = in.鍼灸施術内容ｺｰﾄﾞ != 2 ? 1 : 0;
-        f.灸FLG = in.鍼灸施術内容ｺｰﾄﾞ != 1 ? 1 : 0;
-        const sheet::ElectroTreatments electro = sheet::electroOfStored(in.鍼灸電療);
-        f.電気針FLG = electro.needle ? 1 : 0;
-        f.電気温灸器FLG = electro.moxaHeater ? 1 : 0;
-        f.電気光線器具FLG = electro.light ? 1 : 0;
-        return f;
-    }
-    if (in.ﾏｯｻｰｼﾞ部位数 != 0) {
-        f.ﾏｯｻｰｼﾞFLG = 1;
-        f.温罨法等 = in.温罨法等 == 1 || in.温罨法等 == 2 ? in.温罨法等 : 0;
-    }
-    if (in.変形徒手肢数 != 0) {
-        f.変形徒手FLG = 1;
-        f.変形徒手 = in.変形徒手;
+    if (s.kind == sheet::TreatmentKind::Acupuncture) {
+        f.鍼FLG = s.acupunctureContent != 2 ? 1 : 0;
+        f.灸FLG = s.acupunctureContent != 1 ? 1 : 0;
+        f.電気針FLG = s.electro.needle ? 1 : 0;
+        f.電気温灸器FLG = s.electro.moxaHeater ? 1 : 0;
+        f.電気光線器具FLG = s.electro.light ? 1 : 0;
+    } else if (s.kind == sheet::TreatmentKind::Massage) {
+        f.ﾏｯｻｰｼﾞFLG = s.regions ? 1 : 0;
+        f.温罨法等 = int(sheet::hotCompressCode(s.hot));
+        // The limbs charged are the four ticked ones, whatever count is stored.
+        if (std::find(s.limbs.begin(), s.limbs.end(), true) != s.limbs.end()) {
+            f.変形徒手FLG = 1;
+            for (std::size_t k = 0; k < s.limbs.size(); ++k)
+                f.変形徒手[k] = s.limbs[k] ? 1 : 0;
+        }
     }
     return f;
 }
@@ -121,6 +110,7 @@ void BuildRecordFrontData(PrintDataContext &ctx, const QString &patientId)
 
         build.progress(QStringLiteral("※※　[施術録（表）集計] 印刷データ　抽出中　※※"));
         Statement front = build.prepareInsert(QStringLiteral("R_施術録（表面）"), 71);
+        PatientCalcStateLoader loader(build);
         {
             Statement st = build.selectPatients(QStringLiteral("Q_一括出力（施術録_表面）"), QStringLiteral("*"),
                                                 {patientId});
@@ -137,7 +127,10 @@ void BuildRecordFrontData(PrintDataContext &ctx, const QString &patientId)
 
                 const QString system = t("保険制度");
                 const bool oldAge = system == QStringLiteral("老人保健");
-                const bool welfare = n("まる福種別") != 0;
+                // The flags, the burden and the welfare kind say what the sheet is charged.
+                const sheet::FeeSheet charged = loader.read(t("患者ID"));
+                const int welfareKind = std::max(0, charged.welfareKind);
+                const bool welfare = welfareKind != 0;
                 const QString postal = t("患者郵便番号");
                 const QString address = t("患者住所");
                 const auto eraDate = [&](const char *prefix, bool padded) {
@@ -145,11 +138,7 @@ void BuildRecordFrontData(PrintDataContext &ctx, const QString &patientId)
                     const int y = ymd(prefix, 0), m = ymd(prefix, 1), d = ymd(prefix, 2);
                     return padded ? fronttext::paddedDate(era, y, m, d) : fronttext::eraPartText(era, y, m, d);
                 };
-                const TreatmentFlags flags = treatmentFlags(
-                    {n("施術種別"), n("鍼灸施術内容ｺｰﾄﾞ"), t("鍼灸電療"), n("ﾏｯｻｰｼﾞ部位数"), n("温罨法等"),
-                     n("変形徒手肢数"),
-                     {n("変形徒手（右上肢）"), n("変形徒手（左上肢）"), n("変形徒手（右下肢）"),
-                      n("変形徒手（左下肢）")}});
+                const TreatmentFlags flags = treatmentFlags(charged);
                 const QString firstEra = t("初療年月日（年号名）");
                 const int fy = ymd("初療年月日", 0), fm = ymd("初療年月日", 1), fd = ymd("初療年月日", 2);
 
@@ -158,7 +147,7 @@ void BuildRecordFrontData(PrintDataContext &ctx, const QString &patientId)
                     fronttext::partText(ymd("生年月日", 0), ymd("生年月日", 1), ymd("生年月日", 2)),
                     n("老人保健FLG") == 1 ? QStringLiteral("本人") : t("続柄"), n("世帯主でない本人FLG"), system,
                     oldAge ? t("（老保）都道府県名") : QString(), oldAge ? t("（老保）市町村名") : QString(),
-                    fronttext::burdenTenths(n("負担割合")), n("まる福種別"),
+                    sheet::burdenTenths(charged.burden), welfareKind,
                     welfare ? t("（まる福）福祉番号") : QString(), welfare ? t("（まる福）受給者番号") : QString(),
                     0, postal.isEmpty() ? QString() : QStringLiteral("〒") + postal,
                     address.isEmpty() ? QStringLiteral("\r\n　　　　（同左）") : address, t("患者電話番号"),

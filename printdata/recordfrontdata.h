@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storedsheet/feeinputs.h"
+
 #include <QString>
 
 #include <array>
@@ -33,12 +35,11 @@ QString onsetText(const QString &eraName, const QString &year, const QString &mo
 QString firstTreatmentText(const QString &eraName, int year, int month, int day);
 // The stored names joined with "、", each only when not empty.
 QString diseaseNames(const QString &name, const QString &other, const QString &note);
-// 負担割数 of a stored 負担割合: 0 → 1, 1 or 2 → 3, 3 or 4 → 2, anything else 0.
-int burdenTenths(int 負担割合);
 } // namespace fronttext
 
-// The kind-dependent flags of the front page. A sheet is acupuncture when its
-// stored kind is not 0; the flags of the other kind are 0.
+// The kind-dependent flags of the front page, from the sheet the fees are
+// given (the stored sheet's one reading, or the sheet on screen), so that the
+// page marks what is charged; the flags of the other kind are 0.
 struct TreatmentFlags
 {
     int 鍼FLG = 0;
@@ -52,17 +53,6 @@ struct TreatmentFlags
     std::array<int, 4> 変形徒手{}; // 右上肢, 左上肢, 右下肢, 左下肢
 };
 
-struct TreatmentInputs
-{
-    int 施術種別 = 0;
-    int 鍼灸施術内容ｺｰﾄﾞ = 0;  // 1 needle only, 2 moxibustion only, else both
-    QString 鍼灸電療;         // three "0"/"1" digits, or a number of them
-    int ﾏｯｻｰｼﾞ部位数 = 0;
-    int 温罨法等 = 0;
-    int 変形徒手肢数 = 0;
-    std::array<int, 4> 変形徒手{};
-};
-
-TreatmentFlags treatmentFlags(const TreatmentInputs &in);
+TreatmentFlags treatmentFlags(const sheet::FeeSheet &sheet);
 
 } // namespace kb

@@ -3,6 +3,8 @@
 #include "common/eradate.h"
 #include "common/monthdb.h"
 #include "fees/unitpricereader.h"
+#include "storedsheet/insurancekind.h"
+#include "storedsheet/storedfeesheet.h"
 #include "tally/prefectures.h"
 
 #include <QHash>
@@ -53,8 +55,6 @@ QString trimHalfWidth(const QString &text)
     return text.mid(begin, end - begin);
 }
 
-const QString NoPlace = QStringLiteral("－");
-
 } // namespace
 
 // Reads the columns of one result by name, each name looked up once.
@@ -87,20 +87,10 @@ public:
             throw MissingValue{name};
         return int(m_st.integer(i));
     }
-    Money requiredMoney(const QString &name) const
-    {
-        const int i = index(name);
-        if (m_st.isNull(i))
-            throw MissingValue{name};
-        return m_st.money(i);
-    }
-    double requiredReal(const QString &name) const
-    {
-        const int i = index(name);
-        if (m_st.isNull(i))
-            throw MissingValue{name};
-        return m_st.real(i);
-    }
+    // Values read as every program reads a stored sheet: Null is 0 (or Null itself).
+    Money money(const QString &name) const { return m_st.money(index(name)); }
+    double real(const QString &name) const { return m_st.real(index(name)); }
+    QVariant value(const QString &name) const { return m_st.value(index(name)); }
 
 private:
     const Statement &m_st;
@@ -210,21 +200,6 @@ ClaimTargetValues claimTargetOf(const QString &insurerNumber, const QString &ins
     return v;
 }
 
-int firstTreatmentDayIn(const QString &eraName, int eraYear, int month, int day, const QDate &visitedMonth)
-{
-    if (eraYear == 0 && month == 0 && day == 0)
-        return 0;
-    for (const Era &era : eraTable()) {
-        if (era.name != eraName)
-            continue;
-        const QDate date(eraYear + era.offset, month, day);
-        if (!date.isValid() || date.year() != visitedMonth.year() || date.month() != visitedMonth.month())
-            return 0;
-        return date.day();
-    }
-    return 0;
-}
-
 ClassSums classSums(const MonthFeeRows &rows)
 {
     ClassSums s;
@@ -266,25 +241,20 @@ TallySelection tallySelection(int mode, qint64 institutionId, const QDate &curre
 }
 
 // The calendars and home-visit places of every patient of a month database,
-// read once per month instead of once per sheet.
+// read once per month instead of once per sheet, and the burdens of its
+// insurance kinds, each read when a sheet first needs it.
 struct TallyRun::Calendars
 {
-    struct Grid
-    {
-        std::array<DayRecord, kDayCount> days{};
-        std::array<bool, kDayCount> atPlace{}; // the day names a place (not "－")
-        // The acupuncture day counters of this row.
-        int needleDays = 0, moxaDays = 0, electroDays = 0;
-    };
-    QHash<QString, QList<Grid>> grids;
+    explicit Calendars(Database &monthDb) : kinds(monthDb) {}
+
+    QHash<QString, days::StoredMonth> days;
     QHash<QString, QList<VisitPlace>> places;
-    QHash<QString, QString> faults; // a patient whose rows hold an empty number
+    mutable sheet::KindBurdens kinds;
 };
 
 namespace {
 
-void readGrids(Database &monthDb, QHash<QString, QList<TallyRun::Calendars::Grid>> &grids,
-               QHash<QString, QString> &faults);
+void readCalendars(Database &monthDb, QHash<QString, days::StoredMonth> &days);
 
 } // namespace
 
@@ -340,26 +310,17 @@ void TallyRun::BuildTallyRows(Database &monthDb, const TallySelection &selection
         // One read transaction: the month is read as one state, and the engine
         // does not check the file again at every statement.
         Transaction monthRead(monthDb, Transaction::Kind::Read);
-        Calendars calendars;
+        Calendars calendars(monthDb);
         Statement sheets;
         {
             Stopwatch r(m_timings.monthReads);
-            readGrids(monthDb, calendars.grids, calendars.faults);
+            readCalendars(monthDb, calendars.days);
             Statement places = monthDb.prepare(QStringLiteral(
                 "SELECT [患者ID], [前患家名], [住所], [距離], [特別地域FLG] FROM [E_往療] ORDER BY [患者ID], [行]"));
-            while (places.step()) {
-                const QString id = places.text(0);
-                if (places.isNull(3) || places.isNull(4)) {
-                    if (!calendars.faults.contains(id))
-                        calendars.faults.insert(id, missingValueText(places.isNull(3) ? QStringLiteral("距離")
-                                                                                     : QStringLiteral("特別地域FLG")));
-                    continue;
-                }
-                QList<VisitPlace> &list = calendars.places[id];
-                // The place table has 30 entries after the clinic; more places are ignored.
-                if (list.size() < kVisitPlaceCount - 1)
-                    list.append({places.text(1), places.text(2), places.real(3), int(places.integer(4))});
-            }
+            // Every stored place, as the stored sheet's reading takes them (addStoredPlaces).
+            while (places.step())
+                calendars.places[places.text(0)].append(
+                    {places.text(1), places.text(2), places.real(3), int(places.integer(4))});
             sheets = monthDb.prepare(QStringLiteral("SELECT * FROM [Q_集計表] ") + selection.where
                                      + QStringLiteral(" ORDER BY [E患者.患者ID]"));
             for (int i = 0; i < selection.values.size(); ++i)
@@ -445,33 +406,56 @@ TallyRow TallyRun::buildRow(const SheetReader &sheet, const Calendars &calendars
                             const Money &reportFee, UnitPriceReader &prices, MonthFeeRows &feeRows)
 {
     FeeCalcState &s = m_state;
-    s.clearPatientInputs();
 
     TallyRow r;
     r.月度 = monthFolderOf(visitedMonth);
     r.集計月度 = sheet.date(QStringLiteral("集計月度"));
     r.患者ID = sheet.text(QStringLiteral("E患者.患者ID"));
-    if (const QString fault = calendars.faults.value(r.患者ID); !fault.isEmpty())
-        throw TallyError(QString(), r.患者ID, fault);
     r.患者名 = sheet.text(QStringLiteral("患者名"));
     r.ﾌﾘｶﾞﾅ = sheet.text(QStringLiteral("ﾌﾘｶﾞﾅ"));
-
-    // The patient's settings.
-    r.施術種別 = s.施術種別 = sheet.required(QStringLiteral("施術種別"));
     r.保険種別ｺｰﾄﾞ = sheet.required(QStringLiteral("保険種別ｺｰﾄﾞ"));
     r.保険種別名 = sheet.text(QStringLiteral("保険種別名"));
-    r.料金FLG = s.料金FLG = sheet.required(QStringLiteral("料金FLG"));
-    const BurdenClass burden = burdenClass(sheet.required(QStringLiteral("負担割合")));
-    s.BurdenTenths = r.負担割合 = burden.tenths;
-    r.年齢FLG = burden.ageFlag;
-    r.まる福種別 = s.まる福種別 = sheet.required(QStringLiteral("まる福種別"));
-    const int selfPay = sheet.compared(QStringLiteral("（まる福）自己負担"));
-    s.まる福自己負担 = selfPay >= 0 && selfPay <= 3 ? selfPay : 0;
-    s.まる福自己負担額 = sheet.requiredMoney(QStringLiteral("（まる福）自己負担額"));
-    if (sheet.compared(QStringLiteral("施術報告書FLG")) == 1) {
-        s.ReportFee = r.施術報告書交付料 = reportFee;
-        s.ReportIssueDay = sheet.required(QStringLiteral("交付日（日）"));
-    }
+
+    // The sheet as every program reads a stored sheet: its money, and the
+    // codes the row shows of it, from the stored sheet's one reading and the
+    // one mapping to the fee inputs, as its claim has them.
+    sheet::StoredSheetCodes codes;
+    codes.施術種別 = sheet.compared(QStringLiteral("施術種別"));
+    codes.ﾏｯｻｰｼﾞ部位数 = sheet.compared(QStringLiteral("ﾏｯｻｰｼﾞ部位数"));
+    codes.ﾏｯｻｰｼﾞ部位数2 = sheet.compared(QStringLiteral("ﾏｯｻｰｼﾞ部位数2"));
+    codes.変形徒手 = {sheet.compared(QStringLiteral("変形徒手（右上肢）")), sheet.compared(QStringLiteral("変形徒手（左上肢）")),
+                      sheet.compared(QStringLiteral("変形徒手（右下肢）")), sheet.compared(QStringLiteral("変形徒手（左下肢）"))};
+    codes.温罨法等 = sheet.compared(QStringLiteral("温罨法等"));
+    codes.鍼灸施術内容ｺｰﾄﾞ = sheet.compared(QStringLiteral("鍼灸施術内容ｺｰﾄﾞ"));
+    codes.鍼灸電療 = sheet.text(QStringLiteral("鍼灸電療"));
+    codes.往療種別 = sheet.compared(QStringLiteral("往療種別"));
+    codes.まる福種別 = sheet.compared(QStringLiteral("まる福種別"));
+    codes.自己負担 = sheet.compared(QStringLiteral("（まる福）自己負担"));
+    codes.自己負担額 = sheet.money(QStringLiteral("（まる福）自己負担額"));
+    codes.負担割合 = sheet.value(QStringLiteral("負担割合"));
+    codes.料金FLG = sheet.compared(QStringLiteral("料金FLG"));
+    codes.施術報告書FLG = sheet.compared(QStringLiteral("施術報告書FLG"));
+    codes.交付日 = sheet.compared(QStringLiteral("交付日（日）"));
+    codes.初検料FLG = sheet.compared(QStringLiteral("初検料FLG"));
+    codes.初療年号名 = sheet.text(QStringLiteral("初療年月日（年号名）"));
+    codes.初療年 = sheet.compared(QStringLiteral("初療年月日（年）"));
+    codes.初療月 = sheet.compared(QStringLiteral("初療年月日（月）"));
+    codes.初療日 = sheet.compared(QStringLiteral("初療年月日（日）"));
+    codes.施術所距離 = sheet.real(QStringLiteral("施術所距離"));
+    codes.施術所特別地域FLG = sheet.compared(QStringLiteral("施術所特別地域FLG"));
+    sheet::FeeSheet fees = sheet::storedFeeSheet(codes, calendars.kinds.of(r.保険種別ｺｰﾄﾞ), visitedMonth);
+    sheet::addStoredPlaces(fees, calendars.places.value(r.患者ID));
+    if (const auto days = calendars.days.constFind(r.患者ID); days != calendars.days.constEnd())
+        sheet::addStoredDays(fees, *days, sheet::storedSecondSet(codes));
+    sheet::fillFeeInputs(s, fees, reportFee);
+
+    r.施術種別 = s.施術種別;
+    r.料金FLG = s.料金FLG;
+    r.負担割合 = s.BurdenTenths;
+    r.年齢FLG = burdenClass(int(sheet::burdenCode(fees.burden))).ageFlag;
+    r.まる福種別 = s.まる福種別;
+    if (fees.reportIssued)
+        r.施術報告書交付料 = reportFee;
     const FamilyValues family = familyValues(sheet.text(QStringLiteral("続柄")), r.患者名,
                                              sheet.compared(QStringLiteral("世帯主でない本人FLG")));
     r.本人家族 = family.familyFlag;
@@ -479,61 +463,23 @@ TallyRow TallyRun::buildRow(const SheetReader &sheet, const Calendars &calendars
 
     const bool massage = s.施術種別 == 0;
     if (massage) {
-        const int regions = sheet.compared(QStringLiteral("ﾏｯｻｰｼﾞ部位数"));
-        if (regions != 0) {
-            s.ﾏｯｻｰｼﾞ部位数 = regions;
-            if (!sheet.isNull(QStringLiteral("ﾏｯｻｰｼﾞ部位数2")))
-                s.ﾏｯｻｰｼﾞ部位数2 = sheet.compared(QStringLiteral("ﾏｯｻｰｼﾞ部位数2"));
-        }
-        const int hot = sheet.compared(QStringLiteral("温罨法等"));
-        s.温罨法等 = hot == 1 || hot == 2 ? hot : 0;
-        const int limbs = sheet.compared(QStringLiteral("変形徒手肢数"));
-        if (limbs != 0)
-            s.変形徒手肢数 = limbs;
         r.ﾏｯｻｰｼﾞ部位数1 = s.ﾏｯｻｰｼﾞ部位数;
         r.ﾏｯｻｰｼﾞ部位数2 = s.ﾏｯｻｰｼﾞ部位数2;
         r.変形徒手肢数 = s.変形徒手肢数;
         r.温罨法FLG = s.温罨法等;
     } else {
-        s.鍼灸施術内容ｺｰﾄﾞ = sheet.required(QStringLiteral("鍼灸施術内容ｺｰﾄﾞ"));
-        s.術数 = s.鍼灸施術内容ｺｰﾄﾞ == 1 || s.鍼灸施術内容ｺｰﾄﾞ == 2 ? 1 : 2;
-    }
-    s.往療種別 = r.往療FLG = sheet.compared(QStringLiteral("往療種別")) == 1 ? 1 : 0;
-    s.初検料FLG = sheet.compared(QStringLiteral("初検料FLG")) == 1 ? 1 : 0;
-
-    s.FirstVisitDay = r.初療日 = firstTreatmentDayIn(
-        sheet.text(QStringLiteral("初療年月日（年号名）")), sheet.compared(QStringLiteral("初療年月日（年）")),
-        sheet.compared(QStringLiteral("初療年月日（月）")), sheet.compared(QStringLiteral("初療年月日（日）")),
-        visitedMonth);
-
-    // Places: the clinic, then the patient's home-visit places.
-    s.VisitPlaces[0] = {QStringLiteral("施術所"), QString(), sheet.requiredReal(QStringLiteral("施術所距離")),
-                        sheet.required(QStringLiteral("施術所特別地域FLG"))};
-    const QList<VisitPlace> places = calendars.places.value(r.患者ID);
-    for (int i = 0; i < places.size(); ++i)
-        s.VisitPlaces[std::size_t(i + 1)] = places.at(i);
-
-    // The day grid; a day's place is found by exact name, from the clinic on.
-    for (const Calendars::Grid &grid : calendars.grids.value(r.患者ID)) {
-        for (int d = 0; d < kDayCount; ++d) {
-            DayRecord rec = grid.days[std::size_t(d)];
-            if (grid.atPlace[std::size_t(d)]) {
-                for (const VisitPlace &p : s.VisitPlaces) {
-                    if (p.前患家名 == rec.前患家名) {
-                        rec.距離 = p.距離;
-                        rec.特別地域FLG = p.特別地域FLG;
-                        break;
-                    }
-                }
-            }
-            s.Days[std::size_t(d)] = rec;
-        }
-        if (!massage) {
-            r.はりFLG += grid.needleDays;
-            r.きゅうFLG += grid.moxaDays;
-            r.電療FLG += grid.electroDays;
+        // The days of each treatment, over the treated days of the month.
+        for (int d = 0; d < std::min(fees.dayCount, kDayCount); ++d) {
+            const sheet::FeeDay &day = fees.days[std::size_t(d)];
+            if (!day.treated())
+                continue;
+            r.はりFLG += day.first > 0;
+            r.きゅうFLG += day.second;
+            r.電療FLG += day.third;
         }
     }
+    r.往療FLG = s.往療種別;
+    r.初療日 = s.FirstVisitDay;
 
     {
         Stopwatch f(m_timings.feeCalculation);
@@ -604,8 +550,7 @@ TallyRow TallyRun::buildRow(const SheetReader &sheet, const Calendars &calendars
 
 namespace {
 
-void readGrids(Database &monthDb, QHash<QString, QList<TallyRun::Calendars::Grid>> &grids,
-               QHash<QString, QString> &faults)
+void readCalendars(Database &monthDb, QHash<QString, days::StoredMonth> &calendars)
 {
     Statement st = monthDb.prepare(QStringLiteral("SELECT * FROM [Q_集計表（施術）]"));
     struct DayColumns
@@ -626,36 +571,20 @@ void readGrids(Database &monthDb, QHash<QString, QList<TallyRun::Calendars::Grid
                                 column(QStringLiteral("温罨") + n),     column(QStringLiteral("前患家名") + n),
                                 column(QStringLiteral("同一算定") + n), column(QStringLiteral("往療順") + n)};
     }
+    // A stored day as every program reads it (Null numbers 0); its place is
+    // matched to the sheet's places by decodeStoredDay.
     while (st.step()) {
-        const QString id = st.text(idColumn);
-        TallyRun::Calendars::Grid grid;
-        QString fault;
-        auto number = [&](int column) {
-            if (st.isNull(column) && fault.isEmpty())
-                fault = missingValueText(st.columnName(column));
-            return int(st.integer(column));
-        };
+        days::StoredMonth &month = calendars[st.text(idColumn)];
         for (int d = 0; d < kDayCount; ++d) {
             const DayColumns &c = cols[std::size_t(d)];
-            DayRecord &rec = grid.days[std::size_t(d)];
-            rec.日 = d + 1;
-            rec.施術 = number(c.施術);
-            rec.施術B = number(c.施術B);
-            rec.温罨 = number(c.温罨);
-            const QString place = st.text(c.前患家名);
-            if (place != NoPlace) {
-                grid.atPlace[std::size_t(d)] = true;
-                rec.前患家名 = place;
-                rec.同一算定 = number(c.同一算定);
-            }
-            rec.往療順 = number(c.往療順);
-            grid.needleDays += rec.施術 == 1;
-            grid.moxaDays += rec.施術B == 1;
-            grid.electroDays += rec.温罨 == 1;
+            days::StoredDay &day = month[std::size_t(d)];
+            day.施術 = int(st.integer(c.施術));
+            day.施術B = int(st.integer(c.施術B));
+            day.温罨 = int(st.integer(c.温罨));
+            day.前患家名 = st.text(c.前患家名);
+            day.同一算定 = int(st.integer(c.同一算定));
+            day.往療順 = int(st.integer(c.往療順));
         }
-        if (!fault.isEmpty() && !faults.contains(id))
-            faults.insert(id, fault);
-        grids[id].append(grid);
     }
 }
 

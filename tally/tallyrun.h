@@ -120,10 +120,6 @@ struct ClaimTargetValues
 ClaimTargetValues claimTargetOf(const QString &insurerNumber, const QString &insurerName, int printOrder,
                                 const QList<ClaimTarget> &table);
 
-// The day of the first treatment when that date (an era name and its year,
-// month and day) lies in the visited month, else 0: also for an era name that is
-// no era, all zeros, or a date that does not exist.
-int firstTreatmentDayIn(const QString &eraName, int eraYear, int month, int day, const QDate &visitedMonth);
 
 // The class sums of one patient's month, as the work views Q_レセプト（初検料）,
 // （料金１）..（料金４）, （往療料） and （特別地域） give them for the patient, taken

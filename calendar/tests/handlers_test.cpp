@@ -64,7 +64,8 @@ TEST(MarkHandlersTest, MassageMarksPullEachOther)
 {
     CalendarEnv env({QStringLiteral("二番")});
     env.addSheet(QStringLiteral("0001"),
-                 {{QStringLiteral("変形徒手肢数"), 2}, {QStringLiteral("温罨法等"), 1}, {QStringLiteral("往療種別"), 1},
+                 {{QStringLiteral("変形徒手肢数"), 2}, {QStringLiteral("変形徒手（右上肢）"), 1},
+                  {QStringLiteral("変形徒手（左上肢）"), 1}, {QStringLiteral("温罨法等"), 1}, {QStringLiteral("往療種別"), 1},
                   {QStringLiteral("施術所距離"), 2.0}},
                  {});
     CalendarWindow *w = env.load(QStringLiteral("1"));

@@ -103,7 +103,8 @@ TEST(LoadTest, UnknownIdAndAnotherInstitution)
 TEST(LoadTest, MassageWithTwoSetsShowsRegionCounts)
 {
     CalendarEnv env;
-    env.addSheet(QStringLiteral("0001"), {{QStringLiteral("ﾏｯｻｰｼﾞ部位数2"), 2}, {QStringLiteral("変形徒手肢数"), 1}},
+    env.addSheet(QStringLiteral("0001"), {{QStringLiteral("ﾏｯｻｰｼﾞ部位数2"), 2}, {QStringLiteral("変形徒手肢数"), 1},
+                                          {QStringLiteral("変形徒手（右上肢）"), 1}},
                  {{1, 1}, {2, 2, 1}});
     CalendarWindow *w = env.load(QStringLiteral("1"));
     ASSERT_NE(w, nullptr);

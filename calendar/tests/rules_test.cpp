@@ -288,7 +288,12 @@ TEST(LoadedSheetTest, MarkCaptionsByKindAndCode)
     };
     const Case cases[] = {
         {{{QStringLiteral("施術種別"), 0}, {QStringLiteral("ﾏｯｻｰｼﾞ部位数"), 3}}, "マ", "", ""},
-        {{{QStringLiteral("施術種別"), 0}, {QStringLiteral("変形徒手肢数"), 2}, {QStringLiteral("温罨法等"), 1}}, "マ", "変", "温"},
+        {{{QStringLiteral("施術種別"), 0}, {QStringLiteral("変形徒手肢数"), 2}, {QStringLiteral("変形徒手（右上肢）"), 1},
+          {QStringLiteral("変形徒手（左下肢）"), 1}, {QStringLiteral("温罨法等"), 1}}, "マ", "変", "温"},
+        // 変 follows the ticked limbs the amount check charges, not the stored count.
+        {{{QStringLiteral("施術種別"), 0}, {QStringLiteral("変形徒手肢数"), 2}}, "マ", "", ""},
+        {{{QStringLiteral("施術種別"), 0}, {QStringLiteral("変形徒手肢数"), 0}, {QStringLiteral("変形徒手（右下肢）"), 1}},
+         "マ", "変", ""},
         {acu(1, "000"), "鍼", "", ""},
         {acu(2, "010"), "", "灸", "電"},
         {acu(3, "1"), "鍼", "灸", "電"}, // "1" formatted "000" is 001: electric light

@@ -7,6 +7,7 @@
 #include "printdata/printdatacontext.h"
 #include "printdata/recordbackdata.h"
 #include "printdata/recordfrontdata.h"
+#include "storedsheet/storedfeesheet.h"
 
 #include "common/eradate.h"
 #include "printdata/tests/demobuild.h"
@@ -53,37 +54,50 @@ TEST(FrontText, DateTexts)
     EXPECT_EQ(fronttext::diseaseNames(QString(), U("神経痛"), QString()), U("神経痛"));
 }
 
-TEST(FrontText, BurdenTenths)
+TEST(FrontText, BurdenTenthsOfTheStoredCodes)
 {
     const std::pair<int, int> cases[] = {{0, 1}, {1, 3}, {2, 3}, {3, 2}, {4, 2}, {9, 0}, {-1, 0}};
     for (const auto &[stored, tenths] : cases)
-        EXPECT_EQ(fronttext::burdenTenths(stored), tenths) << stored;
+        EXPECT_EQ(sheet::burdenTenths(sheet::burdenOfCode(stored)), tenths) << stored;
 }
 
-TEST(FrontText, TreatmentFlagsFollowTheKind)
+// The front page's flags of a stored sheet, read as its fees read it: the
+// limbs marked are the ticked ones whatever count is stored.
+TEST(FrontText, TreatmentFlagsFollowTheKindAndTheCharge)
 {
     struct Case
     {
-        TreatmentInputs in;
+        int kind, content;
+        const char *electro;
+        int regions, hot, limbCount;
+        std::array<qint64, 4> limbs;
         std::array<int, 8> flags; // 鍼 灸 ﾏｯｻｰｼﾞ 温罨法等 電気針 電気温灸器 電気光線器具 変形徒手
-        std::array<int, 4> limbs;
+        std::array<int, 4> marked;
     };
-    const std::array<int, 4> limbs = {1, 0, 1, 1};
+    const std::array<qint64, 4> ticked = {1, 0, 1, 1};
     const Case cases[] = {
-        {{1, 1, U("101"), 3, 1, 2, limbs}, {1, 0, 0, 0, 1, 0, 1, 0}, {}},
-        {{1, 2, U("1"), 0, 0, 0, {}}, {0, 1, 0, 0, 0, 0, 1, 0}, {}},
-        {{1, 3, U("010"), 0, 0, 0, {}}, {1, 1, 0, 0, 0, 1, 0, 0}, {}},
-        {{1, 0, U(""), 0, 0, 0, {}}, {1, 1, 0, 0, 0, 0, 0, 0}, {}},
-        {{0, 3, U("111"), 2, 2, 2, limbs}, {0, 0, 1, 2, 0, 0, 0, 1}, limbs},
-        {{0, 0, U(""), 0, 1, 0, limbs}, {0, 0, 0, 0, 0, 0, 0, 0}, {}},
-        {{0, 0, U(""), 1, 3, 0, limbs}, {0, 0, 1, 0, 0, 0, 0, 0}, {}},
+        {1, 1, "101", 3, 1, 2, ticked, {1, 0, 0, 0, 1, 0, 1, 0}, {}},
+        {1, 2, "1", 0, 0, 0, {}, {0, 1, 0, 0, 0, 0, 1, 0}, {}},
+        {1, 3, "010", 0, 0, 0, {}, {1, 1, 0, 0, 0, 1, 0, 0}, {}},
+        {1, 0, "100", 0, 0, 0, {}, {1, 1, 0, 0, 1, 0, 0, 0}, {}}, // no content: the electric treatment still counts
+        {0, 3, "111", 2, 2, 2, ticked, {0, 0, 1, 2, 0, 0, 0, 1}, {1, 0, 1, 1}},
+        {0, 0, "", 2, 1, 2, {}, {0, 0, 1, 1, 0, 0, 0, 0}, {}},             // a count without a limb ticked
+        {0, 0, "", 1, 3, 0, {0, 1, 2, 1}, {0, 0, 1, 0, 0, 0, 0, 1}, {0, 1, 0, 1}}, // limbs without a count; 2 is no tick
     };
     for (const Case &c : cases) {
-        const TreatmentFlags f = treatmentFlags(c.in);
+        sheet::StoredSheetCodes codes;
+        codes.施術種別 = c.kind;
+        codes.鍼灸施術内容ｺｰﾄﾞ = c.content;
+        codes.鍼灸電療 = QString::fromUtf8(c.electro);
+        codes.ﾏｯｻｰｼﾞ部位数 = c.regions;
+        codes.温罨法等 = c.hot;
+        codes.変形徒手 = c.limbs;
+        const TreatmentFlags f =
+            treatmentFlags(sheet::storedFeeSheet(codes, sheet::Burden::OneTenth, QDate(2024, 10, 1)));
         const std::array<int, 8> got = {f.鍼FLG, f.灸FLG, f.ﾏｯｻｰｼﾞFLG, f.温罨法等, f.電気針FLG,
                                         f.電気温灸器FLG, f.電気光線器具FLG, f.変形徒手FLG};
-        EXPECT_EQ(got, c.flags) << c.in.施術種別 << " " << c.in.鍼灸施術内容ｺｰﾄﾞ << " " << c.in.鍼灸電療.toStdString();
-        EXPECT_EQ(f.変形徒手, c.limbs);
+        EXPECT_EQ(got, c.flags) << c.kind << " " << c.content << " " << c.electro;
+        EXPECT_EQ(f.変形徒手, c.marked) << c.kind << " " << c.limbCount;
     }
 }
 

@@ -1,7 +1,7 @@
 #include "sheet/days/dayrules.h"
 
 #include "common/textentry.h"
-#include "sheet/days/storedday.h"
+#include "storedsheet/storedday.h"
 
 namespace kb::days {
 

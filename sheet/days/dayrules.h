@@ -1,8 +1,8 @@
 #pragma once
 
-#include "sheet/days/daycell.h"
+#include "storedsheet/daycell.h"
 #include "sheet/days/daycolours.h"
-#include "sheet/days/storedday.h"
+#include "storedsheet/storedday.h"
 
 #include <QString>
 #include <QStringList>

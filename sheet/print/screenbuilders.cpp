@@ -9,7 +9,7 @@
 #include "printdata/printdatacontext.h"
 #include "printdata/recordbackdata.h"
 #include "printdata/recordfrontdata.h"
-#include "sheet/save/storedsheet.h"
+#include "storedsheet/storedsheet.h"
 
 #include <QDate>
 
@@ -175,16 +175,14 @@ QVariantList frontPageRow(const SheetOnScreen &s, bool oldAgeKind, const QString
     };
 
     const bool acupuncture = m.acupuncture();
-    const bool massage = m.massage();
     const int burden = burdenTenths(m.burden);
     const bool oldAgeBlock = s.shown.oldAge;
     const bool welfareBlock = s.shown.welfare;
     const QString &postal = c.患者郵便番号.trimmed;
     const QString &address = c.患者住所.trimmed;
     const std::array<int, 3> first = ymd(k.初療);
-    const qint64 code = m.鍼灸施術内容CD;
-    const bool anyLimb = m.limbCount() > 0;
-    const auto limb = [&](bool ticked) { return massage && anyLimb && ticked ? 1 : 0; };
+    // The flags as the stored rows' front page takes them: from the sheet the fees are given.
+    const TreatmentFlags flags = treatmentFlags(feeSheetOnScreen(s, 0, currentMonth));
     const QDate month = dateFromStored(currentMonth);
 
     QString firstText = k.初療.eraName.trimmed() + QString::number(first[0]) + QStringLiteral("年")
@@ -208,12 +206,10 @@ QVariantList frontPageRow(const SheetOnScreen &s, bool oldAgeKind, const QString
         k.経過等1.trimmed, QString(), k.施術録備考.trimmed, k.状態記入書.trimmed, k.同意医師病院名.trimmed,
         k.同意医師所在地.trimmed, k.同意医師電話番号.trimmed, k.同意医師名.trimmed, k.同意医師カナ.trimmed,
         padded(k.同意), padded(k.同意加療期間_自), padded(k.同意加療期間_至),
-        outcomeIndex(s) + 1, firstVisitDay(s, currentMonth), acupuncture && code != 2 ? 1 : 0,
-        acupuncture && code != 1 ? 1 : 0, massage && m.マッサージ部位数 ? 1 : 0,
-        massage ? int(hotCompressCode(m.hot)) : 0, acupuncture && m.Chk_電気針 ? 1 : 0,
-        acupuncture && m.Chk_電気温灸器 ? 1 : 0, acupuncture && m.Chk_電気光線器具 ? 1 : 0,
-        massage && anyLimb ? 1 : 0, limb(m.変形徒手[0]), limb(m.変形徒手[1]), limb(m.変形徒手[2]),
-        limb(m.変形徒手[3]), month.isValid() ? month.year() * 100 + month.month() : 0};
+        outcomeIndex(s) + 1, firstVisitDay(s, currentMonth), flags.鍼FLG, flags.灸FLG, flags.ﾏｯｻｰｼﾞFLG,
+        flags.温罨法等, flags.電気針FLG, flags.電気温灸器FLG, flags.電気光線器具FLG, flags.変形徒手FLG,
+        flags.変形徒手[0], flags.変形徒手[1], flags.変形徒手[2], flags.変形徒手[3],
+        month.isValid() ? month.year() * 100 + month.month() : 0};
     Q_ASSERT(values.size() == 71);
     return values;
 }

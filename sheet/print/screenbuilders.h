@@ -2,7 +2,7 @@
 
 #include "fees/feecalc.h"
 #include "printdata/claimrow.h"
-#include "sheet/feeinputs/feeinputs.h"
+#include "storedsheet/feeinputs.h"
 #include "sheet/print/sheetonscreen.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "common/eradate.h"
 #include "common/rulemonths.h"
-#include "sheet/save/valueforms.h"
+#include "storedsheet/valueforms.h"
 
 namespace kb::sheet {
 

@@ -2,7 +2,7 @@
 
 #include "sheet/days/dayrules.h"
 #include "sheet/save/rowwriter.h"
-#include "sheet/save/valueforms.h"
+#include "storedsheet/valueforms.h"
 
 namespace kb::sheet {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/database.h"
-#include "sheet/days/daycell.h"
+#include "storedsheet/daycell.h"
 
 #include <QList>
 #include <QString>

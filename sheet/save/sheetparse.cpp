@@ -3,7 +3,7 @@
 #include "platform/database.h"
 #include "platform/textforms.h"
 #include "sheet/save/sheetchecks.h"
-#include "sheet/save/valueforms.h"
+#include "storedsheet/valueforms.h"
 
 namespace kb::sheet {
 
@@ -211,11 +211,6 @@ void setTechniqueDays(SheetTechnique &technique, const QList<DayCell> &cells)
         technique.practitioner[std::size_t(i)] = wholeNumberOf(c.施術者番号);
         technique.practitionerText[std::size_t(i)] = trimmedText(c.施術者番号);
     }
-}
-
-SheetText sheetText(const QString &shown)
-{
-    return {shown, trimmedText(shown)};
 }
 
 SheetReceipt parseReceipt(const SheetPrintOptions &p)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "sheet/save/sheetsnapshot.h"
-#include "sheet/save/sheetvalue.h"
+#include "storedsheet/sheetvalue.h"
 
 // The one step that reads the sheet's screen texts: a snapshot of the windows
 // (texts as shown) becomes the typed sheet the save, its checks and the print
@@ -15,7 +15,6 @@ SheetMain parseMain(const MainValues &main);
 // The calendar's days with what the value keeps of each beside them (the
 // number of the first mark's set and the practitioner number).
 void setTechniqueDays(SheetTechnique &technique, const QList<DayCell> &cells);
-SheetText sheetText(const QString &shown);
 SheetReceipt parseReceipt(const SheetPrintOptions &options);
 
 } // namespace kb::sheet

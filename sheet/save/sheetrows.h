@@ -2,7 +2,7 @@
 
 #include "sheet/save/dayrows.h"
 #include "sheet/save/sheetsnapshot.h"
-#include "sheet/save/sheetvalue.h"
+#include "storedsheet/sheetvalue.h"
 
 #include <QStringList>
 #include <QVariantList>

@@ -2,7 +2,7 @@
 
 #include "platform/database.h"
 #include "sheet/save/sheetsnapshot.h"
-#include "sheet/save/sheetvalue.h"
+#include "storedsheet/sheetvalue.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "sheet/save/dayrows.h"
-#include "sheet/save/sheetprintoptions.h"
-#include "sheet/save/sheetvalue.h"
+#include "storedsheet/sheetprintoptions.h"
+#include "storedsheet/sheetvalue.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -169,10 +169,6 @@ struct SickValues
 
     friend bool operator==(const SickValues &, const SickValues &) = default;
 };
-
-// The regions of the body chart in their column order; the boxes are named
-// "Chk_" + the name for the first set and "Chk_" + the name + "2" for the second.
-const std::array<QString, BodyRegionCount> &bodyRegionNames();
 
 // The insurance-card page Insurance_Frm with its body chart.
 struct InsuranceValues

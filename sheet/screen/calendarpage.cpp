@@ -77,23 +77,7 @@ TechniqueHost techniqueHost(MeinFrm &window)
 
 PageMarks pageMarks(const SheetMain &m)
 {
-    PageMarks marks;
-    if (m.massage()) {
-        marks.a = QStringLiteral("マ");
-        if (m.limbCount() > 0)
-            marks.b = QStringLiteral("変");
-        if (m.hot != HotCompress::Without)
-            marks.c = QStringLiteral("温");
-    } else {
-        // 鍼灸施術内容 codes: 1 needle only, 2 moxibustion only.
-        if (m.鍼灸施術内容CD != 2)
-            marks.a = QStringLiteral("鍼");
-        if (m.鍼灸施術内容CD != 1)
-            marks.b = QStringLiteral("灸");
-        if (m.Chk_電気針 || m.Chk_電気温灸器 || m.Chk_電気光線器具)
-            marks.c = QStringLiteral("電");
-    }
-    return marks;
+    return dayMarks(m.kind, m.変形徒手, m.hot, m.鍼灸施術内容CD, m.Chk_電気針 || m.Chk_電気温灸器 || m.Chk_電気光線器具);
 }
 
 QList<PagePlace> pagePlaces(const PagePlace &clinic, QList<VisitWorkRow> rows)

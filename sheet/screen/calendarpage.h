@@ -1,7 +1,8 @@
 #pragma once
 
 #include "sheet/pages/techniquefrm.h"
-#include "sheet/save/sheetvalue.h"
+#include "storedsheet/daymarks.h"
+#include "storedsheet/sheetvalue.h"
 
 #include <QList>
 #include <QString>
@@ -15,10 +16,7 @@ class MeinFrm;
 
 // The marks the calendar page offers for a sheet; an empty caption hides its
 // mark.
-struct PageMarks
-{
-    QString a, b, c;
-};
+using PageMarks = DayMarks;
 PageMarks pageMarks(const SheetMain &main);
 
 // A place the days of the calendar page may name, in the order of the days'

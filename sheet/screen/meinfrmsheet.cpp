@@ -292,12 +292,12 @@ void MeinFrm::showMain(const SheetMain &m)
                                            : Opt_自己負担なし)
         ->setChecked(true);
     自己負担額->setText(m.自己負担額Shown);
-    if (m.鍼灸施術内容CD != 0) {
+    if (m.鍼灸施術内容CD != 0)
         selectCode(鍼灸施術内容, int(m.鍼灸施術内容CD));
-        Chk_電[0]->setChecked(m.Chk_電気針);
-        Chk_電[1]->setChecked(m.Chk_電気温灸器);
-        Chk_電[2]->setChecked(m.Chk_電気光線器具);
-    }
+    // The stored electric treatments show, and are saved again, whatever the content.
+    Chk_電[0]->setChecked(m.Chk_電気針);
+    Chk_電[1]->setChecked(m.Chk_電気温灸器);
+    Chk_電[2]->setChecked(m.Chk_電気光線器具);
     selectRegions(マッサージ部位数, int(m.マッサージ部位数.value_or(0)));
     selectRegions(マッサージ部位数2, int(m.マッサージ部位数2.value_or(0)));
     (m.hot == HotCompress::HotPack            ? Opt_温罨法

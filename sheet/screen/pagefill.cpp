@@ -6,7 +6,7 @@
 #include "sheet/screen/meinfrm.h"
 #include "sheet/screen/pageowner.h"
 #include "sheet/save/sheetsnapshot.h"
-#include "sheet/save/storedsheet.h"
+#include "storedsheet/storedsheet.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -2,6 +2,7 @@
 
 #include "sheet/save/sheetdigest.h"
 #include "sheet/save/sheetsave.h"
+#include "storedsheet/insurancekind.h"
 
 namespace kb::sheet {
 
@@ -40,7 +41,7 @@ std::optional<MainRow> readMainRow(Database &month, const QString &patientId)
     r.生年月日（日） = whole(st, "生年月日（日）");
     r.続柄 = text(st, "続柄");
     r.保険種別ｺｰﾄﾞ = whole(st, "保険種別ｺｰﾄﾞ");
-    r.burden = storedBurden(month, st.value(QStringLiteral("負担割合")), r.保険種別ｺｰﾄﾞ);
+    r.burden = storedBurden(st.value(QStringLiteral("負担割合")), readKindBurden(month, r.保険種別ｺｰﾄﾞ));
     r.老保都道府県名 = text(st, "（老保）都道府県名");
     r.老保市町村名 = text(st, "（老保）市町村名");
     r.まる福種別 = whole(st, "まる福種別");

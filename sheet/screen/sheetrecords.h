@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/database.h"
-#include "sheet/save/sheetprintoptions.h"
-#include "sheet/save/storedsheet.h"
+#include "storedsheet/sheetprintoptions.h"
+#include "storedsheet/storedsheet.h"
 #include "sheet/screen/visittable.h"
 
 #include <QDate>

@@ -1,6 +1,7 @@
 // The rules of a tally row that need no database: the prefecture and union
 // tables, the burden classes, print orders, family names, claim targets and
 // the first-treatment day.
+#include "storedsheet/storedfeesheet.h"
 #include "tally/prefectures.h"
 #include "tally/tallyrun.h"
 
@@ -132,6 +133,6 @@ TEST(TallyRowRules, firstTreatmentDayOnlyWithinTheVisitedMonth)
         {"令和", 6, 10, 32, 0}, {"令和", 6, 13, 1, 0}, // impossible dates
     };
     for (const Case &c : cases)
-        EXPECT_EQ(firstTreatmentDayIn(QString::fromUtf8(c.era), c.y, c.m, c.d, october), c.day)
+        EXPECT_EQ(kb::firstVisitDayInMonth(QString::fromUtf8(c.era), c.y, c.m, c.d, october), c.day)
             << c.era << c.y << "/" << c.m << "/" << c.d;
 }

@@ -38,6 +38,11 @@ void addSheet(Database &month, const Sheet &s)
     put(main, s, QStringLiteral("ﾏｯｻｰｼﾞ部位数"), s.regions);
     put(main, s, QStringLiteral("ﾏｯｻｰｼﾞ部位数2"), s.regions2);
     put(main, s, QStringLiteral("変形徒手肢数"), s.limbs);
+    // The sheet program ticks the limbs it counts: the first `limbs` of the four.
+    const char16_t *const limbColumns[4] = {u"変形徒手（右上肢）", u"変形徒手（左上肢）", u"変形徒手（右下肢）",
+                                            u"変形徒手（左下肢）"};
+    for (int k = 0; k < 4; ++k)
+        put(main, s, QString::fromUtf16(limbColumns[k]), k < s.limbs ? 1 : 0);
     put(main, s, QStringLiteral("鍼灸施術内容ｺｰﾄﾞ"), s.artCode);
     put(main, s, QStringLiteral("転帰"), s.outcome);
     put(main, s, QStringLiteral("温罨法等"), s.hotCompress);

@@ -47,7 +47,7 @@ struct Sheet
     int selfPayAmount = 0;
     int regions = 2;    // ﾏｯｻｰｼﾞ部位数
     int regions2 = 0;
-    int limbs = 0;      // 変形徒手肢数
+    int limbs = 0;      // 変形徒手肢数, and that many of the limbs ticked
     int artCode = 1;    // 鍼灸施術内容ｺｰﾄﾞ
     int hotCompress = 0; // 温罨法等
     int visits = 0;     // 往療種別

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace kb;
 using namespace kb::tally;
 using namespace kb::tally::test;
@@ -436,35 +438,84 @@ TEST_F(TallyFaultTest, aMonthWithoutControlRowStopsTheRun)
     EXPECT_EQ(e->message(), QStringLiteral("管理マスタに不備があります。"));
 }
 
-TEST(TallyFault, anEmptyNumberNamesTheSheetAndMonthAndNeverCountsAsZero)
+namespace {
+
+// Runs the current month, then September with sheet 0009 holding a Null in `column`.
+void runWithNull(const char *column, const std::function<void(TallyRun &, Database &)> &check)
 {
-    // 温罨 stands for the day grid: an empty 施術 takes the sheet out of Q_集計表 altogether.
-    for (const char *column : {"転帰", "施術種別", "温罨3", "往療順5", "距離", "（まる福）自己負担額"}) {
-        TallyInstall t({September});
-        ASSERT_TRUE(t.install.isValid());
-        {
-            Database cur = t.install.openMonth(October);
-            addSheet(cur, sheet(QStringLiteral("0001"), October));
-            Database sep = t.install.openMonth(September);
-            Sheet s = sheet(QStringLiteral("0009"), October);
-            s.visits = 1;
-            s.places = {{QStringLiteral("自宅"), 2.0, 0}};
-            s.nullColumns = {QString::fromUtf8(column)};
-            addSheet(sep, s);
-        }
-        Database work = t.install.openWork();
-        const TallySettings settings = t.settings();
-        TallyRun run(settings, work);
-        run.visitMonth(QStringLiteral("202410"), 0);
-        try {
-            run.visitMonth(QStringLiteral("202409"), 0);
-            ADD_FAILURE() << column << " did not stop the run";
-        } catch (const TallyError &e) {
-            EXPECT_EQ(e.monthFolder(), QStringLiteral("202409")) << column;
-            EXPECT_EQ(e.patientId(), QStringLiteral("0009")) << column;
-            EXPECT_TRUE(e.message().contains(QString::fromUtf8(column))) << qPrintable(e.message());
-        }
+    TallyInstall t({September});
+    ASSERT_TRUE(t.install.isValid());
+    {
+        Database cur = t.install.openMonth(October);
+        addSheet(cur, sheet(QStringLiteral("0001"), October));
+        Database sep = t.install.openMonth(September);
+        Sheet s = sheet(QStringLiteral("0009"), October);
+        s.visits = 1;
+        s.places = {{QStringLiteral("自宅"), 2.0, 0}};
+        s.days = {{3, Day{1, 0, 0, QStringLiteral("自宅")}}, {4, Day{}}};
+        s.nullColumns = {QString::fromUtf8(column)};
+        addSheet(sep, s);
     }
+    Database work = t.install.openWork();
+    const TallySettings settings = t.settings();
+    TallyRun run(settings, work);
+    run.visitMonth(QStringLiteral("202410"), 0);
+    check(run, work);
+}
+
+} // namespace
+
+TEST(TallyFault, anEmptyNumberOutsideTheSheetsReadingNamesTheSheetAndMonth)
+{
+    for (const char *column : {"転帰", "レセプト回数"}) {
+        runWithNull(column, [column](TallyRun &run, Database &) {
+            try {
+                run.visitMonth(QStringLiteral("202409"), 0);
+                ADD_FAILURE() << column << " did not stop the run";
+            } catch (const TallyError &e) {
+                EXPECT_EQ(e.monthFolder(), QStringLiteral("202409")) << column;
+                EXPECT_EQ(e.patientId(), QStringLiteral("0009")) << column;
+                EXPECT_TRUE(e.message().contains(QString::fromUtf8(column))) << qPrintable(e.message());
+            }
+        });
+    }
+}
+
+TEST(TallyFault, aValueTheSheetsReadingTakesNeverStopsTheMonth)
+{
+    // Every program reads these as the stored sheet's one reading does (a Null
+    // 負担割合 as the insurance kind's burden, a Null number as 0), so the
+    // tally does too: the sheet has its row.
+    for (const char *column : {"負担割合", "施術種別", "温罨3", "往療順5", "距離", "（まる福）自己負担額"}) {
+        runWithNull(column, [column](TallyRun &run, Database &work) {
+            EXPECT_NO_THROW(run.visitMonth(QStringLiteral("202409"), 0)) << column;
+            const std::optional<QVariant> total = work.scalar(
+                QStringLiteral("SELECT 施術総料金 FROM [W_集計表] WHERE 患者ID=? AND 月度='202409'"), QStringLiteral("0009"));
+            ASSERT_TRUE(total.has_value()) << column;
+            EXPECT_GT(money(*total), Money()) << column;
+        });
+    }
+}
+
+TEST(TallyMonth, aStoredDayPastTheMonthsEndIsNoDay)
+{
+    // September has 30 days: a day 31 stored on its calendar is priced by no program.
+    TallyInstall t({September});
+    ASSERT_TRUE(t.install.isValid());
+    {
+        Database sep = t.install.openMonth(September);
+        Sheet s = sheet(QStringLiteral("0009"), October);
+        s.days = {{30, Day{}}, {31, Day{}}};
+        addSheet(sep, s);
+    }
+    Database work = t.install.openWork();
+    const TallySettings settings = t.settings();
+    TallyRun run(settings, work);
+    run.visitMonth(QStringLiteral("202409"), 0);
+    const std::optional<QVariant> days =
+        work.scalar(QStringLiteral("SELECT 施術日数 FROM [W_集計表] WHERE 患者ID=?"), QStringLiteral("0009"));
+    ASSERT_TRUE(days.has_value());
+    EXPECT_EQ(days->toInt(), 1);
 }
 
 TEST_F(TallyFaultTest, aFailedRunShowsOneMessageAndTheNextRunStartsClean)

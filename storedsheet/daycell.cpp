@@ -1,4 +1,4 @@
-#include "sheet/days/daycell.h"
+#include "storedsheet/daycell.h"
 
 namespace kb::days {
 

@@ -1,7 +1,7 @@
-#include "sheet/feeinputs/feeinputs.h"
+#include "storedsheet/feeinputs.h"
 
-#include "sheet/days/dayrules.h"
-#include "sheet/save/valueforms.h"
+#include "storedsheet/daycell.h"
+#include "storedsheet/valueforms.h"
 
 #include <algorithm>
 

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "platform/database.h"
-#include "sheet/save/sheetprintoptions.h"
-#include "sheet/save/sheetvalue.h"
+#include "storedsheet/sheetprintoptions.h"
+#include "storedsheet/sheetvalue.h"
 
 #include <QDate>
 #include <QHash>
@@ -13,14 +12,16 @@
 
 // The stored rows of a sheet as the typed sheet the windows show on a load:
 // the one place a stored row becomes values (the save's way back is
-// sheetrows.h). A column a row lacks or holds as Null reads as an empty text
-// or 0.
+// sheet/save/sheetrows.h). A column a row lacks or holds as Null reads as an
+// empty text or 0. Pure: whatever a reading needs from elsewhere (the
+// insurance kind's burden) its caller reads and passes in.
 namespace kb::sheet {
 
 using StoredColumns = QHash<QString, QVariant>;
 
 // The stored codes of the main row's option groups, both ways. Every program
-// that reads a stored sheet (the sheet program, E_来院暦 and the print data)
+// that reads a stored sheet (the sheet program, E_来院暦, the print data and
+// the tally)
 // decodes its codes here, so that one stored value means one thing to all.
 // 負担割合: 0 一割, 1 老三割, 2 三割, 3 二割, 4 老二割, 9 なし; another code
 // chooses no button, and no button stores 9.
@@ -33,23 +34,21 @@ int burdenTenths(Burden burden);
 // Null, an empty text, a text that is no whole number or an unknown code.
 std::optional<Burden> burdenOfStored(const QVariant &stored);
 
-// The flags of an insurance kind of M_保険種別; nullopt for a kind the master
-// does not hold.
+// The flags of an insurance kind of M_保険種別 (insurancekind.h reads them).
 struct InsuranceKindFlags
 {
     bool lateElderly = false; // 老人保健FLG 1: the late-elderly insurer block opens
     bool noBurden = false;    // 負担なしFLG 1: "負担なし" is offered and chosen
 };
-std::optional<InsuranceKindFlags> readInsuranceKindFlags(Database &month, int kindCode);
 // The burden the insurance kind chooses on the main window: 負担なし for a
 // kind without burden, else 1割 for a late-elderly kind and 3割 for another;
 // 1割, the window's first choice, without a kind the master holds.
 Burden kindBurden(const std::optional<InsuranceKindFlags> &kind);
 // The burden of a stored sheet, as every program that reads one takes it: the
 // stored code's, and for a value no button stands for the one the sheet's
-// window keeps, its insurance kind's (no kind: 1割). The kind is read only
-// then. Throws DbError.
-Burden storedBurden(Database &month, const QVariant &stored, qint64 kindCode);
+// window keeps, its insurance kind's (kindBurden of the sheet's kind; a sheet
+// without a kind passes kindBurden(std::nullopt), 1割).
+Burden storedBurden(const QVariant &stored, Burden kindBurden);
 // （まる福）自己負担: 1 一割, 2 額, 0 none.
 qint64 selfPayCode(WelfareSelfPay selfPay);
 // 温罨法等: 1 温罨法, 2 温罨法・電光器; any other code is なし (stored as 0).
@@ -137,8 +136,9 @@ struct MainRow
 // The main row as the typed sheet the main window shows: the stored codes
 // become the option groups' choices (the codes above; 施術種別 0 massage, else
 // acupuncture; 性別 1 female), a 0 number a blank box or no choice; the amount
-// keeps its stored text as shown. The electric treatments count only with an
-// acupuncture content. Era names, list positions the load does not
+// keeps its stored text as shown. The electric treatments of an acupuncture
+// sheet are read whatever its content, as every program reads and charges
+// them. Era names, list positions the load does not
 // know and the checks' results stay empty.
 SheetMain storedMain(const MainRow &row);
 // The calendar page's values of the main row: 転帰 1–4 as the list position

@@ -1,4 +1,4 @@
-#include "sheet/save/valueforms.h"
+#include "storedsheet/valueforms.h"
 
 #include "platform/textforms.h"
 

@@ -1,15 +1,22 @@
-// One stored sheet priced in the three places that price it: printing from the
+// One stored sheet priced in every place that prices it: printing from the
 // stored rows (the print data), the sheet program (its load, then the print
-// window's fee inputs from its windows) and E_来院暦 (its load, then the
-// amount check's inputs). The programs write only some of the values a column
-// can hold; older data and migrations hold others, and for those too the
-// three must charge the same total, co-payment, claim and own share.
+// window's fee inputs from its windows), E_来院暦 (its load, then the amount
+// check's inputs) and the tally (R_月計帳's row of the sheet). The programs
+// write only some of the values a column can hold; older data and migrations
+// hold others, and for those too all four must charge the same total,
+// co-payment, claim and own share. The printed claim and front page, from the
+// stored rows and from the sheet program alike, must say what is charged: the
+// report flag, the welfare kind and numbers, the burden, the treatment flags
+// and limb marks; and E_来院暦 must offer the marks the amount check charges.
 #include "calendar/amountcheck.h"
 #include "calendar/calendarwindow.h"
+#include "calendar/sheetloader.h"
 #include "fees/feecalc.h"
 #include "platform/messageservice.h"
+#include "printdata/claimdata.h"
 #include "printdata/patientcalcstate.h"
 #include "printdata/printdatacontext.h"
+#include "printdata/recordfrontdata.h"
 #include "sheet/pages/sheetwindows.h"
 #include "sheet/print/screenbuilders.h"
 #include "sheet/print/sheetonscreen.h"
@@ -17,6 +24,7 @@
 #include "sheet/screen/pageowner.h"
 #include "sheet/screen/printhost.h"
 #include "sheet/screen/tests/screenfixture.h"
+#include "tally/tallyrun.h"
 #include "testsupport/programenv.h"
 
 #include <QLineEdit>
@@ -75,6 +83,7 @@ struct Stored
     QVariantMap sheet;
     QVariantMap illness;
     QList<Day> days;
+    bool unnamedPlace = false; // a stored place without a name heads the places
 };
 
 struct Case
@@ -82,6 +91,7 @@ struct Case
     const char *name;
     Stored stored;
     bool calendarOwnShare = true; // E_来院暦 has no welfare kind: its own share is the co-payment
+    QDate month = QDate(2024, 10, 1); // the month the programs work in
 };
 
 void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
@@ -131,6 +141,29 @@ Stored acupuncture(const QVariantMap &sheet, const QList<Day> &days = PlainDays)
 
 const QString 負担 = QStringLiteral("負担割合");
 
+Stored withUnnamedPlace(Stored s)
+{
+    s.unnamedPlace = true;
+    return s;
+}
+
+QVariantMap welfareNumbers(const QVariant &kind)
+{
+    return {{QStringLiteral("まる福種別"), kind},
+            {QStringLiteral("（まる福）自己負担"), 1},
+            {QStringLiteral("（まる福）福祉番号"), QStringLiteral("81390099")},
+            {QStringLiteral("（まる福）受給者番号"), QStringLiteral("1234567")}};
+}
+
+QVariantMap limbs(int count, std::array<int, 4> ticked)
+{
+    return {{QStringLiteral("変形徒手肢数"), count},
+            {QStringLiteral("変形徒手（右上肢）"), ticked[0]},
+            {QStringLiteral("変形徒手（左上肢）"), ticked[1]},
+            {QStringLiteral("変形徒手（右下肢）"), ticked[2]},
+            {QStringLiteral("変形徒手（左下肢）"), ticked[3]}};
+}
+
 const Case Cases[] = {
     {"the plain sheet", massage({})},
     {"施術 2 without a second set of regions", massage({}, {{3, 2}, {4, 2}, {10, 1}})},
@@ -162,6 +195,23 @@ const Case Cases[] = {
     {"鍼灸電療 \"1\"", acupuncture({{QStringLiteral("鍼灸電療"), QStringLiteral("1")}}, {{3, 1, 1, 1}, {4, 0, 1, 1}})},
     {"鍼灸電療 \"020\"", acupuncture({{QStringLiteral("鍼灸電療"), QStringLiteral("020")}}, {{3, 1, 1, 1}})},
     {"acupuncture 施術 2 and needle-only days", acupuncture({}, {{3, 2}, {4, 1, 1}, {5, 0, 1}})},
+    {"施術 3", massage({}, {{3, 3}, {4, 3, 0, 0, "北の家"}, {10, 1}})},
+    {"施術 3 with a second set", massage({{QStringLiteral("ﾏｯｻｰｼﾞ部位数2"), 2}}, {{3, 3}, {4, 1}})},
+    {"負担割合 'abc' on a 労災 sheet", massage({{負担, QStringLiteral("abc")}, {QStringLiteral("保険種別ｺｰﾄﾞ"), 8}})},
+    {"負担割合 Null on a 労災 sheet", massage({{負担, QVariant()}, {QStringLiteral("保険種別ｺｰﾄﾞ"), 8}})},
+    {"まる福種別 6 with welfare numbers", massage(welfareNumbers(6)), false},
+    {"まる福種別 -1 with welfare numbers", massage(welfareNumbers(-1)), false},
+    {"まる福種別 2 with welfare numbers", massage(welfareNumbers(2)), false},
+    {"施術報告書FLG 3", massage({}, PlainDays, {{QStringLiteral("施術報告書FLG"), 3}, {QStringLiteral("交付日（日）"), 10}})},
+    {"limb count 2 without a limb ticked", massage(limbs(2, {0, 0, 0, 0}), {{3, 1, 1}, {4, 1, 1}, {5}})},
+    {"limb count 0 with two limbs ticked", massage(limbs(0, {1, 0, 0, 1}), {{3, 1, 1}, {4, 1, 1}, {5}})},
+    {"鍼灸施術内容ｺｰﾄﾞ 0 with 鍼灸電療 \"100\"",
+     acupuncture({{QStringLiteral("鍼灸施術内容ｺｰﾄﾞ"), 0}, {QStringLiteral("鍼灸電療"), QStringLiteral("100")}},
+                 {{3, 1, 1, 1}, {4, 1, 0, 1}})},
+    {"day 31 stored in a month of 30 days", massage({}, {{3}, {30, 1, 0, 0, "北の家"}, {31, 1, 0, 0, "北の家"}}), true,
+     QDate(2024, 9, 1)},
+    {"a place without a name before the named ones",
+     withUnnamedPlace(massage({}, {{3, 1, 0, 0, "北の家", 1}, {4, 1, 0, 0, "南の家"}, {5}}))},
 };
 
 class FeeAgreementTest : public ::testing::TestWithParam<Case>
@@ -182,8 +232,11 @@ protected:
         update(QStringLiteral("E_受療者票"), s.sheet);
         update(QStringLiteral("E_受療者票（傷病等）"), s.illness);
         env.exec(QStringLiteral("DELETE FROM [E_往療] WHERE 患者ID=?"), {id});
-        env.insertPlace(id, 1, QStringLiteral("北の家"), 2.0);
-        env.insertPlace(id, 2, QStringLiteral("南の家"), 0);
+        const int firstRow = s.unnamedPlace ? 2 : 1;
+        if (s.unnamedPlace)
+            env.insertPlace(id, 1, QString(), 5.0, 1);
+        env.insertPlace(id, firstRow, QStringLiteral("北の家"), 2.0);
+        env.insertPlace(id, firstRow + 1, QStringLiteral("南の家"), 0);
         QVariantMap first, second;
         for (int n = 1; n <= 31; ++n) {
             const QString d = QString::number(n);
@@ -255,17 +308,94 @@ protected:
         return figuresOf(state);
     }
 
-    kb::test::ScreenEnv env;
+    // The tally: the month tallied as R_月計帳 does (every sheet of the
+    // institution), the patient's row of W_集計表 read back.
+    Figures fromTally()
+    {
+        PrintDataContext ctx = sheetPrintContext(env.window());
+        tally::TallySettings settings;
+        settings.機関ID = env.month.scalar(QStringLiteral("SELECT 機関ID FROM [E_受療者票] WHERE 患者ID=?"), id)
+                               .value_or(QVariant())
+                               .toLongLong();
+        settings.CurrentMonth = GetParam().month;
+        settings.MonthRoundingMode = ctx.FeeState.MonthRoundingMode;
+        Database work = env.install->openWork();
+        work.execScript(QStringLiteral("DELETE FROM [W_集計表]"));
+        tally::TallyRun run(settings, work);
+        run.PrepareTally(env.month, 2, GetParam().month.toString(QStringLiteral("yyyyMM")));
+        Statement st = work.prepare(
+            QStringLiteral("SELECT 施術総料金, 一部負担額, 自己負担額 FROM [W_集計表] WHERE 患者ID=?"));
+        st.bind(1, id);
+        if (!st.step()) {
+            ADD_FAILURE() << "no tally row";
+            return {};
+        }
+        return {st.money(0), st.money(1), st.money(0) - st.money(1), st.money(2), {}};
+    }
+
+    // A work table's row of the patient, by column name.
+    QVariantMap workRow(Database &work, const QString &table)
+    {
+        Statement st = work.prepare(QStringLiteral("SELECT * FROM [%1] WHERE 患者ID=?").arg(table));
+        st.bind(1, id);
+        QVariantMap row;
+        if (st.step()) {
+            for (int i = 0; i < st.columnCount(); ++i)
+                row.insert(st.columnName(i), st.value(i));
+        }
+        return row;
+    }
+
+    // The printed claim and front page of the stored rows, with the fees they were built with.
+    struct Printed
+    {
+        QVariantMap claim;
+        QVariantMap front;
+        FeeCalcState fees;
+    };
+    Printed printedFromStoredRows()
+    {
+        PrintDataContext ctx = sheetPrintContext(env.window());
+        BuildClaimData(ctx, id);
+        BuildRecordFrontData(ctx, id);
+        Database &work = env.window().workDb();
+        return {workRow(work, QStringLiteral("R_レセプト")), workRow(work, QStringLiteral("R_施術録（表面）")),
+                ctx.FeeState};
+    }
+    // The sheet program's claim and front page of the sheet it loaded (fromSheetProgram first).
+    Printed printedFromSheetProgram()
+    {
+        MeinFrm &w = env.window();
+        PageOwner &p = w.pages();
+        const SheetOnScreen sheet =
+            readSheetOnScreen(SheetWindows{&w, p.technique(), p.sick(), p.insurance()}, w.workDb());
+        PrintDataContext ctx = sheetPrintContext(w);
+        const QString system = env.month
+                                   .scalar(QStringLiteral("SELECT 保険制度 FROM [M_保険種別] WHERE 保険種別ｺｰﾄﾞ=?"),
+                                           sheet.main.保険種別CD)
+                                   .value_or(QVariant())
+                                   .toString();
+        runPrintBuild(ctx, [&](PrintBuild &b) {
+            BuildBackPageInputs(b, sheet); // the fees, as the print window prices its claim
+            BuildClaimRow(b, sheet, PrintWindowValues{system, false, false});
+            BuildFrontPage(b, sheet, system);
+        });
+        return {workRow(w.workDb(), QStringLiteral("R_レセプト")), workRow(w.workDb(), QStringLiteral("R_施術録（表面）")),
+                ctx.FeeState};
+    }
+
+    kb::test::ScreenEnv env{GetParam().month};
     std::vector<std::unique_ptr<calendar::CalendarWindow>> calendars;
     QString id;
 };
 
-TEST_P(FeeAgreementTest, ThreePlacesChargeTheSame)
+TEST_P(FeeAgreementTest, EveryPlaceChargesTheSame)
 {
     MessageService::clearShown();
     const Figures stored = fromStoredRows();
     const Figures sheet = fromSheetProgram();
     Figures calendar = fromCalendar();
+    Figures tally = fromTally();
     EXPECT_TRUE(MessageService::shown().isEmpty()) << qPrintable(MessageService::lastShown().text);
 
     EXPECT_GT(stored.total, Money());
@@ -273,6 +403,74 @@ TEST_P(FeeAgreementTest, ThreePlacesChargeTheSame)
     if (!GetParam().calendarOwnShare)
         calendar.ownShare = stored.ownShare;
     EXPECT_EQ(calendar, stored);
+    tally.electro = stored.electro; // the tally's row has no electric treatments of the sheet
+    EXPECT_EQ(tally, stored);
+}
+
+TEST_P(FeeAgreementTest, PrintedFlagsSayWhatIsCharged)
+{
+    MessageService::clearShown();
+    const Printed stored = printedFromStoredRows();
+    fromSheetProgram();
+    const Printed sheet = printedFromSheetProgram();
+    EXPECT_TRUE(MessageService::shown().isEmpty()) << qPrintable(MessageService::lastShown().text);
+
+    for (const Printed *p : {&stored, &sheet}) {
+        const char *const where = p == &stored ? "stored rows" : "sheet program";
+        const FeeCalcState &f = p->fees;
+        const auto claim = [p](const char *column) { return p->claim.value(QString::fromUtf8(column)); };
+        const auto front = [p](const char *column) { return p->front.value(QString::fromUtf8(column)).toInt(); };
+        ASSERT_FALSE(p->claim.isEmpty()) << where;
+        ASSERT_FALSE(p->front.isEmpty()) << where;
+        EXPECT_EQ(claim("施術報告書交付FLG").toInt(), f.ReportFee > Money() ? 1 : 0) << where;
+        EXPECT_EQ(claim("まる福種別").toInt(), f.まる福種別) << where;
+        EXPECT_EQ(claim("負担割合").toInt(), f.BurdenTenths) << where;
+        EXPECT_EQ(front("負担割数"), f.BurdenTenths) << where;
+        EXPECT_EQ(front("まる福種別"), f.まる福種別) << where;
+        if (f.まる福種別 == 0) {
+            EXPECT_EQ(claim("（まる福）福祉番号").toString(), QString()) << where;
+            EXPECT_EQ(p->front.value(QStringLiteral("（まる福）福祉番号")).toString(), QString()) << where;
+        }
+        EXPECT_EQ(front("変形徒手FLG"), f.変形徒手肢数 > 0 ? 1 : 0) << where;
+        EXPECT_EQ(front("変形徒手（右上肢）") + front("変形徒手（左上肢）") + front("変形徒手（右下肢）")
+                      + front("変形徒手（左下肢）"),
+                  f.変形徒手肢数)
+            << where;
+        EXPECT_EQ(front("電気針FLG"), f.電気針FLG) << where;
+        EXPECT_EQ(front("電気温灸器FLG"), f.電気温灸器FLG) << where;
+        EXPECT_EQ(front("電気光線器具FLG"), f.電気光線器具FLG) << where;
+    }
+    // Both documents print the same codes of the one sheet.
+    for (const char *column : {"施術報告書交付FLG", "まる福種別", "（まる福）福祉番号", "（まる福）受給者番号",
+                               "負担割合", "本人家族区分"})
+        EXPECT_EQ(stored.claim.value(QString::fromUtf8(column)), sheet.claim.value(QString::fromUtf8(column)))
+            << column;
+    for (const char *column : {"負担割数", "まる福種別", "（まる福）福祉番号", "鍼FLG", "灸FLG", "ﾏｯｻｰｼﾞFLG",
+                               "温罨法等", "電気針FLG", "電気温灸器FLG", "電気光線器具FLG", "変形徒手FLG",
+                               "変形徒手（右上肢）", "変形徒手（左上肢）", "変形徒手（右下肢）", "変形徒手（左下肢）"})
+        EXPECT_EQ(stored.front.value(QString::fromUtf8(column)), sheet.front.value(QString::fromUtf8(column)))
+            << column;
+}
+
+// E_来院暦 offers a mark exactly when the amount check can charge it.
+TEST_P(FeeAgreementTest, TheCalendarOffersWhatItCharges)
+{
+    calendar::CalendarWindow *w = kb::test::startWindow(calendars);
+    ASSERT_NE(w, nullptr);
+    auto *edit = w->findChild<QLineEdit *>(QStringLiteral("患者ID"));
+    edit->setText(id);
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(w->isLoaded());
+    const calendar::AmountCheckInput in = w->amountCheckInput();
+    FeeCalcState state;
+    calendar::prepareFeeState(state, in, calendar::feeSetOf(w->monthDb(), in.sheet.insuranceCode));
+    const calendar::MarkCaptions marks = calendar::markCaptions(w->loadedSheet());
+    if (in.sheet.massage()) {
+        EXPECT_EQ(!marks.b.isEmpty(), state.変形徒手肢数 > 0);
+        EXPECT_EQ(!marks.c.isEmpty(), state.温罨法等 != 0);
+    } else {
+        EXPECT_EQ(!marks.c.isEmpty(), state.電気針FLG + state.電気温灸器FLG + state.電気光線器具FLG > 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(StoredValues, FeeAgreementTest, ::testing::ValuesIn(Cases),

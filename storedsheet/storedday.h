@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sheet/days/daycell.h"
+#include "storedsheet/daycell.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/money.h"
-#include "sheet/days/daycell.h"
-#include "sheet/save/sheetprintoptions.h"
+#include "storedsheet/daycell.h"
+#include "storedsheet/sheetprintoptions.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -28,6 +28,8 @@ struct SheetText
     bool isBlank() const { return trimmed.isEmpty(); }
     friend bool operator==(const SheetText &, const SheetText &) = default;
 };
+// A text as shown, with its trimmed form beside it.
+SheetText sheetText(const QString &shown);
 
 // What era, year, month and day boxes make of a date: a date inside its era,
 // no date at all, or a date that its era does not reach. `composed` is the
@@ -185,6 +187,9 @@ struct SheetIllness
 
 // The regions of the body chart in their column order (bodyRegionNames()).
 inline constexpr int BodyRegionCount = 14;
+// The regions of the body chart in their column order; the boxes are named
+// "Chk_" + the name for the first set and "Chk_" + the name + "2" for the second.
+const std::array<QString, BodyRegionCount> &bodyRegionNames();
 
 // The five regions the fees count a set of chart boxes in (trunk, right arm,
 // left arm, right leg, left leg): a region is marked when any of its boxes is

@@ -1,4 +1,4 @@
-#include "sheet/days/storedday.h"
+#include "storedsheet/storedday.h"
 
 namespace kb::days {
 

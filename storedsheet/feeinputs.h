@@ -1,9 +1,9 @@
 #pragma once
 
 #include "fees/feecalc.h"
-#include "sheet/days/daycell.h"
-#include "sheet/save/sheetvalue.h"
-#include "sheet/save/storedsheet.h"
+#include "storedsheet/daycell.h"
+#include "storedsheet/sheetvalue.h"
+#include "storedsheet/storedsheet.h"
 
 #include <QString>
 

@@ -1,8 +1,6 @@
-#include "sheet/save/storedsheet.h"
+#include "storedsheet/storedsheet.h"
 
-#include "sheet/save/sheetparse.h"
-#include "sheet/save/sheetsnapshot.h"
-#include "sheet/save/valueforms.h"
+#include "storedsheet/valueforms.h"
 #include "platform/textforms.h"
 
 #include <cmath>
@@ -71,15 +69,6 @@ std::optional<Burden> burdenOfStored(const QVariant &stored)
     return burden == Burden::None ? std::nullopt : std::optional<Burden>(burden);
 }
 
-std::optional<InsuranceKindFlags> readInsuranceKindFlags(Database &month, int kindCode)
-{
-    Statement st = month.prepare(QStringLiteral("SELECT [老人保健FLG],[負担なしFLG] FROM [M_保険種別] WHERE [保険種別ｺｰﾄﾞ]=?"));
-    st.bind(1, kindCode);
-    if (!st.step())
-        return std::nullopt;
-    return InsuranceKindFlags{st.integer(0) == 1, st.integer(1) == 1};
-}
-
 Burden kindBurden(const std::optional<InsuranceKindFlags> &kind)
 {
     if (!kind)
@@ -89,11 +78,10 @@ Burden kindBurden(const std::optional<InsuranceKindFlags> &kind)
     return kind->lateElderly ? Burden::OneTenth : Burden::ThreeTenths;
 }
 
-Burden storedBurden(Database &month, const QVariant &stored, qint64 kindCode)
+Burden storedBurden(const QVariant &stored, Burden kindBurden)
 {
-    if (const std::optional<Burden> burden = burdenOfStored(stored))
-        return *burden;
-    return kindBurden(kindCode != 0 ? readInsuranceKindFlags(month, int(kindCode)) : std::nullopt);
+    const std::optional<Burden> burden = burdenOfStored(stored);
+    return burden ? *burden : kindBurden;
 }
 
 qint64 burdenCode(Burden burden)
@@ -197,7 +185,7 @@ SheetMain storedMain(const MainRow &r)
     m.自己負担額Shown = r.自己負担額;
     m.自己負担額 = numberOf(r.自己負担額);
     m.鍼灸施術内容CD = r.鍼灸施術内容ｺｰﾄﾞ;
-    if (r.鍼灸施術内容ｺｰﾄﾞ != 0) {
+    if (m.kind == TreatmentKind::Acupuncture) {
         const ElectroTreatments electro = electroOfStored(r.鍼灸電療);
         m.Chk_電気針 = electro.needle;
         m.Chk_電気温灸器 = electro.moxaHeater;
