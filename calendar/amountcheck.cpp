@@ -4,7 +4,7 @@
 #include "fees/claimsubtables.h"
 #include "platform/ownerfiles.h"
 #include "report/printreport.h"
-#include "storedsheet/feeinputs.h"
+#include "fees/storedsheet/feeinputs.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 #include "calendar/sheetloader.h"
 #include "fees/feecalc.h"
 #include "platform/database.h"
-#include "storedsheet/feeinputs.h"
+#include "fees/storedsheet/feeinputs.h"
 #include "sheet/save/dayrows.h"
 
 #include <QDate>

@@ -4,7 +4,7 @@
 #include "calendar/monthsave.h"
 #include "sheet/save/sheetdigest.h"
 #include "sheet/save/sheetsave.h"
-#include "storedsheet/insurancekind.h"
+#include "fees/storedsheet/insurancekind.h"
 
 #include "common/apppaths.h"
 #include "common/captionbutton.h"

@@ -3,7 +3,7 @@
 #include "common/eradate.h"
 #include "common/textentry.h"
 #include "sheet/save/sheetsnapshot.h"
-#include "storedsheet/storedsheet.h"
+#include "fees/storedsheet/storedsheet.h"
 
 #include <QRegularExpression>
 

@@ -3,7 +3,7 @@
 #include "calendar/loadedsheet.h"
 #include "platform/database.h"
 #include "sheet/save/dayrows.h"
-#include "storedsheet/daymarks.h"
+#include "fees/storedsheet/daymarks.h"
 
 #include <QDate>
 #include <QList>

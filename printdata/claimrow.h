@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/money.h"
-#include "storedsheet/feeinputs.h"
+#include "fees/storedsheet/feeinputs.h"
 
 #include <QString>
 #include <QVariant>

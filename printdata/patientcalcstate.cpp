@@ -2,7 +2,7 @@
 
 #include "common/eradate.h"
 #include "fees/feecalc.h"
-#include "storedsheet/storedday.h"
+#include "fees/storedsheet/storedday.h"
 #include "printdata/printdatacontext.h"
 
 #include <QDate>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storedsheet/feeinputs.h"
+#include "fees/storedsheet/feeinputs.h"
 
 #include <QString>
 

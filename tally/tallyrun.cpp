@@ -3,8 +3,8 @@
 #include "common/eradate.h"
 #include "common/monthdb.h"
 #include "fees/unitpricereader.h"
-#include "storedsheet/insurancekind.h"
-#include "storedsheet/storedfeesheet.h"
+#include "fees/storedsheet/insurancekind.h"
+#include "fees/storedsheet/storedfeesheet.h"
 #include "tally/prefectures.h"
 
 #include <QHash>

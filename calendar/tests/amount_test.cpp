@@ -5,7 +5,7 @@
 #include "report/printreport.h"
 #include "report/tests/pdftext.h"
 #include "sheet/save/sheetsnapshot.h"
-#include "storedsheet/storedsheet.h"
+#include "fees/storedsheet/storedsheet.h"
 
 #include <QCryptographicHash>
 #include <QFile>

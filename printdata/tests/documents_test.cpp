@@ -7,7 +7,7 @@
 #include "printdata/printdatacontext.h"
 #include "printdata/recordbackdata.h"
 #include "printdata/recordfrontdata.h"
-#include "storedsheet/storedfeesheet.h"
+#include "fees/storedsheet/storedfeesheet.h"
 
 #include "common/eradate.h"
 #include "printdata/tests/demobuild.h"

@@ -1,7 +1,7 @@
 #include "sheet/days/dayrules.h"
 
 #include "common/textentry.h"
-#include "storedsheet/storedday.h"
+#include "fees/storedsheet/storedday.h"
 
 namespace kb::days {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "storedsheet/daycell.h"
+#include "fees/storedsheet/daycell.h"
 #include "sheet/days/daycolours.h"
-#include "storedsheet/storedday.h"
+#include "fees/storedsheet/storedday.h"
 
 #include <QString>
 #include <QStringList>

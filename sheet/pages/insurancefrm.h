@@ -2,7 +2,7 @@
 
 #include "sheet/pages/pagecontrols.h"
 #include "sheet/pages/pagereads.h"
-#include "storedsheet/sheetvalue.h"
+#include "fees/storedsheet/sheetvalue.h"
 #include "sheet/pages/sheetpage.h"
 #include "sheet/save/sheetsnapshot.h"
 

@@ -4,7 +4,7 @@
 #include "sheet/pages/pagereads.h"
 #include "sheet/save/consentperiod.h"
 #include "sheet/save/sheetsnapshot.h"
-#include "storedsheet/sheetvalue.h"
+#include "fees/storedsheet/sheetvalue.h"
 #include "sheet/pages/sheetpage.h"
 
 #include <QHash>

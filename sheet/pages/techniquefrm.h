@@ -4,7 +4,7 @@
 #include "sheet/days/rulestate.h"
 #include "sheet/pages/homevisitplace.h"
 #include "sheet/pages/sheetpage.h"
-#include "storedsheet/sheetvalue.h"
+#include "fees/storedsheet/sheetvalue.h"
 
 #include <QDate>
 #include <QList>

@@ -11,7 +11,7 @@
 #include "printdata/documentrequest.h"
 #include "sheet/print/printrequests.h"
 #include "sheet/save/sheetparse.h"
-#include "storedsheet/valueforms.h"
+#include "fees/storedsheet/valueforms.h"
 
 #include <cmath>
 

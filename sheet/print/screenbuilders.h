@@ -2,7 +2,7 @@
 
 #include "fees/feecalc.h"
 #include "printdata/claimrow.h"
-#include "storedsheet/feeinputs.h"
+#include "fees/storedsheet/feeinputs.h"
 #include "sheet/print/sheetonscreen.h"
 
 #include <QString>

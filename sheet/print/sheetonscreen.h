@@ -3,7 +3,7 @@
 #include "platform/database.h"
 #include "sheet/pages/sheetwindows.h"
 #include "sheet/save/sheetsnapshot.h"
-#include "storedsheet/sheetvalue.h"
+#include "fees/storedsheet/sheetvalue.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 #include "common/eradate.h"
 #include "common/rulemonths.h"
-#include "storedsheet/valueforms.h"
+#include "fees/storedsheet/valueforms.h"
 
 namespace kb::sheet {
 

@@ -2,7 +2,7 @@
 
 #include "sheet/days/dayrules.h"
 #include "sheet/save/rowwriter.h"
-#include "storedsheet/valueforms.h"
+#include "fees/storedsheet/valueforms.h"
 
 namespace kb::sheet {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/database.h"
-#include "storedsheet/daycell.h"
+#include "fees/storedsheet/daycell.h"
 
 #include <QList>
 #include <QString>

@@ -6,7 +6,7 @@
 #include "common/eradate.h"
 #include "common/rulemonths.h"
 #include "common/textentry.h"
-#include "storedsheet/valueforms.h"
+#include "fees/storedsheet/valueforms.h"
 
 #include <QHash>
 

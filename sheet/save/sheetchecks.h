@@ -3,7 +3,7 @@
 #include "platform/messageservice.h"
 #include "sheet/save/consentperiod.h"
 #include "sheet/save/sheetsnapshot.h"
-#include "storedsheet/sheetvalue.h"
+#include "fees/storedsheet/sheetvalue.h"
 
 #include <QDate>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "platform/database.h"
 #include "platform/textforms.h"
 #include "sheet/save/sheetchecks.h"
-#include "storedsheet/valueforms.h"
+#include "fees/storedsheet/valueforms.h"
 
 namespace kb::sheet {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "sheet/save/sheetsnapshot.h"
-#include "storedsheet/sheetvalue.h"
+#include "fees/storedsheet/sheetvalue.h"
 
 // The one step that reads the sheet's screen texts: a snapshot of the windows
 // (texts as shown) becomes the typed sheet the save, its checks and the print

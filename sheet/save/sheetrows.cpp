@@ -3,8 +3,8 @@
 #include "common/age.h"
 #include "common/eradate.h"
 #include "platform/database.h"
-#include "storedsheet/storedsheet.h"
-#include "storedsheet/valueforms.h"
+#include "fees/storedsheet/storedsheet.h"
+#include "fees/storedsheet/valueforms.h"
 
 #include <algorithm>
 

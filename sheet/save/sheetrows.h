@@ -2,7 +2,7 @@
 
 #include "sheet/save/dayrows.h"
 #include "sheet/save/sheetsnapshot.h"
-#include "storedsheet/sheetvalue.h"
+#include "fees/storedsheet/sheetvalue.h"
 
 #include <QStringList>
 #include <QVariantList>

@@ -2,7 +2,7 @@
 
 #include "platform/database.h"
 #include "sheet/save/sheetsnapshot.h"
-#include "storedsheet/sheetvalue.h"
+#include "fees/storedsheet/sheetvalue.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "sheet/save/dayrows.h"
-#include "storedsheet/sheetprintoptions.h"
-#include "storedsheet/sheetvalue.h"
+#include "fees/storedsheet/sheetprintoptions.h"
+#include "fees/storedsheet/sheetvalue.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -11,7 +11,7 @@
 #include "sheet/screen/pageowner.h"
 #include "sheet/screen/programvalues.h"
 #include "sheet/screen/sheettexts.h"
-#include "storedsheet/insurancekind.h"
+#include "fees/storedsheet/insurancekind.h"
 
 #include <QCheckBox>
 #include <QComboBox>

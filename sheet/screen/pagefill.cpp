@@ -6,7 +6,7 @@
 #include "sheet/screen/meinfrm.h"
 #include "sheet/screen/pageowner.h"
 #include "sheet/save/sheetsnapshot.h"
-#include "storedsheet/storedsheet.h"
+#include "fees/storedsheet/storedsheet.h"
 
 #include <QComboBox>
 #include <QLineEdit>

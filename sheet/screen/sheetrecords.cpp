@@ -2,7 +2,7 @@
 
 #include "sheet/save/sheetdigest.h"
 #include "sheet/save/sheetsave.h"
-#include "storedsheet/insurancekind.h"
+#include "fees/storedsheet/insurancekind.h"
 
 namespace kb::sheet {
 

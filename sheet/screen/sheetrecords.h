@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/database.h"
-#include "storedsheet/sheetprintoptions.h"
-#include "storedsheet/storedsheet.h"
+#include "fees/storedsheet/sheetprintoptions.h"
+#include "fees/storedsheet/storedsheet.h"
 #include "sheet/screen/visittable.h"
 
 #include <QDate>

@@ -1,8 +1,8 @@
 // The stored rows of a sheet, built from a snapshot of its windows.
 #include "sheet/save/sheetrows.h"
-#include "storedsheet/storedsheet.h"
+#include "fees/storedsheet/storedsheet.h"
 #include "sheet/save/tests/sheetfixture.h"
-#include "storedsheet/valueforms.h"
+#include "fees/storedsheet/valueforms.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "storedsheet/daycell.h"
+#include "fees/storedsheet/daycell.h"
 
 namespace kb::days {
 

@@ -1,4 +1,4 @@
-#include "storedsheet/storedday.h"
+#include "fees/storedsheet/storedday.h"
 
 namespace kb::days {
 

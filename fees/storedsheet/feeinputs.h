@@ -1,9 +1,9 @@
 #pragma once
 
 #include "fees/feecalc.h"
-#include "storedsheet/daycell.h"
-#include "storedsheet/sheetvalue.h"
-#include "storedsheet/storedsheet.h"
+#include "fees/storedsheet/daycell.h"
+#include "fees/storedsheet/sheetvalue.h"
+#include "fees/storedsheet/storedsheet.h"
 
 #include <QString>
 

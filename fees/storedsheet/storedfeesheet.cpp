@@ -1,4 +1,4 @@
-#include "storedsheet/storedfeesheet.h"
+#include "fees/storedsheet/storedfeesheet.h"
 
 #include "common/eradate.h"
 #include "platform/database.h"

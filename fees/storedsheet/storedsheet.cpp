@@ -1,6 +1,6 @@
-#include "storedsheet/storedsheet.h"
+#include "fees/storedsheet/storedsheet.h"
 
-#include "storedsheet/valueforms.h"
+#include "fees/storedsheet/valueforms.h"
 #include "platform/textforms.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "storedsheet/insurancekind.h"
+#include "fees/storedsheet/insurancekind.h"
 
 namespace kb::sheet {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storedsheet/sheetvalue.h"
+#include "fees/storedsheet/sheetvalue.h"
 
 #include <QString>
 

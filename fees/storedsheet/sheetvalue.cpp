@@ -1,6 +1,6 @@
-#include "storedsheet/sheetvalue.h"
+#include "fees/storedsheet/sheetvalue.h"
 
-#include "storedsheet/valueforms.h"
+#include "fees/storedsheet/valueforms.h"
 
 #include <algorithm>
 

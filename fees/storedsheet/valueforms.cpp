@@ -1,4 +1,4 @@
-#include "storedsheet/valueforms.h"
+#include "fees/storedsheet/valueforms.h"
 
 #include "platform/textforms.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "storedsheet/sheetprintoptions.h"
-#include "storedsheet/sheetvalue.h"
+#include "fees/storedsheet/sheetprintoptions.h"
+#include "fees/storedsheet/sheetvalue.h"
 
 #include <QDate>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "storedsheet/daymarks.h"
+#include "fees/storedsheet/daymarks.h"
 
 #include <algorithm>
 

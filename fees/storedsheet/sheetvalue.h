@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/money.h"
-#include "storedsheet/daycell.h"
-#include "storedsheet/sheetprintoptions.h"
+#include "fees/storedsheet/daycell.h"
+#include "fees/storedsheet/sheetprintoptions.h"
 
 #include <QByteArray>
 #include <QDate>

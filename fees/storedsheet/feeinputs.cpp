@@ -1,7 +1,7 @@
-#include "storedsheet/feeinputs.h"
+#include "fees/storedsheet/feeinputs.h"
 
-#include "storedsheet/daycell.h"
-#include "storedsheet/valueforms.h"
+#include "fees/storedsheet/daycell.h"
+#include "fees/storedsheet/valueforms.h"
 
 #include <algorithm>
 

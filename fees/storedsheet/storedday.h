@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storedsheet/daycell.h"
+#include "fees/storedsheet/daycell.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/database.h"
-#include "storedsheet/storedsheet.h"
+#include "fees/storedsheet/storedsheet.h"
 
 #include <QHash>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "storedsheet/feeinputs.h"
-#include "storedsheet/storedday.h"
+#include "fees/storedsheet/feeinputs.h"
+#include "fees/storedsheet/storedday.h"
 
 #include <QDate>
 #include <QList>
