@@ -460,6 +460,15 @@ bool laysOutWhole(const QString &laid, const QFont &font, QPaintDevice *device, 
     return std::all_of(lines.begin(), lines.end(), [&](const WrappedLine &l) { return l.width <= cell.width() + 0.5; });
 }
 
+// Whether the box Qt's own text drawing gives a wrapped text fits the cell.
+// It leaves out a line that breaking at blanks adds, so it never decides alone
+// that a size holds a text (laysOutWhole() does); but a size it turns down is
+// not taken either, so that a text that printed whole prints exactly as it did.
+bool boundsFit(const QRectF &needed, const QRectF &cell)
+{
+    return needed.height() <= cell.height() + 0.5 && needed.width() <= cell.width() + 0.5;
+}
+
 // The text with its line breaks as the line separators of a layout.
 QString laidText(const QString &text)
 {
@@ -605,12 +614,16 @@ void drawFittedText(QPainter &p, const QRectF &cell, const QString &text, const 
             if (wanted < floorPoint) {
                 // Too long for a legible line: break it within the cell instead,
                 // at the largest of the sizes tried at which it lays out whole
-                // as it is drawn.
+                // as it is drawn, else at the floor.
                 const QString laid = laidText(t);
                 QFont wrapped = font;
                 for (double size = font.pointSizeF(); ; size *= 0.93) {
                     wrapped.setPointSizeF(std::max(size, floorPoint));
-                    if (size <= floorPoint || laysOutWhole(laid, wrapped, p.device(), cell))
+                    if (size <= floorPoint)
+                        break;
+                    const QRectF needed = QFontMetricsF(wrapped, p.device())
+                                              .boundingRect(cell, int(e.align) | Qt::TextWordWrap | Qt::TextWrapAnywhere, t);
+                    if (boundsFit(needed, cell) && laysOutWhole(laid, wrapped, p.device(), cell))
                         break;
                 }
                 drawWrappedLines(p, cell, t, int(e.align), wrapped);
@@ -629,19 +642,22 @@ void drawFittedText(QPainter &p, const QRectF &cell, const QString &text, const 
         return;
     }
     // Wrap: Qt breaks between ideographs as well as at blanks; a word wider
-    // than the cell is broken anywhere. The size is the first at which the
-    // text lays out whole as it is drawn; the next size to try is guessed from
-    // the height Qt's own wrapping of the text takes. Each attempt lowers the
-    // size by 3 % at least, so the loop ends at the floor whatever the text.
+    // than the cell is broken anywhere. The size is the first tried at which
+    // the text lays out whole as it is drawn, else the floor; the next size to
+    // try is guessed from the height Qt's own wrapping of the text takes. Each
+    // attempt lowers the size by 3 % at least, so the loop ends at the floor
+    // whatever the text.
     const QString laid = laidText(t);
     int flags = int(e.align) | Qt::TextWordWrap;
-    while (!laysOutWhole(laid, font, p.device(), cell)) {
+    for (;;) {
         const QFontMetricsF fm(font, p.device());
         QRectF needed = fm.boundingRect(cell, flags, t);
         if (needed.width() > cell.width() + 0.5 && !(flags & Qt::TextWrapAnywhere)) {
             flags |= Qt::TextWrapAnywhere;
             needed = fm.boundingRect(cell, flags, t);
         }
+        if (boundsFit(needed, cell) && laysOutWhole(laid, font, p.device(), cell))
+            break;
         const double ratio = std::sqrt(cell.height() / std::max(needed.height(), 1e-6)) * 0.97;
         const double next = font.pointSizeF() * std::min(ratio, 0.97);
         if (next < floorPoint) {
