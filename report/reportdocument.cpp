@@ -449,9 +449,10 @@ int linesFitting(const QFontMetricsF &fm, double height)
 
 // Whether drawWrappedLines() shows the whole text in the cell at the font:
 // the lines it breaks into are no more than the cell holds, and none is
-// wider than the cell (a character wider than a narrow cell). This is the one
-// measure by which a wrapped text's size is chosen and by which holdsWhole()
-// answers, so that a size found to hold the text draws it whole.
+// wider than the cell (a character wider than a narrow cell). A wrapped text
+// takes no size above the floor at which this fails, and holdsWhole() answers
+// by it: a text found to hold at a size is drawn whole, at that size or a
+// larger one.
 bool laysOutWhole(const QString &laid, const QFont &font, QPaintDevice *device, const QRectF &cell)
 {
     const QList<WrappedLine> lines = wrappedLines(laid, font, device, cell.width());
