@@ -8,6 +8,7 @@
 #include "report/tests/drawnpage.h"
 #include "report/tests/pdftext.h"
 #include "common/apppaths.h"
+#include "common/textentry.h"
 #include "platform/database.h"
 #include "platform/messageservice.h"
 #include "platform/money.h"
@@ -1458,12 +1459,6 @@ QString inkOf(QString text)
     return text;
 }
 
-// CP932 bytes of a character of the values below.
-int bytesOf(QChar c)
-{
-    return c.unicode() < 0x80 || (c.unicode() >= 0xFF61 && c.unicode() <= 0xFF9F) ? 1 : 2;
-}
-
 // The words of a text repeated up to the bytes, ending in a character (a
 // window keeps no blank at the end).
 QString wordsOf(const LongestText &t, Longest set, int bytes)
@@ -1485,11 +1480,11 @@ QString wordsOf(const LongestText &t, Longest set, int bytes)
     QString text;
     int used = 0;
     for (qsizetype i = 0; used < bytes; ++i) {
-        QChar c = phrase.at(i % phrase.size());
-        if (used + bytesOf(c) > bytes || (used + bytesOf(c) == bytes && c.isSpace()))
-            c = u'9'; // the last byte: a full-width character would not fit
+        QString c = phrase.at(i % phrase.size());
+        if (used + AnsiByteLength(c) > bytes || (used + AnsiByteLength(c) == bytes && c.at(0).isSpace()))
+            c = QStringLiteral("9"); // the last byte: a full-width character would not fit
         text += c;
-        used += bytesOf(c);
+        used += AnsiByteLength(c);
     }
     return text;
 }
@@ -1504,7 +1499,7 @@ QString longestValue(const LongestText &t, Longest set, bool broken = false)
         return text.left(text.size() / 2) + QStringLiteral("\r\n") + text.mid(text.size() / 2);
     }
     const QString c = QString::fromUtf8(t.character);
-    const int perCharacter = bytesOf(c.at(0));
+    const int perCharacter = AnsiByteLength(c);
     if (!twoRows)
         return c.repeated(t.bytes / perCharacter);
     const int n = (t.bytes - 2) / perCharacter;
@@ -1602,6 +1597,11 @@ class LongestForms : public Forms, public ::testing::WithParamInterface<Longest>
 TEST_P(LongestForms, EveryTextStaysInItsBoxAtItsLongestValue)
 {
     const Longest set = GetParam();
+    // Each value is the most its window takes, counted as the window counts.
+    for (const LongestText &t : kLongestTexts) {
+        for (const bool broken : {false, true})
+            ASSERT_EQ(AnsiByteLength(longestValue(t, set, broken)), t.bytes) << t.column << (broken ? " on two lines" : "");
+    }
     const QString longText = QStringLiteral("汐見県汐見市潮風町三丁目十二番地四号　潮風館汐見東棟南側一二〇五号室")
                                  .leftJustified(40, QChar(0x6F6E)).left(40);
     ASSERT_EQ(longText.toLocal8Bit().size() / 3, 40); // 40 characters of three bytes in UTF-8, two on the forms
