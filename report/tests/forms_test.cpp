@@ -1509,8 +1509,9 @@ QString longestValue(const LongestText &t, Longest set, bool broken = false)
 // A free text its form has no room for at its window's limit, whatever way
 // it is broken: the record's back page gives a place's address one line of
 // its column (73 mm between the rules, the place's name above it and the next
-// place below), and 80 characters of ASCII words take 75 mm at 5 points. It
-// prints at 6 points, cut with "…"; a form that makes room takes its row out.
+// place below), which holds 78 characters of ASCII words at 5 points but not
+// 80. It prints at 6 points, cut with "…"; a form that makes room takes its
+// row out.
 struct BeyondTheForm
 {
     const char *form;
