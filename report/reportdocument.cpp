@@ -413,19 +413,29 @@ namespace {
 
 using TextMetrics = ReportDocument::TextMetrics;
 
-// The lines (start, length) a text breaks into at the width, its line
-// breaks written as line separators.
-QList<std::pair<int, int>> wrappedLines(const QString &laid, const QFont &font, QPaintDevice *device, double width)
+// A line of a text broken at a cell's width: where it starts and how long it
+// is in the laid text, and the width of its ink (its breaking blank not counted).
+struct WrappedLine
+{
+    int start = 0;
+    int length = 0;
+    double width = 0;
+};
+
+// The lines a text breaks into at the width, its line breaks written as line
+// separators: at blanks and between ideographs, a word wider than the width
+// anywhere.
+QList<WrappedLine> wrappedLines(const QString &laid, const QFont &font, QPaintDevice *device, double width)
 {
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     QTextLayout layout(laid, font, device);
     layout.setTextOption(option);
-    QList<std::pair<int, int>> lines;
+    QList<WrappedLine> lines;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
-        lines.append({line.textStart(), line.textLength()});
+        lines.append({line.textStart(), line.textLength(), line.naturalTextWidth()});
     }
     layout.endLayout();
     return lines;
@@ -435,6 +445,37 @@ QList<std::pair<int, int>> wrappedLines(const QString &laid, const QFont &font, 
 int linesFitting(const QFontMetricsF &fm, double height)
 {
     return std::max(1, int((height - fm.height()) / fm.lineSpacing()) + 1);
+}
+
+// Whether drawWrappedLines() shows the whole text in the cell at the font:
+// the lines it breaks into are no more than the cell holds, and none is
+// wider than the cell (a character wider than a narrow cell). A wrapped text
+// takes no size above the floor at which this fails, and holdsWhole() answers
+// by it: a text found to hold at a size is drawn whole, at that size or a
+// larger one.
+bool laysOutWhole(const QString &laid, const QFont &font, QPaintDevice *device, const QRectF &cell)
+{
+    const QList<WrappedLine> lines = wrappedLines(laid, font, device, cell.width());
+    if (lines.size() > linesFitting(QFontMetricsF(font, device), cell.height()))
+        return false;
+    return std::all_of(lines.begin(), lines.end(), [&](const WrappedLine &l) { return l.width <= cell.width() + 0.5; });
+}
+
+// Whether the box Qt's own text drawing gives a wrapped text fits the cell.
+// It leaves out a line that breaking at blanks adds, so it never decides alone
+// that a size holds a text (laysOutWhole() does); but a size it turns down is
+// not taken either, so that a text that printed whole prints exactly as it did.
+bool boundsFit(const QRectF &needed, const QRectF &cell)
+{
+    return needed.height() <= cell.height() + 0.5 && needed.width() <= cell.width() + 0.5;
+}
+
+// The text with its line breaks as the line separators of a layout.
+QString laidText(const QString &text)
+{
+    QString laid = text;
+    laid.replace(u'\n', QChar::LineSeparator);
+    return laid;
 }
 
 // At the last resort, the line breaks of a text whose lines a cell cannot
@@ -456,9 +497,8 @@ QString lastResortLines(const QString &text, const QFontMetricsF &smallest, doub
 // into the neighbouring cells.
 void drawWrappedLines(QPainter &p, const QRectF &cell, const QString &text, int align, const QFont &font)
 {
-    QString laid = text;
-    laid.replace(u'\n', QChar::LineSeparator);
-    const QList<std::pair<int, int>> lines = wrappedLines(laid, font, p.device(), cell.width());
+    const QString laid = laidText(text);
+    const QList<WrappedLine> lines = wrappedLines(laid, font, p.device(), cell.width());
 
     const QFontMetricsF fm(font, p.device());
     const double spacing = fm.lineSpacing();
@@ -478,11 +518,11 @@ void drawWrappedLines(QPainter &p, const QRectF &cell, const QString &text, int 
     for (int i = 0; i < shown; ++i) {
         QString line;
         if (i == shown - 1 && shown < lines.size()) {
-            QString rest = laid.mid(lines[i].first);
+            QString rest = laid.mid(lines[i].start);
             rest.replace(QChar::LineSeparator, u' ');
             line = fm.elidedText(rest, Qt::ElideRight, cell.width());
         } else {
-            line = laid.mid(lines[i].first, lines[i].second);
+            line = laid.mid(lines[i].start, lines[i].length);
             line.remove(QChar::LineSeparator);
             // A blank where the line breaks may hang past the cell: it is not drawn.
             while (!line.isEmpty() && line.back().isSpace())
@@ -573,14 +613,18 @@ void drawFittedText(QPainter &p, const QRectF &cell, const QString &text, const 
                 measured.shrunk.insert(key, wanted);
             }
             if (wanted < floorPoint) {
-                // Too long for a legible line: break it within the cell instead.
+                // Too long for a legible line: break it within the cell instead,
+                // at the largest of the sizes tried at which it lays out whole
+                // as it is drawn, else at the floor.
+                const QString laid = laidText(t);
                 QFont wrapped = font;
                 for (double size = font.pointSizeF(); ; size *= 0.93) {
                     wrapped.setPointSizeF(std::max(size, floorPoint));
-                    const QFontMetricsF wm(wrapped, p.device());
-                    const QRectF needed = wm.boundingRect(cell, int(e.align) | Qt::TextWordWrap | Qt::TextWrapAnywhere, t);
-                    if ((needed.height() <= cell.height() + 0.5 && needed.width() <= cell.width() + 0.5)
-                        || size <= floorPoint)
+                    if (size <= floorPoint)
+                        break;
+                    const QRectF needed = QFontMetricsF(wrapped, p.device())
+                                              .boundingRect(cell, int(e.align) | Qt::TextWordWrap | Qt::TextWrapAnywhere, t);
+                    if (boundsFit(needed, cell) && laysOutWhole(laid, wrapped, p.device(), cell))
                         break;
                 }
                 drawWrappedLines(p, cell, t, int(e.align), wrapped);
@@ -599,17 +643,21 @@ void drawFittedText(QPainter &p, const QRectF &cell, const QString &text, const 
         return;
     }
     // Wrap: Qt breaks between ideographs as well as at blanks; a word wider
-    // than the cell is broken anywhere. Each attempt lowers the size, so the
-    // loop ends after a few rounds whatever the text.
+    // than the cell is broken anywhere. The size is the first tried at which
+    // the text lays out whole as it is drawn, else the floor; the next size to
+    // try is guessed from the height Qt's own wrapping of the text takes. Each
+    // attempt lowers the size by 3 % at least, so the loop ends at the floor
+    // whatever the text.
+    const QString laid = laidText(t);
     int flags = int(e.align) | Qt::TextWordWrap;
-    for (int attempt = 0; attempt < 8; ++attempt) {
+    for (;;) {
         const QFontMetricsF fm(font, p.device());
         QRectF needed = fm.boundingRect(cell, flags, t);
         if (needed.width() > cell.width() + 0.5 && !(flags & Qt::TextWrapAnywhere)) {
             flags |= Qt::TextWrapAnywhere;
             needed = fm.boundingRect(cell, flags, t);
         }
-        if (needed.height() <= cell.height() + 0.5 && needed.width() <= cell.width() + 0.5)
+        if (boundsFit(needed, cell) && laysOutWhole(laid, font, p.device(), cell))
             break;
         const double ratio = std::sqrt(cell.height() / std::max(needed.height(), 1e-6)) * 0.97;
         const double next = font.pointSizeF() * std::min(ratio, 0.97);
@@ -653,10 +701,8 @@ bool holdsWhole(QPainter &p, const QRectF &cell, const QString &text, const Repo
             width = std::max(width, fm.horizontalAdvance(l));
         holds = width <= cell.width() && fm.lineSpacing() * double(lines.size() - 1) + fm.height() <= cell.height();
     }
-    if (!holds) {
-        t.replace(u'\n', QChar::LineSeparator);
-        holds = wrappedLines(t, font, p.device(), cell.width()).size() <= linesFitting(fm, cell.height());
-    }
+    if (!holds)
+        holds = laysOutWhole(laidText(t), font, p.device(), cell);
     if (measured.whole.size() > 5000) // bounded, as the widths
         measured.whole.clear();
     measured.whole.insert(key, holds);

@@ -2,6 +2,7 @@
 
 #include "report/reportdocument.h"
 
+#include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
@@ -44,6 +45,8 @@ public:
     {
         const QRectF box = toMm(m_transform.mapRect(
             QRectF(p.x(), p.y() - item.ascent(), item.width(), item.ascent() + item.descent())));
+        const QRectF glyphs = QFontMetricsF(item.font(), paintDevice()).tightBoundingRect(item.text());
+        const QRectF ink = toMm(m_transform.mapRect(glyphs.translated(p)));
         const QPointF baseline = m_transform.map(p);
         // A line of several scripts comes in runs, one after the other: they
         // make one text. The device's resolution is its pixels to the
@@ -51,10 +54,11 @@ public:
         if (!page.texts.isEmpty() && std::abs(m_lastBaseline.y() - baseline.y()) < 0.01
             && std::abs(page.texts.last().box.right() - box.left()) < 0.01) {
             page.texts.last().box |= box;
+            page.texts.last().ink |= ink;
             page.texts.last().text += item.text();
             page.texts.last().points = std::min(page.texts.last().points, item.font().pointSizeF());
         } else {
-            page.texts.append({box, item.text(), item.font().pointSizeF()});
+            page.texts.append({box, ink, item.text(), item.font().pointSizeF()});
         }
         m_lastBaseline = baseline;
     }

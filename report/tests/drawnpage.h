@@ -16,6 +16,7 @@ namespace kb::test {
 struct DrawnText
 {
     QRectF box; // the advance width, from the ascent to the descent
+    QRectF ink; // what the glyphs cover
     QString text;
     double points = 0; // the size on paper
 };

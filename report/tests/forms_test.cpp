@@ -8,6 +8,7 @@
 #include "report/tests/drawnpage.h"
 #include "report/tests/pdftext.h"
 #include "common/apppaths.h"
+#include "common/textentry.h"
 #include "platform/database.h"
 #include "platform/messageservice.h"
 #include "platform/money.h"
@@ -1386,52 +1387,60 @@ TEST_F(Forms, EraCirclesKeepClearOfEveryYear)
 }
 
 // The free texts of the entry windows that reach the forms, with the most
-// each window takes: CP932 bytes, two for a full-width character, one for a
-// half-width kana. Each prints as one character of its own repeated, so
-// that the characters of a page tell which text lost any. A box of several
-// lines takes a line break (Ctrl+Enter, two bytes) as well: its second row
-// breaks the text in the middle.
+// each window takes: CP932 bytes, two for a full-width character, one for
+// ASCII and a half-width kana. Each is given the most its window takes three
+// ways: one character of its own repeated, so that the characters of a page
+// tell which text lost any; words of ASCII with blanks (a building and its
+// room number, a hospital with "No.", a romanised name), which break only at
+// their blanks; and kanji, kana and ASCII mixed. A box of several lines takes
+// a line break (Ctrl+Enter, two bytes) as well: its second row breaks the text
+// in the middle.
+enum class Words { Address, Place, Name, Prose, Kana };
 struct LongestText
 {
     const char *column; // work column or formula
     int bytes;
     const char *character;
+    Words words;
     bool lines = true; // typed into a box of several lines
 };
 constexpr LongestText kLongestTexts[] = {
-    {"同意医師所在地", 80, "鷲"}, // the doctor's address
-    {"同意医師病院名", 50, "鷹"},
-    {"主要症状", 50, "鷺"},
-    {"口座名義人ﾌﾘｶﾞﾅ", 70, "ﾇ"}, // the practice's account holder or its agent's
-    {"口座名義人", 50, "鶴"},
-    {"施術所住所", 80, "鵜"}, // the practice's address
-    {"所在地", 80, "雀"},
-    {"保険者名", 50, "燕"},
-    {"保険者所在地", 80, "鳩"},
-    {"事業所の所在地", 80, "鴨"},
-    {"住所", 80, "鶏"}, // the address on the card
-    {"委任欄住所", 80, "雉"},
-    {"委任欄氏名", 70, "鵬"},
-    {"委任先名", 60, "鴻"},
-    {"委任先住所", 80, "鶯"},
-    {"既往症", 50, "鳶"},
-    {"症状", 60, "梟"},
-    {"施術録備考", 60, "隼"},
-    {"経過等1", 240, "鴉"},
-    {"往療住所", 80, "鴇"}, // the first place of the record's back page is the practice's address
-    {"患者住所", 80, "鵠"},
-    {"被保険者住所", 80, "鶉"},
-    {"往療理由", 60, "鷭", false},
-    {"施術所名", 44, "鶸", false},
-    {"事業所の名称", 50, "鵯"},
-    {"同意医師名", 20, "鶺", false},
-    {"施術者名", 20, "鴛", false},
-    {"患者名", 20, "鴦", false},
-    {"被保険者名", 20, "鷦", false},
-    {"往療名", 20, "鵲", false},
-    {"金融機関名", 20, "鶫", false},
-    {"支店名", 20, "鷽", false},
+    {"同意医師所在地", 80, "鷲", Words::Address}, // the doctor's address
+    {"同意医師病院名", 50, "鷹", Words::Place},
+    {"主要症状", 50, "鷺", Words::Prose},
+    {"口座名義人ﾌﾘｶﾞﾅ", 70, "ﾇ", Words::Kana}, // the practice's account holder or its agent's
+    {"口座名義人", 50, "鶴", Words::Name},
+    {"施術所住所", 80, "鵜", Words::Address}, // the practice's address
+    {"所在地", 80, "雀", Words::Address},
+    {"保険者名", 50, "燕", Words::Place},
+    {"保険者所在地", 80, "鳩", Words::Address},
+    {"事業所の所在地", 80, "鴨", Words::Address},
+    {"住所", 80, "鶏", Words::Address}, // the address on the card
+    {"委任欄住所", 80, "雉", Words::Address},
+    {"委任欄氏名", 70, "鵬", Words::Name},
+    {"委任先名", 60, "鴻", Words::Place},
+    {"委任先住所", 80, "鶯", Words::Address},
+    {"既往症", 50, "鳶", Words::Prose},
+    {"症状", 60, "梟", Words::Prose},
+    {"施術録備考", 60, "隼", Words::Prose},
+    {"経過等1", 240, "鴉", Words::Prose},
+    {"往療住所", 80, "鴇", Words::Address}, // the first place of the record's back page is the practice's address
+    {"患者住所", 80, "鵠", Words::Address},
+    {"被保険者住所", 80, "鶉", Words::Address},
+    {"往療理由", 60, "鷭", Words::Prose, false},
+    {"施術所名", 44, "鶸", Words::Place, false},
+    {"事業所の名称", 50, "鵯", Words::Place},
+    {"同意医師名", 20, "鶺", Words::Name, false},
+    {"施術者名", 20, "鴛", Words::Name, false},
+    {"患者名", 20, "鴦", Words::Name, false},
+    {"被保険者名", 20, "鷦", Words::Name, false},
+    {"往療名", 20, "鵲", Words::Place, false},
+    {"金融機関名", 20, "鶫", Words::Place, false},
+    {"支店名", 20, "鷽", Words::Place, false},
 };
+
+// The three ways a free text is filled.
+enum class Longest { OneCharacter, AsciiWords, Mixed };
 
 const LongestText *longestText(const QString &name)
 {
@@ -1450,14 +1459,128 @@ QString inkOf(QString text)
     return text;
 }
 
-QString longestValue(const LongestText &t, bool broken = false)
+// The words of a text repeated up to the bytes, ending in a character (a
+// window keeps no blank at the end).
+QString wordsOf(const LongestText &t, Longest set, int bytes)
 {
+    static const QMap<std::pair<Words, Longest>, const char *> phrases = {
+        {{Words::Address, Longest::AsciiWords}, "Sunny Heights No.1E Room 1203, 3-12-4 Shiomi-cho, Shiomi-shi, Shiomi-ken "},
+        {{Words::Address, Longest::Mixed}, "汐見市潮風町3-12-4 サニーハイツNo.1E Room 1203号室 "},
+        {{Words::Place, Longest::AsciiWords}, "Shiomi General Hospital No.2 Seaside Annex Clinic "},
+        {{Words::Place, Longest::Mixed}, "汐見総合病院No.2 シーサイド Annex クリニック "},
+        {{Words::Name, Longest::AsciiWords}, "Christopher Yamamoto-Smith Jr. "},
+        {{Words::Name, Longest::Mixed}, "山田 Christopher タロウ Smith "},
+        {{Words::Prose, Longest::AsciiWords}, "Low back pain L4-L5 No.2, stiff neck and shoulders, walks with a cane since 2019. "},
+        {{Words::Prose, Longest::Mixed}, "腰痛L4-L5 No.2、頸部と肩のこわばり、2019年より杖歩行。"},
+        // A kana field takes katakana, letters, digits, blanks and signs.
+        {{Words::Kana, Longest::AsciiWords}, "SHIOMI SEASIDE CLINIC (YAMAMOTO TARO) No.2 "},
+        {{Words::Kana, Longest::Mixed}, "ｼｵﾐ ｸﾘﾆｯｸ No.2 (ﾔﾏﾓﾄ ﾀﾛｳ) "},
+    };
+    const QString phrase = QString::fromUtf8(phrases.value({t.words, set}));
+    QString text;
+    int used = 0;
+    for (qsizetype i = 0; used < bytes; ++i) {
+        QString c = phrase.at(i % phrase.size());
+        if (used + AnsiByteLength(c) > bytes || (used + AnsiByteLength(c) == bytes && c.at(0).isSpace()))
+            c = QStringLiteral("9"); // the last byte: a full-width character would not fit
+        text += c;
+        used += AnsiByteLength(c);
+    }
+    return text;
+}
+
+QString longestValue(const LongestText &t, Longest set, bool broken = false)
+{
+    const bool twoRows = broken && t.lines;
+    if (set != Longest::OneCharacter) {
+        if (!twoRows)
+            return wordsOf(t, set, t.bytes);
+        const QString text = wordsOf(t, set, t.bytes - 2);
+        return text.left(text.size() / 2) + QStringLiteral("\r\n") + text.mid(text.size() / 2);
+    }
     const QString c = QString::fromUtf8(t.character);
-    const int perCharacter = c.at(0).unicode() < 0xFF00 ? 2 : 1;
-    if (!broken || !t.lines)
+    const int perCharacter = AnsiByteLength(c);
+    if (!twoRows)
         return c.repeated(t.bytes / perCharacter);
     const int n = (t.bytes - 2) / perCharacter;
     return c.repeated(n / 2) + QStringLiteral("\r\n") + c.repeated(n - n / 2);
+}
+
+// A free text its form has no room for at its window's limit, whatever way
+// it is broken: the record's back page gives a place's address one line of
+// its column (73 mm between the rules, the place's name above it and the next
+// place below), which holds 78 characters of ASCII words at 5 points but not
+// 80. It prints at 6 points, cut with "…"; a form that makes room takes its
+// row out.
+struct BeyondTheForm
+{
+    const char *form;
+    const char *column;
+    Longest set;
+};
+constexpr BeyondTheForm kBeyondTheForm[] = {
+    {"R_施術録（裏面）.rpt", "往療住所", Longest::AsciiWords},
+};
+
+bool beyondTheForm(const QString &form, const LongestText &t, Longest set)
+{
+    return std::any_of(std::begin(kBeyondTheForm), std::end(kBeyondTheForm), [&](const BeyondTheForm &b) {
+        return form == QString::fromUtf8(b.form) && qstrcmp(b.column, t.column) == 0 && b.set == set;
+    });
+}
+
+// What a page prints of a text in its box: the texts drawn inside the box, in
+// the order they are read (line by line, left to right), that continue the
+// text where the one before left it. Another text printed inside the box (a
+// telephone number on an address's row) is passed over; a piece cut with "…"
+// continues nothing.
+struct Printed
+{
+    QString ink;        // the part of the text's ink found so
+    double points = 0;  // the smallest size it printed at
+    QStringList inside; // every text drawn that meets the box, to tell what went wrong
+};
+Printed printedOf(const QString &text, const QRectF &box, const test::DrawnPage &page)
+{
+    constexpr double Tolerance = 0.05; // mm
+    Printed out;
+    QList<const test::DrawnText *> inside;
+    for (const test::DrawnText &d : page.texts) {
+        if (box.adjusted(-Tolerance, -Tolerance, Tolerance, Tolerance).contains(d.box) && !inkOf(d.text).isEmpty())
+            inside.append(&d);
+        if (box.intersects(d.box))
+            out.inside << QStringLiteral("\"%1\" (%2, %3 mm, %4 x %5 mm)")
+                              .arg(d.text)
+                              .arg(d.box.x())
+                              .arg(d.box.y())
+                              .arg(d.box.width())
+                              .arg(d.box.height());
+    }
+    std::sort(inside.begin(), inside.end(), [](const test::DrawnText *a, const test::DrawnText *b) {
+        return a->box.center().y() < b->box.center().y();
+    });
+    // Texts whose middles lie within half a line of each other are on one line.
+    for (qsizetype first = 0; first < inside.size();) {
+        qsizetype end = first + 1;
+        while (end < inside.size()
+               && inside[end]->box.center().y() - inside[first]->box.center().y() < inside[first]->box.height() / 2)
+            ++end;
+        std::sort(inside.begin() + first, inside.begin() + end,
+                  [](const test::DrawnText *a, const test::DrawnText *b) { return a->box.x() < b->box.x(); });
+        first = end;
+    }
+    const QString ink = inkOf(text);
+    qsizetype found = 0;
+    out.points = 1000;
+    for (const test::DrawnText *d : inside) {
+        const QString piece = inkOf(d->text);
+        if (QStringView(ink).mid(found).startsWith(piece)) {
+            found += piece.size();
+            out.points = std::min(out.points, d->points);
+        }
+    }
+    out.ink = ink.left(found);
+    return out;
 }
 
 // Every form of every folder, printed with every text of its work tables at
@@ -1465,10 +1588,21 @@ QString longestValue(const LongestText &t, bool broken = false)
 // characters, as an address with a building and its room) and the largest
 // amounts: each text stays inside the box its template gives it, shrinking,
 // then wrapping, then cut with "…", and no two texts print over each other.
-// The free texts of the table above print whole, at 5 points or more: they
-// shrink, wrap, or take the free room of the form beside or below them.
-TEST_F(Forms, EveryTextStaysInItsBoxAtItsLongestValue)
+// The free texts of the table above print whole, at 5 points or more, each
+// of the three ways they are filled: they shrink, wrap, or take the free room
+// of the form beside or below them.
+class LongestForms : public Forms, public ::testing::WithParamInterface<Longest>
 {
+};
+
+TEST_P(LongestForms, EveryTextStaysInItsBoxAtItsLongestValue)
+{
+    const Longest set = GetParam();
+    // Each value is the most its window takes, counted as the window counts.
+    for (const LongestText &t : kLongestTexts) {
+        for (const bool broken : {false, true})
+            ASSERT_EQ(AnsiByteLength(longestValue(t, set, broken)), t.bytes) << t.column << (broken ? " on two lines" : "");
+    }
     const QString longText = QStringLiteral("汐見県汐見市潮風町三丁目十二番地四号　潮風館汐見東棟南側一二〇五号室")
                                  .leftJustified(40, QChar(0x6F6E)).left(40);
     ASSERT_EQ(longText.toLocal8Bit().size() / 3, 40); // 40 characters of three bytes in UTF-8, two on the forms
@@ -1494,7 +1628,7 @@ TEST_F(Forms, EveryTextStaysInItsBoxAtItsLongestValue)
             Row row;
             for (const auto &[column, type] : tableColumns(m_db, table)) {
                 const LongestText *longest = longestText(column);
-                row << qMakePair(column, longest ? QVariant(longestValue(*longest, n == 1)) : valueOf(type));
+                row << qMakePair(column, longest ? QVariant(longestValue(*longest, set, n == 1)) : valueOf(type));
             }
             insert(m_db, table, row);
         }
@@ -1516,14 +1650,14 @@ TEST_F(Forms, EveryTextStaysInItsBoxAtItsLongestValue)
             fill(lookup.table);
         const std::unique_ptr<ReportDocument> doc = layOut(appPaths().ReportsFolder + it.key(), [&](const QString &name, const QVariant &own) {
             if (const LongestText *longest = longestText(name))
-                return QVariant(longestValue(*longest));
+                return QVariant(longestValue(*longest, set));
             return own.typeId() == QMetaType::QString ? QVariant(longText) : QVariant(1);
         });
         ASSERT_TRUE(doc) << it.key().toStdString();
         ++checked;
         if (const QString keep = qEnvironmentVariable("KERBORA_FORMS_PDF_DIR"); !keep.isEmpty()) {
             QString error;
-            const QString name = QStringLiteral("longest_") + QFileInfo(it.key()).completeBaseName() + QStringLiteral(".pdf");
+            const QString name = QStringLiteral("longest%1_").arg(int(set)) + QFileInfo(it.key()).completeBaseName() + QStringLiteral(".pdf");
             EXPECT_TRUE(doc->writePdf(QDir(keep).filePath(name), it.key(), &error)) << error.toStdString();
         }
         for (int k = 0; k < doc->pageCount(); ++k) {
@@ -1531,6 +1665,7 @@ TEST_F(Forms, EveryTextStaysInItsBoxAtItsLongestValue)
             // The boxes of the texts the page shows, with their texts.
             QList<QPair<QRectF, QString>> boxes;
             QHash<const LongestText *, qsizetype> longestShown; // characters of each free text the page shows
+            QList<std::tuple<const LongestText *, QRectF, QString>> freeTexts; // each free text, its box and its text
             for (const ReportDocument::PlacedBand &pb : doc->page(k).bands) {
                 for (const ReportElement &e : pb.band->elements) {
                     if (e.kind != ReportElement::Kind::Text && e.kind != ReportElement::Kind::Field
@@ -1539,7 +1674,8 @@ TEST_F(Forms, EveryTextStaysInItsBoxAtItsLongestValue)
                     if (!doc->elementVisible(e, pb))
                         continue;
                     for (int i = 0; i < e.rows; ++i) {
-                        QString text = doc->elementText(e, pb, i, k);
+                        const QString value = doc->elementText(e, pb, i, k);
+                        QString text = value;
                         text.remove(u'\n').remove(u'\r');
                         // A text its box cannot hold takes the room the form leaves it.
                         const QRectF own = e.room.isEmpty() ? QRectF(e.x, e.y, e.w, e.h) : e.room;
@@ -1547,8 +1683,11 @@ TEST_F(Forms, EveryTextStaysInItsBoxAtItsLongestValue)
                         boxes.append({box, text});
                         const LongestText *longest =
                             e.kind == ReportElement::Kind::Text ? nullptr : longestText(e.content);
-                        if (longest && e.cells == 0)
+                        if (longest && e.cells == 0) {
                             longestShown[longest] += text.count(QString::fromUtf8(longest->character));
+                            if (!inkOf(value).isEmpty())
+                                freeTexts.append({longest, box, value});
+                        }
                     }
                 }
             }
@@ -1568,7 +1707,21 @@ TEST_F(Forms, EveryTextStaysInItsBoxAtItsLongestValue)
                                       << t.box.y() << " mm is not where the form prints it";
                 }
             }
-            // Every character of the free texts prints, large enough to read.
+            // Every character of the free texts prints in its box, large enough to read.
+            for (const auto &[longest, box, value] : freeTexts) {
+                const Printed printed = printedOf(value, box, page);
+                if (beyondTheForm(it.key(), *longest, set)) {
+                    EXPECT_NE(printed.ink, inkOf(value)) << where << ": " << longest->column << " prints whole now";
+                    continue;
+                }
+                EXPECT_EQ(printed.ink.toStdString(), inkOf(value).toStdString())
+                    << where << ": " << longest->column << " in " << box.x() << ", " << box.y() << " mm, " << box.width()
+                    << " x " << box.height() << " mm prints " << printed.inside.join(QStringLiteral(", ")).toStdString();
+                if (!printed.ink.isEmpty()) {
+                    EXPECT_GE(printed.points, 5 - 0.01) << where << ": " << longest->column << " prints at " << printed.points << " pt";
+                }
+            }
+            // One character of its own: every one the page shows prints.
             for (auto shown = longestShown.begin(); shown != longestShown.end(); ++shown) {
                 const QString c = QString::fromUtf8(shown.key()->character);
                 qsizetype printed = 0;
@@ -1602,7 +1755,9 @@ TEST_F(Forms, EveryTextStaysInItsBoxAtItsLongestValue)
                     if (other.text.trimmed().isEmpty() || (shown.size() == 1 && isMark(shown.at(0)))
                         || (other.text.trimmed().size() == 1 && isMark(other.text.trimmed().at(0))))
                         continue;
-                    const QRectF common = drawnText.box.intersected(other.box);
+                    // Ink over ink: the line boxes of a name at its full size and of the
+                    // address below it in its room may meet where no glyph reaches.
+                    const QRectF common = drawnText.ink.intersected(other.ink);
                     EXPECT_FALSE(common.width() > Tolerance && common.height() > Tolerance)
                         << where << ": \"" << drawnText.text.toStdString() << "\" at " << drawnText.box.x() << ", "
                         << drawnText.box.y() << " mm prints over \"" << other.text.toStdString() << "\" at "
@@ -1613,6 +1768,17 @@ TEST_F(Forms, EveryTextStaysInItsBoxAtItsLongestValue)
     }
     EXPECT_GE(checked, 30);
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, LongestForms,
+                         ::testing::Values(Longest::OneCharacter, Longest::AsciiWords, Longest::Mixed),
+                         [](const ::testing::TestParamInfo<Longest> &info) {
+                             switch (info.param) {
+                             case Longest::OneCharacter: return std::string("OneCharacter");
+                             case Longest::AsciiWords: return std::string("AsciiWords");
+                             case Longest::Mixed: return std::string("Mixed");
+                             }
+                             return std::string();
+                         });
 
 // The tally lists print the word of a code in its column. Each value of a
 // coded column is printed on as many rows as its place in the list (the first

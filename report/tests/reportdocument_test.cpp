@@ -679,6 +679,40 @@ field x=10 y=10 w=72 h=3.5 カナ
     EXPECT_TRUE(same) << "the short address moved";
 }
 
+// Words of ASCII break only at their blanks, so they may take a line more than
+// the same characters broken anywhere: the size a text takes is one at which
+// it lays out whole as it is drawn, and so is the answer whether its box holds
+// it. Each case lost its last words to "…" when the size was chosen by Qt's
+// box of the text, broken anywhere.
+TEST(ReportDocument, WordsBrokenAtTheirBlanksPrintWhole)
+{
+    const struct
+    {
+        const char *element; // in a detail band 7 mm high, at 9 points
+        const char *value;
+    } cases[] = {
+        // the tally's summary list: the insurer
+        {"field x=0 y=0 w=40 h=7 V", "Shiomi General Hospital No.2 Seaside Annex Clinic9"},
+        // the consent-expiry list: the doctor's hospital and the main symptom
+        {"field x=0 y=0 w=44 h=7 pad=1 fit=shrink V", "Shiomi General Hospital No.2 Seaside Annex Clinic Shiomi Gen"},
+        {"field x=0 y=0 w=45 h=7 pad=1 fit=shrink V", "Sunny Heights No.1E Room 1203, 3-12-4 Shiomi-cho, Shio"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.element);
+        const QString source = QStringLiteral("[report]\nmargins = 0 0 0 0\nsize = 9\n[data]\ntable = T\n[detail]\nheight = 7\n")
+            + QString::fromUtf8(c.element) + u'\n';
+        ReportData d;
+        d.main = table(QStringLiteral("T"), {QStringLiteral("V")}, {{QString::fromUtf8(c.value)}});
+        const ReportDocument doc = document(parse(source.toUtf8().constData()), d);
+        QString printed;
+        for (const test::DrawnText &t : test::drawnPage(doc, 0).texts) {
+            printed += t.text;
+            EXPECT_GE(t.points, 6 - 0.01) << t.text.toStdString();
+        }
+        EXPECT_EQ(printed.remove(u' ').toStdString(), QString::fromUtf8(c.value).remove(u' ').toStdString());
+    }
+}
+
 // A text gives way to the texts of its band that print: the address given the
 // whole row ends where the phone number begins (and has the whole row when
 // there is no number), a centred title stays centred between the texts beside
