@@ -85,7 +85,7 @@ TEST(TwoPrintersTest, EachClaimCarriesItsOwnPatient)
     EXPECT_GT(writes, 0);
     EXPECT_TRUE(refused.isEmpty()) << refused.size() << " writes refused: " << qPrintable(refused.value(0));
     for (auto &p : printers) {
-        ASSERT_TRUE(p->process.waitForFinished(RunLimitMs)) << p->id;
+        ASSERT_TRUE(p->process.state() == QProcess::NotRunning || p->process.waitForFinished(RunLimitMs)) << p->id;
         EXPECT_EQ(p->process.exitCode(), 0) << p->id << ' ' << p->process.readAllStandardError().constData();
         EXPECT_EQ(QString::fromUtf8(p->process.readAllStandardOutput()).trimmed(), QStringLiteral("done"));
     }
