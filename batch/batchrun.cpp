@@ -11,6 +11,8 @@
 #include "printdata/printdatacontext.h"
 #include "printdata/recordbackdata.h"
 #include "printdata/recordfrontdata.h"
+#include "platform/waitcursor.h"
+#include "report/printworktables.h"
 
 #include <QCoreApplication>
 
@@ -135,30 +137,45 @@ void setGroupValues(const BatchValues &values, const BatchGroup &g, BatchRunValu
     }
 }
 
-// The group's template with the run's values, read now for a preview or a print.
-PreparedReport prepareGroupReport(WorkTablesHold &hold, const BatchValues &values, const BatchGroup &g,
-                                  const BatchRunValues &run, ReportOutput output)
+// The group's template with the run's values, read now from the run's own
+// work tables for a preview or a print.
+PreparedReport prepareGroupReport(const BatchValues &values, const BatchGroup &g, const BatchRunValues &run,
+                                  ReportOutput output)
 {
-    const int dataOnly = formStyleSwitch(hold.work(), run.styleColumn);
-    return hold.prepare(groupReportRequest(values, g, run, output, dataOnly));
+    const int dataOnly = formStyleSwitch(*values.print.WorkConnection, run.styleColumn);
+    return PrepareReport(groupReportRequest(values, g, run, output, dataOnly));
+}
+
+void progress(const BatchRunWindow &window, const QString &text)
+{
+    if (window.showProgress)
+        window.showProgress(text);
 }
 
 // Previews or prints a prepared group. False when the report engine failed
 // (its message has been shown).
 bool showGroupReport(const PreparedReport &report, ReportOutput output, const BatchRunWindow &window)
 {
-    const auto progress = [&window](const QString &t) {
-        if (window.showProgress)
-            window.showProgress(t);
-    };
-    progress(QStringLiteral("※※　レポート 準備中　※※"));
     if (output == ReportOutput::Print)
-        progress(QStringLiteral("※※　印刷中　※※"));
+        progress(window, QStringLiteral("※※　印刷中　※※"));
     const bool ok = ShowReport(report, window.parent);
-    progress(QString());
+    progress(window, QString());
     if (ok && output == ReportOutput::Preview)
         QCoreApplication::processEvents();
     return ok;
+}
+
+// The group's own data (unless `built` already), its values and its report,
+// under the wait cursor: what one group holds is read just before it is shown.
+PreparedReport prepareGroup(BatchValues &values, const BatchGroup &g, BatchRunValues &run, ReportOutput output,
+                            const BatchRunWindow &window, bool built = false)
+{
+    const WaitCursor wait;
+    if (!built)
+        buildGroupData(values, g, run);
+    setGroupValues(values, g, run);
+    progress(window, QStringLiteral("※※　レポート 準備中　※※"));
+    return prepareGroupReport(values, g, run, output);
 }
 
 bool anyTicked(const BatchRunWindow &window)
@@ -264,53 +281,33 @@ QString paperPromptText(const BatchGroup &group, const QString &countCaption)
 
 namespace {
 
-struct PreparedGroup
-{
-    const BatchGroup *group = nullptr;
-    PreparedReport report;
-};
-
-// What both runs share: the selection test, then the shared data, each ticked
-// group's own data and the reading of its report, in `order`, in one hold of
-// the work tables: every group shows the rows this run filled, whatever
-// another program prints meanwhile. A failing build or read ends the run with
-// one message. Nothing is asked while the tables are held; `show` then walks
-// the prepared groups.
-template<typename Order, typename Show>
-BatchRunEnd runBatch(BatchValues &values, const BatchRunWindow &window, ReportOutput output, const Order &order,
-                     Show &&show)
+// What both runs share: the selection test, then the run's own work tables
+// (nothing another program prints can reach them, and the run locks nothing
+// another program uses), the shared data and the old-style suffix; then
+// `visitGroups` builds, reads and shows one group after the other, so that
+// only the group in hand is held beside the previews already open. A failing
+// build or read ends the run with one message.
+template<typename VisitGroups>
+BatchRunEnd runBatch(BatchValues &values, const BatchRunWindow &window, VisitGroups &&visitGroups)
 {
     if (!anyTicked(window)) {
         MessageService::show(QStringLiteral("印刷する用紙が選択されていません。確認してください。"),
                              QStringLiteral("連続印刷"), MsgIcon::Critical, MsgButtons::Ok, 1, window.parent);
         return BatchRunEnd::NothingTicked;
     }
-    QList<PreparedGroup> prepared;
-    const bool built = runCatchingPrintErrors(QStringLiteral("エラーが発生しました。連続印刷を中断します。"),
-                                              window.parent, [&] {
-        WorkTablesHold hold(values.print.work());
-        buildSharedData(values);
+    BatchRunEnd end = BatchRunEnd::Failed;
+    runCatchingPrintErrors(QStringLiteral("エラーが発生しました。連続印刷を中断します。"), window.parent, [&] {
+        const PrintWorkTables tables(values.print.WorkConnection);
+        {
+            const WaitCursor wait;
+            buildSharedData(values);
+        }
         BatchRunValues run;
         run.conditionStatements = window.conditionStatements;
         run.oldStyleSuffix = oldStyleSuffix(values.ﾚｾﾌﾟﾄ様式, values.CurrentMonth());
-        for (const BatchGroup *g : order) {
-            if (!window.isTicked(g->group))
-                continue;
-            buildGroupData(values, *g, run);
-            setGroupValues(values, *g, run);
-            prepared.append({g, prepareGroupReport(hold, values, *g, run, output)});
-            if (g->receiptPaper)
-                run.paperFlag = 0;
-        }
-        hold.release();
+        end = visitGroups(run);
     });
-    if (!built)
-        return BatchRunEnd::Failed;
-    for (const PreparedGroup &p : prepared) {
-        if (const std::optional<BatchRunEnd> end = show(p))
-            return *end;
-    }
-    return BatchRunEnd::Completed;
+    return end;
 }
 
 QList<const BatchGroup *> groupOrder(bool reversed)
@@ -327,28 +324,47 @@ QList<const BatchGroup *> groupOrder(bool reversed)
 
 BatchRunEnd runBatchPreview(BatchValues &values, const BatchRunWindow &window)
 {
-    return runBatch(values, window, ReportOutput::Preview, groupOrder(true),
-                    [&](const PreparedGroup &p) -> std::optional<BatchRunEnd> {
-                        if (!showGroupReport(p.report, ReportOutput::Preview, window))
-                            return BatchRunEnd::Failed;
-                        return std::nullopt;
-                    });
+    return runBatch(values, window, [&](BatchRunValues &run) {
+        for (const BatchGroup *g : groupOrder(true)) {
+            if (!window.isTicked(g->group))
+                continue;
+            const PreparedReport report = prepareGroup(values, *g, run, ReportOutput::Preview, window);
+            if (!showGroupReport(report, ReportOutput::Preview, window))
+                return BatchRunEnd::Failed;
+            if (g->receiptPaper)
+                run.paperFlag = 0;
+        }
+        return BatchRunEnd::Completed;
+    });
 }
 
 BatchRunEnd runBatchPrint(BatchValues &values, const BatchRunWindow &window)
 {
-    return runBatch(values, window, ReportOutput::Print, groupOrder(false),
-                    [&](const PreparedGroup &p) -> std::optional<BatchRunEnd> {
-                        const MsgResult answer = MessageService::show(
-                            paperPromptText(*p.group, window.countCaption(p.group->group)),
-                            QStringLiteral("印刷開始"), MsgIcon::Information, MsgButtons::YesNoCancel, 1,
-                            window.parent);
-                        if (answer == MsgResult::Cancel)
-                            return BatchRunEnd::Cancelled;
-                        if (answer == MsgResult::Yes && !showGroupReport(p.report, ReportOutput::Print, window))
-                            return BatchRunEnd::Failed;
-                        return std::nullopt;
-                    });
+    return runBatch(values, window, [&](BatchRunValues &run) {
+        for (const BatchGroup *g : groupOrder(false)) {
+            if (!window.isTicked(g->group))
+                continue;
+            // The condition statements are built before the prompt, whatever the answer.
+            const bool builtFirst = g->ownData == GroupData::ConditionStatement;
+            if (builtFirst) {
+                const WaitCursor wait;
+                buildGroupData(values, *g, run);
+            }
+            const MsgResult answer =
+                MessageService::show(paperPromptText(*g, window.countCaption(g->group)), QStringLiteral("印刷開始"),
+                                     MsgIcon::Information, MsgButtons::YesNoCancel, 1, window.parent);
+            if (answer == MsgResult::Cancel)
+                return BatchRunEnd::Cancelled;
+            if (answer != MsgResult::Yes)
+                continue;
+            const PreparedReport report = prepareGroup(values, *g, run, ReportOutput::Print, window, builtFirst);
+            if (!showGroupReport(report, ReportOutput::Print, window))
+                return BatchRunEnd::Failed;
+            if (g->receiptPaper)
+                run.paperFlag = 0;
+        }
+        return BatchRunEnd::Completed;
+    });
 }
 
 } // namespace kb::batch

@@ -105,16 +105,17 @@ enum class BatchRunEnd {
 
 // The batch preview of the button プレビュー: the shared data of every batch
 // patient, then the ticked groups from 17 down to 1, each with its own data
-// and one preview. A failing builder shows one message and ends the run; a
+// and one preview, shown before the next group is built. A failing builder shows one message and ends the run; a
 // report that fails shows the engine's message and ends it; previews already
 // open stay open.
 BatchRunEnd runBatchPreview(BatchValues &values, const BatchRunWindow &window);
 
-// The direct print of 印刷開始: the shared data and every ticked group's data
-// and report read first, then the ticked groups from 1 to 17, each after its
-// paper prompt (Yes prints, No skips, Cancel ends the
-// run silently) on the default printer. Failures end the run as in the preview;
-// a group that could not be printed ends it too.
+// The direct print of 印刷開始: the shared data, then the ticked groups from 1
+// to 17, each after its paper prompt (Yes builds, reads and prints it, No
+// skips it, Cancel ends the run silently) on the default printer; the
+// condition statements are built before their prompt, whatever the answer.
+// Failures end the run as in the preview; a group that could not be printed
+// ends it too.
 BatchRunEnd runBatchPrint(BatchValues &values, const BatchRunWindow &window);
 
 } // namespace kb::batch

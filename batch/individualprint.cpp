@@ -4,11 +4,13 @@
 #include "fees/copaymentstatement.h"
 #include "platform/database.h"
 #include "platform/messageservice.h"
+#include "platform/waitcursor.h"
 #include "printdata/claimdata.h"
 #include "printdata/conditionreportdata.h"
 #include "printdata/documentdata.h"
 #include "printdata/recordbackdata.h"
 #include "printdata/recordfrontdata.h"
+#include "report/printworktables.h"
 
 namespace kb::batch {
 
@@ -220,21 +222,20 @@ bool printPatientDocument(BatchValues &values, PatientDocument document, const I
     PreparedReport report;
     bool haveData = true;
     if (!runCatchingPrintErrors(printFailureLead(), parent, [&] {
-            // The document's rows are this program's from the first builder to
-            // the report's read, so that it shows this patient's alone.
-            WorkTablesHold hold(values.print.work());
+            // The document's rows are this print's own (PrintWorkTables), so
+            // that it shows this patient's alone.
+            PrintWorkTables tables(values.print.WorkConnection);
+            const WaitCursor wait;
             buildDocumentData(values, document, input);
             if (document == D::Copayment
-                && hold.work().scalar(QStringLiteral("SELECT COUNT(*) FROM [R_一部負担金明細書]"))->toInt() == 0) {
+                && tables.work().scalar(QStringLiteral("SELECT COUNT(*) FROM [R_一部負担金明細書]"))->toInt() == 0) {
                 haveData = false;
-                hold.release();
                 return;
             }
             const ReportRequest request = individualRequest(values, document, input, readStyle(values, document, input));
             if (progress)
                 progress(QStringLiteral("※※　レポート 準備中　※※"));
-            report = hold.prepare(request);
-            hold.release();
+            report = tables.prepare(request);
         }))
         return false;
     if (!haveData) {

@@ -5,8 +5,10 @@
 #include "common/monthdb.h"
 #include "platform/database.h"
 #include "platform/messageservice.h"
+#include "platform/waitcursor.h"
 #include "printdata/documentrequest.h"
 #include "report/printreport.h"
+#include "report/printworktables.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -114,8 +116,10 @@ bool printIssueList(BatchValues &values, QWidget *parent, const std::function<vo
     IssueListBuild build;
     PreparedReport report;
     const bool built = runCatchingPrintErrors(printFailureLead(), parent, [&] {
-        WorkTablesHold hold(values.print.work());
-        build = buildIssueList(*values.print.MonthConnection, hold.work(), values.CurrentMonth(),
+        // The list's rows are this print's own (PrintWorkTables).
+        PrintWorkTables tables(values.print.work());
+        const WaitCursor wait;
+        build = buildIssueList(*values.print.MonthConnection, tables.work(), values.CurrentMonth(),
                                values.CurrentInstitutionId.toLongLong(), progress);
         ReportRequest r;
         r.templateName = QStringLiteral("R_一括出力一覧表.rpt");
@@ -125,8 +129,7 @@ bool printIssueList(BatchValues &values, QWidget *parent, const std::function<vo
         r.title = QStringLiteral("発行一覧表");
         r.window = QRect(10, 10, 1000, 730);
         r.zoom = 1;
-        report = hold.prepare(r);
-        hold.release();
+        report = tables.prepare(r);
     });
     if (!built) {
         if (progress)

@@ -3,9 +3,11 @@
 #include "batch/printerrors.h"
 #include "platform/database.h"
 #include "platform/messageservice.h"
+#include "platform/waitcursor.h"
 #include "printdata/claimdata.h"
 #include "printdata/documentdata.h"
 #include "printdata/documentrequest.h"
+#include "report/printworktables.h"
 
 namespace kb::batch {
 
@@ -27,17 +29,17 @@ bool PrintReceiptBatch(BatchValues &values, const QString &mode, bool dropZero, 
     PreparedReport report;
     bool haveData = true;
     const bool built = runCatchingPrintErrors(printFailureLead(), parent, [&] {
-        WorkTablesHold hold(values.print.work());
-        Database &work = hold.work();
+        // The receipts' rows are this print's own (PrintWorkTables).
+        PrintWorkTables tables(values.print.WorkConnection);
+        Database &work = tables.work();
+        const WaitCursor wait;
         BuildClaimData(values.print, QString());
         BuildReceiptData(values.print, QString());
         const int left = dropZero ? dropZeroReceipts(work)
                                   : work.scalar(QStringLiteral("SELECT COUNT(*) FROM [R_レセプト（領収書）]"))->toInt();
         haveData = left > 0;
-        if (!haveData) {
-            hold.release();
+        if (!haveData)
             return;
-        }
         ReportRequest r;
         const int paper = receiptPaperSwitch(work);
         const PatientDocumentLayout &layout = patientDocumentLayout(PatientDocument::Receipt);
@@ -55,8 +57,7 @@ bool PrintReceiptBatch(BatchValues &values, const QString &mode, bool dropZero, 
             r.window = QRect(10, 10, 1000, 730);
             r.zoom = 2;
         }
-        report = hold.prepare(r);
-        hold.release();
+        report = tables.prepare(r);
     });
     if (built && !haveData)
         MessageService::show(QStringLiteral("領収書の印刷データがありません。"), QStringLiteral("領収書印刷"),

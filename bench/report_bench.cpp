@@ -2,12 +2,16 @@
 // hundred fields, ruled cells) rendered to PDF. Goal: 500 pages per second on
 // one core (run it pinned: taskset -c N).
 #include "report/reportdocument.h"
+#include "common/apppaths.h"
+#include "report/printworktables.h"
 #include "platform/database.h"
 #include "platform/money.h"
 #include "schema/schema.h"
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -198,3 +202,39 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     return 0;
 }
+
+namespace {
+
+// The work tables of one print: ZWork.mdb copied into a scratch folder of its
+// own, opened, the form-style and postal databases attached as the programs'
+// work connection has them, and the copy removed again. Every print pays it.
+void BM_PrintWorkTables(benchmark::State &state)
+{
+    QTemporaryDir install;
+    QDir().mkpath(install.filePath(QStringLiteral("Exe")));
+    kb::setApplicationPaths(install.path() + u'/');
+    kb::Database shared;
+    {
+        kb::Database z;
+        z.open(kb::PrintWorkTables::templatePath(), std::nullopt, kb::Database::OpenMode::ReadWriteCreate);
+        kb::schema::createWorkTemplate(z);
+    }
+    for (const char *linked : {"様式設定.mdb", "郵便番号.mdb"}) {
+        kb::Database db;
+        db.open(install.filePath(QStringLiteral("Exe/") + QString::fromUtf8(linked)), std::nullopt,
+                kb::Database::OpenMode::ReadWriteCreate);
+        db.execScript(QStringLiteral("CREATE TABLE t (v INTEGER)"));
+    }
+    QFile::copy(kb::PrintWorkTables::templatePath(), kb::appPaths().WorkDbPath);
+    shared.open(kb::appPaths().WorkDbPath);
+    shared.attach(install.filePath(QStringLiteral("Exe/様式設定.mdb")), QStringLiteral("formstyle"));
+    shared.attach(install.filePath(QStringLiteral("Exe/郵便番号.mdb")), QStringLiteral("postal"));
+    for (auto _ : state) {
+        kb::PrintWorkTables tables(shared);
+        benchmark::DoNotOptimize(tables.work().scalar(QStringLiteral("SELECT COUNT(*) FROM [R_レセプト]")));
+    }
+    state.counters["templateKB"] = double(QFileInfo(kb::PrintWorkTables::templatePath()).size()) / 1024.0;
+}
+BENCHMARK(BM_PrintWorkTables)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,13 +1,9 @@
 #include "calendar/amountcheck.h"
 
-#include "common/apppaths.h"
 #include "fees/claimsubtables.h"
-#include "platform/ownerfiles.h"
-#include "report/printreport.h"
 #include "fees/storedsheet/feeinputs.h"
-
-#include <QFile>
-#include <QTemporaryDir>
+#include "report/printreport.h"
+#include "report/printworktables.h"
 
 namespace kb::calendar {
 
@@ -81,16 +77,10 @@ QString runAmountCheck(Database &month, const AmountCheckInput &in,
         if (status)
             status(text);
     };
-    // A private copy of the work template: the shared Work.mdb belongs to the printing programs.
-    const QString workPath = appPaths().WorkDbPath;
-    const QString templatePath = workPath.left(workPath.lastIndexOf(QLatin1Char('/')) + 1) + QStringLiteral("ZWork.mdb");
-    QTemporaryDir scratchFolder;
-    const QString scratchPath = scratchFolder.filePath(QStringLiteral("金額確認.mdb"));
-    if (!scratchFolder.isValid() || !copyOwnerOnly(templatePath, scratchPath))
-        return QStringLiteral("ワークデータベースを作成できません。(%1)").arg(templatePath);
     try {
-        Database work;
-        work.open(scratchPath, std::nullopt, Database::OpenMode::ReadWrite);
+        // Work tables of the check's own: the shared Work.mdb belongs to the printing programs.
+        PrintWorkTables tables;
+        Database &work = tables.work();
         FeeCalcState state;
         prepareFeeState(state, in, feeSetOf(month, in.sheet.insuranceCode));
         show(QStringLiteral("※※　ワークテーブル クリア中　※※"));
@@ -112,8 +102,7 @@ QString runAmountCheck(Database &month, const AmountCheckInput &in,
         // than the 800-pixel window and hides the totals at its right.
         r.zoom = 2;
         r.reducedButtons = true;
-        r.workDatabase = &work;
-        PrintReportTemplate(r, parent); // a failure shows its own message
+        ShowReport(tables.prepare(r), parent); // a failure shows its own message
         show(QString());
     } catch (const DbError &e) {
         show(QString());

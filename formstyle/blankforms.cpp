@@ -4,7 +4,7 @@
 #include "common/programstart.h"
 #include "platform/messageservice.h"
 #include "printdata/documentrequest.h"
-#include "report/printreport.h"
+#include "report/printworktables.h"
 
 namespace kb::formstyle {
 
@@ -350,10 +350,10 @@ bool BlankFormRunner::prepareForms(const BlankFormChoice &choice, const QList<in
                                    QList<PreparedForm> &forms)
 {
     try {
-        // The forms show the placeholder rows of this run, whatever another
-        // program prints meanwhile.
-        WorkTablesHold hold(m_work);
-        BuildBlankFormData(m_work, m_month, choice.kind, m_values, m_progress);
+        // The forms show the placeholder rows of this run, filled in work
+        // tables of its own (PrintWorkTables).
+        PrintWorkTables tables(m_work);
+        BuildBlankFormData(tables.work(), m_month, choice.kind, m_values, m_progress);
         for (const int i : order) {
             const BlankForm &form = blankForms()[std::size_t(i)];
             if (!choice.ticked[std::size_t(i)])
@@ -361,10 +361,9 @@ bool BlankFormRunner::prepareForms(const BlankFormChoice &choice, const QList<in
             if (direct && form.setup == FormSetup::InsuranceSystem)
                 readInsuranceSystem();
             prepare(form, !direct);
-            forms.append({&form, hold.prepare(formRequest(form, choice, direct, copies))});
+            forms.append({&form, tables.prepare(formRequest(form, choice, direct, copies))});
             resetPaper(form);
         }
-        hold.release();
     } catch (const DbError &e) {
         stopOnDbError(e);
         return false;

@@ -125,7 +125,7 @@ private:
 
     bool anyChosen(const BlankFormChoice &choice) const;
     // Builds the placeholder rows and reads the report of every chosen form, in
-    // `order`, while the work tables are held. False when it stopped (shown).
+    // `order`, from the run's own work tables. False when it stopped (shown).
     bool prepareForms(const BlankFormChoice &choice, const QList<int> &order, bool direct, int copies,
                       QList<PreparedForm> &forms);
     BlankRunResult stopOnDbError(const DbError &e);

@@ -14,6 +14,7 @@
 #include "platform/messageservice.h"
 #include "platform/processes.h"
 #include "platform/windowregistry.h"
+#include "report/printworktables.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -296,18 +297,17 @@ void MainMenuWindow::期限切れリスト()
     PreparedReport ageList;
     QString failure;
     try {
-        // The two lists are this program's from their fill to their reports' read.
-        WorkTablesHold hold(m_workDb);
-        consentRows = fillConsentExpiryList(monthDb, m_workDb, m_state.month(), m_state.institutionNumber());
+        // The two lists are filled in, and read from, work tables of their own.
+        PrintWorkTables tables(m_workDb);
+        consentRows = fillConsentExpiryList(monthDb, tables.work(), m_state.month(), m_state.institutionNumber());
         consentFilled = true;
         if (consentRows > 0)
-            consentList = hold.prepare(listRequest(QStringLiteral("R_期末繰越（要加療日）.rpt"),
+            consentList = tables.prepare(listRequest(QStringLiteral("R_期末繰越（要加療日）.rpt"),
                                                    QStringLiteral("同意期間期限切れリスト"), today));
-        ageRows = fillAgeMilestoneList(monthDb, m_workDb, m_state.month(), m_state.institutionNumber());
+        ageRows = fillAgeMilestoneList(monthDb, tables.work(), m_state.month(), m_state.institutionNumber());
         if (ageRows > 0)
-            ageList = hold.prepare(listRequest(QStringLiteral("R_期末繰越（満年齢）.rpt"),
+            ageList = tables.prepare(listRequest(QStringLiteral("R_期末繰越（満年齢）.rpt"),
                                                QStringLiteral("満65歳、満70歳及び満75歳到達者リスト"), today));
-        hold.release();
     } catch (const DbError &e) {
         failure = e.message();
     }

@@ -88,10 +88,9 @@ struct PatientSelection
 // transaction and one read transaction on the month database: its rows
 // appear all at once when it ends, and a failure leaves the work tables as
 // they were. Construct it, do the work, call commit(); leaving the scope
-// without commit() rolls back. The status panel is cleared either way. Inside
-// a print's hold of the work tables (WorkTablesHold) the build joins the
-// hold's transaction: its rows then stay this program's until the report has
-// read them.
+// without commit() rolls back. The status panel is cleared either way. A
+// print points WorkConnection at work tables of its own (PrintWorkTables)
+// while it fills them, so no other program sees or waits for its rows.
 class PrintBuild
 {
 public:

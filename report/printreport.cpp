@@ -3,7 +3,6 @@
 #include "common/apppaths.h"
 #include "common/windowplacement.h"
 #include "platform/database.h"
-#include "platform/dbfailure.h"
 #include "platform/messageservice.h"
 #include "platform/money.h"
 
@@ -34,8 +33,6 @@ RecorderState &recorder()
 
 const QString kErrorTitle = QStringLiteral("レポート");
 constexpr double TwipsPerMm = 56.7; // 567 twips to the centimetre
-// How many times a statement's wait a hold waits for another program's hold.
-constexpr int HoldWaitFactor = 6;
 
 QString safeFileName(QString name)
 {
@@ -325,29 +322,6 @@ QString reportTemplatePath(const ReportRequest &request)
 bool PrintReportTemplate(const ReportRequest &request, QWidget *parent)
 {
     return ShowReport(PrepareReport(request), parent);
-}
-
-WorkTablesHold::WorkTablesHold(Database &work) : m_work(work)
-{
-    // Another program's hold lasts as long as its fill: wait for it longer
-    // than a statement waits for a lock.
-    const LongerBusyWait wait(HoldWaitFactor);
-    m_tx = std::make_unique<Transaction>(work);
-}
-
-WorkTablesHold::~WorkTablesHold() = default;
-
-PreparedReport WorkTablesHold::prepare(ReportRequest request)
-{
-    request.workDatabase = &m_work;
-    return PrepareReport(request);
-}
-
-void WorkTablesHold::release()
-{
-    if (m_tx)
-        m_tx->commit();
-    m_tx.reset();
 }
 
 void ReportRecorder::start(const QString &outputFolder)

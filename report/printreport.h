@@ -16,7 +16,6 @@ class QWidget;
 namespace kb {
 
 class Database;
-class Transaction;
 
 enum class ReportPaper { Template, A4Portrait, A4Landscape };
 enum class ReportOutput { Preview, Print };
@@ -92,33 +91,6 @@ PreparedReport PrepareReport(const ReportRequest &request);
 // The second half: shows the preview, prints or records the prepared report, or
 // shows the failure met while preparing it. False for one not prepared.
 bool ShowReport(const PreparedReport &report, QWidget *parent = nullptr);
-
-// The work tables of an installation are shared by all its programs, and each
-// print empties and fills them before its report reads them. A hold keeps them
-// this program's from the first row filled until the report has read them: one
-// write transaction on the work database, begun at once with the write lock, so
-// another program's fill waits for it (longer than a single statement waits, as
-// a fill may take a while) rather than slipping in between. The fill's own
-// transactions join it. Prepare the reports inside the hold, release it, then
-// show them: never ask or show anything while it is held.
-class WorkTablesHold
-{
-public:
-    explicit WorkTablesHold(Database &work);
-    ~WorkTablesHold(); // rolls the fill back unless released
-    WorkTablesHold(const WorkTablesHold &) = delete;
-    WorkTablesHold &operator=(const WorkTablesHold &) = delete;
-
-    Database &work() { return m_work; }
-    // PrepareReport on the held connection.
-    PreparedReport prepare(ReportRequest request);
-    // Commits the fill and lets the other programs in.
-    void release();
-
-private:
-    Database &m_work;
-    std::unique_ptr<Transaction> m_tx;
-};
 
 // The path a request opens: ReportsFolder + name, or ReportsFolder + "データ/d" + name.
 QString reportTemplatePath(const ReportRequest &request);

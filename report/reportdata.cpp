@@ -5,6 +5,7 @@
 #include "platform/textforms.h"
 
 #include <QDate>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -234,8 +235,46 @@ void ReportData::select(const ReportTemplate &tpl, const QHash<QString, QVariant
         if (keep)
             kept.append(main.rows[r]);
     }
-    // The lookups are indexed by their own link values, so they need no change.
     main.rows = kept;
+    // A linked lookup keeps only the rows of the main rows kept: a claim of one
+    // family holds its own patients' day and fee rows, not the whole batch's.
+    for (auto it = m_index.begin(); it != m_index.end(); ++it) {
+        LookupIndex &idx = it.value();
+        if (idx.mainColumns.isEmpty())
+            continue;
+        QSet<QString> wanted;
+        for (const QVector<QVariant> &row : std::as_const(main.rows)) {
+            QString key;
+            for (int c : std::as_const(idx.mainColumns))
+                key += keyText(row[c]) + u'\x1f';
+            wanted.insert(key);
+        }
+        // The rows stay in their sorted order.
+        ReportTable &table = lookups[it.key()];
+        QList<int> keptRows;
+        for (auto k = idx.rowsByKey.cbegin(); k != idx.rowsByKey.cend(); ++k) {
+            if (wanted.contains(k.key()))
+                keptRows += k.value();
+        }
+        std::sort(keptRows.begin(), keptRows.end());
+        QVector<int> moved(table.rows.size(), -1);
+        QList<QVector<QVariant>> rows;
+        rows.reserve(keptRows.size());
+        for (int r : std::as_const(keptRows)) {
+            moved[r] = int(rows.size());
+            rows.append(std::move(table.rows[r]));
+        }
+        table.rows = std::move(rows);
+        for (auto k = idx.rowsByKey.begin(); k != idx.rowsByKey.end();) {
+            if (!wanted.contains(k.key())) {
+                k = idx.rowsByKey.erase(k);
+                continue;
+            }
+            for (int &r : k.value())
+                r = moved[r];
+            ++k;
+        }
+    }
 }
 
 namespace {
@@ -314,7 +353,41 @@ QVariant currencyValue(const Statement &st, int column)
     }
 }
 
-bool readTable(Database &db, const QString &table, ReportTable &out, QString *error)
+// The columns of each table that the template reads, by source ("" for the
+// main table): its fields, conditions, selections, sort, grouping and links.
+QHash<QString, QSet<QString>> columnsRead(const ReportTemplate &tpl)
+{
+    QHash<QString, QSet<QString>> used;
+    const auto add = [&used](const ReportName &n) { used[n.source].insert(n.name); };
+    for (const ReportSelection &sel : tpl.main.where)
+        add(sel.column);
+    for (const ReportSortKey &k : tpl.main.sort)
+        used[QString()].insert(k.column);
+    for (const QString &c : tpl.groupColumns)
+        used[QString()].insert(c);
+    for (const ReportSource &src : tpl.lookups) {
+        for (const ReportSortKey &k : src.sort)
+            used[src.name].insert(k.column);
+        for (const QString &c : src.link) {
+            used[src.name].insert(c);
+            used[QString()].insert(c);
+        }
+    }
+    for (const ReportBand *b : {&tpl.pageHeader, &tpl.groupHeader, &tpl.detail, &tpl.groupFooter,
+                                &tpl.reportFooter, &tpl.pageFooter}) {
+        for (const ReportElement &e : b->elements) {
+            for (const ReportName &n : e.conditionNames)
+                add(n);
+            if (e.kind == ReportElement::Kind::Field)
+                add({e.from, e.content});
+        }
+    }
+    return used;
+}
+
+// Reads the columns of `wanted` that the table has (a preview keeps its rows
+// for as long as it is open: a claim reads some 60 of R_レセプト's columns).
+bool readTable(Database &db, const QString &table, const QSet<QString> &wanted, ReportTable &out, QString *error)
 {
     out.name = table;
     if (!db.tableExists(table)) {
@@ -322,25 +395,38 @@ bool readTable(Database &db, const QString &table, ReportTable &out, QString *er
         return false;
     }
     Statement st = db.prepare(QStringLiteral("SELECT * FROM ") + quoteIdentifier(table));
-    const int n = st.columnCount();
-    QVector<int> kind(n, 0); // 0 plain, 1 currency, 2 date
-    for (int c = 0; c < n; ++c) {
-        out.columns.append(st.columnName(c));
+    QVector<int> read;  // the statement's columns kept, in table order
+    QVector<int> kind;  // 0 plain, 1 currency, 2 date
+    for (int c = 0; c < st.columnCount(); ++c) {
+        const QString name = st.columnName(c);
+        // The first column of a name is the one the template reads.
+        if (!wanted.contains(name) || out.columns.contains(name))
+            continue;
+        out.columns.append(name);
+        read.append(c);
         const QString decl = st.columnDeclType(c).toUpper();
-        kind[c] = decl == u"CURRENCY" ? 1 : (decl == u"DATE" || decl == u"DATETIME" ? 2 : 0);
+        kind.append(decl == u"CURRENCY" ? 1 : (decl == u"DATE" || decl == u"DATETIME" ? 2 : 0));
     }
+    const int n = int(read.size());
+    // A text repeated down a column (a patient's name on each of its lines, a
+    // blank filler) is kept once: the rows share it.
+    QVector<QSet<QString>> texts(n);
     while (st.step()) {
         QVector<QVariant> row(n);
-        for (int c = 0; c < n; ++c) {
+        for (int i = 0; i < n; ++i) {
+            const int c = read[i];
             if (st.isNull(c))
                 continue;
-            if (kind[c] == 1) {
-                row[c] = currencyValue(st, c);
-            } else if (kind[c] == 2) {
+            if (kind[i] == 1) {
+                row[i] = currencyValue(st, c);
+            } else if (kind[i] == 2) {
                 const QDate d = st.date(c);
-                row[c] = d.isValid() ? QVariant(d) : st.value(c);
+                row[i] = d.isValid() ? QVariant(d) : st.value(c);
             } else {
-                row[c] = st.value(c);
+                QVariant v = st.value(c);
+                if (v.typeId() == QMetaType::QString)
+                    v = *texts[i].insert(v.toString());
+                row[i] = std::move(v);
             }
         }
         out.rows.append(row);
@@ -353,11 +439,12 @@ bool readTable(Database &db, const QString &table, ReportTable &out, QString *er
 std::optional<ReportData> loadReportData(Database &db, const ReportTemplate &tpl, QString *error)
 {
     ReportData data;
+    const QHash<QString, QSet<QString>> used = columnsRead(tpl);
     try {
-        if (!tpl.main.table.isEmpty() && !readTable(db, tpl.main.table, data.main, error))
+        if (!tpl.main.table.isEmpty() && !readTable(db, tpl.main.table, used.value(QString()), data.main, error))
             return std::nullopt;
         for (const ReportSource &src : tpl.lookups) {
-            if (!readTable(db, src.table, data.lookups[src.name], error))
+            if (!readTable(db, src.table, used.value(src.name), data.lookups[src.name], error))
                 return std::nullopt;
         }
     } catch (const DbError &e) {

@@ -3,7 +3,7 @@
 #include "common/eradate.h"
 #include "launcher/expirylists.h"
 #include "platform/messageservice.h"
-#include "report/printreport.h"
+#include "report/printworktables.h"
 
 namespace kb::rollover {
 
@@ -34,16 +34,15 @@ struct FilledList
     PreparedReport report;
 };
 
-// Fills one list and reads its report while the work tables are held, so that
-// what it prints is this fill whatever another program prints meanwhile.
-FilledList fillList(const ListTexts &texts, Database &workDb, const std::function<int()> &fill)
+// Fills one list in work tables of its own and reads its report, so that what
+// it prints is this fill whatever another program prints meanwhile.
+FilledList fillList(const ListTexts &texts, Database &workDb, const std::function<int(Database &)> &fill)
 {
     FilledList list;
-    WorkTablesHold hold(workDb);
-    list.rows = fill();
+    PrintWorkTables tables(workDb);
+    list.rows = fill(tables.work());
     if (list.rows > 0)
-        list.report = hold.prepare(listRequest(texts));
-    hold.release();
+        list.report = tables.prepare(listRequest(texts));
     return list;
 }
 
@@ -86,8 +85,8 @@ QString makeRollOverLists(Database &monthDb, Database &workDb, const QDate &late
 
     // The roll-over lists cover the patients of every institution.
     progress(consent.checking);
-    const FilledList consentList = fillList(consent, workDb, [&] {
-        return launcher::fillConsentExpiryList(monthDb, workDb, latestMonth, std::nullopt);
+    const FilledList consentList = fillList(consent, workDb, [&](Database &listDb) {
+        return launcher::fillConsentExpiryList(monthDb, listDb, latestMonth, std::nullopt);
     });
     checkpoint(Checkpoint::ConsentList);
     QString failure = offerList(consent, consentList, progress, parent);
@@ -95,8 +94,8 @@ QString makeRollOverLists(Database &monthDb, Database &workDb, const QDate &late
         return failure;
 
     progress(ages.checking);
-    const FilledList ageList = fillList(ages, workDb, [&] {
-        return launcher::fillAgeMilestoneList(monthDb, workDb, latestMonth, std::nullopt);
+    const FilledList ageList = fillList(ages, workDb, [&](Database &listDb) {
+        return launcher::fillAgeMilestoneList(monthDb, listDb, latestMonth, std::nullopt);
     });
     checkpoint(Checkpoint::AgeList);
     return offerList(ages, ageList, progress, parent);

@@ -2,6 +2,8 @@
 
 #include "common/eradate.h"
 #include "platform/messageservice.h"
+#include "platform/waitcursor.h"
+#include "report/printworktables.h"
 
 #include <optional>
 
@@ -48,28 +50,25 @@ ReportRunResult runTallyReport(const TallySettings &settings, Database &workDb, 
     bool hasRows = false;
     PreparedReport prepared;
     try {
+        // The tally rows and the report's table are this run's own: filled in,
+        // and read from, a copy of the work tables that no other program sees
+        // and that locks nothing another program uses.
+        const WaitCursor wait;
         status(QStringLiteral("※※　ワークテーブル クリア中　※※"));
+        std::optional<PrintWorkTables> tables;
         try {
-            workDb.execScript(QStringLiteral("DELETE FROM [W_集計表]"));
+            tables.emplace(workDb);
+            emptyTables(tables->work(), QStringList{QStringLiteral("W_集計表")} + report.ownTables);
         } catch (const DbError &e) {
             throw TallyError(QString(), QString(), e.message());
         }
+        Database &work = tables->work();
         if (report.connectingStatus)
             status(QStringLiteral("※※　データベース接続中　※※"));
-        // The tally rows are this program's own table (one R_月計帳 runs at a
-        // time); the tables the other programs print from too are held from
-        // their emptying to the report's read.
-        std::optional<WorkTablesHold> hold;
         {
-            TallyRun run(settings, workDb, status);
+            TallyRun run(settings, work, status);
             for (const QString &folder : report.monthFolders)
                 run.visitMonth(folder, report.mode);
-            try {
-                hold.emplace(workDb);
-                emptyTables(workDb, report.ownTables);
-            } catch (const DbError &e) {
-                throw TallyError(QString(), QString(), e.message());
-            }
             run.finish();
             if (timings)
                 *timings = run.timings();
@@ -77,15 +76,14 @@ ReportRunResult runTallyReport(const TallySettings &settings, Database &workDb, 
         status(QStringLiteral("※※　印刷データ 集計中　※※"));
         try {
             if (report.build)
-                report.build(workDb, status);
-            hasRows = workDb.scalar(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdentifier(report.checkedTable)))
+                report.build(work, status);
+            hasRows = work.scalar(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdentifier(report.checkedTable)))
                           .has_value();
             if (hasRows) {
                 ReportRequest request = report.request;
                 request.output = ReportOutput::Preview;
-                prepared = hold->prepare(request);
+                prepared = tables->prepare(request);
             }
-            hold->release();
         } catch (const DbError &e) {
             throw TallyError(settings.CurrentMonthFolder, QString(), e.message());
         }

@@ -27,10 +27,13 @@ struct TallyReport
 
 enum class ReportRunResult { Previewed, NoData, Failed };
 
-// The frame every report button follows: empties W_集計表 and the report's
-// tables, visits the months in order with PrepareTally, lets the report build
-// its table, then shows "該当するデータはありません。" for an empty table or
-// previews the template. The status text is cleared at the end in every branch.
+// The frame every report button follows: on work tables of the run's own
+// (PrintWorkTables beside `workDb`, which itself is left alone) empties
+// W_集計表 and the report's tables, visits the months in order with
+// PrepareTally, lets the report build its table, then shows
+// "該当するデータはありません。" for an empty table or previews the template.
+// The wait cursor shows until then; the status text is cleared at the end in
+// every branch.
 //
 // A failure (a month that cannot be opened or has no control row, a failing
 // statement, an unreadable sheet value) shows one message naming the month

@@ -11,6 +11,9 @@
 #include "report/tests/pdftext.h"
 
 #include <QCheckBox>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QStatusBar>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -57,12 +60,14 @@ TEST_F(BatchRunTest, NothingTickedShowsTheMessageAndBuildsNothing)
         EXPECT_EQ(MessageService::lastShown().icon, MsgIcon::Critical);
     }
     EXPECT_TRUE(marked("R_施術録（表面）"));
+    EXPECT_EQ(rows("R_施術録（表面）"), -1);
     EXPECT_TRUE(ReportRecorder::calls().isEmpty());
 }
 
 // Another program in the middle of a write of the work database holds up
 // neither the start nor its counts; the run lists the recount's condition
-// statements when it builds them, whatever the work table held before.
+// statements in its own work tables when it builds them, and leaves the
+// shared table as it was.
 TEST_F(BatchRunTest, StartsBesideAnotherProgramsWriteOfTheWorkDatabase)
 {
     ASSERT_NE(startMonth(QDate(2024, 9, 1)), nullptr);
@@ -82,10 +87,13 @@ TEST_F(BatchRunTest, StartsBesideAnotherProgramsWriteOfTheWorkDatabase)
     tickOnly(w, {DocumentGroup::ConditionStatement});
     click(w, "Cmd_プレビュー");
     EXPECT_TRUE(MessageService::shown().isEmpty()) << qPrintable(MessageService::lastShown().text);
-    EXPECT_EQ(test::column(fx->work, QStringLiteral("SELECT 患者ID FROM [R_レセプト（状態記入書）]")),
+    Database printed = lastPrint();
+    EXPECT_EQ(test::column(printed, QStringLiteral("SELECT 患者ID FROM [R_レセプト（状態記入書）]")),
+              QStringList{QStringLiteral("0009")});
+    EXPECT_EQ(test::column(printed, QStringLiteral("SELECT 患者ID FROM [W_一括出力・状態記入書]")),
               QStringList{QStringLiteral("0009")});
     EXPECT_EQ(test::column(fx->work, QStringLiteral("SELECT 患者ID FROM [W_一括出力・状態記入書]")),
-              QStringList{QStringLiteral("0009")});
+              QStringList({QStringLiteral("0001"), QStringLiteral("0002")}));
 }
 
 TEST_F(BatchRunTest, OnlyTheStatementBuildsTheSharedDataAndOnePreview)
@@ -109,7 +117,8 @@ TEST_F(BatchRunTest, OnlyTheStatementBuildsTheSharedDataAndOnePreview)
     EXPECT_EQ(rows("R_レセプト"), 9);
     EXPECT_EQ(rows("R_施術録（裏面）H"), 9);
     EXPECT_EQ(rows("R_一部負担金明細書"), 9);
-    // No breakdown was built.
+    // No breakdown was built, and the shared work tables are untouched.
+    EXPECT_EQ(rows("R_往療内訳表H"), 0);
     EXPECT_TRUE(marked("R_往療内訳表H"));
 
     // 領収書 = 1 puts the statement on A4 landscape.
@@ -234,7 +243,9 @@ TEST_F(BatchRunTest, AMissingTemplateOrAFailingBuilderEndsTheRunAndTheWindowStay
     EXPECT_TRUE(MessageService::shown().isEmpty());
 
     // A builder's database error: one message, nothing opened.
-    fx->work.exec(QStringLiteral("DROP TABLE [R_一部負担金明細書]"));
+    Database workTemplate;
+    workTemplate.open(PrintWorkTables::templatePath());
+    workTemplate.exec(QStringLiteral("DROP TABLE [R_一部負担金明細書]"));
     ReportRecorder::clear();
     click(w, "Cmd_プレビュー");
     EXPECT_TRUE(ReportRecorder::calls().isEmpty());
@@ -244,9 +255,7 @@ TEST_F(BatchRunTest, AMissingTemplateOrAFailingBuilderEndsTheRunAndTheWindowStay
 }
 
 // The welfare pair: the preview visits the welfare groups after 6 and 16;
-// the direct print before them. Its reports are read before the first paper
-// prompt, so a group's pair is that of the welfare group before it, whatever
-// the answers.
+// the direct print before them, on Yes only.
 TEST_F(BatchRunTest, TheWelfarePairFollowsTheOrderOfTheRun)
 {
     MEIN_Frm *w = startMonth(QDate(2024, 9, 1));
@@ -269,9 +278,9 @@ TEST_F(BatchRunTest, TheWelfarePairFollowsTheOrderOfTheRun)
         {{MsgResult::Yes, MsgResult::Yes, MsgResult::Yes, MsgResult::Yes, MsgResult::Yes, MsgResult::Yes},
          {"0/0", "0/0", "2/5", "1/1", "1/1", "1/1"}},
         {{MsgResult::Yes, MsgResult::Yes, MsgResult::Yes, MsgResult::No, MsgResult::Yes, MsgResult::Yes},
-         {"0/0", "0/0", "2/5", "1/1", "1/1"}},
+         {"0/0", "0/0", "2/5", "2/5", "2/5"}},
         {{MsgResult::Yes, MsgResult::Yes, MsgResult::No, MsgResult::No, MsgResult::Yes, MsgResult::Yes},
-         {"0/0", "0/0", "1/1", "1/1"}},
+         {"0/0", "0/0", "0/0", "0/0"}},
     };
     for (const auto &p : prints) {
         ReportRecorder::clear();
@@ -305,21 +314,18 @@ TEST_F(BatchRunTest, DirectPrintAsksForPaperBeforeEachGroup)
     EXPECT_EQ(prompt.buttons, MsgButtons::YesNoCancel);
     EXPECT_EQ(prompt.defaultButton, 1);
     EXPECT_TRUE(ReportRecorder::calls().isEmpty());
-    EXPECT_FALSE(marked("R_施術録（表面）"));
+    EXPECT_TRUE(marked("R_施術録（表面）"));
     EXPECT_EQ(rows("R_施術録（表面）"), 9);
 
-    // No to the breakdown and the condition statement: the data of every
-    // ticked group is built before the first prompt; Yes to the rest.
-    mark("R_往療内訳表H");
-    mark("R_レセプト（状態記入書）");
+    // No to the breakdown and the condition statement: the statement's data
+    // was built before its prompt, the breakdown's was not; Yes to the rest.
     MessageService::clearShown();
     for (MsgResult a : {MsgResult::Yes, MsgResult::No, MsgResult::No, MsgResult::Yes, MsgResult::Yes})
         MessageService::queueAnswer(a);
     fx->work.exec(QStringLiteral("UPDATE [M_様式設定] SET 領収書=1"));
     click(w, "Cmd_印刷開始");
     EXPECT_EQ(MessageService::shown().size(), 5);
-    EXPECT_FALSE(marked("R_往療内訳表H"));
-    EXPECT_FALSE(marked("R_レセプト（状態記入書）"));
+    EXPECT_EQ(rows("R_往療内訳表H"), 0);
     EXPECT_EQ(rows("R_レセプト（状態記入書）"), 1);
     const QList<ReportCallRecord> calls = ReportRecorder::calls();
     ASSERT_EQ(calls.size(), 3);
@@ -333,6 +339,42 @@ TEST_F(BatchRunTest, DirectPrintAsksForPaperBeforeEachGroup)
     EXPECT_EQ(calls[0].paper, ReportPaper::Template);
     EXPECT_EQ(calls[2].paper, ReportPaper::A4Landscape);
     EXPECT_EQ(calls[1].formula("保険制度").toString(), QStringLiteral("国民健保"));
+}
+
+// Every group is built and read under the wait cursor; a paper prompt and
+// the end of the run show the usual one.
+TEST_F(BatchRunTest, TheWaitCursorShowsWhileAGroupIsPrepared)
+{
+    MEIN_Frm *w = startMonth(QDate(2024, 9, 1));
+    ASSERT_NE(w, nullptr);
+    tickOnly(w, {DocumentGroup::RecordFront, DocumentGroup::Copayment});
+    const auto waiting = [] {
+        return QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    };
+    QStringList underWait;
+    QStringList plain;
+    QObject::connect(w->findChild<QStatusBar *>(), &QStatusBar::messageChanged, w, [&](const QString &text) {
+        if (!text.isEmpty())
+            (waiting() ? underWait : plain) << text;
+    });
+    int promptsUnderWait = 0;
+    MessageService::setResponder([&](const MessageRequest &) {
+        promptsUnderWait += waiting() ? 1 : 0;
+        return MsgResult::Yes;
+    });
+    click(w, "Cmd_プレビュー");
+    EXPECT_EQ(ReportRecorder::calls().size(), 2);
+    EXPECT_EQ(underWait.count(QStringLiteral("※※　レポート 準備中　※※")), 2);
+    EXPECT_TRUE(plain.isEmpty()) << qPrintable(plain.join(u','));
+    EXPECT_FALSE(waiting());
+
+    click(w, "Cmd_印刷開始");
+    MessageService::setResponder({});
+    EXPECT_EQ(ReportRecorder::calls().size(), 4);
+    EXPECT_EQ(MessageService::shown().size(), 2);
+    EXPECT_EQ(promptsUnderWait, 0);
+    EXPECT_EQ(plain, QStringList({QStringLiteral("※※　印刷中　※※"), QStringLiteral("※※　印刷中　※※")}));
+    EXPECT_FALSE(waiting());
 }
 
 TEST(BatchGroupTable, FullWidthDigits)

@@ -152,7 +152,7 @@ TEST_F(IndividualPrintTest, ConsentBoxesChooseTheBlocks)
     EXPECT_TRUE(ReportRecorder::calls().isEmpty());
 
     const auto blocks = [this] {
-        const auto v = fx->work.scalar(QStringLiteral("SELECT IFNULL(患者名,'') || '|' || IFNULL(施術者名,'') FROM [R_同意書]"));
+        const auto v = lastPrint().scalar(QStringLiteral("SELECT IFNULL(患者名,'') || '|' || IFNULL(施術者名,'') FROM [R_同意書]"));
         return v ? v->toString() : QString();
     };
     patientBox->setChecked(true);
@@ -214,7 +214,9 @@ TEST_F(IndividualPrintTest, AFailingBuilderShowsOneMessageAndTheWindowGoesOn)
     MEIN_Frm *w = startMonth(QDate(2024, 10, 1));
     ASSERT_NE(w, nullptr);
     typeId(w, QStringLiteral("0001"));
-    fx->work.exec(QStringLiteral("DROP TABLE [R_施術録（人体図）]"));
+    Database workTemplate;
+    workTemplate.open(PrintWorkTables::templatePath());
+    workTemplate.exec(QStringLiteral("DROP TABLE [R_施術録（人体図）]"));
     click(w, "Cmd_施術録表面");
     ASSERT_EQ(MessageService::shown().size(), 1);
     EXPECT_TRUE(MessageService::lastShown().text.startsWith(QStringLiteral("エラーが発生しました。印刷を中断します。")));

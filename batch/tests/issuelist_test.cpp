@@ -53,7 +53,8 @@ protected:
     // 患者ID:施術FLG:未来院FLG of every row.
     QStringList table()
     {
-        return test::column(fx->work, QStringLiteral("SELECT 患者ID || ':' || 施術FLG || ':' || 未来院FLG "
+        Database printed = lastPrint();
+        return test::column(printed, QStringLiteral("SELECT 患者ID || ':' || 施術FLG || ':' || 未来院FLG "
                                                      "FROM [R_一括出力一覧表] ORDER BY 患者ID"));
     }
 };
@@ -71,7 +72,7 @@ TEST_F(IssueListTest, MarksTheTreatedAndThoseTreatedOnlyLastMonth)
     EXPECT_TRUE(MessageService::shown().isEmpty());
     const QStringList expected = {"0001:1:0", "0002:0:1", "0003:0:0", "0005:0:1"};
     EXPECT_EQ(table(), expected);
-    EXPECT_EQ(fx->work.scalar(QStringLiteral("SELECT 患者名 FROM [R_一括出力一覧表] WHERE 患者ID='0005'"))->toString(),
+    EXPECT_EQ(lastPrint().scalar(QStringLiteral("SELECT 患者名 FROM [R_一括出力一覧表] WHERE 患者ID='0005'"))->toString(),
               QStringLiteral("O'Hara五郎"));
     ASSERT_EQ(ReportRecorder::calls().size(), 1);
     const ReportCallRecord r = ReportRecorder::lastCall();
@@ -103,7 +104,8 @@ TEST_F(IssueListTest, DaysTreatedCountADayWithBothKindsOnce)
         db.exec(QStringLiteral("UPDATE [E_受療者票（施術）] SET %1 WHERE 患者ID='0001'").arg(days.join(u',')));
     }
     click(w, "Cmd_発行一覧表");
-    EXPECT_EQ(test::column(fx->work, QStringLiteral("SELECT 患者ID || ':' || 実日数 || ':' || 施術FLG "
+    Database printed = lastPrint();
+    EXPECT_EQ(test::column(printed, QStringLiteral("SELECT 患者ID || ':' || 実日数 || ':' || 施術FLG "
                                                     "FROM [R_一括出力一覧表] ORDER BY 患者ID")),
               QStringList({"0001:11:1", "0002:0:0", "0003:0:0", "0005:0:0"}));
 }

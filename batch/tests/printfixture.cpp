@@ -45,6 +45,7 @@ QList<FixtureSheet> batchPatients()
 PrintingTest::~PrintingTest()
 {
     ReportRecorder::stop();
+    PrintWorkTables::keepCopiesIn(QString());
     windows.clear();
 }
 
@@ -63,6 +64,7 @@ batch::MEIN_Frm *PrintingTest::startMonth(const QDate &month, int claimStyle, co
     GetApplicationPath();
     ReportRecorder::start(pdfs.path());
     ReportRecorder::clear();
+    PrintWorkTables::keepCopiesIn(pdfs.filePath(QStringLiteral("work")));
     batch::MEIN_Frm *w = startWindow(windows);
     MessageService::clearShown();
     return w;
@@ -84,9 +86,18 @@ void PrintingTest::typeId(batch::MEIN_Frm *w, const QString &id, bool enter)
         QTest::keyClick(box, Qt::Key_Return);
 }
 
+Database PrintingTest::lastPrint()
+{
+    Database printed;
+    printed.open(PrintWorkTables::lastKeptCopy(), std::nullopt, Database::OpenMode::ReadOnly);
+    return printed;
+}
+
 int PrintingTest::rows(const char *table)
 {
-    return fx->work.scalar(QStringLiteral("SELECT COUNT(*) FROM [%1]").arg(QString::fromUtf8(table)))->toInt();
+    if (PrintWorkTables::lastKeptCopy().isEmpty())
+        return -1;
+    return lastPrint().scalar(QStringLiteral("SELECT COUNT(*) FROM [%1]").arg(QString::fromUtf8(table)))->toInt();
 }
 
 void PrintingTest::mark(const char *table)

@@ -3,6 +3,7 @@
 #include "batch/mein_frm.h"
 #include "batch/tests/batchfixture.h"
 #include "report/printreport.h"
+#include "report/printworktables.h"
 #include "testsupport/programenv.h"
 
 #include <QTemporaryDir>
@@ -39,8 +40,13 @@ protected:
     // Types the ID into 患者ID, with Enter when asked.
     void typeId(batch::MEIN_Frm *w, const QString &id, bool enter = true);
 
+    // The rows of the table in the work tables the last print filled (kept
+    // for the test, PrintWorkTables::keepCopiesIn); -1 when no print made any.
     int rows(const char *table);
-    // A row of the table with 患者ID "MARK", to see whether a print touched it.
+    // Those work tables, opened.
+    Database lastPrint();
+    // A row of the shared work database's table with 患者ID "MARK", to see
+    // that no print touches it.
     void mark(const char *table);
     bool marked(const char *table);
 

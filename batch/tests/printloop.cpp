@@ -5,8 +5,9 @@
 //
 //   batch_print_loop PATIENT_ID COUNT PDF_FOLDER
 //
-// Writes "done" when every print was made; a failed print ends it with exit
-// code 1 and the message it showed on the error output.
+// Writes "printing" when its start is done and the prints begin, and "done"
+// when every print was made; a failed print ends it with exit code 1 and the
+// message it showed on the error output.
 #include "batch/individualprint.h"
 #include "batch/batchvalues.h"
 #include "common/programstart.h"
@@ -49,6 +50,8 @@ int main(int argc, char *argv[])
     input.patientId = args.at(1);
     input.w_保険種別CD = QStringLiteral("2");
     const int count = args.at(2).toInt();
+    std::printf("printing\n");
+    std::fflush(stdout);
     for (int i = 0; i < count; ++i) {
         if (!kb::batch::printPatientDocument(values, kb::PatientDocument::Claim, input, &window)) {
             std::fprintf(stderr, "print %d: %s\n", i + 1, qPrintable(kb::MessageService::lastShown().text));

@@ -20,7 +20,8 @@ class ReceiptBatchTest : public test::PrintingTest
 protected:
     QStringList receiptIds()
     {
-        return test::column(fx->work, QStringLiteral("SELECT 患者ID FROM [R_レセプト（領収書）] ORDER BY 患者ID"));
+        Database printed = lastPrint();
+        return test::column(printed, QStringLiteral("SELECT 患者ID FROM [R_レセプト（領収書）] ORDER BY 患者ID"));
     }
 };
 
@@ -70,7 +71,7 @@ TEST_F(ReceiptBatchTest, PreviewLeavesOutTheZeroReceiptsWhileTheBoxIsTicked)
     fx->work.exec(QStringLiteral("UPDATE [M_様式設定] SET 領収書=1"));
     click(w, "Cmd_領収書プレビュー");
     EXPECT_EQ(receiptIds().size(), 9);
-    EXPECT_EQ(fx->work.scalar(QStringLiteral("SELECT COUNT(*) FROM [R_レセプト（領収書）] "
+    EXPECT_EQ(lastPrint().scalar(QStringLiteral("SELECT COUNT(*) FROM [R_レセプト（領収書）] "
                                               "WHERE IFNULL(年,'') <> '' OR IFNULL(月,'') <> '' OR IFNULL(日,'') <> ''"))
                   ->toInt(),
               0);
@@ -106,6 +107,7 @@ TEST_F(ReceiptBatchTest, DirectPrintAsksFirst)
     EXPECT_EQ(ask.icon, MsgIcon::Question);
     EXPECT_EQ(ask.buttons, MsgButtons::OkCancel);
     EXPECT_TRUE(marked("R_レセプト（領収書）"));
+    EXPECT_EQ(rows("R_レセプト（領収書）"), -1);
     EXPECT_TRUE(ReportRecorder::calls().isEmpty());
 
     MessageService::queueAnswer(MsgResult::Ok);
@@ -113,7 +115,9 @@ TEST_F(ReceiptBatchTest, DirectPrintAsksFirst)
     ASSERT_EQ(ReportRecorder::calls().size(), 1);
     EXPECT_EQ(ReportRecorder::lastCall().output, ReportOutput::Print);
     EXPECT_TRUE(ReportRecorder::lastCall().title.isEmpty());
-    EXPECT_FALSE(marked("R_レセプト（領収書）"));
+    EXPECT_EQ(rows("R_レセプト（領収書）"), 6);
+    // The print filled tables of its own; the shared one is as it was.
+    EXPECT_TRUE(marked("R_レセプト（領収書）"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Two programs of one installation print the claims of two patients in a
 // loop, as the 個別印刷 button does, each a process of its own: every
-// document carries its own patient, and neither program fails.
+// document carries its own patient, and neither program fails. A third
+// program writes the work database all the while and is never refused.
 #include "batch/tests/printfixture.h"
 #include "report/tests/pdftext.h"
 
@@ -10,6 +11,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sqlcipher/sqlite3.h>
 
 #include <array>
 #include <memory>
@@ -52,8 +55,37 @@ TEST(TwoPrintersTest, EachClaimCarriesItsOwnPatient)
         p->process.start(QStringLiteral(PRINT_LOOP),
                          {QString::fromLatin1(p->id), QString::number(Prints), p->pdfs.path()});
     }
+    // The third program: a write of W_往療, as the sheet program's visit rows
+    // make, refused at once by any lock (the engine's busy wait is off).
+    Database writer;
+    writer.open(fx.install.workDbPath());
+    sqlite3_busy_handler(writer.handle(), nullptr, nullptr);
     for (auto &p : printers) {
-        ASSERT_TRUE(p->process.waitForFinished(RunLimitMs)) << p->id;
+        while (!p->process.canReadLine())
+            ASSERT_TRUE(p->process.waitForReadyRead(RunLimitMs)) << p->id << " never began to print";
+        ASSERT_EQ(p->process.readLine().trimmed(), QByteArray("printing"));
+    }
+    int writes = 0;
+    QStringList refused;
+    const QDeadlineTimer limit(RunLimitMs);
+    while (!limit.hasExpired()
+           && (printers[0]->process.state() != QProcess::NotRunning || printers[1]->process.state() != QProcess::NotRunning)) {
+        try {
+            Transaction tx(writer);
+            writer.exec(QStringLiteral("DELETE FROM [W_往療]"));
+            writer.exec(QStringLiteral("INSERT INTO [W_往療]([行],[前患家名]) VALUES(1,?)"), QString::number(writes));
+            tx.commit();
+            ++writes;
+        } catch (const DbError &e) {
+            refused << e.message();
+        }
+        for (auto &p : printers)
+            p->process.waitForFinished(1);
+    }
+    EXPECT_GT(writes, 0);
+    EXPECT_TRUE(refused.isEmpty()) << refused.size() << " writes refused: " << qPrintable(refused.value(0));
+    for (auto &p : printers) {
+        ASSERT_TRUE(p->process.state() == QProcess::NotRunning || p->process.waitForFinished(RunLimitMs)) << p->id;
         EXPECT_EQ(p->process.exitCode(), 0) << p->id << ' ' << p->process.readAllStandardError().constData();
         EXPECT_EQ(QString::fromUtf8(p->process.readAllStandardOutput()).trimmed(), QStringLiteral("done"));
     }

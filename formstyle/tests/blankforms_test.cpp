@@ -4,7 +4,7 @@
 #include "formstyle/blankforms.h"
 #include "platform/messageservice.h"
 #include "platform/profileini.h"
-#include "report/printreport.h"
+#include "report/printworktables.h"
 #include "testsupport/programenv.h"
 #include "testsupport/testsupport.h"
 
@@ -39,17 +39,29 @@ protected:
         values = *loadStartupValues(monthDb, 1);
         values.roundingMode = readMonthRoundingMode();
         ReportRecorder::start(out.path());
+        PrintWorkTables::keepCopiesIn(out.filePath(QStringLiteral("work")));
     }
-    ~BlankFormsTest() override { ReportRecorder::stop(); }
+    ~BlankFormsTest() override
+    {
+        ReportRecorder::stop();
+        PrintWorkTables::keepCopiesIn(QString());
+    }
 
     void build(int kind = 0)
     {
         BuildBlankFormData(work, monthDb, kind, values, [](const QString &) {});
     }
     QStringList rows(const QString &sql) { return test::column(work, sql); }
-    int count(const char *table)
+    int count(const char *table, Database *db = nullptr)
     {
-        return work.scalar(QStringLiteral("SELECT COUNT(*) FROM [%1]").arg(QString::fromUtf8(table)))->toInt();
+        return (db ? *db : work).scalar(QStringLiteral("SELECT COUNT(*) FROM [%1]").arg(QString::fromUtf8(table)))->toInt();
+    }
+    // The rows of the table in the work tables of the runner's last run.
+    int printedCount(const char *table)
+    {
+        Database printed;
+        printed.open(PrintWorkTables::lastKeptCopy(), std::nullopt, Database::OpenMode::ReadOnly);
+        return count(table, &printed);
     }
     BlankFormRunner &runner()
     {
@@ -224,8 +236,10 @@ TEST_F(BlankFormsTest, NoSkipsAndCancelStops)
     EXPECT_EQ(MessageService::shown().size(), 2);
     EXPECT_TRUE(ReportRecorder::calls().isEmpty());
     EXPECT_TRUE(progress.last().isEmpty());
-    // The rows were built before the first prompt.
-    EXPECT_EQ(count("R_施術録（裏面）M"), 20);
+    // The rows were built before the first prompt, in the run's own work
+    // tables: the shared ones stay empty.
+    EXPECT_EQ(printedCount("R_施術録（裏面）M"), 20);
+    EXPECT_EQ(count("R_施術録（裏面）M"), 0);
 }
 
 TEST_F(BlankFormsTest, PreviewRunsBackwardsOncePerForm)
@@ -310,12 +324,14 @@ TEST_F(BlankFormsTest, HiddenBoxesAloneBuildTheRowsAndPrintNothing)
     EXPECT_EQ(runner().preview(c), BlankRunResult::Done);
     EXPECT_TRUE(MessageService::shown().isEmpty());
     EXPECT_TRUE(ReportRecorder::calls().isEmpty());
-    EXPECT_EQ(count("R_レセプト"), 5);
+    EXPECT_EQ(printedCount("R_レセプト"), 5);
 }
 
 TEST_F(BlankFormsTest, AFailedBuildShowsTheEngineTextAndStops)
 {
-    work.execScript(QStringLiteral("DROP TABLE [R_往療内訳表M]"));
+    Database workTemplate;
+    workTemplate.open(PrintWorkTables::templatePath());
+    workTemplate.execScript(QStringLiteral("DROP TABLE [R_往療内訳表M]"));
     EXPECT_EQ(runner().preview(choose({"Chk_同意書"})), BlankRunResult::Stopped);
     EXPECT_TRUE(MessageService::lastShown().text.startsWith(QStringLiteral("エラーが発生しました。更新処理を中断します。\r【エラー内容】")));
     EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("エラー"));

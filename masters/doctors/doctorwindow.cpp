@@ -9,7 +9,7 @@
 #include "common/textentry.h"
 #include "masters/doctors/doctorstore.h"
 #include "platform/messageservice.h"
-#include "report/printreport.h"
+#include "report/printworktables.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -478,10 +478,10 @@ void DoctorWindow::print()
     int count = 0;
     PreparedReport report;
     try {
-        // The list is this program's from its fill to the report's read.
-        WorkTablesHold hold(m_work);
+        // The list is filled in, and read from, work tables of its own.
+        PrintWorkTables tables(m_work);
         showProgress(QStringLiteral("※※　主治者マスタデータ 抽出中　※※"));
-        count = fillDoctorList(m_db, m_work, all, m_workingMonth);
+        count = fillDoctorList(m_db, tables.work(), all, m_workingMonth);
         if (count > 0) {
             ReportRequest request;
             request.templateName = QStringLiteral("R_M主治者マスタ.rpt");
@@ -490,9 +490,8 @@ void DoctorWindow::print()
             request.title = QStringLiteral("主治者マスタ");
             request.window = QRect(10, 10, 1000, 730);
             request.zoom = 1;
-            report = hold.prepare(request);
+            report = tables.prepare(request);
         }
-        hold.release();
     } catch (const DbError &e) {
         showProgress(QString());
         showDbError(e.message());

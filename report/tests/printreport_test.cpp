@@ -1,10 +1,10 @@
 #include "report/printreport.h"
+#include "report/printworktables.h"
 #include "report/printqueue.h"
 #include "report/tests/pdftext.h"
 #include "common/apppaths.h"
 #include "common/windowplacement.h"
 #include "platform/database.h"
-#include "platform/dbfailure.h"
 #include "platform/messageservice.h"
 #include "platform/money.h"
 #include "platform/profileini.h"
@@ -20,12 +20,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
+#include <sqlcipher/sqlite3.h>
+
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -313,61 +312,103 @@ TEST_F(PrintReportTest, PreviewsKeepTheirDataAndStayOpenTogether)
     EXPECT_TRUE(test::pdfTextCompact(pdf).contains(nfkc("マッサージ")));
 }
 
-// A print's hold of the work tables: another program's fill waits for it (a
-// hold longer than a single statement would), its reads go on, and what the
-// report read while held is what it shows, whatever is filled after. A
-// failure met while preparing is shown only when the report is shown.
-TEST_F(PrintReportTest, AHoldKeepsTheWorkTablesUntilTheReportHasReadThem)
+// The work-database template beside Work.mdb: the sample tables, empty.
+void makeWorkTemplate()
 {
-    setBusyWaitLimit(100);
+    Database z;
+    z.open(PrintWorkTables::templatePath(), std::nullopt, Database::OpenMode::ReadWriteCreate);
+    z.execScript(QStringLiteral(
+        "CREATE TABLE [R_サンプル明細] (患者ID TEXT, 行 INTEGER, 内容 TEXT, 金額 CURRENCY, 施術日 DATE);"
+        "CREATE TABLE [R_サンプル患者] (患者ID TEXT, 患者名 TEXT, 生年月日 DATE, 医師名 TEXT);"));
+}
+
+int sampleRows(Database &db)
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM [R_サンプル明細]"))->toInt();
+}
+
+// Each print fills and reads work tables of its own: a copy of the template,
+// empty whatever Work.mdb holds, that no other print sees, with the linked
+// databases of the program's connection. Another program writes Work.mdb
+// without waiting while a print is in the middle of its write. The copy is
+// owner-only and goes when the print ends; its report keeps what it read.
+TEST_F(PrintReportTest, EachPrintFillsAndReadsWorkTablesOfItsOwn)
+{
+    makeWorkTemplate();
+    const QString linkedPath = m_dir.filePath(QStringLiteral("Exe/様式設定.mdb"));
+    {
+        Database linked;
+        linked.open(linkedPath, std::nullopt, Database::OpenMode::ReadWriteCreate);
+        linked.execScript(QStringLiteral("CREATE TABLE [M_様式設定] (領収書 INTEGER); INSERT INTO [M_様式設定] VALUES (1)"));
+    }
+    m_db.attach(linkedPath, QStringLiteral("formstyle"));
     Database other;
     other.open(appPaths().WorkDbPath);
+    sqlite3_busy_handler(other.handle(), nullptr, nullptr); // a lock refuses it at once
+
     PreparedReport prepared;
-    PreparedReport missing;
+    QString folder;
     {
-        WorkTablesHold hold(m_db);
-        m_db.exec(QStringLiteral("DELETE FROM [R_サンプル明細] WHERE 患者ID='0002'"));
-        EXPECT_THROW(other.exec(QStringLiteral("DELETE FROM [R_サンプル明細]")), DbError);
-        EXPECT_EQ(other.scalar(QStringLiteral("SELECT COUNT(*) FROM [R_サンプル明細]"))->toInt(), 3);
-        prepared = hold.prepare(sampleRequest());
-        ReportRequest absent = sampleRequest();
-        absent.templateName = QStringLiteral("R_無い.rpt");
-        missing = hold.prepare(absent);
-        hold.release();
+        PrintWorkTables mine(m_db);
+        PrintWorkTables theirs(m_db);
+        Database &work = mine.work();
+        folder = QFileInfo(work.path()).absolutePath();
+        EXPECT_NE(work.path(), theirs.work().path());
+        EXPECT_EQ(sampleRows(work), 0);
+        EXPECT_EQ(work.scalar(QStringLiteral("SELECT 領収書 FROM [M_様式設定]"))->toInt(), 1);
+        Transaction fill(work);
+        work.exec(QStringLiteral("INSERT INTO [R_サンプル明細] VALUES ('0002', 1, '鍼', 1500, '2025-04-03')"));
+        theirs.work().exec(QStringLiteral("INSERT INTO [R_サンプル明細] VALUES ('0001', 1, 'マッサージ', 12345, NULL)"));
+        EXPECT_NO_THROW(other.exec(QStringLiteral("DELETE FROM [R_サンプル明細] WHERE 行=2")));
+        fill.commit();
+        EXPECT_EQ(sampleRows(theirs.work()), 1);
+        prepared = mine.prepare(sampleRequest());
+#ifdef Q_OS_UNIX
+        struct stat info;
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        ASSERT_EQ(::stat(QFile::encodeName(work.path()).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+#endif
     }
-    EXPECT_TRUE(MessageService::shown().isEmpty());
-    EXPECT_TRUE(prepared.failure().isEmpty());
-    EXPECT_TRUE(missing.failure().startsWith(QStringLiteral("レポートファイルが見つかりません。")));
-
-    // Another program's hold, let go after three statement waits: this one waits for it.
-    std::atomic<bool> held{false};
-    std::thread filler([&] {
-        Database theirs;
-        theirs.open(appPaths().WorkDbPath);
-        WorkTablesHold hold(theirs);
-        theirs.exec(QStringLiteral("DELETE FROM [R_サンプル明細]"));
-        held = true;
-        QThread::msleep(300);
-        hold.release();
-    });
-    while (!held)
-        QThread::msleep(5);
-    EXPECT_NO_THROW({
-        WorkTablesHold mine(m_db);
-        mine.release();
-    });
-    filler.join();
-    setBusyWaitLimit(5000);
-    EXPECT_EQ(m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM [R_サンプル明細]"))->toInt(), 0);
-
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(sampleRows(m_db), 2);
     ASSERT_TRUE(ShowReport(prepared));
     const QString text = test::pdfTextCompact(ReportRecorder::lastCall().pdfPath);
-    EXPECT_TRUE(text.contains(nfkc("マッサージ")));
-    EXPECT_FALSE(text.contains(nfkc("1,500円")));
-    EXPECT_FALSE(ShowReport(missing));
-    ASSERT_EQ(MessageService::shown().size(), 1);
-    EXPECT_EQ(MessageService::lastShown().text, missing.failure());
-    EXPECT_EQ(ReportRecorder::lastCall().failure, missing.failure());
+    EXPECT_TRUE(text.contains(nfkc("1,500円")));
+    EXPECT_FALSE(text.contains(nfkc("マッサージ")));
+}
+
+// A print-data context's connection points at the copy while the print lasts
+// and at the shared one again after it, after a failure too, and the copy is
+// gone; without the template nothing is made and the message names the file.
+TEST_F(PrintReportTest, APrintsConnectionComesBackAfterAFailureAndAMissingTemplateIsNamed)
+{
+    makeWorkTemplate();
+    Database *connection = &m_db;
+    QString folder;
+    EXPECT_THROW(
+        {
+            PrintWorkTables tables(connection);
+            EXPECT_EQ(connection, &tables.work());
+            folder = QFileInfo(tables.work().path()).absolutePath();
+            connection->exec(QStringLiteral("INSERT INTO [R_無い] VALUES (1)"));
+        },
+        DbError);
+    EXPECT_EQ(connection, &m_db);
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(folder));
+
+    ASSERT_TRUE(QFile::remove(PrintWorkTables::templatePath()));
+    try {
+        PrintWorkTables tables(connection);
+        ADD_FAILURE() << "made without a template";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("ワークデータベースを作成できません。"))) << qPrintable(e.message());
+        EXPECT_TRUE(e.message().contains(QStringLiteral("ZWork.mdb"))) << qPrintable(e.message());
+    }
+    EXPECT_EQ(connection, &m_db);
+    EXPECT_EQ(sampleRows(m_db), 3);
 }
 
 // The print dialog offers the document's pages; the chosen pages and copies

@@ -54,6 +54,8 @@ link = 患者ID
 height = 5
 field x=0 y=0 w=10 h=5 金額
 field x=10 y=0 w=10 h=5 from=P 患者名
+field x=20 y=0 w=10 h=5 施術日
+field x=30 y=0 w=10 h=5 備考
 )");
     QString error;
     const std::optional<ReportData> data = loadReportData(m_db, tpl, &error);
@@ -66,20 +68,65 @@ field x=10 y=0 w=10 h=5 from=P 患者名
     EXPECT_EQ(data->main.rows[1][day].toDate(), QDate(2025, 4, 9));
     EXPECT_FALSE(data->main.rows[0][day].isValid());
     EXPECT_FALSE(data->main.rows[0][data->main.column(QStringLiteral("備考"))].isValid());
-    EXPECT_EQ(data->main.rows[2][0].toString(), QStringLiteral("0002"));
+    EXPECT_EQ(data->main.rows[2][data->main.column(QStringLiteral("患者ID"))].toString(), QStringLiteral("0002"));
     const QList<int> &linked = data->linkedRows(QStringLiteral("P"), 2);
     ASSERT_EQ(linked.size(), 1);
-    EXPECT_EQ(data->lookups[QStringLiteral("P")].rows[linked[0]][1].toString(), QStringLiteral("岬野 花子"));
+    const ReportTable &patients = data->lookups[QStringLiteral("P")];
+    EXPECT_EQ(patients.rows[linked[0]][patients.column(QStringLiteral("患者名"))].toString(), QStringLiteral("岬野 花子"));
+    // Only the columns the template reads are kept: the main table's by its
+    // fields, sort and link, the lookup's by its fields and link.
+    EXPECT_EQ(data->main.columns, QStringList({"患者ID", "行", "金額", "施術日", "備考"}));
+    EXPECT_EQ(patients.columns, QStringList({"患者ID", "患者名"}));
+    const std::optional<ReportData> narrow = loadReportData(m_db, parse("[data]\ntable = R_明細\n[detail]\nheight = 5\n"
+                                                                        "field x=0 y=0 w=10 h=5 if=備考 金額\n"), &error);
+    ASSERT_TRUE(narrow) << error.toStdString();
+    EXPECT_EQ(narrow->main.columns, QStringList({"金額", "備考"}));
+    EXPECT_EQ(narrow->main.rows.size(), 3);
+}
+
+// A selection keeps the main rows that meet it, and a linked lookup only the
+// rows of those: what a claim of one family holds.
+TEST_F(ReportDataTest, ALookupKeepsTheRowsOfTheSelectedMainRowsOnly)
+{
+    const ReportTemplate tpl = parse(R"(
+[formula]
+患者 = "0001"
+[data]
+table = R_患者
+where = 患者ID = @患者
+[lookup M]
+table = R_明細
+link = 患者ID
+sort = 行 desc
+[detail]
+height = 5
+field x=0 y=0 w=10 h=5 患者名
+field x=10 y=0 w=10 h=5 from=M 金額
+)");
+    QString error;
+    std::optional<ReportData> data = loadReportData(m_db, tpl, &error);
+    ASSERT_TRUE(data) << error.toStdString();
+    data->select(tpl, {{QStringLiteral("患者"), QStringLiteral("0001")}});
+    ASSERT_EQ(data->main.rows.size(), 1);
+    const ReportTable &lines = data->lookups[QStringLiteral("M")];
+    ASSERT_EQ(lines.rows.size(), 2);
+    const QList<int> &linked = data->linkedRows(QStringLiteral("M"), 0);
+    ASSERT_EQ(linked, QList<int>({0, 1}));
+    const int row = lines.column(QStringLiteral("行"));
+    EXPECT_EQ(lines.rows[linked[0]][row].toInt(), 2);
+    EXPECT_EQ(lines.rows[linked[1]][row].toInt(), 1);
 }
 
 TEST_F(ReportDataTest, ViewsKeepTheDeclaredTypesOfTheirColumns)
 {
-    const ReportTemplate tpl = parse("[data]\ntable = Q_明細\nsort = 金額 desc\n[detail]\nheight = 5\n");
+    const ReportTemplate tpl =
+        parse("[data]\ntable = Q_明細\nsort = 金額 desc\n[detail]\nheight = 5\nfield x=0 y=0 w=10 h=5 施術日\n");
     QString error;
     const std::optional<ReportData> data = loadReportData(m_db, tpl, &error);
     ASSERT_TRUE(data) << error.toStdString();
-    EXPECT_EQ(data->main.rows[0][1].value<Money>(), Money::parse(QStringLiteral("2000.5")).value());
-    EXPECT_EQ(data->main.rows[0][2].toDate(), QDate(2025, 4, 9));
+    EXPECT_EQ(data->main.rows[0][data->main.column(QStringLiteral("金額"))].value<Money>(),
+              Money::parse(QStringLiteral("2000.5")).value());
+    EXPECT_EQ(data->main.rows[0][data->main.column(QStringLiteral("施術日"))].toDate(), QDate(2025, 4, 9));
 }
 
 TEST_F(ReportDataTest, MissingTablesAndColumnsAreReported)

@@ -1,5 +1,8 @@
 #include "common/eradate.h"
+#include "report/printworktables.h"
 #include "rollover/tests/rolloverfixture.h"
+
+#include <QTemporaryDir>
 
 using namespace kb;
 using kb::test::RolloverEnv;
@@ -41,9 +44,11 @@ void addListedSheets(RolloverEnv &env)
     addSheet(db, QStringLiteral("0004"), 1, 35, 6, 1, 9, 30);  // 64, consent ends later
 }
 
-QStringList workRows(RolloverEnv &env, const QString &table, int column)
+// A column of a list's table in the work tables the list was filled in.
+QStringList listRows(const QString &printedWork, const QString &table, int column)
 {
-    Database work = env.install->openWork();
+    Database work;
+    work.open(printedWork, std::nullopt, Database::OpenMode::ReadOnly);
     QStringList list;
     Statement st = work.prepare(QStringLiteral("SELECT * FROM [%1] ORDER BY rowid").arg(table));
     while (st.step())
@@ -60,16 +65,21 @@ TEST(RolloverLists, BothListsOfEveryInstitutionArePrintedOnYes)
     addListedSheets(env);
     MessageService::queueAnswer(MsgResult::Yes);
     MessageService::queueAnswer(MsgResult::Yes);
+    QTemporaryDir kept;
+    PrintWorkTables::keepCopiesIn(kept.path());
     const rollover::RolloverOutcome outcome = env.run(true);
+    PrintWorkTables::keepCopiesIn(QString());
     ASSERT_TRUE(outcome.succeeded) << qPrintable(outcome.failure);
+    const QString consentWork = kept.filePath(QStringLiteral("001.mdb"));
+    const QString ageWork = kept.filePath(QStringLiteral("002.mdb"));
 
     EXPECT_EQ(env.messageTexts(), QStringList({ConsentQuestion, AgeQuestion}));
     EXPECT_EQ(env.messageTitles(), QStringList({QStringLiteral("印刷"), QStringLiteral("印刷")}));
     // Patient IDs (column 4 and 6): both institutions, each in its own month.
-    EXPECT_EQ(workRows(env, QStringLiteral("W_期末繰越（同意要加療日）"), 3), QStringList({QStringLiteral("0001"), QStringLiteral("0002")}));
-    EXPECT_EQ(workRows(env, QStringLiteral("W_期末繰越（同意要加療日）"), 0), QStringList({QStringLiteral("6月分"), QStringLiteral("7月分")}));
-    EXPECT_EQ(workRows(env, QStringLiteral("W_期末繰越（満年齢）"), 5), QStringList({QStringLiteral("0001"), QStringLiteral("0002")}));
-    EXPECT_EQ(workRows(env, QStringLiteral("W_期末繰越（満年齢）"), 10), QStringList({QStringLiteral("65"), QStringLiteral("70")}));
+    EXPECT_EQ(listRows(consentWork, QStringLiteral("W_期末繰越（同意要加療日）"), 3), QStringList({QStringLiteral("0001"), QStringLiteral("0002")}));
+    EXPECT_EQ(listRows(consentWork, QStringLiteral("W_期末繰越（同意要加療日）"), 0), QStringList({QStringLiteral("6月分"), QStringLiteral("7月分")}));
+    EXPECT_EQ(listRows(ageWork, QStringLiteral("W_期末繰越（満年齢）"), 5), QStringList({QStringLiteral("0001"), QStringLiteral("0002")}));
+    EXPECT_EQ(listRows(ageWork, QStringLiteral("W_期末繰越（満年齢）"), 10), QStringList({QStringLiteral("65"), QStringLiteral("70")}));
 
     const QList<ReportCallRecord> prints = ReportRecorder::calls();
     ASSERT_EQ(prints.size(), 2);
@@ -118,8 +128,8 @@ TEST(RolloverLists, FlagOffTouchesNeitherWorkTable)
         work.exec(QStringLiteral("INSERT INTO [W_期末繰越（満年齢）] ([患者ID]) VALUES ('keep')"));
     }
     ASSERT_TRUE(env.run(false).succeeded);
-    EXPECT_EQ(workRows(env, QStringLiteral("W_期末繰越（同意要加療日）"), 3), QStringList({QStringLiteral("keep")}));
-    EXPECT_EQ(workRows(env, QStringLiteral("W_期末繰越（満年齢）"), 5), QStringList({QStringLiteral("keep")}));
+    EXPECT_EQ(listRows(env.install->workDbPath(), QStringLiteral("W_期末繰越（同意要加療日）"), 3), QStringList({QStringLiteral("keep")}));
+    EXPECT_EQ(listRows(env.install->workDbPath(), QStringLiteral("W_期末繰越（満年齢）"), 5), QStringList({QStringLiteral("keep")}));
     EXPECT_TRUE(MessageService::shown().isEmpty());
     EXPECT_TRUE(ReportRecorder::calls().isEmpty());
 }

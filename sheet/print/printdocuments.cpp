@@ -2,6 +2,7 @@
 
 #include "fees/copaymentstatement.h"
 #include "printdata/documentrequest.h"
+#include "report/printworktables.h"
 #include "platform/messageservice.h"
 #include "sheet/print/breakdownconditionbuilders.h"
 #include "sheet/print/printrequests.h"
@@ -101,19 +102,18 @@ bool printSheetDocument(SheetDocument document, PrintDataContext &ctx, const She
     PreparedReport report;
     bool haveData = true;
     try {
-        // The document's rows are this program's from the fill to the report's read.
-        WorkTablesHold hold(ctx.work());
+        // The document's rows are this print's own (PrintWorkTables).
+        PrintWorkTables tables(ctx.WorkConnection);
         const ReportRequest request = buildSheetDocument(document, ctx, sheet, choices);
         // A single day without any fee has no statement row.
         const QString checked = checkedTable(document);
         haveData = checked.isEmpty()
-                   || hold.work().scalar(QStringLiteral("SELECT COUNT(*) FROM [%1]").arg(checked))->toInt() != 0;
+                   || tables.work().scalar(QStringLiteral("SELECT COUNT(*) FROM [%1]").arg(checked))->toInt() != 0;
         if (haveData) {
             if (status)
                 status(QStringLiteral("※※　レポート 準備中　※※"));
-            report = hold.prepare(request);
+            report = tables.prepare(request);
         }
-        hold.release();
     } catch (const DbError &e) {
         if (status)
             status(QString());

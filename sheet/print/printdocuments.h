@@ -54,9 +54,9 @@ ReportRequest buildSheetDocument(SheetDocument document, PrintDataContext &ctx, 
 // The text of a build's failure box, ending in the engine's own text.
 QString printFailureText(const QString &engineText);
 
-// Builds the document and opens its preview: the build and the report's read
-// hold the work tables (WorkTablesHold), so the preview shows this build
-// whatever another program prints meanwhile. A build failure shows one box
+// Builds the document and opens its preview: the build fills, and the report
+// reads, work tables of this print's own (PrintWorkTables), so the preview
+// shows this build whatever another program prints meanwhile. A build failure shows one box
 // (no preview); the engine's failures show their own. status writes panel 1.
 // True when the preview is open.
 bool printSheetDocument(SheetDocument document, PrintDataContext &ctx, const SheetOnScreen &sheet,

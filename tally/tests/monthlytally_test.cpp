@@ -1,7 +1,7 @@
 // The monthly tally: R_月計帳 from W_集計表 rows, and the run to its preview.
 #include "common/apppaths.h"
 #include "platform/messageservice.h"
-#include "report/printreport.h"
+#include "report/printworktables.h"
 #include "tally/monthlytally.h"
 #include "tally/tallyrun.h"
 #include "tally/tests/tallyfixture.h"
@@ -98,12 +98,15 @@ TEST_F(MonthlyTallyTest, withoutAnySheetTheRunStillPreviewsACountOfZero)
     settings.施術者名 = QStringLiteral(" 浜田 健一 ");
     settings.VisitMonths = {QStringLiteral("202410")};
     setApplicationPaths(install.root());
+    PrintWorkTables::keepCopiesIn(pdfs.filePath(QStringLiteral("work")));
     const ReportRunResult result = runTallyReport(settings, work, monthlyTallyReport(settings), {});
+    PrintWorkTables::keepCopiesIn(QString());
     ReportRecorder::stop();
 
     EXPECT_EQ(result, ReportRunResult::Previewed);
     EXPECT_TRUE(MessageService::shown().isEmpty());
-    EXPECT_EQ(monthlyRow(work).value(QStringLiteral("件数")).toInt(), 0);
+    Database printed = printedWork();
+    EXPECT_EQ(monthlyRow(printed).value(QStringLiteral("件数")).toInt(), 0);
     ASSERT_EQ(ReportRecorder::calls().size(), 1);
     const ReportCallRecord call = ReportRecorder::lastCall();
     EXPECT_TRUE(call.templatePath.endsWith(QStringLiteral("Reports/R_月計帳.rpt"))) << qPrintable(call.templatePath);

@@ -1,6 +1,7 @@
 #include "tally/tests/tallyfixture.h"
 
 #include "common/apppaths.h"
+#include "report/printworktables.h"
 #include "schema/demo.h"
 #include "tally/monthlists.h"
 #include "tally/startup.h"
@@ -217,6 +218,13 @@ bool copyTallyTemplates(const kb::test::TestInstall &install)
 {
     return kb::test::installReportTemplates(QStringLiteral(KERBORA_SOURCE_DIR), install.reportsFolder(),
                                             {QStringLiteral("tally")});
+}
+
+Database printedWork()
+{
+    Database printed;
+    printed.open(PrintWorkTables::lastKeptCopy(), std::nullopt, Database::OpenMode::ReadOnly);
+    return printed;
 }
 
 QList<QVariantMap> tallyRows(Database &work)

@@ -117,6 +117,10 @@ QList<QVariantMap> tallyRows(Database &work);
 // Reads every row of a work table, by column name, in the given order.
 QList<QVariantMap> tableRows(Database &work, const QString &table, const QString &order = QStringLiteral("rowid"));
 
+// The work tables the last tally run filled, kept for the test where
+// PrintWorkTables::keepCopiesIn was given a folder.
+Database printedWork();
+
 // Adds a W_集計表 row with only the named columns set.
 void addTallyRow(Database &work, const QVariantMap &values);
 

@@ -2,12 +2,14 @@
 // W_集計表 and the day rows, and each report's run to its recorded preview.
 #include "common/apppaths.h"
 #include "platform/messageservice.h"
-#include "report/printreport.h"
+#include "report/printworktables.h"
 #include "tally/tallylists.h"
 #include "tally/tallyrun.h"
 #include "tally/tests/tallyfixture.h"
 
+#include <QCursor>
 #include <QDir>
+#include <QGuiApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -158,6 +160,11 @@ TEST(TallyLists, dailyRowsComeFromTheDayRowsByDayAndPatient)
     EXPECT_EQ(rows, expected);
 }
 
+static bool waiting()
+{
+    return QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+}
+
 class TallyListRunTest : public ::testing::Test
 {
 protected:
@@ -168,11 +175,13 @@ protected:
         MessageService::reset();
         MessageService::setScripted(true);
         ReportRecorder::start(pdfs.path());
-        work = t.install.openWork();
+        PrintWorkTables::keepCopiesIn(pdfs.filePath(QStringLiteral("work")));
+        shared = t.install.openWork();
     }
     void TearDown() override
     {
         ReportRecorder::stop();
+        PrintWorkTables::keepCopiesIn(QString());
         MessageService::reset();
     }
 
@@ -180,7 +189,14 @@ protected:
     {
         statuses.clear();
         MessageService::clearShown();
-        return runTallyReport(settings, work, report, [this](const QString &s) { statuses << s; });
+        plainStatuses.clear();
+        const ReportRunResult result = runTallyReport(settings, shared, report, [this](const QString &s) {
+            statuses << s;
+            if (!s.isEmpty() && !waiting())
+                plainStatuses << s;
+        });
+        work = printedWork();
+        return result;
     }
 
     // The last recorded preview, checked for what every tally report passes.
@@ -208,8 +224,10 @@ protected:
 
     TallyInstall t{{September, August}};
     TallySettings settings;
-    Database work;
+    Database shared;
+    Database work; // what the last run filled
     QStringList statuses;
+    QStringList plainStatuses; // the texts shown without the wait cursor
     QTemporaryDir pdfs;
 };
 
@@ -231,6 +249,10 @@ TEST_F(TallyListRunTest, perPatientListsTheMonthsClaimsAndPreviews)
     EXPECT_EQ(storedRows(work, QStringLiteral("R_月計帳（患者別）")).at(2).at(1), QStringLiteral("2024-10-01"));
     EXPECT_TRUE(statuses.contains(QStringLiteral("※※　データベース接続中　※※")));
     EXPECT_EQ(statuses.last(), QString());
+    // The run shows the wait cursor while it tallies, and no longer when it
+    // shows the preview.
+    EXPECT_EQ(plainStatuses, QStringList{QStringLiteral("※※　レポート 準備中　※※")});
+    EXPECT_FALSE(waiting());
     const ReportCallRecord call = previewed(QStringLiteral("R_月計帳（患者別）.rpt"), QStringLiteral("患者別"), 1);
     const QList<QPair<QString, QVariant>> formulas = {{QStringLiteral("月度"), QStringLiteral("令和 6年 10月分")},
                                                        {QStringLiteral("施術者名"), QStringLiteral("浜田 健一")}};

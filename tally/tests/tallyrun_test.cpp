@@ -3,12 +3,14 @@
 // sums against the work views, and the faults that stop a run.
 #include "fees/patientviews.h"
 #include "platform/messageservice.h"
+#include "report/printworktables.h"
 #include "tally/reportrun.h"
 #include "tally/tallyrun.h"
 #include "tally/tests/tallyfixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -518,11 +520,16 @@ TEST(TallyMonth, aStoredDayPastTheMonthsEndIsNoDay)
     EXPECT_EQ(days->toInt(), 1);
 }
 
+// Each run tallies in work tables of its own: a failed one leaves nothing for
+// the next, and none reads or writes the shared work database's tally rows.
 TEST_F(TallyFaultTest, aFailedRunShowsOneMessageAndTheNextRunStartsClean)
 {
     kb::MessageService::reset();
     kb::MessageService::setScripted(true);
+    QTemporaryDir kept;
+    PrintWorkTables::keepCopiesIn(kept.path());
     Database work = t.install.openWork();
+    addTallyRow(work, {{QStringLiteral("患者ID"), QStringLiteral("9999")}});
     TallySettings settings = t.settings();
     TallyReport report;
     report.monthFolders = settings.VisitMonths;
@@ -536,7 +543,13 @@ TEST_F(TallyFaultTest, aFailedRunShowsOneMessageAndTheNextRunStartsClean)
     EXPECT_EQ(m.title, QStringLiteral("エラー"));
     EXPECT_TRUE(m.text.contains(QStringLiteral("【月度】202409"))) << qPrintable(m.text);
     EXPECT_TRUE(m.text.contains(QStringLiteral("【エラー内容】")));
-    EXPECT_EQ(tallyRows(work).size(), 1); // the current month's row, left until the next run
+    EXPECT_EQ(tallyRows(work).size(), 1);
+    {
+        Database printed = printedWork();
+        const QList<QVariantMap> rows = tallyRows(printed); // the current month's row, before the failure
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows[0].value(QStringLiteral("患者ID")).toString(), QStringLiteral("0001"));
+    }
 
     // Without the broken month the next run holds only its own rows.
     settings.VisitMonths = {QStringLiteral("202410")};
@@ -545,7 +558,12 @@ TEST_F(TallyFaultTest, aFailedRunShowsOneMessageAndTheNextRunStartsClean)
     kb::MessageService::clearShown();
     EXPECT_EQ(runTallyReport(settings, work, report, {}), ReportRunResult::Failed); // the template is missing
     EXPECT_TRUE(kb::MessageService::lastShown().text.contains(QStringLiteral("レポートファイルが見つかりません")));
-    EXPECT_EQ(tallyRows(work).size(), 1);
+    Database printed = printedWork();
+    EXPECT_EQ(tallyRows(printed).size(), 1);
+    const QList<QVariantMap> shared = tallyRows(work);
+    ASSERT_EQ(shared.size(), 1);
+    EXPECT_EQ(shared[0].value(QStringLiteral("患者ID")).toString(), QStringLiteral("9999"));
+    PrintWorkTables::keepCopiesIn(QString());
     kb::MessageService::reset();
 }
 

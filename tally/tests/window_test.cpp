@@ -4,7 +4,7 @@
 #include "platform/messageservice.h"
 #include "platform/profileini.h"
 #include "platform/windowregistry.h"
-#include "report/printreport.h"
+#include "report/printworktables.h"
 #include "tally/monthlists.h"
 #include "tally/tallywindow.h"
 #include "tally/tests/tallyfixture.h"
@@ -217,13 +217,17 @@ TEST_F(TallyWindowTest, theMonthlyTallyPreviews)
 
     QTemporaryDir pdfs;
     ReportRecorder::start(pdfs.path());
+    PrintWorkTables::keepCopiesIn(pdfs.filePath(QStringLiteral("work")));
     MessageService::clearShown();
     child<QPushButton>(w, "Cmd_集計表")->click();
+    PrintWorkTables::keepCopiesIn(QString());
     ReportRecorder::stop();
     EXPECT_EQ(w.lastRun(), ReportRunResult::Previewed);
     EXPECT_TRUE(MessageService::shown().isEmpty());
     ASSERT_EQ(ReportRecorder::calls().size(), 1);
-    EXPECT_EQ(w.workDatabase().scalar(QStringLiteral("SELECT 件数 FROM R_月計帳"))->toInt(), 1);
+    EXPECT_EQ(printedWork().scalar(QStringLiteral("SELECT 件数 FROM R_月計帳"))->toInt(), 1);
+    // The run tallied in work tables of its own.
+    EXPECT_EQ(w.workDatabase().scalar(QStringLiteral("SELECT COUNT(*) FROM R_月計帳"))->toInt(), 0);
     EXPECT_TRUE(child<QStatusBar>(w, "StatusBar")->currentMessage().isEmpty());
 }
 
@@ -316,11 +320,12 @@ TEST(TallyDemo, theDemoPracticeTalliesItsMonthsAndPreviews)
     EXPECT_EQ(w.settings().VisitMonths, QStringList({"202410", "202409", "202408"}));
     QTemporaryDir pdfs;
     ReportRecorder::start(pdfs.path());
+    PrintWorkTables::keepCopiesIn(pdfs.filePath(QStringLiteral("work")));
     child<QPushButton>(w, "Cmd_集計表")->click();
     ReportRecorder::stop();
     EXPECT_EQ(w.lastRun(), ReportRunResult::Previewed);
     EXPECT_TRUE(MessageService::shown().isEmpty()) << qPrintable(MessageService::lastShown().text);
-    Database &work = w.workDatabase();
+    Database work = printedWork();
     const int rows = work.scalar(QStringLiteral("SELECT COUNT(*) FROM W_集計表"))->toInt();
     EXPECT_GT(rows, 0);
     EXPECT_EQ(work.scalar(QStringLiteral("SELECT 件数 FROM R_月計帳"))->toInt(), rows);
@@ -330,19 +335,24 @@ TEST(TallyDemo, theDemoPracticeTalliesItsMonthsAndPreviews)
 
     // The lists preview too; the annual tally by patient narrows to one typed name.
     ReportRecorder::start(pdfs.path());
-    for (const char *button : {"Cmd_患者別", "Cmd_日別", "Cmb_年間集計"}) {
+    for (const auto &[button, table] : {std::pair{"Cmd_患者別", "R_月計帳（患者別）"}, std::pair{"Cmd_日別", "R_月計帳（日別）"},
+                                        std::pair{"Cmb_年間集計", "R_月計帳（年間集計）"}}) {
         child<QPushButton>(w, button)->click();
         EXPECT_EQ(w.lastRun(), ReportRunResult::Previewed) << button;
         EXPECT_TRUE(ReportRecorder::lastCall().failure.isEmpty()) << button;
+        work = printedWork();
+        EXPECT_GT(work.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(quoteIdentifier(QString::fromUtf8(table))))
+                      ->toInt(),
+                  0)
+            << button;
     }
-    EXPECT_GT(work.scalar(QStringLiteral("SELECT COUNT(*) FROM [R_月計帳（患者別）]"))->toInt(), 0);
-    EXPECT_GT(work.scalar(QStringLiteral("SELECT COUNT(*) FROM [R_月計帳（日別）]"))->toInt(), 0);
     const QString someone = work.scalar(QStringLiteral("SELECT 患者名 FROM [R_月計帳（年間集計）] LIMIT 1"))->toString();
     child<QComboBox>(w, "comb_月度名")->setCurrentIndex(child<QComboBox>(w, "comb_月度名")->count() - 1);
     child<QRadioButton>(w, "opt_年間患者別")->setChecked(true);
     child<QLineEdit>(w, "患者名")->setText(someone);
     child<QPushButton>(w, "Cmb_年間集計")->click();
     ReportRecorder::stop();
+    work = printedWork();
     EXPECT_EQ(w.lastRun(), ReportRunResult::Previewed);
     EXPECT_TRUE(ReportRecorder::lastCall().templatePath.endsWith(QStringLiteral("R_月計帳（年間／患者別）.rpt")));
     EXPECT_GT(work.scalar(QStringLiteral("SELECT COUNT(*) FROM [R_月計帳（年間集計）]"))->toInt(), 0);
@@ -367,5 +377,6 @@ TEST(TallyDemo, theDemoPracticeTalliesItsMonthsAndPreviews)
         }
     }
     EXPECT_EQ(w.lastRun(), ReportRunResult::Previewed); // the demo has claims for the summary sheets
+    PrintWorkTables::keepCopiesIn(QString());
     MessageService::reset();
 }

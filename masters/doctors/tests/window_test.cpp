@@ -1,7 +1,7 @@
 #include "masters/doctors/tests/doctorsenv.h"
 
 #include "common/tests/listdriver.h"
-#include "report/printreport.h"
+#include "report/printworktables.h"
 
 #include <QFile>
 #include <QFrame>
@@ -300,6 +300,7 @@ TEST(DoctorWindow, DoctorListsPrintThroughTheEngine)
                 env.install->reportsFolder() + QStringLiteral("/R_M主治者マスタ.rpt"));
     QTemporaryDir out;
     ReportRecorder::start(out.path());
+    PrintWorkTables::keepCopiesIn(out.filePath(QStringLiteral("work")));
     auto *w = env.start();
     ASSERT_NE(w, nullptr);
 
@@ -333,7 +334,8 @@ TEST(DoctorWindow, DoctorListsPrintThroughTheEngine)
         EXPECT_FALSE(call.topMargin);
         EXPECT_TRUE(call.failure.isEmpty()) << qPrintable(call.failure);
         EXPECT_EQ(call.pageCount, 1);
-        Database work = env.install->openWork();
+        Database work;
+        work.open(PrintWorkTables::lastKeptCopy(), std::nullopt, Database::OpenMode::ReadOnly);
         EXPECT_EQ(work.scalar(QStringLiteral("SELECT COUNT(*) FROM [R_M主治者]"))->toInt(), c.rows);
         // The list stays where it was.
         EXPECT_EQ(focusName(), QStringLiteral("処理区分"));
@@ -348,6 +350,7 @@ TEST(DoctorWindow, DoctorListsPrintThroughTheEngine)
     EXPECT_EQ(MessageService::shown().size(), 1);
     chooseMode(w, u'1');
     EXPECT_EQ(edit(w, "医師ID")->text(), QStringLiteral("003"));
+    PrintWorkTables::keepCopiesIn(QString());
     ReportRecorder::stop();
 }
 

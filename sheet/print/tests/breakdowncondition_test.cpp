@@ -78,7 +78,7 @@ TEST_F(PrintWindowSeptember, BreakdownOfSixteenVisits)
     EXPECT_EQ(r.formula(U("往療月度")).toString(), U("令和 6年 9月分"));
     EXPECT_EQ(r.formula(U("出張専門FLG")).toString(), QString());
 
-    Database work = env.install->openWork();
+    Database work = printedWork();
     Statement h = work.prepare(QStringLiteral("SELECT 患者ID, 患者名, まる福種別, 住所 FROM [R_往療内訳表H]"));
     ASSERT_TRUE(h.step());
     EXPECT_EQ(h.text(0), QStringLiteral("0007"));
@@ -100,6 +100,7 @@ TEST_F(PrintWindowSeptember, BreakdownOfSixteenVisits)
     breakdown->click();
     CurrentInstitution.保健所登録区分 = 0;
     EXPECT_EQ(ReportRecorder::lastCall().formula(U("出張専門FLG")).toString(), U("○"));
+    work = printedWork();
     EXPECT_GT(work.scalar(QStringLiteral("SELECT COUNT(*) FROM [R_往療内訳表M] WHERE 出発地='施術者宅'"))->toInt(), 0);
     EXPECT_EQ(work.scalar(QStringLiteral("SELECT COUNT(*) FROM [R_往療内訳表M] WHERE 出発地='施術所'"))->toInt(), 0);
 }
@@ -119,7 +120,7 @@ TEST_F(PrintWindowSeptember, BreakdownOfAWelfarePatientWithoutAVisitDay)
     const ReportCallRecord r = ReportRecorder::lastCall();
     EXPECT_TRUE(r.failure.isEmpty()) << qPrintable(r.failure);
     EXPECT_EQ(lastTemplate(), U("R_往療内訳表.rpt"));
-    Database work = env.install->openWork();
+    Database work = printedWork();
     Statement h = work.prepare(QStringLiteral("SELECT 患者ID, まる福種別, 住所 FROM [R_往療内訳表H]"));
     ASSERT_TRUE(h.step());
     EXPECT_EQ(h.text(0), QStringLiteral("0010"));
@@ -168,7 +169,7 @@ TEST_F(PrintWindowSeptember, ConditionStatementOfADemoPatientWithItsLookBack)
     EXPECT_EQ(r.zoom, 1);
     EXPECT_EQ(r.formula(U("状態月度")).toString(), U("（令和 6年 9月分）"));
 
-    Database work = env.install->openWork();
+    Database work = printedWork();
     QVariantMap row = conditionRow(work);
     ASSERT_FALSE(row.isEmpty());
     const QString name = env.edit(U("患者名"))->text().trimmed();
@@ -202,6 +203,7 @@ TEST_F(PrintWindowSeptember, ConditionStatementOfADemoPatientWithItsLookBack)
     // Without a first-treatment date there is no look-back.
     env.window().pages().sick()->findChild<QLineEdit *>(U("初療年"))->clear();
     w->Cmd_状態記入書_Click();
+    work = printedWork();
     row = conditionRow(work);
     for (int slot = 1; slot <= 5; ++slot) {
         for (const char *column : {"頻回年号%1", "頻回年%1", "頻回月%1"})
@@ -209,7 +211,7 @@ TEST_F(PrintWindowSeptember, ConditionStatementOfADemoPatientWithItsLookBack)
     }
 
     // A failed build: one message, no preview.
-    work.exec(QStringLiteral("DROP TABLE [R_レセプト（状態記入書）]"));
+    workTemplate().exec(QStringLiteral("DROP TABLE [R_レセプト（状態記入書）]"));
     const qsizetype shown = MessageService::shown().size();
     ReportRecorder::clear();
     statement->click();
@@ -227,12 +229,12 @@ TEST_F(PrintWindowSeptember, ConditionStatementApplicationDateByOutcome)
     ASSERT_NE(w, nullptr);
     QComboBox *outcome = env.window().pages().technique()->findChild<QComboBox *>(U("転帰"));
     ASSERT_NE(outcome, nullptr);
-    Database work = env.install->openWork();
     struct Case { int outcome; const char *era; const char *date; };
     for (const Case c : {Case{0, "令和", "060930"}, Case{1, "令和", "060923"}, Case{3, "令和", "060923"},
                          Case{-1, "令和", "060930"}}) {
         outcome->setCurrentIndex(c.outcome);
         w->Cmd_状態記入書_Click();
+        Database work = printedWork();
         const QVariantMap row = conditionRow(work);
         EXPECT_EQ(row[U("申請日_年号")].toString(), U(c.era)) << c.outcome;
         EXPECT_EQ(row[U("申請日")].toString(), QString::fromLatin1(c.date)) << c.outcome;
@@ -248,6 +250,7 @@ TEST_F(PrintWindowSeptember, ConditionStatementApplicationDateByOutcome)
     outcome->setCurrentIndex(1);
     ReportRecorder::clear();
     w->Cmd_状態記入書_Click();
+    Database work = printedWork();
     const QVariantMap row = conditionRow(work);
     EXPECT_EQ(row[U("施術日数")].toInt(), 0);
     EXPECT_EQ(row[U("申請日_年号")].toString(), QString());

@@ -232,7 +232,7 @@ TEST_F(PrintWindowTest, UnsavedEditsPrintAsShown)
     ASSERT_NE(w, nullptr);
     button(w, U("Cmd_施術録表面"))->click();
     EXPECT_TRUE(pdf(ReportRecorder::lastCall()).contains(U("未保存太郎")));
-    Database work = env.install->openWork();
+    Database work = printedWork();
     EXPECT_EQ(work.scalar(QStringLiteral("SELECT 患者名 FROM [R_施術録（表面）]"))->toString(), U("未保存 太郎"));
     EXPECT_EQ(env.month.scalar(QStringLiteral("SELECT 患者名 FROM [E_受療者票] WHERE 患者ID='0001'"))->toString() == U("未保存 太郎"),
               false);
@@ -258,7 +258,7 @@ TEST_F(PrintWindowTest, ReportAfterAnotherPatientsPrintIsThisPatients)
     const ReportCallRecord r = ReportRecorder::lastCall();
     EXPECT_EQ(lastTemplate(), U("R_施術報告書.rpt"));
     EXPECT_EQ(r.formula(U("医師名の印字")).toInt(), 1);
-    Database work = env.install->openWork();
+    Database work = printedWork();
     Statement row = work.prepare(QStringLiteral("SELECT 患者ID, 施術種別 FROM [R_レセプト]"));
     ASSERT_TRUE(row.step());
     EXPECT_EQ(row.text(0), QStringLiteral("0001"));
@@ -269,8 +269,7 @@ TEST_F(PrintWindowTest, AFailedBuildShowsOneMessageAndNoPreview)
 {
     PrintFrm *w = open(QStringLiteral("0001"));
     ASSERT_NE(w, nullptr);
-    Database work = env.install->openWork();
-    work.exec(QStringLiteral("DROP TABLE [R_施術録（人体図）]"));
+    workTemplate().exec(QStringLiteral("DROP TABLE [R_施術録（人体図）]"));
     const qsizetype shown = MessageService::shown().size();
     ReportRecorder::clear();
     button(w, U("Cmd_施術録表面"))->click();
@@ -278,7 +277,8 @@ TEST_F(PrintWindowTest, AFailedBuildShowsOneMessageAndNoPreview)
     ASSERT_EQ(MessageService::shown().size(), shown + 1);
     EXPECT_EQ(MessageService::lastShown().title, U("印刷"));
     EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(work.scalar(QStringLiteral("SELECT COUNT(*) FROM [R_施術録（表面）]"))->toInt(), 0);
+    // The failed build left its work tables as they were.
+    EXPECT_EQ(printedWork().scalar(QStringLiteral("SELECT COUNT(*) FROM [R_施術録（表面）]"))->toInt(), 0);
 }
 
 } // namespace
@@ -400,8 +400,7 @@ TEST_F(PrintWindowSeptember, PrintAllRunsItsDocumentsInOrderAndStopsAtAFailure)
                                   U("R_施術録（裏面）.rpt"), U("R_施術録（表面）.rpt")}));
     EXPECT_EQ(MessageService::shown().size(), shown);
 
-    Database work = env.install->openWork();
-    work.exec(QStringLiteral("DROP TABLE [R_往療内訳表H]"));
+    workTemplate().exec(QStringLiteral("DROP TABLE [R_往療内訳表H]"));
     EXPECT_EQ(run(), QStringList{U("R_状態記入書.rpt")});
     ASSERT_EQ(MessageService::shown().size(), shown + 1);
     EXPECT_EQ(MessageService::lastShown().title, U("印刷"));

@@ -5,7 +5,7 @@
 // report calls recorded with their PDFs.
 #include "sheet/print/printfrm.h"
 
-#include "report/printreport.h"
+#include "report/printworktables.h"
 #include "report/tests/pdftext.h"
 #include "sheet/screen/pageowner.h"
 #include "sheet/screen/tests/screenfixture.h"
@@ -31,8 +31,13 @@ protected:
                                                      {QStringLiteral("printdata")}));
         ASSERT_TRUE(env.start());
         ReportRecorder::start(pdfs.path());
+        PrintWorkTables::keepCopiesIn(pdfs.filePath(QStringLiteral("work")));
     }
-    void TearDown() override { ReportRecorder::stop(); }
+    void TearDown() override
+    {
+        ReportRecorder::stop();
+        PrintWorkTables::keepCopiesIn(QString());
+    }
 
     // Loads the sheet and opens the print window without saving.
     PrintFrm *open(const QString &id)
@@ -52,6 +57,20 @@ protected:
     QPushButton *button(PrintFrm *w, const QString &name) { return w->control<QPushButton>(name); }
     QString lastTemplate() { return QFileInfo(ReportRecorder::lastCall().templatePath).fileName(); }
     QString pdf(const ReportCallRecord &r) { return kb::test::pdfTextCompact(r.pdfPath); }
+    // The work tables the last print filled.
+    static Database printedWork()
+    {
+        Database printed;
+        printed.open(PrintWorkTables::lastKeptCopy(), std::nullopt, Database::OpenMode::ReadOnly);
+        return printed;
+    }
+    // The template every print's work tables are copied from.
+    static Database workTemplate()
+    {
+        Database z;
+        z.open(PrintWorkTables::templatePath());
+        return z;
+    }
 
     kb::test::ScreenEnv env;
     QTemporaryDir pdfs;

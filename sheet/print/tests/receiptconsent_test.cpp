@@ -29,10 +29,11 @@ protected:
     {
         w->control<QLineEdit>(name)->setText(text);
     }
-    // The R_同意書 row as texts, column by column.
-    QStringList consentRow()
+    // The R_同意書 row as texts, column by column: of the last print, or of `db`.
+    QStringList consentRow(Database *in = nullptr)
     {
-        Database db = work();
+        Database printed = in ? Database() : printedWork();
+        Database &db = in ? *in : printed;
         Statement st = db.prepare(QStringLiteral("SELECT * FROM [R_同意書]"));
         QStringList row;
         if (st.step()) {
@@ -108,7 +109,7 @@ TEST_F(ReceiptConsentTest, ReceiptRowFromTheFields)
         button(w, U("Cmd_領収書発行"))->click();
         ASSERT_EQ(ReportRecorder::calls().size(), 1) << c.material;
 
-        Database db = work();
+        Database db = printedWork();
         Statement st = db.prepare(QStringLiteral("SELECT * FROM [R_レセプト（領収書）]"));
         ASSERT_TRUE(st.step());
         EXPECT_EQ(st.text(0), QStringLiteral("0001"));
@@ -136,7 +137,7 @@ TEST_F(ReceiptConsentTest, ReceiptPdfShowsTheAmounts)
     button(w, U("Cmd_領収書発行"))->click();
     const ReportCallRecord r = ReportRecorder::lastCall();
     ASSERT_TRUE(r.failure.isEmpty()) << qPrintable(r.failure);
-    Database db = work();
+    Database db = printedWork();
     Statement st = db.prepare(QStringLiteral("SELECT 施術総料金, 一部負担額, 施術日数 FROM [R_レセプト] WHERE 患者ID='0001'"));
     ASSERT_TRUE(st.step());
     const qint64 total = st.money(0).wholeYen();
@@ -181,7 +182,7 @@ TEST_F(ReceiptConsentTest, ReceiptWithoutAmountsIsThisPatientsAndPrintsNoAmount)
     EXPECT_EQ(blank.title, U("請求書兼領収書"));
     ASSERT_TRUE(blank.failure.isEmpty()) << qPrintable(blank.failure);
 
-    Database db = work();
+    Database db = printedWork();
     const auto count = [&](const char *table) {
         return db.scalar(QStringLiteral("SELECT COUNT(*) FROM [%1]").arg(U(table)))->toInt();
     };
@@ -235,7 +236,7 @@ TEST_F(ReceiptConsentTest, AFailedReceiptShowsOneMessageAndNoPreview)
 {
     PrintFrm *w = open(QStringLiteral("0001"));
     ASSERT_NE(w, nullptr);
-    work().exec(QStringLiteral("DROP TABLE [R_レセプト（領収書）]"));
+    workTemplate().exec(QStringLiteral("DROP TABLE [R_レセプト（領収書）]"));
     for (const char *name : {"Cmd_領収書発行", "Cmd_領収書金額なし"}) {
         const qsizetype shown = MessageService::shown().size();
         ReportRecorder::clear();
@@ -259,8 +260,9 @@ TEST_F(ReceiptConsentTest, ConsentBlocksFollowTheBoxes)
     EXPECT_TRUE(clinic->isChecked());
     QPushButton *consent = button(w, U("Cmd_同意書"));
 
-    // Neither: the message, and the row of an earlier print stays.
-    work().exec(QStringLiteral("INSERT INTO [R_同意書] (患者ID, 施術種別) VALUES('9999', 0)"));
+    // Neither: the message, and the shared work tables are left alone.
+    Database shared = work();
+    shared.exec(QStringLiteral("INSERT INTO [R_同意書] (患者ID, 施術種別) VALUES('9999', 0)"));
     patient->setChecked(false);
     clinic->setChecked(false);
     ReportRecorder::clear();
@@ -269,7 +271,7 @@ TEST_F(ReceiptConsentTest, ConsentBlocksFollowTheBoxes)
     EXPECT_EQ(MessageService::lastShown().text, U("印刷する項目を選択してください。"));
     EXPECT_EQ(MessageService::lastShown().title, U("同意書"));
     EXPECT_EQ(MessageService::lastShown().icon, MsgIcon::Critical);
-    EXPECT_EQ(consentRow().value(0), QStringLiteral("9999"));
+    EXPECT_EQ(consentRow(&shared).value(0), QStringLiteral("9999"));
 
     // The stored sheet's values, as the batch view gives them (the sheet is unchanged).
     Statement view = env.month.prepare(QStringLiteral(

@@ -1,0 +1,233 @@
+// R_一括出力's batch preview with every group ticked, on an installation whose
+// month holds the demo practice's sheets copied up to a large practice's
+// number. Each iteration starts the program afresh (batch_preview_run, a
+// process of its own: no cache is kept from one run to the next) and the
+// preview opens real preview windows on the offscreen platform.
+//
+// BM_BatchPreviewPeakMemory: the process's peak resident memory (VmHWM), and
+// its memory when the start was done, at 500 and 3,000 sheets.
+//
+// BM_BatchPreviewWorkLock: while the preview of 2,272 sheets (the demo's 32
+// copied 71 times) runs, another program writes Work.mdb as often as it can
+// (a row of W_往療, as the sheet program's visit rows do), never waiting for
+// a lock; the counter is the longest time its writes were refused in a row.
+#include "common/apppaths.h"
+#include "common/monthdb.h"
+#include "platform/database.h"
+#include "testsupport/testsupport.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+
+#include <sqlcipher/sqlite3.h>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+using namespace kb;
+
+namespace {
+
+const QDate kMonth(2024, 9, 1);
+
+const char *const kSheetTables[] = {"E_受療者票", "E_受療者票（傷病等）", "E_受療者票（施術）", "E_受療者票（往療順）",
+                                    "E_受療者票（保険証）", "E_受療者票（人体図）", "E_往療"};
+
+// Replaces the month's demo sheets by `sheets` copies of them, taken in turn,
+// every one marked for the batch.
+void copyDemoSheets(Database &month, int sheets)
+{
+    Transaction tx(month);
+    const QStringList demo = month.firstColumnTexts(QStringLiteral("SELECT 患者ID FROM [E_受療者票] ORDER BY 患者ID"));
+    for (const char *t : kSheetTables) {
+        const QString table = QString::fromUtf8(t);
+        QString columns;
+        for (const QString &c : month.columnNames(table))
+            columns += QStringLiteral(", ") + (c == QStringLiteral("患者ID") ? QStringLiteral("?") : quoteIdentifier(c));
+        Statement copy = month.prepare(QStringLiteral("INSERT INTO %1 SELECT %2 FROM %1 WHERE 患者ID=?")
+                                           .arg(quoteIdentifier(table), columns.mid(2)));
+        for (int n = 0; n < sheets; ++n) {
+            copy.reset();
+            copy.bindAll(QString::number(10000 + n), demo[n % demo.size()]);
+            copy.exec();
+        }
+        for (const QString &id : demo)
+            month.exec(QStringLiteral("DELETE FROM %1 WHERE 患者ID=?").arg(quoteIdentifier(table)), id);
+    }
+    month.exec(QStringLiteral("UPDATE [E_受療者票] SET 一括出力FLG=1"));
+    tx.commit();
+}
+
+// An installation of the month with the document templates and `sheets`
+// sheets, made once for every benchmark that asks for that number.
+struct LargeInstall
+{
+    explicit LargeInstall(int sheets) : install(kMonth, test::TestInstall::Demo)
+    {
+        test::installReportTemplates(QStringLiteral(KERBORA_SOURCE_DIR), install.reportsFolder(),
+                                     {QStringLiteral("printdata"), QStringLiteral("batch")});
+        Database month = install.openMonth();
+        demoSheets = int(month.scalar(QStringLiteral("SELECT COUNT(*) FROM [E_受療者票]"))->toInt());
+        copyDemoSheets(month, sheets);
+    }
+
+    static LargeInstall &of(int sheets)
+    {
+        static std::map<int, std::unique_ptr<LargeInstall>> made;
+        std::unique_ptr<LargeInstall> &one = made[sheets];
+        if (!one)
+            one = std::make_unique<LargeInstall>(sheets);
+        return *one;
+    }
+
+    test::TestInstall install;
+    int demoSheets = 0;
+};
+
+// One start of the preview program on the installation; `whileRunning` is
+// called again and again from its start until it ends.
+struct PreviewRun
+{
+    bool ok = false;
+    QString error;
+    std::map<QString, double> figures; // peak, start (KB), pages, seconds
+
+    template<typename Fn>
+    static PreviewRun start(const LargeInstall &inst, Fn &&whileRunning)
+    {
+        PreviewRun run;
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("KERBORA_APPLICATION_PATH"), inst.install.root() + u'/');
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(PREVIEW_RUN), {});
+        if (!process.waitForStarted()) {
+            run.error = QStringLiteral("the preview program did not start");
+            return run;
+        }
+        while (!process.waitForFinished(0) && process.state() != QProcess::NotRunning)
+            whileRunning();
+        const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        for (const QString &line : lines) {
+            const QStringList parts = line.split(u' ');
+            if (parts.size() == 2)
+                run.figures[parts[0]] = parts[1].toDouble();
+        }
+        run.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        if (!run.ok)
+            run.error = QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+};
+
+void BM_BatchPreviewPeakMemory(benchmark::State &state)
+{
+    LargeInstall &inst = LargeInstall::of(int(state.range(0)));
+    double peak = 0;
+    double start = 0;
+    double pages = 0;
+    for (auto _ : state) {
+        const PreviewRun run = PreviewRun::start(inst, [] { QThread::msleep(20); });
+        if (!run.ok) {
+            state.SkipWithError(qPrintable(run.error));
+            return;
+        }
+        peak = std::max(peak, run.figures.at(QStringLiteral("peak")));
+        start = run.figures.at(QStringLiteral("start"));
+        pages = run.figures.at(QStringLiteral("pages"));
+    }
+    state.counters["peakMB"] = peak / 1024.0;
+    state.counters["startMB"] = start / 1024.0;
+    state.counters["pages"] = pages;
+}
+BENCHMARK(BM_BatchPreviewPeakMemory)->Arg(500)->Arg(3000)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+
+// One write of another program on Work.mdb, refused at once when the file is
+// locked: the engine's busy handler is off, so no wait hides the lock.
+class RefusedWrites
+{
+public:
+    explicit RefusedWrites(const QString &workPath)
+    {
+        m_db.open(workPath);
+        sqlite3_busy_handler(m_db.handle(), nullptr, nullptr);
+        m_clock.start();
+    }
+
+    void tryOnce()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        bool written = false;
+        try {
+            Transaction tx(m_db);
+            m_db.exec(QStringLiteral("DELETE FROM [W_往療]"));
+            m_db.exec(QStringLiteral("INSERT INTO [W_往療]([行],[前患家名]) VALUES(1,?)"), QString::number(now));
+            tx.commit();
+            written = true;
+        } catch (const DbError &) {
+        }
+        ++m_tries;
+        if (written) {
+            if (m_refusedSince >= 0)
+                m_longest = std::max(m_longest, now - m_refusedSince);
+            m_refusedSince = -1;
+        } else {
+            ++m_refused;
+            if (m_refusedSince < 0)
+                m_refusedSince = now;
+        }
+    }
+
+    // Ends a refusal still going on when the run ended.
+    void finish() { tryOnce(); }
+
+    double longestMs() const { return double(m_longest) / 1e6; }
+    int tries() const { return m_tries; }
+    int refused() const { return m_refused; }
+
+private:
+    Database m_db;
+    QElapsedTimer m_clock;
+    qint64 m_refusedSince = -1;
+    qint64 m_longest = 0;
+    int m_tries = 0;
+    int m_refused = 0;
+};
+
+void BM_BatchPreviewWorkLock(benchmark::State &state)
+{
+    LargeInstall &inst = LargeInstall::of(int(state.range(0)));
+    double longest = 0;
+    double seconds = 0;
+    int tries = 0;
+    int refused = 0;
+    for (auto _ : state) {
+        RefusedWrites writes(inst.install.workDbPath());
+        const PreviewRun run = PreviewRun::start(inst, [&writes] {
+            writes.tryOnce();
+            QThread::usleep(500);
+        });
+        writes.finish();
+        if (!run.ok) {
+            state.SkipWithError(qPrintable(run.error));
+            return;
+        }
+        longest = std::max(longest, writes.longestMs());
+        seconds = run.figures.at(QStringLiteral("seconds"));
+        tries += writes.tries();
+        refused += writes.refused();
+    }
+    state.counters["longestRefusedMs"] = longest;
+    state.counters["previewSeconds"] = seconds;
+    state.counters["writes"] = tries;
+    state.counters["refused"] = refused;
+    state.counters["sheets"] = double(state.range(0));
+    state.counters["demoSheets"] = inst.demoSheets;
+}
+BENCHMARK(BM_BatchPreviewWorkLock)->Arg(2272)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,93 @@
+// Stands for R_一括出力 started afresh and its プレビュー pressed with every
+// document group ticked, on the installation of KERBORA_APPLICATION_PATH: the
+// program's start (databases, institution, form-style and margin settings,
+// the recount), then the batch preview into real preview windows on the
+// platform the environment gives (offscreen in the benchmarks). A process of
+// its own, so that each run pays what a real start pays and its peak memory
+// is its own.
+//
+//   batch_preview_run
+//
+// Writes "started", when the start is done and the preview begins, then
+// "peak KB", "start KB", "pages N" and "seconds S"; a failure ends it with
+// exit code 1 and the message on the error output.
+#include "batch/batchrun.h"
+#include "batch/batchvalues.h"
+#include "batch/sheetcounts.h"
+#include "common/programstart.h"
+#include "platform/messageservice.h"
+#include "report/reportpreview.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace {
+
+// A line of /proc/self/status in kilobytes ("VmHWM", "VmRSS"); 0 where there is none.
+long statusKb(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    kb::MessageService::setScripted(true);
+    QWidget window;
+    kb::Database month;
+    kb::Database work;
+    const auto noStatus = [](const QString &) {};
+    const auto failed = [](const QString &text) { std::fprintf(stderr, "start: %s\n", qPrintable(text)); };
+    const std::optional<kb::SheetProgramStart> opened =
+        kb::openSheetProgramDatabases(&window, month, work, noStatus, failed);
+    if (!opened)
+        return 1;
+    kb::batch::BatchValues values;
+    values.CurrentMonthFolder = opened->monthFolder;
+    values.print.MonthConnection = &month;
+    values.print.WorkConnection = &work;
+    if (!kb::batch::loadInstitution(values, opened->institutionId))
+        return 1;
+    kb::batch::loadFormStyleSwitches(values);
+    kb::batch::loadMarginSettings(values);
+    const kb::batch::SheetCounts counts =
+        kb::batch::recountSheets(month, QDate::fromString(values.CurrentMonth(), QStringLiteral("yyyy/MM/dd")));
+    const long startKb = statusKb("VmRSS");
+
+    kb::batch::BatchRunWindow run;
+    run.isTicked = [](kb::batch::DocumentGroup) { return true; };
+    run.countCaption = [](kb::batch::DocumentGroup) { return QString(); };
+    run.parent = &window;
+    run.conditionStatements = counts.conditionStatements;
+    std::printf("started\n");
+    std::fflush(stdout);
+    QElapsedTimer clock;
+    clock.start();
+    if (kb::batch::runBatchPreview(values, run) != kb::batch::BatchRunEnd::Completed) {
+        std::fprintf(stderr, "preview: %s\n", qPrintable(kb::MessageService::lastShown().text));
+        return 1;
+    }
+    QApplication::processEvents();
+    const double seconds = double(clock.elapsed()) / 1000.0;
+    int pages = 0;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *preview = qobject_cast<kb::ReportPreview *>(w))
+            pages += preview->document().pageCount();
+    }
+    std::printf("peak %ld\nstart %ld\npages %d\nseconds %.3f\n", statusKb("VmHWM"), startKb, pages, seconds);
+    return 0;
+}
