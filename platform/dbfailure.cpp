@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 
 namespace kb {
@@ -20,6 +21,7 @@ std::atomic<int> busyWaitLimitMs{BusyWaitLimitMs};
 // When the current wait of this thread began; the time is the clock's, not
 // the sum of the looks, which a loaded machine stretches.
 thread_local QElapsedTimer busyWaitClock;
+thread_local int busyWaitFactor = 1;
 
 std::function<void()> &busyWaitHook()
 {
@@ -52,7 +54,7 @@ int waitForLock(void *, int looks)
         busyWaitClock.start();
         showBusyCursor();
     }
-    if (busyWaitClock.elapsed() >= busyWaitLimitMs.load())
+    if (busyWaitClock.elapsed() >= qint64(busyWaitLimitMs.load()) * busyWaitFactor)
         return 0;
     if (const std::function<void()> &hook = busyWaitHook())
         hook();
@@ -129,6 +131,16 @@ DbError engineError(int code, const QString &engineText, const QString &path)
 void installBusyWait(sqlite3 *db)
 {
     sqlite3_busy_handler(db, waitForLock, nullptr);
+}
+
+LongerBusyWait::LongerBusyWait(int factor) : m_previous(busyWaitFactor)
+{
+    busyWaitFactor = std::max(1, factor);
+}
+
+LongerBusyWait::~LongerBusyWait()
+{
+    busyWaitFactor = m_previous;
 }
 
 void setBusyWaitLimit(int milliseconds)

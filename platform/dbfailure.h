@@ -41,21 +41,27 @@ DbError engineError(int code, const QString &engineText, const QString &path);
 // limit, the same for every statement, transaction start and commit on the
 // month database and on the work database, and then fails with the Busy kind.
 // The limit is longer than the longest write any program makes (no program
-// keeps a write transaction open over a long read or a print's preparation),
-// so a failure means a program that stopped in the middle of its write. In a
-// program with windows the busy cursor shows during the wait and goes when
-// the program takes events again.
+// keeps a write transaction open over a long read), so a failure means a
+// program that stopped in the middle of its write. In a program with windows
+// the busy cursor shows during the wait and goes when the program takes
+// events again.
 inline constexpr int BusyWaitLimitMs = 30000;
 void installBusyWait(sqlite3 *db);
 
-// Waits the one limit like every other statement: the print's hold of the
-// work tables that used it is going away with the hold.
+// While it lives, statements of this thread wait `factor` times the limit.
+// Only the print's hold of the work tables (report/printreport.cpp) uses it,
+// to wait for another program's whole hold; it goes with that hold, which
+// is being replaced by work tables of each print's own.
 class LongerBusyWait
 {
 public:
-    explicit LongerBusyWait(int) {}
+    explicit LongerBusyWait(int factor);
+    ~LongerBusyWait();
     LongerBusyWait(const LongerBusyWait &) = delete;
     LongerBusyWait &operator=(const LongerBusyWait &) = delete;
+
+private:
+    int m_previous;
 };
 
 // For tests: the limit of the wait (BusyWaitLimitMs unless set), and a
