@@ -646,6 +646,21 @@ TEST_F(EntryWindowTest, APasteOverAStoredValuePastTheLimitIsHeldToTheLimit)
         EXPECT_EQ(kb::storedPlainText(box), QStringLiteral("腰痛\r\n右膝の"));
     }
     EXPECT_EQ(told(), 0);
+
+    // The same in a box that held a short text: the undo goes back to it.
+    kb::setStoredPlainText(box, QStringLiteral("腰"));
+    box->moveCursor(QTextCursor::End);
+    QApplication::clipboard()->setText(QStringLiteral("痛右膝の痛み強い"));
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(box->toPlainText(), QStringLiteral("腰痛右膝の痛"));
+    EXPECT_EQ(told(), 1);
+    for (int round = 0; round < 2; ++round) {
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(box->toPlainText(), QStringLiteral("腰"));
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(box->toPlainText(), QStringLiteral("腰痛右膝の痛"));
+    }
+    EXPECT_EQ(told(), 0);
     kb::MessageService::reset();
 }
 
