@@ -45,7 +45,7 @@ QString documentButton(PatientDocument document);
 
 // One document button's click: the checks, the builders of the document for
 // the patient, the style values and one preview, the builders and the
-// report's read inside one hold of the work tables. Every failure (a builder's
+// report's read in work tables of the print's own. Every failure (a builder's
 // or a read's error) shows one message; a report the engine could not open
 // shows the engine's. Returns true when the preview opened.
 bool printPatientDocument(BatchValues &values, PatientDocument document, const IndividualPrintInput &input,

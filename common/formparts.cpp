@@ -17,12 +17,41 @@ namespace kb {
 
 namespace {
 
-// Qt reads the machine's locale once, while the application object is being
-// made, and its file dialog writes the dates and sizes of its list in that
-// locale. Set here, when the program is loaded and before its main() runs, it
-// is Japanese whatever the machine is set to.
-[[maybe_unused]] const bool japaneseMachineLocale = [] {
+// Qt's file dialog writes the dates and sizes of its list in Qt's system
+// locale, which Qt reads from the environment once, the first time any
+// locale is asked for (while the application object is being made, before
+// the start-up functions run). It is read here, when the program is loaded,
+// with the environment saying Japanese for that one reading, and the
+// environment is put back at once: the C library's locale (which the
+// application object sets from the environment afterwards) and the
+// environment of every program started from here stay the machine's.
+void readQtSystemLocaleAsJapanese()
+{
+    struct Saved
+    {
+        const char *name;
+        bool set;
+        QByteArray value;
+    };
+    // LC_ALL outranks every other setting Qt reads; LANGUAGE would override it.
+    Saved saved[] = {{"LC_ALL", false, {}}, {"LANGUAGE", false, {}}};
+    for (Saved &v : saved) {
+        v.set = qEnvironmentVariableIsSet(v.name);
+        v.value = qgetenv(v.name);
+    }
     qputenv("LC_ALL", "ja_JP.UTF-8");
+    qunsetenv("LANGUAGE");
+    (void)QLocale::system();
+    for (const Saved &v : saved) {
+        if (v.set)
+            qputenv(v.name, v.value);
+        else
+            qunsetenv(v.name);
+    }
+}
+
+[[maybe_unused]] const bool qtSystemLocaleJapanese = [] {
+    readQtSystemLocaleAsJapanese();
     return true;
 }();
 

@@ -14,11 +14,11 @@ class QWidget;
 
 namespace kb {
 
-// Qt's own texts in Japanese, Japanese dates and numbers (the default locale;
-// the machine's locale, which Qt's file dialog uses, is set to Japanese when
-// the program is loaded) and one Japanese UI font for every window of the
-// program. Runs by itself when a program's QApplication starts; calling it
-// again does nothing.
+// Qt's own texts in Japanese, Japanese dates and numbers (the default locale,
+// and Qt's system locale, which Qt's file dialog uses) and one Japanese UI
+// font for every window of the program. The C library's locale and the
+// environment are left as the machine sets them. Runs by itself when a
+// program's QApplication starts; calling it again does nothing.
 void prepareJapaneseUi();
 
 // Form geometry is given in twips; 15 twips make one pixel.

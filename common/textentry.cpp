@@ -332,19 +332,41 @@ QString fittingStart(const QString &text, int room, int lineBreakBytes)
     return out;
 }
 
+// Whether `text` is `before` with characters only taken away or moved: one
+// stretch of it removed (a deletion, a cut) or moved elsewhere in it (a drag
+// within the field). Nothing in such a text is new.
+bool onlyRemovesOrMoves(const QString &before, const QString &text)
+{
+    const qsizetype most = std::min(before.size(), text.size());
+    qsizetype head = 0;
+    while (head < most && before.at(head) == text.at(head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < most - head && before.at(before.size() - 1 - tail) == text.at(text.size() - 1 - tail))
+        ++tail;
+    if (head + tail == text.size())
+        return true;
+    if (text.size() != before.size())
+        return false;
+    // A stretch moved from one side of a run to the other turns the run.
+    const QString run = before.mid(head, before.size() - head - tail);
+    return (run + run).contains(QStringView(text).mid(head, text.size() - head - tail));
+}
+
 // Whether an edit that leaves `text` (of `bytes`) in a field limited to
-// maxBytes is taken as it is: within the limit; no longer than the text
-// before (of `keptBytes`: a deletion, a move within the field, an undo of an
-// insertion); or a text the field held before (an undo or a redo of a
-// deletion from a stored text past the limit). A text past the limit taken so
-// joins `held`.
-bool takenWhole(const QString &text, int bytes, int keptBytes, int maxBytes, QStringList &held)
+// maxBytes, where `before` stood, is taken as it is: within the limit; a text
+// the field held before (an undo or a redo); or the text before with
+// characters only taken away or moved (deleting from a stored text past the
+// limit). A text past the limit taken so joins `held`. Anything else (a
+// paste, even one that replaces the whole stored text with a shorter one) is
+// held to the limit by the caller.
+bool takenWhole(const QString &text, int bytes, const QString &before, int maxBytes, QStringList &held)
 {
     if (bytes <= maxBytes)
         return true;
     if (held.contains(text))
         return true;
-    if (bytes > keptBytes)
+    if (!onlyRemovesOrMoves(before, text))
         return false;
     held.append(text);
     return true;
@@ -444,7 +466,7 @@ QValidator::State AnsiByteLimitValidator::validate(QString &input, int &pos) con
         m_held = {input};
         return Acceptable;
     }
-    if (takenWhole(input, AnsiByteLength(input), AnsiByteLength(m_kept), m_maxBytes, m_held)) {
+    if (takenWhole(input, AnsiByteLength(input), m_kept, m_maxBytes, m_held)) {
         m_kept = input;
         return Acceptable;
     }
@@ -806,7 +828,7 @@ void setAnsiByteLimit(QPlainTextEdit *edit, int maxBytes)
                              return;
                          }
                          const int maxBytes = ansiByteLimit(edit);
-                         if (takenWhole(all, storedBytes(all), storedBytes(watch->kept), maxBytes, watch->held)) {
+                         if (takenWhole(all, storedBytes(all), watch->kept, maxBytes, watch->held)) {
                              watch->kept = all;
                              return;
                          }
@@ -818,10 +840,16 @@ void setAnsiByteLimit(QPlainTextEdit *edit, int maxBytes)
                          const QString rest = all.left(position) + all.mid(position + added);
                          const QString kept = fittingStart(inserted, maxBytes - storedBytes(rest), 2);
                          watch->busy = true;
+                         // The cut joins the paste's own step of the undo
+                         // history: an undo takes both back at once, and a
+                         // redo brings the paste as it was kept, so neither
+                         // meets an uncut paste to cut (and tell) again.
                          QTextCursor cursor(edit->document());
+                         cursor.joinPreviousEditBlock();
                          cursor.setPosition(position + int(kept.size()));
                          cursor.setPosition(position + added, QTextCursor::KeepAnchor);
                          cursor.removeSelectedText();
+                         cursor.endEditBlock();
                          watch->busy = false;
                          watch->kept = edit->toPlainText();
                          QTextCursor caret = edit->textCursor();

@@ -77,7 +77,8 @@ void installSelectOnFocus(const QList<QWidget *> &widgets);
 // undo history and stays whole, even past the limit (a value stored before
 // the limit was set): leaving the field keeps it, deleting from it is free
 // and says nothing, and so are an undo or a redo back to a text the field
-// held; only what would make it longer is held to the limit.
+// held. Anything pasted or dropped into it is held to the limit, a paste
+// over the whole of it that is shorter than it included.
 // Typed keys and input-method commits past the limit are
 // refused before they reach the field (setAnsiByteLimit watches for them).
 class AnsiByteLimitValidator : public QValidator
@@ -106,8 +107,9 @@ void setAnsiByteLimit(QLineEdit *edit, int maxBytes);
 // part of its insertion that fits and tells the person so. Text set as a
 // whole from code (setPlainText, a stored value) stays as it is, even past
 // the limit; deleting from it, an undo and a redo are taken as they are, as
-// in a one-line field. A line break counts as CR LF (two bytes), as the text
-// is stored.
+// in a one-line field. A cut paste is one step of the undo history, so an
+// undo or a redo never cuts (nor tells) it again. A line break counts as CR
+// LF (two bytes), as the text is stored.
 void setAnsiByteLimit(QPlainTextEdit *edit, int maxBytes);
 // The byte limit set on a box; 0 when it has none.
 int ansiByteLimit(const QWidget *edit);

@@ -391,7 +391,8 @@ Database::~Database()
 
 Database::Database(Database &&other) noexcept
     : m_db(std::exchange(other.m_db, nullptr)), m_path(std::move(other.m_path)),
-      m_lastError(std::move(other.m_lastError)), m_attached(std::move(other.m_attached))
+      m_lastError(std::move(other.m_lastError)), m_attached(std::move(other.m_attached)),
+      m_guardedKind(std::exchange(other.m_guardedKind, 0))
 {
 }
 
@@ -403,6 +404,7 @@ Database &Database::operator=(Database &&other) noexcept
         m_path = std::move(other.m_path);
         m_lastError = std::move(other.m_lastError);
         m_attached = std::move(other.m_attached);
+        m_guardedKind = std::exchange(other.m_guardedKind, 0);
     }
     return *this;
 }
@@ -490,6 +492,7 @@ void Database::close()
         m_db = nullptr;
     }
     m_attached.clear();
+    m_guardedKind = 0;
 }
 
 void Database::attach(const QString &path, const QString &schemaName,
@@ -635,12 +638,36 @@ bool Database::keyRemembered(const QString &path, const QString &password)
 
 // ---------------------------------------------------------------- Transaction
 
+namespace {
+
+constexpr int GuardedWrite = 1;
+constexpr int GuardedRead = 2;
+
+QString kindName(int guarded)
+{
+    switch (guarded) {
+    case GuardedWrite: return QStringLiteral("write");
+    case GuardedRead: return QStringLiteral("read");
+    default: return QStringLiteral("unguarded");
+    }
+}
+
+} // namespace
+
 Transaction::Transaction(Database &db, Kind kind) : m_db(db), m_nested(db.inTransaction())
 {
-    if (m_nested)
+    const int wanted = kind == Kind::Write ? GuardedWrite : GuardedRead;
+    if (m_nested) {
+        if (m_db.m_guardedKind != wanted) {
+            m_open = false;
+            throw DbError(QStringLiteral("A %1 transaction cannot join the %2 transaction open on %3.")
+                              .arg(kindName(wanted), kindName(m_db.m_guardedKind), m_db.path()));
+        }
         m_db.execScript(QStringLiteral("SAVEPOINT kb_nested"));
-    else
-        m_db.execScript(kind == Kind::Write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+        return;
+    }
+    m_db.execScript(kind == Kind::Write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    m_db.m_guardedKind = wanted;
 }
 
 Transaction::~Transaction()
@@ -658,11 +685,15 @@ void Transaction::commit()
 {
     m_db.execScript(m_nested ? QStringLiteral("RELEASE kb_nested") : QStringLiteral("COMMIT"));
     m_open = false;
+    if (!m_nested)
+        m_db.m_guardedKind = 0;
 }
 
 void Transaction::rollback()
 {
     m_open = false;
+    if (!m_nested)
+        m_db.m_guardedKind = 0;
     if (!m_db.inTransaction())
         return;
     if (m_nested)

@@ -194,12 +194,16 @@ public:
     QString failedFile(int code, const QString &engineText);
 
 private:
+    friend class Transaction;
     void applyKey(const QString &path, const QString &password, bool creating);
 
     sqlite3 *m_db = nullptr;
     QString m_path;
     QString m_lastError;
     QList<std::pair<QString, QString>> m_attached; // schema name, file
+    // The kind of the transaction a Transaction guard began on this
+    // connection (0 none, 1 write, 2 read); what joins it is checked against it.
+    int m_guardedKind = 0;
 };
 
 // Rolls back unless commit() was called.
@@ -216,14 +220,22 @@ private:
 // lock, so that it holds up no other program's save; it is the only kind a
 // connection opened ReadOnly can begin.
 //
-// Begun while the connection is already in a transaction, it joins that one
-// as a savepoint: its commit keeps its changes for the outer one to commit,
-// its rollback undoes only its own.
+// Begun while the connection is already in a transaction of the same kind,
+// it joins that one as a savepoint: its commit keeps its changes for the
+// outer one to commit, its rollback undoes only its own (and never ends the
+// outer one). A kind that does not match the outer transaction's is refused
+// with a DbError at the start, before anything ran: a write inside a read
+// would take no lock (and the engine refuses its first write at once while
+// another program holds the file), and a read inside a write would see the
+// write's own unfinished changes. So is joining a transaction that no guard
+// began (a plain BEGIN), whose kind is not known.
 class Transaction
 {
 public:
     enum class Kind { Write, Read };
 
+    // Throws DbError when the engine refuses the start (another program's
+    // lock past the wait) or the kinds do not match (above).
     explicit Transaction(Database &db, Kind kind = Kind::Write);
     ~Transaction();
     Transaction(const Transaction &) = delete;

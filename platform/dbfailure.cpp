@@ -4,6 +4,7 @@
 
 #include <QCursor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QThread>
 #include <QTimer>
@@ -16,8 +17,10 @@ namespace kb {
 namespace {
 
 constexpr int BusyLookMs = 10;
-std::atomic<int> busyWaitLimitMs{5000};
-thread_local int busyWaitFactor = 1;
+std::atomic<int> busyWaitLimitMs{BusyWaitLimitMs};
+// When the current wait of this thread began; the time is the clock's, not
+// the sum of the looks, which a loaded machine stretches.
+thread_local QElapsedTimer busyWaitClock;
 
 std::function<void()> &busyWaitHook()
 {
@@ -46,9 +49,11 @@ void showBusyCursor()
 
 int waitForLock(void *, int looks)
 {
-    if (looks == 0)
+    if (looks == 0) {
+        busyWaitClock.start();
         showBusyCursor();
-    if (looks * BusyLookMs >= busyWaitLimitMs.load() * busyWaitFactor)
+    }
+    if (busyWaitClock.elapsed() >= qint64(busyWaitLimitMs.load()))
         return 0;
     if (const std::function<void()> &hook = busyWaitHook())
         hook();
@@ -125,16 +130,6 @@ DbError engineError(int code, const QString &engineText, const QString &path)
 void installBusyWait(sqlite3 *db)
 {
     sqlite3_busy_handler(db, waitForLock, nullptr);
-}
-
-LongerBusyWait::LongerBusyWait(int factor) : m_previous(busyWaitFactor)
-{
-    busyWaitFactor = std::max(1, factor);
-}
-
-LongerBusyWait::~LongerBusyWait()
-{
-    busyWaitFactor = m_previous;
 }
 
 void setBusyWaitLimit(int milliseconds)

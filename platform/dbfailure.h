@@ -37,29 +37,20 @@ QString engineCodeText(int code);
 // asks the connection for that detail).
 DbError engineError(int code, const QString &engineText, const QString &path);
 
-// While another program holds the file, a statement waits for it up to a limit
-// (5 seconds) and then fails with the Busy kind. In a program with windows the
-// busy cursor shows during the wait and goes when the program takes events
-// again.
+// While another program holds the file, a statement waits for it up to one
+// limit, the same for every statement, transaction start and commit on the
+// month database and on the work database, and then fails with the Busy kind.
+// The limit is longer than the longest write any program makes (no program
+// keeps a write transaction open over a long read), so a failure means a
+// program that stopped in the middle of its write. In a program with windows
+// the busy cursor shows during the wait and goes when the program takes
+// events again.
+inline constexpr int BusyWaitLimitMs = 30000;
 void installBusyWait(sqlite3 *db);
 
-// While it lives, statements of this thread wait `factor` times the limit: the
-// start of something that waits for another program's longer work (a print's
-// hold of the work tables waits for the other program's whole fill).
-class LongerBusyWait
-{
-public:
-    explicit LongerBusyWait(int factor);
-    ~LongerBusyWait();
-    LongerBusyWait(const LongerBusyWait &) = delete;
-    LongerBusyWait &operator=(const LongerBusyWait &) = delete;
-
-private:
-    int m_previous;
-};
-
-// For tests: the limit of the wait, and a function called at each look at the
-// lock while waiting (after the busy cursor is shown). An empty hook removes it.
+// For tests: the limit of the wait (BusyWaitLimitMs unless set), and a
+// function called at each look at the lock while waiting (after the busy
+// cursor is shown). An empty hook removes it.
 void setBusyWaitLimit(int milliseconds);
 void setBusyWaitHook(std::function<void()> hook);
 

@@ -9,6 +9,9 @@
 
 #include <QHash>
 
+#include <optional>
+#include <vector>
+
 namespace kb::tally {
 
 namespace {
@@ -298,7 +301,10 @@ void TallyRun::BuildTallyRows(Database &monthDb, const TallySelection &selection
 {
     QString patientId;
     try {
-        Transaction workTx(m_work);
+        // The month is read and its rows built first; the work database is
+        // written only after, in one short transaction, so that no other
+        // program's write waits for a month's read.
+        std::vector<TallyRow> rows;
         // Only the last visited month's rows are written; cleared, not
         // reassigned, so that the next month reuses the memory.
         m_lastMonthRows.dayRows.clear();
@@ -309,7 +315,7 @@ void TallyRun::BuildTallyRows(Database &monthDb, const TallySelection &selection
 
         // One read transaction: the month is read as one state, and the engine
         // does not check the file again at every statement.
-        Transaction monthRead(monthDb, Transaction::Kind::Read);
+        std::optional<Transaction> monthRead(std::in_place, monthDb, Transaction::Kind::Read);
         Calendars calendars(monthDb);
         Statement sheets;
         {
@@ -336,9 +342,7 @@ void TallyRun::BuildTallyRows(Database &monthDb, const TallySelection &selection
                     break;
             }
             patientId = sheet.text(QStringLiteral("E患者.患者ID"));
-            const TallyRow row = buildRow(sheet, calendars, visitedMonth, reportFee, prices, feeRows);
-
-            Stopwatch w(m_timings.workWrites);
+            rows.push_back(buildRow(sheet, calendars, visitedMonth, reportFee, prices, feeRows));
             // Moved, not copied: the patient's rows are not needed again.
             m_lastMonthRows.dayRows.insert(m_lastMonthRows.dayRows.end(),
                                            std::make_move_iterator(feeRows.dayRows.begin()),
@@ -346,6 +350,15 @@ void TallyRun::BuildTallyRows(Database &monthDb, const TallySelection &selection
             m_lastMonthRows.originRows.insert(m_lastMonthRows.originRows.end(),
                                               std::make_move_iterator(feeRows.originRows.begin()),
                                               std::make_move_iterator(feeRows.originRows.end()));
+        }
+        patientId.clear();
+        // The month's read ends before the work database is written.
+        sheets = Statement();
+        monthRead.reset();
+
+        Stopwatch w(m_timings.workWrites);
+        Transaction workTx(m_work);
+        for (const TallyRow &row : rows) {
             if (!m_insert.isValid()) {
                 QStringList marks;
                 for (int i = 0; i < tallyColumns().size(); ++i)
@@ -375,8 +388,6 @@ void TallyRun::BuildTallyRows(Database &monthDb, const TallySelection &selection
             bind(row.請求先保険者名); bind(row.請求先県番号); bind(row.総括票FLG); bind(row.償還FLG);
             m_insert.exec();
         }
-        patientId.clear();
-        Stopwatch w(m_timings.workWrites);
         workTx.commit();
     } catch (const MissingValue &m) {
         throw TallyError(monthFolder, patientId, missingValueText(m.column));

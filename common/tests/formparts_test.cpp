@@ -12,6 +12,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QFont>
+#include <QProcess>
+
+#include <clocale>
+#include <cstdlib>
+#include <langinfo.h>
 
 namespace kb {
 namespace {
@@ -91,6 +96,43 @@ TEST(FormParts, DatesNumbersAndTheFileListAreJapanese)
     };
     EXPECT_EQ(cell(QStringLiteral("控え"), 2), QStringLiteral("フォルダ"));
     EXPECT_EQ(cell(QStringLiteral("請求書.pdf"), 3), QStringLiteral("2024/05/03 9:05"));
+}
+
+// On a machine whose only UTF-8 locale is C.UTF-8 (no ja_JP), a program's C
+// library stays UTF-8, the programs it starts get the machine's environment
+// (no LC_ALL of its own), and Qt's texts, dates and file list are Japanese all
+// the same. Run in a program of its own started with that environment.
+TEST(FormParts, TheMachinesLocaleIsLeftAlone)
+{
+    if (!qEnvironmentVariableIsSet("KB_MACHINE_LOCALE_CHILD")) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"LC_ALL", "LC_CTYPE", "LC_MESSAGES", "LC_TIME", "LC_NUMERIC", "LANGUAGE",
+                                 "GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+        env.insert(QStringLiteral("KB_MACHINE_LOCALE_CHILD"), QStringLiteral("1"));
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=FormParts.TheMachinesLocaleIsLeftAlone:"
+                                    "FormParts.DatesNumbersAndTheFileListAreJapanese:"
+                                    "FormParts.AProgramStartsWithJapaneseQtTextsAndOneJapaneseFace")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QString out = QString::fromUtf8(child.readAll());
+        EXPECT_EQ(child.exitCode(), 0) << qPrintable(out);
+        EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 3 tests."))) << qPrintable(out);
+        return;
+    }
+    startApplication();
+    EXPECT_STREQ(nl_langinfo(CODESET), "UTF-8");
+    EXPECT_EQ(std::mbstowcs(nullptr, "日本語", 0), size_t(3));
+    EXPECT_FALSE(qEnvironmentVariableIsSet("LC_ALL"));
+    EXPECT_EQ(qgetenv("LANG"), QByteArray("C.UTF-8"));
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("printf '%s|%s' \"${LC_ALL-none}\" \"$LANG\"")});
+    ASSERT_TRUE(shell.waitForFinished(10000));
+    EXPECT_EQ(shell.readAllStandardOutput(), QByteArray("none|C.UTF-8"));
 }
 
 } // namespace

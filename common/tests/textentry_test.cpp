@@ -604,4 +604,64 @@ TEST_F(EntryWindowTest, AStoredValuePastTheLimitStaysWhole)
     kb::MessageService::reset();
 }
 
+// A real paste over the whole of a stored value past the limit is held to the
+// limit even when it is shorter than that value, and told once; in a
+// multi-line box the undo and redo of that paste are taken without a word.
+TEST_F(EntryWindowTest, APasteOverAStoredValuePastTheLimitIsHeldToTheLimit)
+{
+    kb::MessageService::reset();
+    kb::MessageService::setScripted(true);
+    kb::installApostropheFilter(m_window);
+    const auto told = [] {
+        QApplication::processEvents();
+        const qsizetype n = kb::MessageService::shown().size();
+        kb::MessageService::clearShown();
+        return n;
+    };
+    const auto pasteOverAll = [](QWidget *w, const QString &text) {
+        QApplication::clipboard()->setText(text);
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
+    };
+
+    kb::setAnsiByteLimit(m_name, 20);
+    m_name->setText(QStringLiteral("岬野県汐見市潮風台三丁目七番")); // 28 bytes
+    pasteOverAll(m_name, QStringLiteral("汐見市港町一丁目二番地")); // 22 bytes
+    EXPECT_EQ(m_name->text(), QStringLiteral("汐見市港町一丁目二番"));
+    EXPECT_EQ(told(), 1);
+
+    auto *box = new QPlainTextEdit(m_window);
+    m_window->layout()->addWidget(box);
+    kb::setAnsiByteLimit(box, 12);
+    const QString note = QStringLiteral("一二三四五六七八"); // 16 bytes
+    kb::setStoredPlainText(box, note);
+    pasteOverAll(box, QStringLiteral("腰痛\n右膝の痛み")); // 16 bytes with the CR LF
+    EXPECT_EQ(kb::storedPlainText(box), QStringLiteral("腰痛\r\n右膝の"));
+    EXPECT_EQ(told(), 1);
+    for (int round = 0; round < 2; ++round) {
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(box->toPlainText(), note);
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(kb::storedPlainText(box), QStringLiteral("腰痛\r\n右膝の"));
+    }
+    EXPECT_EQ(told(), 0);
+
+    // The same in a box that held a short text: the undo goes back to it.
+    kb::setStoredPlainText(box, QStringLiteral("腰"));
+    box->moveCursor(QTextCursor::End);
+    QApplication::clipboard()->setText(QStringLiteral("痛右膝の痛み強い"));
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(box->toPlainText(), QStringLiteral("腰痛右膝の痛"));
+    EXPECT_EQ(told(), 1);
+    for (int round = 0; round < 2; ++round) {
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(box->toPlainText(), QStringLiteral("腰"));
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(box->toPlainText(), QStringLiteral("腰痛右膝の痛"));
+    }
+    EXPECT_EQ(told(), 0);
+    kb::MessageService::reset();
+}
+
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <QTemporaryDir>
 
+#include <optional>
+
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -57,8 +59,9 @@ TEST(Database, TransactionRollsBackUnlessCommitted)
     EXPECT_FALSE(db.inTransaction());
 }
 
-// A transaction begun inside another joins it: its commit leaves the outer one
-// open, its rollback undoes its own rows only, and the outer rollback all.
+// A transaction begun inside another of its kind joins it: its commit leaves
+// the outer one open, its rollback undoes its own rows only, and the outer
+// rollback all.
 TEST(Database, TransactionInsideAnotherJoinsIt)
 {
     Database db;
@@ -75,9 +78,10 @@ TEST(Database, TransactionInsideAnotherJoinsIt)
         }
         EXPECT_TRUE(db.inTransaction());
         {
-            Transaction dropped(db, Transaction::Kind::Read);
+            Transaction dropped(db);
             db.exec(QStringLiteral("INSERT INTO t VALUES (3)"));
         }
+        EXPECT_TRUE(db.inTransaction());
         EXPECT_EQ(rows(), QStringLiteral("1,2"));
         outer.commit();
     }
@@ -90,6 +94,73 @@ TEST(Database, TransactionInsideAnotherJoinsIt)
     }
     EXPECT_EQ(rows(), QStringLiteral("1,2"));
     EXPECT_FALSE(db.inTransaction());
+    {
+        Transaction outer(db, Transaction::Kind::Read);
+        Transaction inner(db, Transaction::Kind::Read);
+        EXPECT_EQ(rows(), QStringLiteral("1,2"));
+        inner.commit();
+        EXPECT_TRUE(db.inTransaction());
+    }
+    EXPECT_FALSE(db.inTransaction());
+}
+
+// A transaction of another kind than the one open is refused at its start,
+// and the one open goes on as it was: a write inside a read (which would take
+// no lock), a read inside a write, anything inside a transaction no guard began.
+TEST(Database, TransactionOfAnotherKindIsRefused)
+{
+    using Kind = Transaction::Kind;
+    struct Case
+    {
+        const char *name;
+        std::optional<Kind> outer; // none: a plain BEGIN
+        Kind inner;
+    };
+    const Case cases[] = {
+        {"write inside read", Kind::Read, Kind::Write},
+        {"read inside write", Kind::Write, Kind::Read},
+        {"write inside a plain BEGIN", std::nullopt, Kind::Write},
+        {"read inside a plain BEGIN", std::nullopt, Kind::Read},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("w.db"));
+    {
+        Database make;
+        make.open(path, std::nullopt, Database::OpenMode::ReadWriteCreate);
+        make.execScript(QStringLiteral("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1);"));
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Database db;
+        db.open(path);
+        std::optional<Transaction> outer;
+        if (c.outer)
+            outer.emplace(db, *c.outer);
+        else
+            db.execScript(QStringLiteral("BEGIN"));
+        if (c.outer == Kind::Write)
+            db.exec(QStringLiteral("INSERT INTO t VALUES (2)"));
+        try {
+            Transaction inner(db, c.inner);
+            ADD_FAILURE() << "joined";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("cannot join"))) << e.message().toStdString();
+        }
+        EXPECT_TRUE(db.inTransaction());
+        if (c.outer == Kind::Write) {
+            EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM t"))->toInt(), 2);
+            outer->rollback();
+        } else if (outer) {
+            outer->commit();
+        } else {
+            db.execScript(QStringLiteral("ROLLBACK"));
+        }
+        EXPECT_FALSE(db.inTransaction());
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM t"))->toInt(), 1);
+        // The connection begins either kind afresh.
+        Transaction next(db, c.inner);
+        next.commit();
+    }
 }
 
 TEST(Database, EngineErrorsCarryTheEngineText)

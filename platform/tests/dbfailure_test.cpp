@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QThread>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -38,7 +40,7 @@ protected:
     }
     void TearDown() override
     {
-        setBusyWaitLimit(5000);
+        setBusyWaitLimit(BusyWaitLimitMs);
         setBusyWaitHook({});
         QCoreApplication::processEvents();
     }
@@ -93,6 +95,30 @@ TEST_F(DbFailureTest, HeldFileIsWaitedForWithTheBusyCursorThenSaidInJapanese)
     });
     db.exec(QStringLiteral("UPDATE t SET v = 3"));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT v FROM t"))->toInt(), 3);
+}
+
+// The limit is time on the clock: on a loaded machine, where each look at
+// the lock takes longer than its pause, the wait still ends at the limit. A
+// transaction's start waits as a statement does.
+TEST_F(DbFailureTest, TheWaitEndsAtTheLimitOnTheClock)
+{
+    Database db;
+    db.open(path, QStringLiteral("Talvin"));
+    Database other;
+    holdTheFile(other);
+    setBusyWaitLimit(300);
+    setBusyWaitHook([] { QThread::msleep(40); });
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        Transaction tx(db);
+        FAIL() << "a held file was written";
+    } catch (const DbError &e) {
+        EXPECT_EQ(engineFailureKind(e.code()), EngineFailure::Busy);
+    }
+    // Counted in looks (10 ms each) it would have waited 30 looks of 50 ms.
+    EXPECT_GE(clock.elapsed(), 300);
+    EXPECT_LT(clock.elapsed(), 1200);
 }
 
 TEST_F(DbFailureTest, DamagedFilesNameTheFileAndWhatToDo)

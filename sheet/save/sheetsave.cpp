@@ -79,16 +79,6 @@ void addDoctor(Database &db, const SheetIllness &s)
                       s.同意医師電話番号.trimmed});
 }
 
-void rollbackWhateverIsOpen(Database &db)
-{
-    try {
-        if (db.inTransaction())
-            db.execScript(QStringLiteral("ROLLBACK"));
-    } catch (const DbError &) {
-        // The connection is beyond reach; the engine ends the transaction when it closes.
-    }
-}
-
 } // namespace
 
 QString clearingStatusText() { return QStringLiteral("※※　既登録データ クリア中  ※※"); }
@@ -174,11 +164,10 @@ SaveOutcome saveSheetRows(Database &month, const SheetValue &sheet, const Status
         TransactionOpen = false;
         transaction.commit();
     } catch (const DbError &e) {
-        // A failed commit leaves the transaction open although the mark is
-        // already cleared: end it here, or the next statements on the
-        // connection would run inside it and be lost.
+        // The guard has rolled back what the save began, a failed commit
+        // included, and only that: a transaction of a caller that the save
+        // joined stays open for its owner to end.
         TransactionOpen = false;
-        rollbackWhateverIsOpen(month);
         return {-1, SaveFailure::DatabaseError, e.message(), {}};
     }
     show(QString());

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
 class QButtonGroup;
@@ -213,7 +214,12 @@ private:
     int listPosition(int row) const;  // the list position a screen row shows
     bool writeBackVisitRows();        // SaveVisitRows with its failure shown
     void showDbError(const QString &engineText);
-    void shiftFailed(const DbError &error);
+    // The row command's transaction (visittable.h) and the rows it leaves on
+    // screen; on a failure the rows stay as they are, the person is told what
+    // `failed` (a Japanese sentence) and why, and nullopt comes back.
+    std::optional<ShiftedVisitWindow> shiftVisitWindow(VisitShift shift, int p, int first, const QString &failed);
+    void fillVisitRows(const QList<VisitRow> &rows);
+    std::array<VisibleVisitRow, VisibleVisitRows> visibleVisitRows() const;
 
     void setEnabledColour(QWidget *w, bool enabled);
     void focusSelected(std::initializer_list<QRadioButton *> options);

@@ -16,6 +16,9 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
+
+#include <algorithm>
 
 namespace kb::sheet {
 
@@ -34,7 +37,11 @@ void MeinFrm::往療クリア()
 
 void MeinFrm::往療表示()
 {
-    const QList<VisitRow> rows = readVisitWindow(m_work, VScroll->value());
+    fillVisitRows(readVisitWindow(m_work, VScroll->value()));
+}
+
+void MeinFrm::fillVisitRows(const QList<VisitRow> &rows)
+{
     for (int i = 0; i < rows.size() && i < VisibleVisitRows; ++i) {
         const VisitRow &r = rows.at(i);
         行[size_t(i)]->setText(QString::number(r.行));
@@ -47,14 +54,19 @@ void MeinFrm::往療表示()
     }
 }
 
-void MeinFrm::SaveVisitRows()
+std::array<VisibleVisitRow, VisibleVisitRows> MeinFrm::visibleVisitRows() const
 {
     std::array<VisibleVisitRow, VisibleVisitRows> rows;
     for (int i = 0; i < VisibleVisitRows; ++i) {
         rows[size_t(i)] = {行[size_t(i)]->text(), 往療ID[size_t(i)]->text(), 前患家名[size_t(i)]->text(),
                            住所[size_t(i)]->text(), 距離[size_t(i)]->text(), Chk_特地[size_t(i)]->isChecked()};
     }
-    kb::sheet::SaveVisitRows(m_work, rows);
+    return rows;
+}
+
+void MeinFrm::SaveVisitRows()
+{
+    kb::sheet::SaveVisitRows(m_work, visibleVisitRows());
 }
 
 void MeinFrm::カーソル有(int row)
@@ -134,15 +146,24 @@ bool MeinFrm::moveInColumn(QList<QWidget *> cells, int row, int step, bool upFro
     return false;
 }
 
-void MeinFrm::shiftFailed(const DbError &error)
+std::optional<ShiftedVisitWindow> MeinFrm::shiftVisitWindow(VisitShift shift, int p, int first, const QString &failed)
 {
-    // The shift was rolled back: show the table as it stands.
-    showDbError(error.message());
-    往療クリア();
     try {
-        往療表示();
-    } catch (const DbError &) {
-        // The work database is gone; the rows stay blank.
+        const ShiftedVisitWindow window = shiftVisitRows(m_work, visibleVisitRows(), shift, p, first);
+        if (window.shifted) {
+            往療クリア();
+            fillVisitRows(window.rows);
+        }
+        return window;
+    } catch (const DbError &e) {
+        // Nothing was written: the rows on screen are as the person left them,
+        // typed places included, for the command to be tried again or the
+        // sheet saved.
+        MessageService::show(failed + QStringLiteral("\r\n入力した内容は画面に残っています。"
+                                                     "もう一度実行するか、そのまま保存してください。\r【エラー内容】")
+                                 + e.message(),
+                             QStringLiteral("エラー"), MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
+        return std::nullopt;
     }
 }
 
@@ -150,13 +171,12 @@ void MeinFrm::scrollChanged()
 {
     if (!VScroll->isEnabled())
         return;
-    try {
-        SaveVisitRows(); // under the positions the rows still show
-        往療クリア();
-        往療表示();
-    } catch (const DbError &e) {
-        shiftFailed(e);
-    }
+    if (shiftVisitWindow(VisitShift::None, 0, VScroll->value(),
+                         QStringLiteral("入力した往療先を書き込めなかったため、表示する行を移せませんでした。")))
+        return;
+    // The bar goes back to the rows the window still shows.
+    const QSignalBlocker quiet(VScroll);
+    VScroll->setValue(std::max(VScroll->minimum(), listPosition(0)));
 }
 
 void MeinFrm::insertRow()
@@ -166,20 +186,12 @@ void MeinFrm::insertRow()
         前患家名[0]->setFocus();
         return;
     }
-    const int p = listPosition(r);
-    try {
-        SaveVisitRows();
-        if (!insertVisitRow(m_work, p)) {
-            MessageService::show(QStringLiteral("30行目に[前患家名]が入力されているため、行を挿入できません。\r\n"
-                                                "不要な行を削除してから挿入してください。"),
-                                 QStringLiteral("行挿入"), MsgIcon::Critical, MsgButtons::Ok, 1, this);
-            往療ID[size_t(r)]->setFocus();
-            return;
-        }
-        往療クリア();
-        往療表示();
-    } catch (const DbError &e) {
-        shiftFailed(e);
+    const std::optional<ShiftedVisitWindow> done = shiftVisitWindow(
+        VisitShift::Insert, listPosition(r), VScroll->value(), QStringLiteral("行を挿入できませんでした。"));
+    if (done && !done->shifted) {
+        MessageService::show(QStringLiteral("30行目に[前患家名]が入力されているため、行を挿入できません。\r\n"
+                                            "不要な行を削除してから挿入してください。"),
+                             QStringLiteral("行挿入"), MsgIcon::Critical, MsgButtons::Ok, 1, this);
     }
     往療ID[size_t(r)]->setFocus();
 }
@@ -191,24 +203,11 @@ void MeinFrm::deleteRow()
         前患家名[0]->setFocus();
         return;
     }
-    const int p = listPosition(r);
     const MsgResult answer = MessageService::show(QStringLiteral("選択されている行を削除します。\r\nよろしいですか？"),
                                                   QStringLiteral("行削除"), MsgIcon::Question, MsgButtons::YesNo, 2, this);
     if (answer != MsgResult::Yes)
         return;
-    // The row is blanked first, so that its place does not come back through the write-back.
-    前患家名[size_t(r)]->clear();
-    住所[size_t(r)]->clear();
-    距離[size_t(r)]->clear();
-    Chk_特地[size_t(r)]->setChecked(false);
-    try {
-        SaveVisitRows();
-        deleteVisitRow(m_work, p);
-        往療クリア();
-        往療表示();
-    } catch (const DbError &e) {
-        shiftFailed(e);
-    }
+    shiftVisitWindow(VisitShift::Delete, listPosition(r), VScroll->value(), QStringLiteral("行を削除できませんでした。"));
     往療ID[size_t(r)]->setFocus();
 }
 

@@ -112,4 +112,19 @@ void SaveVisitRows(Database &work, const std::array<VisibleVisitRow, VisibleVisi
     t.commit();
 }
 
+ShiftedVisitWindow shiftVisitRows(Database &work, const std::array<VisibleVisitRow, VisibleVisitRows> &shown,
+                                  VisitShift shift, int p, int first)
+{
+    ShiftedVisitWindow result;
+    Transaction t(work);
+    SaveVisitRows(work, shown);
+    if (shift == VisitShift::Insert)
+        result.shifted = insertVisitRow(work, p);
+    else if (shift == VisitShift::Delete)
+        deleteVisitRow(work, p);
+    result.rows = readVisitWindow(work, first);
+    t.commit();
+    return result;
+}
+
 } // namespace kb::sheet

@@ -55,4 +55,19 @@ struct VisibleVisitRow
 // 0/1. A blank caption names no row.
 void SaveVisitRows(Database &work, const std::array<VisibleVisitRow, VisibleVisitRows> &rows);
 
+// The row commands of the main window, each in one transaction of the work
+// database: the five visible rows written back, the list shifted or not, and
+// the five rows from position `first` read for the screen. Any failure throws
+// DbError with the table as it was, so the rows on screen, which still hold
+// what was typed, stay the only copy and a later save writes them.
+enum class VisitShift { None, Insert, Delete };
+struct ShiftedVisitWindow
+{
+    bool shifted = true; // false: an insert refused because position 30 holds a place
+    QList<VisitRow> rows; // the window to show after the command
+};
+// An insert or a delete at position p, or (None) a move of the window alone.
+ShiftedVisitWindow shiftVisitRows(Database &work, const std::array<VisibleVisitRow, VisibleVisitRows> &shown,
+                                  VisitShift shift, int p, int first);
+
 } // namespace kb::sheet

@@ -8,6 +8,8 @@
 #include "tally/tallyrun.h"
 #include "tally/tests/tallyfixture.h"
 
+#include <sqlcipher/sqlite3.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -565,6 +567,41 @@ TEST_F(TallyFaultTest, aFailedRunShowsOneMessageAndTheNextRunStartsClean)
     EXPECT_EQ(shared[0].value(QStringLiteral("患者ID")).toString(), QStringLiteral("9999"));
     PrintWorkTables::keepCopiesIn(QString());
     kb::MessageService::reset();
+}
+
+// The month is read while the work database is in no transaction: another
+// program's write to it never waits for a month's read, only for the short
+// write of the rows after it.
+TEST(TallyWorkTable, theMonthIsReadOutsideAnyWorkTransaction)
+{
+    TallyInstall t;
+    ASSERT_TRUE(t.install.isValid());
+    Database cur = t.install.openMonth(October);
+    for (int i = 1; i <= 5; ++i)
+        addSheet(cur, sheet(QStringLiteral("000%1").arg(i), October));
+    Database work = t.install.openWork();
+    struct Watch
+    {
+        Database *work;
+        int looks = 0;
+        int inWrite = 0;
+    } watch{&work};
+    sqlite3_progress_handler(
+        cur.handle(), 1,
+        [](void *p) {
+            auto *w = static_cast<Watch *>(p);
+            ++w->looks;
+            w->inWrite += w->work->inTransaction() ? 1 : 0;
+            return 0;
+        },
+        &watch);
+    TallyRun run(t.settings(), work);
+    run.PrepareTally(cur, 2, QStringLiteral("202410"));
+    sqlite3_progress_handler(cur.handle(), 0, nullptr, nullptr);
+    EXPECT_GT(watch.looks, 0);
+    EXPECT_EQ(watch.inWrite, 0);
+    EXPECT_FALSE(work.inTransaction());
+    EXPECT_EQ(tallyRows(work).size(), 5);
 }
 
 TEST(TallyWorkTable, hasTheSeventyThreeColumnsInOrder)

@@ -449,6 +449,29 @@ TEST_F(SheetSaveTest, FailedCommitIsRolledBack)
     EXPECT_EQ(reader.scalar(QStringLiteral("SELECT [患者名] FROM [E_受療者票]"))->toString(), QStringLiteral("新しい版"));
 }
 
+// Inside a caller's write transaction the save joins it: a failed save undoes
+// only its own rows and leaves the caller's transaction, and what the caller
+// wrote in it, for the caller to end.
+TEST_F(SheetSaveTest, AFailedSaveInsideACallersTransactionLeavesThatTransactionOpen)
+{
+    ASSERT_EQ(save(fullSnapshot()).result, 0);
+    const QMap<QString, QStringList> before = dumpSheetAndMasters(month);
+    month.execScript(QStringLiteral("CREATE TEMP TRIGGER [fail_step] BEFORE INSERT ON [E_受療者票（人体図）] "
+                                    "BEGIN SELECT RAISE(ABORT, 'injected failure'); END"));
+    {
+        Transaction caller(month);
+        month.exec(QStringLiteral("UPDATE [M_管理] SET [機関ID]=?"), 77);
+        const SaveOutcome outcome = save(newVersion(false));
+        EXPECT_EQ(outcome.failure, SaveFailure::DatabaseError);
+        EXPECT_TRUE(month.inTransaction());
+        EXPECT_EQ(dumpSheetAndMasters(month), before);
+        EXPECT_EQ(month.scalar(QStringLiteral("SELECT [機関ID] FROM [M_管理]"))->toInt(), 77);
+        caller.commit();
+    }
+    EXPECT_EQ(month.scalar(QStringLiteral("SELECT [機関ID] FROM [M_管理]"))->toInt(), 77);
+    EXPECT_FALSE(TransactionOpen);
+}
+
 namespace {
 
 void exitNow(sqlite3_context *, int, sqlite3_value **)

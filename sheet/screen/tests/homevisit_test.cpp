@@ -1,10 +1,12 @@
 // The home-visit list: five rows onto the thirty of W_往療, the distance limits,
 // the keys at the edges and the patient-ID look-up.
+#include "platform/dbfailure.h"
 #include "sheet/screen/sheettexts.h"
 #include "sheet/screen/tests/screenfixture.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -93,6 +95,82 @@ TEST_F(HomeVisit, AFailingShiftIsReported)
     scroll()->setValue(3);
     EXPECT_EQ(MessageService::shown().size(), 2);
     EXPECT_TRUE(env.window().editing());
+}
+
+// Another program keeps the work database past any wait, as a writer (no
+// read or write gets through) or as a reader (no commit gets through): a
+// place typed into the list and not yet written stays on screen through a
+// failed insert, delete and scroll, each told in Japanese, and the next save
+// stores it.
+TEST(HomeVisitHeld, ATypedPlaceOutlivesFailedRowCommandsAndIsSaved)
+{
+    for (const char *mode : {"write", "read"}) {
+        SCOPED_TRACE(mode);
+        test::ScreenEnv env;
+        ASSERT_TRUE(env.start());
+        const std::optional<QVariant> visited = env.month.scalar(QStringLiteral(
+            "SELECT [患者ID] FROM [E_受療者票] WHERE [往療種別]=1 AND [患者ID] NOT IN "
+            "(SELECT [患者ID] FROM [E_往療] WHERE [行]>=4) ORDER BY [患者ID] LIMIT 1"));
+        ASSERT_TRUE(visited);
+        const QString id = visited->toString();
+        MessageService::setResponder([](const MessageRequest &r) {
+            return r.buttons == MsgButtons::Ok ? MsgResult::Ok : MsgResult::Yes;
+        });
+        env.chooseMode(2);
+        env.enterId(id);
+        ASSERT_TRUE(env.window().editing());
+        const auto cell = [&](const char *column, int row) {
+            return env.edit(QStringLiteral("%1_%2").arg(QString::fromUtf8(column)).arg(row));
+        };
+        const auto shown = [&] {
+            QStringList rows;
+            for (int i = 0; i < 5; ++i)
+                rows << env.control<QLabel>(QStringLiteral("行_%1").arg(i))->text() + u':' + cell("前患家名", i)->text()
+                            + u':' + cell("住所", i)->text();
+            return rows;
+        };
+        cell("前患家名", 3)->setText(QStringLiteral("新しい患家"));
+        cell("住所", 3)->setText(QStringLiteral("岬野市港町5"));
+        const QStringList typed = shown();
+        auto *scroll = env.control<QScrollBar>(QStringLiteral("VScroll"));
+
+        QProcess holder;
+        holder.start(QStringLiteral(LOCK_HOLDER), {env.install->workDbPath(), QString::fromLatin1(mode)});
+        ASSERT_TRUE(holder.waitForReadyRead(20000));
+        ASSERT_EQ(holder.readLine().trimmed(), QByteArray("held"));
+        setBusyWaitLimit(200);
+        const auto told = [&](const QString &failed) {
+            const QString text = MessageService::lastShown().text;
+            EXPECT_TRUE(text.startsWith(failed + QStringLiteral("\r\n入力した内容は画面に残っています。"))) << qPrintable(text);
+            EXPECT_TRUE(text.contains(QStringLiteral("ほかのプログラムがデータ（"))) << qPrintable(text);
+            MessageService::clearShown();
+        };
+
+        cell("前患家名", 1)->setFocus();
+        env.click(QStringLiteral("Cmd_行挿入"));
+        told(QStringLiteral("行を挿入できませんでした。"));
+        EXPECT_EQ(shown(), typed);
+        cell("前患家名", 1)->setFocus();
+        env.click(QStringLiteral("Cmd_行削除"));
+        told(QStringLiteral("行を削除できませんでした。"));
+        EXPECT_EQ(shown(), typed);
+        scroll->setValue(4);
+        told(QStringLiteral("入力した往療先を書き込めなかったため、表示する行を移せませんでした。"));
+        EXPECT_EQ(scroll->value(), 1);
+        EXPECT_EQ(shown(), typed);
+
+        holder.closeWriteChannel();
+        ASSERT_TRUE(holder.waitForFinished(20000));
+        EXPECT_EQ(holder.exitCode(), 0);
+        setBusyWaitLimit(BusyWaitLimitMs);
+        env.key(QStringLiteral("患者名"), Qt::Key_F12);
+        EXPECT_FALSE(env.window().editing()) << qPrintable(MessageService::lastShown().text);
+        EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM [E_往療] WHERE [患者ID]=? AND [行]=4 "
+                                           "AND [前患家名]='新しい患家' AND [住所]='岬野市港町5'"),
+                            {id}),
+                  1);
+        MessageService::setResponder({});
+    }
 }
 
 TEST_F(HomeVisit, InsertAndDeleteShiftTheListAroundTheCurrentRow)
