@@ -1515,6 +1515,7 @@ struct Printed
 {
     QString ink;        // the part of the text's ink found so
     double points = 0;  // the smallest size it printed at
+    int stretch = 100;  // the narrowest its glyphs were drawn, percent
     QStringList inside; // every text drawn that meets the box, to tell what went wrong
 };
 Printed printedOf(const QString &text, const QRectF &box, const test::DrawnPage &page)
@@ -1554,6 +1555,7 @@ Printed printedOf(const QString &text, const QRectF &box, const test::DrawnPage 
         if (QStringView(ink).mid(found).startsWith(piece)) {
             found += piece.size();
             out.points = std::min(out.points, d->points);
+            out.stretch = std::min(out.stretch, d->stretch);
         }
     }
     out.ink = ink.left(found);
@@ -1693,6 +1695,7 @@ TEST_P(LongestForms, EveryTextStaysInItsBoxAtItsLongestValue)
                     << " x " << box.height() << " mm prints " << printed.inside.join(QStringLiteral(", ")).toStdString();
                 if (!printed.ink.isEmpty()) {
                     EXPECT_GE(printed.points, 5 - 0.01) << where << ": " << longest->column << " prints at " << printed.points << " pt";
+                    EXPECT_GE(printed.stretch, 85) << where << ": " << longest->column << " prints at " << printed.stretch << " %";
                 }
             }
             // One character of its own: every one the page shows prints.
