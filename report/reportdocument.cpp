@@ -277,6 +277,11 @@ namespace {
 // down to the last resort.
 constexpr double LegiblePoint = 6.0;
 constexpr double LastResortPoint = 5.0;
+// Past the last resort, a text keeps its 5 points and its glyphs are drawn
+// narrower, in these steps (percent of their width), before it is cut: an
+// address of ASCII words a few characters too long for the one line its form
+// has prints whole, a little condensed, rather than losing its end.
+constexpr int CondensedStretches[] = {95, 90, 85};
 
 } // namespace
 
@@ -551,13 +556,17 @@ QString withLineFeeds(const QString &text)
 // that is smaller): a text still too long there is broken into the lines the
 // cell holds and cut with "…". At the last resort (`atLeast`), a text that
 // holds on its lines at the floor itself prints there, rather than wrapped,
-// and lines too many for the cell are joined (see lastResortLines).
+// and lines too many for the cell are joined (see lastResortLines); a
+// `stretch` below 100 draws its glyphs that much narrower.
 void drawFittedText(QPainter &p, const QRectF &cell, const QString &text, const ReportElement &e,
-                    TextMetrics &metrics, TextMetrics::Font &measured, double legiblePoint, bool atLeast = false)
+                    TextMetrics &metrics, TextMetrics::Font &measured, double legiblePoint, bool atLeast = false,
+                    int stretch = 100)
 {
     if (text.isEmpty() || cell.width() <= 0 || cell.height() <= 0)
         return;
     QFont font = measured.font;
+    if (stretch < 100)
+        font.setStretch(stretch);
     QString t = withLineFeeds(text);
 
     if (e.fit == ReportElement::Fit::Clip) {
@@ -587,7 +596,8 @@ void drawFittedText(QPainter &p, const QRectF &cell, const QString &text, const 
             // shrink in proportion to its size: measure it at the size chosen and
             // lower the size again until it fits (a few rounds at most). The size
             // found is kept for the next page that draws the text in that cell.
-            const QString key = QString::number(cell.width(), 'f', 2) + u'|' + QString::number(floorPoint) + u'|' + t;
+            const QString key = QString::number(cell.width(), 'f', 2) + u'|' + QString::number(floorPoint) + u'|'
+                + QString::number(stretch) + u'|' + t;
             double wanted = measured.shrunk.value(key, -1);
             if (wanted < 0) {
                 auto widestAt = [&](double size) {
@@ -671,9 +681,10 @@ void drawFittedText(QPainter &p, const QRectF &cell, const QString &text, const 
 }
 
 // Whether a text prints whole in the cell at `point` or larger: shrunk on the
-// lines it has, or broken into the lines the cell holds.
+// lines it has, or broken into the lines the cell holds (its glyphs at
+// `stretch` percent of their width).
 bool holdsWhole(QPainter &p, const QRectF &cell, const QString &text, const ReportElement &e, TextMetrics &metrics,
-                TextMetrics::Font &measured, double point, bool lastResort)
+                TextMetrics::Font &measured, double point, bool lastResort, int stretch = 100)
 {
     if (e.fit == ReportElement::Fit::Clip || text.isEmpty())
         return true;
@@ -685,11 +696,14 @@ bool holdsWhole(QPainter &p, const QRectF &cell, const QString &text, const Repo
         return true;
     // The answer is kept for the next page that shows the text in such a cell.
     const QString key = QString::number(cell.width(), 'f', 2) + u'|' + QString::number(cell.height(), 'f', 2) + u'|'
-        + QString::number(point) + u'|' + QString::number(int(e.fit) + (lastResort ? 8 : 0)) + u'|' + t;
+        + QString::number(point) + u'|' + QString::number(int(e.fit) + (lastResort ? 8 : 0)) + u'|'
+        + QString::number(stretch) + u'|' + t;
     if (auto known = measured.whole.constFind(key); known != measured.whole.constEnd())
         return *known;
     QFont font = measured.font;
     font.setPointSizeF(std::min(point, font.pointSizeF()));
+    if (stretch < 100)
+        font.setStretch(stretch);
     const QFontMetricsF fm(font, p.device());
     bool holds = false;
     if (e.fit == ReportElement::Fit::Shrink) {
@@ -709,22 +723,37 @@ bool holdsWhole(QPainter &p, const QRectF &cell, const QString &text, const Repo
     return holds;
 }
 
+// Where a text prints and how small it may go there.
+struct TextPlace
+{
+    QRectF cell;
+    double floor = 0;    // the smallest size, device points
+    int stretch = 100;   // the width of its glyphs, percent
+};
+
 // The cell a text prints in and the smallest size it may take there. A text
 // that its own cell cannot hold whole at the legible size takes the room its
 // element is given on the form (the free part beside or below its box), and
 // where even that is too small, goes down to `lastResort` points if that
-// prints it whole: the longest value a window takes is never cut. A text too
-// long even then is cut at the legible size. A text that fits keeps its cell.
-std::pair<QRectF, double> placeText(QPainter &p, const QRectF &cell, const QRectF &room, const QString &text,
-                                    const ReportElement &e, TextMetrics &metrics, TextMetrics::Font &measured,
-                                    double legible, double lastResort)
+// prints it whole, and then to its glyphs condensed at that size: the longest
+// value a window takes is never cut. A text too long even then is cut at the
+// legible size. A text that fits keeps its cell, and a text that holds whole
+// at some size keeps its glyphs' width.
+TextPlace placeText(QPainter &p, const QRectF &cell, const QRectF &room, const QString &text, const ReportElement &e,
+                    TextMetrics &metrics, TextMetrics::Font &measured, double legible, double lastResort)
 {
     if (holdsWhole(p, cell, text, e, metrics, measured, legible, false))
         return {cell, legible};
     const QRectF wider = room.isEmpty() ? cell : room;
     if (wider != cell && holdsWhole(p, wider, text, e, metrics, measured, legible, false))
         return {wider, legible};
-    return {wider, holdsWhole(p, wider, text, e, metrics, measured, lastResort, true) ? lastResort : legible};
+    if (holdsWhole(p, wider, text, e, metrics, measured, lastResort, true))
+        return {wider, lastResort};
+    for (const int stretch : CondensedStretches) {
+        if (holdsWhole(p, wider, text, e, metrics, measured, lastResort, true, stretch))
+            return {wider, lastResort, stretch};
+    }
+    return {wider, legible};
 }
 
 // One character per cell: the box is cut into e.cells equal cells and the
@@ -932,10 +961,11 @@ void ReportDocument::renderPage(QPainter &p, int index, double pxPerMm, TextMetr
                                        e.room.width() * pxPerMm, e.room.height() * pxPerMm)
                                     .adjusted(e.padding * pxPerMm, 0, -e.padding * pxPerMm, 0);
                     }
-                    const auto [place, floor] = placeText(p, cell, spare, text, e, metrics, fontFor(e),
-                                                          LegiblePoint * pointScale, LastResortPoint * pointScale);
+                    const TextPlace place = placeText(p, cell, spare, text, e, metrics, fontFor(e),
+                                                      LegiblePoint * pointScale, LastResortPoint * pointScale);
                     p.setPen(e.color);
-                    drawFittedText(p, place, text, e, metrics, fontFor(e), floor, floor < LegiblePoint * pointScale);
+                    drawFittedText(p, place.cell, text, e, metrics, fontFor(e), place.floor,
+                                   place.floor < LegiblePoint * pointScale, place.stretch);
                     break;
                 }
                 }

@@ -48,6 +48,7 @@ public:
         const QRectF glyphs = QFontMetricsF(item.font(), paintDevice()).tightBoundingRect(item.text());
         const QRectF ink = toMm(m_transform.mapRect(glyphs.translated(p)));
         const QPointF baseline = m_transform.map(p);
+        const int stretch = item.font().stretch() == QFont::AnyStretch ? 100 : item.font().stretch();
         // A line of several scripts comes in runs, one after the other: they
         // make one text. The device's resolution is its pixels to the
         // millimetre, so its points are the paper's.
@@ -57,8 +58,9 @@ public:
             page.texts.last().ink |= ink;
             page.texts.last().text += item.text();
             page.texts.last().points = std::min(page.texts.last().points, item.font().pointSizeF());
+            page.texts.last().stretch = std::min(page.texts.last().stretch, stretch);
         } else {
-            page.texts.append({box, ink, item.text(), item.font().pointSizeF()});
+            page.texts.append({box, ink, item.text(), item.font().pointSizeF(), stretch});
         }
         m_lastBaseline = baseline;
     }

@@ -19,6 +19,7 @@ struct DrawnText
     QRectF ink; // what the glyphs cover
     QString text;
     double points = 0; // the size on paper
+    int stretch = 100; // the width of its glyphs, percent (the narrowest of its runs)
 };
 struct DrawnPage
 {

@@ -1506,29 +1506,6 @@ QString longestValue(const LongestText &t, Longest set, bool broken = false)
     return c.repeated(n / 2) + QStringLiteral("\r\n") + c.repeated(n - n / 2);
 }
 
-// A free text its form has no room for at its window's limit, whatever way
-// it is broken: the record's back page gives a place's address one line of
-// its column (73 mm between the rules, the place's name above it and the next
-// place below), which holds 78 characters of ASCII words at 5 points but not
-// 80. It prints at 6 points, cut with "…"; a form that makes room takes its
-// row out.
-struct BeyondTheForm
-{
-    const char *form;
-    const char *column;
-    Longest set;
-};
-constexpr BeyondTheForm kBeyondTheForm[] = {
-    {"R_施術録（裏面）.rpt", "往療住所", Longest::AsciiWords},
-};
-
-bool beyondTheForm(const QString &form, const LongestText &t, Longest set)
-{
-    return std::any_of(std::begin(kBeyondTheForm), std::end(kBeyondTheForm), [&](const BeyondTheForm &b) {
-        return form == QString::fromUtf8(b.form) && qstrcmp(b.column, t.column) == 0 && b.set == set;
-    });
-}
-
 // What a page prints of a text in its box: the texts drawn inside the box, in
 // the order they are read (line by line, left to right), that continue the
 // text where the one before left it. Another text printed inside the box (a
@@ -1538,6 +1515,7 @@ struct Printed
 {
     QString ink;        // the part of the text's ink found so
     double points = 0;  // the smallest size it printed at
+    int stretch = 100;  // the narrowest its glyphs were drawn, percent
     QStringList inside; // every text drawn that meets the box, to tell what went wrong
 };
 Printed printedOf(const QString &text, const QRectF &box, const test::DrawnPage &page)
@@ -1577,6 +1555,7 @@ Printed printedOf(const QString &text, const QRectF &box, const test::DrawnPage 
         if (QStringView(ink).mid(found).startsWith(piece)) {
             found += piece.size();
             out.points = std::min(out.points, d->points);
+            out.stretch = std::min(out.stretch, d->stretch);
         }
     }
     out.ink = ink.left(found);
@@ -1589,8 +1568,9 @@ Printed printedOf(const QString &text, const QRectF &box, const test::DrawnPage 
 // amounts: each text stays inside the box its template gives it, shrinking,
 // then wrapping, then cut with "…", and no two texts print over each other.
 // The free texts of the table above print whole, at 5 points or more, each
-// of the three ways they are filled: they shrink, wrap, or take the free room
-// of the form beside or below them.
+// of the three ways they are filled: they shrink, wrap, take the free room
+// of the form beside or below them, or at 5 points are drawn condensed (a
+// place's address of 80 ASCII characters on the record's back page).
 class LongestForms : public Forms, public ::testing::WithParamInterface<Longest>
 {
 };
@@ -1710,15 +1690,12 @@ TEST_P(LongestForms, EveryTextStaysInItsBoxAtItsLongestValue)
             // Every character of the free texts prints in its box, large enough to read.
             for (const auto &[longest, box, value] : freeTexts) {
                 const Printed printed = printedOf(value, box, page);
-                if (beyondTheForm(it.key(), *longest, set)) {
-                    EXPECT_NE(printed.ink, inkOf(value)) << where << ": " << longest->column << " prints whole now";
-                    continue;
-                }
                 EXPECT_EQ(printed.ink.toStdString(), inkOf(value).toStdString())
                     << where << ": " << longest->column << " in " << box.x() << ", " << box.y() << " mm, " << box.width()
                     << " x " << box.height() << " mm prints " << printed.inside.join(QStringLiteral(", ")).toStdString();
                 if (!printed.ink.isEmpty()) {
                     EXPECT_GE(printed.points, 5 - 0.01) << where << ": " << longest->column << " prints at " << printed.points << " pt";
+                    EXPECT_GE(printed.stretch, 85) << where << ": " << longest->column << " prints at " << printed.stretch << " %";
                 }
             }
             // One character of its own: every one the page shows prints.

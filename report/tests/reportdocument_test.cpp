@@ -679,6 +679,55 @@ field x=10 y=10 w=72 h=3.5 カナ
     EXPECT_TRUE(same) << "the short address moved";
 }
 
+// A text its box cannot hold whole even at 5 points keeps that size and is
+// drawn condensed, at the first of 95, 90 and 85 % of its glyphs' width that
+// prints it whole, inside its box: a place's address on the record's back
+// page has one line of 73 mm and no room for a second. A text that holds whole
+// at 5 points or more keeps its glyphs' width; one too long even at 85 % is
+// cut at 6 points as before.
+TEST(ReportDocument, TextsTooLongAtFivePointsAreCondensedBeforeTheyAreCut)
+{
+    const QString phrase = QStringLiteral("Sunny Heights No.1E Room 1203, 3-12-4 Shiomi-cho, Shiomi-shi, Shiomi-ken ");
+    auto words = [&](int n) { return phrase.repeated(3).left(n - 1) + u'9'; };
+    const struct
+    {
+        int characters;
+        double least, most; // the size it prints at
+        bool condensed;
+        bool whole;
+    } cases[] = {
+        {60, 6, 6, false, true},    // fits its line at 6 points
+        {72, 5, 5.99, false, true}, // fits its line between 5 and 6 points
+        {80, 5, 5, true, true},     // the longest a window takes
+        {130, 6, 6, false, false},  // too long even condensed
+    };
+    const QRectF box(8.5, 0, 73.5, 2.5); // the address of the record's back page
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.characters);
+        ReportData d;
+        d.main = table(QStringLiteral("T"), {QStringLiteral("V")}, {{words(c.characters)}});
+        const ReportDocument doc = document(
+            parse("[report]\nmargins = 0 0 0 0\nsize = 6\n[data]\ntable = T\n[detail]\nheight = 5\n"
+                  "field x=8.5 y=0 w=73.5 h=2.5 V\n"),
+            d);
+        const QList<test::DrawnText> texts = test::drawnPage(doc, 0).texts;
+        ASSERT_EQ(texts.size(), 1);
+        const test::DrawnText &t = texts.first();
+        EXPECT_GE(t.points, c.least - 0.01);
+        EXPECT_LE(t.points, c.most + 0.01);
+        if (c.condensed) {
+            EXPECT_LT(t.stretch, 100);
+            EXPECT_GE(t.stretch, 85);
+        } else {
+            EXPECT_EQ(t.stretch, 100);
+        }
+        EXPECT_EQ(t.text == words(c.characters), c.whole) << t.text.toStdString();
+        EXPECT_EQ(t.text.endsWith(u'…'), !c.whole) << t.text.toStdString();
+        EXPECT_TRUE(box.adjusted(0.3 - 0.05, -0.05, -0.3 + 0.05, 0.05).contains(t.ink))
+            << t.ink.x() << ", " << t.ink.y() << " mm, " << t.ink.width() << " x " << t.ink.height() << " mm";
+    }
+}
+
 // Words of ASCII break only at their blanks, so they may take a line more than
 // the same characters broken anywhere: the size a text takes is one at which
 // it lays out whole as it is drawn, and so is the answer whether its box holds
