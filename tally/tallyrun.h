@@ -169,6 +169,8 @@ class TallyRun
 {
 public:
     TallyRun(const TallySettings &settings, Database &workDb, ProgressFn progress = {});
+    // The run keeps a reference to its settings: never to a temporary.
+    TallyRun(const TallySettings &&, Database &, ProgressFn = {}) = delete;
     ~TallyRun();
     TallyRun(const TallyRun &) = delete;
     TallyRun &operator=(const TallyRun &) = delete;

@@ -595,7 +595,8 @@ TEST(TallyWorkTable, theMonthIsReadOutsideAnyWorkTransaction)
             return 0;
         },
         &watch);
-    TallyRun run(t.settings(), work);
+    const TallySettings settings = t.settings();
+    TallyRun run(settings, work);
     run.PrepareTally(cur, 2, QStringLiteral("202410"));
     sqlite3_progress_handler(cur.handle(), 0, nullptr, nullptr);
     EXPECT_GT(watch.looks, 0);
