@@ -78,7 +78,7 @@ void ReportDocument::layout()
         }
     };
 
-    const QList<QVector<QVariant>> &rows = m_data.main.rows;
+    const ReportRows &rows = m_data.main.rows;
     QVector<int> groupCols;
     for (const QString &c : m_tpl.groupColumns) {
         const int col = m_data.main.column(c);
@@ -126,6 +126,11 @@ void ReportDocument::layout()
     const int lastRow = int(rows.size()) - 1;
     place(m_tpl.reportFooter, lastRow, rows.isEmpty() ? -1 : 0, lastRow);
     finishPage();
+    // A preview keeps the pages for as long as it is open: no room for bands
+    // that will never come.
+    for (Page &p : m_pages)
+        p.bands.squeeze();
+    m_pages.squeeze();
 }
 
 QVariant ReportDocument::conditionValue(const ReportName &name, int row) const
