@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QTemporaryDir>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace kb {
@@ -146,6 +148,46 @@ TEST_F(ReportDataTest, MissingTablesAndColumnsAreReported)
         QString error;
         EXPECT_FALSE(loadReportData(m_db, parse(c.text), &error)) << c.text;
         EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.error))) << error.toStdString();
+    }
+}
+
+// The compact rows give back each cell as it was put in: values that compare
+// equal but differ in type or in being NULL stay apart, whatever else the
+// column holds, after reordering, a later change and further rows.
+TEST(ReportRowsTest, EachCellKeepsItsOwnValueAndType)
+{
+    const QList<QVariant> column = {
+        QVariant(qint64(1)), QVariant(1.0), QVariant(QStringLiteral("1")), QVariant::fromValue(Money::fromYen(1)),
+        QVariant(qint64(1)), QVariant(QString()), QVariant(QStringLiteral("")), QVariant(), QVariant(QDate(2025, 4, 9)),
+        QVariant(-0.0), QVariant(0.0), QVariant(QStringLiteral("1")), QVariant(qint16(1))};
+    ReportRows rows;
+    for (int i = 0; i < column.size(); ++i)
+        rows.append({qint64(i), column[i]});
+    rows.append({qint64(column.size())}); // a short row: NULL beyond its end
+    rows.squeeze();
+    rows.append({qint64(column.size() + 1), QVariant(1.0)}); // added after squeezing
+
+    QVector<int> reversed;
+    for (int r = rows.size() - 1; r >= 0; --r)
+        reversed.append(r);
+    rows.reorder(reversed);
+    rows.set(0, 1, QVariant(qint64(7)));
+    ASSERT_EQ(rows.size(), column.size() + 2);
+
+    auto expected = [&](int index) -> QVariant {
+        if (index == column.size() + 1)
+            return qint64(7);
+        return index < column.size() ? column[index] : QVariant();
+    };
+    for (const ReportRows::Row row : rows) {
+        const int index = int(row[0].toLongLong());
+        const QVariant want = expected(index);
+        EXPECT_EQ(row[1].metaType(), want.metaType()) << index;
+        EXPECT_EQ(row[1], want) << index;
+        if (want.typeId() == QMetaType::QString)
+            EXPECT_EQ(row[1].toString().isNull(), want.toString().isNull()) << index;
+        if (want.typeId() == QMetaType::Double)
+            EXPECT_EQ(std::signbit(row[1].toDouble()), std::signbit(want.toDouble())) << index;
     }
 }
 
