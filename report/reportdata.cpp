@@ -258,11 +258,28 @@ void ReportRows::reorder(const QVector<int> &order)
 
 void ReportRows::squeeze()
 {
-    for (Column &col : m_columns) {
+    const int rows = size();
+    for (int c = 0; c < m_width; ++c) {
+        Column &col = m_columns[c];
         col.texts = {};
         col.others = {};
         col.indexed = false;
-        col.values.squeeze();
+        // Only the values of the rows kept: a claim of one family holds its
+        // own patients' names, not the whole batch's.
+        constexpr quint32 unused = ~quint32(0);
+        QVector<quint32> recoded(col.values.size(), unused);
+        recoded[0] = 0;
+        QList<QVariant> values{QVariant()};
+        for (int r = 0; r < rows; ++r) {
+            quint32 &cell = m_cells[qsizetype(r) * m_width + c];
+            if (recoded[cell] == unused) {
+                recoded[cell] = quint32(values.size());
+                values.append(col.values[cell]);
+            }
+            cell = recoded[cell];
+        }
+        values.squeeze();
+        col.values = std::move(values);
     }
     m_cells.squeeze();
 }
@@ -385,6 +402,7 @@ void ReportData::select(const ReportTemplate &tpl, const QHash<QString, QVariant
             kept.append(r);
     }
     main.rows.reorder(kept);
+    main.rows.squeeze();
     // A linked lookup keeps only the rows of the main rows kept: a claim of one
     // family holds its own patients' day and fee rows, not the whole batch's.
     for (auto it = m_index.begin(); it != m_index.end(); ++it) {

@@ -71,7 +71,8 @@ public:
     void set(int row, int column, const QVariant &value);
     // Keeps the rows `order` names, in that order.
     void reorder(const QVector<int> &order);
-    // Lets go of what only adding rows needs (the look-up of the distinct values).
+    // Lets go of what only adding rows needs (the look-up of the distinct
+    // values) and of the values no row holds any more.
     void squeeze();
 
 private:

@@ -179,16 +179,29 @@ TEST(ReportRowsTest, EachCellKeepsItsOwnValueAndType)
             return qint64(7);
         return index < column.size() ? column[index] : QVariant();
     };
-    for (const ReportRows::Row row : rows) {
-        const int index = int(row[0].toLongLong());
-        const QVariant want = expected(index);
-        EXPECT_EQ(row[1].metaType(), want.metaType()) << index;
-        EXPECT_EQ(row[1], want) << index;
-        if (want.typeId() == QMetaType::QString)
-            EXPECT_EQ(row[1].toString().isNull(), want.toString().isNull()) << index;
-        if (want.typeId() == QMetaType::Double)
-            EXPECT_EQ(std::signbit(row[1].toDouble()), std::signbit(want.toDouble())) << index;
-    }
+    auto check = [&] {
+        for (const ReportRows::Row row : rows) {
+            const int index = int(row[0].toLongLong());
+            const QVariant want = expected(index);
+            EXPECT_EQ(row[1].metaType(), want.metaType()) << index;
+            EXPECT_EQ(row[1], want) << index;
+            if (want.typeId() == QMetaType::QString)
+                EXPECT_EQ(row[1].toString().isNull(), want.toString().isNull()) << index;
+            if (want.typeId() == QMetaType::Double)
+                EXPECT_EQ(std::signbit(row[1].toDouble()), std::signbit(want.toDouble())) << index;
+        }
+    };
+    check();
+
+    // A selection keeps every other row and lets go of the values no row holds.
+    QVector<int> everyOther;
+    for (int r = 1; r < rows.size(); r += 2)
+        everyOther.append(r);
+    rows.reorder(everyOther);
+    rows.squeeze();
+    rows.append({qint64(6), column[6]}); // the empty text, of a row no longer kept, beside the null one kept
+    ASSERT_EQ(rows.size(), everyOther.size() + 1);
+    check();
 }
 
 } // namespace
