@@ -344,12 +344,14 @@ QString ReportData::prepare(const ReportTemplate &tpl)
             ownColumns.append(own);
             idx.mainColumns.append(there);
         }
+        QHash<QString, QVector<int>> byKey;
         for (int r = 0; r < t.rows.size(); ++r) {
             QString key;
             for (int c : ownColumns)
                 key += keyText(t.rows[r][c]) + u'\x1f';
-            idx.rowsByKey[key].append(r);
+            byKey[key].append(r);
         }
+        idx.setRows(byKey);
         m_index.insert(src.name, idx);
     }
     return checkColumns(tpl, *this);
@@ -367,10 +369,10 @@ QVariant ReportData::value(const ReportName &name, int mainRow) const
     if (t == lookups.end())
         return {};
     const int c = t->column(name.name);
-    const QList<int> &linked = linkedRows(name.source, mainRow);
-    if (c < 0 || linked.isEmpty())
+    const std::span<const int> linked = linkedRows(name.source, mainRow);
+    if (c < 0 || linked.empty())
         return {};
-    return t->rows[linked.first()][c];
+    return t->rows[linked.front()][c];
 }
 
 void ReportData::select(const ReportTemplate &tpl, const QHash<QString, QVariant> &formulas)
@@ -419,9 +421,9 @@ void ReportData::select(const ReportTemplate &tpl, const QHash<QString, QVariant
         // The rows stay in their sorted order.
         ReportTable &table = lookups[it.key()];
         QVector<int> keptRows;
-        for (auto k = idx.rowsByKey.cbegin(); k != idx.rowsByKey.cend(); ++k) {
+        for (auto k = idx.rangeByKey.cbegin(); k != idx.rangeByKey.cend(); ++k) {
             if (wanted.contains(k.key()))
-                keptRows += k.value();
+                keptRows.append(idx.rows.mid(k->first, k->second));
         }
         std::sort(keptRows.begin(), keptRows.end());
         QVector<int> moved(table.rows.size(), -1);
@@ -429,15 +431,15 @@ void ReportData::select(const ReportTemplate &tpl, const QHash<QString, QVariant
             moved[keptRows[i]] = i;
         table.rows.reorder(keptRows);
         table.rows.squeeze();
-        for (auto k = idx.rowsByKey.begin(); k != idx.rowsByKey.end();) {
-            if (!wanted.contains(k.key())) {
-                k = idx.rowsByKey.erase(k);
+        QHash<QString, QVector<int>> byKey;
+        for (auto k = idx.rangeByKey.cbegin(); k != idx.rangeByKey.cend(); ++k) {
+            if (!wanted.contains(k.key()))
                 continue;
-            }
-            for (int &r : k.value())
-                r = moved[r];
-            ++k;
+            QVector<int> &rows = byKey[k.key()];
+            for (int i = k->first; i < k->first + k->second; ++i)
+                rows.append(moved[idx.rows[i]]);
         }
+        idx.setRows(byKey);
     }
 }
 
@@ -481,20 +483,35 @@ std::optional<int> compareConditionValues(const QVariant &cell, const QVariant &
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
-const QList<int> &ReportData::linkedRows(const QString &name, int mainRow) const
+void ReportData::LookupIndex::setRows(const QHash<QString, QVector<int>> &byKey)
+{
+    rangeByKey.clear();
+    rangeByKey.reserve(byKey.size());
+    QVector<int> flat;
+    for (auto k = byKey.cbegin(); k != byKey.cend(); ++k) {
+        rangeByKey.insert(k.key(), {int(flat.size()), int(k->size())});
+        flat.append(*k);
+    }
+    flat.squeeze();
+    rows = std::move(flat);
+}
+
+std::span<const int> ReportData::linkedRows(const QString &name, int mainRow) const
 {
     const auto it = m_index.find(name);
     if (it == m_index.end())
-        return m_none;
+        return {};
     QString key;
     if (mainRow >= 0 && mainRow < main.rows.size()) {
         for (int c : it->mainColumns)
             key += keyText(main.rows[mainRow][c]) + u'\x1f';
     } else if (!it->mainColumns.isEmpty()) {
-        return m_none;
+        return {};
     }
-    const auto rows = it->rowsByKey.find(key);
-    return rows == it->rowsByKey.end() ? m_none : *rows;
+    const auto range = it->rangeByKey.find(key);
+    if (range == it->rangeByKey.end())
+        return {};
+    return std::span<const int>(it->rows.constData() + range->first, size_t(range->second));
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <QVector>
 
 #include <optional>
+#include <span>
 
 namespace kb {
 
@@ -119,8 +120,9 @@ public:
     // Returns an error text when a column that the template names is missing.
     QString prepare(const ReportTemplate &tpl);
 
-    // The rows of lookup `name` that belong to main row `mainRow`, in order.
-    const QList<int> &linkedRows(const QString &name, int mainRow) const;
+    // The rows of lookup `name` that belong to main row `mainRow`, in order;
+    // valid until the data change.
+    std::span<const int> linkedRows(const QString &name, int mainRow) const;
 
     // The value a name shows for main row `mainRow`: a column of the main row,
     // or of the first linked row of a lookup. NULL when there is none.
@@ -131,13 +133,17 @@ public:
     void select(const ReportTemplate &tpl, const QHash<QString, QVariant> &formulas);
 
 private:
+    // The rows of each link value one after the other in `rows`, and where
+    // each value's rows lie: no list of its own for every value.
     struct LookupIndex
     {
         QVector<int> mainColumns;
-        QHash<QString, QList<int>> rowsByKey;
+        QHash<QString, QPair<int, int>> rangeByKey; // first, count
+        QVector<int> rows;
+
+        void setRows(const QHash<QString, QVector<int>> &byKey);
     };
     QHash<QString, LookupIndex> m_index;
-    QList<int> m_none;
 };
 
 // Compares two cell values for sorting and grouping: NULL first, numbers by

@@ -237,7 +237,7 @@ QString ReportDocument::fullText(const ReportElement &e, const PlacedBand &pb, i
         if (!e.from.isEmpty()) {
             const ReportTable &t = m_data.lookups.value(e.from);
             const int c = t.column(e.content);
-            const QList<int> &linked = m_data.linkedRows(e.from, pb.row);
+            const std::span<const int> linked = m_data.linkedRows(e.from, pb.row);
             if (e.aggregate != ReportElement::Aggregate::None) {
                 QList<QVariant> values;
                 for (int r : linked)
@@ -245,7 +245,7 @@ QString ReportDocument::fullText(const ReportElement &e, const PlacedBand &pb, i
                 v = sumValues(values, e.aggregate == ReportElement::Aggregate::Count);
             } else {
                 const int i = e.row - 1 + repeat;
-                if (c >= 0 && i < linked.size())
+                if (c >= 0 && i < int(linked.size()))
                     v = t.rows[linked[i]][c];
             }
         } else {

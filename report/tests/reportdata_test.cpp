@@ -71,7 +71,7 @@ field x=30 y=0 w=10 h=5 備考
     EXPECT_FALSE(data->main.rows[0][day].isValid());
     EXPECT_FALSE(data->main.rows[0][data->main.column(QStringLiteral("備考"))].isValid());
     EXPECT_EQ(data->main.rows[2][data->main.column(QStringLiteral("患者ID"))].toString(), QStringLiteral("0002"));
-    const QList<int> &linked = data->linkedRows(QStringLiteral("P"), 2);
+    const std::span<const int> linked = data->linkedRows(QStringLiteral("P"), 2);
     ASSERT_EQ(linked.size(), 1);
     const ReportTable &patients = data->lookups[QStringLiteral("P")];
     EXPECT_EQ(patients.rows[linked[0]][patients.column(QStringLiteral("患者名"))].toString(), QStringLiteral("岬野 花子"));
@@ -112,8 +112,8 @@ field x=10 y=0 w=10 h=5 from=M 金額
     ASSERT_EQ(data->main.rows.size(), 1);
     const ReportTable &lines = data->lookups[QStringLiteral("M")];
     ASSERT_EQ(lines.rows.size(), 2);
-    const QList<int> &linked = data->linkedRows(QStringLiteral("M"), 0);
-    ASSERT_EQ(linked, QList<int>({0, 1}));
+    const std::span<const int> linked = data->linkedRows(QStringLiteral("M"), 0);
+    ASSERT_EQ(QList<int>(linked.begin(), linked.end()), QList<int>({0, 1}));
     const int row = lines.column(QStringLiteral("行"));
     EXPECT_EQ(lines.rows[linked[0]][row].toInt(), 2);
     EXPECT_EQ(lines.rows[linked[1]][row].toInt(), 1);
@@ -185,10 +185,12 @@ TEST(ReportRowsTest, EachCellKeepsItsOwnValueAndType)
             const QVariant want = expected(index);
             EXPECT_EQ(row[1].metaType(), want.metaType()) << index;
             EXPECT_EQ(row[1], want) << index;
-            if (want.typeId() == QMetaType::QString)
+            if (want.typeId() == QMetaType::QString) {
                 EXPECT_EQ(row[1].toString().isNull(), want.toString().isNull()) << index;
-            if (want.typeId() == QMetaType::Double)
+            }
+            if (want.typeId() == QMetaType::Double) {
                 EXPECT_EQ(std::signbit(row[1].toDouble()), std::signbit(want.toDouble())) << index;
+            }
         }
     };
     check();
