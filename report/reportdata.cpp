@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <numeric>
 
 namespace kb {
 
@@ -68,14 +70,17 @@ QString sortTable(ReportTable &t, const QList<ReportSortKey> &keys)
     }
     if (cols.isEmpty())
         return {};
-    std::stable_sort(t.rows.begin(), t.rows.end(), [&](const QVector<QVariant> &a, const QVector<QVariant> &b) {
+    QVector<int> order(t.rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         for (const auto &[c, desc] : cols) {
-            const int r = compareReportValues(a[c], b[c]);
+            const int r = compareReportValues(t.rows[a][c], t.rows[b][c]);
             if (r != 0)
                 return desc ? r > 0 : r < 0;
         }
         return false;
     });
+    t.rows.reorder(order);
     return {};
 }
 
@@ -117,6 +122,168 @@ QString checkColumns(const ReportTemplate &tpl, const ReportData &data)
 
 } // namespace
 
+ReportRows::ReportRows(std::initializer_list<QVector<QVariant>> rows)
+{
+    for (const QVector<QVariant> &row : rows)
+        append(row);
+}
+
+ReportRows::ReportRows(const QList<QVector<QVariant>> &rows)
+{
+    for (const QVector<QVariant> &row : rows)
+        append(row);
+}
+
+const QVariant &ReportRows::cell(int row, int column) const
+{
+    static const QVariant none;
+    if (column < 0 || column >= m_width)
+        return none;
+    return m_columns[column].values[m_cells[qsizetype(row) * m_width + column]];
+}
+
+quint32 ReportRows::code(int column, const QVariant &value)
+{
+    if (!value.isValid())
+        return 0;
+    Column &col = m_columns[column];
+    // The key of a value that is not a text: its type and its bits.
+    const auto otherKey = [](const QVariant &v) -> std::optional<QPair<int, quint64>> {
+        const int type = v.typeId();
+        switch (type) {
+        case QMetaType::Bool:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::LongLong:
+            return QPair<int, quint64>(type, quint64(v.toLongLong()));
+        case QMetaType::ULongLong:
+            return QPair<int, quint64>(type, v.toULongLong());
+        case QMetaType::Double: {
+            const double d = v.toDouble();
+            quint64 bits = 0;
+            std::memcpy(&bits, &d, sizeof bits);
+            return QPair<int, quint64>(type, bits);
+        }
+        case QMetaType::QDate:
+            return QPair<int, quint64>(type, quint64(v.toDate().toJulianDay()));
+        case QMetaType::QString:
+            // A null text apart from the empty one it equals.
+            if (v.toString().isNull())
+                return QPair<int, quint64>(type, 0);
+            return std::nullopt;
+        default:
+            if (v.metaType() == QMetaType::fromType<Money>())
+                return QPair<int, quint64>(type, quint64(v.value<Money>().raw()));
+            return std::nullopt;
+        }
+    };
+    if (!col.indexed) {
+        for (quint32 i = 1; i < quint32(col.values.size()); ++i) {
+            const QVariant &v = col.values[i];
+            if (const auto key = otherKey(v))
+                col.others.insert(*key, i);
+            else if (v.typeId() == QMetaType::QString)
+                col.texts.insert(v.toString(), i);
+        }
+        col.indexed = true;
+    }
+    const quint32 next = quint32(col.values.size());
+    if (const auto key = otherKey(value)) {
+        const auto it = col.others.constFind(*key);
+        if (it != col.others.cend())
+            return *it;
+        col.others.insert(*key, next);
+    } else if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        const auto it = col.texts.constFind(text);
+        if (it != col.texts.cend())
+            return *it;
+        col.texts.insert(text, next);
+    }
+    // Any other kind of value is kept as it came.
+    col.values.append(value);
+    return next;
+}
+
+void ReportRows::widen(int width)
+{
+    const int rows = size();
+    QVector<quint32> cells(qsizetype(rows) * width, 0);
+    for (int r = 0; r < rows && m_width > 0; ++r)
+        std::copy_n(m_cells.constBegin() + qsizetype(r) * m_width, m_width, cells.begin() + qsizetype(r) * width);
+    m_cells = std::move(cells);
+    m_columns.resize(width);
+    m_width = width;
+    m_emptyRows = 0;
+}
+
+void ReportRows::append(const QVector<QVariant> &row)
+{
+    if (row.size() > m_width)
+        widen(int(row.size()));
+    if (m_width == 0) {
+        ++m_emptyRows;
+        return;
+    }
+    for (int c = 0; c < m_width; ++c)
+        m_cells.append(c < row.size() ? code(c, row[c]) : 0);
+}
+
+void ReportRows::set(int row, int column, const QVariant &value)
+{
+    if (column >= m_width)
+        widen(column + 1);
+    m_cells[qsizetype(row) * m_width + column] = code(column, value);
+}
+
+void ReportRows::reorder(const QVector<int> &order)
+{
+    if (m_width == 0) {
+        m_emptyRows = int(order.size());
+        return;
+    }
+    QVector<quint32> cells(order.size() * m_width);
+    auto out = cells.begin();
+    for (int r : order)
+        out = std::copy_n(m_cells.constBegin() + qsizetype(r) * m_width, m_width, out);
+    m_cells = std::move(cells);
+}
+
+void ReportRows::squeeze()
+{
+    const int rows = size();
+    for (int c = 0; c < m_width; ++c) {
+        Column &col = m_columns[c];
+        col.texts = {};
+        col.others = {};
+        col.indexed = false;
+        // Only the values of the rows kept: a claim of one family holds its
+        // own patients' names, not the whole batch's.
+        constexpr quint32 unused = ~quint32(0);
+        QVector<quint32> recoded(col.values.size(), unused);
+        recoded[0] = 0;
+        QList<QVariant> values{QVariant()};
+        for (int r = 0; r < rows; ++r) {
+            quint32 &cell = m_cells[qsizetype(r) * m_width + c];
+            if (recoded[cell] == unused) {
+                recoded[cell] = quint32(values.size());
+                values.append(col.values[cell]);
+            }
+            cell = recoded[cell];
+        }
+        values.squeeze();
+        col.values = std::move(values);
+    }
+    m_cells.squeeze();
+}
+
 int compareReportValues(const QVariant &a, const QVariant &b)
 {
     if (!a.isValid() || !b.isValid())
@@ -147,20 +314,19 @@ QString ReportData::prepare(const ReportTemplate &tpl)
         // The group of a row: the key texts of its group columns. Each row is
         // given the position of its group's first row, then sorted by it.
         QHash<QString, int> firstSeen;
-        QList<std::pair<int, QVector<QVariant>>> ranked;
-        ranked.reserve(main.rows.size());
+        QVector<int> firstOf(main.rows.size());
         for (int i = 0; i < main.rows.size(); ++i) {
             QString key;
             for (int g : cols)
                 key += keyText(main.rows[i][g]) + QChar(0x1f);
             const int first = firstSeen.value(key, i);
             firstSeen.insert(key, first);
-            ranked.append({first, std::move(main.rows[i])});
+            firstOf[i] = first;
         }
-        std::stable_sort(ranked.begin(), ranked.end(),
-                         [](const auto &a, const auto &b) { return a.first < b.first; });
-        for (int i = 0; i < main.rows.size(); ++i)
-            main.rows[i] = std::move(ranked[i].second);
+        QVector<int> order(main.rows.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&firstOf](int a, int b) { return firstOf[a] < firstOf[b]; });
+        main.rows.reorder(order);
     }
     m_index.clear();
     for (const ReportSource &src : tpl.lookups) {
@@ -178,12 +344,14 @@ QString ReportData::prepare(const ReportTemplate &tpl)
             ownColumns.append(own);
             idx.mainColumns.append(there);
         }
+        QHash<QString, QVector<int>> byKey;
         for (int r = 0; r < t.rows.size(); ++r) {
             QString key;
             for (int c : ownColumns)
                 key += keyText(t.rows[r][c]) + u'\x1f';
-            idx.rowsByKey[key].append(r);
+            byKey[key].append(r);
         }
+        idx.setRows(byKey);
         m_index.insert(src.name, idx);
     }
     return checkColumns(tpl, *this);
@@ -201,17 +369,17 @@ QVariant ReportData::value(const ReportName &name, int mainRow) const
     if (t == lookups.end())
         return {};
     const int c = t->column(name.name);
-    const QList<int> &linked = linkedRows(name.source, mainRow);
-    if (c < 0 || linked.isEmpty())
+    const std::span<const int> linked = linkedRows(name.source, mainRow);
+    if (c < 0 || linked.empty())
         return {};
-    return t->rows[linked.first()][c];
+    return t->rows[linked.front()][c];
 }
 
 void ReportData::select(const ReportTemplate &tpl, const QHash<QString, QVariant> &formulas)
 {
     if (tpl.main.where.isEmpty())
         return;
-    QList<QVector<QVariant>> kept;
+    QVector<int> kept;
     for (int r = 0; r < main.rows.size(); ++r) {
         bool keep = true;
         for (const ReportSelection &sel : tpl.main.where) {
@@ -233,9 +401,10 @@ void ReportData::select(const ReportTemplate &tpl, const QHash<QString, QVariant
                 break;
         }
         if (keep)
-            kept.append(main.rows[r]);
+            kept.append(r);
     }
-    main.rows = kept;
+    main.rows.reorder(kept);
+    main.rows.squeeze();
     // A linked lookup keeps only the rows of the main rows kept: a claim of one
     // family holds its own patients' day and fee rows, not the whole batch's.
     for (auto it = m_index.begin(); it != m_index.end(); ++it) {
@@ -243,7 +412,7 @@ void ReportData::select(const ReportTemplate &tpl, const QHash<QString, QVariant
         if (idx.mainColumns.isEmpty())
             continue;
         QSet<QString> wanted;
-        for (const QVector<QVariant> &row : std::as_const(main.rows)) {
+        for (const ReportRows::Row row : std::as_const(main.rows)) {
             QString key;
             for (int c : std::as_const(idx.mainColumns))
                 key += keyText(row[c]) + u'\x1f';
@@ -251,29 +420,26 @@ void ReportData::select(const ReportTemplate &tpl, const QHash<QString, QVariant
         }
         // The rows stay in their sorted order.
         ReportTable &table = lookups[it.key()];
-        QList<int> keptRows;
-        for (auto k = idx.rowsByKey.cbegin(); k != idx.rowsByKey.cend(); ++k) {
+        QVector<int> keptRows;
+        for (auto k = idx.rangeByKey.cbegin(); k != idx.rangeByKey.cend(); ++k) {
             if (wanted.contains(k.key()))
-                keptRows += k.value();
+                keptRows.append(idx.rows.mid(k->first, k->second));
         }
         std::sort(keptRows.begin(), keptRows.end());
         QVector<int> moved(table.rows.size(), -1);
-        QList<QVector<QVariant>> rows;
-        rows.reserve(keptRows.size());
-        for (int r : std::as_const(keptRows)) {
-            moved[r] = int(rows.size());
-            rows.append(std::move(table.rows[r]));
-        }
-        table.rows = std::move(rows);
-        for (auto k = idx.rowsByKey.begin(); k != idx.rowsByKey.end();) {
-            if (!wanted.contains(k.key())) {
-                k = idx.rowsByKey.erase(k);
+        for (int i = 0; i < keptRows.size(); ++i)
+            moved[keptRows[i]] = i;
+        table.rows.reorder(keptRows);
+        table.rows.squeeze();
+        QHash<QString, QVector<int>> byKey;
+        for (auto k = idx.rangeByKey.cbegin(); k != idx.rangeByKey.cend(); ++k) {
+            if (!wanted.contains(k.key()))
                 continue;
-            }
-            for (int &r : k.value())
-                r = moved[r];
-            ++k;
+            QVector<int> &rows = byKey[k.key()];
+            for (int i = k->first; i < k->first + k->second; ++i)
+                rows.append(moved[idx.rows[i]]);
         }
+        idx.setRows(byKey);
     }
 }
 
@@ -317,20 +483,35 @@ std::optional<int> compareConditionValues(const QVariant &cell, const QVariant &
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
-const QList<int> &ReportData::linkedRows(const QString &name, int mainRow) const
+void ReportData::LookupIndex::setRows(const QHash<QString, QVector<int>> &byKey)
+{
+    rangeByKey.clear();
+    rangeByKey.reserve(byKey.size());
+    QVector<int> flat;
+    for (auto k = byKey.cbegin(); k != byKey.cend(); ++k) {
+        rangeByKey.insert(k.key(), {int(flat.size()), int(k->size())});
+        flat.append(*k);
+    }
+    flat.squeeze();
+    rows = std::move(flat);
+}
+
+std::span<const int> ReportData::linkedRows(const QString &name, int mainRow) const
 {
     const auto it = m_index.find(name);
     if (it == m_index.end())
-        return m_none;
+        return {};
     QString key;
     if (mainRow >= 0 && mainRow < main.rows.size()) {
         for (int c : it->mainColumns)
             key += keyText(main.rows[mainRow][c]) + u'\x1f';
     } else if (!it->mainColumns.isEmpty()) {
-        return m_none;
+        return {};
     }
-    const auto rows = it->rowsByKey.find(key);
-    return rows == it->rowsByKey.end() ? m_none : *rows;
+    const auto range = it->rangeByKey.find(key);
+    if (range == it->rangeByKey.end())
+        return {};
+    return std::span<const int>(it->rows.constData() + range->first, size_t(range->second));
 }
 
 namespace {
@@ -408,9 +589,8 @@ bool readTable(Database &db, const QString &table, const QSet<QString> &wanted, 
         kind.append(decl == u"CURRENCY" ? 1 : (decl == u"DATE" || decl == u"DATETIME" ? 2 : 0));
     }
     const int n = int(read.size());
-    // A text repeated down a column (a patient's name on each of its lines, a
-    // blank filler) is kept once: the rows share it.
-    QVector<QSet<QString>> texts(n);
+    // A value repeated down a column (a patient's name on each of its lines, a
+    // blank filler, a day's fee) is kept once: the rows share it.
     while (st.step()) {
         QVector<QVariant> row(n);
         for (int i = 0; i < n; ++i) {
@@ -423,14 +603,12 @@ bool readTable(Database &db, const QString &table, const QSet<QString> &wanted, 
                 const QDate d = st.date(c);
                 row[i] = d.isValid() ? QVariant(d) : st.value(c);
             } else {
-                QVariant v = st.value(c);
-                if (v.typeId() == QMetaType::QString)
-                    v = *texts[i].insert(v.toString());
-                row[i] = std::move(v);
+                row[i] = st.value(c);
             }
         }
         out.rows.append(row);
     }
+    out.rows.squeeze();
     return true;
 }
 

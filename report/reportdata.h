@@ -10,10 +10,91 @@
 #include <QVector>
 
 #include <optional>
+#include <span>
 
 namespace kb {
 
 class Database;
+
+// The rows of a table, kept compact for as long as a preview is open: each
+// column's distinct values once, each cell a 4-byte index into them (a
+// QVariant per cell cost 32 bytes, and a large month's batch keeps hundreds of
+// thousands of rows in its 17 previews). A cell reads as the value it was
+// given, of the same type.
+class ReportRows
+{
+public:
+    // One row, valid while its rows are not changed.
+    class Row
+    {
+    public:
+        const QVariant &operator[](int column) const { return m_rows->cell(m_row, column); }
+        const QVariant &at(int column) const { return m_rows->cell(m_row, column); }
+        int size() const { return m_rows->m_width; }
+
+    private:
+        friend class ReportRows;
+        Row(const ReportRows *rows, int row) : m_rows(rows), m_row(row) {}
+        const ReportRows *m_rows;
+        int m_row;
+    };
+    class const_iterator
+    {
+    public:
+        Row operator*() const { return (*m_rows)[m_row]; }
+        const_iterator &operator++()
+        {
+            ++m_row;
+            return *this;
+        }
+        bool operator!=(const const_iterator &o) const { return m_row != o.m_row; }
+
+    private:
+        friend class ReportRows;
+        const_iterator(const ReportRows *rows, int row) : m_rows(rows), m_row(row) {}
+        const ReportRows *m_rows;
+        int m_row;
+    };
+
+    ReportRows() = default;
+    ReportRows(std::initializer_list<QVector<QVariant>> rows);
+    ReportRows(const QList<QVector<QVariant>> &rows);
+
+    int size() const { return m_width > 0 ? int(m_cells.size() / m_width) : m_emptyRows; }
+    bool isEmpty() const { return size() == 0; }
+    Row operator[](int row) const { return Row(this, row); }
+    Row at(int row) const { return Row(this, row); }
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, size()); }
+
+    // Adds a row; a row shorter than the others reads NULL in the columns it lacks.
+    void append(const QVector<QVariant> &row);
+    void set(int row, int column, const QVariant &value);
+    // Keeps the rows `order` names, in that order.
+    void reorder(const QVector<int> &order);
+    // Lets go of what only adding rows needs (the look-up of the distinct
+    // values) and of the values no row holds any more.
+    void squeeze();
+
+private:
+    const QVariant &cell(int row, int column) const;
+    quint32 code(int column, const QVariant &value);
+    void widen(int width);
+
+    struct Column
+    {
+        QList<QVariant> values{QVariant()}; // 0: NULL
+        // While rows are added: the code of each distinct text and of each
+        // other value by its type and bits.
+        QHash<QString, quint32> texts;
+        QHash<QPair<int, quint64>, quint32> others;
+        bool indexed = true;
+    };
+    int m_width = 0;
+    int m_emptyRows = 0; // rows added without a column
+    QVector<quint32> m_cells; // row after row
+    QList<Column> m_columns;
+};
 
 // The rows of one work table as the report saw them when it opened. Values are
 // QString, qint64, double, kb::Money (columns declared CURRENCY), QDate
@@ -22,7 +103,7 @@ struct ReportTable
 {
     QString name;
     QStringList columns;
-    QList<QVector<QVariant>> rows;
+    ReportRows rows;
 
     int column(const QString &name) const { return columns.indexOf(name); }
 };
@@ -39,8 +120,9 @@ public:
     // Returns an error text when a column that the template names is missing.
     QString prepare(const ReportTemplate &tpl);
 
-    // The rows of lookup `name` that belong to main row `mainRow`, in order.
-    const QList<int> &linkedRows(const QString &name, int mainRow) const;
+    // The rows of lookup `name` that belong to main row `mainRow`, in order;
+    // valid until the data change.
+    std::span<const int> linkedRows(const QString &name, int mainRow) const;
 
     // The value a name shows for main row `mainRow`: a column of the main row,
     // or of the first linked row of a lookup. NULL when there is none.
@@ -51,13 +133,17 @@ public:
     void select(const ReportTemplate &tpl, const QHash<QString, QVariant> &formulas);
 
 private:
+    // The rows of each link value one after the other in `rows`, and where
+    // each value's rows lie: no list of its own for every value.
     struct LookupIndex
     {
         QVector<int> mainColumns;
-        QHash<QString, QList<int>> rowsByKey;
+        QHash<QString, QPair<int, int>> rangeByKey; // first, count
+        QVector<int> rows;
+
+        void setRows(const QHash<QString, QVector<int>> &byKey);
     };
     QHash<QString, LookupIndex> m_index;
-    QList<int> m_none;
 };
 
 // Compares two cell values for sorting and grouping: NULL first, numbers by

@@ -78,7 +78,7 @@ void ReportDocument::layout()
         }
     };
 
-    const QList<QVector<QVariant>> &rows = m_data.main.rows;
+    const ReportRows &rows = m_data.main.rows;
     QVector<int> groupCols;
     for (const QString &c : m_tpl.groupColumns) {
         const int col = m_data.main.column(c);
@@ -126,6 +126,11 @@ void ReportDocument::layout()
     const int lastRow = int(rows.size()) - 1;
     place(m_tpl.reportFooter, lastRow, rows.isEmpty() ? -1 : 0, lastRow);
     finishPage();
+    // A preview keeps the pages for as long as it is open: no room for bands
+    // that will never come.
+    for (Page &p : m_pages)
+        p.bands.squeeze();
+    m_pages.squeeze();
 }
 
 QVariant ReportDocument::conditionValue(const ReportName &name, int row) const
@@ -232,7 +237,7 @@ QString ReportDocument::fullText(const ReportElement &e, const PlacedBand &pb, i
         if (!e.from.isEmpty()) {
             const ReportTable &t = m_data.lookups.value(e.from);
             const int c = t.column(e.content);
-            const QList<int> &linked = m_data.linkedRows(e.from, pb.row);
+            const std::span<const int> linked = m_data.linkedRows(e.from, pb.row);
             if (e.aggregate != ReportElement::Aggregate::None) {
                 QList<QVariant> values;
                 for (int r : linked)
@@ -240,7 +245,7 @@ QString ReportDocument::fullText(const ReportElement &e, const PlacedBand &pb, i
                 v = sumValues(values, e.aggregate == ReportElement::Aggregate::Count);
             } else {
                 const int i = e.row - 1 + repeat;
-                if (c >= 0 && i < linked.size())
+                if (c >= 0 && i < int(linked.size()))
                     v = t.rows[linked[i]][c];
             }
         } else {

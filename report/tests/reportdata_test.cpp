@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QTemporaryDir>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace kb {
@@ -69,7 +71,7 @@ field x=30 y=0 w=10 h=5 備考
     EXPECT_FALSE(data->main.rows[0][day].isValid());
     EXPECT_FALSE(data->main.rows[0][data->main.column(QStringLiteral("備考"))].isValid());
     EXPECT_EQ(data->main.rows[2][data->main.column(QStringLiteral("患者ID"))].toString(), QStringLiteral("0002"));
-    const QList<int> &linked = data->linkedRows(QStringLiteral("P"), 2);
+    const std::span<const int> linked = data->linkedRows(QStringLiteral("P"), 2);
     ASSERT_EQ(linked.size(), 1);
     const ReportTable &patients = data->lookups[QStringLiteral("P")];
     EXPECT_EQ(patients.rows[linked[0]][patients.column(QStringLiteral("患者名"))].toString(), QStringLiteral("岬野 花子"));
@@ -110,8 +112,8 @@ field x=10 y=0 w=10 h=5 from=M 金額
     ASSERT_EQ(data->main.rows.size(), 1);
     const ReportTable &lines = data->lookups[QStringLiteral("M")];
     ASSERT_EQ(lines.rows.size(), 2);
-    const QList<int> &linked = data->linkedRows(QStringLiteral("M"), 0);
-    ASSERT_EQ(linked, QList<int>({0, 1}));
+    const std::span<const int> linked = data->linkedRows(QStringLiteral("M"), 0);
+    ASSERT_EQ(QList<int>(linked.begin(), linked.end()), QList<int>({0, 1}));
     const int row = lines.column(QStringLiteral("行"));
     EXPECT_EQ(lines.rows[linked[0]][row].toInt(), 2);
     EXPECT_EQ(lines.rows[linked[1]][row].toInt(), 1);
@@ -147,6 +149,61 @@ TEST_F(ReportDataTest, MissingTablesAndColumnsAreReported)
         EXPECT_FALSE(loadReportData(m_db, parse(c.text), &error)) << c.text;
         EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.error))) << error.toStdString();
     }
+}
+
+// The compact rows give back each cell as it was put in: values that compare
+// equal but differ in type or in being NULL stay apart, whatever else the
+// column holds, after reordering, a later change and further rows.
+TEST(ReportRowsTest, EachCellKeepsItsOwnValueAndType)
+{
+    const QList<QVariant> column = {
+        QVariant(qint64(1)), QVariant(1.0), QVariant(QStringLiteral("1")), QVariant::fromValue(Money::fromYen(1)),
+        QVariant(qint64(1)), QVariant(QString()), QVariant(QStringLiteral("")), QVariant(), QVariant(QDate(2025, 4, 9)),
+        QVariant(-0.0), QVariant(0.0), QVariant(QStringLiteral("1")), QVariant(qint16(1))};
+    ReportRows rows;
+    for (int i = 0; i < column.size(); ++i)
+        rows.append({qint64(i), column[i]});
+    rows.append({qint64(column.size())}); // a short row: NULL beyond its end
+    rows.squeeze();
+    rows.append({qint64(column.size() + 1), QVariant(1.0)}); // added after squeezing
+
+    QVector<int> reversed;
+    for (int r = rows.size() - 1; r >= 0; --r)
+        reversed.append(r);
+    rows.reorder(reversed);
+    rows.set(0, 1, QVariant(qint64(7)));
+    ASSERT_EQ(rows.size(), column.size() + 2);
+
+    auto expected = [&](int index) -> QVariant {
+        if (index == column.size() + 1)
+            return qint64(7);
+        return index < column.size() ? column[index] : QVariant();
+    };
+    auto check = [&] {
+        for (const ReportRows::Row row : rows) {
+            const int index = int(row[0].toLongLong());
+            const QVariant want = expected(index);
+            EXPECT_EQ(row[1].metaType(), want.metaType()) << index;
+            EXPECT_EQ(row[1], want) << index;
+            if (want.typeId() == QMetaType::QString) {
+                EXPECT_EQ(row[1].toString().isNull(), want.toString().isNull()) << index;
+            }
+            if (want.typeId() == QMetaType::Double) {
+                EXPECT_EQ(std::signbit(row[1].toDouble()), std::signbit(want.toDouble())) << index;
+            }
+        }
+    };
+    check();
+
+    // A selection keeps every other row and lets go of the values no row holds.
+    QVector<int> everyOther;
+    for (int r = 1; r < rows.size(); r += 2)
+        everyOther.append(r);
+    rows.reorder(everyOther);
+    rows.squeeze();
+    rows.append({qint64(6), column[6]}); // the empty text, of a row no longer kept, beside the null one kept
+    ASSERT_EQ(rows.size(), everyOther.size() + 1);
+    check();
 }
 
 } // namespace

@@ -439,7 +439,7 @@ field x=0 y=0 w=30 h=5 患者ID
     auto selected = [&](QHash<QString, QVariant> f) {
         ReportDocument doc = document(tpl, d, std::move(f));
         QStringList ids;
-        for (const QVector<QVariant> &row : doc.data().main.rows)
+        for (const ReportRows::Row row : doc.data().main.rows)
             ids << row[0].toString();
         return ids.join(u',');
     };
@@ -947,7 +947,7 @@ height = 5
 field x=0 y=0 w=30 h=5 行
 )";
     ReportData d = rows(30, 2); // two groups of fifteen rows, interleaved
-    d.main.rows[29][1] = QStringLiteral("B"); // one row of group 1 in another prefecture
+    d.main.rows.set(29, 1, QStringLiteral("B")); // one row of group 1 in another prefecture
     ReportDocument doc = document(parse(sheet), std::move(d));
     // Group 0: 15 rows on two pages; group 1/A: 14 rows on two pages; group 1/B: one page.
     ASSERT_EQ(doc.pageCount(), 5);
