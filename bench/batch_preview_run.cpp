@@ -14,7 +14,7 @@
 #include "batch/batchrun.h"
 #include "batch/batchvalues.h"
 #include "batch/sheetcounts.h"
-#include "common/programstart.h"
+#include "batch/tests/headlessstart.h"
 #include "platform/messageservice.h"
 #include "report/reportpreview.h"
 
@@ -50,20 +50,9 @@ int main(int argc, char *argv[])
     QWidget window;
     kb::Database month;
     kb::Database work;
-    const auto noStatus = [](const QString &) {};
-    const auto failed = [](const QString &text) { std::fprintf(stderr, "start: %s\n", qPrintable(text)); };
-    const std::optional<kb::SheetProgramStart> opened =
-        kb::openSheetProgramDatabases(&window, month, work, noStatus, failed);
-    if (!opened)
-        return 1;
     kb::batch::BatchValues values;
-    values.CurrentMonthFolder = opened->monthFolder;
-    values.print.MonthConnection = &month;
-    values.print.WorkConnection = &work;
-    if (!kb::batch::loadInstitution(values, opened->institutionId))
+    if (!kb::batch::test::startWithoutWindow(window, month, work, values))
         return 1;
-    kb::batch::loadFormStyleSwitches(values);
-    kb::batch::loadMarginSettings(values);
     const kb::batch::SheetCounts counts =
         kb::batch::recountSheets(month, QDate::fromString(values.CurrentMonth(), QStringLiteral("yyyy/MM/dd")));
     const long startKb = statusKb("VmRSS");

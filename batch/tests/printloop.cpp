@@ -10,7 +10,7 @@
 // message it showed on the error output.
 #include "batch/individualprint.h"
 #include "batch/batchvalues.h"
-#include "common/programstart.h"
+#include "batch/tests/headlessstart.h"
 #include "platform/messageservice.h"
 #include "report/printreport.h"
 
@@ -26,25 +26,13 @@ int main(int argc, char *argv[])
     if (args.size() != 4)
         return 2;
     kb::MessageService::setScripted(true);
-    // The program's start without its window (one R_一括出力 runs at a time):
-    // the databases, the institution and the form-style and margin settings.
+    // One R_一括出力 runs at a time: the program's start without its window.
     QWidget window;
     kb::Database month;
     kb::Database work;
-    const auto noStatus = [](const QString &) {};
-    const auto failed = [](const QString &text) { std::fprintf(stderr, "start: %s\n", qPrintable(text)); };
-    const std::optional<kb::SheetProgramStart> opened =
-        kb::openSheetProgramDatabases(&window, month, work, noStatus, failed);
-    if (!opened)
-        return 2;
     kb::batch::BatchValues values;
-    values.CurrentMonthFolder = opened->monthFolder;
-    values.print.MonthConnection = &month;
-    values.print.WorkConnection = &work;
-    if (!kb::batch::loadInstitution(values, opened->institutionId))
+    if (!kb::batch::test::startWithoutWindow(window, month, work, values))
         return 2;
-    kb::batch::loadFormStyleSwitches(values);
-    kb::batch::loadMarginSettings(values);
     kb::ReportRecorder::start(args.at(3));
     kb::batch::IndividualPrintInput input;
     input.patientId = args.at(1);
