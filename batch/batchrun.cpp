@@ -282,8 +282,8 @@ QString paperPromptText(const BatchGroup &group, const QString &countCaption)
 namespace {
 
 // What both runs share: the selection test, then the run's own work tables
-// (nothing another program prints can reach them, and the run locks nothing
-// another program uses), the shared data and the old-style suffix; then
+// (nothing another program prints can reach them, and the run holds no write
+// lock of a file another program uses), the shared data and the old-style suffix; then
 // `visitGroups` builds, reads and shows one group after the other, so that
 // only the group in hand is held beside the previews already open. A failing
 // build or read ends the run with one message.

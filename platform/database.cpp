@@ -392,7 +392,7 @@ Database::~Database()
 Database::Database(Database &&other) noexcept
     : m_db(std::exchange(other.m_db, nullptr)), m_path(std::move(other.m_path)),
       m_lastError(std::move(other.m_lastError)), m_attached(std::move(other.m_attached)),
-      m_guardedKind(std::exchange(other.m_guardedKind, 0))
+      m_guardedKind(std::exchange(other.m_guardedKind, 0)), m_sole(std::exchange(other.m_sole, false))
 {
 }
 
@@ -405,6 +405,7 @@ Database &Database::operator=(Database &&other) noexcept
         m_lastError = std::move(other.m_lastError);
         m_attached = std::move(other.m_attached);
         m_guardedKind = std::exchange(other.m_guardedKind, 0);
+        m_sole = std::exchange(other.m_sole, false);
     }
     return *this;
 }
@@ -493,6 +494,7 @@ void Database::close()
     }
     m_attached.clear();
     m_guardedKind = 0;
+    m_sole = false;
 }
 
 void Database::attach(const QString &path, const QString &schemaName,
@@ -666,7 +668,7 @@ Transaction::Transaction(Database &db, Kind kind) : m_db(db), m_nested(db.inTran
         m_db.execScript(QStringLiteral("SAVEPOINT kb_nested"));
         return;
     }
-    m_db.execScript(kind == Kind::Write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    m_db.execScript(kind == Kind::Write && !m_db.m_sole ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
     m_db.m_guardedKind = wanted;
 }
 

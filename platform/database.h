@@ -174,6 +174,14 @@ public:
     int changes() const;
     bool inTransaction() const;
 
+    // This connection is the only one that ever opens its main file (a
+    // print's private copy of the work tables). Its write transactions then
+    // begin without the write lock and take it at their first write, on the
+    // main file alone: a BEGIN IMMEDIATE would also take the write lock of
+    // every attached file, which other programs share, for as long as the
+    // transaction lasts.
+    void setSoleConnection(bool sole) { m_sole = sole; }
+
     // Changes the password of an open encrypted database (or encrypts a plain one when empty before).
     void rekey(const QString &password);
 
@@ -204,6 +212,7 @@ private:
     // The kind of the transaction a Transaction guard began on this
     // connection (0 none, 1 write, 2 read); what joins it is checked against it.
     int m_guardedKind = 0;
+    bool m_sole = false;
 };
 
 // Rolls back unless commit() was called.

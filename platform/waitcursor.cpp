@@ -1,7 +1,6 @@
 #include "platform/waitcursor.h"
 
 #include <QCursor>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QThread>
 
@@ -14,9 +13,10 @@ WaitCursor::WaitCursor()
         return;
     QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     m_set = true;
-    // The step takes no events until it ends: the cursor goes to the screen
-    // now. Clicks and keys wait for the step, as they would without this.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The step takes no events until it ends: the cursor is sent now, as a
+    // lock's wait sends it, without running timers or queued calls in the
+    // middle of the step.
+    QGuiApplication::sync();
 }
 
 WaitCursor::~WaitCursor()

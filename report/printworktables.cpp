@@ -73,6 +73,9 @@ void PrintWorkTables::make(Database *shared)
     // Nobody else opens the copy, and it is gone after the print: no flush
     // to disk, and its lock is taken once rather than at every statement.
     m_work.execScript(QStringLiteral("PRAGMA main.synchronous=OFF; PRAGMA main.locking_mode=EXCLUSIVE"));
+    // The linked files attached below are other programs' too: a fill's
+    // write transaction must not hold their write locks.
+    m_work.setSoleConnection(true);
     if (shared) {
         for (const auto &[name, file] : attachedFiles(*shared))
             m_work.attach(file, name);

@@ -52,7 +52,7 @@ ReportRunResult runTallyReport(const TallySettings &settings, Database &workDb, 
     try {
         // The tally rows and the report's table are this run's own: filled in,
         // and read from, a copy of the work tables that no other program sees
-        // and that locks nothing another program uses.
+        // and whose writes hold no write lock of a file another program uses.
         const WaitCursor wait;
         status(QStringLiteral("※※　ワークテーブル クリア中　※※"));
         std::optional<PrintWorkTables> tables;

@@ -77,7 +77,6 @@ public:
         }
         return *it;
     }
-    bool isNull(const QString &name) const { return m_st.isNull(index(name)); }
     QString text(const QString &name) const { return m_st.text(index(name)); }
     QDate date(const QString &name) const { return m_st.date(index(name)); }
     // A value compared with a constant: Null compares with nothing, read as 0.

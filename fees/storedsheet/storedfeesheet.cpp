@@ -29,7 +29,7 @@ int firstVisitDayInMonth(const QString &eraName, int year, int month, int day, c
     if (!western)
         return 0;
     const QDate date = dateFromStored(*western);
-    if (!date.isValid() || !monthDate.isValid())
+    if (!date.isValid())
         return 0;
     return date.year() == monthDate.year() && date.month() == monthDate.month() ? date.day() : 0;
 }

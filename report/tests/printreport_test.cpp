@@ -330,7 +330,8 @@ int sampleRows(Database &db)
 // Each print fills and reads work tables of its own: a copy of the template,
 // empty whatever Work.mdb holds, that no other print sees, with the linked
 // databases of the program's connection. Another program writes Work.mdb
-// without waiting while a print is in the middle of its write. The copy is
+// and the linked databases without waiting while a print is in the middle
+// of its write. The copy is
 // owner-only and goes when the print ends; its report keeps what it read.
 TEST_F(PrintReportTest, EachPrintFillsAndReadsWorkTablesOfItsOwn)
 {
@@ -360,6 +361,11 @@ TEST_F(PrintReportTest, EachPrintFillsAndReadsWorkTablesOfItsOwn)
         work.exec(QStringLiteral("INSERT INTO [R_サンプル明細] VALUES ('0002', 1, '鍼', 1500, '2025-04-03')"));
         theirs.work().exec(QStringLiteral("INSERT INTO [R_サンプル明細] VALUES ('0001', 1, 'マッサージ', 12345, NULL)"));
         EXPECT_NO_THROW(other.exec(QStringLiteral("DELETE FROM [R_サンプル明細] WHERE 行=2")));
+        // The linked files are other programs' too: the fill holds none of their write locks.
+        Database linkedWriter;
+        linkedWriter.open(linkedPath);
+        sqlite3_busy_handler(linkedWriter.handle(), nullptr, nullptr);
+        EXPECT_NO_THROW(linkedWriter.exec(QStringLiteral("UPDATE [M_様式設定] SET 領収書=1")));
         fill.commit();
         EXPECT_EQ(sampleRows(theirs.work()), 1);
         prepared = mine.prepare(sampleRequest());
