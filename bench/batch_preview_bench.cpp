@@ -7,6 +7,14 @@
 // BM_BatchPreviewPeakMemory: the process's peak resident memory (VmHWM), and
 // its memory when the start was done, at 500 and 3,000 sheets.
 //
+// BM_BatchPreviewCpu: the CPU time (user and system) the whole start and
+// preview of 3,000 sheets costs, the CPU time until its first preview window
+// is shown, and the peak memory; medians of five starts. Every path in
+// KB_PREVIEW_RUN_AGAINST (separated by ':') is another build's preview
+// program, started in turn with this build's on the same installation, so
+// that two builds are measured side by side under the same load; its figures
+// carry the prefix "vs<N>.".
+//
 // BM_BatchPreviewWorkLock: while the preview of 2,272 sheets (the demo's 32
 // copied 71 times) runs, another program writes Work.mdb as often as it can
 // (a row of W_往療, as the sheet program's visit rows do), never waiting for
@@ -20,12 +28,16 @@
 #include <QProcess>
 #include <QThread>
 
+#include <sys/resource.h>
+
 #include <sqlcipher/sqlite3.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <vector>
 
 using namespace kb;
 
@@ -93,24 +105,29 @@ struct PreviewRun
 {
     bool ok = false;
     QString error;
-    std::map<QString, double> figures; // peak, start (KB), pages, seconds
+    std::map<QString, double> figures; // peak, start (KB), pages, seconds, firstcpu, cpu
+    double processCpu = 0;              // seconds, user and system, of the whole process
 
     template<typename Fn>
-    static PreviewRun start(const LargeInstall &inst, Fn &&whileRunning)
+    static PreviewRun start(const LargeInstall &inst, Fn &&whileRunning,
+                            const QString &program = QStringLiteral(PREVIEW_RUN))
     {
         PreviewRun run;
+        const double childrenBefore = childrenCpu();
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("KERBORA_APPLICATION_PATH"), inst.install.root() + u'/');
         process.setProcessEnvironment(env);
-        process.start(QStringLiteral(PREVIEW_RUN), {});
+        process.start(program, {});
         if (!process.waitForStarted()) {
             run.error = QStringLiteral("the preview program did not start");
             return run;
         }
         while (!process.waitForFinished(0) && process.state() != QProcess::NotRunning)
             whileRunning();
+        // The ended process has been waited for, so its time is counted now.
+        run.processCpu = childrenCpu() - childrenBefore;
         const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
         for (const QString &line : lines) {
             const QStringList parts = line.split(u' ');
@@ -122,7 +139,25 @@ struct PreviewRun
             run.error = QString::fromUtf8(process.readAllStandardError());
         return run;
     }
+
+    // The CPU time of the ended processes this one has waited for.
+    static double childrenCpu()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+        return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    }
 };
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t half = values.size() / 2;
+    return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
 
 void BM_BatchPreviewPeakMemory(benchmark::State &state)
 {
@@ -145,6 +180,42 @@ void BM_BatchPreviewPeakMemory(benchmark::State &state)
     state.counters["pages"] = pages;
 }
 BENCHMARK(BM_BatchPreviewPeakMemory)->Arg(500)->Arg(3000)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+
+void BM_BatchPreviewCpu(benchmark::State &state)
+{
+    LargeInstall &inst = LargeInstall::of(int(state.range(0)));
+    QStringList programs{QStringLiteral(PREVIEW_RUN)};
+    programs += qEnvironmentVariable("KB_PREVIEW_RUN_AGAINST").split(u':', Qt::SkipEmptyParts);
+    struct Figures
+    {
+        std::vector<double> cpu, firstCpu, peakMb;
+    };
+    std::vector<Figures> figures(size_t(programs.size()));
+    int round = 0;
+    for (auto _ : state) {
+        // Each build goes first in turn, so that neither always meets a
+        // machine the other has just warmed or tired.
+        for (qsizetype i = 0; i < programs.size(); ++i) {
+            const qsizetype p = (i + round) % programs.size();
+            const PreviewRun run = PreviewRun::start(inst, [] { QThread::msleep(5); }, programs[p]);
+            if (!run.ok) {
+                state.SkipWithError(qPrintable(programs[p] + QStringLiteral(": ") + run.error));
+                return;
+            }
+            figures[size_t(p)].cpu.push_back(run.processCpu);
+            figures[size_t(p)].firstCpu.push_back(run.figures.at(QStringLiteral("firstcpu")));
+            figures[size_t(p)].peakMb.push_back(run.figures.at(QStringLiteral("peak")) / 1024.0);
+        }
+        ++round;
+    }
+    for (size_t p = 0; p < figures.size(); ++p) {
+        const std::string prefix = p == 0 ? std::string() : "vs" + std::to_string(p) + ".";
+        state.counters[prefix + "cpuS"] = median(figures[p].cpu);
+        state.counters[prefix + "firstCpuS"] = median(figures[p].firstCpu);
+        state.counters[prefix + "peakMB"] = median(figures[p].peakMb);
+    }
+}
+BENCHMARK(BM_BatchPreviewCpu)->Arg(3000)->Unit(benchmark::kSecond)->Iterations(5)->UseRealTime();
 
 // One write of another program on Work.mdb, refused at once when the file is
 // locked: the engine's busy handler is off, so no wait hides the lock.

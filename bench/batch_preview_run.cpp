@@ -9,8 +9,10 @@
 //   batch_preview_run
 //
 // Writes "started", when the start is done and the preview begins, then
-// "peak KB", "start KB", "pages N" and "seconds S"; a failure ends it with
-// exit code 1 and the message on the error output.
+// "peak KB", "start KB", "pages N", "seconds S", "firstcpu S" (the process's
+// CPU time, user and system, when the first preview window was shown) and
+// "cpu S" (its CPU time when the last was); a failure ends it with exit code 1
+// and the message on the error output.
 #include "batch/batchrun.h"
 #include "batch/batchvalues.h"
 #include "batch/sheetcounts.h"
@@ -20,8 +22,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QWidget>
+
+#include <sys/resource.h>
 
 #include <cstdio>
 
@@ -41,11 +46,38 @@ long statusKb(const char *key)
     return 0;
 }
 
+// The process's CPU time so far, user and system, in seconds.
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Notes the CPU time when the first preview window is shown: what the user
+// waits for before anything appears.
+class FirstPreviewClock : public QObject
+{
+public:
+    double firstCpu = -1;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (firstCpu < 0 && event->type() == QEvent::Show && qobject_cast<kb::ReportPreview *>(watched))
+            firstCpu = cpuSeconds();
+        return false;
+    }
+};
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    FirstPreviewClock firstPreview;
+    app.installEventFilter(&firstPreview);
     kb::MessageService::setScripted(true);
     QWidget window;
     kb::Database month;
@@ -77,6 +109,7 @@ int main(int argc, char *argv[])
         if (auto *preview = qobject_cast<kb::ReportPreview *>(w))
             pages += preview->document().pageCount();
     }
-    std::printf("peak %ld\nstart %ld\npages %d\nseconds %.3f\n", statusKb("VmHWM"), startKb, pages, seconds);
+    std::printf("peak %ld\nstart %ld\npages %d\nseconds %.3f\nfirstcpu %.3f\ncpu %.3f\n", statusKb("VmHWM"), startKb, pages,
+                seconds, firstPreview.firstCpu, cpuSeconds());
     return 0;
 }

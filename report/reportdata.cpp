@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <utility>
 
 namespace kb {
 
@@ -142,72 +143,145 @@ const QVariant &ReportRows::cell(int row, int column) const
     return m_columns[column].values[m_cells[qsizetype(row) * m_width + column]];
 }
 
+namespace {
+
+quint64 mix(quint64 h)
+{
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    return h;
+}
+
+const QString &textOf(const QVariant &v)
+{
+    return *static_cast<const QString *>(v.constData());
+}
+
+// A null text is kept apart from the empty one it equals.
+constexpr int kNullText = -1;
+
+} // namespace
+
+// The key of a value: a text's hash of its characters, eight bytes at a time
+// (a column's texts are a few characters each); another value's type and
+// bits. Type 0 for a value that is kept as it came, never shared.
+ReportRows::Place ReportRows::keyOf(const QVariant &value)
+{
+    const QMetaType meta = value.metaType();
+    if (meta == QMetaType::fromType<QString>()) {
+        const QString &text = textOf(value);
+        if (text.isNull())
+            return {0, 0, kNullText};
+        const char *p = reinterpret_cast<const char *>(text.constData());
+        qsizetype bytes = text.size() * qsizetype(sizeof(QChar));
+        quint64 h = quint64(bytes);
+        for (; bytes >= 8; bytes -= 8, p += 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            h = (h ^ word) * 0x9e3779b97f4a7c15ULL;
+            h ^= h >> 29;
+        }
+        quint64 rest = 0;
+        std::memcpy(&rest, p, size_t(bytes));
+        return {mix(h ^ rest), 0, QMetaType::QString};
+    }
+    const int type = meta.id();
+    switch (type) {
+    case QMetaType::Bool:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+        return {quint64(value.toLongLong()), 0, type};
+    case QMetaType::ULongLong:
+        return {value.toULongLong(), 0, type};
+    case QMetaType::Double: {
+        const double d = *static_cast<const double *>(value.constData());
+        quint64 bits = 0;
+        std::memcpy(&bits, &d, sizeof bits);
+        return {bits, 0, type};
+    }
+    case QMetaType::QDate:
+        return {quint64(static_cast<const QDate *>(value.constData())->toJulianDay()), 0, type};
+    default:
+        if (meta == QMetaType::fromType<Money>())
+            return {quint64(static_cast<const Money *>(value.constData())->raw()), 0, type};
+        return {0, 0, 0};
+    }
+}
+
+// Where the search for a key starts in a look-up of `size` places.
+qsizetype ReportRows::firstPlace(const Place &key, qsizetype size)
+{
+    return qsizetype(mix(key.key + quint64(key.type)) & quint64(size - 1));
+}
+
+// Puts a code in the first free place from its key's; the look-up is never
+// more than half full.
+void ReportRows::place(Column &col, const Place &code)
+{
+    Place *places = col.places.data();
+    const qsizetype mask = col.places.size() - 1;
+    qsizetype i = firstPlace(code, col.places.size());
+    while (places[i].code != 0)
+        i = (i + 1) & mask;
+    places[i] = code;
+}
+
 quint32 ReportRows::code(int column, const QVariant &value)
 {
     if (!value.isValid())
         return 0;
     Column &col = m_columns[column];
-    // The key of a value that is not a text: its type and its bits.
-    const auto otherKey = [](const QVariant &v) -> std::optional<QPair<int, quint64>> {
-        const int type = v.typeId();
-        switch (type) {
-        case QMetaType::Bool:
-        case QMetaType::Char:
-        case QMetaType::SChar:
-        case QMetaType::UChar:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::LongLong:
-            return QPair<int, quint64>(type, quint64(v.toLongLong()));
-        case QMetaType::ULongLong:
-            return QPair<int, quint64>(type, v.toULongLong());
-        case QMetaType::Double: {
-            const double d = v.toDouble();
-            quint64 bits = 0;
-            std::memcpy(&bits, &d, sizeof bits);
-            return QPair<int, quint64>(type, bits);
-        }
-        case QMetaType::QDate:
-            return QPair<int, quint64>(type, quint64(v.toDate().toJulianDay()));
-        case QMetaType::QString:
-            // A null text apart from the empty one it equals.
-            if (v.toString().isNull())
-                return QPair<int, quint64>(type, 0);
-            return std::nullopt;
-        default:
-            if (v.metaType() == QMetaType::fromType<Money>())
-                return QPair<int, quint64>(type, quint64(v.value<Money>().raw()));
-            return std::nullopt;
-        }
-    };
+    const quint32 next = quint32(col.values.size());
+    Place key = keyOf(value);
+    if (key.type == 0) {
+        // Any other kind of value is kept as it came.
+        col.values.append(value);
+        return next;
+    }
     if (!col.indexed) {
-        for (quint32 i = 1; i < quint32(col.values.size()); ++i) {
-            const QVariant &v = col.values[i];
-            if (const auto key = otherKey(v))
-                col.others.insert(*key, i);
-            else if (v.typeId() == QMetaType::QString)
-                col.texts.insert(v.toString(), i);
+        // After squeezing: the values that the rows still hold, each once.
+        col.places = QVector<Place>(std::max<qsizetype>(16, qNextPowerOfTwo(quint64(next) * 2)));
+        col.used = 0;
+        for (quint32 i = 1; i < next; ++i) {
+            Place s = keyOf(col.values[i]);
+            if (s.type == 0)
+                continue;
+            s.code = i;
+            place(col, s);
+            ++col.used;
         }
         col.indexed = true;
     }
-    const quint32 next = quint32(col.values.size());
-    if (const auto key = otherKey(value)) {
-        const auto it = col.others.constFind(*key);
-        if (it != col.others.cend())
-            return *it;
-        col.others.insert(*key, next);
-    } else if (value.typeId() == QMetaType::QString) {
-        const QString text = value.toString();
-        const auto it = col.texts.constFind(text);
-        if (it != col.texts.cend())
-            return *it;
-        col.texts.insert(text, next);
+    if (qsizetype(col.used + 1) * 2 > col.places.size()) {
+        const QVector<Place> old = std::exchange(col.places, QVector<Place>(std::max<qsizetype>(16, col.places.size() * 2)));
+        for (const Place &s : old) {
+            if (s.code != 0)
+                place(col, s);
+        }
     }
-    // Any other kind of value is kept as it came.
+    Place *places = col.places.data();
+    const qsizetype mask = col.places.size() - 1;
+    qsizetype i = firstPlace(key, col.places.size());
+    for (; places[i].code != 0; i = (i + 1) & mask) {
+        const Place &s = places[i];
+        if (s.key == key.key && s.type == key.type
+            && (key.type != QMetaType::QString || textOf(col.values.at(s.code)) == textOf(value)))
+            return s.code;
+    }
+    key.code = next;
+    places[i] = key;
+    ++col.used;
     col.values.append(value);
     return next;
 }
@@ -261,8 +335,8 @@ void ReportRows::squeeze()
     const int rows = size();
     for (int c = 0; c < m_width; ++c) {
         Column &col = m_columns[c];
-        col.texts = {};
-        col.others = {};
+        col.places = {};
+        col.used = 0;
         col.indexed = false;
         // Only the values of the rows kept: a claim of one family holds its
         // own patients' names, not the whole batch's.
@@ -591,12 +665,14 @@ bool readTable(Database &db, const QString &table, const QSet<QString> &wanted, 
     const int n = int(read.size());
     // A value repeated down a column (a patient's name on each of its lines, a
     // blank filler, a day's fee) is kept once: the rows share it.
+    QVector<QVariant> row(n);
     while (st.step()) {
-        QVector<QVariant> row(n);
         for (int i = 0; i < n; ++i) {
             const int c = read[i];
-            if (st.isNull(c))
+            if (st.isNull(c)) {
+                row[i] = QVariant();
                 continue;
+            }
             if (kind[i] == 1) {
                 row[i] = currencyValue(st, c);
             } else if (kind[i] == 2) {

@@ -81,15 +81,30 @@ private:
     quint32 code(int column, const QVariant &value);
     void widen(int width);
 
+    // A place of a column's look-up: the key of a distinct value and its code
+    // (0: free). Texts are looked up by a hash of their own characters, other
+    // values by their bits: a large month's batch looks up millions of cells,
+    // and Qt's string hash and a QHash node for each cost it a tenth of its
+    // time.
+    struct Place
+    {
+        quint64 key = 0; // a text's hash, another value's bits
+        quint32 code = 0;
+        int type = 0;
+    };
     struct Column
     {
         QList<QVariant> values{QVariant()}; // 0: NULL
-        // While rows are added: the code of each distinct text and of each
-        // other value by its type and bits.
-        QHash<QString, quint32> texts;
-        QHash<QPair<int, quint64>, quint32> others;
+        // While rows are added: the distinct values' codes, open addressed,
+        // the size a power of two; empty when no value has been looked up.
+        QVector<Place> places;
+        quint32 used = 0; // places taken
         bool indexed = true;
     };
+    static Place keyOf(const QVariant &value);
+    static qsizetype firstPlace(const Place &key, qsizetype size);
+    static void place(Column &col, const Place &code);
+
     int m_width = 0;
     int m_emptyRows = 0; // rows added without a column
     QVector<quint32> m_cells; // row after row

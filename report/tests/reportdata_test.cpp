@@ -206,5 +206,52 @@ TEST(ReportRowsTest, EachCellKeepsItsOwnValueAndType)
     check();
 }
 
+// A column of many texts keeps each distinct text once, however long, however
+// alike (texts that differ only in their last character, or in a trailing
+// NUL), as its look-up grows, after squeezing and in rows added after that.
+TEST(ReportRowsTest, EqualTextsShareOneValueAsTheColumnGrows)
+{
+    QStringList texts;
+    for (int i = 0; i < 300; ++i)
+        texts.append(QStringLiteral("岬野 太郎").repeated(i % 7) + QString::number(i));
+    texts << QStringList{QStringLiteral("A"), QStringView(u"A\0", 2).toString(), QStringLiteral("12345678"),
+              QStringLiteral("12345679"), QStringLiteral("1234567812345678"), QStringLiteral("1234567812345679")};
+    ReportRows rows;
+    const auto add = [&](int round) {
+        for (int i = 0; i < texts.size(); ++i)
+            rows.append({qint64(i), texts[(i * 7 + round) % texts.size()], qint64(i % 5)});
+    };
+    add(0);
+    add(1);
+    // Where a text first appears, and where a number does.
+    const auto check = [&] {
+        QHash<QString, const QVariant *> firstText;
+        QHash<qint64, const QVariant *> firstNumber;
+        for (const ReportRows::Row row : rows) {
+            const QVariant &text = row[1];
+            ASSERT_EQ(text.typeId(), QMetaType::QString);
+            ASSERT_TRUE(texts.contains(text.toString()));
+            const QVariant *&seen = firstText[text.toString()];
+            if (!seen)
+                seen = &text;
+            EXPECT_EQ(seen, &text) << text.toString().toStdString();
+            const QVariant *&number = firstNumber[row[2].toLongLong()];
+            if (!number)
+                number = &row[2];
+            EXPECT_EQ(number, &row[2]);
+        }
+        EXPECT_EQ(firstText.size(), texts.size());
+        EXPECT_EQ(firstNumber.size(), 5);
+    };
+    check();
+    QVector<int> half;
+    for (int r = 0; r < rows.size(); r += 2)
+        half.append(r);
+    rows.reorder(half);
+    rows.squeeze();
+    add(2);
+    check();
+}
+
 } // namespace
 } // namespace kb
