@@ -9,6 +9,7 @@
 #include "schema/schema.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -205,10 +206,12 @@ int main(int argc, char **argv)
 
 namespace {
 
-// The work tables of one print: ZWork.mdb copied into a scratch folder of its
-// own, opened, the form-style and postal databases attached as the programs'
-// work connection has them, and the copy removed again. Every print pays it.
-void BM_PrintWorkTables(benchmark::State &state)
+// The work tables of one print. The first print of a program copies
+// ZWork.mdb into a scratch folder of its own, opens it (reading its whole
+// schema) and attaches the form-style and postal databases as the programs'
+// work connection has them; each print after it takes that copy, emptied.
+// `first` makes every print a first one (the template is touched each time).
+void printWorkTables(benchmark::State &state, bool first)
 {
     QTemporaryDir install;
     QDir().mkpath(install.filePath(QStringLiteral("Exe")));
@@ -229,12 +232,24 @@ void BM_PrintWorkTables(benchmark::State &state)
     shared.open(kb::appPaths().WorkDbPath);
     shared.attach(install.filePath(QStringLiteral("Exe/様式設定.mdb")), QStringLiteral("formstyle"));
     shared.attach(install.filePath(QStringLiteral("Exe/郵便番号.mdb")), QStringLiteral("postal"));
+    QDateTime stamp = QDateTime::currentDateTime();
     for (auto _ : state) {
+        if (first) {
+            state.PauseTiming();
+            QFile z(kb::PrintWorkTables::templatePath());
+            z.open(QIODevice::ReadWrite);
+            z.setFileTime(stamp = stamp.addSecs(1), QFileDevice::FileModificationTime);
+            state.ResumeTiming();
+        }
         kb::PrintWorkTables tables(shared);
-        benchmark::DoNotOptimize(tables.work().scalar(QStringLiteral("SELECT COUNT(*) FROM [R_レセプト]")));
+        tables.work().exec(QStringLiteral("INSERT INTO [R_レセプト](患者ID) VALUES ('0001')"));
     }
     state.counters["templateKB"] = double(QFileInfo(kb::PrintWorkTables::templatePath()).size()) / 1024.0;
 }
-BENCHMARK(BM_PrintWorkTables)->Unit(benchmark::kMillisecond);
+
+void BM_PrintWorkTables_First(benchmark::State &state) { printWorkTables(state, true); }
+void BM_PrintWorkTables_Next(benchmark::State &state) { printWorkTables(state, false); }
+BENCHMARK(BM_PrintWorkTables_First)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrintWorkTables_Next)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -40,3 +40,51 @@ bool copyOwnerOnly(const QString &from, const QString &to, QString *error = null
 bool prepareOwnerOnlyFile(const QString &path);
 
 } // namespace kb
+
+namespace kb {
+
+// Why a folder cannot take `bytes` more of new files, in Japanese ("読み取り
+// 専用です"); empty when it can. A folder that is missing, a drive's or the
+// file system's top folder, read-only (a read-only mount stops the super-user
+// too), not writable by this user or short of room is refused.
+QString folderRefusal(const QString &folder, qint64 bytes);
+// The room left for this user in the folder's file system; -1 when unknown.
+qint64 folderRoom(const QString &folder);
+
+// An owner-only folder of one process's scratch files, named
+// `<parent>/<prefix>XXXXXX`, which the process holds a lock on for as long as
+// this lives: removeEndedScratchFolders of another process sees that it is in
+// use, and the lock goes with the process however it ends (a kill, a crash),
+// so a folder left behind is known to be no one's. The folder and its files
+// are removed when this ends.
+class ScratchFolder
+{
+public:
+    ScratchFolder() = default;
+    ~ScratchFolder();
+    ScratchFolder(ScratchFolder &&other) noexcept;
+    ScratchFolder &operator=(ScratchFolder &&other) noexcept;
+    ScratchFolder(const ScratchFolder &) = delete;
+    ScratchFolder &operator=(const ScratchFolder &) = delete;
+
+    // Makes and locks a new folder; false with the reason in `error` when it
+    // cannot be made.
+    bool make(const QString &parent, const QString &prefix, QString *error = nullptr);
+    bool isValid() const { return !m_path.isEmpty(); }
+    QString path() const { return m_path; }
+    QString filePath(const QString &name) const { return m_path + QLatin1Char('/') + name; }
+    // Removes the folder and lets its lock go.
+    void remove();
+
+private:
+    QString m_path;
+    int m_lock = -1;
+};
+
+// Removes every `<parent>/<prefix>*` folder whose process has ended: one whose
+// lock no one holds. A folder of a process that is still running is never
+// touched. A folder without a lock file (left by an older build) goes once it
+// is older than an hour. Returns how many were removed.
+int removeEndedScratchFolders(const QString &parent, const QString &prefix);
+
+} // namespace kb

@@ -3,13 +3,25 @@
 #include "common/apppaths.h"
 #include "platform/ownerfiles.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
+#include <QFileInfo>
+
+#include <sqlcipher/sqlite3.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace kb {
 
 namespace {
+
+const QString FolderPrefix = QStringLiteral("kerbora-print-");
+// What a print may add to its copy beyond the template: a preview of every
+// group of a 5,000-patient month fills about 11 MB. A folder with less room
+// is taken only when no folder has this much.
+constexpr qint64 RoomForAPrint = 64LL << 20;
 
 struct KeptCopies
 {
@@ -38,6 +50,163 @@ QList<std::pair<QString, QString>> attachedFiles(Database &db)
     return files;
 }
 
+// The folders a print's copy may be made in, in the order they are tried:
+// the temporary folder, then the folder of Work.mdb, which every program of
+// the installation writes anyway.
+QStringList copyFolders()
+{
+    QStringList folders{QDir::tempPath()};
+    const QString work = QFileInfo(appPaths().WorkDbPath).absolutePath();
+    if (!folders.contains(work))
+        folders.append(work);
+    return folders;
+}
+
+} // namespace
+
+// One copy of the template, open with what its print needs, in a folder its
+// process holds locked. Its file's whole schema is read when it opens; a copy
+// is therefore kept for the next print of the program once its tables have
+// been emptied, so that a print after the first reads none of it again.
+struct PrintWorkTables::Copy
+{
+    ScratchFolder folder;
+    QString templateFile;
+    QDateTime templateTime;
+    qint64 templateSize = 0;
+    Database db;
+    QList<std::pair<QString, QString>> attached;
+    std::vector<Statement> emptying; // DELETE FROM each table
+
+    ~Copy()
+    {
+        emptying.clear();
+        db.close();
+        // The folder goes after the connection has closed its files.
+    }
+
+    bool madeFrom(const QFileInfo &source) const
+    {
+        return source.filePath() == templateFile && source.lastModified() == templateTime
+               && source.size() == templateSize;
+    }
+
+    // Attaches what the print's program has attached, under the same names.
+    void attachAs(Database *shared)
+    {
+        const QList<std::pair<QString, QString>> wanted =
+            shared ? attachedFiles(*shared) : QList<std::pair<QString, QString>>();
+        if (wanted == attached)
+            return;
+        for (const auto &file : std::as_const(attached))
+            db.detach(file.first);
+        attached.clear();
+        for (const auto &[name, file] : wanted) {
+            db.attach(file, name);
+            attached.append({name, file});
+        }
+    }
+
+    // Empties every table for the next print. False when it cannot.
+    bool empty() noexcept
+    {
+        if (db.inTransaction())
+            return false;
+        try {
+            Transaction tx(db);
+            for (Statement &st : emptying)
+                st.exec();
+            tx.commit();
+            return true;
+        } catch (const DbError &) {
+            return false;
+        }
+    }
+};
+
+namespace {
+
+// The copy kept for the next print; none while a print uses it.
+std::unique_ptr<PrintWorkTables::Copy> &idleCopy()
+{
+    static std::unique_ptr<PrintWorkTables::Copy> copy;
+    return copy;
+}
+
+// Opens the copy just made: the file is this print's alone.
+void openCopy(PrintWorkTables::Copy &copy, const QString &path)
+{
+    copy.db.open(path, std::nullopt, Database::OpenMode::ReadWrite);
+    // Nobody else opens the copy, and it is gone after the program: no flush
+    // to disk, and its lock is taken once rather than at every statement.
+    copy.db.execScript(QStringLiteral("PRAGMA main.synchronous=OFF; PRAGMA main.locking_mode=EXCLUSIVE"));
+    // The linked files attached to it are other programs' too: a fill's
+    // write transaction must not hold their write locks.
+    copy.db.setSoleConnection(true);
+    const QStringList tables = copy.db.firstColumnTexts(
+        QStringLiteral("SELECT name FROM main.sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+    for (const QString &table : tables)
+        copy.emptying.push_back(copy.db.prepare(QStringLiteral("DELETE FROM main.") + quoteIdentifier(table)));
+}
+
+std::unique_ptr<PrintWorkTables::Copy> makeCopy(const QFileInfo &source)
+{
+    const QString sourcePath = source.filePath();
+    if (!source.isFile())
+        throw DbError(QStringLiteral("ワークデータベースを作成できません。(%1)\r\nファイルがありません。")
+                          .arg(QDir::toNativeSeparators(sourcePath)),
+                      SQLITE_CANTOPEN);
+    auto copy = std::make_unique<PrintWorkTables::Copy>();
+    copy->templateFile = sourcePath;
+    copy->templateTime = source.lastModified();
+    copy->templateSize = source.size();
+
+    // A folder with room for a large print first; else the one with the most
+    // room that takes the copy at all.
+    struct Candidate
+    {
+        QString folder;
+        qint64 room;
+    };
+    QList<Candidate> roomy, tight;
+    QStringList refused;
+    auto refuse = [&refused](const QString &folder, const QString &reason) {
+        refused.append(QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(folder), reason));
+    };
+    for (const QString &folder : copyFolders()) {
+        if (const QString reason = folderRefusal(folder, copy->templateSize); !reason.isEmpty()) {
+            refuse(folder, reason);
+            continue;
+        }
+        const qint64 room = folderRoom(folder);
+        (room < 0 || room >= copy->templateSize + RoomForAPrint ? roomy : tight).append({folder, room});
+    }
+    std::stable_sort(tight.begin(), tight.end(), [](const Candidate &a, const Candidate &b) { return a.room > b.room; });
+    for (const Candidate &c : roomy + tight) {
+        QString error;
+        if (copy->folder.make(c.folder, FolderPrefix, &error)) {
+            const QString path = copy->folder.filePath(QStringLiteral("Work.mdb"));
+            if (copyOwnerOnly(sourcePath, path, &error)) {
+                try {
+                    openCopy(*copy, path);
+                    return copy;
+                } catch (const DbError &e) {
+                    error = e.message();
+                }
+            }
+        }
+        copy->emptying.clear();
+        copy->db.close();
+        copy->folder.remove();
+        // What went wrong is said as the folder's state when it is one of
+        // those; the system's own text otherwise.
+        const QString reason = folderRefusal(c.folder, copy->templateSize);
+        refuse(c.folder, reason.isEmpty() ? error : reason);
+    }
+    throw DbError(QStringLiteral("印刷用のワークデータベースを作成できるフォルダがありません。\r\n") + refused.join(QStringLiteral("\r\n")),
+                  SQLITE_CANTOPEN);
+}
+
 } // namespace
 
 PrintWorkTables::PrintWorkTables()
@@ -57,48 +226,49 @@ PrintWorkTables::PrintWorkTables(Database *&connection)
     make(connection);
     m_shared = connection;
     m_connection = &connection;
-    connection = &m_work;
+    connection = &m_copy->db;
 }
 
 void PrintWorkTables::make(Database *shared)
 {
-    const QString source = templatePath();
-    m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kerbora-print-XXXXXX"));
-    m_path = m_folder->filePath(QStringLiteral("Work.mdb"));
-    QString error;
-    if (!m_folder->isValid() || !copyOwnerOnly(source, m_path, &error))
-        throw DbError(QStringLiteral("ワークデータベースを作成できません。(%1)\r\n%2")
-                          .arg(QDir::toNativeSeparators(source), m_folder->isValid() ? error : m_folder->errorString()));
-    m_work.open(m_path, std::nullopt, Database::OpenMode::ReadWrite);
-    // Nobody else opens the copy, and it is gone after the print: no flush
-    // to disk, and its lock is taken once rather than at every statement.
-    m_work.execScript(QStringLiteral("PRAGMA main.synchronous=OFF; PRAGMA main.locking_mode=EXCLUSIVE"));
-    // The linked files attached below are other programs' too: a fill's
-    // write transaction must not hold their write locks.
-    m_work.setSoleConnection(true);
-    if (shared) {
-        for (const auto &[name, file] : attachedFiles(*shared))
-            m_work.attach(file, name);
+    removeEndedPrints();
+    const QFileInfo source(templatePath());
+    std::unique_ptr<Copy> &idle = idleCopy();
+    if (idle && idle->madeFrom(source))
+        m_copy = std::move(idle);
+    else {
+        idle.reset(); // made from a template since rewritten or replaced
+        m_copy = makeCopy(source);
     }
+    m_copy->attachAs(shared);
 }
 
 PrintWorkTables::~PrintWorkTables()
 {
     if (m_connection)
         *m_connection = m_shared;
-    m_work.close();
     KeptCopies &k = kept();
     if (!k.folder.isEmpty()) {
         const QString copy = QDir(k.folder).filePath(QStringLiteral("%1.mdb").arg(++k.count, 3, 10, QLatin1Char('0')));
         QFile::remove(copy);
-        if (QFile::copy(m_path, copy))
+        if (QFile::copy(m_copy->db.path(), copy))
             k.last = copy;
     }
+    // The copy of the print that ended last is kept (one print may have
+    // begun inside another); one that cannot be emptied is removed, and the
+    // next print makes another.
+    if (m_copy->empty())
+        idleCopy() = std::move(m_copy);
+}
+
+Database &PrintWorkTables::work()
+{
+    return m_copy->db;
 }
 
 PreparedReport PrintWorkTables::prepare(ReportRequest request)
 {
-    request.workDatabase = &m_work;
+    request.workDatabase = &m_copy->db;
     return PrepareReport(request);
 }
 
@@ -106,6 +276,14 @@ QString PrintWorkTables::templatePath()
 {
     const QString workPath = appPaths().WorkDbPath;
     return workPath.left(workPath.lastIndexOf(QLatin1Char('/')) + 1) + QStringLiteral("ZWork.mdb");
+}
+
+int PrintWorkTables::removeEndedPrints()
+{
+    int removed = 0;
+    for (const QString &folder : copyFolders())
+        removed += removeEndedScratchFolders(folder, FolderPrefix);
+    return removed;
 }
 
 void PrintWorkTables::keepCopiesIn(const QString &folder)

@@ -7,8 +7,6 @@
 
 #include <memory>
 
-class QTemporaryDir;
-
 namespace kb {
 
 // The work tables of one print. Every program of an installation fills work
@@ -19,13 +17,23 @@ namespace kb {
 // ZWork.mdb (beside Work.mdb) copied into an owner-only scratch folder, with
 // the databases the program's work connection has attached (M_様式設定,
 // M_郵便番号) attached under the same names. No other program sees the rows,
-// and the print takes no lock on the shared Work.mdb at all. The copy is
-// removed when the print ends, whether it succeeded or not. Prepare the
-// reports before it ends: a prepared report keeps what it read.
+// and the print takes no lock on the shared Work.mdb at all.
+//
+// The folder is made in the temporary folder, or beside Work.mdb when the
+// temporary folder is missing, read-only or short of room. The program holds
+// a lock on it while it lives, so that removeEndedPrints (run at every print)
+// removes the folders of programs that were killed and never one in use.
+//
+// When the print ends, whether it succeeded or not, its rows are removed and
+// the emptied copy is kept for the program's next print, which so opens no
+// file and reads no schema; the folder goes when the program ends. Prepare
+// the reports before the print ends: a prepared report keeps what it read.
 class PrintWorkTables
 {
 public:
-    // A copy with nothing attached. Throws DbError when it cannot be made.
+    // A copy with nothing attached. Throws DbError when it cannot be made: the
+    // message names the template when it is missing, and each folder tried
+    // and why it could not take the copy (read-only, full, missing).
     PrintWorkTables();
     // A copy with the plain databases that `shared` has attached. Throws
     // DbError when it cannot be made.
@@ -37,12 +45,19 @@ public:
     PrintWorkTables(const PrintWorkTables &) = delete;
     PrintWorkTables &operator=(const PrintWorkTables &) = delete;
 
-    Database &work() { return m_work; }
+    Database &work();
     // PrepareReport on the copy.
     PreparedReport prepare(ReportRequest request);
 
     // The file this copy is made from: ZWork.mdb in the folder of Work.mdb.
     static QString templatePath();
+
+    // Removes the folders of prints whose program has ended without removing
+    // them (a kill, a crash, a power cut); never the folder of a running
+    // program's print. Returns how many went.
+    static int removeEndedPrints();
+
+    struct Copy;
 
     // For tests: while a folder is given, each copy is kept there when its
     // print ends (001.mdb, 002.mdb, … in order) instead of being removed, so
@@ -54,9 +69,7 @@ public:
 private:
     void make(Database *shared);
 
-    std::unique_ptr<QTemporaryDir> m_folder; // removed after m_work has closed
-    QString m_path;
-    Database m_work;
+    std::unique_ptr<Copy> m_copy;
     Database **m_connection = nullptr;
     Database *m_shared = nullptr;
 };

@@ -2,6 +2,8 @@
 
 #include "platform/textforms.h"
 
+#include <QLocale>
+
 namespace kb::sheet {
 
 namespace {
@@ -80,6 +82,13 @@ QString rightTrimmedText(const QString &text)
     while (end > 0 && text.at(end - 1).isSpace())
         --end;
     return text.left(end);
+}
+
+QString distanceText(const QString &boxText, const ShownDistance &shown)
+{
+    if (shown.text.isEmpty() || boxText != shown.text)
+        return boxText;
+    return QString::number(shown.km, 'g', QLocale::FloatingPointShortest);
 }
 
 } // namespace kb::sheet

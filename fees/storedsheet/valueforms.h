@@ -25,4 +25,17 @@ QString rightTrimmedText(const QString &text);
 
 inline qint64 box(bool ticked) { return ticked ? 1 : 0; }
 
+// A distance box shows a stored distance with one decimal. While it still
+// shows what it was given, it stands for the stored distance itself: an
+// untouched 4.05 km, shown as "4.1", is charged and saved as 4.05 km, as every
+// reader of the stored sheet takes it. After an edit it holds the typed one.
+struct ShownDistance
+{
+    QString text;    // what the box was given; empty when it was given nothing
+    double km = 0;   // the stored distance behind it
+};
+// The text the box stands for: the stored distance written in full while the
+// box shows what it was given, else the box's own text.
+QString distanceText(const QString &boxText, const ShownDistance &shown);
+
 } // namespace kb::sheet

@@ -332,7 +332,7 @@ int sampleRows(Database &db)
 // databases of the program's connection. Another program writes Work.mdb
 // and the linked databases without waiting while a print is in the middle
 // of its write. The copy is
-// owner-only and goes when the print ends; its report keeps what it read.
+// owner-only and its rows go when the print ends; its report keeps what it read.
 TEST_F(PrintReportTest, EachPrintFillsAndReadsWorkTablesOfItsOwn)
 {
     makeWorkTemplate();
@@ -377,7 +377,11 @@ TEST_F(PrintReportTest, EachPrintFillsAndReadsWorkTablesOfItsOwn)
         EXPECT_EQ(info.st_mode & 0777, 0600u);
 #endif
     }
-    EXPECT_FALSE(QFileInfo::exists(folder));
+    {
+        // What the prints filled is gone with them.
+        PrintWorkTables next(m_db);
+        EXPECT_EQ(sampleRows(next.work()), 0);
+    }
     EXPECT_EQ(sampleRows(m_db), 2);
     ASSERT_TRUE(ShowReport(prepared));
     const QString text = test::pdfTextCompact(ReportRecorder::lastCall().pdfPath);
@@ -386,8 +390,8 @@ TEST_F(PrintReportTest, EachPrintFillsAndReadsWorkTablesOfItsOwn)
 }
 
 // A print-data context's connection points at the copy while the print lasts
-// and at the shared one again after it, after a failure too, and the copy is
-// gone; without the template nothing is made and the message names the file.
+// and at the shared one again after it, after a failure too; without the
+// template nothing is made and the message names the file.
 TEST_F(PrintReportTest, APrintsConnectionComesBackAfterAFailureAndAMissingTemplateIsNamed)
 {
     makeWorkTemplate();
@@ -403,7 +407,6 @@ TEST_F(PrintReportTest, APrintsConnectionComesBackAfterAFailureAndAMissingTempla
         DbError);
     EXPECT_EQ(connection, &m_db);
     ASSERT_FALSE(folder.isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(folder));
 
     ASSERT_TRUE(QFile::remove(PrintWorkTables::templatePath()));
     try {

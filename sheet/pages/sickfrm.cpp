@@ -519,8 +519,20 @@ void SickFrm::selectEra(QComboBox *selector, qint64 code, bool zeroKeepsFirst)
             selector->setCurrentIndex(-1);
         return;
     }
-    // An era code missing from the list leaves it without a selection.
-    selector->setCurrentIndex(selector->findData(QString::number(code)));
+    const QString data = QString::number(code);
+    if (selector->findData(data) < 0 && m_month) {
+        // A stored era the lists do not offer (a first visit under 昭和) is
+        // shown and printed by its name, as the stored rows print it: the six
+        // lists gain it alike, so that a position means one era in each.
+        for (const EraItem &e : allEras(*m_month)) {
+            if (e.second != data)
+                continue;
+            for (DateBoxes *date : eraDates())
+                date->年号->addItem(e.first, e.second);
+        }
+    }
+    // An era code M_年号 does not hold leaves the list without a selection.
+    selector->setCurrentIndex(selector->findData(data));
 }
 
 void SickFrm::showDate(const DateBoxes &boxes, const SheetDate &date, bool zeroKeepsFirst)

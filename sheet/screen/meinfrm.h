@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fees/storedsheet/valueforms.h"
 #include "platform/database.h"
 #include "sheet/days/rulestate.h"
 #include "sheet/pages/sheetmainwindow.h"
@@ -241,6 +242,9 @@ private:
     bool m_placeLost = false;
     int m_visitRow = -1;        // the screen row of the visit list the cursor is on, -1 for none
     std::array<bool, VisibleVisitRows> m_idTyped{}; // a row's ID was typed and is looked up on Enter
+    // What each distance box was given, so that an untouched box keeps the stored distance.
+    std::array<ShownDistance, VisibleVisitRows> m_shownKm{};
+    ShownDistance m_shownClinicKm;
 
     QStatusBar *StatusBar = nullptr;
     QLabel *当月度 = nullptr;

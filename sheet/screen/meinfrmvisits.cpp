@@ -4,6 +4,7 @@
 
 #include "common/formparts.h"
 #include "common/textentry.h"
+#include "fees/storedsheet/storedsheet.h"
 #include "platform/messageservice.h"
 #include "sheet/lookups/ouryoid_frm.h"
 #include "sheet/pages/formcolours.h"
@@ -32,6 +33,7 @@ void MeinFrm::往療クリア()
         距離[size_t(i)]->clear();
         Chk_特地[size_t(i)]->setChecked(false);
         m_idTyped[size_t(i)] = false;
+        m_shownKm[size_t(i)] = {};
     }
 }
 
@@ -48,9 +50,14 @@ void MeinFrm::fillVisitRows(const QList<VisitRow> &rows)
         往療ID[size_t(i)]->setText(r.往療ID);
         前患家名[size_t(i)]->setText(r.前患家名);
         住所[size_t(i)]->setText(r.住所);
-        if (!r.前患家名.trimmed().isEmpty() || r.距離 != 0.0)
-            距離[size_t(i)]->setText(formatDistance(r.距離));
-        Chk_特地[size_t(i)]->setChecked(r.特別地域FLG != 0);
+        m_shownKm[size_t(i)] = {};
+        if (!r.前患家名.trimmed().isEmpty() || r.距離 != 0.0) {
+            const QString shown = formatDistance(r.距離);
+            m_shownKm[size_t(i)] = {shown, r.距離};
+            距離[size_t(i)]->setText(shown);
+        }
+        // Ticked as every reader of a stored sheet charges it: only 1 is a special area.
+        Chk_特地[size_t(i)]->setChecked(flagOfCode(r.特別地域FLG));
     }
 }
 
@@ -59,7 +66,8 @@ std::array<VisibleVisitRow, VisibleVisitRows> MeinFrm::visibleVisitRows() const
     std::array<VisibleVisitRow, VisibleVisitRows> rows;
     for (int i = 0; i < VisibleVisitRows; ++i) {
         rows[size_t(i)] = {行[size_t(i)]->text(), 往療ID[size_t(i)]->text(), 前患家名[size_t(i)]->text(),
-                           住所[size_t(i)]->text(), 距離[size_t(i)]->text(), Chk_特地[size_t(i)]->isChecked()};
+                           住所[size_t(i)]->text(), distanceText(距離[size_t(i)]->text(), m_shownKm[size_t(i)]),
+                           Chk_特地[size_t(i)]->isChecked()};
     }
     return rows;
 }

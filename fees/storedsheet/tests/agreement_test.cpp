@@ -84,6 +84,8 @@ struct Stored
     QVariantMap illness;
     QList<Day> days;
     bool unnamedPlace = false; // a stored place without a name heads the places
+    double northKm = 2.0;      // 北の家's 距離
+    int northSpecial = 0;      // 北の家's 特別地域FLG
 };
 
 struct Case
@@ -144,6 +146,13 @@ const QString 負担 = QStringLiteral("負担割合");
 Stored withUnnamedPlace(Stored s)
 {
     s.unnamedPlace = true;
+    return s;
+}
+
+Stored withNorth(Stored s, double km, int special)
+{
+    s.northKm = km;
+    s.northSpecial = special;
     return s;
 }
 
@@ -212,6 +221,22 @@ const Case Cases[] = {
      QDate(2024, 9, 1)},
     {"a place without a name before the named ones",
      withUnnamedPlace(massage({}, {{3, 1, 0, 0, "北の家", 1}, {4, 1, 0, 0, "南の家"}, {5}}))},
+    // 4.05 km lies between the bands (up to 4.0, from 4.1): no distance fee.
+    {"a place 4.05 km away", withNorth(massage({}, {{3, 1, 0, 0, "北の家"}, {4, 1, 0, 0, "北の家"}}), 4.05, 0)},
+    {"a place 4.15 km away", withNorth(massage({}, {{3, 1, 0, 0, "北の家"}, {4}}), 4.15, 0)},
+    {"特別地域FLG 2 at a place", withNorth(massage({}, {{3, 1, 0, 0, "北の家"}, {4, 1, 0, 0, "北の家"}}), 2.0, 2)},
+    {"特別地域FLG 1 at a place", withNorth(massage({}, {{3, 1, 0, 0, "北の家"}, {4}}), 2.0, 1)},
+    {"施術所特別地域FLG 2", massage({{QStringLiteral("施術所特別地域FLG"), 2}})},
+    {"施術所距離 4.05 with days at the clinic",
+     massage({{QStringLiteral("施術所距離"), 4.05}}, {{3, 1, 0, 0, "施術所"}, {4, 1, 0, 0, "施術所"}})},
+    // 昭和 ended on 1/7: the stored rows read 昭和64/1/8 as 1989/01/08.
+    {"a first visit on 昭和64/1/8", massage({}, PlainDays,
+                                           {{QStringLiteral("初療年月日（年号）"), 3}, {QStringLiteral("初療年月日（年）"), 64},
+                                            {QStringLiteral("初療年月日（月）"), 1}, {QStringLiteral("初療年月日（日）"), 8}})},
+    {"a first visit under 昭和, which the era lists do not offer",
+     massage({}, PlainDays,
+             {{QStringLiteral("初療年月日（年号）"), 3}, {QStringLiteral("初療年月日（年）"), 60},
+              {QStringLiteral("初療年月日（月）"), 4}, {QStringLiteral("初療年月日（日）"), 1}})},
 };
 
 class FeeAgreementTest : public ::testing::TestWithParam<Case>
@@ -235,7 +260,7 @@ protected:
         const int firstRow = s.unnamedPlace ? 2 : 1;
         if (s.unnamedPlace)
             env.insertPlace(id, 1, QString(), 5.0, 1);
-        env.insertPlace(id, firstRow, QStringLiteral("北の家"), 2.0);
+        env.insertPlace(id, firstRow, QStringLiteral("北の家"), s.northKm, s.northSpecial);
         env.insertPlace(id, firstRow + 1, QStringLiteral("南の家"), 0);
         QVariantMap first, second;
         for (int n = 1; n <= 31; ++n) {
@@ -282,6 +307,8 @@ protected:
         env.chooseMode(2);
         env.enterId(id);
         MeinFrm &w = env.window();
+        // The print command writes the visible place rows back first.
+        w.SaveVisitRows();
         PageOwner &p = w.pages();
         const SheetOnScreen sheet =
             readSheetOnScreen(SheetWindows{&w, p.technique(), p.sick(), p.insurance()}, w.workDb());
@@ -442,8 +469,9 @@ TEST_P(FeeAgreementTest, PrintedFlagsSayWhatIsCharged)
     }
     // Both documents print the same codes of the one sheet.
     for (const char *column : {"施術報告書交付FLG", "まる福種別", "（まる福）福祉番号", "（まる福）受給者番号",
-                               "負担割合", "本人家族区分"})
-        EXPECT_EQ(stored.claim.value(QString::fromUtf8(column)), sheet.claim.value(QString::fromUtf8(column)))
+                               "負担割合", "本人家族区分", "初療年月日（表示）", "初療年月日（西暦）", "今月初療日"})
+        EXPECT_EQ(stored.claim.value(QString::fromUtf8(column)).toString(),
+                  sheet.claim.value(QString::fromUtf8(column)).toString())
             << column;
     for (const char *column : {"負担割数", "まる福種別", "（まる福）福祉番号", "鍼FLG", "灸FLG", "ﾏｯｻｰｼﾞFLG",
                                "温罨法等", "電気針FLG", "電気温灸器FLG", "電気光線器具FLG", "変形徒手FLG",

@@ -513,5 +513,53 @@ TEST_F(SaveSheetTest, DemoSheetsSaveAgainAsTheyWere)
     EXPECT_EQ(savedWithF12, 32);
 }
 
+// Values the windows show otherwise than stored come back as stored when
+// nothing was typed over them: a distance of two decimals (shown with one) at
+// a place and at the clinic, and a first visit under an era the lists do not
+// offer. What is typed is stored as typed.
+TEST_F(SaveSheetTest, UntouchedValuesSaveAgainAsStored)
+{
+    answerYes();
+    const QString patient =
+        env.month.scalar(QStringLiteral("SELECT MIN([患者ID]) FROM [E_受療者票] WHERE [往療種別]=1")).value_or(QVariant()).toString();
+    ASSERT_FALSE(patient.isEmpty());
+    env.exec(QStringLiteral("UPDATE [E_受療者票] SET [施術所距離]=4.25 WHERE [患者ID]=?"), {patient});
+    env.exec(QStringLiteral("UPDATE [E_往療] SET [距離]=4.05 WHERE [患者ID]=?"), {patient});
+    env.exec(QStringLiteral("UPDATE [E_受療者票（傷病等）] SET [初療年月日（年号）]=3,[初療年月日（年）]=60 WHERE [患者ID]=?"),
+             {patient});
+    const QStringList before = cells(env.month, patient);
+
+    env.chooseMode(2);
+    env.enterId(patient);
+    ASSERT_TRUE(w().editing());
+    EXPECT_EQ(env.edit(QStringLiteral("距離_0"))->text(), QStringLiteral("4.1"));
+    EXPECT_EQ(env.edit(QStringLiteral("距離_施術所"))->text(), QStringLiteral("4.3"));
+    EXPECT_EQ(on<QComboBox>(pages().sick(), QStringLiteral("初療年号"))->currentText(), QStringLiteral("昭和"));
+    MessageService::clearShown();
+    env.key(QStringLiteral("患者名"), Qt::Key_F12);
+    ASSERT_FALSE(w().editing()) << qPrintable(MessageService::lastShown().text);
+    const QStringList after = cells(env.month, patient);
+    QStringList changed;
+    for (qsizetype k = 0; k < std::max(before.size(), after.size()); ++k) {
+        if (before.value(k) != after.value(k) && !before.value(k).contains(QStringLiteral(".ﾚｾﾌﾟﾄ患家名=")))
+            changed << before.value(k) + QStringLiteral(" -> ") + after.value(k);
+    }
+    EXPECT_TRUE(changed.isEmpty()) << qPrintable(changed.join(u'\n'));
+
+    env.chooseMode(2);
+    env.enterId(patient);
+    env.edit(QStringLiteral("距離_0"))->setText(QStringLiteral("4.2"));
+    env.key(QStringLiteral("患者名"), Qt::Key_F12);
+    ASSERT_FALSE(w().editing()) << qPrintable(MessageService::lastShown().text);
+    EXPECT_EQ(env.month.scalar(QStringLiteral("SELECT [距離] FROM [E_往療] WHERE [患者ID]=? ORDER BY [行]"), patient)
+                  .value_or(QVariant())
+                  .toDouble(),
+              4.2);
+    EXPECT_EQ(env.month.scalar(QStringLiteral("SELECT [施術所距離] FROM [E_受療者票] WHERE [患者ID]=?"), patient)
+                  .value_or(QVariant())
+                  .toDouble(),
+              4.25);
+}
+
 } // namespace
 } // namespace kb::sheet

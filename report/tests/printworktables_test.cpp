@@ -1,0 +1,314 @@
+#include "report/printworktables.h"
+#include "common/apppaths.h"
+#include "platform/database.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/mount.h>
+#include <unistd.h>
+#endif
+
+namespace kb {
+namespace {
+
+// The environment variable that makes this test program the child that holds
+// a print open until it is killed, and the install folder it prints in.
+constexpr char ChildInstall[] = "KB_PRINT_CHILD_INSTALL";
+
+// An installation of its own (Work.mdb and its template ZWork.mdb in Exe/) and
+// a temporary folder of its own, set as TMPDIR while the test runs.
+class PrintWorkTablesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_install.isValid() && m_temp.isValid());
+        makeInstall(m_install.path());
+        m_savedTemp = qgetenv("TMPDIR");
+        setTemp(m_temp.path());
+    }
+    void TearDown() override
+    {
+        for (const QString &mount : std::as_const(m_mounts))
+            unmount(mount);
+        qputenv("TMPDIR", m_savedTemp);
+    }
+
+    static void makeInstall(const QString &root)
+    {
+        QDir().mkpath(root + QStringLiteral("/Exe"));
+        setApplicationPaths(root + u'/');
+        QFile::remove(PrintWorkTables::templatePath());
+        QFile::remove(appPaths().WorkDbPath);
+        Database z;
+        z.open(PrintWorkTables::templatePath(), std::nullopt, Database::OpenMode::ReadWriteCreate);
+        z.execScript(QStringLiteral("CREATE TABLE [R_明細] (患者ID TEXT, 金額 CURRENCY);"
+                                    "CREATE VIEW [Q_明細] AS SELECT 患者ID FROM [R_明細];"));
+        z.close();
+        QFile::copy(PrintWorkTables::templatePath(), appPaths().WorkDbPath);
+    }
+    static void setTemp(const QString &folder) { qputenv("TMPDIR", QFile::encodeName(folder)); }
+    QString installExe() const { return m_install.path() + QStringLiteral("/Exe"); }
+
+    static QStringList printFolders(const QString &parent)
+    {
+        return QDir(parent).entryList({QStringLiteral("kerbora-print-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    }
+    static QString folderOf(PrintWorkTables &tables) { return QFileInfo(tables.work().path()).absolutePath(); }
+
+    // A file system mounted over `folder` while the test runs: a tmpfs with
+    // `options`, or with `bindReadOnly` the folder itself again, read-only
+    // (which binds the super-user too). False where this process may not
+    // mount, and the test is then skipped.
+    bool mountOver(const QString &folder, const char *options, bool bindReadOnly = false)
+    {
+#ifdef Q_OS_LINUX
+        const QByteArray path = QFile::encodeName(folder);
+        const bool made = bindReadOnly
+                              ? ::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) == 0
+                                    && ::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                                               nullptr) == 0
+                              : ::mount("tmpfs", path.constData(), "tmpfs", 0, options) == 0;
+        if (made)
+            m_mounts.append(folder);
+        return made;
+#else
+        Q_UNUSED(folder) Q_UNUSED(options) Q_UNUSED(bindReadOnly)
+        return false;
+#endif
+    }
+    static void unmount(const QString &folder)
+    {
+#ifdef Q_OS_LINUX
+        ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+#endif
+    }
+    // Fills the file system of `folder` to its last byte.
+    static void fill(const QString &folder)
+    {
+        QFile f(folder + QStringLiteral("/filler"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (f.write(block) == block.size() && f.flush()) {
+        }
+    }
+
+    QTemporaryDir m_install;
+    QTemporaryDir m_temp;
+    QByteArray m_savedTemp;
+    QStringList m_mounts;
+};
+
+int rows(Database &db)
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM [R_明細]"))->toInt();
+}
+
+// A print leaves no rows behind, and the program's next print takes the
+// emptied copy instead of copying and opening the template again; a print
+// made while another is open has a copy of its own; a template rewritten
+// meanwhile (the set-up's refresh) is copied afresh.
+TEST_F(PrintWorkTablesTest, TheNextPrintTakesTheEmptiedCopyAndANewTemplateIsCopiedAfresh)
+{
+    QString first;
+    {
+        PrintWorkTables tables;
+        first = tables.work().path();
+        EXPECT_TRUE(first.startsWith(m_temp.path() + QStringLiteral("/kerbora-print-"))) << qPrintable(first);
+        tables.work().exec(QStringLiteral("INSERT INTO [R_明細] VALUES ('0001', 1500)"));
+    }
+    EXPECT_EQ(printFolders(m_temp.path()).size(), 1);
+    {
+        PrintWorkTables tables;
+        EXPECT_EQ(tables.work().path(), first);
+        EXPECT_EQ(rows(tables.work()), 0);
+        tables.work().exec(QStringLiteral("INSERT INTO [R_明細] VALUES ('0002', 2000)"));
+        {
+            PrintWorkTables nested;
+            EXPECT_NE(nested.work().path(), first);
+            EXPECT_EQ(rows(nested.work()), 0);
+        }
+        EXPECT_EQ(rows(tables.work()), 1);
+    }
+    EXPECT_EQ(printFolders(m_temp.path()).size(), 1);
+    {
+        Database z;
+        z.open(PrintWorkTables::templatePath());
+        z.execScript(QStringLiteral("CREATE TABLE [R_追加] (患者ID TEXT)"));
+    }
+    {
+        PrintWorkTables tables;
+        EXPECT_NE(tables.work().path(), first);
+        EXPECT_EQ(rows(tables.work()), 0);
+        EXPECT_NO_THROW(tables.work().exec(QStringLiteral("INSERT INTO [R_追加] VALUES ('0003')")));
+    }
+    EXPECT_FALSE(QFileInfo::exists(first));
+    EXPECT_EQ(printFolders(m_temp.path()).size(), 1);
+}
+
+// The temporary folder cannot take the copy: it is missing (never "/"
+// instead), read-only or full. The copy goes beside Work.mdb, owner-only.
+// When that folder cannot either, the message names both and why.
+TEST_F(PrintWorkTablesTest, ACopyTheTemporaryFolderCannotTakeGoesBesideWorkMdb)
+{
+    const QString missing = m_temp.path() + QStringLiteral("/無い");
+    setTemp(missing);
+    {
+        PrintWorkTables tables;
+        EXPECT_EQ(QFileInfo(folderOf(tables)).absolutePath(), installExe());
+        EXPECT_EQ(QFileInfo(folderOf(tables)).permissions() & 0x0077, 0);
+    }
+    setTemp(QStringLiteral("/"));
+    {
+        makeInstall(m_install.path()); // a new template: a fresh copy
+        PrintWorkTables tables;
+        EXPECT_EQ(QFileInfo(folderOf(tables)).absolutePath(), installExe());
+    }
+    EXPECT_TRUE(printFolders(QStringLiteral("/")).isEmpty());
+
+    const QString full = m_temp.path() + QStringLiteral("/full");
+    const QString readOnly = m_temp.path() + QStringLiteral("/readonly");
+    QDir().mkpath(full);
+    QDir().mkpath(readOnly);
+    if (!mountOver(full, "size=64k") || !mountOver(readOnly, "size=1m,ro"))
+        GTEST_SKIP() << "this process may not mount a file system";
+    fill(full);
+
+    struct Case
+    {
+        QString temp;
+        const char *reason;
+    };
+    for (const Case &c : {Case{full, "空き容量が足りません"}, Case{readOnly, "読み取り専用です"}}) {
+        setTemp(c.temp);
+        makeInstall(m_install.path());
+        {
+            PrintWorkTables tables;
+            EXPECT_EQ(QFileInfo(folderOf(tables)).absolutePath(), installExe()) << c.reason;
+            tables.work().exec(QStringLiteral("INSERT INTO [R_明細] VALUES ('0001', 1500)"));
+            EXPECT_EQ(rows(tables.work()), 1);
+        }
+
+        // The installation cannot take it either: nothing is made, and the
+        // message says where it was tried and why.
+        makeInstall(m_install.path());
+        ASSERT_TRUE(mountOver(installExe(), nullptr, true));
+        try {
+            PrintWorkTables tables;
+            ADD_FAILURE() << "made in " << qPrintable(tables.work().path());
+        } catch (const DbError &e) {
+            const QString text = e.message();
+            EXPECT_TRUE(text.startsWith(QStringLiteral("印刷用のワークデータベースを作成できるフォルダがありません。")))
+                << qPrintable(text);
+            EXPECT_TRUE(text.contains(QDir::toNativeSeparators(c.temp) + QStringLiteral("：")
+                                      + QString::fromUtf8(c.reason)))
+                << qPrintable(text);
+            EXPECT_TRUE(text.contains(QDir::toNativeSeparators(installExe()) + QStringLiteral("：読み取り専用です")))
+                << qPrintable(text);
+        }
+        unmount(installExe());
+        m_mounts.removeAll(installExe());
+        EXPECT_TRUE(printFolders(c.temp).isEmpty());
+    }
+}
+
+// A temporary folder too small for a large print, though it takes the copy:
+// the copy goes where there is room.
+TEST_F(PrintWorkTablesTest, ATemporaryFolderTooSmallForALargePrintIsPassedOver)
+{
+    const QString small = m_temp.path() + QStringLiteral("/small");
+    QDir().mkpath(small);
+    if (!mountOver(small, "size=1m"))
+        GTEST_SKIP() << "this process may not mount a file system";
+    setTemp(small);
+    PrintWorkTables tables;
+    EXPECT_EQ(QFileInfo(folderOf(tables)).absolutePath(), installExe());
+}
+
+// Programs killed in the middle of a print leave their folders; the next
+// print removes those, and never the folder of a print still running.
+TEST_F(PrintWorkTablesTest, TheNextPrintRemovesTheFoldersOfKilledPrintsOnly)
+{
+#ifndef Q_OS_UNIX
+    GTEST_SKIP() << "the processes are killed with SIGKILL";
+#else
+    auto start = [this](QProcess &child) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(ChildInstall), m_install.path());
+        env.insert(QStringLiteral("TMPDIR"), m_temp.path());
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_also_run_disabled_tests"),
+                     QStringLiteral("--gtest_filter=PrintWorkTablesChild.DISABLED_HoldsAPrintUntilKilled")});
+        for (int i = 0; i < 200; ++i) {
+            while (child.canReadLine()) {
+                const QString line = QString::fromUtf8(child.readLine()).trimmed();
+                if (line.startsWith(QStringLiteral("folder=")))
+                    return line.mid(7);
+            }
+            child.waitForReadyRead(100);
+        }
+        return QString();
+    };
+    QProcess killed1, killed2, running;
+    const QString folder1 = start(killed1);
+    const QString folder2 = start(killed2);
+    const QString runningFolder = start(running);
+    ASSERT_FALSE(folder1.isEmpty());
+    ASSERT_FALSE(folder2.isEmpty());
+    ASSERT_FALSE(runningFolder.isEmpty());
+    for (QProcess *p : {&killed1, &killed2}) {
+        ::kill(pid_t(p->processId()), SIGKILL);
+        p->waitForFinished();
+    }
+    EXPECT_TRUE(QFileInfo::exists(folder1 + QStringLiteral("/Work.mdb")));
+    EXPECT_EQ(printFolders(m_temp.path()).size(), 3);
+
+    QString mine;
+    {
+        PrintWorkTables tables;
+        mine = folderOf(tables);
+        EXPECT_FALSE(QFileInfo::exists(folder1));
+        EXPECT_FALSE(QFileInfo::exists(folder2));
+        EXPECT_TRUE(QFileInfo::exists(runningFolder + QStringLiteral("/Work.mdb")));
+        // Nor is this program's own copy taken for ended, in use or kept.
+        EXPECT_EQ(PrintWorkTables::removeEndedPrints(), 0);
+        EXPECT_TRUE(QFileInfo::exists(mine));
+    }
+    EXPECT_EQ(PrintWorkTables::removeEndedPrints(), 0);
+    EXPECT_TRUE(QFileInfo::exists(mine));
+
+    ::kill(pid_t(running.processId()), SIGKILL);
+    running.waitForFinished();
+    EXPECT_EQ(PrintWorkTables::removeEndedPrints(), 1);
+    EXPECT_FALSE(QFileInfo::exists(runningFolder));
+    EXPECT_EQ(printFolders(m_temp.path()), QStringList{QFileInfo(mine).fileName()});
+#endif
+}
+
+// The child of the test above: in the middle of a print until it is killed.
+TEST(PrintWorkTablesChild, DISABLED_HoldsAPrintUntilKilled)
+{
+    const QString install = qEnvironmentVariable(ChildInstall);
+    if (install.isEmpty())
+        GTEST_SKIP();
+    setApplicationPaths(install + u'/');
+    PrintWorkTables tables;
+    tables.work().exec(QStringLiteral("INSERT INTO [R_明細] VALUES ('0001', 1500)"));
+    std::printf("folder=%s\n", qPrintable(QFileInfo(tables.work().path()).absolutePath()));
+    std::fflush(stdout);
+    QThread::sleep(60);
+}
+
+} // namespace
+} // namespace kb
