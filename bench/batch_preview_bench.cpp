@@ -11,9 +11,10 @@
 // preview of 3,000 sheets costs, the CPU time until its first preview window
 // is shown, and the peak memory; medians of five starts. Every path in
 // KB_PREVIEW_RUN_AGAINST (separated by ':') is another build's preview
-// program, started in turn with this build's on the same installation, so
-// that two builds are measured side by side under the same load; its figures
-// carry the prefix "vs<N>.".
+// program (bench/batch_preview_against.sh builds one of any commit), started
+// in turn with this build's on the same installation, so that builds are
+// measured side by side under the same load; the figures of the Nth carry the
+// prefix "vs<N>.".
 //
 // BM_BatchPreviewWorkLock: while the preview of 2,272 sheets (the demo's 32
 // copied 71 times) runs, another program writes Work.mdb as often as it can
