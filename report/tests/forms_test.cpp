@@ -25,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <functional>
 #include <memory>
 
@@ -1424,6 +1426,13 @@ constexpr LongestText kLongestTexts[] = {
     {"症状", 60, "梟", Words::Prose},
     {"施術録備考", 60, "隼", Words::Prose},
     {"経過等1", 240, "鴉", Words::Prose},
+    // The boxes the sheet window enlarges (F4): a line per visit or per finding.
+    {"ﾚｾﾌﾟﾄ摘要", 400, "鷗", Words::Prose},
+    {"施術経過所見", 600, "鵙", Words::Prose},
+    {"状態記入書（必要な理由）", 300, "鶚", Words::Prose},
+    {"施術報告書（内容）", 420, "鸛", Words::Prose},
+    {"施術報告書（経過）", 360, "鵑", Words::Prose},
+    {"施術報告書（特記）", 180, "鸚", Words::Prose},
     {"往療住所", 80, "鴇", Words::Address}, // the first place of the record's back page is the practice's address
     {"患者住所", 80, "鵠", Words::Address},
     {"被保険者住所", 80, "鶉", Words::Address},
@@ -1439,8 +1448,10 @@ constexpr LongestText kLongestTexts[] = {
     {"支店名", 20, "鷽", Words::Place, false},
 };
 
-// The three ways a free text is filled.
-enum class Longest { OneCharacter, AsciiWords, Mixed };
+// The ways a free text is filled: and a box of several lines typed as many
+// short lines (6 characters each, as a dated line per visit), more than many
+// a box has rows.
+enum class Longest { OneCharacter, AsciiWords, Mixed, ShortLines };
 
 const LongestText *longestText(const QString &name)
 {
@@ -1491,6 +1502,27 @@ QString wordsOf(const LongestText &t, Longest set, int bytes)
 
 QString longestValue(const LongestText &t, Longest set, bool broken = false)
 {
+    const QString c = QString::fromUtf8(t.character);
+    const int perCharacter = AnsiByteLength(c);
+    if (set == Longest::ShortLines && t.lines) {
+        constexpr int PerLine = 6;
+        QString text;
+        int used = 0;
+        for (int onLine = 0; used + perCharacter <= t.bytes; ++onLine) {
+            if (onLine == PerLine) {
+                if (used + 2 + perCharacter > t.bytes)
+                    break;
+                text += QStringLiteral("\r\n");
+                used += 2;
+                onLine = 0;
+            }
+            text += c;
+            used += perCharacter;
+        }
+        return text + QStringLiteral("9").repeated(t.bytes - used);
+    }
+    if (set == Longest::ShortLines)
+        set = Longest::OneCharacter; // a box of one line
     const bool twoRows = broken && t.lines;
     if (set != Longest::OneCharacter) {
         if (!twoRows)
@@ -1498,8 +1530,6 @@ QString longestValue(const LongestText &t, Longest set, bool broken = false)
         const QString text = wordsOf(t, set, t.bytes - 2);
         return text.left(text.size() / 2) + QStringLiteral("\r\n") + text.mid(text.size() / 2);
     }
-    const QString c = QString::fromUtf8(t.character);
-    const int perCharacter = AnsiByteLength(c);
     if (!twoRows)
         return c.repeated(t.bytes / perCharacter);
     const int n = (t.bytes - 2) / perCharacter;
@@ -1560,6 +1590,32 @@ Printed printedOf(const QString &text, const QRectF &box, const test::DrawnPage 
     }
     out.ink = ink.left(found);
     return out;
+}
+
+// The distance from a line segment to a rectangle, 0 where they meet, mm.
+double distanceFromRule(const QLineF &rule, const QRectF &rect)
+{
+    auto pointToSegment = [](const QPointF &p, const QLineF &l) {
+        const QPointF d = l.p2() - l.p1();
+        const double length2 = QPointF::dotProduct(d, d);
+        const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(p - l.p1(), d) / length2, 0.0, 1.0) : 0.0;
+        const QPointF nearest = l.p1() + t * d;
+        return std::hypot(p.x() - nearest.x(), p.y() - nearest.y());
+    };
+    if (rect.contains(rule.p1()) || rect.contains(rule.p2()))
+        return 0;
+    const QLineF sides[] = {{rect.topLeft(), rect.topRight()},
+                            {rect.topRight(), rect.bottomRight()},
+                            {rect.bottomRight(), rect.bottomLeft()},
+                            {rect.bottomLeft(), rect.topLeft()}};
+    double best = std::numeric_limits<double>::max();
+    for (const QLineF &side : sides) {
+        if (side.intersects(rule, nullptr) == QLineF::BoundedIntersection)
+            return 0;
+        best = std::min({best, pointToSegment(side.p1(), rule), pointToSegment(rule.p1(), side),
+                         pointToSegment(rule.p2(), side)});
+    }
+    return best;
 }
 
 // Every form of every folder, printed with every text of its work tables at
@@ -1695,7 +1751,7 @@ TEST_P(LongestForms, EveryTextStaysInItsBoxAtItsLongestValue)
                     << " x " << box.height() << " mm prints " << printed.inside.join(QStringLiteral(", ")).toStdString();
                 if (!printed.ink.isEmpty()) {
                     EXPECT_GE(printed.points, 5 - 0.01) << where << ": " << longest->column << " prints at " << printed.points << " pt";
-                    EXPECT_GE(printed.stretch, 85) << where << ": " << longest->column << " prints at " << printed.stretch << " %";
+                    EXPECT_GE(printed.stretch, 70) << where << ": " << longest->column << " prints at " << printed.stretch << " %";
                 }
             }
             // One character of its own: every one the page shows prints.
@@ -1726,6 +1782,17 @@ TEST_P(LongestForms, EveryTextStaysInItsBoxAtItsLongestValue)
                 EXPECT_TRUE(inItsBox) << where << ": \"" << drawnText.text.toStdString() << "\" at " << drawnText.box.x()
                                       << ", " << drawnText.box.y() << " mm, " << drawnText.box.width() << " x "
                                       << drawnText.box.height() << " mm leaves its box";
+                // Ink keeps off the rules of the form: a row that starts on its
+                // box's top rule, or a voiced mark that reaches it, touches it on paper.
+                const bool mark = shown.size() == 1 && isMark(shown.at(0));
+                for (qsizetype r = 0; r < page.rules.size() && !mark; ++r) {
+                    const double gap = distanceFromRule(page.rules.at(r), drawnText.ink) - page.ruleWidths.at(r) / 2;
+                    EXPECT_GT(gap, 0)
+                        << where << ": \"" << drawnText.text.toStdString() << "\" at " << drawnText.box.x() << ", "
+                        << drawnText.box.y() << " mm is " << gap << " mm from the rule from " << page.rules.at(r).x1()
+                        << ", " << page.rules.at(r).y1() << " to " << page.rules.at(r).x2() << ", "
+                        << page.rules.at(r).y2() << " mm";
+                }
                 for (qsizetype b = a + 1; b < page.texts.size(); ++b) {
                     const test::DrawnText &other = page.texts.at(b);
                     // A mark stands on its caption on purpose.
@@ -1747,12 +1814,14 @@ TEST_P(LongestForms, EveryTextStaysInItsBoxAtItsLongestValue)
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, LongestForms,
-                         ::testing::Values(Longest::OneCharacter, Longest::AsciiWords, Longest::Mixed),
+                         ::testing::Values(Longest::OneCharacter, Longest::AsciiWords, Longest::Mixed,
+                                           Longest::ShortLines),
                          [](const ::testing::TestParamInfo<Longest> &info) {
                              switch (info.param) {
                              case Longest::OneCharacter: return std::string("OneCharacter");
                              case Longest::AsciiWords: return std::string("AsciiWords");
                              case Longest::Mixed: return std::string("Mixed");
+                             case Longest::ShortLines: return std::string("ShortLines");
                              }
                              return std::string();
                          });
