@@ -801,9 +801,11 @@ struct TextPlace
 // is cut at the legible size, its lines run on so that the box shows as much
 // of it as it can. A text that fits at its own size keeps its cell and its
 // lines, and a text that holds whole at some size keeps its glyphs' width.
-// Any other is fitted into its cell or room less `inset` (device pixels) at
-// the top and the bottom: rows that fill a box keep their ink off the rules
-// the box is drawn between, as the side padding keeps it off the others.
+// Any other, but a text shrunk on one row, is fitted into its cell or room
+// less `inset` (device pixels) at the top and the bottom: rows that fill a
+// box keep their ink off the rules the box is drawn between, as the side
+// padding keeps it off the others. Typed lines that hold at the legible size
+// only in the whole cell print there, as they always did.
 TextPlace placeText(QPainter &p, const QRectF &ownCell, const QRectF &ownRoom, const QString &text,
                     const ReportElement &e, TextMetrics &metrics, TextMetrics::Font &measured, double legible,
                     double lastResort, double inset)
@@ -838,6 +840,10 @@ TextPlace placeText(QPainter &p, const QRectF &ownCell, const QRectF &ownRoom, c
     const bool lines = e.fit != ReportElement::Fit::Clip && typed.contains(u'\n');
     const QString runOn = lines ? runOnLines(typed) : QString();
     if (lines) {
+        // Lines that hold at the legible size only nearer the rules still
+        // print as they were typed, rather than run on.
+        if (holdsWhole(p, ownCell, text, e, metrics, measured, legible, false))
+            return {ownCell, legible};
         if (holdsWhole(p, cell, runOn, e, metrics, measured, legible, false))
             return {cell, legible, 100, true};
         if (wider != cell && holdsWhole(p, wider, runOn, e, metrics, measured, legible, false))

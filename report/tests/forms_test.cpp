@@ -1618,6 +1618,23 @@ double distanceFromRule(const QLineF &rule, const QRectF &rect)
     return best;
 }
 
+// A text's ink keeps off the rules of the form: a row that starts on its
+// box's top rule, or a voiced mark that reaches it, touches it on paper. A
+// mark stands on its caption or in its tick box on purpose.
+void expectInkOffTheRules(const test::DrawnText &text, const test::DrawnPage &page, const std::string &where)
+{
+    const QString shown = text.text.trimmed();
+    if (shown.isEmpty() || (shown.size() == 1 && isMark(shown.at(0))))
+        return;
+    for (qsizetype r = 0; r < page.rules.size(); ++r) {
+        const double gap = distanceFromRule(page.rules.at(r), text.ink) - page.ruleWidths.at(r) / 2;
+        EXPECT_GT(gap, 0) << where << ": \"" << text.text.toStdString() << "\" at " << text.box.x() << ", "
+                          << text.box.y() << " mm is " << gap << " mm from the rule from " << page.rules.at(r).x1()
+                          << ", " << page.rules.at(r).y1() << " to " << page.rules.at(r).x2() << ", "
+                          << page.rules.at(r).y2() << " mm";
+    }
+}
+
 // Every form of every folder, printed with every text of its work tables at
 // the longest value the entry windows take (80 bytes: 40 full-width
 // characters, as an address with a building and its room) and the largest
@@ -1782,17 +1799,7 @@ TEST_P(LongestForms, EveryTextStaysInItsBoxAtItsLongestValue)
                 EXPECT_TRUE(inItsBox) << where << ": \"" << drawnText.text.toStdString() << "\" at " << drawnText.box.x()
                                       << ", " << drawnText.box.y() << " mm, " << drawnText.box.width() << " x "
                                       << drawnText.box.height() << " mm leaves its box";
-                // Ink keeps off the rules of the form: a row that starts on its
-                // box's top rule, or a voiced mark that reaches it, touches it on paper.
-                const bool mark = shown.size() == 1 && isMark(shown.at(0));
-                for (qsizetype r = 0; r < page.rules.size() && !mark; ++r) {
-                    const double gap = distanceFromRule(page.rules.at(r), drawnText.ink) - page.ruleWidths.at(r) / 2;
-                    EXPECT_GT(gap, 0)
-                        << where << ": \"" << drawnText.text.toStdString() << "\" at " << drawnText.box.x() << ", "
-                        << drawnText.box.y() << " mm is " << gap << " mm from the rule from " << page.rules.at(r).x1()
-                        << ", " << page.rules.at(r).y1() << " to " << page.rules.at(r).x2() << ", "
-                        << page.rules.at(r).y2() << " mm";
-                }
+                expectInkOffTheRules(drawnText, page, where);
                 for (qsizetype b = a + 1; b < page.texts.size(); ++b) {
                     const test::DrawnText &other = page.texts.at(b);
                     // A mark stands on its caption on purpose.
@@ -1811,6 +1818,94 @@ TEST_P(LongestForms, EveryTextStaysInItsBoxAtItsLongestValue)
         }
     }
     EXPECT_GE(checked, 30);
+}
+
+// An insurer's name in katakana on two rows keeps its voiced marks off the
+// rule above it, and every other text of the claims keeps off the rules too,
+// at the values of the demo practice and at a long name.
+TEST_F(Forms, ClaimTextsKeepOffTheRules)
+{
+    claimRows();
+    for (const char *name : {"汐見市国民健康保険", "ガギグゲゴザジズゼゾダヂヅデドバビブベボ\r\nパピプペポヴガギグゲゴザジズゼゾ"}) {
+        Statement set = m_db.prepare(QStringLiteral("UPDATE [R_レセプト] SET [保険者名（表示）] = ?"));
+        set.bind(1, QString::fromUtf8(name));
+        set.exec();
+        for (const char *form : {"R_レセプト.rpt", "R_まる福.rpt", "R_レセプト（旧様式）.rpt", "R_まる福（旧様式）.rpt"}) {
+            QList<QPair<QString, QVariant>> formulas = kClaimFormulas("国民健保");
+            formulas += {{QStringLiteral("まる福種別S"), qint16(1)}, {QStringLiteral("まる福種別E"), qint16(9)}};
+            const QList<test::DrawnPage> pages = drawn(print(form, formulas));
+            ASSERT_FALSE(pages.isEmpty()) << form;
+            for (const test::DrawnText &text : pages.first().texts)
+                expectInkOffTheRules(text, pages.first(), std::string(form) + " with " + name);
+        }
+    }
+}
+
+// The widest ASCII a window takes prints whole in the one row its form
+// gives it: a place's address on the record's back page (80 bytes in
+// capitals or digits, 73 mm at most 5 points) and the consenting doctor's
+// hospital on the claims (50 bytes of W, M or @, 61 mm beside the doctor's
+// address). They print at 5 points, condensed to 70 % at the narrowest.
+TEST_F(Forms, WidestAsciiPrintsWholeInItsRow)
+{
+    claimRows();
+    insert(m_db, QStringLiteral("R_施術録（裏面）H"), {v("患者ID", t("0001")), v("患者名", t("岬野 太郎"))});
+    insert(m_db, QStringLiteral("R_施術録（裏面）M"), {v("患者ID", t("0001")), v("行", 1), v("日付", t("3/1"))});
+    insert(m_db, QStringLiteral("R_施術録（裏面）O"),
+           {v("患者ID", t("0001")), v("往療番号", 1), v("往療名", t("WWWWWWWWWWWWWWWWWWWW"))});
+    const QString capitals =
+        QStringLiteral("SUNNY HEIGHTS NO.1E ROOM 1203, 3-12-4 SHIOMI-CHO, SHIOMI-SHI, SHIOMI-KEN 9").leftJustified(80, u'9');
+    const struct
+    {
+        const char *form, *table, *column;
+        QString value;
+    } cases[] = {
+        {"R_施術録（裏面）.rpt", "R_施術録（裏面）O", "往療住所", capitals},
+        {"R_施術録（裏面）.rpt", "R_施術録（裏面）O", "往療住所", QStringLiteral("1234567890").repeated(8)},
+        {"R_施術録（裏面）.rpt", "R_施術録（裏面）O", "往療住所", QStringLiteral("MEDICAL CENTER WEST ").repeated(4).trimmed() + u'W'},
+        {"R_レセプト.rpt", "R_レセプト", "同意医師病院名", QStringLiteral("W").repeated(50)},
+        {"R_レセプト.rpt", "R_レセプト", "同意医師病院名", QStringLiteral("M").repeated(50)},
+        {"R_まる福.rpt", "R_レセプト", "同意医師病院名", QStringLiteral("@").repeated(50)},
+        {"R_まる福.rpt", "R_レセプト", "同意医師病院名", QStringLiteral("WM@").repeated(16) + QStringLiteral("WM")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        ASSERT_EQ(AnsiByteLength(c.value), QString::fromUtf8(c.column) == u"往療住所" ? 80 : 50);
+        Statement set = m_db.prepare(QStringLiteral("UPDATE %1 SET %2 = ?")
+                                         .arg(quoteIdentifier(QString::fromUtf8(c.table)), quoteIdentifier(QString::fromUtf8(c.column))));
+        set.bind(1, c.value);
+        set.exec();
+        const QList<QPair<QString, QVariant>> formulas = kClaimFormulas("国民健保")
+            + QList<QPair<QString, QVariant>>{{QStringLiteral("まる福種別S"), qint16(1)}, {QStringLiteral("まる福種別E"), qint16(9)},
+                                              {QStringLiteral("月数"), 3.0}};
+        const std::unique_ptr<ReportDocument> doc =
+            layOut(appPaths().ReportsFolder + QString::fromUtf8(c.form), [&](const QString &name, const QVariant &own) {
+                for (const auto &[n, value] : formulas) {
+                    if (n == name)
+                        return value;
+                }
+                return own;
+            });
+        ASSERT_TRUE(doc);
+        ASSERT_GE(doc->pageCount(), 1);
+        if (const QString keep = qEnvironmentVariable("KERBORA_FORMS_PDF_DIR"); !keep.isEmpty()) {
+            const QString name = QStringLiteral("widest%1_%2.pdf").arg(&c - cases).arg(QFileInfo(QString::fromUtf8(c.form)).completeBaseName());
+            EXPECT_TRUE(doc->writePdf(QDir(keep).filePath(name), QString::fromUtf8(c.form), nullptr));
+        }
+        // The element's box on the first page (its first row), or its room.
+        std::optional<QRectF> box;
+        for (const ReportDocument::PlacedBand &pb : doc->page(0).bands) {
+            for (const ReportElement &e : pb.band->elements) {
+                if (!box && e.kind == ReportElement::Kind::Field && e.content == QString::fromUtf8(c.column))
+                    box = (e.room.isEmpty() ? QRectF(e.x, e.y, e.w, e.h) : e.room).translated(0, pb.y);
+            }
+        }
+        ASSERT_TRUE(box);
+        const Printed printed = printedOf(c.value, *box, test::drawnPage(*doc, 0));
+        EXPECT_EQ(printed.ink.toStdString(), inkOf(c.value).toStdString()) << printed.inside.join(u',').toStdString();
+        EXPECT_GE(printed.points, 5 - 0.01);
+        EXPECT_GE(printed.stretch, 70);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, LongestForms,
