@@ -343,6 +343,7 @@ public:
         QHash<QString, Layout> layouts;
         QHash<QString, double> shrunk; // the size a text shrinks to in a cell (see drawFittedText)
         QHash<QString, bool> whole;    // whether a text holds whole in a cell at a size (see holdsWhole)
+        double lastResortHeight = -1;  // a line's height at the last resort (see placeText)
     };
     // The font an element draws with: the one of its key ("family|size|bold"),
     // made by `make` the first time the key is seen.
@@ -759,6 +760,13 @@ bool fitsAtOwnSize(QPainter &p, const QRectF &cell, const QString &text, const R
 {
     if (e.fit == ReportElement::Fit::Clip || text.isEmpty())
         return true;
+    // Most texts are one line that fits, as measured once for every page.
+    if (!text.contains(u'\n') && !text.contains(u'\r')) {
+        if (metrics.width(measured, text) <= cell.width() && measured.height <= cell.height())
+            return true;
+        if (e.fit == ReportElement::Fit::Shrink)
+            return false;
+    }
     const QString t = withLineFeeds(text);
     if (e.fit == ReportElement::Fit::Shrink) {
         const QStringList lines = t.split(u'\n');
@@ -813,19 +821,32 @@ TextPlace placeText(QPainter &p, const QRectF &ownCell, const QRectF &ownRoom, c
     if (fitsAtOwnSize(p, ownCell, text, e, metrics, measured))
         return {ownCell, legible};
     if (e.fit == ReportElement::Fit::Shrink && !text.contains(u'\n') && !text.contains(u'\r')) {
-        // Shrunk on its one row, a text stays in the middle of its box.
-        QFont font = measured.font;
-        font.setPointSizeF(std::min(legible, font.pointSizeF()));
-        const QFontMetricsF fm(font, p.device());
-        if (fm.horizontalAdvance(text) <= ownCell.width() && fm.height() <= ownCell.height())
+        // Shrunk on its one row, a text stays in the middle of its box. The
+        // answer is kept for the next page, as holdsWhole() keeps its own.
+        const QString key = QStringLiteral("row|") + QString::number(ownCell.width(), 'f', 2) + u'|'
+            + QString::number(ownCell.height(), 'f', 2) + u'|' + QString::number(legible) + u'|' + text;
+        auto known = measured.whole.constFind(key);
+        if (known == measured.whole.constEnd()) {
+            QFont font = measured.font;
+            font.setPointSizeF(std::min(legible, font.pointSizeF()));
+            const QFontMetricsF fm(font, p.device());
+            if (measured.whole.size() > 5000)
+                measured.whole.clear();
+            known = measured.whole.insert(
+                key, fm.horizontalAdvance(text) <= ownCell.width() && fm.height() <= ownCell.height());
+        }
+        if (*known)
             return {ownCell, legible};
     }
     // A box lower than two rows at the last resort shows one row, in its
     // middle, clear of its rules: it keeps its height for that row, and one a
     // little higher keeps what it has above two rows.
-    QFont smallest = measured.font;
-    smallest.setPointSizeF(lastResort);
-    const double twoRows = 2 * QFontMetricsF(smallest, p.device()).height();
+    if (measured.lastResortHeight < 0) {
+        QFont smallest = measured.font;
+        smallest.setPointSizeF(lastResort);
+        measured.lastResortHeight = QFontMetricsF(smallest, p.device()).height();
+    }
+    const double twoRows = 2 * measured.lastResortHeight;
     auto inner = [&](const QRectF &r) {
         const double by = std::clamp((r.height() - twoRows) / 2, 0.0, inset);
         return r.adjusted(0, by, 0, -by);
