@@ -282,11 +282,18 @@ namespace {
 // down to the last resort.
 constexpr double LegiblePoint = 6.0;
 constexpr double LastResortPoint = 5.0;
-// Past the last resort, a text keeps its 5 points and its glyphs are drawn
-// narrower, in these steps (percent of their width), before it is cut: an
-// address of ASCII words a few characters too long for the one line its form
-// has prints whole, a little condensed, rather than losing its end.
-constexpr int CondensedStretches[] = {95, 90, 85};
+// At the last resort a text keeps its 5 points and its glyphs are drawn at
+// these widths (percent), the first at which it prints whole: an address of
+// ASCII words a few characters too long for the one line its form has prints
+// whole, a little condensed, rather than losing its end. 70 % is the
+// narrowest: there the widest capitals (W, M) stand about as wide as they
+// are high, and digits as narrow as those of a condensed face.
+constexpr int LastResortStretches[] = {100, 95, 90, 85, 80, 75, 70};
+// A text that its box holds only smaller than its own size, or on more rows,
+// is fitted this far (mm) inside the box's top and bottom: the ink of a
+// full-width glyph reaches within 0.03 em of its line's top, so rows that
+// fill a box would touch the rules it is drawn between.
+constexpr double FittedInset = 0.3;
 
 } // namespace
 
@@ -336,6 +343,7 @@ public:
         QHash<QString, Layout> layouts;
         QHash<QString, double> shrunk; // the size a text shrinks to in a cell (see drawFittedText)
         QHash<QString, bool> whole;    // whether a text holds whole in a cell at a size (see holdsWhole)
+        double lastResortHeight = -1;  // a line's height at the last resort (see placeText)
     };
     // The font an element draws with: the one of its key ("family|size|bold"),
     // made by `make` the first time the key is seen.
@@ -480,6 +488,19 @@ bool boundsFit(const QRectF &needed, const QRectF &cell)
     return needed.height() <= cell.height() + 0.5 && needed.width() <= cell.width() + 0.5;
 }
 
+// The box Qt's own text drawing gives a wrapped text in the cell: broken at
+// blanks and between ideographs, and anywhere once a word is wider than the
+// cell (`flags` keeps that for the next size tried).
+QRectF wrappedBounds(const QFontMetricsF &fm, const QRectF &cell, int &flags, const QString &text)
+{
+    QRectF needed = fm.boundingRect(cell, flags, text);
+    if (needed.width() > cell.width() + 0.5 && !(flags & Qt::TextWrapAnywhere)) {
+        flags |= Qt::TextWrapAnywhere;
+        needed = fm.boundingRect(cell, flags, text);
+    }
+    return needed;
+}
+
 // The text with its line breaks as the line separators of a layout.
 QString laidText(const QString &text)
 {
@@ -488,17 +509,25 @@ QString laidText(const QString &text)
     return laid;
 }
 
+// The typed lines of a text run on in one row, each joined to the next by an
+// ideographic blank, in the face of its characters: what a box shows of a
+// text typed on more lines than it has rows.
+QString runOnLines(const QString &text)
+{
+    QString joined = text;
+    joined.replace(u'\n', QChar(0x3000));
+    return joined;
+}
+
 // At the last resort, the line breaks of a text whose lines a cell cannot
-// hold even at the smallest size become ideographic blanks: an address typed
-// on two lines prints whole on one, in the face of its characters.
+// hold even at the smallest size run on: an address typed on two lines
+// prints whole on one.
 QString lastResortLines(const QString &text, const QFontMetricsF &smallest, double height)
 {
     const qsizetype breaks = text.count(u'\n');
     if (breaks == 0 || smallest.lineSpacing() * double(breaks) + smallest.height() <= height)
         return text;
-    QString joined = text;
-    joined.replace(u'\n', QChar(0x3000));
-    return joined;
+    return runOnLines(text);
 }
 
 // Draws the text broken into lines at the cell's width, at the given size.
@@ -667,11 +696,7 @@ void drawFittedText(QPainter &p, const QRectF &cell, const QString &text, const 
     int flags = int(e.align) | Qt::TextWordWrap;
     for (;;) {
         const QFontMetricsF fm(font, p.device());
-        QRectF needed = fm.boundingRect(cell, flags, t);
-        if (needed.width() > cell.width() + 0.5 && !(flags & Qt::TextWrapAnywhere)) {
-            flags |= Qt::TextWrapAnywhere;
-            needed = fm.boundingRect(cell, flags, t);
-        }
+        const QRectF needed = wrappedBounds(fm, cell, flags, t);
         if (boundsFit(needed, cell) && laysOutWhole(laid, font, p.device(), cell))
             break;
         const double ratio = std::sqrt(cell.height() / std::max(needed.height(), 1e-6)) * 0.97;
@@ -728,37 +753,130 @@ bool holdsWhole(QPainter &p, const QRectF &cell, const QString &text, const Repo
     return holds;
 }
 
+// Whether drawFittedText() draws the text at its own size in the cell, on
+// its own lines: it then prints exactly where its box puts it.
+bool fitsAtOwnSize(QPainter &p, const QRectF &cell, const QString &text, const ReportElement &e, TextMetrics &metrics,
+                   TextMetrics::Font &measured)
+{
+    if (e.fit == ReportElement::Fit::Clip || text.isEmpty())
+        return true;
+    // Most texts are one line that fits, as measured once for every page.
+    if (!text.contains(u'\n') && !text.contains(u'\r')) {
+        if (metrics.width(measured, text) <= cell.width() && measured.height <= cell.height())
+            return true;
+        if (e.fit == ReportElement::Fit::Shrink)
+            return false;
+    }
+    const QString t = withLineFeeds(text);
+    if (e.fit == ReportElement::Fit::Shrink) {
+        const QStringList lines = t.split(u'\n');
+        double width = 0;
+        for (const QString &l : lines)
+            width = std::max(width, metrics.width(measured, l));
+        return width <= cell.width() && measured.lineSpacing * double(lines.size() - 1) + measured.height <= cell.height();
+    }
+    // The answer is kept for the next page, as holdsWhole() keeps its own.
+    const QString key = QStringLiteral("own|") + QString::number(cell.width(), 'f', 2) + u'|'
+        + QString::number(cell.height(), 'f', 2) + u'|' + t;
+    if (auto known = measured.whole.constFind(key); known != measured.whole.constEnd())
+        return *known;
+    int flags = int(e.align) | Qt::TextWordWrap;
+    const bool fits = boundsFit(wrappedBounds(QFontMetricsF(measured.font, p.device()), cell, flags, t), cell)
+        && laysOutWhole(laidText(t), measured.font, p.device(), cell);
+    if (measured.whole.size() > 5000)
+        measured.whole.clear();
+    measured.whole.insert(key, fits);
+    return fits;
+}
+
 // Where a text prints and how small it may go there.
 struct TextPlace
 {
     QRectF cell;
     double floor = 0;    // the smallest size, device points
     int stretch = 100;   // the width of its glyphs, percent
+    bool runOn = false;  // its typed lines run on in one row (see runOnLines)
 };
 
 // The cell a text prints in and the smallest size it may take there. A text
 // that its own cell cannot hold whole at the legible size takes the room its
-// element is given on the form (the free part beside or below its box), and
-// where even that is too small, goes down to `lastResort` points if that
-// prints it whole, and then to its glyphs condensed at that size: the longest
-// value a window takes is never cut. A text too long even then is cut at the
-// legible size. A text that fits keeps its cell, and a text that holds whole
-// at some size keeps its glyphs' width.
-TextPlace placeText(QPainter &p, const QRectF &cell, const QRectF &room, const QString &text, const ReportElement &e,
-                    TextMetrics &metrics, TextMetrics::Font &measured, double legible, double lastResort)
+// element is given on the form (the free part beside or below its box); a
+// text typed on more lines than either holds has its lines run on at the
+// legible size; where even that is too small, it goes down to `lastResort`
+// points if that prints it whole, and then to its glyphs condensed at that
+// size, its lines as typed where they hold and run on where they do not:
+// the longest value a window takes is never cut. A text too long even then
+// is cut at the legible size, its lines run on so that the box shows as much
+// of it as it can. A text that fits at its own size keeps its cell and its
+// lines, and a text that holds whole at some size keeps its glyphs' width.
+// Any other, but a text shrunk on one row, is fitted into its cell or room
+// less `inset` (device pixels) at the top and the bottom: rows that fill a
+// box keep their ink off the rules the box is drawn between, as the side
+// padding keeps it off the others. Typed lines that hold at the legible size
+// only in the whole cell print there, as they always did.
+TextPlace placeText(QPainter &p, const QRectF &ownCell, const QRectF &ownRoom, const QString &text,
+                    const ReportElement &e, TextMetrics &metrics, TextMetrics::Font &measured, double legible,
+                    double lastResort, double inset)
 {
+    if (fitsAtOwnSize(p, ownCell, text, e, metrics, measured))
+        return {ownCell, legible};
+    if (e.fit == ReportElement::Fit::Shrink && !text.contains(u'\n') && !text.contains(u'\r')) {
+        // Shrunk on its one row, a text stays in the middle of its box. The
+        // answer is kept for the next page, as holdsWhole() keeps its own.
+        const QString key = QStringLiteral("row|") + QString::number(ownCell.width(), 'f', 2) + u'|'
+            + QString::number(ownCell.height(), 'f', 2) + u'|' + QString::number(legible) + u'|' + text;
+        auto known = measured.whole.constFind(key);
+        if (known == measured.whole.constEnd()) {
+            QFont font = measured.font;
+            font.setPointSizeF(std::min(legible, font.pointSizeF()));
+            const QFontMetricsF fm(font, p.device());
+            if (measured.whole.size() > 5000)
+                measured.whole.clear();
+            known = measured.whole.insert(
+                key, fm.horizontalAdvance(text) <= ownCell.width() && fm.height() <= ownCell.height());
+        }
+        if (*known)
+            return {ownCell, legible};
+    }
+    // A box lower than two rows at the last resort shows one row, in its
+    // middle, clear of its rules: it keeps its height for that row, and one a
+    // little higher keeps what it has above two rows.
+    if (measured.lastResortHeight < 0) {
+        QFont smallest = measured.font;
+        smallest.setPointSizeF(lastResort);
+        measured.lastResortHeight = QFontMetricsF(smallest, p.device()).height();
+    }
+    const double twoRows = 2 * measured.lastResortHeight;
+    auto inner = [&](const QRectF &r) {
+        const double by = std::clamp((r.height() - twoRows) / 2, 0.0, inset);
+        return r.adjusted(0, by, 0, -by);
+    };
+    const QRectF cell = inner(ownCell);
     if (holdsWhole(p, cell, text, e, metrics, measured, legible, false))
         return {cell, legible};
-    const QRectF wider = room.isEmpty() ? cell : room;
+    const QRectF wider = ownRoom.isEmpty() ? cell : inner(ownRoom);
     if (wider != cell && holdsWhole(p, wider, text, e, metrics, measured, legible, false))
         return {wider, legible};
-    if (holdsWhole(p, wider, text, e, metrics, measured, lastResort, true))
-        return {wider, lastResort};
-    for (const int stretch : CondensedStretches) {
+    const QString typed = withLineFeeds(text);
+    const bool lines = e.fit != ReportElement::Fit::Clip && typed.contains(u'\n');
+    const QString runOn = lines ? runOnLines(typed) : QString();
+    if (lines) {
+        // Lines that hold at the legible size only nearer the rules still
+        // print as they were typed, rather than run on.
+        if (holdsWhole(p, ownCell, text, e, metrics, measured, legible, false))
+            return {ownCell, legible};
+        if (holdsWhole(p, cell, runOn, e, metrics, measured, legible, false))
+            return {cell, legible, 100, true};
+        if (wider != cell && holdsWhole(p, wider, runOn, e, metrics, measured, legible, false))
+            return {wider, legible, 100, true};
+    }
+    for (const int stretch : LastResortStretches) {
         if (holdsWhole(p, wider, text, e, metrics, measured, lastResort, true, stretch))
             return {wider, lastResort, stretch};
+        if (lines && holdsWhole(p, wider, runOn, e, metrics, measured, lastResort, true, stretch))
+            return {wider, lastResort, stretch, true};
     }
-    return {wider, legible};
+    return {wider, legible, 100, lines};
 }
 
 // One character per cell: the box is cut into e.cells equal cells and the
@@ -967,10 +1085,11 @@ void ReportDocument::renderPage(QPainter &p, int index, double pxPerMm, TextMetr
                                     .adjusted(e.padding * pxPerMm, 0, -e.padding * pxPerMm, 0);
                     }
                     const TextPlace place = placeText(p, cell, spare, text, e, metrics, fontFor(e),
-                                                      LegiblePoint * pointScale, LastResortPoint * pointScale);
+                                                      LegiblePoint * pointScale, LastResortPoint * pointScale,
+                                                      FittedInset * pxPerMm);
                     p.setPen(e.color);
-                    drawFittedText(p, place.cell, text, e, metrics, fontFor(e), place.floor,
-                                   place.floor < LegiblePoint * pointScale, place.stretch);
+                    drawFittedText(p, place.cell, place.runOn ? runOnLines(withLineFeeds(text)) : text, e, metrics,
+                                   fontFor(e), place.floor, place.floor < LegiblePoint * pointScale, place.stretch);
                     break;
                 }
                 }

@@ -25,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <functional>
 #include <memory>
 
@@ -1424,6 +1426,13 @@ constexpr LongestText kLongestTexts[] = {
     {"症状", 60, "梟", Words::Prose},
     {"施術録備考", 60, "隼", Words::Prose},
     {"経過等1", 240, "鴉", Words::Prose},
+    // The boxes the sheet window enlarges (F4): a line per visit or per finding.
+    {"ﾚｾﾌﾟﾄ摘要", 400, "鷗", Words::Prose},
+    {"施術経過所見", 600, "鵙", Words::Prose},
+    {"状態記入書（必要な理由）", 300, "鶚", Words::Prose},
+    {"施術報告書（内容）", 420, "鸛", Words::Prose},
+    {"施術報告書（経過）", 360, "鵑", Words::Prose},
+    {"施術報告書（特記）", 180, "鸚", Words::Prose},
     {"往療住所", 80, "鴇", Words::Address}, // the first place of the record's back page is the practice's address
     {"患者住所", 80, "鵠", Words::Address},
     {"被保険者住所", 80, "鶉", Words::Address},
@@ -1439,8 +1448,10 @@ constexpr LongestText kLongestTexts[] = {
     {"支店名", 20, "鷽", Words::Place, false},
 };
 
-// The three ways a free text is filled.
-enum class Longest { OneCharacter, AsciiWords, Mixed };
+// The ways a free text is filled: and a box of several lines typed as many
+// short lines (6 characters each, as a dated line per visit), more than many
+// a box has rows.
+enum class Longest { OneCharacter, AsciiWords, Mixed, ShortLines };
 
 const LongestText *longestText(const QString &name)
 {
@@ -1491,6 +1502,27 @@ QString wordsOf(const LongestText &t, Longest set, int bytes)
 
 QString longestValue(const LongestText &t, Longest set, bool broken = false)
 {
+    const QString c = QString::fromUtf8(t.character);
+    const int perCharacter = AnsiByteLength(c);
+    if (set == Longest::ShortLines && t.lines) {
+        constexpr int PerLine = 6;
+        QString text;
+        int used = 0;
+        for (int onLine = 0; used + perCharacter <= t.bytes; ++onLine) {
+            if (onLine == PerLine) {
+                if (used + 2 + perCharacter > t.bytes)
+                    break;
+                text += QStringLiteral("\r\n");
+                used += 2;
+                onLine = 0;
+            }
+            text += c;
+            used += perCharacter;
+        }
+        return text + QStringLiteral("9").repeated(t.bytes - used);
+    }
+    if (set == Longest::ShortLines)
+        set = Longest::OneCharacter; // a box of one line
     const bool twoRows = broken && t.lines;
     if (set != Longest::OneCharacter) {
         if (!twoRows)
@@ -1498,8 +1530,6 @@ QString longestValue(const LongestText &t, Longest set, bool broken = false)
         const QString text = wordsOf(t, set, t.bytes - 2);
         return text.left(text.size() / 2) + QStringLiteral("\r\n") + text.mid(text.size() / 2);
     }
-    const QString c = QString::fromUtf8(t.character);
-    const int perCharacter = AnsiByteLength(c);
     if (!twoRows)
         return c.repeated(t.bytes / perCharacter);
     const int n = (t.bytes - 2) / perCharacter;
@@ -1560,6 +1590,49 @@ Printed printedOf(const QString &text, const QRectF &box, const test::DrawnPage 
     }
     out.ink = ink.left(found);
     return out;
+}
+
+// The distance from a line segment to a rectangle, 0 where they meet, mm.
+double distanceFromRule(const QLineF &rule, const QRectF &rect)
+{
+    auto pointToSegment = [](const QPointF &p, const QLineF &l) {
+        const QPointF d = l.p2() - l.p1();
+        const double length2 = QPointF::dotProduct(d, d);
+        const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(p - l.p1(), d) / length2, 0.0, 1.0) : 0.0;
+        const QPointF nearest = l.p1() + t * d;
+        return std::hypot(p.x() - nearest.x(), p.y() - nearest.y());
+    };
+    if (rect.contains(rule.p1()) || rect.contains(rule.p2()))
+        return 0;
+    const QLineF sides[] = {{rect.topLeft(), rect.topRight()},
+                            {rect.topRight(), rect.bottomRight()},
+                            {rect.bottomRight(), rect.bottomLeft()},
+                            {rect.bottomLeft(), rect.topLeft()}};
+    double best = std::numeric_limits<double>::max();
+    for (const QLineF &side : sides) {
+        if (side.intersects(rule, nullptr) == QLineF::BoundedIntersection)
+            return 0;
+        best = std::min({best, pointToSegment(side.p1(), rule), pointToSegment(rule.p1(), side),
+                         pointToSegment(rule.p2(), side)});
+    }
+    return best;
+}
+
+// A text's ink keeps off the rules of the form: a row that starts on its
+// box's top rule, or a voiced mark that reaches it, touches it on paper. A
+// mark stands on its caption or in its tick box on purpose.
+void expectInkOffTheRules(const test::DrawnText &text, const test::DrawnPage &page, const std::string &where)
+{
+    const QString shown = text.text.trimmed();
+    if (shown.isEmpty() || (shown.size() == 1 && isMark(shown.at(0))))
+        return;
+    for (qsizetype r = 0; r < page.rules.size(); ++r) {
+        const double gap = distanceFromRule(page.rules.at(r), text.ink) - page.ruleWidths.at(r) / 2;
+        EXPECT_GT(gap, 0) << where << ": \"" << text.text.toStdString() << "\" at " << text.box.x() << ", "
+                          << text.box.y() << " mm is " << gap << " mm from the rule from " << page.rules.at(r).x1()
+                          << ", " << page.rules.at(r).y1() << " to " << page.rules.at(r).x2() << ", "
+                          << page.rules.at(r).y2() << " mm";
+    }
 }
 
 // Every form of every folder, printed with every text of its work tables at
@@ -1695,7 +1768,7 @@ TEST_P(LongestForms, EveryTextStaysInItsBoxAtItsLongestValue)
                     << " x " << box.height() << " mm prints " << printed.inside.join(QStringLiteral(", ")).toStdString();
                 if (!printed.ink.isEmpty()) {
                     EXPECT_GE(printed.points, 5 - 0.01) << where << ": " << longest->column << " prints at " << printed.points << " pt";
-                    EXPECT_GE(printed.stretch, 85) << where << ": " << longest->column << " prints at " << printed.stretch << " %";
+                    EXPECT_GE(printed.stretch, 70) << where << ": " << longest->column << " prints at " << printed.stretch << " %";
                 }
             }
             // One character of its own: every one the page shows prints.
@@ -1726,6 +1799,7 @@ TEST_P(LongestForms, EveryTextStaysInItsBoxAtItsLongestValue)
                 EXPECT_TRUE(inItsBox) << where << ": \"" << drawnText.text.toStdString() << "\" at " << drawnText.box.x()
                                       << ", " << drawnText.box.y() << " mm, " << drawnText.box.width() << " x "
                                       << drawnText.box.height() << " mm leaves its box";
+                expectInkOffTheRules(drawnText, page, where);
                 for (qsizetype b = a + 1; b < page.texts.size(); ++b) {
                     const test::DrawnText &other = page.texts.at(b);
                     // A mark stands on its caption on purpose.
@@ -1746,13 +1820,103 @@ TEST_P(LongestForms, EveryTextStaysInItsBoxAtItsLongestValue)
     EXPECT_GE(checked, 30);
 }
 
+// An insurer's name in katakana on two rows keeps its voiced marks off the
+// rule above it, and every other text of the claims keeps off the rules too,
+// at the values of the demo practice and at a long name.
+TEST_F(Forms, ClaimTextsKeepOffTheRules)
+{
+    claimRows();
+    for (const char *name : {"汐見市国民健康保険", "ガギグゲゴザジズゼゾダヂヅデドバビブベボ\r\nパピプペポヴガギグゲゴザジズゼゾ"}) {
+        Statement set = m_db.prepare(QStringLiteral("UPDATE [R_レセプト] SET [保険者名（表示）] = ?"));
+        set.bind(1, QString::fromUtf8(name));
+        set.exec();
+        for (const char *form : {"R_レセプト.rpt", "R_まる福.rpt", "R_レセプト（旧様式）.rpt", "R_まる福（旧様式）.rpt"}) {
+            QList<QPair<QString, QVariant>> formulas = kClaimFormulas("国民健保");
+            formulas += {{QStringLiteral("まる福種別S"), qint16(1)}, {QStringLiteral("まる福種別E"), qint16(9)}};
+            const QList<test::DrawnPage> pages = drawn(print(form, formulas));
+            ASSERT_FALSE(pages.isEmpty()) << form;
+            for (const test::DrawnText &text : pages.first().texts)
+                expectInkOffTheRules(text, pages.first(), std::string(form) + " with " + name);
+        }
+    }
+}
+
+// The widest ASCII a window takes prints whole in the one row its form
+// gives it: a place's address on the record's back page (80 bytes in
+// capitals or digits, 73 mm at most 5 points) and the consenting doctor's
+// hospital on the claims (50 bytes of W, M or @, 61 mm beside the doctor's
+// address). They print at 5 points, condensed to 70 % at the narrowest.
+TEST_F(Forms, WidestAsciiPrintsWholeInItsRow)
+{
+    claimRows();
+    insert(m_db, QStringLiteral("R_施術録（裏面）H"), {v("患者ID", t("0001")), v("患者名", t("岬野 太郎"))});
+    insert(m_db, QStringLiteral("R_施術録（裏面）M"), {v("患者ID", t("0001")), v("行", 1), v("日付", t("3/1"))});
+    insert(m_db, QStringLiteral("R_施術録（裏面）O"),
+           {v("患者ID", t("0001")), v("往療番号", 1), v("往療名", t("WWWWWWWWWWWWWWWWWWWW"))});
+    const QString capitals =
+        QStringLiteral("SUNNY HEIGHTS NO.1E ROOM 1203, 3-12-4 SHIOMI-CHO, SHIOMI-SHI, SHIOMI-KEN 9").leftJustified(80, u'9');
+    const struct
+    {
+        const char *form, *table, *column;
+        QString value;
+    } cases[] = {
+        {"R_施術録（裏面）.rpt", "R_施術録（裏面）O", "往療住所", capitals},
+        {"R_施術録（裏面）.rpt", "R_施術録（裏面）O", "往療住所", QStringLiteral("1234567890").repeated(8)},
+        {"R_施術録（裏面）.rpt", "R_施術録（裏面）O", "往療住所", QStringLiteral("MEDICAL CENTER WEST ").repeated(4).trimmed() + u'W'},
+        {"R_レセプト.rpt", "R_レセプト", "同意医師病院名", QStringLiteral("W").repeated(50)},
+        {"R_レセプト.rpt", "R_レセプト", "同意医師病院名", QStringLiteral("M").repeated(50)},
+        {"R_まる福.rpt", "R_レセプト", "同意医師病院名", QStringLiteral("@").repeated(50)},
+        {"R_まる福.rpt", "R_レセプト", "同意医師病院名", QStringLiteral("WM@").repeated(16) + QStringLiteral("WM")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        ASSERT_EQ(AnsiByteLength(c.value), QString::fromUtf8(c.column) == u"往療住所" ? 80 : 50);
+        Statement set = m_db.prepare(QStringLiteral("UPDATE %1 SET %2 = ?")
+                                         .arg(quoteIdentifier(QString::fromUtf8(c.table)), quoteIdentifier(QString::fromUtf8(c.column))));
+        set.bind(1, c.value);
+        set.exec();
+        const QList<QPair<QString, QVariant>> formulas = kClaimFormulas("国民健保")
+            + QList<QPair<QString, QVariant>>{{QStringLiteral("まる福種別S"), qint16(1)}, {QStringLiteral("まる福種別E"), qint16(9)},
+                                              {QStringLiteral("月数"), 3.0}};
+        const std::unique_ptr<ReportDocument> doc =
+            layOut(appPaths().ReportsFolder + QString::fromUtf8(c.form), [&](const QString &name, const QVariant &own) {
+                for (const auto &[n, value] : formulas) {
+                    if (n == name)
+                        return value;
+                }
+                return own;
+            });
+        ASSERT_TRUE(doc);
+        ASSERT_GE(doc->pageCount(), 1);
+        if (const QString keep = qEnvironmentVariable("KERBORA_FORMS_PDF_DIR"); !keep.isEmpty()) {
+            const QString name = QStringLiteral("widest%1_%2.pdf").arg(&c - cases).arg(QFileInfo(QString::fromUtf8(c.form)).completeBaseName());
+            EXPECT_TRUE(doc->writePdf(QDir(keep).filePath(name), QString::fromUtf8(c.form), nullptr));
+        }
+        // The element's box on the first page (its first row), or its room.
+        std::optional<QRectF> box;
+        for (const ReportDocument::PlacedBand &pb : doc->page(0).bands) {
+            for (const ReportElement &e : pb.band->elements) {
+                if (!box && e.kind == ReportElement::Kind::Field && e.content == QString::fromUtf8(c.column))
+                    box = (e.room.isEmpty() ? QRectF(e.x, e.y, e.w, e.h) : e.room).translated(0, pb.y);
+            }
+        }
+        ASSERT_TRUE(box);
+        const Printed printed = printedOf(c.value, *box, test::drawnPage(*doc, 0));
+        EXPECT_EQ(printed.ink.toStdString(), inkOf(c.value).toStdString()) << printed.inside.join(u',').toStdString();
+        EXPECT_GE(printed.points, 5 - 0.01);
+        EXPECT_GE(printed.stretch, 70);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, LongestForms,
-                         ::testing::Values(Longest::OneCharacter, Longest::AsciiWords, Longest::Mixed),
+                         ::testing::Values(Longest::OneCharacter, Longest::AsciiWords, Longest::Mixed,
+                                           Longest::ShortLines),
                          [](const ::testing::TestParamInfo<Longest> &info) {
                              switch (info.param) {
                              case Longest::OneCharacter: return std::string("OneCharacter");
                              case Longest::AsciiWords: return std::string("AsciiWords");
                              case Longest::Mixed: return std::string("Mixed");
+                             case Longest::ShortLines: return std::string("ShortLines");
                              }
                              return std::string();
                          });

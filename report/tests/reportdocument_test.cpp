@@ -578,7 +578,7 @@ field x=50 y=5 w=40 h=5 cells=8 番号
 TEST(ReportDocument, LongValuesWrapAndCutInsteadOfShrinkingPastLegibility)
 {
     const QString symptom = QStringLiteral("左肩から右肘にかけての強いしびれと痛みがあり夜間に増悪し睡眠障害を伴う"); // 33
-    const QString tooLong = symptom + symptom + symptom;
+    const QString tooLong = symptom.repeated(4); // too long even at 5 points, condensed to 70 %
     ReportTemplate tpl = parse(QStringLiteral(R"(
 [report]
 margins = 10 10 10 10
@@ -616,6 +616,73 @@ field x=46 y=0 w=30 h=7 fit=shrink 次
     EXPECT_TRUE(secondRow.endsWith(QStringLiteral("…")) || secondRow.endsWith(QStringLiteral("...")))
         << secondRow.toStdString();
     EXPECT_LT(secondRow.size(), tooLong.size());
+}
+
+// A box of several rows holds a text typed on more lines than it has rows by
+// running them on, each joined to the next by a blank, before it goes below
+// 6 points or cuts anything: a claim's remarks typed as a short line per
+// visit print whole. Lines the box holds print as they were typed, and a text
+// too long even run on at 5 points and 70 % is cut with "…" after as much of
+// it as the box shows.
+TEST(ReportDocument, TypedLinesRunOnBeforeTheTextIsCut)
+{
+    auto lines = [](int count, int perLine) {
+        QStringList l;
+        for (int i = 0; i < count; ++i)
+            l << QStringLiteral("腰部施術後軽快").left(perLine);
+        return l.join(QStringLiteral("\r\n"));
+    };
+    const struct
+    {
+        QString value;
+        const char *fit;
+        bool asTyped; // one drawn row per typed line
+        bool whole;
+        double least; // points
+    } cases[] = {
+        {lines(3, 6), "wrap", true, true, 8},
+        {lines(18, 6), "wrap", false, true, 6},   // 18 rows do not fit at 6 points; run on they do at 8
+        {lines(28, 6), "wrap", false, true, 6},   // 400 bytes, the most the window takes
+        {lines(150, 6), "wrap", false, false, 6}, // too long even run on
+        {lines(18, 6), "shrink", false, true, 6},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value.count(u'\n') + 1);
+        SCOPED_TRACE(c.fit);
+        ReportData d;
+        d.main = table(QStringLiteral("T"), {QStringLiteral("V")}, {{c.value}});
+        const ReportDocument doc = document(
+            parse(QStringLiteral("[report]\nmargins = 0 0 0 0\nsize = 8\n[data]\ntable = T\n[detail]\nheight = 22\n"
+                                 "field x=31 y=0.5 w=110 h=21 valign=top fit=%1 V\n")
+                      .arg(QString::fromLatin1(c.fit))
+                      .toUtf8()
+                      .constData()),
+            d);
+        const QList<test::DrawnText> texts = test::drawnPage(doc, 0).texts;
+        QString printed;
+        for (const test::DrawnText &t : texts) {
+            EXPECT_GE(t.points, c.least - 0.01) << t.text.toStdString();
+            EXPECT_TRUE(QRectF(31, 0.5, 110, 21).adjusted(-0.05, -0.05, 0.05, 0.05).contains(t.box))
+                << t.text.toStdString() << " at " << t.box.y() << " mm";
+            printed += t.text;
+        }
+        const QStringList typed = c.value.split(QStringLiteral("\r\n"));
+        if (c.asTyped) {
+            ASSERT_EQ(texts.size(), typed.size());
+            for (qsizetype i = 0; i < typed.size(); ++i)
+                EXPECT_EQ(texts[i].text, typed[i]);
+        } else {
+            EXPECT_LT(texts.size(), typed.size());
+        }
+        EXPECT_EQ(printed.endsWith(u'…'), !c.whole) << printed.toStdString();
+        printed.remove(QChar(0x3000)).remove(u'…');
+        const QString ink = typed.join(QString());
+        if (c.whole)
+            EXPECT_EQ(printed, ink);
+        else
+            // Far more than the 9 typed lines of 6 characters its rows hold at 6 points.
+            EXPECT_TRUE(ink.startsWith(printed) && printed.size() > 300) << printed.size();
+    }
 }
 
 // A text its box cannot hold whole at 6 points takes the room the form gives
@@ -680,32 +747,37 @@ field x=10 y=10 w=72 h=3.5 カナ
 }
 
 // A text its box cannot hold whole even at 5 points keeps that size and is
-// drawn condensed, at the first of 95, 90 and 85 % of its glyphs' width that
-// prints it whole, inside its box: a place's address on the record's back
-// page has one line of 73 mm and no room for a second. A text that holds whole
-// at 5 points or more keeps its glyphs' width; one too long even at 85 % is
-// cut at 6 points as before.
+// drawn condensed, at the first of 95, 90, 85, 80, 75 and 70 % of its glyphs'
+// width that prints it whole, inside its box: a place's address on the
+// record's back page has one line of 73 mm and no room for a second, and 80
+// capitals or digits, which the institution window takes, need 83 to 86 %. A
+// text that holds whole at 5 points or more keeps its glyphs' width; one too
+// long even at 70 % is cut at 6 points as before.
 TEST(ReportDocument, TextsTooLongAtFivePointsAreCondensedBeforeTheyAreCut)
 {
     const QString phrase = QStringLiteral("Sunny Heights No.1E Room 1203, 3-12-4 Shiomi-cho, Shiomi-shi, Shiomi-ken ");
     auto words = [&](int n) { return phrase.repeated(3).left(n - 1) + u'9'; };
     const struct
     {
-        int characters;
+        QString value;
         double least, most; // the size it prints at
-        bool condensed;
+        int narrowest;      // its glyphs' width at least, percent (100: not condensed)
         bool whole;
     } cases[] = {
-        {60, 6, 6, false, true},    // fits its line at 6 points
-        {72, 5, 5.99, false, true}, // fits its line between 5 and 6 points
-        {80, 5, 5, true, true},     // the longest a window takes
-        {130, 6, 6, false, false},  // too long even condensed
+        {words(60), 6, 6, 100, true},    // fits its line at 6 points
+        {words(72), 5, 5.99, 100, true}, // fits its line between 5 and 6 points
+        {words(80), 5, 5, 85, true},     // the longest a window takes
+        {words(80).toUpper(), 5, 5, 80, true},
+        {QStringLiteral("1234567890").repeated(8), 5, 5, 80, true},
+        {QStringLiteral("W").repeated(58), 5, 5, 70, true},
+        {words(130), 6, 6, 100, false}, // too long even condensed
+        {QStringLiteral("W").repeated(80), 6, 6, 100, false}, // the widest letters: 61 at most
     };
     const QRectF box(8.5, 0, 73.5, 2.5); // the address of the record's back page
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.characters);
+        SCOPED_TRACE(c.value.toStdString());
         ReportData d;
-        d.main = table(QStringLiteral("T"), {QStringLiteral("V")}, {{words(c.characters)}});
+        d.main = table(QStringLiteral("T"), {QStringLiteral("V")}, {{c.value}});
         const ReportDocument doc = document(
             parse("[report]\nmargins = 0 0 0 0\nsize = 6\n[data]\ntable = T\n[detail]\nheight = 5\n"
                   "field x=8.5 y=0 w=73.5 h=2.5 V\n"),
@@ -715,13 +787,9 @@ TEST(ReportDocument, TextsTooLongAtFivePointsAreCondensedBeforeTheyAreCut)
         const test::DrawnText &t = texts.first();
         EXPECT_GE(t.points, c.least - 0.01);
         EXPECT_LE(t.points, c.most + 0.01);
-        if (c.condensed) {
-            EXPECT_LT(t.stretch, 100);
-            EXPECT_GE(t.stretch, 85);
-        } else {
-            EXPECT_EQ(t.stretch, 100);
-        }
-        EXPECT_EQ(t.text == words(c.characters), c.whole) << t.text.toStdString();
+        EXPECT_GE(t.stretch, c.narrowest);
+        EXPECT_EQ(t.stretch < 100, c.narrowest < 100);
+        EXPECT_EQ(t.text == c.value, c.whole) << t.text.toStdString();
         EXPECT_EQ(t.text.endsWith(u'…'), !c.whole) << t.text.toStdString();
         EXPECT_TRUE(box.adjusted(0.3 - 0.05, -0.05, -0.3 + 0.05, 0.05).contains(t.ink))
             << t.ink.x() << ", " << t.ink.y() << " mm, " << t.ink.width() << " x " << t.ink.height() << " mm";
