@@ -149,7 +149,7 @@ TEST_F(SideBySideSaveTest, LockHeldPastTheWaitGivesTheLockMessage)
         const QString text = program.save(*this, month);
         EXPECT_GE(timer.elapsed(), 180);
         EXPECT_TRUE(text.contains(cause)) << qPrintable(text);
-        EXPECT_TRUE(text.endsWith(QStringLiteral("database is locked"))) << qPrintable(text);
+        EXPECT_TRUE(text.endsWith(QStringLiteral("しばらく待ってから、もう一度実行してください。"))) << qPrintable(text);
         EXPECT_FALSE(month.inTransaction());
         EXPECT_EQ(sheet::storedSheetDigest(month, SheetPatient), sheetBefore);
         EXPECT_EQ(sheet::storedSheetDigest(month, CalendarPatient), calendarBefore);
