@@ -25,7 +25,8 @@ TEST(HeldMonth, SaveWhileAnotherProgramWritesKeepsTheEdits)
 
     Database other; // another program in the middle of writing the month
     other.open(env.month.path(), databasePassword());
-    other.execScript(QStringLiteral("BEGIN EXCLUSIVE"));
+    WriteTransaction write(other);
+    other.exec(QStringLiteral("UPDATE [M_管理] SET [機関ID]=[機関ID]"));
     setBusyWaitLimit(300);
     MessageService::clearShown();
     // While it waits, the window's status bar says so, on the screen too.
@@ -56,7 +57,7 @@ TEST(HeldMonth, SaveWhileAnotherProgramWritesKeepsTheEdits)
     EXPECT_EQ(env.edit(QStringLiteral("患者名"))->text(), QStringLiteral("保留 花子"));
 
     // Once the other program is done, the same F12 saves what was kept.
-    other.execScript(QStringLiteral("COMMIT"));
+    write.commit();
     env.key(QStringLiteral("患者名"), Qt::Key_F12);
     EXPECT_FALSE(env.window().editing()) << qPrintable(MessageService::lastShown().text);
     EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM [E_受療者票] WHERE [患者ID]='0001' AND [患者名]='保留 花子'")), 1);
