@@ -67,7 +67,7 @@ IssueListBuild buildIssueList(Database &monthDb, Database &workDb, const QString
     IssueListBuild result;
     QStringList untreated;
     {
-        Transaction tx(workDb);
+        WriteTransaction tx(workDb);
         show(QStringLiteral("※※　ワークテーブル クリア中　※※"));
         workDb.exec(QStringLiteral("DELETE FROM [R_一括出力一覧表]"));
         show(QStringLiteral("※※　患者データ抽出中　※※"));
@@ -104,7 +104,7 @@ IssueListBuild buildIssueList(Database &monthDb, Database &workDb, const QString
         result.error = e.message();
         return result;
     }
-    Transaction tx(workDb);
+    WriteTransaction tx(workDb);
     execForEach(workDb, QStringLiteral("UPDATE [R_一括出力一覧表] SET 未来院FLG=1 WHERE 患者ID=?"), marked);
     tx.commit();
     result.previous = PreviousMonthCheck::Checked;

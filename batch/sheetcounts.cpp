@@ -186,7 +186,7 @@ SheetCounts recountSheets(Database &monthDb, const QDate &month, const std::func
 
 void setBatchFlags(Database &monthDb, qint64 institutionId, bool on)
 {
-    Transaction tx(monthDb);
+    WriteTransaction tx(monthDb);
     monthDb.exec(QStringLiteral("UPDATE [E_受療者票] SET 一括出力FLG=? WHERE 機関ID=?"), on ? 1 : 0, institutionId);
     tx.commit();
 }

@@ -67,7 +67,7 @@ struct BatchMonth
 
     void generate(int patients)
     {
-        Transaction tx(monthDb);
+        WriteTransaction tx(monthDb);
         const auto groups = templates();
         std::vector<Statement> copies;
         for (const char *t : kSheetTables) {

@@ -53,7 +53,7 @@ const char *const kSheetTables[] = {"E_受療者票", "E_受療者票（傷病�
 // every one marked for the batch.
 void copyDemoSheets(Database &month, int sheets)
 {
-    Transaction tx(month);
+    WriteTransaction tx(month);
     const QStringList demo = month.firstColumnTexts(QStringLiteral("SELECT 患者ID FROM [E_受療者票] ORDER BY 患者ID"));
     for (const char *t : kSheetTables) {
         const QString table = QString::fromUtf8(t);
@@ -235,7 +235,7 @@ public:
         const qint64 now = m_clock.nsecsElapsed();
         bool written = false;
         try {
-            Transaction tx(m_db);
+            WriteTransaction tx(m_db);
             m_db.exec(QStringLiteral("DELETE FROM [W_往療]"));
             m_db.exec(QStringLiteral("INSERT INTO [W_往療]([行],[前患家名]) VALUES(1,?)"), QString::number(now));
             tx.commit();

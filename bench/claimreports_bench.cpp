@@ -40,7 +40,7 @@ struct BusyMonth
     BusyMonth() : install(October)
     {
         work = install.openWork();
-        Transaction tx(work);
+        WriteTransaction tx(work);
         Statement insert = work.prepare(QStringLiteral(
             "INSERT INTO [W_集計表]([月度], [集計月度], [患者ID], [患者名], [施術種別], [保険種別ｺｰﾄﾞ], [保険種別名], "
             "[本人・家族], [年齢FLG], [負担割合], [まる福種別], [保険者番号], [保険者名], [施術日数], [一部負担額], "
@@ -77,7 +77,7 @@ struct BusyMonth
     // W_集計表 as the tally run left it, the report's table empty.
     void restore(const QString &table)
     {
-        Transaction tx(work);
+        WriteTransaction tx(work);
         work.execScript(QStringLiteral("DELETE FROM [W_集計表]; INSERT INTO [W_集計表] SELECT * FROM [W_集計表原本]; "
                                        "DELETE FROM %1")
                             .arg(quoteIdentifier(table)));

@@ -24,7 +24,7 @@ struct Fixture
         GetApplicationPath();
         month = install.openMonth();
         work = install.openWork();
-        Transaction tx(month);
+        WriteTransaction tx(month);
         for (int d = 1; d <= doctorCount; ++d)
             month.exec(QStringLiteral("INSERT INTO [M_主治者] VALUES(?,?,?,?,?,?)"),
                        QStringLiteral("%1").arg(d, 3, 10, QLatin1Char('0')), QStringLiteral("医師%1").arg(d), QStringLiteral("ｲｼ"), QStringLiteral("病院%1").arg(d),

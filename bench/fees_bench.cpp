@@ -104,14 +104,14 @@ void BM_CalcMonthFees_WithWorkRows(benchmark::State &state)
     fillPatient(s, 2);
     UnitPriceReader prices(p.month);
     FeeRowWriter rows(p.work);
-    p.work.execScript(QStringLiteral("BEGIN"));
+    WriteTransaction tx(p.work);
     std::int64_t n = 0;
     for (auto _ : state) {
         CalcMonthFees(s, prices, rows, QStringLiteral("0001"), s.CurrentMonth);
         if (++n % 500 == 0)
             p.work.execScript(QStringLiteral("DELETE FROM [R_施術録（裏面）M]; DELETE FROM [R_施術録（裏面）O]"));
     }
-    p.work.execScript(QStringLiteral("COMMIT"));
+    tx.commit();
     state.counters["patient_months"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_CalcMonthFees_WithWorkRows);
@@ -155,7 +155,7 @@ void claimBatch(benchmark::State &state, bool preparedOnce)
     ClaimBatch b;
     const int patients = int(state.range(0));
     for (auto _ : state) {
-        Transaction tx(b.p.work);
+        WriteTransaction tx(b.p.work);
         b.p.work.execScript(QStringLiteral(
             "DELETE FROM [R_施術録（裏面）M]; DELETE FROM [R_施術録（裏面）O]; DELETE FROM [R_レセプト（施術日）];"
             "DELETE FROM [R_レセプト（施術内容）]; DELETE FROM [R_レセプト（往療）];"
@@ -187,7 +187,7 @@ void BM_MonthCopaymentStatement(benchmark::State &state)
     ClaimBatch b;
     const int patients = int(state.range(0));
     {
-        Transaction tx(b.p.work);
+        WriteTransaction tx(b.p.work);
         Statement claimRow = b.p.work.prepare(QStringLiteral(
             "INSERT INTO [R_レセプト](患者ID, 患者名, 施術種別, 施術日数, 一部負担額, 施術総料金) VALUES(?,?,?,?,?,?)"));
         for (int n = 0; n < patients; ++n) {
@@ -245,9 +245,9 @@ void tallyYear(benchmark::State &state, bool preparedOnce)
             Database month;
             month.open(months[m], kPassword, Database::OpenMode::ReadOnly);
             UnitPriceReader prices(month);
-            Transaction monthRead(month, Transaction::Kind::Read); // one read transaction for the month's patients
+            ReadTransaction monthRead(month); // one read transaction for the month's patients
             s.CurrentMonth = QStringLiteral("2024/%1/01").arg(m + 1, 2, 10, QLatin1Char('0'));
-            Transaction tx(p.work);
+            WriteTransaction tx(p.work);
             p.work.execScript(QStringLiteral("DELETE FROM [R_施術録（裏面）M]; DELETE FROM [R_施術録（裏面）O]"));
             for (int n = 0; n < patients; ++n) {
                 fillPatient(s, n);

@@ -47,7 +47,7 @@ struct Batch
     // Replaces the demo sheets by `patients` copies of its visiting patients.
     void copyVisitingPatients(int patients)
     {
-        Transaction tx(monthDb);
+        WriteTransaction tx(monthDb);
         QStringList templates;
         {
             Statement st = monthDb.prepare(QStringLiteral(
@@ -122,7 +122,7 @@ struct LookBackBatch
         workDb.open(dir.filePath(QStringLiteral("work.db")), std::nullopt, Database::OpenMode::ReadWriteCreate);
         schema::createWorkTemplate(workDb);
         {
-            Transaction tx(workDb);
+            WriteTransaction tx(workDb);
             for (int n = 0; n < patients; ++n) {
                 const QString id = QStringLiteral("%1").arg(n + 1, 4, 10, QLatin1Char('0'));
                 workDb.exec(QStringLiteral("INSERT INTO [R_レセプト] (患者ID, 患者名, 生年月日（西暦）, 初療年月日（西暦）)"
@@ -149,7 +149,7 @@ struct LookBackBatch
         Database db;
         db.open(path, databasePassword(), Database::OpenMode::ReadWriteCreate);
         schema::createMonthDatabase(db, m);
-        Transaction tx(db);
+        WriteTransaction tx(db);
         QString columns = QStringLiteral("患者ID"), values = QStringLiteral("?");
         for (int d = 1; d <= 15; ++d) {
             columns += QStringLiteral(", 施術%1").arg(d);

@@ -148,7 +148,7 @@ void BM_ClaimPreviewToPdf(benchmark::State &state)
     kb::Database db;
     db.open(dir.filePath(QStringLiteral("Work.mdb")), std::nullopt, kb::Database::OpenMode::ReadWriteCreate);
     kb::schema::createWorkTemplate(db);
-    db.exec(QStringLiteral("BEGIN"));
+    kb::WriteTransaction fill(db);
     for (int p = 0; p < patients; ++p) {
         const QString id = QStringLiteral("%1").arg(p + 1, 4, 10, QChar(u'0'));
         db.exec(QStringLiteral("INSERT INTO [R_レセプト] (患者ID, 患者名, 施術種別, 保険制度, 保険者番号, 被保険者証記号, "
@@ -163,7 +163,7 @@ void BM_ClaimPreviewToPdf(benchmark::State &state)
     }
     db.exec(QStringLiteral("UPDATE [R_レセプト（施術日）] SET 日3 = '○', 日10 = '○', 日17 = '○'"));
     db.exec(QStringLiteral("UPDATE [R_レセプト（施術内容）] SET 施術1通所単価 = 450, 施術1通所回数 = 8, 施術1通所金額 = 3600"));
-    db.exec(QStringLiteral("COMMIT"));
+    fill.commit();
     const kb::TemplateParseResult parsed =
         kb::loadReportTemplate(QStringLiteral(KERBORA_SOURCE_DIR "/printdata/templates/R_レセプト.rpt"));
     if (!parsed.report) {

@@ -26,7 +26,7 @@ const QStringList SheetTables = {
 void growToPatientCount(Database &db)
 {
     const int demo = int(db.scalar(QStringLiteral("SELECT COUNT(*) FROM [E_受療者票]"))->toLongLong());
-    Transaction tx(db);
+    WriteTransaction tx(db);
     for (const QString &table : SheetTables) {
         QStringList rest = db.columnNames(table);
         rest.removeAll(QStringLiteral("患者ID"));

@@ -28,7 +28,7 @@ struct Month
     explicit Month(int sheets)
     {
         db = install.openMonth();
-        kb::Transaction rows(db);
+        kb::WriteTransaction rows(db);
         const int total = sheets + sheets / 10;
         for (int k = 1; k <= total; ++k) {
             const QString id = QStringLiteral("%1").arg(k, 4, 10, QLatin1Char('0'));
@@ -84,7 +84,7 @@ struct PostalTable
         work = install.openWork();
         const QStringList prefectures = {"北海道", "青森県", "岩手県", "宮城県", "秋田県",
                                          "山形県", "福島県", "茨城県", "栃木県", "岬野県"};
-        kb::Transaction rows(work);
+        kb::WriteTransaction rows(work);
         kb::Statement insert = work.prepare(QStringLiteral("INSERT INTO [M_郵便番号] VALUES (?,?,?)"));
         for (int i = 0; i < 125000; ++i) {
             const QString address = prefectures.at(i % 10) + QStringLiteral("第%1市").arg((i / 10) % 50)

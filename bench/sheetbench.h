@@ -36,7 +36,7 @@ struct SheetScreen
             kb::Database db = install.openMonth();
             db.exec(QStringLiteral("UPDATE [M_管理] SET [最大距離]=50"));
             db.exec(QStringLiteral("INSERT INTO [M_機関] ([機関ID],[施術者名],[所在地]) VALUES (1,'岬野 太郎','岬野県岬野市本町１')"));
-            kb::Transaction rows(db);
+            kb::WriteTransaction rows(db);
             for (int k = 1; k <= 500; ++k) {
                 const QString id = QStringLiteral("%1").arg(k, 4, 10, QLatin1Char('0'));
                 db.exec(QStringLiteral("INSERT INTO [E_受療者票] (患者ID,患者名,施術種別,保険種別ｺｰﾄﾞ,機関ID,往療種別,"

@@ -33,7 +33,7 @@ constexpr int Sheets500 = 500;
 
 void addSheets(Database &db, int count)
 {
-    Transaction tx(db);
+    WriteTransaction tx(db);
     Statement sheet = db.prepare(QStringLiteral(
         "INSERT INTO [E_受療者票] ([患者ID], [患者名], [施術種別], [機関ID], [保険種別ｺｰﾄﾞ], [福祉施術所名FLG]) "
         "VALUES (?, ?, ?, 1, 2, NULL)"));
@@ -95,7 +95,7 @@ BENCHMARK(BM_UpdateRunMonthsMadeApart)->Unit(benchmark::kMillisecond)->Iteration
 // older migrations.
 void addOldSheets(Database &db, int count)
 {
-    Transaction tx(db);
+    WriteTransaction tx(db);
     for (int i = 1; i <= count; ++i) {
         const QString id = QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'));
         QVariantMap sheet{{QStringLiteral("患者名"), QStringLiteral("患者") + id}, {QStringLiteral("施術種別"), i % 2},
@@ -131,8 +131,8 @@ void migrateAndRollBack(benchmark::State &state, bool oldest, Migrate migrate)
         updater::test::createMonthBefore20241001(db, month);
     addOldSheets(db, Sheets500);
     for (auto _ : state) {
-        Transaction tx(db);
-        updater::MigrationContext context(db, month);
+        WriteTransaction tx(db);
+        updater::MigrationContext context(tx, month);
         migrate(db, context);
         tx.rollback();
     }

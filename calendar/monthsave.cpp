@@ -203,7 +203,7 @@ QString saveMonthRows(Database &month, const MonthSaveInput &in, const SaveCheck
     const ReceiptDate receipt = receiptDateOf(in);
     const QString id = in.patientId.trimmed();
     try {
-        Transaction tx(month);
+        WriteTransaction tx(month);
         InTransaction = true;
         try {
             if (sheet::storedSheetChanged(month, id, in.loadedDigest)) {

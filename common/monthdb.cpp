@@ -34,23 +34,19 @@ const QString RebuildWork = QStringLiteral("すべてのプログラムを終了
 // A file that would not open, said in words the user can act on: a damaged
 // file (mended as `remedy` says), or one that does not read as a database
 // (damaged, or for a month written with another key: `unreadable` says what
-// to check); the engine's text follows.
+// to check). The engine's text stays in engineText().
 DbError openFailure(const DbError &e, const QString &what, const QString &path, const QString &remedy,
                     const QString &unreadable)
 {
     const QString file = QDir::toNativeSeparators(path);
     switch (engineFailureKind(e.code())) {
     case EngineFailure::Damaged:
-        return DbError(QStringLiteral("%1（%2）が壊れています。\r\n%3\r\n%4")
-                           .arg(what, file, remedy, e.engineText()),
-                       e.code(), e.engineText());
+        return DbError(QStringLiteral("%1（%2）が壊れています。\r\n%3").arg(what, file, remedy), e.code(),
+                       e.engineText());
     case EngineFailure::NotADatabase:
-        return DbError(QStringLiteral("%1（%2）を読めません。\r\n%3\r\n%4")
-                           .arg(what, file, unreadable, e.engineText()),
-                       e.code(), e.engineText());
-    case EngineFailure::Busy:
-    case EngineFailure::Replaced:
-    case EngineFailure::Other:
+        return DbError(QStringLiteral("%1（%2）を読めません。\r\n%3").arg(what, file, unreadable), e.code(),
+                       e.engineText());
+    default:
         break;
     }
     return DbError(QStringLiteral("%1を開けません。(%2)\r\n%3").arg(what, path, e.message()), e.code(),

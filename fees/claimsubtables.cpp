@@ -9,7 +9,6 @@
 
 #include <map>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace kb {
@@ -429,9 +428,7 @@ ClaimSubTableWriter::~ClaimSubTableWriter() = default;
 
 void ClaimSubTableWriter::write(const FeeCalcState &state, const QString &patientId)
 {
-    std::optional<Transaction> tx;
-    if (!m_db.inTransaction())
-        tx.emplace(m_db);
+    WriteTransaction tx(m_db);
     struct ResetAll
     {
         Statements &statements;
@@ -442,8 +439,7 @@ void ClaimSubTableWriter::write(const FeeCalcState &state, const QString &patien
     } catch (const MoneyOverflow &e) {
         throw FeeCalcError(std::string("claim sub-tables: ") + e.what);
     }
-    if (tx)
-        tx->commit();
+    tx.commit();
 }
 
 void BuildClaimSubTables(const FeeCalcState &state, Database &workDb, const QString &patientId)

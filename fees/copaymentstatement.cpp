@@ -194,9 +194,7 @@ void buildOneDay(const FeeCalcState &s, Database &db, int day)
 
 void BuildCopaymentStatement(const FeeCalcState &state, Database &workDb, int mode, int day)
 {
-    std::optional<Transaction> tx;
-    if (!workDb.inTransaction())
-        tx.emplace(workDb);
+    WriteTransaction tx(workDb);
     workDb.execScript(QStringLiteral("DELETE FROM [R_一部負担金明細書]"));
     try {
         if (mode == 0)
@@ -206,8 +204,7 @@ void BuildCopaymentStatement(const FeeCalcState &state, Database &workDb, int mo
     } catch (const MoneyOverflow &e) {
         throw FeeCalcError(std::string("co-payment statement: ") + e.what);
     }
-    if (tx)
-        tx->commit();
+    tx.commit();
 }
 
 } // namespace kb

@@ -2,8 +2,6 @@
 
 #include "fees/feecalc.h"
 
-#include <optional>
-
 namespace kb {
 
 FeeRowWriter::FeeRowWriter(Database &workDb) : m_db(workDb) {}
@@ -12,9 +10,7 @@ void FeeRowWriter::write(const MonthFeeRows &rows)
 {
     if (rows.dayRows.empty() && rows.originRows.empty())
         return;
-    std::optional<Transaction> tx;
-    if (!m_db.inTransaction())
-        tx.emplace(m_db);
+    WriteTransaction tx(m_db);
 
     if (!rows.dayRows.empty()) {
         if (!m_dayRow.isValid()) {
@@ -48,8 +44,7 @@ void FeeRowWriter::write(const MonthFeeRows &rows)
         }
         m_originRow.reset();
     }
-    if (tx)
-        tx->commit();
+    tx.commit();
 }
 
 } // namespace kb

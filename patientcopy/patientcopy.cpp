@@ -149,7 +149,7 @@ void copySheet(Database &sourceDb, Database &targetDb, const QString &sourceId, 
         if (progress)
             progress(text);
     };
-    Transaction tx(targetDb);
+    WriteTransaction tx(targetDb);
     show(QStringLiteral("※※　既登録データ クリア中  ※※"));
     for (const QString &table : SheetTables)
         targetDb.exec(QStringLiteral("DELETE FROM %1 WHERE 患者ID=?").arg(quoteIdentifier(table)), newId);

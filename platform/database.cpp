@@ -8,6 +8,7 @@
 
 #include <openssl/evp.h>
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QMutex>
@@ -254,6 +255,7 @@ Statement &Statement::bind(const char *name, const QVariant &value)
 bool Statement::step()
 {
     const int rc = sqlite3_step(m_stmt);
+    busyWaitOver();
     if (rc == SQLITE_ROW)
         return true;
     if (rc == SQLITE_DONE)
@@ -392,7 +394,8 @@ Database::~Database()
 Database::Database(Database &&other) noexcept
     : m_db(std::exchange(other.m_db, nullptr)), m_path(std::move(other.m_path)),
       m_lastError(std::move(other.m_lastError)), m_attached(std::move(other.m_attached)),
-      m_guardedKind(std::exchange(other.m_guardedKind, 0)), m_sole(std::exchange(other.m_sole, false))
+      m_guarded(std::exchange(other.m_guarded, std::nullopt)), m_sole(std::exchange(other.m_sole, false)),
+      m_waitedFor(std::exchange(other.m_waitedFor, std::make_unique<QString>()))
 {
 }
 
@@ -404,8 +407,10 @@ Database &Database::operator=(Database &&other) noexcept
         m_path = std::move(other.m_path);
         m_lastError = std::move(other.m_lastError);
         m_attached = std::move(other.m_attached);
-        m_guardedKind = std::exchange(other.m_guardedKind, 0);
+        m_guarded = std::exchange(other.m_guarded, std::nullopt);
         m_sole = std::exchange(other.m_sole, false);
+        // The handle's busy handler points at the string it was given.
+        std::swap(m_waitedFor, other.m_waitedFor);
     }
     return *this;
 }
@@ -456,13 +461,15 @@ void Database::open(const QString &path, const std::optional<QString> &password,
         if (creating && mode != OpenMode::ReadOnly)
             makeOwnerOnly(path);
         sqlite3_extended_result_codes(m_db, 0);
-        installBusyWait(m_db);
+        *m_waitedFor = path;
+        installBusyWait(m_db, m_waitedFor.get());
         if (password)
             applyKey(path, *password, creating);
         // Reading the schema checks the key: a wrong password fails here, not later.
         char *err = nullptr;
-        if (const int read = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &err);
-            read != SQLITE_OK) {
+        const int read = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &err);
+        busyWaitOver();
+        if (read != SQLITE_OK) {
             const QString message = err ? QString::fromUtf8(err) : engineMessage();
             sqlite3_free(err);
             throw engineError(read, message, m_path);
@@ -493,7 +500,7 @@ void Database::close()
         m_db = nullptr;
     }
     m_attached.clear();
-    m_guardedKind = 0;
+    m_guarded.reset();
     m_sole = false;
 }
 
@@ -508,12 +515,14 @@ void Database::attach(const QString &path, const QString &schemaName,
         st.bind(2, QString(QLatin1String(""))); // an empty key attaches a plain file
     st.exec();
     m_attached.append({schemaName, path});
+    updateWaitedFor();
 }
 
 void Database::detach(const QString &schemaName)
 {
     exec(QStringLiteral("DETACH DATABASE ?"), schemaName);
     m_attached.removeIf([&](const auto &attached) { return attached.first == schemaName; });
+    updateWaitedFor();
 }
 
 Statement Database::prepare(const QString &sql)
@@ -523,6 +532,7 @@ Statement Database::prepare(const QString &sql)
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt *stmt = nullptr;
     const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, nullptr);
+    busyWaitOver();
     if (rc != SQLITE_OK) {
         const QString message = engineMessage();
         throw connectionFailure(*this, rc, message);
@@ -538,6 +548,7 @@ void Database::execScript(const QString &sql)
         throw DbError(QStringLiteral("database not open"));
     char *err = nullptr;
     const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    busyWaitOver();
     if (rc != SQLITE_OK) {
         const QString message = err ? QString::fromUtf8(err) : engineMessage();
         sqlite3_free(err);
@@ -545,8 +556,28 @@ void Database::execScript(const QString &sql)
     }
 }
 
+void Database::setSoleConnection(bool sole)
+{
+    m_sole = sole;
+    updateWaitedFor();
+}
+
+void Database::updateWaitedFor()
+{
+    // Nobody else opens a sole connection's main file: what it can wait for
+    // are the files attached to it.
+    QStringList files;
+    if (m_sole) {
+        for (const auto &attached : std::as_const(m_attached))
+            files << QDir::toNativeSeparators(attached.second);
+    }
+    *m_waitedFor = files.isEmpty() ? m_path : files.join(QStringLiteral("、"));
+}
+
 QString Database::failedFile(int code, const QString &engineText)
 {
+    if (engineFailureKind(code, engineText) == EngineFailure::Busy)
+        return *m_waitedFor;
     if (!m_db || m_attached.isEmpty() || engineFailureKind(code, engineText) != EngineFailure::Damaged)
         return m_path;
     // The engine does not say which of the files it was reading: the first
@@ -642,34 +673,39 @@ bool Database::keyRemembered(const QString &path, const QString &password)
 
 namespace {
 
-constexpr int GuardedWrite = 1;
-constexpr int GuardedRead = 2;
-
-QString kindName(int guarded)
+QString kindName(std::optional<TransactionKind> kind)
 {
-    switch (guarded) {
-    case GuardedWrite: return QStringLiteral("write");
-    case GuardedRead: return QStringLiteral("read");
-    default: return QStringLiteral("unguarded");
+    if (!kind)
+        return QStringLiteral("種類の分からない");
+    switch (*kind) {
+    case TransactionKind::Read: return QStringLiteral("読み取りの");
+    case TransactionKind::Write: return QStringLiteral("書き込みの");
+    case TransactionKind::SoleConnectionWrite: return QStringLiteral("専用ファイルへの書き込みの");
     }
+    return QString();
 }
 
 } // namespace
 
-Transaction::Transaction(Database &db, Kind kind) : m_db(db), m_nested(db.inTransaction())
+Transaction::Transaction(Database &db, TransactionKind kind, bool nestedOnly)
+    : m_db(db), m_kind(kind), m_nested(db.inTransaction())
 {
-    const int wanted = kind == Kind::Write ? GuardedWrite : GuardedRead;
     if (m_nested) {
-        if (m_db.m_guardedKind != wanted) {
+        if (m_db.m_guarded != kind) {
             m_open = false;
-            throw DbError(QStringLiteral("A %1 transaction cannot join the %2 transaction open on %3.")
-                              .arg(kindName(wanted), kindName(m_db.m_guardedKind), m_db.path()));
+            throw DbError(QStringLiteral("%1トランザクションの中で、%2トランザクションは始められません。(%3)")
+                              .arg(kindName(m_db.m_guarded), kindName(kind), m_db.path()));
         }
         m_db.execScript(QStringLiteral("SAVEPOINT kb_nested"));
         return;
     }
-    m_db.execScript(kind == Kind::Write && !m_db.m_sole ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
-    m_db.m_guardedKind = wanted;
+    if (nestedOnly) {
+        m_open = false;
+        throw DbError(QStringLiteral("書き込みのトランザクションが終わっているため、処理を続けられません。(%1)")
+                          .arg(m_db.path()));
+    }
+    m_db.execScript(kind == TransactionKind::Write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    m_db.m_guarded = kind;
 }
 
 Transaction::~Transaction()
@@ -683,19 +719,24 @@ Transaction::~Transaction()
     }
 }
 
+bool Transaction::isOpen() const
+{
+    return m_open && m_db.inTransaction();
+}
+
 void Transaction::commit()
 {
     m_db.execScript(m_nested ? QStringLiteral("RELEASE kb_nested") : QStringLiteral("COMMIT"));
     m_open = false;
     if (!m_nested)
-        m_db.m_guardedKind = 0;
+        m_db.m_guarded.reset();
 }
 
 void Transaction::rollback()
 {
     m_open = false;
     if (!m_nested)
-        m_db.m_guardedKind = 0;
+        m_db.m_guarded.reset();
     if (!m_db.inTransaction())
         return;
     if (m_nested)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -18,8 +19,9 @@ struct sqlite3_stmt;
 namespace kb {
 
 // An error of the database engine; message() is the text the "【エラー内容】"
-// boxes show: the engine's own, after a Japanese cause where the user can act
-// on it (platform/dbfailure.h). engineText() is the engine's text alone.
+// boxes show: a Japanese cause where the failure is one the user can act on,
+// the engine's own text where nothing better is known (platform/dbfailure.h).
+// engineText() is the engine's text alone.
 class DbError : public std::runtime_error
 {
 public:
@@ -35,6 +37,15 @@ private:
 };
 
 class Database;
+
+// The kind of a transaction that a guard (below) began on a connection.
+enum class TransactionKind {
+    Read,
+    Write,
+    // A write on a sole connection (Database::setSoleConnection), which
+    // begins without the write lock and takes it at its first write.
+    SoleConnectionWrite,
+};
 
 // A prepared statement. Values reach SQL only through bind(); parameters are
 // numbered from 1 as in SQLite, or named (":name"). Columns are numbered from 0.
@@ -175,12 +186,14 @@ public:
     bool inTransaction() const;
 
     // This connection is the only one that ever opens its main file (a
-    // print's private copy of the work tables). Its write transactions then
-    // begin without the write lock and take it at their first write, on the
-    // main file alone: a BEGIN IMMEDIATE would also take the write lock of
-    // every attached file, which other programs share, for as long as the
-    // transaction lasts.
-    void setSoleConnection(bool sole) { m_sole = sole; }
+    // print's private copy of the work tables). Its write transactions are
+    // then the sole connection's deferred write (TransactionKind::
+    // SoleConnectionWrite): they begin without the write lock and take it at
+    // their first write, of the file written alone. A BEGIN IMMEDIATE would
+    // also take the write lock of every attached file, which other programs
+    // share, for as long as the transaction lasts. Set it before the first
+    // transaction.
+    void setSoleConnection(bool sole);
 
     // Changes the password of an open encrypted database (or encrypts a plain one when empty before).
     void rekey(const QString &password);
@@ -203,59 +216,110 @@ public:
 
 private:
     friend class Transaction;
+    friend class WriteTransaction;
     void applyKey(const QString &path, const QString &password, bool creating);
+    void updateWaitedFor();
 
     sqlite3 *m_db = nullptr;
     QString m_path;
     QString m_lastError;
     QList<std::pair<QString, QString>> m_attached; // schema name, file
-    // The kind of the transaction a Transaction guard began on this
-    // connection (0 none, 1 write, 2 read); what joins it is checked against it.
-    int m_guardedKind = 0;
+    // The kind of the transaction a guard began on this connection; none
+    // while no transaction is open or one is open that no guard began. What
+    // joins it is checked against it.
+    std::optional<TransactionKind> m_guarded;
     bool m_sole = false;
+    // The files a wait for another program's lock names (platform/dbfailure.h);
+    // on the heap, where the engine's busy handler finds it after a move.
+    std::unique_ptr<QString> m_waitedFor = std::make_unique<QString>();
 };
 
-// Rolls back unless commit() was called.
+// A transaction on one connection, begun by the guard of its kind (below),
+// rolled back unless commit() was called.
 //
-// A write transaction takes the write lock when it begins (BEGIN IMMEDIATE).
-// What it reads before its first write (a check that the rows are still those
-// it loaded, a free ID) then stays true until it commits, and another
-// program's lock is waited for as any statement waits for it. A transaction
-// that began by reading would have to raise its read lock to a write lock
-// later, and the engine refuses that at once, without the wait, while another
-// program writes.
+// A write transaction (WriteTransaction) takes the write lock when it begins
+// (BEGIN IMMEDIATE). What it reads before its first write (a check that the
+// rows are still those it loaded, a free ID) then stays true until it
+// commits, and another program's lock is waited for as any statement waits
+// for it. A transaction that began by reading would have to raise its read
+// lock to a write lock later, and the engine refuses that at once, without
+// the wait, while another program writes. The one exception is the sole
+// connection's deferred write (TransactionKind::SoleConnectionWrite): on a
+// connection that is the only one to open its main file, a write begins
+// without the lock (BEGIN), since no other program can write that file
+// between its reads and its first write; and the files attached to it, which
+// other programs share, are not locked by a write that does not write them.
 //
-// A read transaction (BEGIN) sees one state of the file and takes no write
-// lock, so that it holds up no other program's save; it is the only kind a
-// connection opened ReadOnly can begin.
+// A read transaction (ReadTransaction, BEGIN) sees one state of the file and
+// takes no write lock, so that it holds up no other program's save; it is the
+// only kind a connection opened ReadOnly can begin.
 //
 // Begun while the connection is already in a transaction of the same kind,
-// it joins that one as a savepoint: its commit keeps its changes for the
+// a guard joins that one as a savepoint: its commit keeps its changes for the
 // outer one to commit, its rollback undoes only its own (and never ends the
 // outer one). A kind that does not match the outer transaction's is refused
 // with a DbError at the start, before anything ran: a write inside a read
 // would take no lock (and the engine refuses its first write at once while
 // another program holds the file), and a read inside a write would see the
 // write's own unfinished changes. So is joining a transaction that no guard
-// began (a plain BEGIN), whose kind is not known.
+// began, whose kind is not known.
 class Transaction
 {
 public:
-    enum class Kind { Write, Read };
-
-    // Throws DbError when the engine refuses the start (another program's
-    // lock past the wait) or the kinds do not match (above).
-    explicit Transaction(Database &db, Kind kind = Kind::Write);
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
     void commit();
     void rollback();
+    TransactionKind kind() const { return m_kind; }
+    Database &database() const { return m_db; }
+    // Whether it is still open: neither committed nor rolled back, and not
+    // ended by the engine itself after a failure (a full disk, an I/O error),
+    // after which a statement would run and commit on its own.
+    bool isOpen() const;
+
+protected:
+    // Throws DbError when the engine refuses the start (another program's
+    // lock past the wait) or the kinds do not match (above); with
+    // `nestedOnly`, also when no transaction of the kind is open.
+    Transaction(Database &db, TransactionKind kind, bool nestedOnly = false);
 
 private:
     Database &m_db;
+    TransactionKind m_kind;
     bool m_open = true;
     bool m_nested = false;
+};
+
+class ReadTransaction : public Transaction
+{
+public:
+    explicit ReadTransaction(Database &db) : Transaction(db, TransactionKind::Read) {}
+};
+
+// A write; on a sole connection, the sole connection's deferred write.
+class WriteTransaction : public Transaction
+{
+public:
+    explicit WriteTransaction(Database &db) : Transaction(db, writeKind(db)) {}
+
+private:
+    friend class Savepoint;
+    static TransactionKind writeKind(const Database &db)
+    {
+        return db.m_sole ? TransactionKind::SoleConnectionWrite : TransactionKind::Write;
+    }
+};
+
+// A step inside the write transaction open on the connection that can be
+// undone alone while the rest goes on. Refused at its start when no write
+// transaction that a guard began is open, also when the engine has ended one
+// by itself after a failure: its statements would otherwise run, and commit,
+// on their own.
+class Savepoint : public Transaction
+{
+public:
+    explicit Savepoint(Database &db) : Transaction(db, WriteTransaction::writeKind(db), true) {}
 };
 
 // Stored forms shared by every table: dates as "yyyy-MM-dd" text, currency as a

@@ -14,6 +14,10 @@ namespace kb {
 enum class EngineFailure {
     Other,
     Busy,         // another program holds the file: try again
+    Full,         // the disk is full: make room
+    ReadOnly,     // the file or its folder cannot be written
+    DiskError,    // the disk or the network failed under a read or a write
+    CannotOpen,   // the file or its folder is not there, or may not be used
     Damaged,      // the file is damaged: restore it
     NotADatabase, // not a database, or one with another key
     Replaced,     // the file was deleted or replaced while this program had it open
@@ -28,13 +32,14 @@ EngineFailure engineFailureKind(int code, const QString &engineText);
 // The engine's own text for a result code ("database is locked", ...).
 QString engineCodeText(int code);
 
-// An engine failure as the "【エラー内容】" boxes show it. Where the user can act
-// (EngineFailure other than Other) a Japanese cause that names the file comes
-// first and the engine's text follows on its own line; otherwise the engine's
-// text alone. A damaged file's error carries SQLITE_CORRUPT as its code, and
-// its engineText() is the engine's own. A write refused because the file was
-// replaced under the connection comes as SQLITE_READONLY_DBMOVED (the caller
-// asks the connection for that detail).
+// An engine failure as the "【エラー内容】" boxes show it. Where the failure is
+// one the user can act on (EngineFailure other than Other) its Japanese cause,
+// which names the file and says what to do, is the whole text; otherwise the
+// engine's text, since nothing better is known. engineText() keeps the
+// engine's text either way. A damaged file's error carries SQLITE_CORRUPT as
+// its code. A write refused because the file was replaced under the
+// connection comes as SQLITE_READONLY_DBMOVED (the caller asks the connection
+// for that detail).
 DbError engineError(int code, const QString &engineText, const QString &path);
 
 // While another program holds the file, a statement waits for it up to one
@@ -42,11 +47,33 @@ DbError engineError(int code, const QString &engineText, const QString &path);
 // month database and on the work database, and then fails with the Busy kind.
 // The limit is longer than the longest write any program makes (no program
 // keeps a write transaction open over a long read), so a failure means a
-// program that stopped in the middle of its write. In a program with windows
-// the busy cursor shows during the wait and goes when the program takes
-// events again.
+// program that stopped in the middle of its write.
+//
+// In a program with windows the wait shows: the busy cursor (until the
+// program takes events again), and in the status bar of every window a text
+// that names `waitedFor` (the files, as the busy failure names them), put back
+// as it was when the wait ends. The program takes no events while it waits,
+// so no click or key is acted on and no timer or queued call runs in the
+// middle of a statement; the windows are painted again from time to time
+// instead, so that one closed over them leaves no image behind. `waitedFor`
+// must outlive the connection's handle.
 inline constexpr int BusyWaitLimitMs = 30000;
-void installBusyWait(sqlite3 *db);
+void installBusyWait(sqlite3 *db, const QString *waitedFor);
+
+// Called after every call into the engine that may have waited: ends what
+// the wait showed, if it showed anything.
+namespace detail {
+inline thread_local bool busyWaitShown = false;
+void endShownBusyWait();
+} // namespace detail
+inline void busyWaitOver()
+{
+    if (detail::busyWaitShown)
+        detail::endShownBusyWait();
+}
+
+// The status text of a wait for the files `waitedFor`.
+QString busyWaitText(const QString &waitedFor);
 
 // For tests: the limit of the wait (BusyWaitLimitMs unless set), and a
 // function called at each look at the lock while waiting (after the busy

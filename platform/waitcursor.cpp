@@ -11,12 +11,11 @@ WaitCursor::WaitCursor()
     auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
     if (!app || QThread::currentThread() != app->thread())
         return;
+    // The window system is told at once. Nothing here may run the event loop
+    // (QGuiApplication::sync() would): a timer or a queued call would run in
+    // the middle of the step.
     QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     m_set = true;
-    // The step takes no events until it ends: the cursor is sent now, as a
-    // lock's wait sends it, without running timers or queued calls in the
-    // middle of the step.
-    QGuiApplication::sync();
 }
 
 WaitCursor::~WaitCursor()

@@ -48,11 +48,10 @@ PrintBuild::PrintBuild(PrintDataContext &ctx) : m_ctx(ctx)
 {
     if (!ctx.MonthConnection || !ctx.WorkConnection)
         throw DbError(QStringLiteral("データベースが開かれていません。"));
-    // A caller that holds its own transaction keeps it; the build joins it.
-    if (!month().inTransaction())
-        m_monthRead.emplace(month(), Transaction::Kind::Read);
-    if (!work().inTransaction())
-        m_workWrite.emplace(work());
+    // A caller that holds its own transaction of the kind keeps it; the build
+    // joins it.
+    m_monthRead.emplace(month());
+    m_workWrite.emplace(work());
 
     // The fee settings of the host program, for every patient of the build.
     FeeCalcState &s = ctx.FeeState;
@@ -65,7 +64,7 @@ PrintBuild::PrintBuild(PrintDataContext &ctx) : m_ctx(ctx)
 
 PrintBuild::~PrintBuild()
 {
-    // Rolls back when commit() was not reached (the Transaction guards do it).
+    // Rolls back when commit() was not reached (the transaction guards do it).
     if (m_ctx.showProgress)
         m_ctx.showProgress(QString());
 }

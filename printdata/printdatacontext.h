@@ -119,8 +119,8 @@ public:
 
 private:
     PrintDataContext &m_ctx;
-    std::optional<Transaction> m_monthRead;
-    std::optional<Transaction> m_workWrite;
+    std::optional<ReadTransaction> m_monthRead;
+    std::optional<WriteTransaction> m_workWrite;
 };
 
 // Runs one builder body inside a PrintBuild. Any failure (a database error, an

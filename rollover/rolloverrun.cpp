@@ -204,7 +204,7 @@ RolloverOutcome RunMonthlyRollOver(const RolloverSetup &setup, Database &workDb,
             progress(QStringLiteral("※※　新年度 データベース接続中　※※"));
             monthDb.open(copy, databasePassword(), Database::OpenMode::ReadWrite);
             {
-                Transaction tx(monthDb);
+                WriteTransaction tx(monthDb);
                 applyMonthResets(monthDb, setup.latestMonth, setup.newMonth, progress, checkpoint);
                 renewFeeTables(monthDb, setup.newMonth);
                 checkpoint(Checkpoint::FeeRenewal);

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -89,11 +90,12 @@ QString removeStagingFolders(const QString &dataFolder)
 QString copyMonthDatabase(const QString &source, const QString &target, const QString &password)
 {
     Database db;
+    std::optional<ReadTransaction> read;
     try {
         db.open(source, password, Database::OpenMode::ReadOnly);
         // The read transaction keeps a shared lock until the last byte is
         // read, so no writer can change the file under the copy.
-        db.execScript(QStringLiteral("BEGIN"));
+        read.emplace(db);
         db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
     } catch (const DbError &e) {
         return QStringLiteral("%1 を開けません。\r\n%2").arg(QDir::toNativeSeparators(source), e.message());
@@ -138,10 +140,11 @@ QString copyMonthDatabase(const QString &source, const QString &target, const QS
         in.close();
     }
     try {
-        db.execScript(QStringLiteral("COMMIT"));
+        read->commit();
     } catch (const DbError &) {
         // A read transaction has nothing to lose; the copy is already complete.
     }
+    read.reset();
     db.close();
     return error;
 }

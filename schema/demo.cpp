@@ -565,7 +565,7 @@ void addDemoPractice(kb::Database &monthDb, const QDate &month, const QDate &cur
 {
     const QDate first(month.year(), month.month(), 1);
     const QDate current(currentMonth.year(), currentMonth.month(), 1);
-    kb::Transaction tx(monthDb);
+    kb::WriteTransaction tx(monthDb);
     addInstitution(monthDb);
     addDoctors(monthDb);
     for (int i = 0; i < DemoPatientCount; ++i)

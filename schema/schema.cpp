@@ -324,7 +324,7 @@ void writeFeeRows(kb::Database &db, const QDate &month)
 void createMonthDatabase(kb::Database &db, const QDate &month)
 {
     const QDate first = firstOfMonth(month);
-    kb::Transaction tx(db);
+    kb::WriteTransaction tx(db);
     runFile(db, QStringLiteral("month_tables.sql"));
     runFile(db, QStringLiteral("month_seed.sql"));
     writeEras(db, first);
@@ -337,7 +337,7 @@ void createMonthDatabase(kb::Database &db, const QDate &month)
 
 void createWorkTemplate(kb::Database &db)
 {
-    kb::Transaction tx(db);
+    kb::WriteTransaction tx(db);
     for (const QString &name : sqlFileNames()) {
         if (name.startsWith(QLatin1String("work_")) && name.endsWith(QLatin1String(".sql")))
             runFile(db, name);
@@ -347,21 +347,21 @@ void createWorkTemplate(kb::Database &db)
 
 void createFormStyleDatabase(kb::Database &db)
 {
-    kb::Transaction tx(db);
+    kb::WriteTransaction tx(db);
     runFile(db, QStringLiteral("formstyle.sql"));
     tx.commit();
 }
 
 void createPostalDatabase(kb::Database &db)
 {
-    kb::Transaction tx(db);
+    kb::WriteTransaction tx(db);
     runFile(db, QStringLiteral("postal.sql"));
     tx.commit();
 }
 
 void installPostalSample(kb::Database &db)
 {
-    kb::Transaction tx(db);
+    kb::WriteTransaction tx(db);
     runFile(db, QStringLiteral("postal_sample.sql"));
     tx.commit();
 }
@@ -473,7 +473,7 @@ int importPostalCsv(kb::Database &db, const QString &path, QString *error)
     if (rows.isEmpty())
         return fail(QStringLiteral("%1 holds no postal codes").arg(path));
 
-    kb::Transaction tx(db);
+    kb::WriteTransaction tx(db);
     db.exec(QStringLiteral("DELETE FROM [M_郵便番号]"));
     kb::Statement st = db.prepare(QStringLiteral("INSERT INTO [M_郵便番号] VALUES (?, ?, ?)"));
     for (const PostalRow &r : rows) {

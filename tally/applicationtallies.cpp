@@ -48,7 +48,7 @@ TallyReport applicationReport(const TallySettings &settings, const QString &tabl
 
 void BuildLateElderlyApplicationTable(Database &workDb, const QString &ownPrefecture)
 {
-    Transaction tx(workDb);
+    WriteTransaction tx(workDb);
     deleteOtherPrefectures(workDb, ownPrefecture);
     Statement insert = workDb.prepare(
         QStringLiteral("INSERT INTO [R_月計帳（後高申請集計表）] VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
@@ -127,7 +127,7 @@ int nhiCategory(int insuranceKind, int ageFlag, int burdenTenths, int familyFlag
 
 void BuildNhiApplicationTable(Database &workDb, const QString &ownPrefecture)
 {
-    Transaction tx(workDb);
+    WriteTransaction tx(workDb);
     deleteReimbursementRows(workDb);
     deleteOtherPrefectures(workDb, ownPrefecture);
 
@@ -190,7 +190,7 @@ void BuildNhiApplicationTable(Database &workDb, const QString &ownPrefecture)
 
 void BuildFederationTotalsTable(Database &workDb, const QString &ownPrefecture)
 {
-    Transaction tx(workDb);
+    WriteTransaction tx(workDb);
     deleteReimbursementRows(workDb);
     deleteOtherPrefectures(workDb, ownPrefecture);
     Statement groups = workDb.prepare(QStringLiteral(

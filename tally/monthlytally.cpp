@@ -33,7 +33,7 @@ void BuildMonthlyTally(Database &workDb, const QDate &currentMonth, const Progre
         if (progress)
             progress(text);
     };
-    Transaction tx(workDb);
+    WriteTransaction tx(workDb);
     status(QStringLiteral("※※　印刷データ 集計中　※※"));
     workDb.exec(QStringLiteral("INSERT INTO [R_月計帳]([集計月度]) VALUES(?)"), currentMonth);
 

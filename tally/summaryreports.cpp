@@ -102,7 +102,7 @@ void AddSummaryListFillers(Database &workDb, const QDate &currentMonth)
 
 void BuildSummaryListTable(Database &workDb, const QDate &currentMonth)
 {
-    Transaction tx(workDb);
+    WriteTransaction tx(workDb);
     {
         Statement insert = workDb.prepare(QStringLiteral("INSERT INTO [R_月計帳（総括表）] VALUES(%1?)")
                                               .arg(QStringLiteral("?,").repeated(35)));
@@ -172,7 +172,7 @@ void AddSummarySheet1Fillers(Database &workDb)
 
 void BuildSummarySheet1Table(Database &workDb, const QString &ownPrefecture)
 {
-    Transaction tx(workDb);
+    WriteTransaction tx(workDb);
     DeleteRowsOutsideSummarySheets(workDb, ownPrefecture);
     {
         Statement groups = workDb.prepare(QStringLiteral(
@@ -217,7 +217,7 @@ void BuildSummarySheet1Table(Database &workDb, const QString &ownPrefecture)
 
 void BuildSummarySheet2Table(Database &workDb, const QString &ownPrefecture)
 {
-    Transaction tx(workDb);
+    WriteTransaction tx(workDb);
     DeleteRowsOutsideSummarySheets(workDb, ownPrefecture);
     {
         Statement groups = workDb.prepare(QStringLiteral(

@@ -86,7 +86,7 @@ QList<SheetValues> sheetValues(Database &workDb)
 template<typename Row, typename BindFn>
 void fillTable(Database &workDb, const QString &table, int columns, const QList<Row> &rows, BindFn bindRow)
 {
-    Transaction tx(workDb);
+    WriteTransaction tx(workDb);
     Statement insert = prepareInsert(workDb, table, columns);
     for (const Row &row : rows) {
         insert.reset();

@@ -314,7 +314,7 @@ void TallyRun::BuildTallyRows(Database &monthDb, const TallySelection &selection
 
         // One read transaction: the month is read as one state, and the engine
         // does not check the file again at every statement.
-        std::optional<Transaction> monthRead(std::in_place, monthDb, Transaction::Kind::Read);
+        std::optional<ReadTransaction> monthRead(std::in_place, monthDb);
         Calendars calendars(monthDb);
         Statement sheets;
         {
@@ -356,7 +356,7 @@ void TallyRun::BuildTallyRows(Database &monthDb, const TallySelection &selection
         monthRead.reset();
 
         Stopwatch w(m_timings.workWrites);
-        Transaction workTx(m_work);
+        WriteTransaction workTx(m_work);
         for (const TallyRow &row : rows) {
             if (!m_insert.isValid()) {
                 QStringList marks;
@@ -403,7 +403,7 @@ void TallyRun::finish()
 {
     Stopwatch w(m_timings.workWrites);
     try {
-        Transaction tx(m_work);
+        WriteTransaction tx(m_work);
         m_work.execScript(QStringLiteral("DELETE FROM [R_施術録（裏面）M]; DELETE FROM [R_施術録（裏面）O];"));
         m_feeRows.write(m_lastMonthRows);
         tx.commit();

@@ -94,7 +94,7 @@ public:
 
 private:
     Database m_db;
-    std::optional<Transaction> m_held;
+    std::optional<WriteTransaction> m_held;
 };
 
 // The objectName of the control that has the focus ("" for none).

@@ -4,6 +4,8 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <QDir>
+
 namespace kb::updater {
 
 MigrationFailure::MigrationFailure(const QString &message, ErrorMode mode)
@@ -25,7 +27,8 @@ bool isStatementLevelError(int code)
     }
 }
 
-MigrationContext::MigrationContext(kb::Database &db, const QDate &month) : m_db(db), m_month(month)
+MigrationContext::MigrationContext(kb::WriteTransaction &run, const QDate &month)
+    : m_run(run), m_db(run.database()), m_month(month)
 {
 }
 
@@ -33,18 +36,20 @@ void MigrationContext::requireTransaction()
 {
     // The engine ends the transaction by itself after some errors (disk full):
     // a statement after that would run and commit alone.
-    if (!m_db.inTransaction())
-        throw MigrationFailure(m_db.engineMessage(), ErrorMode::RunHandler);
+    if (!m_run.isOpen())
+        throw MigrationFailure(QStringLiteral("データベース（%1）の更新が途中で打ち切られました。")
+                                   .arg(QDir::toNativeSeparators(m_db.path())),
+                               ErrorMode::RunHandler);
 }
 
 bool MigrationContext::failed(ErrorMode mode, const kb::DbError &e)
 {
     if (mode == ErrorMode::PassOver) {
-        if (isStatementLevelError(e.code()) && m_db.inTransaction())
+        if (isStatementLevelError(e.code()) && m_run.isOpen())
             return false;
         throw MigrationFailure(e.message(), ErrorMode::RunHandler);
     }
-    if (!m_db.inTransaction())
+    if (!m_run.isOpen())
         throw MigrationFailure(e.message(), ErrorMode::RunHandler);
     throw MigrationFailure(e.message(), mode);
 }
@@ -60,15 +65,15 @@ bool MigrationContext::hasColumn(const QString &table, const QString &column)
     return m_db.columnNames(table).contains(column);
 }
 
-void MigrationContext::undoStep()
+void MigrationContext::undo(std::optional<kb::Savepoint> &part)
 {
-    if (!m_db.inTransaction())
-        return;
     try {
-        m_db.execScript(QStringLiteral("ROLLBACK TO kb_step; RELEASE kb_step"));
+        if (part)
+            part->rollback();
     } catch (const kb::DbError &) {
         // The transaction itself is gone: failed() reports it.
     }
+    part.reset();
 }
 
 void MigrationContext::addColumnAsToday(const QString &table, const QString &column)

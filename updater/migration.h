@@ -6,13 +6,14 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
 // The migrations that bring a month database of an earlier release to today's
 // tables and views. Each works on the one open connection of the month
-// database, inside the transaction that the run holds for that database, and
-// decides by the database's month.
+// database, inside the write transaction that the run holds for that
+// database, and decides by the database's month.
 namespace kb::updater {
 
 // How a failed statement is treated.
@@ -42,11 +43,12 @@ private:
 // read-only, corrupt, out of memory) are never passed over.
 bool isStatementLevelError(int code);
 
-// What a migration works with: the connection and the database month.
+// What a migration works with: the run's transaction on the connection and
+// the database month.
 class MigrationContext
 {
 public:
-    MigrationContext(kb::Database &db, const QDate &month);
+    MigrationContext(kb::WriteTransaction &run, const QDate &month);
 
     kb::Database &db() { return m_db; }
     QDate month() const { return m_month; }
@@ -78,22 +80,19 @@ public:
     // Runs `step` (a read with its own statements, a loop) under the mode, with
     // the same rules as exec(): a DbError thrown inside is treated as one
     // failed statement, and under PassOver whatever the step changed before it
-    // failed is undone with it (a savepoint).
+    // failed is undone with it (a savepoint of the run's transaction).
     template<typename Step>
     bool run(ErrorMode mode, Step &&step)
     {
+        std::optional<kb::Savepoint> part;
         try {
-            m_db.execScript(QStringLiteral("SAVEPOINT kb_step"));
-        } catch (const kb::DbError &e) {
-            return failed(mode, e);
-        }
-        try {
+            part.emplace(m_db);
             step();
             requireTransaction();
-            m_db.execScript(QStringLiteral("RELEASE kb_step"));
+            part->commit();
             return true;
         } catch (const kb::DbError &e) {
-            undoStep();
+            undo(part);
             return failed(mode, e);
         }
     }
@@ -108,14 +107,15 @@ public:
     // Whether the table has the column (PRAGMA table_info).
     bool hasColumn(const QString &table, const QString &column);
 
-    // Throws MigrationFailure (RunHandler) with the engine's text when the
-    // engine has ended the transaction by itself.
+    // Throws MigrationFailure (RunHandler) when the engine has ended the
+    // run's transaction by itself.
     void requireTransaction();
 
 private:
     bool failed(ErrorMode mode, const kb::DbError &e);
-    void undoStep();
+    static void undo(std::optional<kb::Savepoint> &part);
 
+    kb::WriteTransaction &m_run;
     kb::Database &m_db;
     QDate m_month;
 };

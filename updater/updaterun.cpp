@@ -151,8 +151,8 @@ DatabaseOutcome migrateMonthDatabase(const QString &path, int installedVersion, 
         if (!month.isValid())
             throw MigrationFailure(QStringLiteral("管理マスタ（M_管理）の月度が日付ではありません。"), ErrorMode::RunHandler);
 
-        kb::Transaction tx(db);
-        MigrationContext context(db, month);
+        kb::WriteTransaction tx(db);
+        MigrationContext context(tx, month);
         for (const MigrationStep &step : migrationsDue(installedVersion)) {
             if (hooks.beforeMigration)
                 hooks.beforeMigration(db, path, step.name);
@@ -195,7 +195,7 @@ DatabaseOutcome updateFormStyleDatabase(const QString &installFolder)
     return guarded(path, [&] {
         kb::Database db;
         db.open(path, std::nullopt, kb::Database::OpenMode::ReadWrite);
-        kb::Transaction tx(db);
+        kb::WriteTransaction tx(db);
         checkLayout(db, kb::schema::formStyleTableDeclarations(), {});
         db.exec(QStringLiteral("UPDATE [M_様式設定] SET [ﾚｾﾌﾟﾄ様式]=?"), 1);
         tx.commit();

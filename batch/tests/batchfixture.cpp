@@ -81,7 +81,7 @@ void BatchInstall::installReports()
 
 void BatchInstall::addSheets(const QList<FixtureSheet> &sheets)
 {
-    Transaction tx(month);
+    WriteTransaction tx(month);
     for (const FixtureSheet &s : sheets)
         addSheet(s);
     tx.commit();

@@ -71,7 +71,7 @@ TEST(TwoPrintersTest, EachClaimCarriesItsOwnPatient)
     while (!limit.hasExpired()
            && (printers[0]->process.state() != QProcess::NotRunning || printers[1]->process.state() != QProcess::NotRunning)) {
         try {
-            Transaction tx(writer);
+            WriteTransaction tx(writer);
             writer.exec(QStringLiteral("DELETE FROM [W_往療]"));
             writer.exec(QStringLiteral("INSERT INTO [W_往療]([行],[前患家名]) VALUES(1,?)"), QString::number(writes));
             tx.commit();

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 
 namespace kb::calendar::test {
@@ -39,16 +40,18 @@ public:
     OtherProgramsSave(const QString &path, int holdMs)
     {
         m_db.open(path);
-        m_db.execScript(QStringLiteral("BEGIN IMMEDIATE; UPDATE [M_管理] SET [機関ID]=[機関ID];"));
+        m_write.emplace(m_db);
+        m_db.exec(QStringLiteral("UPDATE [M_管理] SET [機関ID]=[機関ID]"));
         m_thread = std::thread([this, holdMs] {
             std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
-            m_db.execScript(QStringLiteral("COMMIT"));
+            m_write->commit();
         });
     }
     ~OtherProgramsSave() { m_thread.join(); }
 
 private:
     Database m_db;
+    std::optional<WriteTransaction> m_write;
     std::thread m_thread;
 };
 
@@ -149,7 +152,7 @@ TEST_F(SideBySideSaveTest, LockHeldPastTheWaitGivesTheLockMessage)
         const QString text = program.save(*this, month);
         EXPECT_GE(timer.elapsed(), 180);
         EXPECT_TRUE(text.contains(cause)) << qPrintable(text);
-        EXPECT_TRUE(text.endsWith(QStringLiteral("database is locked"))) << qPrintable(text);
+        EXPECT_TRUE(text.endsWith(QStringLiteral("しばらく待ってから、もう一度実行してください。"))) << qPrintable(text);
         EXPECT_FALSE(month.inTransaction());
         EXPECT_EQ(sheet::storedSheetDigest(month, SheetPatient), sheetBefore);
         EXPECT_EQ(sheet::storedSheetDigest(month, CalendarPatient), calendarBefore);

@@ -1,7 +1,7 @@
 // A month file damaged in the middle, as a disk or a copy damages it: every
 // program opens its month with openMonthDatabase and then reads the control
 // row and its institution; whichever of these meets the damage names the file
-// in Japanese and says what to do, with the engine's own text after it.
+// in Japanese and says what to do; the engine's own text stays out of the box.
 #include "common/apppaths.h"
 #include "common/monthdb.h"
 #include "platform/dbfailure.h"
@@ -77,7 +77,7 @@ TEST(DamagedMonth, EveryStartReadNamesTheFileAndWhatToDo)
         {"the control row's page", (controlPage - 1) * PageSize, PageSize},
         {"the institutions' page", (institutionPage - 1) * PageSize, PageSize},
     };
-    const QString named = QStringLiteral("（%1）が壊れています。\r\nバックアップからファイルを戻してください。\r\n")
+    const QString named = QStringLiteral("（%1）が壊れています。\r\nバックアップからファイルを戻してください。")
                               .arg(QDir::toNativeSeparators(path));
     QStringList engineTexts;
     for (const Case &c : cases) {
@@ -92,9 +92,9 @@ TEST(DamagedMonth, EveryStartReadNamesTheFileAndWhatToDo)
             FAIL() << "the damaged month started";
         } catch (const kb::DbError &e) {
             EXPECT_EQ(kb::engineFailureKind(e.code()), kb::EngineFailure::Damaged) << qPrintable(e.message());
-            EXPECT_TRUE(e.message().contains(named)) << qPrintable(e.message());
-            EXPECT_TRUE(e.message().endsWith(QStringLiteral("\r\n") + e.engineText())) << qPrintable(e.message());
+            EXPECT_TRUE(e.message().endsWith(named)) << qPrintable(e.message());
             EXPECT_FALSE(e.engineText().isEmpty());
+            EXPECT_FALSE(e.message().contains(e.engineText())) << qPrintable(e.message());
             engineTexts << e.engineText();
         }
     }

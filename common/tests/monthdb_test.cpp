@@ -106,7 +106,8 @@ TEST_F(MonthDbTest, OpenFailuresAreClear)
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("月度データベース（"))) << e.message().toStdString();
         EXPECT_TRUE(e.message().contains(QStringLiteral("202403")));
         EXPECT_TRUE(e.message().contains(QStringLiteral("（DatabasePassword）")));
-        EXPECT_TRUE(e.message().endsWith(QStringLiteral("\r\nfile is encrypted or is not a database")));
+        EXPECT_FALSE(e.message().contains(QStringLiteral("file is encrypted or is not a database")));
+        EXPECT_EQ(e.engineText(), QStringLiteral("file is encrypted or is not a database"));
         EXPECT_FALSE(e.message().contains(secret));
         EXPECT_FALSE(e.message().contains(QStringLiteral("Talvin")));
     }
@@ -114,7 +115,7 @@ TEST_F(MonthDbTest, OpenFailuresAreClear)
 }
 
 // A damaged month or work database is said in Japanese, naming the file and
-// what to do, with the engine's text (where there is one) after it.
+// what to do, without the engine's English text.
 TEST_F(MonthDbTest, DamagedFilesAreSaidInJapanese)
 {
     const QString month = kb::monthDatabasePath(QStringLiteral("202403"));
@@ -128,7 +129,7 @@ TEST_F(MonthDbTest, DamagedFilesAreSaidInJapanese)
         const char *name;
         QByteArray content;
         QString start;   // the message starts so
-        QString engine;  // and ends with the engine's text ("" for none)
+        QString engine;  // the engine's text, kept out of the message ("" for none)
     };
     const Case cases[] = {
         {"not a database", QByteArray(4096, 'x'), QStringLiteral("月度データベース（"),
@@ -154,8 +155,10 @@ TEST_F(MonthDbTest, DamagedFilesAreSaidInJapanese)
             EXPECT_TRUE(text.contains(QStringLiteral("バックアップからファイルを戻してください。"))) << qPrintable(text);
             EXPECT_TRUE(text.startsWith(c.start)) << qPrintable(text);
             EXPECT_FALSE(text.contains(QStringLiteral("no such table"))) << qPrintable(text);
-            if (!c.engine.isEmpty())
-                EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n") + c.engine)) << qPrintable(text);
+            if (!c.engine.isEmpty()) {
+                EXPECT_FALSE(text.contains(c.engine)) << qPrintable(text);
+                EXPECT_EQ(e.engineText(), c.engine);
+            }
             EXPECT_FALSE(text.contains(QStringLiteral("Talvin")));
         }
     }
@@ -199,7 +202,7 @@ TEST_F(MonthDbTest, SelectingTheCurrentInstitutionWritesNothing)
 
     kb::Database writer;
     kb::openMonthDatabase(writer, QStringLiteral("202403"));
-    kb::Transaction held(writer);
+    kb::WriteTransaction held(writer);
     writer.exec(QStringLiteral("UPDATE [M_機関] SET [施術者名]=[施術者名]"));
     kb::setBusyWaitLimit(50);
     kb::Database starting;

@@ -189,7 +189,7 @@ TEST_F(PatientFrmTest, PagingFollowsTheRowKeys)
 {
     auto open = [this](int hits) {
         Patient_Frm::unload();
-        Transaction rows(db);
+        WriteTransaction rows(db);
         db.exec(QStringLiteral("DELETE FROM [E_受療者票]"));
         db.exec(QStringLiteral("DELETE FROM [E_受療者票（保険証）]"));
         for (int k = 1; k <= hits; ++k)

@@ -40,7 +40,7 @@ inline void addSearchSheet(Database &db, const QString &id, const QString &name,
 
 inline void fillSearchFixture(Database &db)
 {
-    Transaction rows(db);
+    WriteTransaction rows(db);
     for (const char *table : {"E_受療者票", "E_受療者票（保険証）", "M_主治者", "M_福祉番号", "M_保険者番号",
                               "M_保険者番号（後期高齢者）"})
         db.exec(QStringLiteral("DELETE FROM ") + quoteIdentifier(QString::fromUtf8(table)));

@@ -80,7 +80,7 @@ protected:
     {
         f.clearWork();
         ClaimSubTableWriter claims(f.work);
-        Transaction tx(f.work);
+        WriteTransaction tx(f.work);
         for (auto &[id, s] : patients) {
             CalcMonthFees(s, f.month, f.work, id, s.CurrentMonth);
             claims.write(s, id);

@@ -37,7 +37,7 @@ void rewriteVisits(kb::Database &work, const QString &name)
 void save(kb::Database &work)
 {
     try {
-        kb::Transaction t(work);
+        kb::WriteTransaction t(work);
         rewriteVisits(work, QStringLiteral("患家%1"));
         t.commit();
         answer(QStringLiteral("saved"));
@@ -47,7 +47,7 @@ void save(kb::Database &work)
 }
 
 // Left open until the process ends.
-std::optional<kb::Transaction> unfinished;
+std::optional<kb::WriteTransaction> unfinished;
 
 void startWrite(kb::Database &work)
 {

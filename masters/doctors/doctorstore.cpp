@@ -95,7 +95,7 @@ SaveResult saveDoctor(Database &db, const DoctorRow &row, bool replace, const Pr
 {
     DoctorRow r = trimmed(row);
     try {
-        Transaction transaction(db);
+        WriteTransaction transaction(db);
         if (replace) {
             progress(QStringLiteral("※※　既登録データ クリア中  ※※"));
             db.exec(QStringLiteral("DELETE FROM [M_主治者] WHERE 医師ID=?"), r.医師ID);
@@ -116,7 +116,7 @@ SaveResult saveDoctor(Database &db, const DoctorRow &row, bool replace, const Pr
 std::optional<QString> deleteDoctor(Database &db, const QString &id, const Progress &progress)
 {
     try {
-        Transaction transaction(db);
+        WriteTransaction transaction(db);
         progress(QStringLiteral("※※　医師情報 削除中  ※※"));
         db.exec(QStringLiteral("DELETE FROM [M_主治者] WHERE 医師ID=?"), id);
         transaction.commit();
@@ -151,7 +151,7 @@ int fillDoctorList(Database &month, Database &work, bool allDoctors, const QDate
             }
         }
     }
-    Transaction transaction(work);
+    WriteTransaction transaction(work);
     work.exec(QStringLiteral("DELETE FROM [R_M主治者]"));
     for (const DoctorRow &r : rows)
         insertRow(work, QStringLiteral("R_M主治者"), r);

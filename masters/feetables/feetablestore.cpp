@@ -151,7 +151,7 @@ std::optional<QString> saveFeeTable(Database &db, const FeeTableProgram &program
 {
     const QList<QVariantList> rows = tableRows(program, cells);
     try {
-        Transaction transaction(db);
+        WriteTransaction transaction(db);
         progress(QStringLiteral("※※　既登録データ クリア中  ※※"));
         db.exec(QStringLiteral("DELETE FROM [%1]").arg(program.tableName));
         Statement insert = db.prepare(insertStatement(program));

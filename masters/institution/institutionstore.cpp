@@ -21,7 +21,7 @@ const QStringList &numberColumns()
 std::optional<QString> inTransaction(Database &db, const std::function<void()> &work)
 {
     try {
-        Transaction tx(db);
+        WriteTransaction tx(db);
         work();
         tx.commit();
     } catch (const DbError &e) {

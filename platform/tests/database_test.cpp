@@ -1,4 +1,5 @@
 #include "platform/database.h"
+#include "platform/dbfailure.h"
 
 #include <QTemporaryDir>
 
@@ -46,12 +47,12 @@ TEST(Database, TransactionRollsBackUnlessCommitted)
     db.open(QStringLiteral(":memory:"), std::nullopt, Database::OpenMode::ReadWriteCreate);
     db.execScript(QStringLiteral("CREATE TABLE t (v INTEGER)"));
     {
-        Transaction tx(db);
+        WriteTransaction tx(db);
         db.exec(QStringLiteral("INSERT INTO t VALUES (1)"));
     }
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM t"))->toInt(), 0);
     {
-        Transaction tx(db);
+        WriteTransaction tx(db);
         db.exec(QStringLiteral("INSERT INTO t VALUES (1)"));
         tx.commit();
     }
@@ -61,7 +62,7 @@ TEST(Database, TransactionRollsBackUnlessCommitted)
 
 // A transaction begun inside another of its kind joins it: its commit leaves
 // the outer one open, its rollback undoes its own rows only, and the outer
-// rollback all.
+// rollback all. A step (Savepoint) is such a part of a write.
 TEST(Database, TransactionInsideAnotherJoinsIt)
 {
     Database db;
@@ -69,34 +70,36 @@ TEST(Database, TransactionInsideAnotherJoinsIt)
     db.execScript(QStringLiteral("CREATE TABLE t (v INTEGER)"));
     const auto rows = [&] { return db.scalar(QStringLiteral("SELECT group_concat(v) FROM t"))->toString(); };
     {
-        Transaction outer(db);
+        WriteTransaction outer(db);
+        EXPECT_EQ(outer.kind(), TransactionKind::Write);
         db.exec(QStringLiteral("INSERT INTO t VALUES (1)"));
         {
-            Transaction kept(db);
+            WriteTransaction kept(db);
             db.exec(QStringLiteral("INSERT INTO t VALUES (2)"));
             kept.commit();
         }
         EXPECT_TRUE(db.inTransaction());
         {
-            Transaction dropped(db);
+            Savepoint dropped(db);
             db.exec(QStringLiteral("INSERT INTO t VALUES (3)"));
         }
-        EXPECT_TRUE(db.inTransaction());
+        EXPECT_TRUE(outer.isOpen());
         EXPECT_EQ(rows(), QStringLiteral("1,2"));
         outer.commit();
+        EXPECT_FALSE(outer.isOpen());
     }
     EXPECT_EQ(rows(), QStringLiteral("1,2"));
     {
-        Transaction outer(db);
-        Transaction inner(db);
+        WriteTransaction outer(db);
+        WriteTransaction inner(db);
         db.exec(QStringLiteral("INSERT INTO t VALUES (4)"));
         inner.commit();
     }
     EXPECT_EQ(rows(), QStringLiteral("1,2"));
     EXPECT_FALSE(db.inTransaction());
     {
-        Transaction outer(db, Transaction::Kind::Read);
-        Transaction inner(db, Transaction::Kind::Read);
+        ReadTransaction outer(db);
+        ReadTransaction inner(db);
         EXPECT_EQ(rows(), QStringLiteral("1,2"));
         inner.commit();
         EXPECT_TRUE(db.inTransaction());
@@ -106,21 +109,25 @@ TEST(Database, TransactionInsideAnotherJoinsIt)
 
 // A transaction of another kind than the one open is refused at its start,
 // and the one open goes on as it was: a write inside a read (which would take
-// no lock), a read inside a write, anything inside a transaction no guard began.
+// no lock), a read inside a write, anything inside a transaction no guard
+// began, and a step with no write open around it (which would run and commit
+// on its own).
 TEST(Database, TransactionOfAnotherKindIsRefused)
 {
-    using Kind = Transaction::Kind;
+    enum class Guard { Read, Write, Step };
     struct Case
     {
         const char *name;
-        std::optional<Kind> outer; // none: a plain BEGIN
-        Kind inner;
+        std::optional<Guard> outer; // none: a plain BEGIN
+        std::optional<Guard> inner; // none: no outer transaction at all, a step alone
     };
     const Case cases[] = {
-        {"write inside read", Kind::Read, Kind::Write},
-        {"read inside write", Kind::Write, Kind::Read},
-        {"write inside a plain BEGIN", std::nullopt, Kind::Write},
-        {"read inside a plain BEGIN", std::nullopt, Kind::Read},
+        {"write inside read", Guard::Read, Guard::Write},
+        {"read inside write", Guard::Write, Guard::Read},
+        {"write inside a plain BEGIN", std::nullopt, Guard::Write},
+        {"read inside a plain BEGIN", std::nullopt, Guard::Read},
+        {"step inside read", Guard::Read, Guard::Step},
+        {"step inside a plain BEGIN", std::nullopt, Guard::Step},
     };
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("w.db"));
@@ -129,37 +136,96 @@ TEST(Database, TransactionOfAnotherKindIsRefused)
         make.open(path, std::nullopt, Database::OpenMode::ReadWriteCreate);
         make.execScript(QStringLiteral("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1);"));
     }
+    const auto begin = [](Database &db, Guard guard) {
+        switch (guard) {
+        case Guard::Read: ReadTransaction(db).commit(); break;
+        case Guard::Write: WriteTransaction(db).commit(); break;
+        case Guard::Step: Savepoint(db).commit(); break;
+        }
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Database db;
         db.open(path);
-        std::optional<Transaction> outer;
-        if (c.outer)
-            outer.emplace(db, *c.outer);
+        std::optional<ReadTransaction> outerRead;
+        std::optional<WriteTransaction> outerWrite;
+        if (c.outer == Guard::Read)
+            outerRead.emplace(db);
+        else if (c.outer == Guard::Write)
+            outerWrite.emplace(db);
         else
             db.execScript(QStringLiteral("BEGIN"));
-        if (c.outer == Kind::Write)
+        if (outerWrite)
             db.exec(QStringLiteral("INSERT INTO t VALUES (2)"));
         try {
-            Transaction inner(db, c.inner);
+            begin(db, *c.inner);
             ADD_FAILURE() << "joined";
         } catch (const DbError &e) {
-            EXPECT_TRUE(e.message().contains(QStringLiteral("cannot join"))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("トランザクションは始められません。"))) << qPrintable(e.message());
         }
         EXPECT_TRUE(db.inTransaction());
-        if (c.outer == Kind::Write) {
+        if (outerWrite) {
             EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM t"))->toInt(), 2);
-            outer->rollback();
-        } else if (outer) {
-            outer->commit();
+            outerWrite->rollback();
+        } else if (outerRead) {
+            outerRead->commit();
         } else {
             db.execScript(QStringLiteral("ROLLBACK"));
         }
         EXPECT_FALSE(db.inTransaction());
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM t"))->toInt(), 1);
-        // The connection begins either kind afresh.
-        Transaction next(db, c.inner);
-        next.commit();
+        // The connection begins either kind afresh; a step still needs a write around it.
+        if (c.inner == Guard::Step) {
+            EXPECT_THROW(begin(db, Guard::Step), DbError);
+            EXPECT_FALSE(db.inTransaction());
+        } else {
+            begin(db, *c.inner);
+        }
+    }
+}
+
+// A sole connection's write is named as what it is, joins its own kind, and
+// takes no lock of an attached file it does not touch: another program writes
+// that file while it is open. A write of any other connection holds every
+// attached file from its start.
+TEST(Database, SoleConnectionsWriteLocksOnlyWhatItWrites)
+{
+    QTemporaryDir dir;
+    const QString shared = dir.filePath(QStringLiteral("様式設定.mdb"));
+    {
+        Database make;
+        make.open(shared, std::nullopt, Database::OpenMode::ReadWriteCreate);
+        make.execScript(QStringLiteral("CREATE TABLE s (v INTEGER); INSERT INTO s VALUES (1);"));
+    }
+    for (const bool sole : {true, false}) {
+        SCOPED_TRACE(sole ? "sole" : "shared");
+        Database own;
+        own.open(dir.filePath(sole ? QStringLiteral("own.mdb") : QStringLiteral("other.mdb")), std::nullopt,
+                 Database::OpenMode::ReadWriteCreate);
+        own.execScript(QStringLiteral("CREATE TABLE w (v INTEGER)"));
+        own.setSoleConnection(sole);
+        own.attach(shared, QStringLiteral("style"));
+        WriteTransaction write(own);
+        EXPECT_EQ(write.kind(), sole ? TransactionKind::SoleConnectionWrite : TransactionKind::Write);
+        own.exec(QStringLiteral("INSERT INTO w VALUES (1)"));
+        {
+            WriteTransaction joined(own);
+            own.exec(QStringLiteral("INSERT INTO w VALUES (2)"));
+            joined.commit();
+        }
+
+        Database other;
+        other.open(shared);
+        setBusyWaitLimit(50);
+        if (sole) {
+            other.exec(QStringLiteral("UPDATE s SET v = 3"));
+        } else {
+            EXPECT_THROW(other.exec(QStringLiteral("UPDATE s SET v = 3")), DbError);
+        }
+        setBusyWaitLimit(BusyWaitLimitMs);
+        write.commit();
+        EXPECT_EQ(own.firstColumnTexts(QStringLiteral("SELECT v FROM w ORDER BY v")),
+                  (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
     }
 }
 

@@ -8,12 +8,23 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
 #include <QRandomGenerator>
-#include <QThread>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -33,7 +44,7 @@ protected:
         db.execScript(QStringLiteral("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1);"));
         // Enough rows that a cut file loses pages of the table.
         db.execScript(QStringLiteral("CREATE TABLE big (v TEXT);"));
-        Transaction tx(db);
+        WriteTransaction tx(db);
         for (int i = 0; i < 200; ++i)
             db.exec(QStringLiteral("INSERT INTO big VALUES (?)"), QString(100, QChar(u'あ' + i % 50)));
         tx.commit();
@@ -76,10 +87,11 @@ TEST_F(DbFailureTest, HeldFileIsWaitedForWithTheBusyCursorThenSaidInJapanese)
         FAIL() << "a held file was written";
     } catch (const DbError &e) {
         EXPECT_EQ(engineFailureKind(e.code()), EngineFailure::Busy);
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("ほかのプログラムがデータ（"))) << qPrintable(e.message());
-        EXPECT_TRUE(e.message().contains(QStringLiteral("ケルボラ.dat")));
-        EXPECT_TRUE(e.message().contains(QStringLiteral("もう一度実行してください。")));
-        EXPECT_TRUE(e.message().endsWith(QStringLiteral("\r\ndatabase is locked"))) << qPrintable(e.message());
+        // Said in Japanese alone: the engine's English stays out of the box.
+        EXPECT_EQ(e.message(), QStringLiteral("ほかのプログラムがデータ（%1）を使用しているため、処理できませんでした。\r\n"
+                                              "しばらく待ってから、もう一度実行してください。")
+                                   .arg(QDir::toNativeSeparators(path)));
+        EXPECT_EQ(e.engineText(), QStringLiteral("database is locked"));
     }
     EXPECT_GT(looks, 1);
     EXPECT_TRUE(busyCursor);
@@ -97,6 +109,98 @@ TEST_F(DbFailureTest, HeldFileIsWaitedForWithTheBusyCursorThenSaidInJapanese)
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT v FROM t"))->toInt(), 3);
 }
 
+// Another program holds the file for the whole wait. The waiting program
+// takes no events: nothing typed, no timer and no queued call runs in the
+// middle of the statement. Its window is painted all the same, with what
+// changed in it during the wait, and its status bar says what it waits for
+// until the wait ends with the same message as ever.
+TEST_F(DbFailureTest, WaitingWindowStaysPaintedTakesNoInputAndSaysWhatItWaitsFor)
+{
+    const QString work = dir.filePath(QStringLiteral("Work.mdb"));
+    {
+        Database make;
+        make.open(work, std::nullopt, Database::OpenMode::ReadWriteCreate);
+        make.execScript(QStringLiteral("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1);"));
+    }
+    Database db;
+    db.open(work);
+    QProcess holder;
+    holder.start(QStringLiteral(LOCK_HOLDER), {work, QStringLiteral("write")});
+    ASSERT_TRUE(holder.waitForReadyRead(20000));
+    ASSERT_EQ(holder.readLine().trimmed(), QByteArray("held"));
+
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *label = new QLabel(QStringLiteral("保存前"), &window);
+    auto *typed = new QLineEdit(&window);
+    auto *bar = new QStatusBar(&window);
+    layout->addWidget(label);
+    layout->addWidget(typed);
+    layout->addWidget(bar);
+    const QString progress = QStringLiteral("※※　受療者票 書き込み中　※※");
+    bar->showMessage(progress);
+    window.resize(420, 160);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    typed->setFocus();
+    QCoreApplication::processEvents();
+
+    bool queuedRan = false;
+    QMetaObject::invokeMethod(&window, [&] { queuedRan = true; }, Qt::QueuedConnection);
+    QTimer::singleShot(0, &window, [&] { queuedRan = true; });
+    QCoreApplication::postEvent(typed, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+
+    setBusyWaitLimit(900);
+    QElapsedTimer clock;
+    QImage onScreen;
+    QImage asItIs;
+    QString statusDuring;
+    bool tookEvents = false;
+    setBusyWaitHook([&] {
+        if (!clock.isValid()) {
+            clock.start();
+            // A change the program makes while it waits, as an exposed
+            // part of the window would need painting.
+            label->setText(QStringLiteral("待機中に変わった文字"));
+        } else if (clock.elapsed() >= 500 && onScreen.isNull()) {
+            onScreen = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            asItIs = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            statusDuring = bar->currentMessage();
+        }
+        tookEvents = tookEvents || queuedRan || !typed->text().isEmpty();
+    });
+    try {
+        db.exec(QStringLiteral("UPDATE t SET v = 2"));
+        FAIL() << "a held file was written";
+    } catch (const DbError &e) {
+        EXPECT_EQ(engineFailureKind(e.code()), EngineFailure::Busy);
+        EXPECT_TRUE(e.message().startsWith(
+            QStringLiteral("ほかのプログラムがデータ（%1）を使用しているため").arg(QDir::toNativeSeparators(work))));
+    }
+    EXPECT_FALSE(tookEvents);
+    EXPECT_FALSE(queuedRan);
+    EXPECT_EQ(statusDuring, busyWaitText(work));
+    EXPECT_EQ(statusDuring, QStringLiteral("※※　ほかのプログラムがデータ（%1）を使い終わるのを待っています　※※")
+                                .arg(QDir::toNativeSeparators(work)));
+    // What the screen showed is the window as it was at that moment: the
+    // label changed during the wait and the status text of the wait.
+    ASSERT_FALSE(onScreen.isNull());
+    EXPECT_EQ(onScreen.size(), asItIs.size());
+    EXPECT_TRUE(onScreen == asItIs);
+    const QRect barArea = bar->geometry();
+    EXPECT_TRUE(onScreen.copy(barArea) == asItIs.copy(barArea));
+    // The status text of the step is back once the wait is over.
+    EXPECT_EQ(bar->currentMessage(), progress);
+
+    // The events of the wait come after it, in their order.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(queuedRan);
+    EXPECT_EQ(typed->text(), QStringLiteral("a"));
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(20000));
+    EXPECT_EQ(holder.exitCode(), 0);
+}
+
 // The limit is time on the clock: on a loaded machine, where each look at
 // the lock takes longer than its pause, the wait still ends at the limit. A
 // transaction's start waits as a statement does.
@@ -111,7 +215,7 @@ TEST_F(DbFailureTest, TheWaitEndsAtTheLimitOnTheClock)
     QElapsedTimer clock;
     clock.start();
     try {
-        Transaction tx(db);
+        WriteTransaction tx(db);
         FAIL() << "a held file was written";
     } catch (const DbError &e) {
         EXPECT_EQ(engineFailureKind(e.code()), EngineFailure::Busy);
@@ -134,8 +238,8 @@ TEST_F(DbFailureTest, DamagedFilesNameTheFileAndWhatToDo)
     } catch (const DbError &e) {
         EXPECT_NE(engineFailureKind(e.code()), EngineFailure::Other) << qPrintable(e.message());
         EXPECT_TRUE(e.message().contains(QStringLiteral("ケルボラ.dat"))) << qPrintable(e.message());
-        EXPECT_TRUE(e.message().contains(QStringLiteral("バックアップからファイルを戻してください。")));
-        EXPECT_TRUE(e.message().endsWith(engineCodeText(e.code()))) << qPrintable(e.message());
+        EXPECT_TRUE(e.message().endsWith(QStringLiteral("バックアップからファイルを戻してください。")))
+            << qPrintable(e.message());
     }
 
     // Damaged in the middle, the length kept: SQLCipher finds the pages that
@@ -160,11 +264,10 @@ TEST_F(DbFailureTest, DamagedFilesNameTheFileAndWhatToDo)
             FAIL() << "a damaged file read whole";
         } catch (const DbError &e) {
             EXPECT_EQ(engineFailureKind(e.code()), EngineFailure::Damaged) << qPrintable(e.message());
-            EXPECT_TRUE(e.message().startsWith(QStringLiteral("データベースファイル（%1）が壊れています。\r\n"
-                                                              "バックアップからファイルを戻してください。\r\n")
-                                                   .arg(QDir::toNativeSeparators(path))))
-                << qPrintable(e.message());
-            EXPECT_TRUE(e.message().endsWith(e.engineText())) << qPrintable(e.message());
+            EXPECT_EQ(e.message(), QStringLiteral("データベースファイル（%1）が壊れています。\r\n"
+                                                  "バックアップからファイルを戻してください。")
+                                       .arg(QDir::toNativeSeparators(path)));
+            EXPECT_FALSE(e.engineText().isEmpty());
         }
     }
 
@@ -175,7 +278,8 @@ TEST_F(DbFailureTest, DamagedFilesNameTheFileAndWhatToDo)
     Database db;
     EXPECT_FALSE(db.tryOpen(path, QStringLiteral("Talvin")));
     EXPECT_TRUE(db.lastError().startsWith(QStringLiteral("ファイル（"))) << qPrintable(db.lastError());
-    EXPECT_TRUE(db.lastError().endsWith(QStringLiteral("\r\nfile is encrypted or is not a database")));
+    EXPECT_TRUE(db.lastError().endsWith(QStringLiteral("バックアップからファイルを戻してください。")))
+        << qPrintable(db.lastError());
 
     // Failures the user cannot mend keep the engine's text alone.
     Database memory;
@@ -185,6 +289,38 @@ TEST_F(DbFailureTest, DamagedFilesNameTheFileAndWhatToDo)
         FAIL();
     } catch (const DbError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("no such table: missing"));
+    }
+}
+
+// A full disk and a file that may not be written, as the engine meets them.
+TEST_F(DbFailureTest, FullAndReadOnlyFilesAreSaidInJapanese)
+{
+    const QString file = QDir::toNativeSeparators(path);
+    {
+        Database db;
+        db.open(path, QStringLiteral("Talvin"));
+        // The file may grow no further: the engine's own "full".
+        db.execScript(QStringLiteral("PRAGMA max_page_count = %1").arg(db.scalar(QStringLiteral("PRAGMA page_count"))->toInt()));
+        try {
+            db.exec(QStringLiteral("INSERT INTO big SELECT v FROM big"));
+            FAIL() << "a full file grew";
+        } catch (const DbError &e) {
+            EXPECT_EQ(engineFailureKind(e.code()), EngineFailure::Full);
+            EXPECT_EQ(e.message(), QStringLiteral("ディスクの空き容量が足りないため、データ（%1）に書き込めませんでした。\r\n"
+                                                  "不要なファイルを削除して空き容量を増やしてから、もう一度実行してください。")
+                                       .arg(file));
+        }
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM big"))->toInt(), 200);
+    }
+    Database db;
+    db.open(path, QStringLiteral("Talvin"), Database::OpenMode::ReadOnly);
+    try {
+        db.exec(QStringLiteral("UPDATE t SET v = 2"));
+        FAIL() << "a read-only file was written";
+    } catch (const DbError &e) {
+        EXPECT_EQ(engineFailureKind(e.code()), EngineFailure::ReadOnly);
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("データ（%1）に書き込めません。").arg(file))) << qPrintable(e.message());
+        EXPECT_EQ(e.engineText(), QStringLiteral("attempt to write a readonly database"));
     }
 }
 
@@ -198,7 +334,7 @@ TEST_F(DbFailureTest, DamagedAttachedFileIsTheOneNamed)
         Database master;
         master.open(postal, std::nullopt, Database::OpenMode::ReadWriteCreate);
         master.execScript(QStringLiteral("CREATE TABLE [M_郵便番号] ([郵便番号] TEXT, [住所] TEXT);"));
-        Transaction tx(master);
+        WriteTransaction tx(master);
         for (int i = 0; i < 300; ++i)
             master.exec(QStringLiteral("INSERT INTO [M_郵便番号] VALUES (?, ?)"), QString::number(7900000 + i),
                         QStringLiteral("岬野県岬野市本町%1丁目").arg(i));
@@ -282,10 +418,12 @@ TEST_F(DbFailureTest, FileReplacedUnderTheConnectionIsSaidInJapanese)
     }
 }
 
-// SQLCipher reports a page that fails its check as SQLITE_ERROR without a
-// text of its own, and a schema read from such a page as a malformed schema:
-// both are damage, as SQLITE_CORRUPT is, and keep the engine's text.
-TEST(EngineFailureKind, DamageIsKnownByTheEngineTextToo)
+// The failures a user can act on are said in Japanese alone, naming the file;
+// the engine's text is kept beside for the record and shown only where
+// nothing better is known. SQLCipher reports a page that fails its check as
+// SQLITE_ERROR without a text of its own, and a schema read from such a page
+// as a malformed schema: both are damage, as SQLITE_CORRUPT is.
+TEST(EngineFailureKind, FailuresTheUserCanActOnAreSaidInJapanese)
 {
     struct Case
     {
@@ -294,6 +432,10 @@ TEST(EngineFailureKind, DamageIsKnownByTheEngineTextToo)
         EngineFailure kind;
     };
     const Case cases[] = {
+        {SQLITE_FULL, QStringLiteral("database or disk is full"), EngineFailure::Full},
+        {SQLITE_READONLY, QStringLiteral("attempt to write a readonly database"), EngineFailure::ReadOnly},
+        {SQLITE_IOERR, QStringLiteral("disk I/O error"), EngineFailure::DiskError},
+        {SQLITE_CANTOPEN, QStringLiteral("unable to open database file"), EngineFailure::CannotOpen},
         {SQLITE_ERROR, engineCodeText(SQLITE_ERROR), EngineFailure::Damaged},
         {SQLITE_ERROR, QStringLiteral("malformed database schema (Q_一括出力) - near \">=\": syntax error"),
          EngineFailure::Damaged},
@@ -311,8 +453,15 @@ TEST(EngineFailureKind, DamageIsKnownByTheEngineTextToo)
         const DbError e = engineError(c.code, c.text, path);
         EXPECT_EQ(engineFailureKind(e.code()), c.kind); // the kind survives in the code alone
         EXPECT_EQ(e.engineText(), c.text);
-        EXPECT_TRUE(e.message().endsWith(c.text));
-        EXPECT_EQ(e.message().contains(QStringLiteral("ケルボラ.dat")), c.kind != EngineFailure::Other);
+        if (c.kind == EngineFailure::Other) {
+            EXPECT_EQ(e.message(), c.text);
+        } else {
+            EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(path))) << qPrintable(e.message());
+            // Japanese throughout: no word of the engine's English.
+            QString words = e.message();
+            words.remove(QDir::toNativeSeparators(path));
+            EXPECT_FALSE(words.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << qPrintable(e.message());
+        }
     }
 }
 

@@ -62,7 +62,7 @@ TEST_F(OwnerFilesTest, ADatabaseMadeByOpenAndItsJournalAreTheOwnersOnly)
         EXPECT_TRUE(ownerOnly(path));
         db.execScript(QStringLiteral("CREATE TABLE t (a TEXT)"));
         {
-            Transaction tx(db);
+            WriteTransaction tx(db);
             db.exec(QStringLiteral("INSERT INTO t VALUES (?)"), QStringLiteral("患者名"));
             // The rollback journal exists while the write is open.
             EXPECT_TRUE(ownerOnly(path + QStringLiteral("-journal")));

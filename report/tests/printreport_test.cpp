@@ -357,7 +357,7 @@ TEST_F(PrintReportTest, EachPrintFillsAndReadsWorkTablesOfItsOwn)
         EXPECT_NE(work.path(), theirs.work().path());
         EXPECT_EQ(sampleRows(work), 0);
         EXPECT_EQ(work.scalar(QStringLiteral("SELECT 領収書 FROM [M_様式設定]"))->toInt(), 1);
-        Transaction fill(work);
+        WriteTransaction fill(work);
         work.exec(QStringLiteral("INSERT INTO [R_サンプル明細] VALUES ('0002', 1, '鍼', 1500, '2025-04-03')"));
         theirs.work().exec(QStringLiteral("INSERT INTO [R_サンプル明細] VALUES ('0001', 1, 'マッサージ', 12345, NULL)"));
         EXPECT_NO_THROW(other.exec(QStringLiteral("DELETE FROM [R_サンプル明細] WHERE 行=2")));

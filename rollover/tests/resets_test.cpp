@@ -2,6 +2,8 @@
 #include "common/age.h"
 #include "rollover/tests/rolloverfixture.h"
 
+#include <optional>
+
 using namespace kb;
 using kb::test::RolloverEnv;
 
@@ -163,10 +165,10 @@ TEST(RolloverResets, CopyTakesTheCommittedStateWhileAnotherProgramWrites)
 {
     RolloverEnv env(QDate(2024, 4, 1));
     Database other = env.install->openMonth();
-    other.execScript(QStringLiteral("BEGIN IMMEDIATE"));
+    std::optional<WriteTransaction> write(std::in_place, other);
     other.exec(QStringLiteral("UPDATE [M_管理] SET [県番号]='99'"));
     const rollover::RolloverOutcome outcome = env.run();
-    other.execScript(QStringLiteral("ROLLBACK"));
+    write.reset();
     ASSERT_TRUE(outcome.succeeded) << qPrintable(outcome.failure);
     Database db = env.install->openMonth(env.next());
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT [県番号] FROM [M_管理]"))->toString(), QStringLiteral("39"));

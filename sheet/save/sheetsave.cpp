@@ -110,7 +110,7 @@ SaveOutcome saveSheetRows(Database &month, const SheetValue &sheet, const Status
     const QString &id = sheet.main.患者ID.trimmed;
     QByteArray written;
     try {
-        Transaction transaction(month);
+        WriteTransaction transaction(month);
         TransactionOpen = true;
 
         // A new sheet's ID was proposed when it was started; another program may

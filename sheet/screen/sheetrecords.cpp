@@ -174,7 +174,7 @@ std::optional<QString> deleteSheet(Database &month, const QString &patientId,
 {
     const QString id = patientId.trimmed();
     try {
-        Transaction t(month);
+        WriteTransaction t(month);
         transactionOpen = true;
         try {
             if (storedSheetChanged(month, id, loadedDigest)) {

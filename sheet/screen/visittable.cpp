@@ -38,14 +38,14 @@ void rebuildVisitTable(Database &work)
     // Nothing to write (and no commit to wait for) when the last sheet left it empty.
     if (holdsOnlyEmptyRows(work))
         return;
-    Transaction t(work);
+    WriteTransaction t(work);
     insertEmptyRows(work);
     t.commit();
 }
 
 void loadVisitTable(Database &work, const QList<VisitRow> &places)
 {
-    Transaction t(work);
+    WriteTransaction t(work);
     insertEmptyRows(work);
     Statement update = work.prepare(QStringLiteral(
         "UPDATE [W_往療] SET [往療ID]=?,[前患家名]=?,[住所]=?,[距離]=?,[特別地域FLG]=? WHERE [行]=?"));
@@ -68,7 +68,7 @@ bool visitListFull(Database &work)
 
 bool insertVisitRow(Database &work, int p)
 {
-    Transaction t(work);
+    WriteTransaction t(work);
     if (visitListFull(work))
         return false;
     work.exec(QStringLiteral("DELETE FROM [W_往療] WHERE [行]=?"), VisitRowCount);
@@ -80,7 +80,7 @@ bool insertVisitRow(Database &work, int p)
 
 void deleteVisitRow(Database &work, int p)
 {
-    Transaction t(work);
+    WriteTransaction t(work);
     work.exec(QStringLiteral("DELETE FROM [W_往療] WHERE [行]=?"), p);
     work.exec(QStringLiteral("UPDATE [W_往療] SET [行]=[行]-1 WHERE [行]>=?"), p);
     work.exec(QStringLiteral("INSERT INTO [W_往療]([行]) VALUES(?)"), VisitRowCount);
@@ -100,7 +100,7 @@ QList<VisitRow> readVisitWindow(Database &work, int first)
 
 void SaveVisitRows(Database &work, const std::array<VisibleVisitRow, VisibleVisitRows> &rows)
 {
-    Transaction t(work);
+    WriteTransaction t(work);
     Statement update = work.prepare(QStringLiteral(
         "UPDATE [W_往療] SET [往療ID]=?,[前患家名]=?,[住所]=?,[距離]=?,[特別地域FLG]=? WHERE [行]=?"));
     for (const VisibleVisitRow &r : rows) {
@@ -116,7 +116,7 @@ ShiftedVisitWindow shiftVisitRows(Database &work, const std::array<VisibleVisitR
                                   VisitShift shift, int p, int first)
 {
     ShiftedVisitWindow result;
-    Transaction t(work);
+    WriteTransaction t(work);
     SaveVisitRows(work, shown);
     if (shift == VisitShift::Insert)
         result.shifted = insertVisitRow(work, p);

@@ -186,7 +186,7 @@ PracticeYear::PracticeYear(int patients, const QDate &lastMonth) : install(lastM
     install.addMonth(first);
     {
         Database db = install.openMonth(first);
-        Transaction tx(db);
+        WriteTransaction tx(db);
         addInstitution(db, 1, QStringLiteral("浜田 健一"));
         for (int n = 0; n < patients; ++n)
             addSheet(db, patient(n, lastMonth));

@@ -64,7 +64,7 @@ QString declarationOf(const QString &table, const QString &column)
 void createOldLayout(kb::Database &db, const QDate &month, bool oldest)
 {
     kb::schema::createMonthDatabase(db, month);
-    kb::Transaction tx(db);
+    kb::WriteTransaction tx(db);
     QStringList sheet = {QStringLiteral("施術所特別地域FLG"), QStringLiteral("領収書（その他名）"), QStringLiteral("福祉施術所名FLG")};
     QStringList illness = {QStringLiteral("業務上その他")};
     if (oldest) {
@@ -148,8 +148,8 @@ void createMonthOldest(kb::Database &db, const QDate &month)
 void createMonthBefore(kb::Database &db, const QDate &month, const QString &migration)
 {
     createMonthOldest(db, month);
-    kb::Transaction tx(db);
-    MigrationContext context(db, month);
+    kb::WriteTransaction tx(db);
+    MigrationContext context(tx, month);
     for (const MigrationStep &step : migrationTable()) {
         if (step.name == migration)
             break;

@@ -28,7 +28,7 @@ protected:
 
     LayoutReport check()
     {
-        kb::Transaction tx(db);
+        kb::WriteTransaction tx(db);
         LayoutReport report = checkLayout(db, kb::schema::monthTableDeclarations(), kb::schema::monthViewDefinitions());
         validateViews(db, kb::schema::monthViewDefinitions());
         tx.commit();
@@ -81,7 +81,7 @@ TEST_F(LayoutCheckTest, MissingAndSwappedColumnsComeBackInTodaysOrderWithTheRows
 TEST_F(LayoutCheckTest, StrayColumnFailsNamingTableAndColumn)
 {
     db.execScript(QStringLiteral("ALTER TABLE [M_続柄] ADD COLUMN [旧名] TEXT"));
-    kb::Transaction tx(db);
+    kb::WriteTransaction tx(db);
     try {
         checkLayout(db, kb::schema::monthTableDeclarations(), kb::schema::monthViewDefinitions());
         FAIL() << "a stray column passed";
@@ -121,7 +121,7 @@ TEST(FormStyleLayoutTest, MissingColumnIsAdded)
     db.open(dir.filePath(QStringLiteral("様式設定.mdb")), std::nullopt, kb::Database::OpenMode::ReadWriteCreate);
     db.execScript(QStringLiteral("CREATE TABLE [M_様式設定] ([ID] INTEGER PRIMARY KEY, [施術録（表面）] INTEGER DEFAULT 0);"
                                  "INSERT INTO [M_様式設定] VALUES (0, 1);"));
-    kb::Transaction tx(db);
+    kb::WriteTransaction tx(db);
     const LayoutReport report = checkLayout(db, kb::schema::formStyleTableDeclarations(), {});
     tx.commit();
     EXPECT_EQ(db.columnNames(QStringLiteral("M_様式設定")), kb::schema::formStyleTableColumns().first().columns);

@@ -44,8 +44,8 @@ protected:
     // Runs the migration of that name alone in a transaction.
     void migrate(const QString &name)
     {
-        kb::Transaction tx(db);
-        MigrationContext context(db, month);
+        kb::WriteTransaction tx(db);
+        MigrationContext context(tx, month);
         for (const MigrationStep &step : migrationTable()) {
             if (step.name == name)
                 step.run(context);
@@ -255,8 +255,8 @@ TEST_F(OlderMigrationsTest, ChainFromTheOldestLayoutEndsAtTodaysLayout)
 {
     createBefore(QStringLiteral("MigrateBefore20190501"), QDate(2024, 10, 1));
     addSheet(db, QStringLiteral("A"), {{QStringLiteral("施術種別"), 1}, {QStringLiteral("鍼灸施術内容ｺｰﾄﾞ"), 5}});
-    kb::Transaction tx(db);
-    MigrationContext context(db, month);
+    kb::WriteTransaction tx(db);
+    MigrationContext context(tx, month);
     QStringList layoutBefore20241001;
     for (const MigrationStep &step : migrationTable()) {
         if (step.name == QLatin1String("MigrateBefore20241001"))

@@ -38,8 +38,8 @@ protected:
 
     void migrate()
     {
-        kb::Transaction tx(db);
-        MigrationContext context(db, month);
+        kb::WriteTransaction tx(db);
+        MigrationContext context(tx, month);
         MigrateBefore20241001(context);
         tx.commit();
     }

@@ -364,7 +364,8 @@ TEST_F(UpdaterRunTest, DiskFullInsideAMigrationLeavesTheDatabaseAsItWas)
     };
     MessageService::setResponder([](const MessageRequest &) { return MsgResult::Ok; });
     EXPECT_EQ(runUpdate(s), RunOutcome::Stopped);
-    EXPECT_TRUE(MessageService::lastShown().text.contains(QStringLiteral("full"))) << qPrintable(MessageService::lastShown().text);
+    EXPECT_TRUE(MessageService::lastShown().text.contains(QStringLiteral("【エラー内容】ディスクの空き容量が足りないため")))
+        << qPrintable(MessageService::lastShown().text);
     EXPECT_EQ(logicalDump(path), before);
 }
 

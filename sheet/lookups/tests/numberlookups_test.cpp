@@ -88,7 +88,7 @@ TEST_F(NumberLookupTest, SearchesByNumberNameOrBoth)
 TEST_F(NumberLookupTest, PostalSearchNeedsAConditionAndStopsAt300Hits)
 {
     Database work = install.openWork();
-    Transaction rows(work);
+    WriteTransaction rows(work);
     for (int i = 0; i < 300; ++i)
         work.exec(QStringLiteral("INSERT INTO [M_郵便番号] VALUES (?,?,'')"),
                   QStringLiteral("999-%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("限界町A%1").arg(i));
@@ -129,7 +129,7 @@ TEST_F(NumberLookupTest, PagingFollowsTheRowKeys)
 {
     auto keyAt = [](int p) { return QStringLiteral("%1").arg(p, 8, 10, QLatin1Char('0')); };
     auto open = [&](int hits) {
-        Transaction rows(db);
+        WriteTransaction rows(db);
         db.exec(QStringLiteral("DELETE FROM [M_保険者番号]"));
         for (int p = 1; p <= hits; ++p)
             db.exec(QStringLiteral("INSERT INTO [M_保険者番号] VALUES (?,'組合','')"), keyAt(p));

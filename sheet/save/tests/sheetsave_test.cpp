@@ -459,7 +459,7 @@ TEST_F(SheetSaveTest, AFailedSaveInsideACallersTransactionLeavesThatTransactionO
     month.execScript(QStringLiteral("CREATE TEMP TRIGGER [fail_step] BEFORE INSERT ON [E_受療者票（人体図）] "
                                     "BEGIN SELECT RAISE(ABORT, 'injected failure'); END"));
     {
-        Transaction caller(month);
+        WriteTransaction caller(month);
         month.exec(QStringLiteral("UPDATE [M_管理] SET [機関ID]=?"), 77);
         const SaveOutcome outcome = save(newVersion(false));
         EXPECT_EQ(outcome.failure, SaveFailure::DatabaseError);

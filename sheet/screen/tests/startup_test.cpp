@@ -72,7 +72,7 @@ TEST(SheetStartup, StartsBesideAnotherProgramsWrite)
     test::ScreenEnv env;
     Database other;
     other.open(env.month.path(), databasePassword());
-    Transaction held(other);
+    WriteTransaction held(other);
     other.exec(QStringLiteral("UPDATE [M_機関] SET [施術者名]=[施術者名]"));
     setBusyWaitLimit(50);
     const bool started = env.start();
