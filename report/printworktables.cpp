@@ -209,27 +209,7 @@ std::unique_ptr<PrintWorkTables::Copy> makeCopy(const QFileInfo &source)
 
 } // namespace
 
-PrintWorkTables::PrintWorkTables()
-{
-    make(nullptr);
-}
-
-PrintWorkTables::PrintWorkTables(Database &shared)
-{
-    make(&shared);
-}
-
-PrintWorkTables::PrintWorkTables(Database *&connection)
-{
-    if (!connection)
-        throw DbError(QStringLiteral("データベースが開かれていません。"));
-    make(connection);
-    m_shared = connection;
-    m_connection = &connection;
-    connection = &m_copy->db;
-}
-
-void PrintWorkTables::make(Database *shared)
+PrintWorkTables::PrintWorkTables(Database *linked)
 {
     removeEndedPrints();
     const QFileInfo source(templatePath());
@@ -240,13 +220,11 @@ void PrintWorkTables::make(Database *shared)
         idle.reset(); // made from a template since rewritten or replaced
         m_copy = makeCopy(source);
     }
-    m_copy->attachAs(shared);
+    m_copy->attachAs(linked);
 }
 
 PrintWorkTables::~PrintWorkTables()
 {
-    if (m_connection)
-        *m_connection = m_shared;
     KeptCopies &k = kept();
     if (!k.folder.isEmpty()) {
         const QString copy = QDir(k.folder).filePath(QStringLiteral("%1.mdb").arg(++k.count, 3, 10, QLatin1Char('0')));
@@ -264,6 +242,11 @@ PrintWorkTables::~PrintWorkTables()
 Database &PrintWorkTables::work()
 {
     return m_copy->db;
+}
+
+bool PrintWorkTables::hasRows(const QString &table)
+{
+    return m_copy->db.scalar(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdentifier(table))).has_value();
 }
 
 PreparedReport PrintWorkTables::prepare(ReportRequest request)
@@ -299,6 +282,42 @@ void PrintWorkTables::keepCopiesIn(const QString &folder)
 QString PrintWorkTables::lastKeptCopy()
 {
     return kept().last;
+}
+
+PreparedPrint preparePrint(const WorkTablePrint &print)
+{
+    PreparedPrint prepared;
+    prepared.status = print.status;
+    prepared.preparing = print.preparing;
+    prepared.printing = print.printing;
+    PrintWorkTables tables(print.linked);
+    Database &work = tables.work();
+    if (print.fill)
+        print.fill(work);
+    if (!print.checkedTable.isEmpty() && !tables.hasRows(print.checkedTable))
+        prepared.noData = print.noData;
+    else
+        prepared.report = tables.prepare(print.report(work));
+    return prepared;
+}
+
+bool showPrint(const PreparedPrint &print, QWidget *parent)
+{
+    const auto status = [&print](const QString &text) {
+        if (print.status)
+            print.status(text);
+    };
+    if (print.noData) {
+        status(QString());
+        MessageService::show(print.noData->text, print.noData->title, print.noData->icon, MsgButtons::Ok, 1, parent);
+        return false;
+    }
+    status(print.preparing);
+    if (!print.printing.isEmpty())
+        status(print.printing);
+    const bool shown = ShowReport(print.report, parent);
+    status(QString());
+    return shown;
 }
 
 } // namespace kb
