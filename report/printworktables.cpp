@@ -11,6 +11,9 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace kb {
@@ -76,7 +79,11 @@ struct PrintWorkTables::Copy
     qint64 templateSize = 0;
     Database db;
     QList<std::pair<QString, QString>> attached;
-    std::vector<Statement> emptying; // DELETE FROM each table
+    // The tables of the copy a print has written rows to, and the statement
+    // that empties each, made the first time it is needed: emptying only
+    // those keeps the end of a print as cheap as its few tables.
+    std::vector<std::string> written;
+    std::map<std::string, Statement> emptying;
 
     ~Copy()
     {
@@ -84,6 +91,20 @@ struct PrintWorkTables::Copy
         db.close();
         // The folder goes after the connection has closed its files.
     }
+
+    static void rowWritten(void *self, int, const char *schema, const char *table, sqlite3_int64)
+    {
+        auto &written = static_cast<Copy *>(self)->written;
+        if (std::strcmp(schema, "main") != 0)
+            return;
+        for (auto it = written.rbegin(); it != written.rend(); ++it) {
+            if (*it == table)
+                return;
+        }
+        written.emplace_back(table);
+    }
+
+    void watchWrites() { sqlite3_update_hook(db.handle(), &Copy::rowWritten, this); }
 
     bool madeFrom(const QFileInfo &source) const
     {
@@ -107,16 +128,27 @@ struct PrintWorkTables::Copy
         }
     }
 
-    // Empties every table for the next print. False when it cannot.
+    // Empties the tables the print wrote to, for the next print. False when
+    // it cannot.
     bool empty() noexcept
     {
         if (db.inTransaction())
             return false;
         try {
-            Transaction tx(db);
-            for (Statement &st : emptying)
-                st.exec();
-            tx.commit();
+            if (!written.empty()) {
+                Transaction tx(db);
+                for (const std::string &table : written) {
+                    auto st = emptying.find(table);
+                    if (st == emptying.end()) {
+                        const QString name = QString::fromStdString(table);
+                        st = emptying.emplace(table, db.prepare(QStringLiteral("DELETE FROM main.") + quoteIdentifier(name)))
+                                 .first;
+                    }
+                    st->second.exec();
+                }
+                tx.commit();
+                written.clear();
+            }
             return true;
         } catch (const DbError &) {
             return false;
@@ -143,10 +175,7 @@ void openCopy(PrintWorkTables::Copy &copy, const QString &path)
     // The linked files attached to it are other programs' too: a fill's
     // write transaction must not hold their write locks.
     copy.db.setSoleConnection(true);
-    const QStringList tables = copy.db.firstColumnTexts(
-        QStringLiteral("SELECT name FROM main.sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
-    for (const QString &table : tables)
-        copy.emptying.push_back(copy.db.prepare(QStringLiteral("DELETE FROM main.") + quoteIdentifier(table)));
+    copy.watchWrites();
 }
 
 std::unique_ptr<PrintWorkTables::Copy> makeCopy(const QFileInfo &source)
