@@ -284,9 +284,10 @@ namespace {
 // What both runs share: the selection test, then the run's own work tables
 // (nothing another program prints can reach them, and the run holds no write
 // lock of a file another program uses), the shared data and the old-style suffix; then
-// `visitGroups` builds, reads and shows one group after the other, so that
-// only the group in hand is held beside the previews already open. A failing
-// build or read ends the run with one message.
+// `visitGroups` builds, reads and shows one group after the other with the
+// run's own values, whose work connection is those tables, so that only the
+// group in hand is held beside the previews already open. A failing build or
+// read ends the run with one message.
 template<typename VisitGroups>
 BatchRunEnd runBatch(BatchValues &values, const BatchRunWindow &window, VisitGroups &&visitGroups)
 {
@@ -297,15 +298,17 @@ BatchRunEnd runBatch(BatchValues &values, const BatchRunWindow &window, VisitGro
     }
     BatchRunEnd end = BatchRunEnd::Failed;
     runCatchingPrintErrors(QStringLiteral("エラーが発生しました。連続印刷を中断します。"), window.parent, [&] {
-        const PrintWorkTables tables(values.print.WorkConnection);
+        PrintWorkTables tables(values.print.WorkConnection);
+        BatchValues own = values;
+        own.print.WorkConnection = &tables.work();
         {
             const WaitCursor wait;
-            buildSharedData(values);
+            buildSharedData(own);
         }
         BatchRunValues run;
         run.conditionStatements = window.conditionStatements;
-        run.oldStyleSuffix = oldStyleSuffix(values.ﾚｾﾌﾟﾄ様式, values.CurrentMonth());
-        end = visitGroups(run);
+        run.oldStyleSuffix = oldStyleSuffix(own.ﾚｾﾌﾟﾄ様式, own.CurrentMonth());
+        end = visitGroups(own, run);
     });
     return end;
 }
@@ -324,11 +327,11 @@ QList<const BatchGroup *> groupOrder(bool reversed)
 
 BatchRunEnd runBatchPreview(BatchValues &values, const BatchRunWindow &window)
 {
-    return runBatch(values, window, [&](BatchRunValues &run) {
+    return runBatch(values, window, [&](BatchValues &own, BatchRunValues &run) {
         for (const BatchGroup *g : groupOrder(true)) {
             if (!window.isTicked(g->group))
                 continue;
-            const PreparedReport report = prepareGroup(values, *g, run, ReportOutput::Preview, window);
+            const PreparedReport report = prepareGroup(own, *g, run, ReportOutput::Preview, window);
             if (!showGroupReport(report, ReportOutput::Preview, window))
                 return BatchRunEnd::Failed;
             if (g->receiptPaper)
@@ -340,7 +343,7 @@ BatchRunEnd runBatchPreview(BatchValues &values, const BatchRunWindow &window)
 
 BatchRunEnd runBatchPrint(BatchValues &values, const BatchRunWindow &window)
 {
-    return runBatch(values, window, [&](BatchRunValues &run) {
+    return runBatch(values, window, [&](BatchValues &own, BatchRunValues &run) {
         for (const BatchGroup *g : groupOrder(false)) {
             if (!window.isTicked(g->group))
                 continue;
@@ -348,7 +351,7 @@ BatchRunEnd runBatchPrint(BatchValues &values, const BatchRunWindow &window)
             const bool builtFirst = g->ownData == GroupData::ConditionStatement;
             if (builtFirst) {
                 const WaitCursor wait;
-                buildGroupData(values, *g, run);
+                buildGroupData(own, *g, run);
             }
             const MsgResult answer =
                 MessageService::show(paperPromptText(*g, window.countCaption(g->group)), QStringLiteral("印刷開始"),
@@ -357,7 +360,7 @@ BatchRunEnd runBatchPrint(BatchValues &values, const BatchRunWindow &window)
                 return BatchRunEnd::Cancelled;
             if (answer != MsgResult::Yes)
                 continue;
-            const PreparedReport report = prepareGroup(values, *g, run, ReportOutput::Print, window, builtFirst);
+            const PreparedReport report = prepareGroup(own, *g, run, ReportOutput::Print, window, builtFirst);
             if (!showGroupReport(report, ReportOutput::Print, window))
                 return BatchRunEnd::Failed;
             if (g->receiptPaper)

@@ -207,7 +207,6 @@ ReportRequest individualRequest(const BatchValues &values, PatientDocument docum
     r.zoom = document == D::Consent ? 2 : 1;
     r.printButtonEvent =
         document == D::Claim || document == D::Welfare || document == D::Receipt || document == D::Copayment;
-    r.workDatabase = values.print.WorkConnection;
     return r;
 }
 
@@ -219,34 +218,28 @@ bool printPatientDocument(BatchValues &values, PatientDocument document, const I
                              MsgIcon::Critical, MsgButtons::Ok, 1, parent);
         return false;
     }
-    PreparedReport report;
-    bool haveData = true;
+    // The document's rows are this print's own, so that it shows this
+    // patient's alone.
+    BatchValues own = values;
+    WorkTablePrint print;
+    print.linked = values.print.WorkConnection;
+    print.fill = [&](Database &work) {
+        own.print.WorkConnection = &work;
+        buildDocumentData(own, document, input);
+    };
+    if (document == D::Copayment) {
+        print.checkedTable = QStringLiteral("R_一部負担金明細書");
+        print.noData = {QStringLiteral("印刷データはありません。"), QStringLiteral("印刷データ"), MsgIcon::Critical};
+    }
+    print.report = [&](Database &) { return individualRequest(own, document, input, readStyle(own, document, input)); };
+    print.status = progress;
+    PreparedPrint prepared;
     if (!runCatchingPrintErrors(printFailureLead(), parent, [&] {
-            // The document's rows are this print's own (PrintWorkTables), so
-            // that it shows this patient's alone.
-            PrintWorkTables tables(values.print.WorkConnection);
             const WaitCursor wait;
-            buildDocumentData(values, document, input);
-            if (document == D::Copayment
-                && tables.work().scalar(QStringLiteral("SELECT COUNT(*) FROM [R_一部負担金明細書]"))->toInt() == 0) {
-                haveData = false;
-                return;
-            }
-            const ReportRequest request = individualRequest(values, document, input, readStyle(values, document, input));
-            if (progress)
-                progress(QStringLiteral("※※　レポート 準備中　※※"));
-            report = tables.prepare(request);
+            prepared = preparePrint(print);
         }))
         return false;
-    if (!haveData) {
-        MessageService::show(QStringLiteral("印刷データはありません。"), QStringLiteral("印刷データ"), MsgIcon::Critical,
-                             MsgButtons::Ok, 1, parent);
-        return false;
-    }
-    const bool ok = ShowReport(report, parent);
-    if (progress)
-        progress(QString());
-    return ok;
+    return showPrint(prepared, parent);
 }
 
 } // namespace kb::batch

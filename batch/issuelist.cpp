@@ -114,13 +114,13 @@ IssueListBuild buildIssueList(Database &monthDb, Database &workDb, const QString
 bool printIssueList(BatchValues &values, QWidget *parent, const std::function<void(const QString &)> &progress)
 {
     IssueListBuild build;
-    PreparedReport report;
-    const bool built = runCatchingPrintErrors(printFailureLead(), parent, [&] {
-        // The list's rows are this print's own (PrintWorkTables).
-        PrintWorkTables tables(values.print.work());
-        const WaitCursor wait;
-        build = buildIssueList(*values.print.MonthConnection, tables.work(), values.CurrentMonth(),
+    WorkTablePrint print;
+    print.linked = values.print.WorkConnection;
+    print.fill = [&](Database &work) {
+        build = buildIssueList(*values.print.MonthConnection, work, values.CurrentMonth(),
                                values.CurrentInstitutionId.toLongLong(), progress);
+    };
+    print.report = [&values](Database &) {
         ReportRequest r;
         r.templateName = QStringLiteral("R_一括出力一覧表.rpt");
         r.formulas = {{QStringLiteral("月度"), monthEraText(values.CurrentMonth(), QStringLiteral("ggg e年 m月分"))},
@@ -129,7 +129,13 @@ bool printIssueList(BatchValues &values, QWidget *parent, const std::function<vo
         r.title = QStringLiteral("発行一覧表");
         r.window = QRect(10, 10, 1000, 730);
         r.zoom = 1;
-        report = tables.prepare(r);
+        return r;
+    };
+    print.status = progress;
+    PreparedPrint prepared;
+    const bool built = runCatchingPrintErrors(printFailureLead(), parent, [&] {
+        const WaitCursor wait;
+        prepared = preparePrint(print);
     });
     if (!built) {
         if (progress)
@@ -142,12 +148,7 @@ bool printIssueList(BatchValues &values, QWidget *parent, const std::function<vo
                                  + build.error,
                              QStringLiteral("発行一覧表"), MsgIcon::Exclamation, MsgButtons::Ok, 1, parent);
     }
-    if (progress)
-        progress(QStringLiteral("※※　レポート 準備中　※※"));
-    const bool ok = ShowReport(report, parent);
-    if (progress)
-        progress(QString());
-    return ok;
+    return showPrint(prepared, parent);
 }
 
 } // namespace kb::batch

@@ -21,25 +21,21 @@ int dropZeroReceipts(Database &workDb)
 bool PrintReceiptBatch(BatchValues &values, const QString &mode, bool dropZero, QWidget *parent,
                        const std::function<void(const QString &)> &progress)
 {
-    const auto show = [&progress](const QString &t) {
-        if (progress)
-            progress(t);
+    const bool direct = mode == QStringLiteral("印刷");
+    // The receipts' rows are this print's own.
+    BatchValues own = values;
+    WorkTablePrint print;
+    print.linked = values.print.WorkConnection;
+    print.fill = [&](Database &work) {
+        own.print.WorkConnection = &work;
+        BuildClaimData(own.print, QString());
+        BuildReceiptData(own.print, QString());
+        if (dropZero)
+            dropZeroReceipts(work);
     };
-    const bool print = mode == QStringLiteral("印刷");
-    PreparedReport report;
-    bool haveData = true;
-    const bool built = runCatchingPrintErrors(printFailureLead(), parent, [&] {
-        // The receipts' rows are this print's own (PrintWorkTables).
-        PrintWorkTables tables(values.print.WorkConnection);
-        Database &work = tables.work();
-        const WaitCursor wait;
-        BuildClaimData(values.print, QString());
-        BuildReceiptData(values.print, QString());
-        const int left = dropZero ? dropZeroReceipts(work)
-                                  : work.scalar(QStringLiteral("SELECT COUNT(*) FROM [R_レセプト（領収書）]"))->toInt();
-        haveData = left > 0;
-        if (!haveData)
-            return;
+    print.checkedTable = QStringLiteral("R_レセプト（領収書）");
+    print.noData = {QStringLiteral("領収書の印刷データがありません。"), QStringLiteral("領収書印刷"), MsgIcon::Critical};
+    print.report = [&](Database &work) {
         ReportRequest r;
         const int paper = receiptPaperSwitch(work);
         const PatientDocumentLayout &layout = patientDocumentLayout(PatientDocument::Receipt);
@@ -51,27 +47,27 @@ bool PrintReceiptBatch(BatchValues &values, const QString &mode, bool dropZero, 
         r.marginSection = layout.marginSection;
         r.marginKeys = layout.marginKeys;
         r.paper = documentPaper(PatientDocument::Receipt, paper);
-        r.output = print ? ReportOutput::Print : ReportOutput::Preview;
-        if (!print) {
+        r.output = direct ? ReportOutput::Print : ReportOutput::Preview;
+        if (!direct) {
             r.title = QStringLiteral("領収書");
             r.window = QRect(10, 10, 1000, 730);
             r.zoom = 2;
         }
-        report = tables.prepare(r);
-    });
-    if (built && !haveData)
-        MessageService::show(QStringLiteral("領収書の印刷データがありません。"), QStringLiteral("領収書印刷"),
-                             MsgIcon::Critical, MsgButtons::Ok, 1, parent);
-    if (!built || !haveData) {
-        show(QString());
+        return r;
+    };
+    print.status = progress;
+    if (direct)
+        print.printing = QStringLiteral("※※　領収書 印刷中　※※");
+    PreparedPrint prepared;
+    if (!runCatchingPrintErrors(printFailureLead(), parent, [&] {
+            const WaitCursor wait;
+            prepared = preparePrint(print);
+        })) {
+        if (progress)
+            progress(QString());
         return false;
     }
-    show(QStringLiteral("※※　レポート 準備中　※※"));
-    if (print)
-        show(QStringLiteral("※※　領収書 印刷中　※※"));
-    const bool ok = ShowReport(report, parent);
-    show(QString());
-    return ok;
+    return showPrint(prepared, parent);
 }
 
 } // namespace kb::batch

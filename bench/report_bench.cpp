@@ -241,7 +241,7 @@ void printWorkTables(benchmark::State &state, bool first)
             z.setFileTime(stamp = stamp.addSecs(1), QFileDevice::FileModificationTime);
             state.ResumeTiming();
         }
-        kb::PrintWorkTables tables(shared);
+        kb::PrintWorkTables tables(&shared);
         tables.work().exec(QStringLiteral("INSERT INTO [R_レセプト](患者ID) VALUES ('0001')"));
     }
     state.counters["templateKB"] = double(QFileInfo(kb::PrintWorkTables::templatePath()).size()) / 1024.0;

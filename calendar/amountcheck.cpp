@@ -7,16 +7,6 @@
 
 namespace kb::calendar {
 
-namespace {
-
-const QStringList WorkTablesInOrder = {
-    QStringLiteral("R_施術録（裏面）M"),      QStringLiteral("R_施術録（裏面）O"),
-    QStringLiteral("R_レセプト"),             QStringLiteral("R_レセプト（往療）"),
-    QStringLiteral("R_レセプト（施術日）"),   QStringLiteral("R_レセプト（施術内容）"),
-    QStringLiteral("R_レセプト（マッサージ）"), QStringLiteral("R_レセプト（鍼灸）")};
-
-} // namespace
-
 int feeSetOf(Database &month, std::optional<int> insuranceCode)
 {
     if (!insuranceCode)
@@ -77,22 +67,21 @@ QString runAmountCheck(Database &month, const AmountCheckInput &in,
         if (status)
             status(text);
     };
-    try {
-        // Work tables of the check's own: the shared Work.mdb belongs to the printing programs.
-        PrintWorkTables tables;
-        Database &work = tables.work();
+    // Work tables of the check's own, which start empty: the shared Work.mdb
+    // belongs to the printing programs, and the check links none of its files.
+    WorkTablePrint print;
+    print.fill = [&](Database &work) {
         FeeCalcState state;
         prepareFeeState(state, in, feeSetOf(month, in.sheet.insuranceCode));
         show(QStringLiteral("※※　ワークテーブル クリア中　※※"));
-        for (const QString &table : WorkTablesInOrder)
-            work.exec(QStringLiteral("DELETE FROM ") + quoteIdentifier(table));
         CalcMonthFees(state, month, work, in.patientId, state.CurrentMonth);
         BuildClaimSubTables(state, work, in.patientId);
         work.exec(QStringLiteral("INSERT INTO \"R_レセプト\"(患者ID, 施術種別, 負担割合, 施術報告書交付料, 施術総料金, "
                                  "一部負担額) VALUES(?, ?, ?, ?, ?, ?)"),
                   in.patientId, state.施術種別, state.BurdenTenths, state.ReportFee, state.施術総料金,
                   state.一部負担額);
-        show(QStringLiteral("※※　金額確認 準備中　※※"));
+    };
+    print.report = [&in](Database &) {
         ReportRequest r;
         r.templateName = QString::fromUtf16(AmountCheckTemplate);
         r.formulas = {{QStringLiteral("患者名"), in.sheet.patientName.trimmed()}};
@@ -102,8 +91,12 @@ QString runAmountCheck(Database &month, const AmountCheckInput &in,
         // than the 800-pixel window and hides the totals at its right.
         r.zoom = 2;
         r.reducedButtons = true;
-        ShowReport(tables.prepare(r), parent); // a failure shows its own message
-        show(QString());
+        return r;
+    };
+    print.status = status;
+    print.preparing = QStringLiteral("※※　金額確認 準備中　※※");
+    try {
+        showPrint(preparePrint(print), parent); // a failure shows its own message
     } catch (const DbError &e) {
         show(QString());
         return e.message();

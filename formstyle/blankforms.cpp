@@ -351,8 +351,8 @@ bool BlankFormRunner::prepareForms(const BlankFormChoice &choice, const QList<in
 {
     try {
         // The forms show the placeholder rows of this run, filled in work
-        // tables of its own (PrintWorkTables).
-        PrintWorkTables tables(m_work);
+        // tables of its own, from which each form is read.
+        PrintWorkTables tables(&m_work);
         BuildBlankFormData(tables.work(), m_month, choice.kind, m_values, m_progress);
         for (const int i : order) {
             const BlankForm &form = blankForms()[std::size_t(i)];

@@ -290,30 +290,36 @@ void MainMenuWindow::期限切れリスト()
         return;
     }
     const QString today = FormatEra(QDate::currentDate(), QStringLiteral("ggg e年m月d日")).value_or(QString());
-    int consentRows = 0;
-    int ageRows = 0;
+    // Each list is filled in, and read from, work tables of its own.
+    const auto list = [&](auto fill, const QString &table, const QString &templateName, const QString &title,
+                          const PrintMessage &noData) {
+        WorkTablePrint print;
+        print.linked = &m_workDb;
+        print.fill = [&](Database &work) { fill(monthDb, work, m_state.month(), m_state.institutionNumber()); };
+        print.checkedTable = table;
+        print.noData = noData;
+        print.report = [&](Database &) { return listRequest(templateName, title, today); };
+        return preparePrint(print);
+    };
+    PreparedPrint consentList;
+    PreparedPrint ageList;
     bool consentFilled = false;
-    PreparedReport consentList;
-    PreparedReport ageList;
     QString failure;
     try {
-        // The two lists are filled in, and read from, work tables of their own.
-        PrintWorkTables tables(m_workDb);
-        consentRows = fillConsentExpiryList(monthDb, tables.work(), m_state.month(), m_state.institutionNumber());
+        consentList = list(fillConsentExpiryList, QStringLiteral("W_期末繰越（同意要加療日）"),
+                           QStringLiteral("R_期末繰越（要加療日）.rpt"), QStringLiteral("同意期間期限切れリスト"),
+                           {QStringLiteral("同意期間 期限切れデータはありません。"), QStringLiteral("印刷データ"),
+                            MsgIcon::Information});
         consentFilled = true;
-        if (consentRows > 0)
-            consentList = tables.prepare(listRequest(QStringLiteral("R_期末繰越（要加療日）.rpt"),
-                                                   QStringLiteral("同意期間期限切れリスト"), today));
-        ageRows = fillAgeMilestoneList(monthDb, tables.work(), m_state.month(), m_state.institutionNumber());
-        if (ageRows > 0)
-            ageList = tables.prepare(listRequest(QStringLiteral("R_期末繰越（満年齢）.rpt"),
-                                               QStringLiteral("満65歳、満70歳及び満75歳到達者リスト"), today));
+        ageList = list(fillAgeMilestoneList, QStringLiteral("W_期末繰越（満年齢）"),
+                       QStringLiteral("R_期末繰越（満年齢）.rpt"), QStringLiteral("満65歳、満70歳及び満75歳到達者リスト"),
+                       {QStringLiteral("満65歳、満70歳及び満75歳到達者データはありません。"), QStringLiteral("印刷"),
+                        MsgIcon::Information});
     } catch (const DbError &e) {
         failure = e.message();
     }
-    if (consentFilled && consentRows == 0)
-        MessageService::show(QStringLiteral("同意期間 期限切れデータはありません。"), QStringLiteral("印刷データ"),
-                             MsgIcon::Information, MsgButtons::Ok, 1, this);
+    if (consentFilled && consentList.noData)
+        showPrint(consentList, this);
     if (!failure.isEmpty()) {
         MessageService::show(QStringLiteral("月度データ（%1）の一覧表を読み込むことができません。\r\n【エラー内容】\r\n")
                                      .arg(m_state.currentMonthFolder)
@@ -321,14 +327,9 @@ void MainMenuWindow::期限切れリスト()
                              QStringLiteral("エラー"), MsgIcon::Critical, MsgButtons::Ok, 1, this);
         return;
     }
-    if (ageRows == 0) {
-        MessageService::show(QStringLiteral("満65歳、満70歳及び満75歳到達者データはありません。"), QStringLiteral("印刷"),
-                             MsgIcon::Information, MsgButtons::Ok, 1, this);
-    } else {
-        ShowReport(ageList, this);
-    }
-    if (consentRows > 0)
-        ShowReport(consentList, this);
+    showPrint(ageList, this);
+    if (!consentList.noData)
+        showPrint(consentList, this);
 }
 
 void MainMenuWindow::closeEvent(QCloseEvent *event)

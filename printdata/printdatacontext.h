@@ -89,8 +89,9 @@ struct PatientSelection
 // appear all at once when it ends, and a failure leaves the work tables as
 // they were. Construct it, do the work, call commit(); leaving the scope
 // without commit() rolls back. The status panel is cleared either way. A
-// print points WorkConnection at work tables of its own (PrintWorkTables)
-// while it fills them, so no other program sees or waits for its rows.
+// print runs its builders on a context of its own whose WorkConnection is the
+// print's own work tables (preparePrint), so no other program sees or waits
+// for its rows.
 class PrintBuild
 {
 public:

@@ -154,13 +154,10 @@ bool Preparation::run(Database *workDatabase)
     }
 
     // 4. The data, read now: the preview keeps it while the work tables are reused.
-    Database own;
     Database *db = workDatabase;
-    if (!db && (!tpl.main.table.isEmpty() || !tpl.lookups.isEmpty())) {
-        if (!own.tryOpen(appPaths().WorkDbPath, std::nullopt, Database::OpenMode::ReadOnly))
-            return fail(QStringLiteral("レポートのデータを読み込めません。\n【エラー内容】%1").arg(own.lastError()));
-        db = &own;
-    }
+    if (!db && (!tpl.main.table.isEmpty() || !tpl.lookups.isEmpty()))
+        return fail(QStringLiteral("レポートのデータを読み込めません。\n%1\n【エラー内容】ワークテーブルが渡されていません。")
+                        .arg(QFileInfo(path).fileName()));
     ReportData data;
     if (db) {
         QString error;

@@ -49,7 +49,10 @@ struct ReportRequest
     // Print only; nullopt prints the printer's own number of copies.
     std::optional<int> copies;
 
-    // The work database to read; nullptr opens appPaths().WorkDbPath for this call.
+    // The print's own work tables (PrintWorkTables), which the template's
+    // tables are read from. Without them a template that reads a table fails;
+    // the engine never reads the shared Work.mdb, whose tables any program's
+    // print could be filling.
     Database *workDatabase = nullptr;
 };
 

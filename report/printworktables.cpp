@@ -11,6 +11,9 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace kb {
@@ -76,7 +79,11 @@ struct PrintWorkTables::Copy
     qint64 templateSize = 0;
     Database db;
     QList<std::pair<QString, QString>> attached;
-    std::vector<Statement> emptying; // DELETE FROM each table
+    // The tables of the copy a print has written rows to, and the statement
+    // that empties each, made the first time it is needed: emptying only
+    // those keeps the end of a print as cheap as its few tables.
+    std::vector<std::string> written;
+    std::map<std::string, Statement> emptying;
 
     ~Copy()
     {
@@ -84,6 +91,20 @@ struct PrintWorkTables::Copy
         db.close();
         // The folder goes after the connection has closed its files.
     }
+
+    static void rowWritten(void *self, int, const char *schema, const char *table, sqlite3_int64)
+    {
+        auto &written = static_cast<Copy *>(self)->written;
+        if (std::strcmp(schema, "main") != 0)
+            return;
+        for (auto it = written.rbegin(); it != written.rend(); ++it) {
+            if (*it == table)
+                return;
+        }
+        written.emplace_back(table);
+    }
+
+    void watchWrites() { sqlite3_update_hook(db.handle(), &Copy::rowWritten, this); }
 
     bool madeFrom(const QFileInfo &source) const
     {
@@ -107,16 +128,27 @@ struct PrintWorkTables::Copy
         }
     }
 
-    // Empties every table for the next print. False when it cannot.
+    // Empties the tables the print wrote to, for the next print. False when
+    // it cannot.
     bool empty() noexcept
     {
         if (db.inTransaction())
             return false;
         try {
-            Transaction tx(db);
-            for (Statement &st : emptying)
-                st.exec();
-            tx.commit();
+            if (!written.empty()) {
+                Transaction tx(db);
+                for (const std::string &table : written) {
+                    auto st = emptying.find(table);
+                    if (st == emptying.end()) {
+                        const QString name = QString::fromStdString(table);
+                        st = emptying.emplace(table, db.prepare(QStringLiteral("DELETE FROM main.") + quoteIdentifier(name)))
+                                 .first;
+                    }
+                    st->second.exec();
+                }
+                tx.commit();
+                written.clear();
+            }
             return true;
         } catch (const DbError &) {
             return false;
@@ -143,10 +175,7 @@ void openCopy(PrintWorkTables::Copy &copy, const QString &path)
     // The linked files attached to it are other programs' too: a fill's
     // write transaction must not hold their write locks.
     copy.db.setSoleConnection(true);
-    const QStringList tables = copy.db.firstColumnTexts(
-        QStringLiteral("SELECT name FROM main.sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
-    for (const QString &table : tables)
-        copy.emptying.push_back(copy.db.prepare(QStringLiteral("DELETE FROM main.") + quoteIdentifier(table)));
+    copy.watchWrites();
 }
 
 std::unique_ptr<PrintWorkTables::Copy> makeCopy(const QFileInfo &source)
@@ -209,27 +238,7 @@ std::unique_ptr<PrintWorkTables::Copy> makeCopy(const QFileInfo &source)
 
 } // namespace
 
-PrintWorkTables::PrintWorkTables()
-{
-    make(nullptr);
-}
-
-PrintWorkTables::PrintWorkTables(Database &shared)
-{
-    make(&shared);
-}
-
-PrintWorkTables::PrintWorkTables(Database *&connection)
-{
-    if (!connection)
-        throw DbError(QStringLiteral("データベースが開かれていません。"));
-    make(connection);
-    m_shared = connection;
-    m_connection = &connection;
-    connection = &m_copy->db;
-}
-
-void PrintWorkTables::make(Database *shared)
+PrintWorkTables::PrintWorkTables(Database *linked)
 {
     removeEndedPrints();
     const QFileInfo source(templatePath());
@@ -240,13 +249,11 @@ void PrintWorkTables::make(Database *shared)
         idle.reset(); // made from a template since rewritten or replaced
         m_copy = makeCopy(source);
     }
-    m_copy->attachAs(shared);
+    m_copy->attachAs(linked);
 }
 
 PrintWorkTables::~PrintWorkTables()
 {
-    if (m_connection)
-        *m_connection = m_shared;
     KeptCopies &k = kept();
     if (!k.folder.isEmpty()) {
         const QString copy = QDir(k.folder).filePath(QStringLiteral("%1.mdb").arg(++k.count, 3, 10, QLatin1Char('0')));
@@ -264,6 +271,11 @@ PrintWorkTables::~PrintWorkTables()
 Database &PrintWorkTables::work()
 {
     return m_copy->db;
+}
+
+bool PrintWorkTables::hasRows(const QString &table)
+{
+    return m_copy->db.scalar(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdentifier(table))).has_value();
 }
 
 PreparedReport PrintWorkTables::prepare(ReportRequest request)
@@ -299,6 +311,42 @@ void PrintWorkTables::keepCopiesIn(const QString &folder)
 QString PrintWorkTables::lastKeptCopy()
 {
     return kept().last;
+}
+
+PreparedPrint preparePrint(const WorkTablePrint &print)
+{
+    PreparedPrint prepared;
+    prepared.status = print.status;
+    prepared.preparing = print.preparing;
+    prepared.printing = print.printing;
+    PrintWorkTables tables(print.linked);
+    Database &work = tables.work();
+    if (print.fill)
+        print.fill(work);
+    if (!print.checkedTable.isEmpty() && !tables.hasRows(print.checkedTable))
+        prepared.noData = print.noData;
+    else
+        prepared.report = tables.prepare(print.report(work));
+    return prepared;
+}
+
+bool showPrint(const PreparedPrint &print, QWidget *parent)
+{
+    const auto status = [&print](const QString &text) {
+        if (print.status)
+            print.status(text);
+    };
+    if (print.noData) {
+        status(QString());
+        MessageService::show(print.noData->text, print.noData->title, print.noData->icon, MsgButtons::Ok, 1, parent);
+        return false;
+    }
+    status(print.preparing);
+    if (!print.printing.isEmpty())
+        status(print.printing);
+    const bool shown = ShowReport(print.report, parent);
+    status(QString());
+    return shown;
 }
 
 } // namespace kb

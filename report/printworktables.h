@@ -1,11 +1,14 @@
 #pragma once
 
 #include "platform/database.h"
+#include "platform/messageservice.h"
 #include "report/printreport.h"
 
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace kb {
 
@@ -28,24 +31,26 @@ namespace kb {
 // the emptied copy is kept for the program's next print, which so opens no
 // file and reads no schema; the folder goes when the program ends. Prepare
 // the reports before the print ends: a prepared report keeps what it read.
+//
+// A print of one report goes through preparePrint and showPrint (below); a
+// run that reads several reports from what it filled once (the batch run,
+// the blank forms) holds a PrintWorkTables itself for as long as it reads.
 class PrintWorkTables
 {
 public:
-    // A copy with nothing attached. Throws DbError when it cannot be made: the
-    // message names the template when it is missing, and each folder tried
-    // and why it could not take the copy (read-only, full, missing).
-    PrintWorkTables();
-    // A copy with the plain databases that `shared` has attached. Throws
-    // DbError when it cannot be made.
-    explicit PrintWorkTables(Database &shared);
-    // The same for a print-data context's work connection, which points at
-    // the copy until this ends and then at the shared connection again.
-    explicit PrintWorkTables(Database *&connection);
+    // A copy with the plain databases that `linked` (the program's work
+    // connection) has attached; with none when it is null. Throws DbError
+    // when it cannot be made: the message names the template when it is
+    // missing, and each folder tried and why it could not take the copy
+    // (read-only, full, missing).
+    explicit PrintWorkTables(Database *linked = nullptr);
     ~PrintWorkTables();
     PrintWorkTables(const PrintWorkTables &) = delete;
     PrintWorkTables &operator=(const PrintWorkTables &) = delete;
 
     Database &work();
+    // Whether the table holds a row. Throws DbError.
+    bool hasRows(const QString &table);
     // PrepareReport on the copy.
     PreparedReport prepare(ReportRequest request);
 
@@ -60,18 +65,69 @@ public:
     struct Copy;
 
     // For tests: while a folder is given, each copy is kept there when its
-    // print ends (001.mdb, 002.mdb, … in order) instead of being removed, so
-    // that a test can read what a print filled. An empty folder stops it.
+    // print ends (001.mdb, 002.mdb, … in order) before its rows are removed,
+    // so that a test can read what a print filled. An empty folder stops it.
     static void keepCopiesIn(const QString &folder);
     // The last copy kept since a folder was given; empty when none was.
     static QString lastKeptCopy();
 
 private:
-    void make(Database *shared);
-
     std::unique_ptr<Copy> m_copy;
-    Database **m_connection = nullptr;
-    Database *m_shared = nullptr;
 };
+
+// A message box of a print: its text, title and icon.
+struct PrintMessage
+{
+    QString text;
+    QString title;
+    MsgIcon icon = MsgIcon::Critical;
+};
+
+// One print of one report, as its caller gives it: what is the caller's own.
+// The print path (preparePrint, showPrint) does the rest in one order for
+// every program: it makes the work tables, has them filled, checks for rows,
+// reads the report, removes the tables, and shows or prints.
+struct WorkTablePrint
+{
+    // The program's work connection, whose attached databases the copy
+    // attaches; none when null. Its own tables are never read or written.
+    Database *linked = nullptr;
+    // Fills the copy. What it throws ends the print and reaches the caller.
+    std::function<void(Database &work)> fill;
+    // The table that must hold a row for there to be anything to print, and
+    // what is said when it holds none. Without a table, none is checked.
+    QString checkedTable;
+    PrintMessage noData;
+    // The report, asked for once the tables are filled (it may read them).
+    std::function<ReportRequest(Database &work)> report;
+    // The program's status line, when it has one: `preparing` once the
+    // report has been read and is about to be shown, then `printing` when
+    // that is set (a direct print), and "" once it is shown or found to have
+    // no data.
+    std::function<void(const QString &)> status;
+    QString preparing = QStringLiteral("※※　レポート 準備中　※※");
+    QString printing;
+};
+
+// What a print read, waiting to be shown: the report, or that its checked
+// table held no row.
+struct PreparedPrint
+{
+    PreparedReport report;
+    std::optional<PrintMessage> noData;
+    std::function<void(const QString &)> status;
+    QString preparing;
+    QString printing;
+};
+
+// The first half of the print path: makes, fills, checks, reads, removes.
+// Shows nothing. Throws what the fill throws, and DbError when the tables
+// cannot be made or checked; a failure of the engine's read is kept in the
+// report, for showPrint to show.
+PreparedPrint preparePrint(const WorkTablePrint &print);
+// The second half: says that there is nothing to print, or shows the preview
+// or prints. True when the preview is open or the document was handed to
+// the printer.
+bool showPrint(const PreparedPrint &print, QWidget *parent = nullptr);
 
 } // namespace kb

@@ -16,6 +16,7 @@ struct ListTexts
     QString noDataTitle;
     QString question;      // the question whether to print it
     QString templateName;
+    QString tableName;     // the table the list is filled in
 };
 
 ReportRequest listRequest(const ListTexts &texts)
@@ -28,37 +29,33 @@ ReportRequest listRequest(const ListTexts &texts)
     return request;
 }
 
-struct FilledList
-{
-    int rows = 0;
-    PreparedReport report;
-};
-
 // Fills one list in work tables of its own and reads its report, so that what
 // it prints is this fill whatever another program prints meanwhile.
-FilledList fillList(const ListTexts &texts, Database &workDb, const std::function<int(Database &)> &fill)
+PreparedPrint fillList(const ListTexts &texts, Database &workDb, const std::function<void(Database &)> &fill,
+                       const ProgressFn &progress)
 {
-    FilledList list;
-    PrintWorkTables tables(workDb);
-    list.rows = fill(tables.work());
-    if (list.rows > 0)
-        list.report = tables.prepare(listRequest(texts));
-    return list;
+    WorkTablePrint print;
+    print.linked = &workDb;
+    print.fill = fill;
+    print.checkedTable = texts.tableName;
+    print.noData = {texts.noData, texts.noDataTitle, MsgIcon::Information};
+    print.report = [&texts](Database &) { return listRequest(texts); };
+    print.status = progress;
+    print.printing = QStringLiteral("※※　印刷中　※※");
+    return preparePrint(print);
 }
 
 // Asks and prints one filled list. Returns what failed, or an empty text.
-QString offerList(const ListTexts &texts, const FilledList &list, const ProgressFn &progress, QWidget *parent)
+QString offerList(const ListTexts &texts, const PreparedPrint &list, QWidget *parent)
 {
-    if (list.rows == 0) {
-        MessageService::show(texts.noData, texts.noDataTitle, MsgIcon::Information, MsgButtons::Ok, 1, parent);
+    if (list.noData) {
+        showPrint(list, parent);
         return QString();
     }
     if (MessageService::show(texts.question, QStringLiteral("印刷"), MsgIcon::Question, MsgButtons::YesNo, 1, parent)
         != MsgResult::Yes)
         return QString();
-    progress(QStringLiteral("※※　レポート 準備中　※※"));
-    progress(QStringLiteral("※※　印刷中　※※"));
-    if (!ShowReport(list.report, parent))
+    if (!showPrint(list, parent))
         return QStringLiteral("%1 を印刷できませんでした。").arg(texts.templateName);
     return QString();
 }
@@ -74,6 +71,7 @@ QString makeRollOverLists(Database &monthDb, Database &workDb, const QDate &late
         QStringLiteral("印刷データ"),
         QStringLiteral("同意期間 期限切れリストを発行しますか？\r\n発行する時は はい を選択して下さい"),
         QStringLiteral("R_期末繰越（要加療日）.rpt"),
+        QStringLiteral("W_期末繰越（同意要加療日）"),
     };
     const ListTexts ages = {
         QStringLiteral("※※　満65歳、満70歳及び満75歳到達者 確認中　※※"),
@@ -81,24 +79,27 @@ QString makeRollOverLists(Database &monthDb, Database &workDb, const QDate &late
         QStringLiteral("印刷"),
         QStringLiteral("満65歳、満70歳及び満75歳到達者リストを発行しますか？\r\n発行する時は  はい を選択して下さい"),
         QStringLiteral("R_期末繰越（満年齢）.rpt"),
+        QStringLiteral("W_期末繰越（満年齢）"),
     };
 
     // The roll-over lists cover the patients of every institution.
     progress(consent.checking);
-    const FilledList consentList = fillList(consent, workDb, [&](Database &listDb) {
-        return launcher::fillConsentExpiryList(monthDb, listDb, latestMonth, std::nullopt);
-    });
+    const PreparedPrint consentList = fillList(
+        consent, workDb,
+        [&](Database &listDb) { launcher::fillConsentExpiryList(monthDb, listDb, latestMonth, std::nullopt); },
+        progress);
     checkpoint(Checkpoint::ConsentList);
-    QString failure = offerList(consent, consentList, progress, parent);
+    QString failure = offerList(consent, consentList, parent);
     if (!failure.isEmpty())
         return failure;
 
     progress(ages.checking);
-    const FilledList ageList = fillList(ages, workDb, [&](Database &listDb) {
-        return launcher::fillAgeMilestoneList(monthDb, listDb, latestMonth, std::nullopt);
-    });
+    const PreparedPrint ageList = fillList(
+        ages, workDb,
+        [&](Database &listDb) { launcher::fillAgeMilestoneList(monthDb, listDb, latestMonth, std::nullopt); },
+        progress);
     checkpoint(Checkpoint::AgeList);
-    return offerList(ages, ageList, progress, parent);
+    return offerList(ages, ageList, parent);
 }
 
 } // namespace kb::rollover

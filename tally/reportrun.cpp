@@ -5,20 +5,7 @@
 #include "platform/waitcursor.h"
 #include "report/printworktables.h"
 
-#include <optional>
-
 namespace kb::tally {
-
-namespace {
-
-void emptyTables(Database &workDb, const QStringList &ownTables)
-{
-    // Table names come from the report's own definition, never from input.
-    for (const QString &table : ownTables)
-        workDb.execScript(QStringLiteral("DELETE FROM %1").arg(quoteIdentifier(table)));
-}
-
-} // namespace
 
 QString tallyFailureText(const TallyError &error)
 {
@@ -47,22 +34,14 @@ ReportRunResult runTallyReport(const TallySettings &settings, Database &workDb, 
                                const ProgressFn &progress, QWidget *parent, TallyTimings *timings)
 {
     const ProgressFn status = progress ? progress : ProgressFn([](const QString &) {});
-    bool hasRows = false;
-    PreparedReport prepared;
-    try {
-        // The tally rows and the report's table are this run's own: filled in,
-        // and read from, a copy of the work tables that no other program sees
-        // and whose writes hold no write lock of a file another program uses.
-        const WaitCursor wait;
-        status(QStringLiteral("※※　ワークテーブル クリア中　※※"));
-        std::optional<PrintWorkTables> tables;
-        try {
-            tables.emplace(workDb);
-            emptyTables(tables->work(), QStringList{QStringLiteral("W_集計表")} + report.ownTables);
-        } catch (const DbError &e) {
-            throw TallyError(QString(), QString(), e.message());
-        }
-        Database &work = tables->work();
+    // The tally rows and the report's table are this run's own: filled in,
+    // and read from, work tables that no other program sees and whose writes
+    // hold no write lock of a file another program uses. They are empty when
+    // the run begins, so the step that empties them has nothing left to do
+    // but say so.
+    WorkTablePrint print;
+    print.linked = &workDb;
+    print.fill = [&](Database &work) {
         if (report.connectingStatus)
             status(QStringLiteral("※※　データベース接続中　※※"));
         {
@@ -77,15 +56,26 @@ ReportRunResult runTallyReport(const TallySettings &settings, Database &workDb, 
         try {
             if (report.build)
                 report.build(work, status);
-            hasRows = work.scalar(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdentifier(report.checkedTable)))
-                          .has_value();
-            if (hasRows) {
-                ReportRequest request = report.request;
-                request.output = ReportOutput::Preview;
-                prepared = tables->prepare(request);
-            }
         } catch (const DbError &e) {
             throw TallyError(settings.CurrentMonthFolder, QString(), e.message());
+        }
+    };
+    print.checkedTable = report.checkedTable;
+    print.noData = {QStringLiteral("該当するデータはありません。"), QStringLiteral("該当データなし"), MsgIcon::Critical};
+    print.report = [&report](Database &) {
+        ReportRequest request = report.request;
+        request.output = ReportOutput::Preview;
+        return request;
+    };
+    print.status = status;
+    PreparedPrint prepared;
+    try {
+        const WaitCursor wait;
+        status(QStringLiteral("※※　ワークテーブル クリア中　※※"));
+        try {
+            prepared = preparePrint(print);
+        } catch (const DbError &e) {
+            throw TallyError(QString(), QString(), e.message());
         }
     } catch (const TallyError &e) {
         status(QString());
@@ -93,17 +83,11 @@ ReportRunResult runTallyReport(const TallySettings &settings, Database &workDb, 
                              parent);
         return ReportRunResult::Failed;
     }
-
-    if (!hasRows) {
-        status(QString());
-        MessageService::show(QStringLiteral("該当するデータはありません。"), QStringLiteral("該当データなし"),
-                             MsgIcon::Critical, MsgButtons::Ok, 1, parent);
+    if (prepared.noData) {
+        showPrint(prepared, parent);
         return ReportRunResult::NoData;
     }
-    status(QStringLiteral("※※　レポート 準備中　※※"));
-    const bool shown = ShowReport(prepared, parent);
-    status(QString());
-    return shown ? ReportRunResult::Previewed : ReportRunResult::Failed;
+    return showPrint(prepared, parent) ? ReportRunResult::Previewed : ReportRunResult::Failed;
 }
 
 } // namespace kb::tally

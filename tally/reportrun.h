@@ -15,7 +15,7 @@ namespace kb::tally {
 // What one report button runs inside the report-run frame.
 struct TallyReport
 {
-    QStringList ownTables;    // the report's tables, emptied with W_集計表
+    QStringList ownTables;    // the tables the report fills besides W_集計表
     QStringList monthFolders; // the visit order
     int mode = 0;             // PrepareTally's mode
     bool connectingStatus = true; // "データベース接続中" before the visits (not the annual tally)
@@ -27,10 +27,10 @@ struct TallyReport
 
 enum class ReportRunResult { Previewed, NoData, Failed };
 
-// The frame every report button follows: on work tables of the run's own
-// (PrintWorkTables beside `workDb`, which itself is left alone) empties
-// W_集計表 and the report's tables, visits the months in order with
-// PrepareTally, lets the report build its table, then shows
+// The frame every report button follows, as one print (preparePrint) on work
+// tables of the run's own, which start empty (`workDb`, the program's own
+// connection, only lends them its attached databases): visits the months in
+// order with PrepareTally, lets the report build its table, then shows
 // "該当するデータはありません。" for an empty table or previews the template.
 // The wait cursor shows until then; the status text is cleared at the end in
 // every branch.
@@ -38,8 +38,9 @@ enum class ReportRunResult { Previewed, NoData, Failed };
 // A failure (a month that cannot be opened or has no control row, a failing
 // statement, an unreadable sheet value) shows one message naming the month
 // folder and the patient with the engine's text, previews nothing and gives
-// Failed; a missing template shows the report engine's own message. The window
-// stays usable, and the next run starts by emptying the tables again.
+// Failed; a missing template shows the report engine's own message. What the
+// run filled goes with it, whether it succeeded or not, and the window stays
+// usable.
 ReportRunResult runTallyReport(const TallySettings &settings, Database &workDb, const TallyReport &report,
                                const ProgressFn &progress, QWidget *parent = nullptr,
                                TallyTimings *timings = nullptr);

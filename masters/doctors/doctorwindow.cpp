@@ -475,38 +475,36 @@ void DoctorWindow::remove()
 void DoctorWindow::print()
 {
     const bool all = mode() == u'4';
-    int count = 0;
-    PreparedReport report;
-    try {
-        // The list is filled in, and read from, work tables of its own.
-        PrintWorkTables tables(m_work);
+    // The list is filled in, and read from, work tables of its own.
+    WorkTablePrint print;
+    print.linked = &m_work;
+    print.fill = [&](Database &work) {
         showProgress(QStringLiteral("※※　主治者マスタデータ 抽出中　※※"));
-        count = fillDoctorList(m_db, tables.work(), all, m_workingMonth);
-        if (count > 0) {
-            ReportRequest request;
-            request.templateName = QStringLiteral("R_M主治者マスタ.rpt");
-            request.formulas = {{QStringLiteral("印刷形式"), all ? QString() : QStringLiteral("（同意あり）")}};
-            request.output = ReportOutput::Preview;
-            request.title = QStringLiteral("主治者マスタ");
-            request.window = QRect(10, 10, 1000, 730);
-            request.zoom = 1;
-            report = tables.prepare(request);
-        }
+        fillDoctorList(m_db, work, all, m_workingMonth);
+    };
+    print.checkedTable = QStringLiteral("R_M主治者");
+    print.noData = {QStringLiteral("印刷データはありません。"), QStringLiteral("印刷"), MsgIcon::Information};
+    print.report = [all](Database &) {
+        ReportRequest request;
+        request.templateName = QStringLiteral("R_M主治者マスタ.rpt");
+        request.formulas = {{QStringLiteral("印刷形式"), all ? QString() : QStringLiteral("（同意あり）")}};
+        request.output = ReportOutput::Preview;
+        request.title = QStringLiteral("主治者マスタ");
+        request.window = QRect(10, 10, 1000, 730);
+        request.zoom = 1;
+        return request;
+    };
+    print.status = [this](const QString &t) { showProgress(t); };
+    PreparedPrint prepared;
+    try {
+        prepared = preparePrint(print);
     } catch (const DbError &e) {
         showProgress(QString());
         showDbError(e.message());
         return;
     }
-    if (count == 0) {
-        showProgress(QString());
-        MessageService::show(QStringLiteral("印刷データはありません。"), QStringLiteral("印刷"), MsgIcon::Information,
-                             MsgButtons::Ok, 1, this);
-        return;
-    }
-    showProgress(QStringLiteral("※※　レポート 準備中　※※"));
     // A missing template or an engine failure is shown by the engine; the window stays usable.
-    ShowReport(report, this);
-    showProgress(QString());
+    showPrint(prepared, this);
 }
 
 bool DoctorWindow::handleKey(QWidget *watched, int key)

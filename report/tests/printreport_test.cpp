@@ -112,6 +112,7 @@ protected:
         r.marginSection = QStringLiteral("サンプル");
         r.title = QStringLiteral("サンプル");
         r.zoom = 2;
+        r.workDatabase = &m_db;
         return r;
     }
 
@@ -350,8 +351,8 @@ TEST_F(PrintReportTest, EachPrintFillsAndReadsWorkTablesOfItsOwn)
     PreparedReport prepared;
     QString folder;
     {
-        PrintWorkTables mine(m_db);
-        PrintWorkTables theirs(m_db);
+        PrintWorkTables mine(&m_db);
+        PrintWorkTables theirs(&m_db);
         Database &work = mine.work();
         folder = QFileInfo(work.path()).absolutePath();
         EXPECT_NE(work.path(), theirs.work().path());
@@ -379,7 +380,7 @@ TEST_F(PrintReportTest, EachPrintFillsAndReadsWorkTablesOfItsOwn)
     }
     {
         // What the prints filled is gone with them.
-        PrintWorkTables next(m_db);
+        PrintWorkTables next(&m_db);
         EXPECT_EQ(sampleRows(next.work()), 0);
     }
     EXPECT_EQ(sampleRows(m_db), 2);
@@ -389,35 +390,75 @@ TEST_F(PrintReportTest, EachPrintFillsAndReadsWorkTablesOfItsOwn)
     EXPECT_FALSE(text.contains(nfkc("マッサージ")));
 }
 
-// A print-data context's connection points at the copy while the print lasts
-// and at the shared one again after it, after a failure too; without the
-// template nothing is made and the message names the file.
-TEST_F(PrintReportTest, APrintsConnectionComesBackAfterAFailureAndAMissingTemplateIsNamed)
+// The print path: the caller fills, the path checks for rows and reads, and
+// shows the caller's own message when there are none. What the fill throws
+// reaches the caller, and the rows filled go either way. Without the template
+// nothing is made and the message names the file. The engine reads no work
+// tables it is not given: never the shared Work.mdb.
+TEST_F(PrintReportTest, ThePrintPathFillsChecksReadsAndShowsOrSaysThereIsNoData)
 {
     makeWorkTemplate();
-    Database *connection = &m_db;
-    QString folder;
-    EXPECT_THROW(
-        {
-            PrintWorkTables tables(connection);
-            EXPECT_EQ(connection, &tables.work());
-            folder = QFileInfo(tables.work().path()).absolutePath();
-            connection->exec(QStringLiteral("INSERT INTO [R_無い] VALUES (1)"));
-        },
-        DbError);
-    EXPECT_EQ(connection, &m_db);
-    ASSERT_FALSE(folder.isEmpty());
+    WorkTablePrint print;
+    print.linked = &m_db;
+    print.checkedTable = QStringLiteral("R_サンプル明細");
+    print.noData = {QStringLiteral("印刷データはありません。"), QStringLiteral("印刷データ"), MsgIcon::Critical};
+    print.report = [this](Database &) {
+        ReportRequest r = sampleRequest();
+        r.workDatabase = nullptr;
+        return r;
+    };
+    QStringList statuses;
+    print.status = [&statuses](const QString &t) { statuses << t; };
+
+    // Nothing filled: the caller's message, no report.
+    ASSERT_FALSE(showPrint(preparePrint(print)));
+    ASSERT_EQ(MessageService::shown().size(), 1);
+    EXPECT_EQ(MessageService::shown().last().text, QStringLiteral("印刷データはありません。"));
+    EXPECT_EQ(MessageService::shown().last().title, QStringLiteral("印刷データ"));
+    EXPECT_TRUE(ReportRecorder::calls().isEmpty());
+    EXPECT_EQ(statuses, QStringList{QString()});
+
+    // Filled: read from the print's own tables, shown after they have gone.
+    statuses.clear();
+    print.fill = [](Database &work) {
+        work.exec(QStringLiteral("INSERT INTO [R_サンプル明細] VALUES ('0002', 1, '鍼', 1500, '2025-04-03')"));
+    };
+    const PreparedPrint prepared = preparePrint(print);
+    EXPECT_FALSE(prepared.noData);
+    ASSERT_TRUE(showPrint(prepared));
+    EXPECT_EQ(statuses, (QStringList{QStringLiteral("※※　レポート 準備中　※※"), QString()}));
+    const QString text = test::pdfTextCompact(ReportRecorder::lastCall().pdfPath);
+    EXPECT_TRUE(text.contains(nfkc("1,500円")));
+    EXPECT_FALSE(text.contains(nfkc("マッサージ"))); // the shared file's rows
+
+    // A failing fill: its error reaches the caller; what it filled goes.
+    print.fill = [](Database &work) {
+        work.exec(QStringLiteral("INSERT INTO [R_サンプル明細] VALUES ('0003', 1, '灸', 900, NULL)"));
+        work.exec(QStringLiteral("INSERT INTO [R_無い] VALUES (1)"));
+    };
+    EXPECT_THROW(preparePrint(print), DbError);
+    {
+        PrintWorkTables next(&m_db);
+        EXPECT_EQ(sampleRows(next.work()), 0);
+    }
+    EXPECT_EQ(sampleRows(m_db), 3);
+
+    // Asked without work tables, the engine reads none.
+    ReportRecorder::clear();
+    ReportRequest unread = sampleRequest();
+    unread.workDatabase = nullptr;
+    EXPECT_FALSE(PrintReportTemplate(unread));
+    EXPECT_TRUE(ReportRecorder::lastCall().failure.startsWith(QStringLiteral("レポートのデータを読み込めません。")))
+        << qPrintable(ReportRecorder::lastCall().failure);
 
     ASSERT_TRUE(QFile::remove(PrintWorkTables::templatePath()));
     try {
-        PrintWorkTables tables(connection);
+        preparePrint(print);
         ADD_FAILURE() << "made without a template";
     } catch (const DbError &e) {
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("ワークデータベースを作成できません。"))) << qPrintable(e.message());
         EXPECT_TRUE(e.message().contains(QStringLiteral("ZWork.mdb"))) << qPrintable(e.message());
     }
-    EXPECT_EQ(connection, &m_db);
-    EXPECT_EQ(sampleRows(m_db), 3);
 }
 
 // The print dialog offers the document's pages; the chosen pages and copies

@@ -53,6 +53,7 @@ protected:
         ReportRequest r;
         r.templateName = QStringLiteral("R_試験.rpt");
         r.title = QStringLiteral("試験");
+        r.workDatabase = &m_db;
         return PrintReportTemplate(r);
     }
 

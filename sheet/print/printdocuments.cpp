@@ -68,7 +68,6 @@ ReportRequest buildSheetDocument(SheetDocument document, PrintDataContext &ctx, 
             break;
         }
     });
-    request.workDatabase = ctx.WorkConnection;
     return request;
 }
 
@@ -99,21 +98,22 @@ bool printSheetDocument(SheetDocument document, PrintDataContext &ctx, const She
                         const DocumentChoices &choices, const std::function<void(const QString &)> &status,
                         QWidget *parent)
 {
-    PreparedReport report;
-    bool haveData = true;
+    ReportRequest request;
+    WorkTablePrint print;
+    print.linked = ctx.WorkConnection;
+    print.fill = [&](Database &work) {
+        PrintDataContext own = ctx;
+        own.WorkConnection = &work;
+        request = buildSheetDocument(document, own, sheet, choices);
+    };
+    // A single day without any fee has no statement row.
+    print.checkedTable = checkedTable(document);
+    print.noData = {QStringLiteral("印刷データはありません。"), QStringLiteral("印刷データ"), MsgIcon::Critical};
+    print.report = [&request](Database &) { return request; };
+    print.status = status;
+    PreparedPrint prepared;
     try {
-        // The document's rows are this print's own (PrintWorkTables).
-        PrintWorkTables tables(ctx.WorkConnection);
-        const ReportRequest request = buildSheetDocument(document, ctx, sheet, choices);
-        // A single day without any fee has no statement row.
-        const QString checked = checkedTable(document);
-        haveData = checked.isEmpty()
-                   || tables.work().scalar(QStringLiteral("SELECT COUNT(*) FROM [%1]").arg(checked))->toInt() != 0;
-        if (haveData) {
-            if (status)
-                status(QStringLiteral("※※　レポート 準備中　※※"));
-            report = tables.prepare(request);
-        }
+        prepared = preparePrint(print);
     } catch (const DbError &e) {
         if (status)
             status(QString());
@@ -121,17 +121,7 @@ bool printSheetDocument(SheetDocument document, PrintDataContext &ctx, const She
                              1, parent);
         return false;
     }
-    if (!haveData) {
-        if (status)
-            status(QString());
-        MessageService::show(QStringLiteral("印刷データはありません。"), QStringLiteral("印刷データ"),
-                             MsgIcon::Critical, MsgButtons::Ok, 1, parent);
-        return false;
-    }
-    const bool shown = ShowReport(report, parent);
-    if (status)
-        status(QString());
-    return shown;
+    return showPrint(prepared, parent);
 }
 
 } // namespace kb::sheet

@@ -45,7 +45,8 @@ struct DocumentChoices
     int consentStyle = 0;         // 同意書 of M_様式設定 (0 without a row)
 };
 
-// Fills the document's work tables and returns its report call. The treatment
+// Fills the document's work tables (ctx.WorkConnection: a print's own) and
+// returns its report call. The treatment
 // report runs the fee calculation of the patient on screen first, so that its
 // kind, licence numbers, period and amounts are this patient's. Throws DbError.
 ReportRequest buildSheetDocument(SheetDocument document, PrintDataContext &ctx, const SheetOnScreen &sheet,
@@ -55,7 +56,7 @@ ReportRequest buildSheetDocument(SheetDocument document, PrintDataContext &ctx, 
 QString printFailureText(const QString &engineText);
 
 // Builds the document and opens its preview: the build fills, and the report
-// reads, work tables of this print's own (PrintWorkTables), so the preview
+// reads, work tables of this print's own (preparePrint), so the preview
 // shows this build whatever another program prints meanwhile. A build failure shows one box
 // (no preview); the engine's failures show their own. status writes panel 1.
 // True when the preview is open.
