@@ -1,7 +1,7 @@
 #include "rollover/rolloverlists.h"
 
 #include "common/eradate.h"
-#include "launcher/expirylists.h"
+#include "common/expirylists.h"
 #include "platform/messageservice.h"
 #include "report/printworktables.h"
 
@@ -86,7 +86,7 @@ QString makeRollOverLists(Database &monthDb, Database &workDb, const QDate &late
     // The roll-over lists cover the patients of every institution.
     progress(consent.checking);
     const FilledList consentList = fillList(consent, workDb, [&](Database &listDb) {
-        return launcher::fillConsentExpiryList(monthDb, listDb, latestMonth, std::nullopt);
+        return fillConsentExpiryList(monthDb, listDb, latestMonth, std::nullopt);
     });
     checkpoint(Checkpoint::ConsentList);
     QString failure = offerList(consent, consentList, progress, parent);
@@ -95,7 +95,7 @@ QString makeRollOverLists(Database &monthDb, Database &workDb, const QDate &late
 
     progress(ages.checking);
     const FilledList ageList = fillList(ages, workDb, [&](Database &listDb) {
-        return launcher::fillAgeMilestoneList(monthDb, listDb, latestMonth, std::nullopt);
+        return fillAgeMilestoneList(monthDb, listDb, latestMonth, std::nullopt);
     });
     checkpoint(Checkpoint::AgeList);
     return offerList(ages, ageList, progress, parent);
