@@ -1,11 +1,11 @@
 #pragma once
 
 #include "batch/batchvalues.h"
-#include "batch/patientpager.h"
-#include "printdata/documentrequest.h"
 #include "batch/sheetcounts.h"
+#include "common/patientpager.h"
 #include "platform/database.h"
 #include "platform/windowregistry.h"
+#include "printdata/documentrequest.h"
 #include "report/printreport.h"
 
 #include <QHash>

@@ -1,1 +1,1 @@
-kb_add_benchmark(sheet_save_bench SOURCES sheet_save_bench.cpp DEPS kb_sheet_save kb_schema)
+kb_add_benchmark(sheet_save_bench SOURCES sheet_save_bench.cpp DEPS kb_storedsheet kb_schema)

@@ -6,9 +6,9 @@
 #include "platform/database.h"
 #include "platform/messageservice.h"
 #include "schema/schema.h"
-#include "sheet/save/sheetdigest.h"
-#include "sheet/save/sheetparse.h"
-#include "sheet/save/sheetsave.h"
+#include "storedsheet/save/sheetdigest.h"
+#include "storedsheet/save/sheetparse.h"
+#include "storedsheet/save/sheetsave.h"
 
 #include <QTemporaryDir>
 

@@ -1,7 +1,7 @@
 #include "calendar/amountcheck.h"
 
 #include "fees/claimsubtables.h"
-#include "fees/storedsheet/feeinputs.h"
+#include "fees/feeinputs.h"
 #include "report/printreport.h"
 #include "report/printworktables.h"
 

@@ -2,9 +2,9 @@
 
 #include "calendar/sheetloader.h"
 #include "fees/feecalc.h"
+#include "fees/feeinputs.h"
 #include "platform/database.h"
-#include "fees/storedsheet/feeinputs.h"
-#include "sheet/save/dayrows.h"
+#include "storedsheet/save/dayrows.h"
 
 #include <QDate>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sheet/days/daycolours.h"
-#include "sheet/days/daylayout.h"
+#include "storedsheet/days/daycolours.h"
+#include "storedsheet/days/daylayout.h"
 
 namespace kb::calendar {
 

@@ -2,9 +2,9 @@
 
 #include "calendar/amountcheck.h"
 #include "calendar/monthsave.h"
-#include "sheet/save/sheetdigest.h"
-#include "sheet/save/sheetsave.h"
-#include "fees/storedsheet/insurancekind.h"
+#include "storedsheet/insurancekind.h"
+#include "storedsheet/save/sheetdigest.h"
+#include "storedsheet/save/sheetsave.h"
 
 #include "common/apppaths.h"
 #include "common/captionbutton.h"
@@ -13,8 +13,8 @@
 #include "common/patient_frm.h"
 #include "common/programstart.h"
 #include "common/textentry.h"
-#include "platform/messageservice.h"
 #include "common/windowplacement.h"
+#include "platform/messageservice.h"
 
 #include <QApplication>
 #include <QCheckBox>

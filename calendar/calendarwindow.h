@@ -7,8 +7,8 @@
 #include "calendar/sheetloader.h"
 #include "platform/database.h"
 #include "platform/windowregistry.h"
-#include "sheet/days/rulestate.h"
-#include "sheet/save/dayrows.h"
+#include "storedsheet/days/rulestate.h"
+#include "storedsheet/save/dayrows.h"
 
 #include <QList>
 #include <QWidget>

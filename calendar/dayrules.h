@@ -1,8 +1,8 @@
 #pragma once
 
 #include "calendar/sheetloader.h"
-#include "sheet/days/daycolours.h"
-#include "sheet/days/dayrules.h"
+#include "storedsheet/days/daycolours.h"
+#include "storedsheet/days/dayrules.h"
 
 #include <QList>
 #include <QString>

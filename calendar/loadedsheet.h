@@ -1,7 +1,7 @@
 #pragma once
 
-#include "fees/storedsheet/sheetvalue.h"
-#include "fees/storedsheet/storedsheet.h"
+#include "storedsheet/sheetvalue.h"
+#include "storedsheet/storedsheet.h"
 
 #include <QDate>
 #include <QString>
@@ -12,7 +12,7 @@
 namespace kb::calendar {
 
 // The sheet's own kinds: 施術種別 0 is massage, any other value acupuncture;
-// the stored codes are read by the sheet's decoders (fees/storedsheet/storedsheet.h).
+// the stored codes are read by the sheet's decoders (storedsheet/storedsheet.h).
 using sheet::Burden;
 using sheet::HomeVisit;
 using sheet::HotCompress;

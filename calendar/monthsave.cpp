@@ -3,9 +3,9 @@
 #include "common/eradate.h"
 #include "common/rulemonths.h"
 #include "platform/messageservice.h"
-#include "sheet/days/daychecks.h"
-#include "sheet/save/sheetdigest.h"
-#include "sheet/save/sheetsave.h"
+#include "storedsheet/days/daychecks.h"
+#include "storedsheet/save/sheetdigest.h"
+#include "storedsheet/save/sheetsave.h"
 
 #include <QRegularExpression>
 

@@ -2,7 +2,7 @@
 
 #include "calendar/calendarwindow.h"
 #include "platform/database.h"
-#include "sheet/save/dayrows.h"
+#include "storedsheet/save/dayrows.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -2,8 +2,8 @@
 
 #include "common/eradate.h"
 #include "common/textentry.h"
-#include "sheet/save/sheetsnapshot.h"
-#include "fees/storedsheet/storedsheet.h"
+#include "storedsheet/save/sheetsnapshot.h"
+#include "storedsheet/storedsheet.h"
 
 #include <QRegularExpression>
 

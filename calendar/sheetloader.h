@@ -2,8 +2,8 @@
 
 #include "calendar/loadedsheet.h"
 #include "platform/database.h"
-#include "sheet/save/dayrows.h"
-#include "fees/storedsheet/daymarks.h"
+#include "storedsheet/daymarks.h"
+#include "storedsheet/save/dayrows.h"
 
 #include <QDate>
 #include <QList>

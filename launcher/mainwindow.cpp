@@ -2,7 +2,7 @@
 
 #include "common/apppaths.h"
 #include "common/eradate.h"
-#include "launcher/expirylists.h"
+#include "common/expirylists.h"
 #include "launcher/formhelpers.h"
 #include "launcher/listpreview.h"
 #include "launcher/masterwindow.h"

@@ -1,15 +1,15 @@
 #include "patientcopy/mein_frm.h"
 
-#include "batch/patientpager.h"
 #include "common/apppaths.h"
 #include "common/formparts.h"
 #include "common/monthdb.h"
 #include "common/patient_frm.h"
+#include "common/patientpager.h"
 #include "common/programstart.h"
 #include "common/textentry.h"
+#include "common/windowplacement.h"
 #include "patientcopy/patientcopy.h"
 #include "platform/messageservice.h"
-#include "common/windowplacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -281,7 +281,7 @@ void MEIN_Frm::enterId()
         selectActiveText(m_id);
         return;
     }
-    m_id->setText(batch::normalisedPatientId(m_id->text()));
+    m_id->setText(normalisedPatientId(m_id->text()));
     lookUp();
 }
 
@@ -296,9 +296,9 @@ void MEIN_Frm::search()
 
 void MEIN_Frm::lookUp()
 {
-    std::optional<batch::PatientDisplay> d;
+    std::optional<PatientDisplay> d;
     try {
-        d = batch::readPatientDisplay(m_month, m_id->text(), true);
+        d = readPatientDisplay(m_month, m_id->text(), true);
     } catch (const DbError &e) {
         clearSource();
         MessageService::show(QStringLiteral("患者情報を読み込めませんでした。\r\n【エラー内容】") + e.message(),

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "fees/feeinputs.h"
 #include "platform/money.h"
-#include "fees/storedsheet/feeinputs.h"
 
 #include <QString>
 #include <QVariant>

@@ -1,6 +1,6 @@
 #include "printdata/documentdata.h"
 
-#include "fees/storedsheet/storedsheet.h"
+#include "storedsheet/storedsheet.h"
 
 #include "printdata/printdatacontext.h"
 

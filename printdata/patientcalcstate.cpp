@@ -2,8 +2,8 @@
 
 #include "common/eradate.h"
 #include "fees/feecalc.h"
-#include "fees/storedsheet/storedday.h"
 #include "printdata/printdatacontext.h"
+#include "storedsheet/storedday.h"
 
 #include <QDate>
 

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "fees/feeinputs.h"
 #include "fees/feerowwriter.h"
+#include "fees/storedfeesheet.h"
 #include "fees/unitpricereader.h"
 #include "platform/database.h"
 #include "printdata/printdatacontext.h"
-#include "fees/storedsheet/feeinputs.h"
-#include "fees/storedsheet/insurancekind.h"
-#include "fees/storedsheet/storedfeesheet.h"
+#include "storedsheet/insurancekind.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,7 +19,7 @@ struct PrintDataContext;
 
 // The fee inputs of one patient from the sheet as stored in the month
 // database: its columns are read into the stored codes, which the stored
-// sheet's one reading (fees/storedsheet/storedfeesheet.h, as the tally's) makes a
+// sheet's one reading (fees/storedfeesheet.h, as the tally's) makes a
 // FeeSheet of, and sheet::fillFeeInputs makes the calculation's inputs of
 // that, as for the sheet on screen. Then it runs the month calculation, which
 // appends the patient's rows to R_施術録（裏面）M and O (the caller empties them

@@ -3,7 +3,7 @@
 #include "printdata/claimrow.h"
 #include "printdata/patientcalcstate.h"
 #include "printdata/printdatacontext.h"
-#include "fees/storedsheet/storedsheet.h"
+#include "storedsheet/storedsheet.h"
 
 #include <algorithm>
 

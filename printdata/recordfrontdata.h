@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fees/storedsheet/feeinputs.h"
+#include "fees/feeinputs.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "rollover/rolloverlists.h"
 
 #include "common/eradate.h"
-#include "launcher/expirylists.h"
+#include "common/expirylists.h"
 #include "platform/messageservice.h"
 #include "report/printworktables.h"
 
@@ -86,7 +86,7 @@ QString makeRollOverLists(Database &monthDb, Database &workDb, const QDate &late
     progress(consent.checking);
     const PreparedPrint consentList = fillList(
         consent, workDb,
-        [&](Database &listDb) { launcher::fillConsentExpiryList(monthDb, listDb, latestMonth, std::nullopt); },
+        [&](Database &listDb) { fillConsentExpiryList(monthDb, listDb, latestMonth, std::nullopt); },
         progress);
     checkpoint(Checkpoint::ConsentList);
     QString failure = offerList(consent, consentList, parent);
@@ -96,7 +96,7 @@ QString makeRollOverLists(Database &monthDb, Database &workDb, const QDate &late
     progress(ages.checking);
     const PreparedPrint ageList = fillList(
         ages, workDb,
-        [&](Database &listDb) { launcher::fillAgeMilestoneList(monthDb, listDb, latestMonth, std::nullopt); },
+        [&](Database &listDb) { fillAgeMilestoneList(monthDb, listDb, latestMonth, std::nullopt); },
         progress);
     checkpoint(Checkpoint::AgeList);
     return offerList(ages, ageList, parent);

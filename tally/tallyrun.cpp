@@ -2,9 +2,9 @@
 
 #include "common/eradate.h"
 #include "common/monthdb.h"
+#include "fees/storedfeesheet.h"
 #include "fees/unitpricereader.h"
-#include "fees/storedsheet/insurancekind.h"
-#include "fees/storedsheet/storedfeesheet.h"
+#include "storedsheet/insurancekind.h"
 #include "tally/prefectures.h"
 
 #include <QHash>

@@ -2,10 +2,10 @@
 // the recount of the document groups, the batch flags, the pager's reads and
 // the captions that carry the month rule.
 #include "batch/batchvalues.h"
-#include "batch/patientpager.h"
 #include "batch/sheetcounts.h"
 #include "batch/tests/batchfixture.h"
 #include "common/formparts.h"
+#include "common/patientpager.h"
 
 #include <gtest/gtest.h>
 
@@ -284,11 +284,11 @@ TEST(PagerTest, KanaOrderThenIdAndTheShownFields)
 TEST(PagerTest, IllnessLabelAndTypedIds)
 {
     const QString x = QStringLiteral("腰痛"), y = QStringLiteral("頸部痛"), z = QStringLiteral("右");
-    EXPECT_EQ(joinIllnessNames(x, y, z), QStringLiteral("腰痛、頸部痛、右"));
-    EXPECT_EQ(joinIllnessNames(QString(), y, QString()), y);
-    EXPECT_EQ(joinIllnessNames(QString(), QString(), z), z);
-    EXPECT_EQ(joinIllnessNames(QString(), y, z), QStringLiteral("頸部痛、右"));
-    EXPECT_EQ(joinIllnessNames(x, QString(), QString()), x);
+    EXPECT_EQ(illnessLabel(x, y, z), QStringLiteral("腰痛、頸部痛、右"));
+    EXPECT_EQ(illnessLabel(QString(), y, QString()), y);
+    EXPECT_EQ(illnessLabel(QString(), QString(), z), z);
+    EXPECT_EQ(illnessLabel(QString(), y, z), QStringLiteral("頸部痛、右"));
+    EXPECT_EQ(illnessLabel(x, QString(), QString()), x);
 
     const struct { const char *typed, *id; } ids[] = {
         {"12", "0012"}, {" 7 ", "0007"}, {"0012", "0012"}, {"1234", "1234"}, {"ab", "ab"}, {"1a", "1a"}, {"  ", ""},

@@ -4,8 +4,8 @@
 #include "calendar/tests/calendarenv.h"
 #include "report/printreport.h"
 #include "report/tests/pdftext.h"
-#include "sheet/save/sheetsnapshot.h"
-#include "fees/storedsheet/storedsheet.h"
+#include "storedsheet/save/sheetsnapshot.h"
+#include "storedsheet/storedsheet.h"
 
 #include <QCryptographicHash>
 #include <QFile>

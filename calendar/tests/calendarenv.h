@@ -4,7 +4,7 @@
 #include "common/apppaths.h"
 #include "common/formparts.h"
 #include "platform/messageservice.h"
-#include "sheet/save/rowwriter.h"
+#include "storedsheet/save/rowwriter.h"
 #include "testsupport/programenv.h"
 #include "testsupport/testsupport.h"
 

@@ -1,8 +1,8 @@
 // The month's save: its checks as a table, the stored rows and the failures of the transaction.
 #include "calendar/monthsave.h"
-#include "sheet/save/sheetdigest.h"
-#include "sheet/save/sheetsave.h"
 #include "calendar/tests/calendarenv.h"
+#include "storedsheet/save/sheetdigest.h"
+#include "storedsheet/save/sheetsave.h"
 
 #include <functional>
 

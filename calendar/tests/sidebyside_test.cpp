@@ -5,10 +5,10 @@
 #include "calendar/monthsave.h"
 #include "platform/dbfailure.h"
 #include "platform/messageservice.h"
-#include "sheet/save/sheetdigest.h"
-#include "sheet/save/sheetparse.h"
-#include "sheet/save/sheetsave.h"
-#include "sheet/save/tests/sheetfixture.h"
+#include "storedsheet/save/sheetdigest.h"
+#include "storedsheet/save/sheetparse.h"
+#include "storedsheet/save/sheetsave.h"
+#include "storedsheet/save/tests/sheetfixture.h"
 
 #include <QCoreApplication>
 #include <QDir>

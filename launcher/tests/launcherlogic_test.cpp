@@ -1,4 +1,4 @@
-#include "launcher/expirylists.h"
+#include "common/expirylists.h"
 #include "launcher/launcherlogic.h"
 #include "launcher/practitionerswitch.h"
 #include "launcher/programs.h"
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace kb;
 using namespace kb::launcher;
 
 TEST(LauncherLogic, VersionLabel)

@@ -1,12 +1,12 @@
-#include "launcher/expirylists.h"
+#include "common/expirylists.h"
 #include "launcher/mainwindow.h"
 
 #include "launcher/tests/launchertestenv.h"
 #include "platform/windowregistry.h"
 #include "report/printreport.h"
 #include "report/reportdocument.h"
-#include "report/tests/pageimage.h"
 #include "report/reporttemplate.h"
+#include "report/tests/pageimage.h"
 
 #include <QImage>
 #include <QPushButton>

@@ -1,13 +1,13 @@
 // The record front page, receipt, consent form, home-visit breakdown and
 // condition statement: their text rules as tables, then whole builds on the
 // demo month of a fresh installation and the work views on small fixtures.
+#include "fees/storedfeesheet.h"
 #include "printdata/claimdata.h"
 #include "printdata/conditionreportdata.h"
 #include "printdata/documentdata.h"
 #include "printdata/printdatacontext.h"
 #include "printdata/recordbackdata.h"
 #include "printdata/recordfrontdata.h"
-#include "fees/storedsheet/storedfeesheet.h"
 
 #include "common/eradate.h"
 #include "printdata/tests/demobuild.h"

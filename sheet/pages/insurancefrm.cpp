@@ -7,7 +7,7 @@
 #include "sheet/lookups/numberlookups.h"
 #include "sheet/pages/pagecontrols.h"
 #include "sheet/pages/sheetmainwindow.h"
-#include "sheet/save/sheetsnapshot.h"
+#include "storedsheet/save/sheetsnapshot.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,9 +2,9 @@
 
 #include "sheet/pages/pagecontrols.h"
 #include "sheet/pages/pagereads.h"
-#include "fees/storedsheet/sheetvalue.h"
 #include "sheet/pages/sheetpage.h"
-#include "sheet/save/sheetsnapshot.h"
+#include "storedsheet/save/sheetsnapshot.h"
+#include "storedsheet/sheetvalue.h"
 
 #include <QColor>
 

@@ -1,11 +1,11 @@
 #include "sheet/pages/sheetwindows.h"
 
-#include "sheet/days/dayrules.h"
 #include "sheet/pages/insurancefrm.h"
 #include "sheet/pages/pagecontrols.h"
 #include "sheet/pages/sheetmainwindow.h"
 #include "sheet/pages/sickfrm.h"
 #include "sheet/pages/techniquefrm.h"
+#include "storedsheet/days/dayrules.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sheet/save/sheetsnapshot.h"
+#include "storedsheet/save/sheetsnapshot.h"
 
 #include <QString>
 

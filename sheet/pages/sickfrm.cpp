@@ -8,7 +8,7 @@
 #include "platform/messageservice.h"
 #include "sheet/pages/formcolours.h"
 #include "sheet/pages/pagecontrols.h"
-#include "sheet/save/consentperiod.h"
+#include "storedsheet/save/consentperiod.h"
 
 #include <QApplication>
 #include <QCheckBox>

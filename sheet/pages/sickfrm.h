@@ -2,10 +2,10 @@
 
 #include "sheet/pages/pagecontrols.h"
 #include "sheet/pages/pagereads.h"
-#include "sheet/save/consentperiod.h"
-#include "sheet/save/sheetsnapshot.h"
-#include "fees/storedsheet/sheetvalue.h"
 #include "sheet/pages/sheetpage.h"
+#include "storedsheet/save/consentperiod.h"
+#include "storedsheet/save/sheetsnapshot.h"
+#include "storedsheet/sheetvalue.h"
 
 #include <QHash>
 #include <QRect>

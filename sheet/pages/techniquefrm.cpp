@@ -5,10 +5,10 @@
 #include "common/formparts.h"
 #include "common/textentry.h"
 #include "platform/messageservice.h"
-#include "sheet/days/daylayout.h"
-#include "sheet/days/dayrules.h"
 #include "sheet/pages/formcolours.h"
 #include "sheet/pages/pagecontrols.h"
+#include "storedsheet/days/daylayout.h"
+#include "storedsheet/days/dayrules.h"
 
 #include <QApplication>
 #include <QCheckBox>

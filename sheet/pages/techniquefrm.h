@@ -1,10 +1,10 @@
 #pragma once
 
-#include "sheet/days/dayrules.h"
-#include "sheet/days/rulestate.h"
 #include "sheet/pages/homevisitplace.h"
 #include "sheet/pages/sheetpage.h"
-#include "fees/storedsheet/sheetvalue.h"
+#include "storedsheet/days/dayrules.h"
+#include "storedsheet/days/rulestate.h"
+#include "storedsheet/sheetvalue.h"
 
 #include <QDate>
 #include <QList>

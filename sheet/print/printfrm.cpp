@@ -5,13 +5,13 @@
 #include "common/formparts.h"
 #include "common/textentry.h"
 #include "platform/messageservice.h"
+#include "printdata/documentrequest.h"
 #include "sheet/pages/pagecontrols.h"
 #include "sheet/pages/pagereads.h"
 #include "sheet/pages/techniquefrm.h"
-#include "printdata/documentrequest.h"
 #include "sheet/print/printrequests.h"
-#include "sheet/save/sheetparse.h"
-#include "fees/storedsheet/valueforms.h"
+#include "storedsheet/save/sheetparse.h"
+#include "storedsheet/valueforms.h"
 
 #include <cmath>
 

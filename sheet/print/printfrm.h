@@ -5,7 +5,7 @@
 #include "sheet/print/printdocuments.h"
 #include "sheet/print/printload.h"
 #include "sheet/print/sheetonscreen.h"
-#include "fees/storedsheet/sheetprintoptions.h"
+#include "storedsheet/sheetprintoptions.h"
 
 #include <QHash>
 

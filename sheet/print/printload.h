@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/database.h"
-#include "fees/storedsheet/sheetvalue.h"
+#include "storedsheet/sheetvalue.h"
 
 #include <QList>
 #include <QString>

@@ -9,7 +9,7 @@
 #include "printdata/printdatacontext.h"
 #include "printdata/recordbackdata.h"
 #include "printdata/recordfrontdata.h"
-#include "fees/storedsheet/storedsheet.h"
+#include "storedsheet/storedsheet.h"
 
 #include <QDate>
 

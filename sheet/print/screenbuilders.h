@@ -1,8 +1,8 @@
 #pragma once
 
 #include "fees/feecalc.h"
+#include "fees/feeinputs.h"
 #include "printdata/claimrow.h"
-#include "fees/storedsheet/feeinputs.h"
 #include "sheet/print/sheetonscreen.h"
 
 #include <QString>

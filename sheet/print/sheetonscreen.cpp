@@ -1,8 +1,8 @@
 #include "sheet/print/sheetonscreen.h"
 
 #include "sheet/pages/sheetmainwindow.h"
-#include "sheet/save/sheetparse.h"
-#include "sheet/save/sheetsave.h"
+#include "storedsheet/save/sheetparse.h"
+#include "storedsheet/save/sheetsave.h"
 
 namespace kb::sheet {
 

@@ -2,15 +2,15 @@
 
 #include "platform/database.h"
 #include "sheet/pages/sheetwindows.h"
-#include "sheet/save/sheetsnapshot.h"
-#include "fees/storedsheet/sheetvalue.h"
+#include "storedsheet/save/sheetsnapshot.h"
+#include "storedsheet/sheetvalue.h"
 
 #include <QString>
 
 class QWidget;
 
 // The sheet as the print builders take it: the windows read and parsed as the
-// save reads them (sheet/save/sheetparse.h), and the few values of the main
+// save reads them (storedsheet/save/sheetparse.h), and the few values of the main
 // window only the print needs beside them.
 namespace kb::sheet {
 

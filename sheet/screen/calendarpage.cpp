@@ -4,12 +4,8 @@
 #include "common/formparts.h"
 #include "common/textentry.h"
 #include "platform/messageservice.h"
-#include "sheet/days/dayrules.h"
 #include "sheet/pages/formcolours.h"
 #include "sheet/pages/sickfrm.h"
-#include "sheet/save/dayrows.h"
-#include "sheet/save/sheetparse.h"
-#include "sheet/save/sheetsave.h"
 #include "sheet/screen/meinfrm.h"
 #include "sheet/screen/pagecommands.h"
 #include "sheet/screen/pagefill.h"
@@ -17,6 +13,10 @@
 #include "sheet/screen/programvalues.h"
 #include "sheet/screen/sheetseams.h"
 #include "sheet/screen/sheettexts.h"
+#include "storedsheet/days/dayrules.h"
+#include "storedsheet/save/dayrows.h"
+#include "storedsheet/save/sheetparse.h"
+#include "storedsheet/save/sheetsave.h"
 
 #include <QAbstractButton>
 #include <QApplication>

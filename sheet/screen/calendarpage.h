@@ -1,8 +1,8 @@
 #pragma once
 
 #include "sheet/pages/techniquefrm.h"
-#include "fees/storedsheet/daymarks.h"
-#include "fees/storedsheet/sheetvalue.h"
+#include "storedsheet/daymarks.h"
+#include "storedsheet/sheetvalue.h"
 
 #include <QList>
 #include <QString>

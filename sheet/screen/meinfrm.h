@@ -1,12 +1,12 @@
 #pragma once
 
-#include "fees/storedsheet/valueforms.h"
 #include "platform/database.h"
-#include "sheet/days/rulestate.h"
 #include "sheet/pages/sheetmainwindow.h"
 #include "sheet/screen/sheetrecords.h"
 #include "sheet/screen/sheetstartup.h"
 #include "sheet/screen/visittable.h"
+#include "storedsheet/days/rulestate.h"
+#include "storedsheet/valueforms.h"
 
 #include <QHash>
 #include <QWidget>

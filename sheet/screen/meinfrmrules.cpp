@@ -5,13 +5,13 @@
 #include "common/formparts.h"
 #include "platform/messageservice.h"
 #include "sheet/lookups/numberlookups.h"
-#include "sheet/pages/insurancefrm.h"
 #include "sheet/pages/formcolours.h"
+#include "sheet/pages/insurancefrm.h"
 #include "sheet/pages/pagecontrols.h"
 #include "sheet/screen/pageowner.h"
 #include "sheet/screen/programvalues.h"
 #include "sheet/screen/sheettexts.h"
-#include "fees/storedsheet/insurancekind.h"
+#include "storedsheet/insurancekind.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -5,14 +5,14 @@
 #include "common/patient_frm.h"
 #include "common/textentry.h"
 #include "platform/messageservice.h"
-#include "sheet/pages/sickfrm.h"
-#include "sheet/save/sheetdigest.h"
-#include "sheet/save/transactionmark.h"
 #include "sheet/pages/formcolours.h"
+#include "sheet/pages/sickfrm.h"
 #include "sheet/screen/pageowner.h"
 #include "sheet/screen/programvalues.h"
 #include "sheet/screen/sheetseams.h"
 #include "sheet/screen/sheettexts.h"
+#include "storedsheet/save/sheetdigest.h"
+#include "storedsheet/save/transactionmark.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,12 +4,12 @@
 
 #include "common/formparts.h"
 #include "common/textentry.h"
-#include "fees/storedsheet/storedsheet.h"
 #include "platform/messageservice.h"
 #include "sheet/lookups/ouryoid_frm.h"
 #include "sheet/pages/formcolours.h"
 #include "sheet/screen/programvalues.h"
 #include "sheet/screen/sheettexts.h"
+#include "storedsheet/storedsheet.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>

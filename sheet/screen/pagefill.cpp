@@ -5,8 +5,8 @@
 #include "sheet/pages/sickfrm.h"
 #include "sheet/screen/meinfrm.h"
 #include "sheet/screen/pageowner.h"
-#include "sheet/save/sheetsnapshot.h"
-#include "fees/storedsheet/storedsheet.h"
+#include "storedsheet/save/sheetsnapshot.h"
+#include "storedsheet/storedsheet.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 
 #include "fees/feecalc.h"
 #include "sheet/pages/homevisitplace.h"
-#include "fees/storedsheet/sheetprintoptions.h"
+#include "storedsheet/sheetprintoptions.h"
 
 #include <QString>
 #include <QVariantMap>

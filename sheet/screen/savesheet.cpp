@@ -2,13 +2,9 @@
 
 #include "platform/messageservice.h"
 #include "sheet/pages/insurancefrm.h"
-#include "sheet/pages/sickfrm.h"
 #include "sheet/pages/sheetwindows.h"
+#include "sheet/pages/sickfrm.h"
 #include "sheet/pages/techniquefrm.h"
-#include "sheet/save/sheetchecks.h"
-#include "sheet/save/sheetdigest.h"
-#include "sheet/save/sheetparse.h"
-#include "sheet/save/sheetsave.h"
 #include "sheet/screen/calendarpage.h"
 #include "sheet/screen/meinfrm.h"
 #include "sheet/screen/pageowner.h"
@@ -16,6 +12,10 @@
 #include "sheet/screen/sheetrecords.h"
 #include "sheet/screen/sheetseams.h"
 #include "sheet/screen/sheettexts.h"
+#include "storedsheet/save/sheetchecks.h"
+#include "storedsheet/save/sheetdigest.h"
+#include "storedsheet/save/sheetparse.h"
+#include "storedsheet/save/sheetsave.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sheet/save/sheetsnapshot.h"
+#include "storedsheet/save/sheetsnapshot.h"
 
 // The save of the sheet on screen: the five check stages over the four sheet
 // windows, then the one transaction that stores the sheet.

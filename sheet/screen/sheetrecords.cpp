@@ -1,8 +1,8 @@
 #include "sheet/screen/sheetrecords.h"
 
-#include "sheet/save/sheetdigest.h"
-#include "sheet/save/sheetsave.h"
-#include "fees/storedsheet/insurancekind.h"
+#include "storedsheet/insurancekind.h"
+#include "storedsheet/save/sheetdigest.h"
+#include "storedsheet/save/sheetsave.h"
 
 namespace kb::sheet {
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/database.h"
-#include "fees/storedsheet/sheetprintoptions.h"
-#include "fees/storedsheet/storedsheet.h"
 #include "sheet/screen/visittable.h"
+#include "storedsheet/sheetprintoptions.h"
+#include "storedsheet/storedsheet.h"
 
 #include <QDate>
 #include <QList>

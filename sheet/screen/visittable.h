@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/database.h"
-#include "sheet/save/sheetsnapshot.h"
+#include "storedsheet/save/sheetsnapshot.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 // The rules of a tally row that need no database: the prefecture and union
 // tables, the burden classes, print orders, family names, claim targets and
 // the first-treatment day.
-#include "fees/storedsheet/storedfeesheet.h"
+#include "fees/storedfeesheet.h"
 #include "tally/prefectures.h"
 #include "tally/tallyrun.h"
 

@@ -1,6 +1,6 @@
 // The insurance-card page and its body chart, over a month and a work database.
 #include "sheet/pages/insurancefrm.h"
-#include "fees/storedsheet/storedsheet.h"
+#include "storedsheet/storedsheet.h"
 
 #include "common/tests/listdriver.h"
 #include "platform/messageservice.h"

@@ -1,6 +1,6 @@
 // The illness and consent page on its own, over a month database.
 #include "sheet/pages/sickfrm.h"
-#include "fees/storedsheet/storedsheet.h"
+#include "storedsheet/storedsheet.h"
 
 #include "common/tests/listdriver.h"
 #include "platform/messageservice.h"

@@ -11,7 +11,7 @@
 #include "printdata/tests/demobuild.h"
 
 namespace kb::sheet::test {
-SheetSnapshot fullSnapshot(); // sheet/save/tests/sheetfixture.cpp
+SheetSnapshot fullSnapshot(); // storedsheet/save/tests/sheetfixture.cpp
 }
 
 using namespace kb;

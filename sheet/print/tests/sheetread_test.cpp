@@ -2,7 +2,7 @@
 // for every demo sheet the print's sheet is the save's snapshot, and the few
 // texts only the print reads are those the main window shows.
 #include "sheet/print/sheetonscreen.h"
-#include "sheet/save/sheetparse.h"
+#include "storedsheet/save/sheetparse.h"
 
 #include "sheet/pages/insurancefrm.h"
 #include "sheet/pages/sickfrm.h"

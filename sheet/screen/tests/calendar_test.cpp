@@ -3,13 +3,13 @@
 #include "sheet/pages/formcolours.h"
 #include "sheet/pages/sickfrm.h"
 #include "sheet/pages/techniquefrm.h"
-#include "sheet/save/sheetparse.h"
-#include "sheet/save/sheetsave.h"
 #include "sheet/screen/calendarpage.h"
 #include "sheet/screen/pageowner.h"
 #include "sheet/screen/programvalues.h"
 #include "sheet/screen/sheetseams.h"
 #include "sheet/screen/tests/screenfixture.h"
+#include "storedsheet/save/sheetparse.h"
+#include "storedsheet/save/sheetsave.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -1,10 +1,10 @@
 // Loading, copying and deleting a sheet through the main window.
 #include "sheet/pages/techniquefrm.h"
-#include "sheet/save/sheetparse.h"
 #include "sheet/screen/pageowner.h"
-#include "sheet/screen/savesheet.h"
 #include "sheet/screen/programvalues.h"
+#include "sheet/screen/savesheet.h"
 #include "sheet/screen/tests/screenfixture.h"
+#include "storedsheet/save/sheetparse.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -2,17 +2,17 @@
 // four windows, the save and print commands that call it, and whole sheets
 // entered and saved end to end on the demo installation.
 #include "sheet/pages/insurancefrm.h"
-#include "sheet/print/printfrm.h"
 #include "sheet/pages/sickfrm.h"
 #include "sheet/pages/techniquefrm.h"
+#include "sheet/print/printfrm.h"
 #include "sheet/screen/pageowner.h"
 #include "sheet/screen/programvalues.h"
-#include "sheet/save/sheetparse.h"
-#include "sheet/save/sheetsave.h"
 #include "sheet/screen/savesheet.h"
 #include "sheet/screen/sheetseams.h"
 #include "sheet/screen/sheettexts.h"
 #include "sheet/screen/tests/screenfixture.h"
+#include "storedsheet/save/sheetparse.h"
+#include "storedsheet/save/sheetsave.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

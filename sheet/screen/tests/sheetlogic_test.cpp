@@ -1,10 +1,10 @@
 // The sheet logic without a window: texts, the sheet check, the next ID, the
 // home-visit work table and the delete.
-#include "sheet/save/transactionmark.h"
 #include "sheet/screen/sheetrecords.h"
 #include "sheet/screen/sheettexts.h"
-#include "sheet/screen/visittable.h"
 #include "sheet/screen/tests/screenfixture.h"
+#include "sheet/screen/visittable.h"
+#include "storedsheet/save/transactionmark.h"
 
 namespace kb::sheet {
 namespace {

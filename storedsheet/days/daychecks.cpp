@@ -1,0 +1,90 @@
+#include "storedsheet/days/daychecks.h"
+
+namespace kb::days {
+
+namespace {
+
+// A month as one number that orders months; an invalid date gives 0.
+int monthNumber(const QDate &d) { return d.isValid() ? d.year() * 12 + d.month() : 0; }
+
+} // namespace
+
+TreatedSpan treatedSpan(const QList<DayCell> &cells, int count)
+{
+    TreatedSpan span;
+    const int n = std::min(int(cells.size()), count);
+    for (int i = 0; i < n; ++i) {
+        if (cells.at(i).treated()) {
+            if (span.first == 0)
+                span.first = i + 1;
+            span.last = i + 1;
+        }
+    }
+    return span;
+}
+
+bool validSubmissionCount(double count) { return count >= 1 && count <= 999; }
+
+FirstVisitCheck checkFirstVisit(const QDate &firstVisit, const QDate &month, int firstTreatedDay)
+{
+    if (!firstVisit.isValid() || monthNumber(firstVisit) != monthNumber(month) || firstTreatedDay <= 0)
+        return FirstVisitCheck::Fine;
+    if (firstVisit.day() > firstTreatedDay)
+        return FirstVisitCheck::TreatedBefore;
+    if (firstVisit.day() < firstTreatedDay)
+        return FirstVisitCheck::FirstDayDiffers;
+    return FirstVisitCheck::Fine;
+}
+
+int monthsAhead(const QDate &month, const QDate &tallyMonth)
+{
+    return (tallyMonth.year() - month.year()) * 12 + tallyMonth.month() - month.month();
+}
+
+TallyCheck checkTallyMonth(int monthsAhead)
+{
+    if (monthsAhead < 0)
+        return TallyCheck::Past;
+    if (monthsAhead > TallyMonthsAhead)
+        return TallyCheck::TooFarAhead;
+    return TallyCheck::Fine;
+}
+
+std::optional<int> deformityWithoutMassage(const QList<DayCell> &cells, int count)
+{
+    const int n = std::min(int(cells.size()), count);
+    for (int i = 0; i < n; ++i) {
+        if (cells.at(i).施術B && !cells.at(i).施術A)
+            return i;
+    }
+    return std::nullopt;
+}
+
+bool practitionerKnown(const QString &number, const std::array<QString, 9> &names)
+{
+    if (number.isEmpty() || number == QLatin1String("9"))
+        return true;
+    // Any number but 0-8 has no name: a loaded 往療順 of 10 or more is
+    // refused like an unregistered practitioner.
+    bool ok = false;
+    const int n = number.toInt(&ok);
+    return ok && n >= 0 && n <= 8 && !names[size_t(n)].isEmpty();
+}
+
+bool beforeConsentStart(const QDate &month, const QDate &start, int firstTreatedDay)
+{
+    if (firstTreatedDay <= 0 || !start.isValid())
+        return false;
+    const int now = monthNumber(month), from = monthNumber(start);
+    return now < from || (now == from && start.day() > firstTreatedDay);
+}
+
+bool beyondConsentEnd(const QDate &month, const QDate &end, int lastTreatedDay)
+{
+    if (lastTreatedDay <= 0)
+        return false;
+    const int now = monthNumber(month), to = monthNumber(end);
+    return now > to || (now == to && end.day() < lastTreatedDay);
+}
+
+} // namespace kb::days

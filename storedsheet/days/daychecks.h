@@ -1,0 +1,60 @@
+#pragma once
+
+#include "storedsheet/daycell.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+// The conditions the save of a calendar checks on its day cells. Both
+// calendars ask them; each words its own messages.
+namespace kb::days {
+
+// The first and last treated day numbers among the first `count` cells; 0
+// when no day is treated.
+struct TreatedSpan
+{
+    int first = 0;
+    int last = 0;
+};
+TreatedSpan treatedSpan(const QList<DayCell> &cells, int count);
+
+// A submission count the save takes: 1 to 999.
+bool validSubmissionCount(double count);
+
+// The first treated day against a first visit (an invalid date: none) in the
+// working month.
+enum class FirstVisitCheck {
+    Fine,
+    TreatedBefore,  // a day before the first visit is treated: refused
+    FirstDayDiffers // the first treated day is later than the first visit: asked
+};
+FirstVisitCheck checkFirstVisit(const QDate &firstVisit, const QDate &month, int firstTreatedDay);
+
+// Months from the working month to the tally month (negative: before it).
+int monthsAhead(const QDate &month, const QDate &tallyMonth);
+inline constexpr int TallyMonthsAhead = 8; // the furthest a tally month may lie ahead
+enum class TallyCheck { Fine, Past, TooFarAhead };
+TallyCheck checkTallyMonth(int monthsAhead);
+
+// A return (返戻) is refused for the working month itself.
+inline bool returnToCurrentMonth(bool returned, int monthsAhead) { return returned && monthsAhead == 0; }
+
+// The first day (index) with the second treatment ticked without the first:
+// on a massage sheet the deformity correction needs the massage.
+std::optional<int> deformityWithoutMassage(const QList<DayCell> &cells, int count);
+
+// A practitioner number the save takes: none, 9 (not printed), or 0-8 with a
+// named practitioner (`names` 0 the institution's, 1-8 the home-visit ones).
+bool practitionerKnown(const QString &number, const std::array<QString, 9> &names);
+
+// A treated day before the consent period's start (an invalid date: none).
+bool beforeConsentStart(const QDate &month, const QDate &start, int firstTreatedDay);
+// A treated day after the consent period's end; an invalid end lies before
+// every month.
+bool beyondConsentEnd(const QDate &month, const QDate &end, int lastTreatedDay);
+
+} // namespace kb::days

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "platform/messageservice.h"
+#include "storedsheet/save/consentperiod.h"
+#include "storedsheet/save/sheetsnapshot.h"
+#include "storedsheet/sheetvalue.h"
+
+#include <QDate>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The five check stages of a sheet save, without widgets. Each stage reads the
+// typed sheet (sheetvalue.h) and returns the first refusal (or the
+// question answered No) with the window and field at fault, and the changes it
+// makes to the screen whatever follows. The caller shows the boxes, applies
+// the changes and takes the user to the field.
+namespace kb::sheet {
+
+// The window that holds a failing field.
+enum class CheckWindow { Main, Technique, Sick, Insurance };
+
+// A box of a check: a refusal (critical icon, OK) or a question (Yes/No, No
+// the default).
+struct CheckMessage
+{
+    QString text;
+    QString title;
+    MsgIcon icon = MsgIcon::Critical;
+    bool question = false;
+};
+
+// Asks a question; true for Yes.
+using CheckAsker = std::function<bool(const CheckMessage &)>;
+
+struct CheckFailure
+{
+    int stage = 0;                // 1-5
+    std::optional<CheckMessage> box;  // none: a question answered No
+    CheckWindow window = CheckWindow::Main;
+    QString field;                // objectName of the field to focus; empty: none
+    int day = -1;                 // with field 施術者番号: the day index (day - 1)
+};
+
+// What the stages change on the screen, also when a later check fails.
+struct CheckEffects
+{
+    bool clearAcupuncture = false; // 鍼灸施術内容 unselected, the three devices unticked
+    bool clearMassage = false;     // both region counts unselected, 温罨なし, the limbs unticked
+    bool untickFirstFee = false;   // the calendar page's Chk_初検料
+};
+
+// The values one stage works out for later ones and for the save.
+struct CheckedValues
+{
+    qint64 age = 0;
+    QString firstVisit;   // "yyyy/MM/dd"
+    QString periodStart;  // "yyyy/MM/dd", empty when not entered
+    QString periodEnd;    // "yyyy/MM/dd", empty when not entered
+    QString periodEndEra; // the end as composed (令和6/10/31)
+    QDate tallyMonth;     // the first day of the tally month
+    int monthDifference = 0;
+    int firstTreatedDay = 0;
+    int lastTreatedDay = 0;
+};
+
+struct StageOutcome
+{
+    std::optional<CheckFailure> failure;
+    CheckEffects effects;
+};
+
+// The progress text and the message heading of a stage (1-5).
+QString stageStatusText(int stage);
+QString stageHeading(int stage);
+
+// The era-date check: the fields composed (era, year, "/", month, "/", day),
+// the composed text, and the western date when it is one inside its era. A
+// date without an era is no date: the bare year would read as a western one.
+EraCheck checkEraDate(const EraDateFields &fields, bool eraRequired = true);
+
+// Stage 1, the home-visit places of W_往療 (every row of sheet.visitRows).
+StageOutcome checkVisitPlaces(const SheetValue &sheet);
+// Stage 2, the main window; sets the age.
+StageOutcome checkMainSheet(const SheetValue &sheet, CheckedValues &values);
+// Stage 3, the illness page; sets the first visit and the consent period.
+StageOutcome checkIllness(const SheetValue &sheet, CheckedValues &values, const CheckAsker &ask);
+// Stage 4, the card page and the body chart.
+StageOutcome checkCard(const SheetValue &sheet);
+// Stage 5 up to its place check (which needs the calendar page itself): the
+// submission count, first visit, tally month, returned claim, deformity,
+// practitioners, consent period and report issue. Sets the tally month and the
+// treated days.
+StageOutcome checkCalendar(const SheetValue &sheet, CheckedValues &values, const CheckAsker &ask);
+
+// The receipt date a save fills in when the month has a treated day and the
+// receipt's year, month and day are all blank; nullopt leaves it as it is.
+std::optional<SheetPrintOptions> receiptDefault(const SheetValue &sheet, int lastTreatedDay);
+
+// The stage-2 clearing applied to the sheet as the screen gets it.
+void applyEffects(SheetValue &sheet, const CheckEffects &effects);
+
+} // namespace kb::sheet

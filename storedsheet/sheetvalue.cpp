@@ -1,0 +1,43 @@
+#include "storedsheet/sheetvalue.h"
+
+#include "storedsheet/valueforms.h"
+
+#include <algorithm>
+
+namespace kb::sheet {
+
+SheetText sheetText(const QString &shown)
+{
+    return {shown, trimmedText(shown)};
+}
+
+const std::array<QString, BodyRegionCount> &bodyRegionNames()
+{
+    static const std::array<QString, BodyRegionCount> names = {
+        QStringLiteral("前右腕"), QStringLiteral("前右足"), QStringLiteral("前体幹"), QStringLiteral("前左腕"),
+        QStringLiteral("前左足"), QStringLiteral("後右肩"), QStringLiteral("後右腕"), QStringLiteral("後右足"),
+        QStringLiteral("後首"),   QStringLiteral("後体幹"), QStringLiteral("後腰"),   QStringLiteral("後左肩"),
+        QStringLiteral("後左腕"), QStringLiteral("後左足"),
+    };
+    return names;
+}
+
+std::array<bool, MassageRegionCount> massageRegionsOf(const std::array<bool, BodyRegionCount> &boxes)
+{
+    // The boxes of each region, in the regions' order.
+    static const std::initializer_list<const char16_t *> regions[MassageRegionCount] = {
+        {u"前体幹", u"後首", u"後体幹", u"後腰"}, {u"前右腕", u"後右肩", u"後右腕"}, {u"前左腕", u"後左肩", u"後左腕"},
+        {u"前右足", u"後右足"},                   {u"前左足", u"後左足"},
+    };
+    const auto &names = bodyRegionNames();
+    std::array<bool, MassageRegionCount> marked{};
+    for (int r = 0; r < MassageRegionCount; ++r) {
+        for (const char16_t *box : regions[r]) {
+            const auto at = std::find(names.begin(), names.end(), QString::fromUtf16(box));
+            marked[size_t(r)] = marked[size_t(r)] || boxes[size_t(at - names.begin())];
+        }
+    }
+    return marked;
+}
+
+} // namespace kb::sheet

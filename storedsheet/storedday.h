@@ -1,0 +1,48 @@
+#pragma once
+
+#include "storedsheet/daycell.h"
+
+#include <QStringList>
+
+#include <functional>
+
+namespace kb::days {
+
+// The distance (km) of the place an item of a day's place list stands for.
+using PlaceDistance = std::function<double(int item)>;
+
+// One stored calendar day as typed values: the one reading of a stored day for
+// every program that reads it (the sheet's calendar page, E_来院暦 and the
+// print data), so that a stored day is priced alike everywhere.
+struct DecodedDay
+{
+    bool treated = false;     // 施術 at least 1 or 施術B 1; an untreated day carries nothing more
+    TreatmentMark first = TreatmentMark::None; // 施術 (storedTreatmentMark)
+    bool second = false;      // 施術B is 1
+    bool third = false;       // 温罨 is not 0
+    int place = -1;           // the item of the day's place list (0 the clinic); -1 none
+    bool visitBox = false;    // the place has a distance above 0: the day may be a visit
+    bool visitTicked = false; // 同一算定 above 0 at such a place
+    VisitGroup visitGroup = VisitGroup::None;  // the group of a ticked box; none beyond 4
+    int practitioner = 0;     // 往療順
+
+    friend bool operator==(const DecodedDay &, const DecodedDay &) = default;
+};
+
+// The sheet's settings a stored day is read with.
+struct DayReading
+{
+    bool secondSet = false;   // a massage sheet with a second set of regions
+    bool homeVisits = false;  // 往療種別 1
+};
+
+// Reads one stored day. A first treatment above 1 is the second set, and
+// without a second set the first (storedTreatmentMark). Only a sheet with home visits gives a day a place: the first item
+// of `placeItems` (item 0 the clinic) that equals the stored name, none when
+// no item does. The visit group counts only at a place with a distance above
+// 0 (at any other place the day is 通所); `distance` is asked for the chosen
+// item only.
+DecodedDay decodeStoredDay(const StoredDay &day, const DayReading &reading, const QStringList &placeItems,
+                           const PlaceDistance &distance);
+
+} // namespace kb::days
