@@ -136,7 +136,7 @@ struct PrintWorkTables::Copy
             return false;
         try {
             if (!written.empty()) {
-                Transaction tx(db);
+                WriteTransaction tx(db);
                 for (const std::string &table : written) {
                     auto st = emptying.find(table);
                     if (st == emptying.end()) {
