@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -219,6 +220,9 @@ private:
     friend class WriteTransaction;
     void applyKey(const QString &path, const QString &password, bool creating);
     void updateWaitedFor();
+    // The statements of a transaction joined as a savepoint.
+    enum class NestedStep { Begin, Release, RollbackTo };
+    void runNested(NestedStep step);
 
     sqlite3 *m_db = nullptr;
     QString m_path;
@@ -232,6 +236,8 @@ private:
     // The files a wait for another program's lock names (platform/dbfailure.h);
     // on the heap, where the engine's busy handler finds it after a move.
     std::unique_ptr<QString> m_waitedFor = std::make_unique<QString>();
+    // Prepared once: a build joins its caller's transaction for every patient.
+    std::array<sqlite3_stmt *, 3> m_nestedSteps{};
 };
 
 // A transaction on one connection, begun by the guard of its kind (below),
