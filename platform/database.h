@@ -254,7 +254,8 @@ private:
 // connection that is the only one to open its main file, a write begins
 // without the lock (BEGIN), since no other program can write that file
 // between its reads and its first write; and the files attached to it, which
-// other programs share, are not locked by a write that does not write them.
+// other programs share, are locked only as far as the write reads or writes
+// them, not for the whole transaction from its start.
 //
 // A read transaction (ReadTransaction, BEGIN) sees one state of the file and
 // takes no write lock, so that it holds up no other program's save; it is the
@@ -297,14 +298,14 @@ private:
     bool m_nested = false;
 };
 
-class ReadTransaction : public Transaction
+class ReadTransaction final : public Transaction
 {
 public:
     explicit ReadTransaction(Database &db) : Transaction(db, TransactionKind::Read) {}
 };
 
 // A write; on a sole connection, the sole connection's deferred write.
-class WriteTransaction : public Transaction
+class WriteTransaction final : public Transaction
 {
 public:
     explicit WriteTransaction(Database &db) : Transaction(db, writeKind(db)) {}
@@ -322,7 +323,7 @@ private:
 // transaction that a guard began is open, also when the engine has ended one
 // by itself after a failure: its statements would otherwise run, and commit,
 // on their own.
-class Savepoint : public Transaction
+class Savepoint final : public Transaction
 {
 public:
     explicit Savepoint(Database &db) : Transaction(db, WriteTransaction::writeKind(db), true) {}
