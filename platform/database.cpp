@@ -395,7 +395,8 @@ Database::Database(Database &&other) noexcept
     : m_db(std::exchange(other.m_db, nullptr)), m_path(std::move(other.m_path)),
       m_lastError(std::move(other.m_lastError)), m_attached(std::move(other.m_attached)),
       m_guarded(std::exchange(other.m_guarded, std::nullopt)), m_sole(std::exchange(other.m_sole, false)),
-      m_waitedFor(std::exchange(other.m_waitedFor, std::make_unique<QString>()))
+      m_waitedFor(std::exchange(other.m_waitedFor, std::make_unique<QString>())),
+      m_nestedSteps(std::exchange(other.m_nestedSteps, {}))
 {
 }
 
@@ -411,6 +412,7 @@ Database &Database::operator=(Database &&other) noexcept
         m_sole = std::exchange(other.m_sole, false);
         // The handle's busy handler points at the string it was given.
         std::swap(m_waitedFor, other.m_waitedFor);
+        m_nestedSteps = std::exchange(other.m_nestedSteps, {});
     }
     return *this;
 }
@@ -495,6 +497,10 @@ bool Database::tryOpen(const QString &path, const std::optional<QString> &passwo
 
 void Database::close()
 {
+    for (sqlite3_stmt *&step : m_nestedSteps) {
+        sqlite3_finalize(step);
+        step = nullptr;
+    }
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -554,6 +560,24 @@ void Database::execScript(const QString &sql)
         sqlite3_free(err);
         throw connectionFailure(*this, rc, message);
     }
+}
+
+void Database::runNested(NestedStep step)
+{
+    static constexpr const char *sql[] = {"SAVEPOINT kb_nested", "RELEASE kb_nested", "ROLLBACK TO kb_nested"};
+    const auto i = std::size_t(step);
+    if (!m_nestedSteps[i]) {
+        if (const int rc = sqlite3_prepare_v2(m_db, sql[i], -1, &m_nestedSteps[i], nullptr); rc != SQLITE_OK)
+            throw connectionFailure(*this, rc, engineMessage());
+    }
+    const int rc = sqlite3_step(m_nestedSteps[i]);
+    busyWaitOver();
+    if (rc != SQLITE_DONE) {
+        const QString message = engineMessage();
+        sqlite3_reset(m_nestedSteps[i]);
+        throw connectionFailure(*this, rc, message);
+    }
+    sqlite3_reset(m_nestedSteps[i]);
 }
 
 void Database::setSoleConnection(bool sole)
@@ -696,7 +720,7 @@ Transaction::Transaction(Database &db, TransactionKind kind, bool nestedOnly)
             throw DbError(QStringLiteral("%1トランザクションの中で、%2トランザクションは始められません。(%3)")
                               .arg(kindName(m_db.m_guarded), kindName(kind), m_db.path()));
         }
-        m_db.execScript(QStringLiteral("SAVEPOINT kb_nested"));
+        m_db.runNested(Database::NestedStep::Begin);
         return;
     }
     if (nestedOnly) {
@@ -726,7 +750,10 @@ bool Transaction::isOpen() const
 
 void Transaction::commit()
 {
-    m_db.execScript(m_nested ? QStringLiteral("RELEASE kb_nested") : QStringLiteral("COMMIT"));
+    if (m_nested)
+        m_db.runNested(Database::NestedStep::Release);
+    else
+        m_db.execScript(QStringLiteral("COMMIT"));
     m_open = false;
     if (!m_nested)
         m_db.m_guarded.reset();
@@ -739,9 +766,10 @@ void Transaction::rollback()
         m_db.m_guarded.reset();
     if (!m_db.inTransaction())
         return;
-    if (m_nested)
-        m_db.execScript(QStringLiteral("ROLLBACK TO kb_nested; RELEASE kb_nested"));
-    else
+    if (m_nested) {
+        m_db.runNested(Database::NestedStep::RollbackTo);
+        m_db.runNested(Database::NestedStep::Release);
+    } else
         m_db.execScript(QStringLiteral("ROLLBACK"));
 }
 

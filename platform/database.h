@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -219,6 +220,9 @@ private:
     friend class WriteTransaction;
     void applyKey(const QString &path, const QString &password, bool creating);
     void updateWaitedFor();
+    // The statements of a transaction joined as a savepoint.
+    enum class NestedStep { Begin, Release, RollbackTo };
+    void runNested(NestedStep step);
 
     sqlite3 *m_db = nullptr;
     QString m_path;
@@ -232,6 +236,8 @@ private:
     // The files a wait for another program's lock names (platform/dbfailure.h);
     // on the heap, where the engine's busy handler finds it after a move.
     std::unique_ptr<QString> m_waitedFor = std::make_unique<QString>();
+    // Prepared once: a build joins its caller's transaction for every patient.
+    std::array<sqlite3_stmt *, 3> m_nestedSteps{};
 };
 
 // A transaction on one connection, begun by the guard of its kind (below),
@@ -248,7 +254,8 @@ private:
 // connection that is the only one to open its main file, a write begins
 // without the lock (BEGIN), since no other program can write that file
 // between its reads and its first write; and the files attached to it, which
-// other programs share, are not locked by a write that does not write them.
+// other programs share, are locked only as far as the write reads or writes
+// them, not for the whole transaction from its start.
 //
 // A read transaction (ReadTransaction, BEGIN) sees one state of the file and
 // takes no write lock, so that it holds up no other program's save; it is the
@@ -291,14 +298,14 @@ private:
     bool m_nested = false;
 };
 
-class ReadTransaction : public Transaction
+class ReadTransaction final : public Transaction
 {
 public:
     explicit ReadTransaction(Database &db) : Transaction(db, TransactionKind::Read) {}
 };
 
 // A write; on a sole connection, the sole connection's deferred write.
-class WriteTransaction : public Transaction
+class WriteTransaction final : public Transaction
 {
 public:
     explicit WriteTransaction(Database &db) : Transaction(db, writeKind(db)) {}
@@ -316,7 +323,7 @@ private:
 // transaction that a guard began is open, also when the engine has ended one
 // by itself after a failure: its statements would otherwise run, and commit,
 // on their own.
-class Savepoint : public Transaction
+class Savepoint final : public Transaction
 {
 public:
     explicit Savepoint(Database &db) : Transaction(db, WriteTransaction::writeKind(db), true) {}

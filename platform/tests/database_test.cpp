@@ -1,6 +1,7 @@
 #include "platform/database.h"
 #include "platform/dbfailure.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -226,6 +227,21 @@ TEST(Database, SoleConnectionsWriteLocksOnlyWhatItWrites)
         write.commit();
         EXPECT_EQ(own.firstColumnTexts(QStringLiteral("SELECT v FROM w ORDER BY v")),
                   (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+
+        // What another program holds is named: for a sole connection the
+        // shared file, never its own, which nobody else opens.
+        other.execScript(QStringLiteral("BEGIN EXCLUSIVE"));
+        setBusyWaitLimit(50);
+        try {
+            own.firstColumnTexts(QStringLiteral("SELECT v FROM s"));
+            ADD_FAILURE() << "a held file was read";
+        } catch (const DbError &e) {
+            const QString named = QDir::toNativeSeparators(sole ? shared : own.path());
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("ほかのプログラムがデータ（%1）").arg(named)))
+                << qPrintable(e.message());
+        }
+        setBusyWaitLimit(BusyWaitLimitMs);
+        other.execScript(QStringLiteral("ROLLBACK"));
     }
 }
 
