@@ -11,7 +11,9 @@
 #include "common/patientpager.h"
 #include "common/programstart.h"
 #include "common/textentry.h"
+#include "platform/firstpaint.h"
 #include "platform/messageservice.h"
+#include "report/printworktables.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -427,6 +429,8 @@ bool MEIN_Frm::start()
     }
     showProgress(QString());
     activateWindow();
+    // The print's work tables are opened behind the drawn window, not at the first print.
+    whenFirstPainted(this, [this] { PrintWorkTables::makeAhead(&m_work); });
     return true;
 }
 

@@ -273,6 +273,23 @@ Database &PrintWorkTables::work()
     return m_copy->db;
 }
 
+void PrintWorkTables::makeAhead(Database *linked)
+{
+    removeEndedPrints();
+    const QFileInfo source(templatePath());
+    std::unique_ptr<Copy> &idle = idleCopy();
+    try {
+        if (!idle || !idle->madeFrom(source)) {
+            idle.reset();
+            idle = makeCopy(source);
+        }
+        idle->attachAs(linked);
+    } catch (const DbError &) {
+        // The print made later meets the same failure and says it.
+        idle.reset();
+    }
+}
+
 bool PrintWorkTables::hasRows(const QString &table)
 {
     return m_copy->db.scalar(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdentifier(table))).has_value();

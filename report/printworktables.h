@@ -57,6 +57,13 @@ public:
     // The file this copy is made from: ZWork.mdb in the folder of Work.mdb.
     static QString templatePath();
 
+    // Makes the copy a print of this program will take, with what `linked`
+    // has attached, unless one is kept already: a program that prints calls
+    // it once its window is drawn, so that its first print, too, finds the
+    // copy open instead of reading the template's schema while the user
+    // waits. A failure is left for the print to say.
+    static void makeAhead(Database *linked);
+
     // Removes the folders of prints whose program has ended without removing
     // them (a kill, a crash, a power cut); never the folder of a running
     // program's print. Returns how many went.

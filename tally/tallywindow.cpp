@@ -2,6 +2,7 @@
 
 #include "common/formparts.h"
 #include "common/textentry.h"
+#include "report/printworktables.h"
 #include "tally/applicationtallies.h"
 #include "tally/monthlists.h"
 #include "tally/monthlytally.h"
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QTimer>
 
 namespace kb::tally {
 
@@ -165,6 +167,8 @@ bool TallyWindow::start(WindowRegistry &registry)
         m_startMonths->addItem(startMonthLabel(month));
     if (m_startMonths->count() > 0)
         m_startMonths->setCurrentIndex(0);
+    // The reports' work tables are opened once the window is ready, not at the first click.
+    QTimer::singleShot(0, this, [this] { PrintWorkTables::makeAhead(&m_workDb); });
     return true;
 }
 

@@ -156,6 +156,20 @@ TEST_F(PrintWorkTablesTest, TheNextPrintTakesTheEmptiedCopyAndANewTemplateIsCopi
     EXPECT_EQ(printFolders(m_temp.path()).size(), 1);
 }
 
+// A program makes the copy ahead once its window is drawn: its first print
+// then takes it, open, and a second making keeps the same copy.
+TEST_F(PrintWorkTablesTest, ACopyMadeAheadServesTheFirstPrint)
+{
+    makeInstall(m_install.path()); // a template no copy was made from
+    PrintWorkTables::makeAhead(nullptr);
+    const QStringList made = printFolders(m_temp.path());
+    ASSERT_EQ(made.size(), 1);
+    PrintWorkTables::makeAhead(nullptr);
+    EXPECT_EQ(printFolders(m_temp.path()), made);
+    PrintWorkTables tables;
+    EXPECT_EQ(QFileInfo(folderOf(tables)).fileName(), made.first());
+}
+
 // The temporary folder cannot take the copy: it is missing (never "/"
 // instead), read-only or full. The copy goes beside Work.mdb, owner-only.
 // When that folder cannot either, the message names both and why.

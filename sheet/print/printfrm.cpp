@@ -4,8 +4,10 @@
 #include "common/eradate.h"
 #include "common/formparts.h"
 #include "common/textentry.h"
+#include "platform/firstpaint.h"
 #include "platform/messageservice.h"
 #include "printdata/documentrequest.h"
+#include "report/printworktables.h"
 #include "sheet/pages/pagecontrols.h"
 #include "sheet/pages/pagereads.h"
 #include "sheet/pages/techniquefrm.h"
@@ -261,6 +263,11 @@ void PrintFrm::load()
 {
     m_loaded = true;
     move(0, 0);
+    // The print's work tables are opened behind the drawn window, not at the first print.
+    whenFirstPainted(this, [this] {
+        if (m_host.work)
+            PrintWorkTables::makeAhead(m_host.work);
+    });
     if (m_host.context)
         m_currentMonth = m_host.context().CurrentMonth;
     if (m_host.month) {
