@@ -1,12 +1,11 @@
 #pragma once
 
+#include "common/programs.h"
+
 #include <QDate>
 #include <QString>
 
 namespace kb::launcher {
-
-// The launcher's own window caption; the updater finds a running launcher by it.
-inline constexpr char16_t LauncherCaption[] = u"ケルボラ";
 
 // The leading decimal number of a text ("12" → 12, "202503old" → 202503);
 // a text without leading digits gives 0. Leading blanks are skipped.

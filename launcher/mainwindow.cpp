@@ -8,7 +8,7 @@
 #include "launcher/masterwindow.h"
 #include "launcher/monthdialog.h"
 #include "launcher/practitionerdialog.h"
-#include "launcher/programs.h"
+#include "common/programs.h"
 #include "platform/firstpaint.h"
 #include "platform/installsettings.h"
 #include "platform/messageservice.h"

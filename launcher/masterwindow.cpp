@@ -4,7 +4,7 @@
 #include "launcher/deletemonthdialog.h"
 #include "launcher/formhelpers.h"
 #include "launcher/mainwindow.h"
-#include "launcher/programs.h"
+#include "common/programs.h"
 
 #include <QCloseEvent>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "common/expirylists.h"
 #include "launcher/launcherlogic.h"
 #include "launcher/practitionerswitch.h"
-#include "launcher/programs.h"
+#include "common/programs.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "launcher/mainwindow.h"
 #include "launcher/masterwindow.h"
-#include "launcher/programs.h"
+#include "common/programs.h"
 
 #include "launcher/tests/launchertestenv.h"
 #include "platform/windowregistry.h"

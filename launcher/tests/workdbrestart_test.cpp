@@ -2,9 +2,9 @@
 // ended abnormally before): the programs keep their work database, so that
 // what they are about to save is saved. The programs run as processes of
 // their own.
-#include "launcher/programs.h"
+#include "common/programs.h"
 #include "launcher/startup.h"
-#include "launcher/workfile.h"
+#include "common/workfile.h"
 #include "launcher/tests/launchertestenv.h"
 #include "platform/windowregistry.h"
 

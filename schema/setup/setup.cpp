@@ -1,8 +1,8 @@
 #include "schema/setup/setup.h"
 
 #include "common/monthdb.h"
-#include "launcher/programs.h"
-#include "launcher/workfile.h"
+#include "common/programs.h"
+#include "common/workfile.h"
 #include "platform/database.h"
 #include "platform/installsettings.h"
 #include "platform/ownerfiles.h"
@@ -453,8 +453,8 @@ Result refreshWorkTemplates(const QString &installFolder)
     }
     // Work.mdb follows the launcher's rule: the file that running programs
     // hold stays, or what they are about to save would be refused.
-    const QStringList holding = kb::launcher::runningWorkDatabaseHolders(root);
-    if (kb::launcher::workDatabaseIsHeld(root, holding)) {
+    const QStringList holding = kb::runningWorkDatabaseHolders(root);
+    if (kb::workDatabaseIsHeld(root, holding)) {
         QFile::remove(freshWork);
         return {true, QStringLiteral("Refreshed the work-database template of %1; Work.mdb is kept, as running programs "
                                      "hold it (%2): the launcher makes it anew from the template when it starts "
@@ -462,7 +462,7 @@ Result refreshWorkTemplates(const QString &installFolder)
                           .arg(root, holding.join(QStringLiteral(", "))), 0};
     }
     QString journalError;
-    if (!kb::launcher::removeJournalFiles(work, &journalError)) {
+    if (!kb::removeJournalFiles(work, &journalError)) {
         QFile::remove(freshWork);
         return {false, QStringLiteral("The template is refreshed, but %1 could not be replaced: %2")
                            .arg(work, journalError.replace(QStringLiteral("\r\n"), QStringLiteral(" "))), 2};
@@ -479,7 +479,7 @@ Result refreshWorkTemplates(const QString &installFolder)
 Result checkProgramsClosed(const QString &installFolder)
 {
     const QString root = QFileInfo(installFolder).absoluteFilePath();
-    const QStringList running = kb::launcher::runningSystemPrograms(root);
+    const QStringList running = kb::runningSystemPrograms(root);
     if (running.isEmpty())
         return {true, QString(), 0};
     return refuse(QStringLiteral("Close %1 of %2 first; nothing was changed.")

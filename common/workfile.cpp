@@ -1,10 +1,10 @@
-#include "launcher/workfile.h"
+#include "common/workfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-namespace kb::launcher {
+namespace kb {
 
 QString workDatabasePath(const QString &installFolder)
 {
@@ -39,4 +39,4 @@ bool removeJournalFiles(const QString &databasePath, QString *error)
     return true;
 }
 
-} // namespace kb::launcher
+} // namespace kb

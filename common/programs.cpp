@@ -1,6 +1,5 @@
-#include "launcher/programs.h"
+#include "common/programs.h"
 
-#include "launcher/launcherlogic.h"
 #include "platform/messageservice.h"
 #include "platform/processes.h"
 #include "platform/windowregistry.h"
@@ -8,7 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace kb::launcher {
+namespace kb {
 
 namespace {
 
@@ -225,4 +224,4 @@ bool handOverToProgram(const QString &installFolder, const ProgramInfo &program,
     return startMenuProgram(installFolder, program, parent);
 }
 
-} // namespace kb::launcher
+} // namespace kb

@@ -5,7 +5,7 @@
 
 // The work database file Exe/Work.mdb of an installation, as the launcher and
 // the set-up tool put a new one in its place.
-namespace kb::launcher {
+namespace kb {
 
 // Exe/Work.mdb below the install folder (a trailing separator is optional).
 QString workDatabasePath(const QString &installFolder);
@@ -29,4 +29,4 @@ QStringList journalFiles(const QString &databasePath);
 // with the reason in *error when one of them stays.
 bool removeJournalFiles(const QString &databasePath, QString *error = nullptr);
 
-} // namespace kb::launcher
+} // namespace kb

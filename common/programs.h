@@ -5,7 +5,10 @@
 
 class QWidget;
 
-namespace kb::launcher {
+namespace kb {
+
+// The launcher's own window caption; the updater finds a running launcher by it.
+inline constexpr char16_t LauncherCaption[] = u"ケルボラ";
 
 // A program that a menu button starts.
 struct ProgramInfo
@@ -64,4 +67,4 @@ QStringList runningWorkDatabaseHolders(const QString &installFolder);
 // menu order, and the roll-over. Programs outside this system are not counted.
 QStringList runningSystemPrograms(const QString &installFolder);
 
-} // namespace kb::launcher
+} // namespace kb
