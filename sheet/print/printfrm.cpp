@@ -264,8 +264,10 @@ void PrintFrm::load()
     m_loaded = true;
     move(0, 0);
     // The print's work tables are opened behind the drawn window, not at the first print.
+    // A page unloaded before that (hidden, and deleted later) may outlive the sheet
+    // window whose work connection its host names: it opens nothing.
     whenFirstPainted(this, [this] {
-        if (m_host.work)
+        if (isVisible() && m_host.work)
             PrintWorkTables::makeAhead(m_host.work);
     });
     if (m_host.context)
