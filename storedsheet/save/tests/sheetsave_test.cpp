@@ -13,6 +13,8 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <optional>
+
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -430,7 +432,8 @@ TEST_F(SheetSaveTest, FailedCommitIsRolledBack)
     // A reader in the middle of its transaction keeps the commit from taking the file.
     Database reader;
     reader.open(path);
-    reader.execScript(QStringLiteral("BEGIN; SELECT count(*) FROM [E_受療者票];"));
+    std::optional<ReadTransaction> reading(std::in_place, reader);
+    reader.scalar(QStringLiteral("SELECT count(*) FROM [E_受療者票]"));
     month.execScript(QStringLiteral("PRAGMA busy_timeout=50"));
     MessageService::clearShown();
 
@@ -443,7 +446,8 @@ TEST_F(SheetSaveTest, FailedCommitIsRolledBack)
     EXPECT_FALSE(month.inTransaction());
     EXPECT_EQ(dumpSheetAndMasters(month), before);
 
-    reader.execScript(QStringLiteral("COMMIT"));
+    reading->commit();
+    reading.reset();
     EXPECT_EQ(dumpSheetAndMasters(reader), before);
     ASSERT_EQ(save(newVersion(false)).result, 0);
     EXPECT_EQ(reader.scalar(QStringLiteral("SELECT [患者名] FROM [E_受療者票]"))->toString(), QStringLiteral("新しい版"));
