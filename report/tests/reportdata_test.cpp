@@ -39,6 +39,16 @@ protected:
         return r.report.value_or(ReportTemplate());
     }
 
+    // R_患者 kept by `where` (@患者 is "0001"), each with its lines of R_明細,
+    // the last line first.
+    ReportTemplate patientsWithLines(const char *where)
+    {
+        const QByteArray text = QByteArray("[formula]\n患者 = \"0001\"\n[data]\ntable = R_患者\nwhere = ") + where
+            + "\n[lookup M]\ntable = R_明細\nlink = 患者ID\nsort = 行 desc\n[detail]\nheight = 5\n"
+              "field x=0 y=0 w=10 h=5 患者名\nfield x=10 y=0 w=10 h=5 from=M 金額\n";
+        return parse(text.constData());
+    }
+
     QTemporaryDir m_dir;
     Database m_db;
 };
@@ -90,21 +100,7 @@ field x=30 y=0 w=10 h=5 備考
 // rows of those: what a claim of one family holds.
 TEST_F(ReportDataTest, ALookupKeepsTheRowsOfTheSelectedMainRowsOnly)
 {
-    const ReportTemplate tpl = parse(R"(
-[formula]
-患者 = "0001"
-[data]
-table = R_患者
-where = 患者ID = @患者
-[lookup M]
-table = R_明細
-link = 患者ID
-sort = 行 desc
-[detail]
-height = 5
-field x=0 y=0 w=10 h=5 患者名
-field x=10 y=0 w=10 h=5 from=M 金額
-)");
+    const ReportTemplate tpl = patientsWithLines("患者ID = @患者");
     QString error;
     std::optional<ReportData> data = loadReportData(m_db, tpl, &error);
     ASSERT_TRUE(data) << error.toStdString();
@@ -124,21 +120,7 @@ field x=10 y=0 w=10 h=5 from=M 金額
 // main row links to; one keeping every lookup row keeps its links too.
 TEST_F(ReportDataTest, ASelectionKeepingEveryRowKeepsTheLinks)
 {
-    const ReportTemplate tpl = parse(R"(
-[formula]
-患者 = "0001"
-[data]
-table = R_患者
-where = 患者ID >= @患者
-[lookup M]
-table = R_明細
-link = 患者ID
-sort = 行 desc
-[detail]
-height = 5
-field x=0 y=0 w=10 h=5 患者名
-field x=10 y=0 w=10 h=5 from=M 金額
-)");
+    const ReportTemplate tpl = patientsWithLines("患者ID >= @患者");
     struct Case
     {
         const char *name;
