@@ -2,7 +2,9 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QThread>
+#include <QWindow>
 
 namespace kb {
 
@@ -16,6 +18,20 @@ WaitCursor::WaitCursor()
     // the middle of the step.
     QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     m_set = true;
+}
+
+void WaitCursor::makeAhead()
+{
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!app || QThread::currentThread() != app->thread())
+        return;
+    // A window system keeps the cursors it has made for each screen. A
+    // window that is never shown takes the cursor, so that it is made there.
+    for (QScreen *screen : QGuiApplication::screens()) {
+        QWindow window(screen);
+        window.create();
+        window.setCursor(Qt::WaitCursor);
+    }
 }
 
 WaitCursor::~WaitCursor()

@@ -15,6 +15,12 @@ public:
     WaitCursor(const WaitCursor &) = delete;
     WaitCursor &operator=(const WaitCursor &) = delete;
 
+    // Has the window system make the wait cursor now, on every screen: the
+    // first one shown reads the cursor theme's files, which a program that
+    // shows it later calls for once its window is drawn rather than at its
+    // first print. Shows nothing; without a GUI application it does nothing.
+    static void makeAhead();
+
 private:
     bool m_set = false;
 };

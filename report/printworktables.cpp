@@ -2,6 +2,7 @@
 
 #include "common/apppaths.h"
 #include "platform/ownerfiles.h"
+#include "platform/waitcursor.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -275,6 +276,8 @@ Database &PrintWorkTables::work()
 
 void PrintWorkTables::makeAhead(Database *linked)
 {
+    // The busy cursor a print shows while it prepares, too.
+    WaitCursor::makeAhead();
     removeEndedPrints();
     const QFileInfo source(templatePath());
     std::unique_ptr<Copy> &idle = idleCopy();

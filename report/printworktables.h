@@ -61,7 +61,8 @@ public:
     // has attached, unless one is kept already: a program that prints calls
     // it once its window is drawn, so that its first print, too, finds the
     // copy open instead of reading the template's schema while the user
-    // waits. A failure is left for the print to say.
+    // waits. The busy cursor the print shows is made then as well. A failure
+    // is left for the print to say.
     static void makeAhead(Database *linked);
 
     // Removes the folders of prints whose program has ended without removing

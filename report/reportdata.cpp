@@ -219,6 +219,20 @@ ReportRows::Place ReportRows::keyOf(const QVariant &value)
     }
 }
 
+// Whether two values would share their code: of one type, and the same
+// text or the same bits; a value kept as it came shares none.
+bool ReportRows::sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.metaType() != b.metaType())
+        return false;
+    if (a.metaType() == QMetaType::fromType<QString>()) {
+        const QString &x = textOf(a), &y = textOf(b);
+        return x.isNull() == y.isNull() && x == y;
+    }
+    const Place ka = keyOf(a);
+    return ka.type != 0 && ka.key == keyOf(b).key;
+}
+
 // Where the search for a key starts in a look-up of `size` places.
 qsizetype ReportRows::firstPlace(const Place &key, qsizetype size)
 {
@@ -243,14 +257,20 @@ quint32 ReportRows::code(int column, const QVariant &value)
         return 0;
     Column &col = m_columns[column];
     const quint32 next = quint32(col.values.size());
-    Place key = keyOf(value);
-    if (key.type == 0) {
-        // Any other kind of value is kept as it came.
-        col.values.append(value);
-        return next;
-    }
-    if (!col.indexed) {
-        // After squeezing: the values that the rows still hold, each once.
+    if (col.places.isEmpty()) {
+        if (next < kScannedValues) {
+            // A column of a few values (a one-patient print's every column)
+            // is looked up by reading them: no look-up is made, and no text
+            // hashed.
+            for (quint32 i = 1; i < next; ++i) {
+                if (sameValue(col.values.at(i), value))
+                    return i;
+            }
+            col.values.append(value);
+            return next;
+        }
+        // The look-up of the values the rows hold, each once: those read so
+        // far, or those a squeeze kept.
         col.places = QVector<Place>(std::max<qsizetype>(16, qNextPowerOfTwo(quint64(next) * 2)));
         col.used = 0;
         for (quint32 i = 1; i < next; ++i) {
@@ -261,7 +281,12 @@ quint32 ReportRows::code(int column, const QVariant &value)
             place(col, s);
             ++col.used;
         }
-        col.indexed = true;
+    }
+    Place key = keyOf(value);
+    if (key.type == 0) {
+        // Any other kind of value is kept as it came.
+        col.values.append(value);
+        return next;
     }
     if (qsizetype(col.used + 1) * 2 > col.places.size()) {
         const QVector<Place> old = std::exchange(col.places, QVector<Place>(std::max<qsizetype>(16, col.places.size() * 2)));
@@ -315,6 +340,7 @@ void ReportRows::set(int row, int column, const QVariant &value)
     if (column >= m_width)
         widen(column + 1);
     m_cells[qsizetype(row) * m_width + column] = code(column, value);
+    m_mayHoldUnused = true;
 }
 
 void ReportRows::reorder(const QVector<int> &order)
@@ -322,6 +348,15 @@ void ReportRows::reorder(const QVector<int> &order)
     if (m_width == 0) {
         m_emptyRows = int(order.size());
         return;
+    }
+    // A reordering of every row keeps every value a row holds.
+    if (!m_mayHoldUnused) {
+        QVector<bool> seen(size(), false);
+        for (int r : order) {
+            if (std::exchange(seen[r], true))
+                break;
+        }
+        m_mayHoldUnused = order.size() != size() || seen.contains(false);
     }
     QVector<quint32> cells(order.size() * m_width);
     auto out = cells.begin();
@@ -337,7 +372,10 @@ void ReportRows::squeeze()
         Column &col = m_columns[c];
         col.places = {};
         col.used = 0;
-        col.indexed = false;
+        if (!m_mayHoldUnused) {
+            col.values.squeeze();
+            continue;
+        }
         // Only the values of the rows kept: a claim of one family holds its
         // own patients' names, not the whole batch's.
         constexpr quint32 unused = ~quint32(0);
@@ -356,6 +394,7 @@ void ReportRows::squeeze()
         col.values = std::move(values);
     }
     m_cells.squeeze();
+    m_mayHoldUnused = false;
 }
 
 int compareReportValues(const QVariant &a, const QVariant &b)
@@ -477,8 +516,11 @@ void ReportData::select(const ReportTemplate &tpl, const QHash<QString, QVariant
         if (keep)
             kept.append(r);
     }
-    main.rows.reorder(kept);
-    main.rows.squeeze();
+    // A print of one patient keeps every row it filled.
+    if (kept.size() != main.rows.size()) {
+        main.rows.reorder(kept);
+        main.rows.squeeze();
+    }
     // A linked lookup keeps only the rows of the main rows kept: a claim of one
     // family holds its own patients' day and fee rows, not the whole batch's.
     for (auto it = m_index.begin(); it != m_index.end(); ++it) {
@@ -499,6 +541,8 @@ void ReportData::select(const ReportTemplate &tpl, const QHash<QString, QVariant
             if (wanted.contains(k.key()))
                 keptRows.append(idx.rows.mid(k->first, k->second));
         }
+        if (keptRows.size() == table.rows.size())
+            continue; // each row kept, in its place: the index holds as it is
         std::sort(keptRows.begin(), keptRows.end());
         QVector<int> moved(table.rows.size(), -1);
         for (int i = 0; i < keptRows.size(); ++i)

@@ -97,16 +97,22 @@ private:
         QList<QVariant> values{QVariant()}; // 0: NULL
         // While rows are added: the distinct values' codes, open addressed,
         // the size a power of two; empty when no value has been looked up.
+        // A column of no more than kScannedValues values (NULL's included)
+        // makes none: its values are compared one by one.
         QVector<Place> places;
         quint32 used = 0; // places taken
-        bool indexed = true;
     };
+    static constexpr quint32 kScannedValues = 8;
     static Place keyOf(const QVariant &value);
+    static bool sameValue(const QVariant &a, const QVariant &b);
     static qsizetype firstPlace(const Place &key, qsizetype size);
     static void place(Column &col, const Place &code);
 
     int m_width = 0;
     int m_emptyRows = 0; // rows added without a column
+    // Whether a value may be held by no row (a row dropped or a cell set
+    // since the last squeeze): rows only added hold every value they brought.
+    bool m_mayHoldUnused = false;
     QVector<quint32> m_cells; // row after row
     QList<Column> m_columns;
 };

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,23 @@ TEST(WaitCursor, ShowsAtOnceAndRunsNoQueuedCallOrTimer)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     QCoreApplication::processEvents();
     EXPECT_EQ(ran, 2);
+}
+
+// Made ahead, the cursor leaves no window and no cursor behind, and shows as
+// before when a step begins.
+TEST(WaitCursor, MadeAheadShowsNothing)
+{
+    const QWindowList before = QGuiApplication::allWindows();
+    kb::WaitCursor::makeAhead();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::allWindows(), before);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QGuiApplication::allWindows(), before);
+    {
+        const kb::WaitCursor wait;
+        EXPECT_TRUE(waitCursorShown());
+    }
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 } // namespace

@@ -39,6 +39,16 @@ protected:
         return r.report.value_or(ReportTemplate());
     }
 
+    // R_患者 kept by `where` (@患者 is "0001"), each with its lines of R_明細,
+    // the last line first.
+    ReportTemplate patientsWithLines(const char *where)
+    {
+        const QByteArray text = QByteArray("[formula]\n患者 = \"0001\"\n[data]\ntable = R_患者\nwhere = ") + where
+            + "\n[lookup M]\ntable = R_明細\nlink = 患者ID\nsort = 行 desc\n[detail]\nheight = 5\n"
+              "field x=0 y=0 w=10 h=5 患者名\nfield x=10 y=0 w=10 h=5 from=M 金額\n";
+        return parse(text.constData());
+    }
+
     QTemporaryDir m_dir;
     Database m_db;
 };
@@ -90,21 +100,7 @@ field x=30 y=0 w=10 h=5 備考
 // rows of those: what a claim of one family holds.
 TEST_F(ReportDataTest, ALookupKeepsTheRowsOfTheSelectedMainRowsOnly)
 {
-    const ReportTemplate tpl = parse(R"(
-[formula]
-患者 = "0001"
-[data]
-table = R_患者
-where = 患者ID = @患者
-[lookup M]
-table = R_明細
-link = 患者ID
-sort = 行 desc
-[detail]
-height = 5
-field x=0 y=0 w=10 h=5 患者名
-field x=10 y=0 w=10 h=5 from=M 金額
-)");
+    const ReportTemplate tpl = patientsWithLines("患者ID = @患者");
     QString error;
     std::optional<ReportData> data = loadReportData(m_db, tpl, &error);
     ASSERT_TRUE(data) << error.toStdString();
@@ -117,6 +113,46 @@ field x=10 y=0 w=10 h=5 from=M 金額
     const int row = lines.column(QStringLiteral("行"));
     EXPECT_EQ(lines.rows[linked[0]][row].toInt(), 2);
     EXPECT_EQ(lines.rows[linked[1]][row].toInt(), 1);
+}
+
+// A selection that keeps every main row (one patient's print) leaves the rows
+// and their links as they were read, and a lookup still lets go of rows no
+// main row links to; one keeping every lookup row keeps its links too.
+TEST_F(ReportDataTest, ASelectionKeepingEveryRowKeepsTheLinks)
+{
+    const ReportTemplate tpl = patientsWithLines("患者ID >= @患者");
+    struct Case
+    {
+        const char *name;
+        bool orphanLine; // a line of a patient the main table lacks
+        QList<QList<int>> linked; // the 行 of each main row's lines
+    };
+    const Case cases[] = {
+        {"every row kept", false, {{2, 1}, {1}}},
+        {"an unlinked line let go", true, {{2, 1}, {1}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.orphanLine)
+            m_db.exec(QStringLiteral("INSERT INTO [R_明細] VALUES ('0009', 5, 1, NULL, NULL)"));
+        QString error;
+        std::optional<ReportData> data = loadReportData(m_db, tpl, &error);
+        ASSERT_TRUE(data) << error.toStdString();
+        data->select(tpl, {{QStringLiteral("患者"), QStringLiteral("0001")}});
+        ASSERT_EQ(data->main.rows.size(), 2);
+        const ReportTable &lines = data->lookups[QStringLiteral("M")];
+        EXPECT_EQ(lines.rows.size(), 3);
+        const int row = lines.column(QStringLiteral("行"));
+        const int id = lines.column(QStringLiteral("患者ID"));
+        for (int m = 0; m < 2; ++m) {
+            QList<int> got;
+            for (int l : data->linkedRows(QStringLiteral("M"), m)) {
+                EXPECT_EQ(lines.rows[l][id], data->main.rows[m][data->main.column(QStringLiteral("患者ID"))]);
+                got.append(lines.rows[l][row].toInt());
+            }
+            EXPECT_EQ(got, c.linked[m]) << m;
+        }
+    }
 }
 
 TEST_F(ReportDataTest, ViewsKeepTheDeclaredTypesOfTheirColumns)
