@@ -112,8 +112,8 @@ run() {
 {
   printf 'build\trun\tprints (M instructions, first print first)\n'
   for ((r = 1; r <= runs; r++)); do
-    for spec in "$@"; do
-      run "${spec%%=*}" "$(cd "${spec#*=}" && pwd)" "$r"
+    for entry in "$@"; do
+      run "${entry%%=*}" "$(cd "${entry#*=}" && pwd)" "$r"
     done
   done
 } | tee "$out/table.tsv"
