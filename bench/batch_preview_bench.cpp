@@ -9,7 +9,7 @@
 //
 // BM_BatchPreviewCpu: the CPU time (user and system) the whole start and
 // preview of 3,000 sheets costs, the CPU time until its first preview window
-// is shown, and the peak memory; medians of five starts. Every path in
+// paints, and the peak memory; medians of five starts. Every path in
 // KB_PREVIEW_RUN_AGAINST (separated by ':') is another build's preview
 // program (bench/batch_preview_against.sh builds one of any commit), started
 // in turn with this build's on the same installation, so that builds are

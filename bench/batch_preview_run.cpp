@@ -10,7 +10,7 @@
 //
 // Writes "started", when the start is done and the preview begins, then
 // "peak KB", "start KB", "pages N", "seconds S", "firstcpu S" (the process's
-// CPU time, user and system, when the first preview window was shown) and
+// CPU time, user and system, when the first preview window painted) and
 // "cpu S" (its CPU time when the last was); a failure ends it with exit code 1
 // and the message on the error output.
 #include "batch/batchrun.h"
@@ -55,8 +55,9 @@ double cpuSeconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// Notes the CPU time when the first preview window is shown: what the user
-// waits for before anything appears.
+// Notes the CPU time when the first preview window paints: what the user
+// waits for before anything appears. Its mapping comes earlier, and a window
+// mapped while the program goes on working stays blank until it paints.
 class FirstPreviewClock : public QObject
 {
 public:
@@ -65,7 +66,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (firstCpu < 0 && event->type() == QEvent::Show && qobject_cast<kb::ReportPreview *>(watched))
+        if (firstCpu < 0 && event->type() == QEvent::Paint && watched->isWidgetType()
+            && qobject_cast<kb::ReportPreview *>(static_cast<QWidget *>(watched)->window()))
             firstCpu = cpuSeconds();
         return false;
     }
