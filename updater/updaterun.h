@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/programs.h"
 #include "updater/migration.h"
 
 #include <QString>
@@ -21,7 +22,6 @@ namespace kb::updater {
 // writes the same version into a fresh installation.
 int updateVersion();
 
-inline constexpr char16_t LauncherCaption[] = u"ケルボラ";
 inline constexpr char16_t UpdaterCaption[] = u"ケルボラ 更新プログラム";
 
 // The outside voice guide. Its three methods are always called in this order.
