@@ -12,8 +12,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#else
+#include <QDirIterator>
+
+#include <string>
+
+#include <windows.h>
 #endif
 
 #include <utility>
@@ -180,7 +187,7 @@ bool ScratchFolder::make(const QString &parent, const QString &prefix, QString *
     }
 #ifdef Q_OS_UNIX
     const int lock = ::open(QFile::encodeName(making.filePath(LockName)).constData(),
-                            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
         if (error)
             *error = QString::fromLocal8Bit(::strerror(errno));
@@ -206,10 +213,223 @@ bool ScratchFolder::make(const QString &parent, const QString &prefix, QString *
     return true;
 }
 
+namespace {
+
+// No print makes folders inside its own; anything deeper than this is not a
+// print's, and the folder holding it stays.
+constexpr int DeepestFolder = 8;
+
+#ifdef Q_OS_UNIX
+// Every folder below is opened from its parent's descriptor and never
+// through a symbolic link, so that a link planted under a print's name, in
+// place of its lock or inside it removes nothing it points to: the link
+// itself is all that goes. A name swapped between a look and a removal
+// then cannot lead anywhere else either.
+constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int get() const { return m_fd; }
+    bool isOpen() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+// The names in the open folder that `keep` accepts, "." and ".." aside;
+// false when the folder cannot be read.
+template <typename Keep>
+bool readEntries(int folder, QList<QByteArray> *names, Keep keep)
+{
+    const int reading = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *dir = reading >= 0 ? ::fdopendir(reading) : nullptr;
+    if (!dir) {
+        if (reading >= 0)
+            ::close(reading);
+        return false;
+    }
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0 && keep(name))
+            names->append(QByteArray(name));
+    }
+    ::closedir(dir);
+    return true;
+}
+
+bool emptyFolder(int folder, int depth);
+
+bool removeEntry(int folder, const char *name, int depth)
+{
+    struct stat entry;
+    if (::fstatat(folder, name, &entry, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(entry.st_mode))
+        return ::unlinkat(folder, name, 0) == 0 || errno == ENOENT;
+    if (depth >= DeepestFolder)
+        return false;
+    const Descriptor inner(::openat(folder, name, FolderFlags));
+    return inner.isOpen() && emptyFolder(inner.get(), depth + 1) && ::unlinkat(folder, name, AT_REMOVEDIR) == 0;
+}
+
+// Removes everything in the open folder; true when it is empty after.
+bool emptyFolder(int folder, int depth)
+{
+    QList<QByteArray> names;
+    if (!readEntries(folder, &names, [](const char *) { return true; }))
+        return false;
+    bool empty = true;
+    for (const QByteArray &name : std::as_const(names))
+        empty = removeEntry(folder, name.constData(), depth) && empty;
+    return empty;
+}
+
+// Opens `name` in `parent` when it is a folder this user made for a print:
+// a real folder, not a link, of this user's, and shut to everyone else as
+// every scratch folder is made. A folder of another user's is never taken,
+// whatever its lock says.
+int openOwnFolder(int parent, const char *name, struct stat *made)
+{
+    const int folder = ::openat(parent, name, FolderFlags);
+    if (folder < 0)
+        return -1;
+    if (::fstat(folder, made) != 0 || !S_ISDIR(made->st_mode) || made->st_uid != ::geteuid()
+        || (made->st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        ::close(folder);
+        return -1;
+    }
+    return folder;
+}
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Empties the open folder and removes its name from `parent`, the name only
+// while it still names that folder.
+bool removeOpenFolder(int parent, const char *name, int folder, const struct stat &made)
+{
+    struct stat now;
+    return emptyFolder(folder, 0) && ::fstatat(parent, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, made)
+           && ::unlinkat(parent, name, AT_REMOVEDIR) == 0;
+}
+
+bool olderThanAnHour(const struct stat &made)
+{
+    return QDateTime::currentSecsSinceEpoch() - qint64(made.st_mtime) > 3600;
+}
+
+// Removes the folder when no process holds its lock. A folder without a lock
+// file, or one still being made (its hidden name), is taken as no one's once
+// it is older than an hour. A lock that is not a file of this user's (a link
+// in its place) leaves the folder as it is.
+bool removeIfEnded(int parent, const char *name, bool beingMade)
+{
+    struct stat made;
+    const Descriptor folder(openOwnFolder(parent, name, &made));
+    if (!folder.isOpen())
+        return false;
+    if (beingMade)
+        return olderThanAnHour(made) && removeOpenFolder(parent, name, folder.get(), made);
+    const Descriptor lock(::openat(folder.get(), LockName.data(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!lock.isOpen())
+        return errno == ENOENT && olderThanAnHour(made) && removeOpenFolder(parent, name, folder.get(), made);
+    struct stat lockFile;
+    if (::fstat(lock.get(), &lockFile) != 0 || !S_ISREG(lockFile.st_mode) || lockFile.st_uid != ::geteuid())
+        return false;
+    // The folder is removed before the lock taken here is let go.
+    return ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0 && removeOpenFolder(parent, name, folder.get(), made);
+}
+
+// Removes this process's own folder, known by the lock it holds open: a
+// folder put under its name meanwhile is not the one this process made.
+void removeLockedFolder(const QString &path, int lock)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return;
+    const Descriptor parent(::open(QFile::encodeName(slash == 0 ? QStringLiteral("/") : path.left(slash)).constData(),
+                                   O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.isOpen())
+        return;
+    const QByteArray name = QFile::encodeName(path.mid(slash + 1));
+    struct stat made;
+    const Descriptor folder(openOwnFolder(parent.get(), name.constData(), &made));
+    struct stat held;
+    struct stat found;
+    if (folder.isOpen() && ::fstat(lock, &held) == 0
+        && ::fstatat(folder.get(), LockName.data(), &found, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(held, found))
+        removeOpenFolder(parent.get(), name.constData(), folder.get(), made);
+}
+#else
+// The entry's own attributes: those of a link or a junction itself, not of
+// what it points to.
+DWORD attributesOf(const std::wstring &path)
+{
+    return ::GetFileAttributesW(path.c_str());
+}
+
+std::wstring nativePath(const QString &path)
+{
+    return QDir::toNativeSeparators(path).toStdWString();
+}
+
+// Removes the folder and what is in it without going through a reparse
+// point (a symbolic link, a junction): such an entry is removed itself,
+// which leaves what it points to alone. A file that a running print holds
+// open cannot be removed, so a folder in use stays.
+bool removeFolderTree(const QString &folder, int depth)
+{
+    bool empty = true;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const std::wstring native = nativePath(path);
+        const DWORD attributes = attributesOf(native);
+        bool removed = false;
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            removed = false;
+        else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            removed = ::DeleteFileW(native.c_str()) != 0;
+        else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            removed = ::RemoveDirectoryW(native.c_str()) != 0;
+        else
+            removed = depth < DeepestFolder && removeFolderTree(path, depth + 1);
+        empty = removed && empty;
+    }
+    return empty && ::RemoveDirectoryW(nativePath(folder).c_str()) != 0;
+}
+
+// A real folder under the name, not a link or a junction to one.
+bool isRealFolder(const QString &path)
+{
+    const DWORD attributes = attributesOf(nativePath(path));
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
+           && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+#endif
+
+} // namespace
+
 void ScratchFolder::remove()
 {
-    if (!m_path.isEmpty())
-        QDir(m_path).removeRecursively();
+#ifdef Q_OS_UNIX
+    if (!m_path.isEmpty() && m_lock >= 0)
+        removeLockedFolder(m_path, m_lock);
+#else
+    if (!m_path.isEmpty() && isRealFolder(m_path))
+        removeFolderTree(m_path, 0);
+#endif
     m_path.clear();
 #ifdef Q_OS_UNIX
     // Let go after the files are gone, so that no one removes them meanwhile.
@@ -219,61 +439,32 @@ void ScratchFolder::remove()
     m_lock = -1;
 }
 
-namespace {
-
-#ifdef Q_OS_UNIX
-bool olderThanAnHour(const QString &folder)
-{
-    return QFileInfo(folder).lastModified().secsTo(QDateTime::currentDateTime()) > 3600;
-}
-
-// Removes the folder when no process holds its lock. A folder without a lock
-// file, or one still being made (its hidden name), is taken as no one's once
-// it is older than an hour.
-bool removeIfEnded(const QString &folder, bool beingMade)
-{
-    if (beingMade)
-        return olderThanAnHour(folder) && QDir(folder).removeRecursively();
-    const int lock = ::open(QFile::encodeName(folder + QLatin1Char('/') + LockName).constData(), O_RDWR | O_CLOEXEC);
-    if (lock < 0)
-        return errno == ENOENT && olderThanAnHour(folder) && QDir(folder).removeRecursively();
-    // The folder is removed before the lock taken here is let go.
-    const bool ended = ::flock(lock, LOCK_EX | LOCK_NB) == 0 && QDir(folder).removeRecursively();
-    ::close(lock);
-    return ended;
-}
-#endif
-
-} // namespace
-
 int removeEndedScratchFolders(const QString &parent, const QString &prefix)
 {
     int removed = 0;
 #ifdef Q_OS_UNIX
     // The folder is read by the system call, not through QDir: this runs at
     // every print, and a temporary folder may hold many entries.
-    DIR *dir = ::opendir(QFile::encodeName(parent).constData());
-    if (!dir)
+    const Descriptor dir(::open(QFile::encodeName(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.isOpen())
         return 0;
     const QByteArray own = QFile::encodeName(prefix);
     const QByteArray making = '.' + own;
-    QList<std::pair<QString, bool>> found; // folder, being made
-    while (const dirent *entry = ::readdir(dir)) {
-        const char *name = entry->d_name;
-        const bool beingMade = std::strncmp(name, making.constData(), size_t(making.size())) == 0;
-        if (beingMade || std::strncmp(name, own.constData(), size_t(own.size())) == 0)
-            found.append({parent + QLatin1Char('/') + QFile::decodeName(name), beingMade});
-    }
-    ::closedir(dir);
-    for (const auto &[folder, beingMade] : std::as_const(found)) {
-        if (QFileInfo(folder).isDir() && removeIfEnded(folder, beingMade))
+    QList<QByteArray> found;
+    readEntries(dir.get(), &found, [&](const char *name) {
+        return std::strncmp(name, own.constData(), size_t(own.size())) == 0
+               || std::strncmp(name, making.constData(), size_t(making.size())) == 0;
+    });
+    for (const QByteArray &name : std::as_const(found)) {
+        if (removeIfEnded(dir.get(), name.constData(), name.startsWith(making)))
             ++removed;
     }
 #else
     // An open file cannot be removed here: a running print keeps its folder.
     const QStringList names = QDir(parent).entryList({prefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &name : names) {
-        if (QDir(QDir(parent).filePath(name)).removeRecursively())
+        const QString folder = QDir(parent).filePath(name);
+        if (isRealFolder(folder) && removeFolderTree(folder, 0))
             ++removed;
     }
 #endif

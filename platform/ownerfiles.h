@@ -56,7 +56,8 @@ qint64 folderRoom(const QString &folder);
 // this lives: removeEndedScratchFolders of another process sees that it is in
 // use, and the lock goes with the process however it ends (a kill, a crash),
 // so a folder left behind is known to be no one's. The folder and its files
-// are removed when this ends.
+// are removed when this ends, the folder only while its name still holds the
+// lock this made (never a folder or link put in its place).
 class ScratchFolder
 {
 public:
@@ -84,7 +85,11 @@ private:
 // Removes every `<parent>/<prefix>*` folder whose process has ended: one whose
 // lock no one holds. A folder of a process that is still running is never
 // touched. A folder without a lock file (left by an older build) goes once it
-// is older than an hour. Returns how many were removed.
+// is older than an hour. Only a real, owner-only folder of this user's is
+// taken, and nothing is followed through a symbolic link (a junction on
+// Windows): a link, a file or another user's folder under such a name stays,
+// and a link inside a folder is removed itself, never what it points to.
+// Returns how many were removed.
 int removeEndedScratchFolders(const QString &parent, const QString &prefix);
 
 } // namespace kb

@@ -310,6 +310,30 @@ TEST_F(PrintWorkTablesTest, TheNextPrintRemovesTheFoldersOfKilledPrintsOnly)
 #endif
 }
 
+// A link under a print's name, in the temporary folder or beside Work.mdb,
+// leads the next print nowhere: what it points to stays whole.
+TEST_F(PrintWorkTablesTest, ALinkUnderAPrintsNameRemovesNothingItPointsTo)
+{
+#ifndef Q_OS_UNIX
+    GTEST_SKIP() << "the links are symbolic links";
+#else
+    const QString target = m_install.path() + QStringLiteral("/target");
+    QDir().mkpath(target);
+    for (const QString &name : {QStringLiteral("lock"), QStringLiteral("Work.mdb")}) {
+        QFile file(target + u'/' + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    for (const QString &parent : {m_temp.path(), installExe()}) {
+        ASSERT_TRUE(QFile::link(target, parent + QStringLiteral("/kerbora-print-link")));
+        ASSERT_TRUE(QFile::link(target, parent + QStringLiteral("/.kerbora-print-link")));
+    }
+    EXPECT_EQ(PrintWorkTables::removeEndedPrints(), 0);
+    { PrintWorkTables tables; }
+    EXPECT_TRUE(QFileInfo::exists(target + QStringLiteral("/lock")));
+    EXPECT_TRUE(QFileInfo::exists(target + QStringLiteral("/Work.mdb")));
+#endif
+}
+
 // The child of the test above: in the middle of a print until it is killed.
 TEST(PrintWorkTablesChild, DISABLED_HoldsAPrintUntilKilled)
 {
