@@ -349,18 +349,22 @@ QString PrintWorkTables::lastKeptCopy()
 
 PreparedPrint preparePrint(const WorkTablePrint &print)
 {
+    const WaitCursor wait;
     PreparedPrint prepared;
     prepared.status = print.status;
-    prepared.preparing = print.preparing;
     prepared.printing = print.printing;
     PrintWorkTables tables(print.linked);
     Database &work = tables.work();
     if (print.fill)
         print.fill(work);
-    if (!print.checkedTable.isEmpty() && !tables.hasRows(print.checkedTable))
+    if (!print.checkedTable.isEmpty() && !tables.hasRows(print.checkedTable)) {
         prepared.noData = print.noData;
-    else
-        prepared.report = tables.prepare(print.report(work));
+    } else {
+        ReportRequest request = print.report(work);
+        if (!request.status)
+            request.status = print.status;
+        prepared.report = tables.prepare(std::move(request));
+    }
     return prepared;
 }
 
@@ -375,9 +379,10 @@ bool showPrint(const PreparedPrint &print, QWidget *parent)
         MessageService::show(print.noData->text, print.noData->title, print.noData->icon, MsgButtons::Ok, 1, parent);
         return false;
     }
-    status(print.preparing);
-    if (!print.printing.isEmpty())
-        status(print.printing);
+    // The status line was cleared when the report had been read.
+    if (print.printing.isEmpty())
+        return ShowReport(print.report, parent);
+    status(print.printing);
     const bool shown = ShowReport(print.report, parent);
     status(QString());
     return shown;

@@ -115,12 +115,11 @@ struct WorkTablePrint
     PrintMessage noData;
     // The report, asked for once the tables are filled (it may read them).
     std::function<ReportRequest(Database &work)> report;
-    // The program's status line, when it has one: `preparing` once the
-    // report has been read and is about to be shown, then `printing` when
-    // that is set (a direct print), and "" once it is shown or found to have
-    // no data.
+    // The program's status line, when it has one: the report's `preparing`
+    // while it is read (unless the report gives a status line of its own),
+    // then `printing` when that is set (a direct print) while it prints, and
+    // "" once it is read, printed or found to have no data.
     std::function<void(const QString &)> status;
-    QString preparing = QStringLiteral("※※　レポート 準備中　※※");
     QString printing;
 };
 
@@ -131,14 +130,13 @@ struct PreparedPrint
     PreparedReport report;
     std::optional<PrintMessage> noData;
     std::function<void(const QString &)> status;
-    QString preparing;
     QString printing;
 };
 
-// The first half of the print path: makes, fills, checks, reads, removes.
-// Shows nothing. Throws what the fill throws, and DbError when the tables
-// cannot be made or checked; a failure of the engine's read is kept in the
-// report, for showPrint to show.
+// The first half of the print path: makes, fills, checks, reads, removes,
+// under the busy cursor. Shows nothing else. Throws what the fill throws, and
+// DbError when the tables cannot be made or checked; a failure of the
+// engine's read is kept in the report, for showPrint to show.
 PreparedPrint preparePrint(const WorkTablePrint &print);
 // The second half: says that there is nothing to print, or shows the preview
 // or prints. True when the preview is open or the document was handed to
