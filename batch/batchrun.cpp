@@ -138,12 +138,14 @@ void setGroupValues(const BatchValues &values, const BatchGroup &g, BatchRunValu
 }
 
 // The group's template with the run's values, read now from the run's own
-// work tables for a preview or a print.
+// work tables for a preview or a print, said on the window's status line.
 PreparedReport prepareGroupReport(const BatchValues &values, const BatchGroup &g, const BatchRunValues &run,
-                                  ReportOutput output)
+                                  ReportOutput output, const BatchRunWindow &window)
 {
     const int dataOnly = formStyleSwitch(*values.print.WorkConnection, run.styleColumn);
-    return PrepareReport(groupReportRequest(values, g, run, output, dataOnly));
+    ReportRequest request = groupReportRequest(values, g, run, output, dataOnly);
+    request.status = window.showProgress;
+    return PrepareReport(request);
 }
 
 void progress(const BatchRunWindow &window, const QString &text)
@@ -156,11 +158,14 @@ void progress(const BatchRunWindow &window, const QString &text)
 // (its message has been shown).
 bool showGroupReport(const PreparedReport &report, ReportOutput output, const BatchRunWindow &window)
 {
-    if (output == ReportOutput::Print)
+    // The status line was cleared when the group had been read.
+    const bool printing = output == ReportOutput::Print;
+    if (printing)
         progress(window, QStringLiteral("※※　印刷中　※※"));
     const bool ok = ShowReport(report, window.parent);
-    progress(window, QString());
-    if (ok && output == ReportOutput::Preview)
+    if (printing)
+        progress(window, QString());
+    else if (ok)
         QCoreApplication::processEvents();
     return ok;
 }
@@ -174,8 +179,7 @@ PreparedReport prepareGroup(BatchValues &values, const BatchGroup &g, BatchRunVa
     if (!built)
         buildGroupData(values, g, run);
     setGroupValues(values, g, run);
-    progress(window, QStringLiteral("※※　レポート 準備中　※※"));
-    return prepareGroupReport(values, g, run, output);
+    return prepareGroupReport(values, g, run, output, window);
 }
 
 bool anyTicked(const BatchRunWindow &window)

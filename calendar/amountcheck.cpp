@@ -91,10 +91,10 @@ QString runAmountCheck(Database &month, const AmountCheckInput &in,
         // than the 800-pixel window and hides the totals at its right.
         r.zoom = 2;
         r.reducedButtons = true;
+        r.preparing = QStringLiteral("※※　金額確認 準備中　※※");
         return r;
     };
     print.status = status;
-    print.preparing = QStringLiteral("※※　金額確認 準備中　※※");
     try {
         showPrint(preparePrint(print), parent); // a failure shows its own message
     } catch (const DbError &e) {

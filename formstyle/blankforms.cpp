@@ -331,6 +331,7 @@ ReportRequest BlankFormRunner::formRequest(const BlankForm &form, const BlankFor
                                                            : QString::fromUtf8(form.templateName);
     r.formulas = blankFormFormulas(m_values, m_state, choice.kind);
     r.marginSection = QString::fromUtf8(form.section);
+    r.status = m_progress;
     if (m_state.receiptPaper == 1)
         r.paper = ReportPaper::A4Portrait;
     else if (m_state.statementPaper == 1)
@@ -373,7 +374,6 @@ bool BlankFormRunner::prepareForms(const BlankFormChoice &choice, const QList<in
 
 bool BlankFormRunner::showForm(const PreparedForm &form, bool direct)
 {
-    m_progress(QStringLiteral("※※　レポート 準備中　※※"));
     if (direct)
         m_progress(QStringLiteral("※※　印刷中　※※"));
     return ShowReport(form.report, m_parent);

@@ -5,6 +5,7 @@
 #include "platform/database.h"
 #include "platform/messageservice.h"
 #include "platform/money.h"
+#include "platform/waitcursor.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,6 +24,7 @@ struct RecorderState
     bool on = false;
     QString folder;
     QList<ReportCallRecord> calls;
+    std::function<void()> whileReading;
 };
 
 RecorderState &recorder()
@@ -238,6 +240,30 @@ bool Output::run(const std::shared_ptr<const ReportDocument> &doc)
     return true;
 }
 
+// A template and its tables take a large report most of a second to read,
+// inside the handler that asked: for as long as it reads, the program says so
+// on its status line and shows the busy cursor.
+class ReadingStatus
+{
+public:
+    explicit ReadingStatus(const ReportRequest &request) : m_status(request.status)
+    {
+        if (m_status)
+            m_status(request.preparing);
+    }
+    ~ReadingStatus()
+    {
+        if (m_status)
+            m_status(QString());
+    }
+    ReadingStatus(const ReadingStatus &) = delete;
+    ReadingStatus &operator=(const ReadingStatus &) = delete;
+
+private:
+    const WaitCursor m_wait;
+    const std::function<void(const QString &)> &m_status;
+};
+
 // Runs one half of a call. A print is started from a window's handler: whatever
 // goes wrong inside becomes the text "レポートを作成できません。" returned here,
 // never an exception that ends the program. Empty when nothing was thrown.
@@ -277,6 +303,10 @@ PreparedReport PrepareReport(const ReportRequest &request)
     PreparedReport::State &state = *prepared.m_state;
     state.request = request;
     state.request.workDatabase = nullptr;
+    state.request.status = nullptr; // the window's, which may be gone when the report is shown
+    const ReadingStatus reading(request);
+    if (recorder().whileReading)
+        recorder().whileReading();
     Preparation preparation(state);
     if (const QString failure = runCatching(request, [&] { preparation.run(request.workDatabase); });
         !failure.isEmpty())
@@ -368,6 +398,11 @@ ReportCallRecord ReportRecorder::lastCall()
 void ReportRecorder::clear()
 {
     recorder().calls.clear();
+}
+
+void ReportRecorder::whileReading(std::function<void()> probe)
+{
+    recorder().whileReading = std::move(probe);
 }
 
 } // namespace kb

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -54,6 +55,13 @@ struct ReportRequest
     // the engine never reads the shared Work.mdb, whose tables any program's
     // print could be filling.
     Database *workDatabase = nullptr;
+
+    // The program's status line, when it has one: it says `preparing` while
+    // the template and the work tables are read, under the busy cursor, and
+    // is cleared when the read ends, read whole or not. The program takes no
+    // events while it reads: the line must paint its text as it is set.
+    std::function<void(const QString &)> status;
+    QString preparing = QStringLiteral("※※　レポート 準備中　※※");
 };
 
 // Opens the template, gives its formula fields the caller's values, sets margins
@@ -89,7 +97,8 @@ private:
 };
 
 // The first half of PrintReportTemplate: reads the template and the work tables
-// now and shows nothing. A failure is kept for ShowReport to show.
+// now, saying so on the request's status line under the busy cursor, and
+// shows nothing else. A failure is kept for ShowReport to show.
 PreparedReport PrepareReport(const ReportRequest &request);
 // The second half: shows the preview, prints or records the prepared report, or
 // shows the failure met while preparing it. False for one not prepared.
@@ -137,6 +146,10 @@ public:
     static QList<ReportCallRecord> calls();
     static ReportCallRecord lastCall();
     static void clear();
+    // Calls `probe` in every PrepareReport while the report is read, whether
+    // recording or not, so that a test can see what the program shows then;
+    // an empty one stops it.
+    static void whileReading(std::function<void()> probe);
 };
 
 } // namespace kb

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <string>
 #include <vector>
@@ -54,12 +55,23 @@ QList<std::pair<QString, QString>> attachedFiles(Database &db)
     return files;
 }
 
+// The temporary folder, named as it was set even when it is missing, where
+// Qt gives "" (which a message cannot name and a listing takes for the
+// working folder).
+QString temporaryFolder()
+{
+    if (QString temp = QDir::tempPath(); !temp.isEmpty())
+        return temp;
+    const QString given = qEnvironmentVariable("TMPDIR");
+    return QDir::cleanPath(given.isEmpty() ? QStringLiteral("/tmp") : given);
+}
+
 // The folders a print's copy may be made in, in the order they are tried:
 // the temporary folder, then the folder of Work.mdb, which every program of
 // the installation writes anyway.
 QStringList copyFolders()
 {
-    QStringList folders{QDir::tempPath()};
+    QStringList folders{temporaryFolder()};
     const QString work = QFileInfo(appPaths().WorkDbPath).absolutePath();
     if (!folders.contains(work))
         folders.append(work);
@@ -239,7 +251,7 @@ std::unique_ptr<PrintWorkTables::Copy> makeCopy(const QFileInfo &source)
 
 } // namespace
 
-PrintWorkTables::PrintWorkTables(Database *linked)
+PrintWorkTables::PrintWorkTables(Database *linked) : m_failuresBefore(std::uncaught_exceptions())
 {
     removeEndedPrints();
     const QFileInfo source(templatePath());
@@ -263,8 +275,10 @@ PrintWorkTables::~PrintWorkTables()
             k.last = copy;
     }
     // The copy of the print that ended last is kept (one print may have
-    // begun inside another); one that cannot be emptied is removed, and the
-    // next print makes another.
+    // begun inside another); one whose print failed or that cannot be
+    // emptied is removed now, and the next print makes another.
+    if (std::uncaught_exceptions() > m_failuresBefore)
+        return;
     if (m_copy->empty())
         idleCopy() = std::move(m_copy);
 }
@@ -335,18 +349,22 @@ QString PrintWorkTables::lastKeptCopy()
 
 PreparedPrint preparePrint(const WorkTablePrint &print)
 {
+    const WaitCursor wait;
     PreparedPrint prepared;
     prepared.status = print.status;
-    prepared.preparing = print.preparing;
     prepared.printing = print.printing;
     PrintWorkTables tables(print.linked);
     Database &work = tables.work();
     if (print.fill)
         print.fill(work);
-    if (!print.checkedTable.isEmpty() && !tables.hasRows(print.checkedTable))
+    if (!print.checkedTable.isEmpty() && !tables.hasRows(print.checkedTable)) {
         prepared.noData = print.noData;
-    else
-        prepared.report = tables.prepare(print.report(work));
+    } else {
+        ReportRequest request = print.report(work);
+        if (!request.status)
+            request.status = print.status;
+        prepared.report = tables.prepare(std::move(request));
+    }
     return prepared;
 }
 
@@ -361,9 +379,10 @@ bool showPrint(const PreparedPrint &print, QWidget *parent)
         MessageService::show(print.noData->text, print.noData->title, print.noData->icon, MsgButtons::Ok, 1, parent);
         return false;
     }
-    status(print.preparing);
-    if (!print.printing.isEmpty())
-        status(print.printing);
+    // The status line was cleared when the report had been read.
+    if (print.printing.isEmpty())
+        return ShowReport(print.report, parent);
+    status(print.printing);
     const bool shown = ShowReport(print.report, parent);
     status(QString());
     return shown;

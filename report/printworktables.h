@@ -27,10 +27,13 @@ namespace kb {
 // a lock on it while it lives, so that removeEndedPrints (run at every print)
 // removes the folders of programs that were killed and never one in use.
 //
-// When the print ends, whether it succeeded or not, its rows are removed and
-// the emptied copy is kept for the program's next print, which so opens no
-// file and reads no schema; the folder goes when the program ends. Prepare
-// the reports before the print ends: a prepared report keeps what it read.
+// When the print ends, its rows are removed and the emptied copy is kept for
+// the program's next print, which so opens no file and reads no schema; the
+// folder goes when the program ends. A print that fails (what it throws ends
+// it) takes its copy and folder with it at once: one that failed for room
+// would hold that room on a full disk while the program runs, and a copy in
+// whatever state a failure left is not handed on. Prepare the reports before
+// the print ends: a prepared report keeps what it read.
 //
 // A print of one report goes through preparePrint and showPrint (below); a
 // run that reads several reports from what it filled once (the batch run,
@@ -42,7 +45,8 @@ public:
     // connection) has attached; with none when it is null. Throws DbError
     // when it cannot be made: the message names the template when it is
     // missing, and each folder tried and why it could not take the copy
-    // (read-only, full, missing).
+    // (read-only, full, missing), a missing temporary folder by the name it
+    // was set to.
     explicit PrintWorkTables(Database *linked = nullptr);
     ~PrintWorkTables();
     PrintWorkTables(const PrintWorkTables &) = delete;
@@ -81,6 +85,9 @@ public:
 
 private:
     std::unique_ptr<Copy> m_copy;
+    // The exceptions under way when the print began: one more at its end
+    // means that a failure ends it.
+    int m_failuresBefore = 0;
 };
 
 // A message box of a print: its text, title and icon.
@@ -108,12 +115,11 @@ struct WorkTablePrint
     PrintMessage noData;
     // The report, asked for once the tables are filled (it may read them).
     std::function<ReportRequest(Database &work)> report;
-    // The program's status line, when it has one: `preparing` once the
-    // report has been read and is about to be shown, then `printing` when
-    // that is set (a direct print), and "" once it is shown or found to have
-    // no data.
+    // The program's status line, when it has one: the report's `preparing`
+    // while it is read (unless the report gives a status line of its own),
+    // then `printing` when that is set (a direct print) while it prints, and
+    // "" once it is read, printed or found to have no data.
     std::function<void(const QString &)> status;
-    QString preparing = QStringLiteral("※※　レポート 準備中　※※");
     QString printing;
 };
 
@@ -124,14 +130,13 @@ struct PreparedPrint
     PreparedReport report;
     std::optional<PrintMessage> noData;
     std::function<void(const QString &)> status;
-    QString preparing;
     QString printing;
 };
 
-// The first half of the print path: makes, fills, checks, reads, removes.
-// Shows nothing. Throws what the fill throws, and DbError when the tables
-// cannot be made or checked; a failure of the engine's read is kept in the
-// report, for showPrint to show.
+// The first half of the print path: makes, fills, checks, reads, removes,
+// under the busy cursor. Shows nothing else. Throws what the fill throws, and
+// DbError when the tables cannot be made or checked; a failure of the
+// engine's read is kept in the report, for showPrint to show.
 PreparedPrint preparePrint(const WorkTablePrint &print);
 // The second half: says that there is nothing to print, or shows the preview
 // or prints. True when the preview is open or the document was handed to

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -341,8 +342,9 @@ TEST_F(BatchRunTest, DirectPrintAsksForPaperBeforeEachGroup)
     EXPECT_EQ(calls[1].formula("保険制度").toString(), QStringLiteral("国民健保"));
 }
 
-// Every group is built and read under the wait cursor; a paper prompt and
-// the end of the run show the usual one.
+// Every group is built and read under the wait cursor, and the status line
+// says so while its report is read; a paper prompt and the end of the run
+// show the usual cursor.
 TEST_F(BatchRunTest, TheWaitCursorShowsWhileAGroupIsPrepared)
 {
     MEIN_Frm *w = startMonth(QDate(2024, 9, 1));
@@ -351,6 +353,12 @@ TEST_F(BatchRunTest, TheWaitCursorShowsWhileAGroupIsPrepared)
     const auto waiting = [] {
         return QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
     };
+    QStringList whileRead;
+    ReportRecorder::whileReading([&] {
+        whileRead << w->findChild<QStatusBar *>()->currentMessage() + (waiting() ? QStringLiteral("/wait") : QString());
+    });
+    const auto stopWatching = qScopeGuard([] { ReportRecorder::whileReading({}); });
+    const QString reading = QStringLiteral("※※　レポート 準備中　※※/wait");
     QStringList underWait;
     QStringList plain;
     QObject::connect(w->findChild<QStatusBar *>(), &QStatusBar::messageChanged, w, [&](const QString &text) {
@@ -366,6 +374,8 @@ TEST_F(BatchRunTest, TheWaitCursorShowsWhileAGroupIsPrepared)
     EXPECT_EQ(ReportRecorder::calls().size(), 2);
     EXPECT_EQ(underWait.count(QStringLiteral("※※　レポート 準備中　※※")), 2);
     EXPECT_TRUE(plain.isEmpty()) << qPrintable(plain.join(u','));
+    EXPECT_EQ(whileRead, QStringList({reading, reading}));
+    EXPECT_TRUE(w->findChild<QStatusBar *>()->currentMessage().isEmpty());
     EXPECT_FALSE(waiting());
 
     click(w, "Cmd_印刷開始");
@@ -374,6 +384,7 @@ TEST_F(BatchRunTest, TheWaitCursorShowsWhileAGroupIsPrepared)
     EXPECT_EQ(MessageService::shown().size(), 2);
     EXPECT_EQ(promptsUnderWait, 0);
     EXPECT_EQ(plain, QStringList({QStringLiteral("※※　印刷中　※※"), QStringLiteral("※※　印刷中　※※")}));
+    EXPECT_EQ(whileRead, QStringList({reading, reading, reading, reading}));
     EXPECT_FALSE(waiting());
 }
 

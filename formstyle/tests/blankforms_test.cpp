@@ -8,7 +8,10 @@
 #include "testsupport/programenv.h"
 #include "testsupport/testsupport.h"
 
+#include <QCursor>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -244,9 +247,20 @@ TEST_F(BlankFormsTest, NoSkipsAndCancelStops)
 
 TEST_F(BlankFormsTest, PreviewRunsBackwardsOncePerForm)
 {
+    // Each form says on the status line, under the busy cursor, that it is
+    // read while it is.
+    QStringList whileRead;
+    ReportRecorder::whileReading([&] {
+        const QCursor *cursor = QGuiApplication::overrideCursor();
+        whileRead << (progress.isEmpty() ? QString() : progress.last())
+                         + (cursor && cursor->shape() == Qt::WaitCursor ? QStringLiteral("/wait") : QString());
+    });
+    const auto stopWatching = qScopeGuard([] { ReportRecorder::whileReading({}); });
     EXPECT_EQ(runner().preview(choose({"Chk_施術録_表", "Chk_領収書", "Chk_往療内訳表", "Chk_同意依頼状", "Chk_まる福", "Chk_まる福後高"}, "")),
               BlankRunResult::Done);
     EXPECT_TRUE(MessageService::shown().isEmpty());
+    EXPECT_EQ(whileRead, QStringList(6, QStringLiteral("※※　レポート 準備中　※※/wait")));
+    EXPECT_TRUE(progress.last().isEmpty());
     EXPECT_EQ(templatesCalled(), (QStringList{QStringLiteral("R_同意依頼状.rpt"), QStringLiteral("R_領収書.rpt"),
                                               QStringLiteral("R_往療内訳表.rpt"), QStringLiteral("R_まる福.rpt"),
                                               QStringLiteral("R_まる福.rpt"), QStringLiteral("R_施術録（表面）.rpt")}));

@@ -10,6 +10,7 @@
 #include "platform/profileini.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDate>
 #include <QScreen>
 #include <QDir>
@@ -459,6 +460,64 @@ TEST_F(PrintReportTest, ThePrintPathFillsChecksReadsAndShowsOrSaysThereIsNoData)
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("ワークデータベースを作成できません。"))) << qPrintable(e.message());
         EXPECT_TRUE(e.message().contains(QStringLiteral("ZWork.mdb"))) << qPrintable(e.message());
     }
+}
+
+// The status line says that the report is read while it is read, under the
+// busy cursor, and is cleared when the read ends, read whole or not; a direct
+// print then says that it prints. The amount check's own text goes the same
+// way.
+TEST_F(PrintReportTest, TheStatusLineSaysWhileTheReportIsRead)
+{
+    makeWorkTemplate();
+    QStringList statuses;
+    QStringList whileRead;
+    ReportRecorder::whileReading([&] {
+        const QCursor *cursor = QApplication::overrideCursor();
+        whileRead << (statuses.isEmpty() ? QString() : statuses.last())
+                         + (cursor && cursor->shape() == Qt::WaitCursor ? QStringLiteral("/wait") : QString());
+    });
+    WorkTablePrint print;
+    print.linked = &m_db;
+    print.fill = [](Database &work) {
+        work.exec(QStringLiteral("INSERT INTO [R_サンプル明細] VALUES ('0002', 1, '鍼', 1500, '2025-04-03')"));
+    };
+    print.status = [&statuses](const QString &t) { statuses << t; };
+    const QString preparing = QStringLiteral("※※　レポート 準備中　※※");
+    struct Case
+    {
+        const char *what;
+        QString templateName;
+        ReportOutput output;
+        QString preparing;
+        QStringList statuses;
+    } cases[] = {
+        {"preview", QStringLiteral("R_サンプル.rpt"), ReportOutput::Preview, QString(), {preparing, QString()}},
+        {"missing template", QStringLiteral("R_無い.rpt"), ReportOutput::Preview, QString(), {preparing, QString()}},
+        {"direct print", QStringLiteral("R_サンプル.rpt"), ReportOutput::Print, QString(),
+         {preparing, QString(), QStringLiteral("※※　印刷中　※※"), QString()}},
+        {"own text", QStringLiteral("R_サンプル.rpt"), ReportOutput::Preview, QStringLiteral("※※　金額確認 準備中　※※"),
+         {QStringLiteral("※※　金額確認 準備中　※※"), QString()}},
+    };
+    for (const Case &c : cases) {
+        statuses.clear();
+        whileRead.clear();
+        print.report = [this, &c](Database &) {
+            ReportRequest r = sampleRequest();
+            r.templateName = c.templateName;
+            r.output = c.output;
+            if (!c.preparing.isEmpty())
+                r.preparing = c.preparing;
+            return r;
+        };
+        print.printing = c.output == ReportOutput::Print ? QStringLiteral("※※　印刷中　※※") : QString();
+        const PreparedPrint prepared = preparePrint(print);
+        EXPECT_EQ(whileRead, QStringList{c.statuses.first() + QStringLiteral("/wait")}) << c.what;
+        EXPECT_EQ(statuses.last(), QString()) << c.what;
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << c.what;
+        showPrint(prepared);
+        EXPECT_EQ(statuses, c.statuses) << c.what;
+    }
+    ReportRecorder::whileReading({});
 }
 
 // The print dialog offers the document's pages; the chosen pages and copies

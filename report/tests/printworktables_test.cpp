@@ -1,6 +1,9 @@
 #include "report/printworktables.h"
 #include "common/apppaths.h"
 #include "platform/database.h"
+#include "platform/ownerfiles.h"
+
+#include <sqlcipher/sqlite3.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -172,7 +175,8 @@ TEST_F(PrintWorkTablesTest, ACopyMadeAheadServesTheFirstPrint)
 
 // The temporary folder cannot take the copy: it is missing (never "/"
 // instead), read-only or full. The copy goes beside Work.mdb, owner-only.
-// When that folder cannot either, the message names both and why.
+// When that folder cannot either, the message names both and why, a missing
+// temporary folder by the name it was set to.
 TEST_F(PrintWorkTablesTest, ACopyTheTemporaryFolderCannotTakeGoesBesideWorkMdb)
 {
     const QString missing = m_temp.path() + QStringLiteral("/無い");
@@ -203,7 +207,8 @@ TEST_F(PrintWorkTablesTest, ACopyTheTemporaryFolderCannotTakeGoesBesideWorkMdb)
         QString temp;
         const char *reason;
     };
-    for (const Case &c : {Case{full, "空き容量が足りません"}, Case{readOnly, "読み取り専用です"}}) {
+    for (const Case &c : {Case{missing, "フォルダがありません"}, Case{full, "空き容量が足りません"},
+                          Case{readOnly, "読み取り専用です"}}) {
         setTemp(c.temp);
         makeInstall(m_install.path());
         {
@@ -229,6 +234,9 @@ TEST_F(PrintWorkTablesTest, ACopyTheTemporaryFolderCannotTakeGoesBesideWorkMdb)
                 << qPrintable(text);
             EXPECT_TRUE(text.contains(QDir::toNativeSeparators(installExe()) + QStringLiteral("：読み取り専用です")))
                 << qPrintable(text);
+            // Every line after the first names its folder.
+            for (const QString &line : text.split(QStringLiteral("\r\n")).mid(1))
+                EXPECT_FALSE(line.startsWith(QStringLiteral("："))) << qPrintable(text);
         }
         unmount(installExe());
         m_mounts.removeAll(installExe());
@@ -247,6 +255,50 @@ TEST_F(PrintWorkTablesTest, ATemporaryFolderTooSmallForALargePrintIsPassedOver)
     setTemp(small);
     PrintWorkTables tables;
     EXPECT_EQ(QFileInfo(folderOf(tables)).absolutePath(), installExe());
+}
+
+// A print that fails for room on a small temporary folder, the only one that
+// takes its copy, removes the copy and its folder as it fails: the room is
+// free again before the message is shown, not when the program ends. The
+// next print makes a copy afresh.
+TEST_F(PrintWorkTablesTest, ACopyWhosePrintFailedForRoomGoesAtOnce)
+{
+    const QString small = m_temp.path() + QStringLiteral("/small");
+    QDir().mkpath(small);
+    if (!mountOver(small, "size=512k") || !mountOver(installExe(), nullptr, true))
+        GTEST_SKIP() << "this process may not mount a file system";
+    setTemp(small);
+    const qint64 room = folderRoom(small);
+
+    WorkTablePrint print;
+    QString copy;
+    print.fill = [&copy](Database &work) {
+        copy = work.path();
+        // A builder's one transaction, rolled back when the disk is full: the
+        // tables are empty again, but the copy's files hold the room.
+        WriteTransaction tx(work);
+        for (int i = 0; i < 1000; ++i)
+            work.exec(QStringLiteral("INSERT INTO [R_明細] SELECT hex(randomblob(500)), 1 FROM "
+                                     "(WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n LIMIT 50) "
+                                     "SELECT x FROM n)"));
+        tx.commit();
+    };
+    print.report = [](Database &) { return ReportRequest(); };
+    try {
+        preparePrint(print);
+        ADD_FAILURE() << "the fill never ran out of room";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.code() & 0xFF, SQLITE_FULL) << qPrintable(e.message());
+        EXPECT_TRUE(copy.startsWith(small + QStringLiteral("/kerbora-print-"))) << qPrintable(copy);
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(copy).absolutePath()));
+        EXPECT_TRUE(printFolders(small).isEmpty());
+        EXPECT_EQ(folderRoom(small), room);
+    }
+
+    print.fill = [](Database &work) { work.exec(QStringLiteral("INSERT INTO [R_明細] VALUES ('0001', 1500)")); };
+    print.checkedTable = QStringLiteral("R_明細");
+    EXPECT_FALSE(preparePrint(print).noData);
+    EXPECT_EQ(printFolders(small).size(), 1);
 }
 
 // Programs killed in the middle of a print leave their folders; the next

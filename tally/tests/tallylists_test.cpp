@@ -249,9 +249,11 @@ TEST_F(TallyListRunTest, perPatientListsTheMonthsClaimsAndPreviews)
     EXPECT_EQ(storedRows(work, QStringLiteral("R_月計帳（患者別）")).at(2).at(1), QStringLiteral("2024-10-01"));
     EXPECT_TRUE(statuses.contains(QStringLiteral("※※　データベース接続中　※※")));
     EXPECT_EQ(statuses.last(), QString());
-    // The run shows the wait cursor while it tallies, and no longer when it
-    // shows the preview.
-    EXPECT_EQ(plainStatuses, QStringList{QStringLiteral("※※　レポート 準備中　※※")});
+    // The run shows the wait cursor while it tallies and while the report is
+    // read, which the status line says, and no longer when it shows the
+    // preview.
+    EXPECT_TRUE(statuses.contains(QStringLiteral("※※　レポート 準備中　※※")));
+    EXPECT_TRUE(plainStatuses.isEmpty()) << qPrintable(plainStatuses.join(u','));
     EXPECT_FALSE(waiting());
     const ReportCallRecord call = previewed(QStringLiteral("R_月計帳（患者別）.rpt"), QStringLiteral("患者別"), 1);
     const QList<QPair<QString, QVariant>> formulas = {{QStringLiteral("月度"), QStringLiteral("令和 6年 10月分")},

@@ -12,13 +12,16 @@
 #include "sheet/print/tests/printwindowfixture.h"
 #include "testsupport/layoutcheck.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDirIterator>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTemporaryDir>
 
@@ -263,6 +266,36 @@ TEST_F(PrintWindowTest, ReportAfterAnotherPatientsPrintIsThisPatients)
     ASSERT_TRUE(row.step());
     EXPECT_EQ(row.text(0), QStringLiteral("0001"));
     EXPECT_EQ(row.integer(1), 0);
+}
+
+// While a document's report is read the window says so on its status line,
+// under the busy cursor; the line is blank again once the read ends, the
+// report read or not (its template gone).
+TEST_F(PrintWindowTest, TheStatusLineSaysWhileTheReportIsRead)
+{
+    PrintFrm *w = open(QStringLiteral("0001"));
+    ASSERT_NE(w, nullptr);
+    QStringList whileRead;
+    ReportRecorder::whileReading([&] {
+        const QCursor *cursor = QApplication::overrideCursor();
+        whileRead << w->StatusBar()->currentMessage()
+                         + (cursor && cursor->shape() == Qt::WaitCursor ? QStringLiteral("/wait") : QString());
+    });
+    const auto stopWatching = qScopeGuard([] { ReportRecorder::whileReading({}); });
+    const QString reading = U("※※　レポート 準備中　※※/wait");
+
+    button(w, U("Cmd_施術録表面"))->click();
+    EXPECT_TRUE(ReportRecorder::lastCall().failure.isEmpty()) << qPrintable(ReportRecorder::lastCall().failure);
+    EXPECT_EQ(whileRead, QStringList{reading});
+    EXPECT_TRUE(w->StatusBar()->currentMessage().isEmpty());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    ASSERT_TRUE(QFile::remove(env.install->reportsFolder() + U("/R_施術録（裏面）.rpt")));
+    button(w, U("Cmd_施術録裏面"))->click();
+    EXPECT_FALSE(ReportRecorder::lastCall().failure.isEmpty());
+    EXPECT_EQ(whileRead, QStringList({reading, reading}));
+    EXPECT_TRUE(w->StatusBar()->currentMessage().isEmpty());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(PrintWindowTest, AFailedBuildShowsOneMessageAndNoPreview)
