@@ -2,10 +2,12 @@
 // per-patient and daily tallies over the current month of 500 patients, and
 // the annual tally over twelve months of them (6,000 rows of
 // R_月計帳（年間集計）), by month and narrowed to one patient. Each run is the
-// report-run frame up to its preview: the tables emptied, the months visited,
-// the report's table built. fill_ms is the report's own step (its data query
-// and the fill of its table), the rest is the tally of the months.
+// report-run frame up to its preview: the print's own work tables taken (they
+// start empty), the months visited, the report's table built. fill_ms is the
+// report's own step (its data query and the fill of its table), the rest is
+// the tally of the months and the work tables.
 #include "platform/database.h"
+#include "report/printworktables.h"
 #include "tally/tallylists.h"
 #include "tally/tallyrun.h"
 #include "tally/tests/tallyfixture.h"
@@ -24,32 +26,34 @@ const QDate LastMonth(2024, 12, 1);
 
 using Clock = std::chrono::steady_clock;
 
-// The frame's steps before the preview; the time of the report's step is added to `fill`.
-void runWithoutPreview(const fixture::PracticeYear &year, Database &work, const TallyReport &report,
-                       std::chrono::nanoseconds &fill)
+// The frame's steps before the preview, on work tables of the print's own as
+// the run takes them; the time of the report's step is added to `fill`.
+// Returns the rows of the report's checked table.
+int runWithoutPreview(const fixture::PracticeYear &year, Database &work, const TallyReport &report,
+                      std::chrono::nanoseconds &fill)
 {
-    work.execScript(QStringLiteral("DELETE FROM [W_集計表]"));
-    for (const QString &table : report.ownTables)
-        work.execScript(QStringLiteral("DELETE FROM %1").arg(quoteIdentifier(table)));
+    PrintWorkTables tables(&work);
+    Database &own = tables.work();
     {
-        TallyRun run(year.settings, work);
+        TallyRun run(year.settings, own);
         for (const QString &folder : report.monthFolders)
             run.visitMonth(folder, report.mode);
         run.finish();
     }
     const Clock::time_point start = Clock::now();
-    report.build(work, {});
+    report.build(own, {});
     fill += Clock::now() - start;
+    return int(own.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(quoteIdentifier(report.checkedTable)))
+                   ->toInt());
 }
 
 void measure(benchmark::State &state, const fixture::PracticeYear &year, const TallyReport &report)
 {
     Database work = year.install.openWork();
     std::chrono::nanoseconds fill{};
+    int rows = 0;
     for (auto _ : state)
-        runWithoutPreview(year, work, report, fill);
-    const int rows = int(work.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(quoteIdentifier(report.checkedTable)))
-                             ->toInt());
+        rows = runWithoutPreview(year, work, report, fill);
     if (rows == 0)
         state.SkipWithError("the report's table stayed empty");
     state.counters["rows"] = rows;

@@ -226,7 +226,6 @@ TallyReport currentClaimsReport(const TallySettings &settings, const QString &ta
                                 void (*builder)(Database &, const QString &))
 {
     TallyReport r;
-    r.ownTables = {table};
     r.monthFolders = settings.VisitMonths;
     r.mode = 1;
     r.build = [builder, prefecture = settings.県番号](Database &workDb, const ProgressFn &) {

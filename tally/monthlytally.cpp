@@ -77,7 +77,6 @@ void BuildMonthlyTally(Database &workDb, const QDate &currentMonth, const Progre
 TallyReport monthlyTallyReport(const TallySettings &settings)
 {
     TallyReport r;
-    r.ownTables = {QStringLiteral("R_月計帳")};
     r.monthFolders = settings.VisitMonths;
     r.mode = 0;
     r.build = [month = settings.CurrentMonth](Database &workDb, const ProgressFn &progress) {

@@ -15,7 +15,6 @@ namespace kb::tally {
 // What one report button runs inside the report-run frame.
 struct TallyReport
 {
-    QStringList ownTables;    // the tables the report fills besides W_集計表
     QStringList monthFolders; // the visit order
     int mode = 0;             // PrepareTally's mode
     bool connectingStatus = true; // "データベース接続中" before the visits (not the annual tally)

@@ -242,7 +242,6 @@ void BuildSummarySheet2Table(Database &workDb, const QString &ownPrefecture)
 TallyReport summaryListReport(const TallySettings &settings)
 {
     TallyReport r;
-    r.ownTables = {QStringLiteral("R_月計帳（総括表）")};
     r.monthFolders = settings.VisitMonths;
     r.mode = 0;
     r.build = [month = settings.CurrentMonth](Database &workDb, const ProgressFn &) {

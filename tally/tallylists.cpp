@@ -150,7 +150,6 @@ void fillPerPatientTable(Database &workDb, const QList<PerPatientRow> &rows)
 TallyReport perPatientTallyReport(const TallySettings &settings)
 {
     TallyReport r;
-    r.ownTables = {QStringLiteral("R_月計帳（患者別）")};
     r.monthFolders = settings.VisitMonths;
     r.mode = 0;
     r.build = [](Database &workDb, const ProgressFn &) { fillPerPatientTable(workDb, perPatientRows(workDb)); };
@@ -200,7 +199,6 @@ void fillDailyTable(Database &workDb, const QList<DailyRow> &rows)
 TallyReport dailyTallyReport(const TallySettings &settings)
 {
     TallyReport r;
-    r.ownTables = {QStringLiteral("R_月計帳（日別）")};
     if (!settings.VisitMonths.isEmpty())
         r.monthFolders = {settings.VisitMonths.first()};
     r.mode = 2;
@@ -242,7 +240,6 @@ void fillAnnualTable(Database &workDb, const QList<AnnualRow> &rows)
 TallyReport annualTallyReport(const TallySettings &settings, const AnnualChoice &choice)
 {
     TallyReport r;
-    r.ownTables = {QStringLiteral("R_月計帳（年間集計）")};
     // From the start month forward to the newest, oldest first.
     const int start = qMin(choice.startIndex, int(settings.StartMonths.size()) - 1);
     for (int n = start; n >= 0; --n)

@@ -1846,6 +1846,9 @@ TEST_F(Forms, ClaimTextsKeepOffTheRules)
 // capitals or digits, 73 mm at most 5 points) and the consenting doctor's
 // hospital on the claims (50 bytes of W, M or @, 61 mm beside the doctor's
 // address). They print at 5 points, condensed to 70 % at the narrowest.
+// What the address's line holds is a width, not a count of characters: a run
+// of one of the wider letters prints whole up to its count (60 W or M, 64 @
+// or m, 72 Q, 73 %) and is cut one letter beyond it, as the README says.
 TEST_F(Forms, WidestAsciiPrintsWholeInItsRow)
 {
     claimRows();
@@ -1855,11 +1858,13 @@ TEST_F(Forms, WidestAsciiPrintsWholeInItsRow)
            {v("患者ID", t("0001")), v("往療番号", 1), v("往療名", t("WWWWWWWWWWWWWWWWWWWW"))});
     const QString capitals =
         QStringLiteral("SUNNY HEIGHTS NO.1E ROOM 1203, 3-12-4 SHIOMI-CHO, SHIOMI-SHI, SHIOMI-KEN 9").leftJustified(80, u'9');
-    const struct
+    struct Case
     {
         const char *form, *table, *column;
         QString value;
-    } cases[] = {
+        bool whole = true;
+    };
+    QList<Case> cases = {
         {"R_施術録（裏面）.rpt", "R_施術録（裏面）O", "往療住所", capitals},
         {"R_施術録（裏面）.rpt", "R_施術録（裏面）O", "往療住所", QStringLiteral("1234567890").repeated(8)},
         {"R_施術録（裏面）.rpt", "R_施術録（裏面）O", "往療住所", QStringLiteral("MEDICAL CENTER WEST ").repeated(4).trimmed() + u'W'},
@@ -1868,9 +1873,13 @@ TEST_F(Forms, WidestAsciiPrintsWholeInItsRow)
         {"R_まる福.rpt", "R_レセプト", "同意医師病院名", QStringLiteral("@").repeated(50)},
         {"R_まる福.rpt", "R_レセプト", "同意医師病院名", QStringLiteral("WM@").repeated(16) + QStringLiteral("WM")},
     };
+    for (const auto &[letter, most] : {std::pair{'W', 60}, {'M', 60}, {'@', 64}, {'m', 64}, {'Q', 72}, {'%', 73}}) {
+        for (const int count : {most, most + 1})
+            cases.append({"R_施術録（裏面）.rpt", "R_施術録（裏面）O", "往療住所", QString(count, QLatin1Char(letter)), count == most});
+    }
     for (const auto &c : cases) {
         SCOPED_TRACE(c.value.toStdString());
-        ASSERT_EQ(AnsiByteLength(c.value), QString::fromUtf8(c.column) == u"往療住所" ? 80 : 50);
+        ASSERT_LE(AnsiByteLength(c.value), QString::fromUtf8(c.column) == u"往療住所" ? 80 : 50);
         Statement set = m_db.prepare(QStringLiteral("UPDATE %1 SET %2 = ?")
                                          .arg(quoteIdentifier(QString::fromUtf8(c.table)), quoteIdentifier(QString::fromUtf8(c.column))));
         set.bind(1, c.value);
@@ -1889,7 +1898,7 @@ TEST_F(Forms, WidestAsciiPrintsWholeInItsRow)
         ASSERT_TRUE(doc);
         ASSERT_GE(doc->pageCount(), 1);
         if (const QString keep = qEnvironmentVariable("KERBORA_FORMS_PDF_DIR"); !keep.isEmpty()) {
-            const QString name = QStringLiteral("widest%1_%2.pdf").arg(&c - cases).arg(QFileInfo(QString::fromUtf8(c.form)).completeBaseName());
+            const QString name = QStringLiteral("widest%1_%2.pdf").arg(&c - cases.constData()).arg(QFileInfo(QString::fromUtf8(c.form)).completeBaseName());
             EXPECT_TRUE(doc->writePdf(QDir(keep).filePath(name), QString::fromUtf8(c.form), nullptr));
         }
         // The element's box on the first page (its first row), or its room.
@@ -1902,6 +1911,10 @@ TEST_F(Forms, WidestAsciiPrintsWholeInItsRow)
         }
         ASSERT_TRUE(box);
         const Printed printed = printedOf(c.value, *box, test::drawnPage(*doc, 0));
+        if (!c.whole) {
+            EXPECT_LT(printed.ink.size(), c.value.size()) << printed.inside.join(u',').toStdString();
+            continue;
+        }
         EXPECT_EQ(printed.ink.toStdString(), inkOf(c.value).toStdString()) << printed.inside.join(u',').toStdString();
         EXPECT_GE(printed.points, 5 - 0.01);
         EXPECT_GE(printed.stretch, 70);

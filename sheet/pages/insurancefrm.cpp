@@ -522,10 +522,6 @@ bool InsuranceFrm::eventFilter(QObject *watched, QEvent *event)
 
 void InsuranceFrm::showCard(const SheetCard &c)
 {
-    const auto setNumber = [](QLineEdit *box, qint64 n) {
-        if (n != 0)
-            box->setText(QString::number(n));
-    };
     const auto setDate = [&](const DateBoxes &boxes, const SheetDate &date) {
         if (date.eraCode == 0) {
             if (&boxes == &m_birth)
@@ -533,9 +529,9 @@ void InsuranceFrm::showCard(const SheetCard &c)
         } else {
             boxes.年号->setCurrentIndex(boxes.年号->findData(QString::number(date.eraCode)));
         }
-        setNumber(boxes.年, date.year);
-        setNumber(boxes.月, date.month);
-        setNumber(boxes.日, date.day);
+        showStoredNumber(boxes.年, date.year);
+        showStoredNumber(boxes.月, date.month);
+        showStoredNumber(boxes.日, date.day);
     };
     m_symbol->setEditText(c.被保険者証記号.shown);
     m_cardNumber->setText(c.被保険者証番号.shown);
@@ -643,9 +639,9 @@ void InsuranceFrm::takeInsuredFromPatient(const QString &name, const QString &ka
     if (female)
         m_female->setChecked(true);
     m_birth.年号->setCurrentIndex(eraIndex);
-    m_birth.年->setText(year);
-    m_birth.月->setText(month);
-    m_birth.日->setText(day);
+    showWhole(m_birth.年, year);
+    showWhole(m_birth.月, month);
+    showWhole(m_birth.日, day);
 }
 
 void InsuranceFrm::setIllnessNames(const QString &names) { m_headerIllness->setText(names); }

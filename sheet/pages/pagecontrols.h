@@ -55,6 +55,16 @@ struct PageHeader
 // The caption of the treatment kind: "（鍼灸）" or "（ﾏｯｻｰｼﾞ）".
 QString treatmentKindCaption(bool acupuncture);
 
+// Puts a text the program has (a stored value, or one copied from another
+// box) into a box whole. A box's character limit holds what is typed, not what
+// was stored: a text longer than the limit (an era year of 101 in a
+// two-character box) is shown whole, so that the box, the save and the print
+// all have the stored value and none of them a shortened one. Once the box
+// holds no more than its limit again, the limit is back.
+void showWhole(QLineEdit *box, const QString &text);
+// A stored whole number shown so; 0 leaves the box as it is.
+void showStoredNumber(QLineEdit *box, qint64 number);
+
 // A stored value as the pages show it: a Null is an empty text.
 inline QString storedText(const QVariant &v) { return v.isValid() && !v.isNull() ? v.toString() : QString(); }
 

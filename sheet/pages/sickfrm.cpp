@@ -538,13 +538,10 @@ void SickFrm::selectEra(QComboBox *selector, qint64 code, bool zeroKeepsFirst)
 void SickFrm::showDate(const DateBoxes &boxes, const SheetDate &date, bool zeroKeepsFirst)
 {
     selectEra(boxes.年号, date.eraCode, zeroKeepsFirst);
-    const auto setNumber = [](QLineEdit *box, qint64 n) {
-        if (box && n != 0)
-            box->setText(QString::number(n));
-    };
-    setNumber(boxes.年, date.year);
-    setNumber(boxes.月, date.month);
-    setNumber(boxes.日, date.day);
+    showStoredNumber(boxes.年, date.year);
+    showStoredNumber(boxes.月, date.month);
+    if (boxes.日)
+        showStoredNumber(boxes.日, date.day);
 }
 
 void SickFrm::showIllness(const SheetIllness &s)

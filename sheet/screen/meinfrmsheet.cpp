@@ -6,6 +6,7 @@
 #include "common/textentry.h"
 #include "platform/messageservice.h"
 #include "sheet/pages/formcolours.h"
+#include "sheet/pages/pagecontrols.h"
 #include "sheet/pages/sickfrm.h"
 #include "sheet/screen/pageowner.h"
 #include "sheet/screen/programvalues.h"
@@ -262,13 +263,9 @@ void MeinFrm::showMain(const SheetMain &m)
         Opt_女性->setChecked(true);
     if (m.生年月日.eraCode != 0)
         selectCode(年号, int(m.生年月日.eraCode));
-    const auto setNumber = [](QLineEdit *box, qint64 n) {
-        if (n != 0)
-            box->setText(QString::number(n));
-    };
-    setNumber(年, m.生年月日.year);
-    setNumber(月, m.生年月日.month);
-    setNumber(日, m.生年月日.day);
+    showStoredNumber(年, m.生年月日.year);
+    showStoredNumber(月, m.生年月日.month);
+    showStoredNumber(日, m.生年月日.day);
     続柄->setEditText(m.続柄.shown);
     if (m.保険種別CD != 0)
         selectCode(保険種別, int(m.保険種別CD));

@@ -258,6 +258,74 @@ TEST_F(SaveSheetTest, IllnessRefusalShowsItsPageWithTheFieldAndChangesNothing)
     EXPECT_EQ(dumpAll(env.month), before);
 }
 
+// The stored cells of a patient's sheet (below).
+QStringList cells(Database &db, const QString &patient);
+
+// A stored era date whose year the two-character boxes were not made for
+// (昭和101/12/1) is shown whole and refused by the save as the check refuses
+// a date that is none, on its page at its field; nothing is stored, and
+// the year is never cut to a date of two digits (昭和10) and saved so.
+// Typed over, the box takes two characters again and the typed date is saved.
+TEST_F(SaveSheetTest, AStoredEraYearTheBoxesWereNotMadeForIsRefusedNotCut)
+{
+    answerYes();
+    const QString patient =
+        env.month.scalar(QStringLiteral("SELECT MIN([患者ID]) FROM [E_受療者票]")).value_or(QVariant()).toString();
+    ASSERT_FALSE(patient.isEmpty());
+    const struct
+    {
+        const char *table, *column; // the stored date
+        int page;                   // 0 the main window, 1 the illness page, 2 the card page
+        const char *year, *focus, *title, *text;
+    } cases[] = {
+        {"E_受療者票", "生年月日", 0, "年", "年号", "生年月日　不正", "【受療者票】\r\n\r\n[生年月日]を確認してください。"},
+        {"E_受療者票（傷病等）", "初療年月日", 1, "初療年", "初療年", "初療年月日　不正",
+         "【同意書・傷病等】\r\n\r\n[初療年月日]を確認してください。"},
+        {"E_受療者票（傷病等）", "同意年月日", 1, "同意年", "同意年", "同意年月日　不正",
+         "【同意書・傷病等】\r\n\r\n[同意年月日]を確認してください。"},
+        {"E_受療者票（保険証）", "有効期限", 2, "有効期限年", "有効期限年", "有効期限　不正",
+         "【保険証・人体図】\r\n\r\n[有効期限]を確認してください。"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column);
+        const QString column = QString::fromUtf8(c.column);
+        env.exec(QStringLiteral("UPDATE [%1] SET [%2（年号）]=3,[%2（年）]=101,[%2（月）]=12,[%2（日）]=1 WHERE [患者ID]=?")
+                     .arg(QString::fromUtf8(c.table), column),
+                 {patient});
+        const QStringList before = cells(env.month, patient);
+        env.chooseMode(2);
+        env.enterId(patient);
+        ASSERT_TRUE(w().editing());
+        QWidget *page = c.page == 0 ? static_cast<QWidget *>(&w())
+                        : c.page == 1 ? static_cast<QWidget *>(pages().sick())
+                                      : static_cast<QWidget *>(pages().insurance());
+        QLineEdit *year = on<QLineEdit>(page, QString::fromUtf8(c.year));
+        EXPECT_EQ(year->text(), QStringLiteral("101"));
+        MessageService::clearShown();
+        env.key(QStringLiteral("患者名"), Qt::Key_F12);
+        const MessageRequest box = MessageService::lastShown();
+        EXPECT_EQ(box.title, QString::fromUtf8(c.title));
+        EXPECT_EQ(box.text, QString::fromUtf8(c.text));
+        EXPECT_EQ(box.icon, MsgIcon::Critical);
+        EXPECT_TRUE(page->isVisible());
+        EXPECT_EQ(page->focusWidget(), page->findChild<QWidget *>(QString::fromUtf8(c.focus)));
+        EXPECT_TRUE(w().editing());
+        EXPECT_EQ(cells(env.month, patient), before);
+
+        year->selectAll();
+        QTest::keyClicks(year, QStringLiteral("601"));
+        EXPECT_EQ(year->text(), QStringLiteral("60"));
+        env.key(QStringLiteral("患者名"), Qt::Key_F12);
+        ASSERT_FALSE(w().editing()) << qPrintable(MessageService::lastShown().text);
+        EXPECT_EQ(env.month.scalar(QStringLiteral("SELECT [%1（年）] FROM [%2] WHERE [患者ID]=?")
+                                       .arg(column, QString::fromUtf8(c.table)),
+                                   patient)
+                      .value_or(QVariant())
+                      .toInt(),
+                  60);
+    }
+}
+
 TEST_F(SaveSheetTest, NoToAQuestionStopsWithoutAFurtherBox)
 {
     newSheet();
