@@ -110,10 +110,16 @@ public:
     {
         setObjectName(QStringLiteral("BusyWaitNotice"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        // Dressed as the status line it covers, or as a status line would be
+        // where the window has none (not in the window's own colours, which
+        // may be dark, and its own font, which may be large).
         QRect line(0, window->height() - StatusLineHeight, window->width(), StatusLineHeight);
         if (QStatusBar *bar = statusLineOf(window)) {
             line = QRect(bar->mapTo(window, QPoint(0, 0)), bar->size());
             setFont(bar->font());
+            m_colours = bar->palette();
+        } else {
+            setFont(QApplication::font("QStatusBar"));
         }
         m_lines = busyWaitLines(waitedFor, fontMetrics(), line.width() - 2 * NoticeMargin);
         setAccessibleName(m_lines.join(QLatin1Char('\n')));
@@ -127,10 +133,10 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.fillRect(rect(), palette().window());
-        painter.setPen(palette().mid().color());
+        painter.fillRect(rect(), m_colours.window());
+        painter.setPen(m_colours.mid().color());
         painter.drawLine(0, 0, width() - 1, 0);
-        painter.setPen(palette().windowText().color());
+        painter.setPen(m_colours.windowText().color());
         const int lineHeight = fontMetrics().height();
         int top = (height() - lineHeight * int(m_lines.size()) + 1) / 2;
         for (const QString &text : std::as_const(m_lines)) {
@@ -142,6 +148,7 @@ protected:
 
 private:
     QStringList m_lines;
+    QPalette m_colours = QApplication::palette("QStatusBar");
 };
 
 // What the current wait of the GUI thread shows.
