@@ -1,10 +1,10 @@
 #include "common/busywaitview.h"
 
 #include "platform/dbfailure.h"
-#include "platform/waitcursor.h"
 
 #include <QApplication>
 #include <QBackingStore>
+#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFontMetrics>
@@ -119,7 +119,9 @@ public:
             setFont(bar->font());
             m_colours = bar->palette();
         } else {
-            setFont(QApplication::font("QStatusBar"));
+            QFont font = QApplication::font("QStatusBar");
+            font.setResolveMask(QFont::AllPropertiesResolved);
+            setFont(font);
         }
         m_lines = busyWaitLines(waitedFor, fontMetrics(), line.width() - 2 * NoticeMargin);
         setAccessibleName(m_lines.join(QLatin1Char('\n')));
@@ -161,7 +163,9 @@ struct ShownWait
 ShownWait shownWait;
 
 // The busy cursor of a wait, shown once however many statements wait before
-// the program takes events again.
+// the program takes events again. Nothing may run the event loop here
+// (QGuiApplication::sync() would): the window system is told with the
+// windows' first paint of the wait.
 bool busyCursorShown = false;
 
 void showBusyCursor()
@@ -169,10 +173,10 @@ void showBusyCursor()
     if (busyCursorShown)
         return;
     busyCursorShown = true;
-    auto *cursor = new WaitCursor;
-    QTimer::singleShot(0, qApp, [cursor] {
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    QTimer::singleShot(0, qApp, [] {
         busyCursorShown = false;
-        delete cursor;
+        QGuiApplication::restoreOverrideCursor();
     });
 }
 
@@ -227,13 +231,13 @@ void beginWait(const QString &waitedFor)
 
 void tickWait()
 {
-    if (shownWait.active && onGuiThread() && shownWait.sincePaint.elapsed() >= BusyWaitRepaintMs)
+    if (onGuiThread() && shownWait.active && shownWait.sincePaint.elapsed() >= BusyWaitRepaintMs)
         putWindowsOnScreen();
 }
 
 void endWait()
 {
-    if (!shownWait.active || !onGuiThread())
+    if (!onGuiThread() || !shownWait.active)
         return;
     shownWait.active = false;
     const auto notices = std::exchange(shownWait.notices, {});
