@@ -10,6 +10,7 @@
 #include "common/captionbutton.h"
 #include "common/formparts.h"
 #include "common/monthdb.h"
+#include "common/progressscope.h"
 #include "common/patient_frm.h"
 #include "common/programstart.h"
 #include "common/textentry.h"
@@ -1035,11 +1036,12 @@ void CalendarWindow::Cmd_登録_Click()
                              MsgIcon::Question, MsgButtons::YesNo, 1, this)
         != MsgResult::Yes)
         return;
-    showProgress(checkingStatusText());
+    ProgressScope progress([this](const QString &text) { showProgress(text); });
+    progress(checkingStatusText());
     const MonthSaveInput in = saveInput();
     const SaveCheckResult checked = runSaveChecks(in);
     if (!checked.passed) {
-        showProgress(QString());
+        progress.clear();
         QWidget *target = nullptr;
         switch (checked.focus) {
         case SaveFocus::提出回数: target = m_count; break;
@@ -1058,10 +1060,10 @@ void CalendarWindow::Cmd_登録_Click()
     const QString error =
         saveMonthRows(m_month, in, checked,
                       {m_settings.CurrentInstitutionId.toInt(), m_settings.currentEraCode()},
-                      [this](const QString &text) { showProgress(text); }, &changed);
+                      progress.sink(), &changed);
+    progress.clear();
     if (changed) {
         // The edits are given up only when the user asks for the month to be read again.
-        showProgress(QString());
         if (MessageService::show(sheet::changedElsewhereQuestionText(), sheet::changedElsewhereTitle(), MsgIcon::Exclamation,
                                  MsgButtons::YesNo, 2, this)
             == MsgResult::Yes)
@@ -1073,7 +1075,6 @@ void CalendarWindow::Cmd_登録_Click()
                              MsgButtons::Ok, 1, this);
         return;
     }
-    showProgress(QString());
     画面クリア();
 }
 

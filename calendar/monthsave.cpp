@@ -246,6 +246,8 @@ QString saveMonthRows(Database &month, const MonthSaveInput &in, const SaveCheck
         }
     } catch (const DbError &e) {
         InTransaction = false;
+        // Nothing of the save is under way any more.
+        show(QString());
         return e.message().isEmpty() ? QStringLiteral("データベースエラー") : e.message();
     }
     return {};

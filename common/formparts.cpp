@@ -1,6 +1,7 @@
 #include "common/formparts.h"
 
 #include "common/apppaths.h"
+#include "common/busywaitview.h"
 #include "common/windowplacement.h"
 
 #include <QApplication>
@@ -144,13 +145,15 @@ void prepareJapaneseUi()
 }
 
 namespace {
-// Every window program links these form parts, so its start runs this too.
-void prepareJapaneseUiAtStart()
+// Every window program links these form parts, so its start runs this too:
+// its windows in Japanese, and its waits for another program's lock shown.
+void prepareWindowProgramAtStart()
 {
     prepareJapaneseUi();
+    installBusyWaitView();
 }
 } // namespace
-Q_COREAPP_STARTUP_FUNCTION(prepareJapaneseUiAtStart)
+Q_COREAPP_STARTUP_FUNCTION(prepareWindowProgramAtStart)
 
 QRect twipsRect(int left, int top, int width, int height)
 {

@@ -49,7 +49,10 @@ DbError openFailure(const DbError &e, const QString &what, const QString &path, 
     default:
         break;
     }
-    return DbError(QStringLiteral("%1を開けません。(%2)\r\n%3").arg(what, path, e.message()), e.code(),
+    // The engine's causes name the file themselves: it is named once.
+    if (e.message().contains(file) || e.message().contains(path))
+        return DbError(QStringLiteral("%1を開けません。\r\n%2").arg(what, e.message()), e.code(), e.engineText());
+    return DbError(QStringLiteral("%1を開けません。(%2)\r\n%3").arg(what, file, e.message()), e.code(),
                    e.engineText());
 }
 

@@ -2,28 +2,21 @@
 
 #include <sqlcipher/sqlite3.h>
 
-#include <QApplication>
-#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QPointer>
-#include <QStatusBar>
-#include <QThread>
-#include <QTimer>
 
-#include <algorithm>
 #include <atomic>
 
 namespace kb {
 
 namespace {
 
+// A lock let go is taken within a look. The first looks come close together,
+// for the short waits of a commit; a wait that goes on looks less often, as
+// each look costs the waiting program a little.
 constexpr int BusyLookMs = 10;
-// How often a waiting program paints its windows. It takes no events while it
-// waits, so nothing else paints them; a whole window's paint costs far less
-// than this.
-constexpr int BusyRepaintMs = 200;
+constexpr int LongWaitLookMs = 25;
+constexpr int LongWaitAfterMs = 250;
 std::atomic<int> busyWaitLimitMs{BusyWaitLimitMs};
 // When the current wait of this thread began; the time is the clock's, not
 // the sum of the looks, which a loaded machine stretches.
@@ -35,94 +28,31 @@ std::function<void()> &busyWaitHook()
     return hook;
 }
 
-// The busy cursor of a wait, shown once however many statements wait before
-// the program takes events again.
-bool busyCursorShown = false;
-
-void showBusyCursor(QApplication *app)
+BusyWaitView &busyWaitView()
 {
-    if (busyCursorShown)
-        return;
-    busyCursorShown = true;
-    // Sent with the windows' first paint of the wait. Nothing may run the
-    // event loop here (QGuiApplication::sync() would): a timer or a queued
-    // call would run inside the engine's call, on a connection in the middle
-    // of a statement.
-    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    QTimer::singleShot(0, app, [] {
-        busyCursorShown = false;
-        QGuiApplication::restoreOverrideCursor();
-    });
-}
-
-// What the current wait of the GUI thread shows: the status texts it
-// replaced, each put back when the wait ends unless the program has shown
-// another text in the meantime.
-struct ShownWait
-{
-    QString text;
-    QList<std::pair<QPointer<QStatusBar>, QString>> replaced;
-    QElapsedTimer sincePaint;
-};
-ShownWait shownWait;
-
-QList<QWidget *> windowsToPaint()
-{
-    QList<QWidget *> windows;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        // A window in the middle of its own paint (never one that reads a
-        // database) is left to it.
-        if (w->isVisible() && !w->isMinimized() && !w->paintingActive())
-            windows.append(w);
-    }
-    return windows;
-}
-
-void paintWindows()
-{
-    for (QWidget *w : windowsToPaint())
-        w->repaint();
-    shownWait.sincePaint.start();
-}
-
-void showWait(QApplication *app, const QString *waitedFor)
-{
-    showBusyCursor(app);
-    if (!detail::busyWaitShown) {
-        detail::busyWaitShown = true;
-        shownWait.text = busyWaitText(waitedFor ? *waitedFor : QString());
-        shownWait.replaced.clear();
-        for (QWidget *w : windowsToPaint()) {
-            if (auto *bar = w->findChild<QStatusBar *>()) {
-                shownWait.replaced.append({bar, bar->currentMessage()});
-                bar->showMessage(shownWait.text);
-            }
-        }
-    }
-    paintWindows();
-}
-
-QApplication *guiThreadApplication()
-{
-    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
-    return app && QThread::currentThread() == app->thread() ? app : nullptr;
+    static BusyWaitView view;
+    return view;
 }
 
 int waitForLock(void *waitedFor, int looks)
 {
-    QApplication *app = guiThreadApplication();
+    const BusyWaitView &view = busyWaitView();
     if (looks == 0) {
         busyWaitClock.start();
-        if (app)
-            showWait(app, static_cast<const QString *>(waitedFor));
-    } else if (app && shownWait.sincePaint.isValid() && shownWait.sincePaint.elapsed() >= BusyRepaintMs) {
-        paintWindows();
+        // One showing for every wait of the same call into the engine.
+        if (!detail::busyWaitShown) {
+            detail::busyWaitShown = true;
+            if (view.begin)
+                view.begin(waitedFor ? *static_cast<const QString *>(waitedFor) : QString());
+        }
+    } else if (view.tick) {
+        view.tick();
     }
     if (busyWaitClock.elapsed() >= qint64(busyWaitLimitMs.load()))
         return 0;
     if (const std::function<void()> &hook = busyWaitHook())
         hook();
-    sqlite3_sleep(BusyLookMs);
+    sqlite3_sleep(busyWaitClock.elapsed() < LongWaitAfterMs ? BusyLookMs : LongWaitLookMs);
     return 1;
 }
 
@@ -212,12 +142,6 @@ DbError engineError(int code, const QString &engineText, const QString &path)
     return DbError(cause.arg(file), kind == EngineFailure::Damaged ? SQLITE_CORRUPT : code, engineText);
 }
 
-QString busyWaitText(const QString &waitedFor)
-{
-    return QStringLiteral("※※　ほかのプログラムがデータ（%1）を使い終わるのを待っています　※※")
-        .arg(QDir::toNativeSeparators(waitedFor));
-}
-
 void installBusyWait(sqlite3 *db, const QString *waitedFor)
 {
     sqlite3_busy_handler(db, waitForLock, const_cast<QString *>(waitedFor));
@@ -226,19 +150,13 @@ void installBusyWait(sqlite3 *db, const QString *waitedFor)
 void detail::endShownBusyWait()
 {
     busyWaitShown = false;
-    for (const auto &[bar, before] : std::as_const(shownWait.replaced)) {
-        if (!bar || bar->currentMessage() != shownWait.text)
-            continue;
-        if (before.isEmpty())
-            bar->clearMessage();
-        else
-            bar->showMessage(before);
-        // The program goes on with its step without taking events.
-        if (bar->isVisible())
-            bar->repaint();
-    }
-    shownWait.replaced.clear();
-    shownWait.sincePaint.invalidate();
+    if (const BusyWaitView &view = busyWaitView(); view.end)
+        view.end();
+}
+
+void setBusyWaitView(BusyWaitView view)
+{
+    busyWaitView() = std::move(view);
 }
 
 void setBusyWaitLimit(int milliseconds)

@@ -49,16 +49,28 @@ DbError engineError(int code, const QString &engineText, const QString &path);
 // keeps a write transaction open over a long read), so a failure means a
 // program that stopped in the middle of its write.
 //
-// In a program with windows the wait shows: the busy cursor (until the
-// program takes events again), and in the status bar of every window a text
-// that names `waitedFor` (the files, as the busy failure names them), put back
-// as it was when the wait ends. The program takes no events while it waits,
-// so no click or key is acted on and no timer or queued call runs in the
-// middle of a statement; the windows are painted again from time to time
-// instead, so that one closed over them leaves no image behind. `waitedFor`
-// must outlive the connection's handle.
+// The program takes no events while it waits, so no click or key is acted on
+// and no timer or queued call runs in the middle of a statement. What a
+// program with windows shows meanwhile is its window layer's: it is told
+// through the one view set here. `waitedFor` names the files, as the busy
+// failure names them, and must outlive the connection's handle.
 inline constexpr int BusyWaitLimitMs = 30000;
 void installBusyWait(sqlite3 *db, const QString *waitedFor);
+
+// What a program shows while a call into the engine waits for another
+// program's lock: `begin` at the first look at the lock, with the files
+// waited for; `tick` at every later look (every few milliseconds; the view
+// keeps its own pace); `end` once the engine's call has returned, however it
+// ended. Called on the thread that waits, whichever it is: the view decides
+// what that thread may show. An empty function is skipped.
+struct BusyWaitView
+{
+    std::function<void(const QString &waitedFor)> begin;
+    std::function<void()> tick;
+    std::function<void()> end;
+};
+// Set once at the program's start, before any database is opened.
+void setBusyWaitView(BusyWaitView view);
 
 // Called after every call into the engine that may have waited: ends what
 // the wait showed, if it showed anything.
@@ -72,12 +84,9 @@ inline void busyWaitOver()
         detail::endShownBusyWait();
 }
 
-// The status text of a wait for the files `waitedFor`.
-QString busyWaitText(const QString &waitedFor);
-
 // For tests: the limit of the wait (BusyWaitLimitMs unless set), and a
-// function called at each look at the lock while waiting (after the busy
-// cursor is shown). An empty hook removes it.
+// function called at each look at the lock while waiting (after the view's
+// begin or tick). An empty hook removes it.
 void setBusyWaitLimit(int milliseconds);
 void setBusyWaitHook(std::function<void()> hook);
 

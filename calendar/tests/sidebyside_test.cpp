@@ -76,11 +76,11 @@ protected:
 public:
     // The sheet program's save of its patient: empty when saved, else the
     // text of the box its window shows.
-    QString saveSheet(Database &db)
+    QString saveSheet(Database &db, const sheet::StatusSink &status = {})
     {
         sheet::SheetSnapshot s = sheetOf(SheetPatient);
         s.loadedDigest = sheetDigest;
-        const sheet::SaveOutcome outcome = sheet::saveSheetRows(db, sheet::parseSheet(s));
+        const sheet::SaveOutcome outcome = sheet::saveSheetRows(db, sheet::parseSheet(s), status);
         if (outcome.result != 0)
             return sheet::saveErrorText(outcome.engineText);
         sheetDigest = outcome.storedDigest;
@@ -89,7 +89,7 @@ public:
 
     // The calendar's save of its patient, loaded just before: empty when saved,
     // else the engine's text it returned.
-    static QString saveCalendar(Database &db)
+    static QString saveCalendar(Database &db, const sheet::StatusSink &status = {})
     {
         MonthSaveInput in;
         in.patientId = CalendarPatient;
@@ -103,7 +103,7 @@ public:
         checked.passed = true;
         checked.tallyMonth = QDate(2024, 10, 1);
         checked.count = 1;
-        return saveMonthRows(db, in, checked, MonthSaveTarget{1, 5}, {}, nullptr);
+        return saveMonthRows(db, in, checked, MonthSaveTarget{1, 5}, status, nullptr);
     }
 
     QString path;
@@ -113,12 +113,14 @@ public:
 struct ProgramSave
 {
     const char *name;
-    std::function<QString(SideBySideSaveTest &, Database &)> save;
+    std::function<QString(SideBySideSaveTest &, Database &, const sheet::StatusSink &)> save;
 };
 
 const ProgramSave ProgramSaves[] = {
-    {"sheet", [](SideBySideSaveTest &t, Database &db) { return t.saveSheet(db); }},
-    {"calendar", [](SideBySideSaveTest &, Database &db) { return SideBySideSaveTest::saveCalendar(db); }},
+    {"sheet", [](SideBySideSaveTest &t, Database &db, const sheet::StatusSink &status) { return t.saveSheet(db, status); }},
+    {"calendar", [](SideBySideSaveTest &, Database &db, const sheet::StatusSink &status) {
+         return SideBySideSaveTest::saveCalendar(db, status);
+     }},
 };
 
 TEST_F(SideBySideSaveTest, SaveWaitsWhileAnotherProgramWrites)
@@ -129,7 +131,7 @@ TEST_F(SideBySideSaveTest, SaveWaitsWhileAnotherProgramWrites)
         timer.start();
         {
             OtherProgramsSave other(path, 1000);
-            const QString failure = program.save(*this, month);
+            const QString failure = program.save(*this, month, {});
             EXPECT_TRUE(failure.isEmpty()) << qPrintable(failure);
         }
         EXPECT_GE(timer.elapsed(), 900); // it waited for the other save, not failed at once
@@ -149,13 +151,34 @@ TEST_F(SideBySideSaveTest, LockHeldPastTheWaitGivesTheLockMessage)
         QElapsedTimer timer;
         OtherProgramsSave other(path, 500);
         timer.start();
-        const QString text = program.save(*this, month);
+        const QString text = program.save(*this, month, {});
         EXPECT_GE(timer.elapsed(), 180);
         EXPECT_TRUE(text.contains(cause)) << qPrintable(text);
         EXPECT_TRUE(text.endsWith(QStringLiteral("しばらく待ってから、もう一度実行してください。"))) << qPrintable(text);
         EXPECT_FALSE(month.inTransaction());
         EXPECT_EQ(sheet::storedSheetDigest(month, SheetPatient), sheetBefore);
         EXPECT_EQ(sheet::storedSheetDigest(month, CalendarPatient), calendarBefore);
+    }
+}
+
+// Another program reading the month keeps a save from being written: the
+// save has named its steps meanwhile, and once it has failed its status line
+// names none (no 「既登録データ クリア中」 left over the failure's box).
+TEST_F(SideBySideSaveTest, FailedSaveLeavesNoStepOnTheStatusLine)
+{
+    setBusyWaitLimit(200);
+    for (const ProgramSave &program : ProgramSaves) {
+        SCOPED_TRACE(program.name);
+        Database reader;
+        reader.open(path);
+        ReadTransaction read(reader);
+        reader.scalar(QStringLiteral("SELECT count(*) FROM [M_管理]"));
+        QStringList shown;
+        const QString text = program.save(*this, month, [&](const QString &status) { shown << status; });
+        EXPECT_TRUE(text.contains(QStringLiteral("ほかのプログラムがデータ（"))) << qPrintable(text);
+        EXPECT_TRUE(shown.contains(sheet::clearingStatusText())) << qPrintable(shown.join(QLatin1Char('|')));
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_EQ(shown.last(), QString());
     }
 }
 

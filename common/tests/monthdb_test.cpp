@@ -300,3 +300,25 @@ TEST(ControlRowFault, BracketStyles)
 }
 
 } // namespace
+
+// A month that will not open is named once in its box, whether the cause
+// names it (another program holding it) or not.
+TEST_F(MonthDbTest, MonthThatWillNotOpenIsNamedOnce)
+{
+    const QString file = QDir::toNativeSeparators(kb::monthDatabasePath(QStringLiteral("202403")));
+    kb::Database holder;
+    kb::openMonthDatabase(holder, QStringLiteral("202403"));
+    holder.execScript(QStringLiteral("BEGIN EXCLUSIVE"));
+    kb::setBusyWaitLimit(50);
+    try {
+        kb::Database starting;
+        kb::openMonthDatabase(starting, QStringLiteral("202403"));
+        ADD_FAILURE() << "a month held by another program opened";
+    } catch (const kb::DbError &e) {
+        EXPECT_EQ(kb::engineFailureKind(e.code()), kb::EngineFailure::Busy);
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("月度データベースを開けません。\r\nほかのプログラムがデータ（")))
+            << qPrintable(e.message());
+        EXPECT_EQ(e.message().count(file), 1) << qPrintable(e.message());
+    }
+    kb::setBusyWaitLimit(5000);
+}

@@ -6,24 +6,18 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <QCoreApplication>
-#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QScreen>
-#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -67,7 +61,7 @@ protected:
     QString path;
 };
 
-TEST_F(DbFailureTest, HeldFileIsWaitedForWithTheBusyCursorThenSaidInJapanese)
+TEST_F(DbFailureTest, HeldFileIsWaitedForThenSaidInJapanese)
 {
     Database db;
     db.open(path, QStringLiteral("Talvin"));
@@ -76,12 +70,7 @@ TEST_F(DbFailureTest, HeldFileIsWaitedForWithTheBusyCursorThenSaidInJapanese)
 
     setBusyWaitLimit(100);
     int looks = 0;
-    bool busyCursor = true;
-    setBusyWaitHook([&] {
-        ++looks;
-        const QCursor *cursor = QGuiApplication::overrideCursor();
-        busyCursor = busyCursor && cursor && cursor->shape() == Qt::WaitCursor;
-    });
+    setBusyWaitHook([&] { ++looks; });
     try {
         db.exec(QStringLiteral("UPDATE t SET v = 2"));
         FAIL() << "a held file was written";
@@ -94,10 +83,6 @@ TEST_F(DbFailureTest, HeldFileIsWaitedForWithTheBusyCursorThenSaidInJapanese)
         EXPECT_EQ(e.engineText(), QStringLiteral("database is locked"));
     }
     EXPECT_GT(looks, 1);
-    EXPECT_TRUE(busyCursor);
-    // The cursor goes as soon as the program takes events again.
-    QCoreApplication::processEvents();
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
     // A file let go during the wait is written without a word.
     setBusyWaitLimit(5000);
@@ -111,10 +96,11 @@ TEST_F(DbFailureTest, HeldFileIsWaitedForWithTheBusyCursorThenSaidInJapanese)
 
 // Another program holds the file for the whole wait. The waiting program
 // takes no events: nothing typed, no timer and no queued call runs in the
-// middle of the statement. Its window is painted all the same, with what
-// changed in it during the wait, and its status bar says what it waits for
-// until the wait ends with the same message as ever.
-TEST_F(DbFailureTest, WaitingWindowStaysPaintedTakesNoInputAndSaysWhatItWaitsFor)
+// middle of the statement. What it shows meanwhile is its view's: the view
+// hears of the wait's beginning with the files waited for, of each later
+// look, and of its end once the statement has returned, before its failure
+// is said with the same message as ever.
+TEST_F(DbFailureTest, WaitTakesNoEventsAndTellsItsViewWhatItWaitsFor)
 {
     const QString work = dir.filePath(QStringLiteral("Work.mdb"));
     {
@@ -130,16 +116,7 @@ TEST_F(DbFailureTest, WaitingWindowStaysPaintedTakesNoInputAndSaysWhatItWaitsFor
     ASSERT_EQ(holder.readLine().trimmed(), QByteArray("held"));
 
     QWidget window;
-    auto *layout = new QVBoxLayout(&window);
-    auto *label = new QLabel(QStringLiteral("保存前"), &window);
     auto *typed = new QLineEdit(&window);
-    auto *bar = new QStatusBar(&window);
-    layout->addWidget(label);
-    layout->addWidget(typed);
-    layout->addWidget(bar);
-    const QString progress = QStringLiteral("※※　受療者票 書き込み中　※※");
-    bar->showMessage(progress);
-    window.resize(420, 160);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     typed->setFocus();
@@ -150,25 +127,13 @@ TEST_F(DbFailureTest, WaitingWindowStaysPaintedTakesNoInputAndSaysWhatItWaitsFor
     QTimer::singleShot(0, &window, [&] { queuedRan = true; });
     QCoreApplication::postEvent(typed, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
 
-    setBusyWaitLimit(900);
-    QElapsedTimer clock;
-    QImage onScreen;
-    QImage asItIs;
-    QString statusDuring;
+    QStringList heard;
+    int ticks = 0;
+    setBusyWaitView({[&](const QString &waitedFor) { heard << QStringLiteral("begin ") + waitedFor; },
+                     [&] { ++ticks; }, [&] { heard << QStringLiteral("end"); }});
+    setBusyWaitLimit(300);
     bool tookEvents = false;
-    setBusyWaitHook([&] {
-        if (!clock.isValid()) {
-            clock.start();
-            // A change the program makes while it waits, as an exposed
-            // part of the window would need painting.
-            label->setText(QStringLiteral("待機中に変わった文字"));
-        } else if (clock.elapsed() >= 500 && onScreen.isNull()) {
-            onScreen = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-            asItIs = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
-            statusDuring = bar->currentMessage();
-        }
-        tookEvents = tookEvents || queuedRan || !typed->text().isEmpty();
-    });
+    setBusyWaitHook([&] { tookEvents = tookEvents || queuedRan || !typed->text().isEmpty(); });
     try {
         db.exec(QStringLiteral("UPDATE t SET v = 2"));
         FAIL() << "a held file was written";
@@ -176,21 +141,19 @@ TEST_F(DbFailureTest, WaitingWindowStaysPaintedTakesNoInputAndSaysWhatItWaitsFor
         EXPECT_EQ(engineFailureKind(e.code()), EngineFailure::Busy);
         EXPECT_TRUE(e.message().startsWith(
             QStringLiteral("ほかのプログラムがデータ（%1）を使用しているため").arg(QDir::toNativeSeparators(work))));
+        EXPECT_EQ(heard, QStringList({QStringLiteral("begin ") + work, QStringLiteral("end")}));
     }
+    EXPECT_GT(ticks, 5);
     EXPECT_FALSE(tookEvents);
     EXPECT_FALSE(queuedRan);
-    EXPECT_EQ(statusDuring, busyWaitText(work));
-    EXPECT_EQ(statusDuring, QStringLiteral("※※　ほかのプログラムがデータ（%1）を使い終わるのを待っています　※※")
-                                .arg(QDir::toNativeSeparators(work)));
-    // What the screen showed is the window as it was at that moment: the
-    // label changed during the wait and the status text of the wait.
-    ASSERT_FALSE(onScreen.isNull());
-    EXPECT_EQ(onScreen.size(), asItIs.size());
-    EXPECT_TRUE(onScreen == asItIs);
-    const QRect barArea = bar->geometry();
-    EXPECT_TRUE(onScreen.copy(barArea) == asItIs.copy(barArea));
-    // The status text of the step is back once the wait is over.
-    EXPECT_EQ(bar->currentMessage(), progress);
+
+    // A statement that does not wait shows nothing.
+    heard.clear();
+    Database other;
+    other.open(dir.filePath(QStringLiteral("other.db")), std::nullopt, Database::OpenMode::ReadWriteCreate);
+    other.execScript(QStringLiteral("CREATE TABLE t (v INTEGER)"));
+    EXPECT_TRUE(heard.isEmpty());
+    setBusyWaitView({});
 
     // The events of the wait come after it, in their order.
     QCoreApplication::processEvents();

@@ -2,9 +2,10 @@
 // opens the plain file given as its first argument and, by its second,
 // "write" takes the file as a writer whose change outgrew its cache (no other
 // program reads or writes it) or "read" keeps one state of it in a read (no
-// other program can commit a write). It writes "held" and keeps the lock until
-// its input ends, however long the others wait. Exit codes: 0 input ended,
-// 64 bad arguments, 3 the file did not open or the lock was refused.
+// other program can commit a write); a third argument is the file's key (a
+// month database). It writes "held" and keeps the lock until its input ends,
+// however long the others wait. Exit codes: 0 input ended, 64 bad arguments,
+// 3 the file did not open or the lock was refused.
 #include "platform/database.h"
 
 #include <QCoreApplication>
@@ -22,7 +23,10 @@ int main(int argc, char *argv[])
         return 64;
     kb::Database db;
     try {
-        db.open(QString::fromLocal8Bit(argv[1]));
+        if (argc > 3)
+            db.open(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[3]));
+        else
+            db.open(QString::fromLocal8Bit(argv[1]));
         if (mode == "write")
             db.execScript(QStringLiteral("BEGIN EXCLUSIVE"));
         else

@@ -1,5 +1,6 @@
 #include "sheet/screen/savesheet.h"
 
+#include "common/progressscope.h"
 #include "platform/messageservice.h"
 #include "sheet/pages/insurancefrm.h"
 #include "sheet/pages/sheetwindows.h"
@@ -197,13 +198,14 @@ SheetSnapshot readSheetSnapshot(MeinFrm &window)
 
 int saveSheetOnScreen(MeinFrm &window)
 {
+    ProgressScope progress([&window](const QString &text) { showSaveProgress(window, text); });
     SheetValue sheet;
     try {
         window.SaveVisitRows();
         sheet = parseSheet(readSheetSnapshot(window));
     } catch (const DbError &e) {
+        progress.clear();
         showEngineError(window, e.message());
-        showSaveProgress(window, QString());
         return -1;
     }
     const CheckAsker ask = [&window](const CheckMessage &m) {
@@ -214,7 +216,7 @@ int saveSheetOnScreen(MeinFrm &window)
     // Runs one stage: its changes reach the screen and the value whatever the
     // outcome; false after a failure.
     auto stage = [&](int number, const std::function<StageOutcome()> &check) {
-        showSaveProgress(window, stageStatusText(number));
+        progress(stageStatusText(number));
         const StageOutcome out = check();
         applyToScreen(window, out.effects);
         applyEffects(sheet, out.effects);
@@ -244,15 +246,14 @@ int saveSheetOnScreen(MeinFrm &window)
     untickSecondChart(window, sheet);
 
     sheet.technique.集計月度 = values.tallyMonth;
-    const StatusSink progress = [&window](const QString &text) { showSaveProgress(window, text); };
-    SaveOutcome outcome = storeSheet(window, sheet, progress);
+    SaveOutcome outcome = storeSheet(window, sheet, progress.sink());
     while (outcome.failure == SaveFailure::PatientIdTaken) {
         const std::optional<QString> next = agreedNextFreeId(window);
         if (!next)
             return -1;
         window.setPatientId(*next);
         sheet.main.患者ID = sheetText(*next);
-        outcome = storeSheet(window, sheet, progress);
+        outcome = storeSheet(window, sheet, progress.sink());
     }
     if (outcome.failure == SaveFailure::ChangedElsewhere)
         offerReload(window);

@@ -168,6 +168,8 @@ SaveOutcome saveSheetRows(Database &month, const SheetValue &sheet, const Status
         // included, and only that: a transaction of a caller that the save
         // joined stays open for its owner to end.
         TransactionOpen = false;
+        // Nothing of the save is under way any more.
+        show(QString());
         return {-1, SaveFailure::DatabaseError, e.message(), {}};
     }
     show(QString());

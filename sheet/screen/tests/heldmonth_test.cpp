@@ -1,8 +1,10 @@
 // A save while another program holds the month database: the user is told
-// in Japanese to try again, and the sheet on screen stays as it was entered.
+// in Japanese to try again, the status line names no work once the save has
+// failed, and the sheet on screen stays as it was entered.
 #include "common/monthdb.h"
 #include "platform/dbfailure.h"
 #include "sheet/screen/tests/screenfixture.h"
+#include "storedsheet/save/sheetchecks.h"
 
 #include <QImage>
 #include <QScreen>
@@ -29,30 +31,37 @@ TEST(HeldMonth, SaveWhileAnotherProgramWritesKeepsTheEdits)
     other.exec(QStringLiteral("UPDATE [M_管理] SET [機関ID]=[機関ID]"));
     setBusyWaitLimit(300);
     MessageService::clearShown();
-    // While it waits, the window's status bar says so, on the screen too.
+    // While it waits, the window says so over its status line, on the screen
+    // too; the status line keeps the step's own text.
     auto *bar = env.control<QStatusBar>(QStringLiteral("StatusBar"));
     QString during;
-    QImage barOnScreen;
-    QImage barAsItIs;
+    QString barDuring;
+    QImage onScreen;
+    QImage asItIs;
     setBusyWaitHook([&] {
-        if (!during.isNull())
+        auto *notice = env.window().findChild<QWidget *>(QStringLiteral("BusyWaitNotice"));
+        if (!during.isNull() || !notice)
             return;
-        during = bar->currentMessage();
-        const QRect area(bar->mapTo(&env.window(), QPoint(0, 0)), bar->size());
-        barOnScreen = env.window().screen()->grabWindow(env.window().winId()).toImage().copy(area);
-        barAsItIs = bar->grab().toImage();
+        during = notice->accessibleName();
+        barDuring = bar->currentMessage();
+        const QRect area(notice->mapTo(&env.window(), QPoint(0, 0)), notice->size());
+        onScreen = env.window().screen()->grabWindow(env.window().winId()).toImage().copy(area);
+        asItIs = env.window().grab().toImage().copy(area);
     });
     env.key(QStringLiteral("患者名"), Qt::Key_F12);
     setBusyWaitHook({});
     setBusyWaitLimit(5000);
-    EXPECT_EQ(during, busyWaitText(env.month.path()));
-    EXPECT_TRUE(barOnScreen.convertToFormat(QImage::Format_RGB32) == barAsItIs.convertToFormat(QImage::Format_RGB32));
+    EXPECT_TRUE(during.startsWith(QStringLiteral("※※　ほかのプログラムがデータ（"))) << qPrintable(during);
+    EXPECT_TRUE(during.endsWith(QStringLiteral("を使い終わるのを待っています　※※"))) << qPrintable(during);
+    EXPECT_EQ(barDuring, stageStatusText(5)); // 「※※　来院暦チェック中  ※※」
+    EXPECT_TRUE(onScreen.convertToFormat(QImage::Format_RGB32) == asItIs.convertToFormat(QImage::Format_RGB32));
 
     const QString text = MessageService::lastShown().text;
     EXPECT_TRUE(text.contains(QStringLiteral("ほかのプログラムがデータ（"))) << qPrintable(text);
     EXPECT_TRUE(text.endsWith(QStringLiteral("しばらく待ってから、もう一度実行してください。"))) << qPrintable(text);
-    // The failing step's own text is back in place of the wait's.
-    EXPECT_NE(bar->currentMessage(), during);
+    // The wait's notice is gone, and the failed save names no work under way.
+    EXPECT_EQ(env.window().findChild<QWidget *>(QStringLiteral("BusyWaitNotice")), nullptr);
+    EXPECT_EQ(bar->currentMessage(), QString());
     EXPECT_TRUE(env.window().editing());
     EXPECT_EQ(env.edit(QStringLiteral("患者名"))->text(), QStringLiteral("保留 花子"));
 

@@ -396,8 +396,11 @@ TEST_P(SaveFailureTest, LeavesTheOldSheetAndMastersAsTheyWere)
     EXPECT_TRUE(MessageService::shown().isEmpty()); // the window shows the box
     EXPECT_EQ(saveErrorText(outcome.engineText),
               QStringLiteral("エラーが発生しました。更新処理を中断します。\r【エラー内容】injected failure"));
-    ASSERT_FALSE(statuses.isEmpty());
-    EXPECT_EQ(statuses.last(), c.status());
+    // The step that failed was named while it ran; once the save has failed
+    // the status line names no work.
+    ASSERT_GE(statuses.size(), 2);
+    EXPECT_EQ(statuses.at(statuses.size() - 2), c.status());
+    EXPECT_EQ(statuses.last(), QString());
     EXPECT_EQ(dumpSheetAndMasters(month), before);
     EXPECT_FALSE(month.inTransaction());
     EXPECT_FALSE(TransactionOpen);
@@ -442,7 +445,10 @@ TEST_F(SheetSaveTest, FailedCommitIsRolledBack)
     EXPECT_EQ(outcome.failure, SaveFailure::DatabaseError);
     EXPECT_TRUE(MessageService::shown().isEmpty()); // the window shows the box
     EXPECT_FALSE(outcome.engineText.isEmpty());
-    EXPECT_EQ(statuses.last(), bodyChartRowStatusText());
+    // Every row was written before the commit failed; then no work is named.
+    ASSERT_GE(statuses.size(), 2);
+    EXPECT_EQ(statuses.at(statuses.size() - 2), bodyChartRowStatusText());
+    EXPECT_EQ(statuses.last(), QString());
     EXPECT_FALSE(month.inTransaction());
     EXPECT_EQ(dumpSheetAndMasters(month), before);
 

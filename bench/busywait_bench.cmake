@@ -1,0 +1,1 @@
+kb_add_benchmark(busywait_bench SOURCES busywait_bench.cpp DEPS kb_common)
