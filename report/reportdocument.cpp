@@ -520,15 +520,16 @@ bool isEastAsian(QChar c)
 // The typed lines of a text run on, to flow through the box's width: what a
 // box shows of a text typed on more lines than it has rows, or one that run
 // on prints larger. Japanese is written without blanks between its words, so
-// a line joins the next directly; only between two other characters (Latin
-// words, numbers) a blank keeps the words apart. Empty lines add nothing.
+// a line that ends in Japanese joins a next one that begins in it directly;
+// elsewhere (Latin words, a line that begins with the date of a visit) a
+// blank keeps the words apart. Empty lines add nothing.
 QString runOnLines(const QString &text)
 {
     QString joined;
     joined.reserve(text.size());
     for (const QStringView line : QStringView(text).split(u'\n', Qt::SkipEmptyParts)) {
-        if (!joined.isEmpty() && !joined.back().isSpace() && !line.front().isSpace() && !isEastAsian(joined.back())
-            && !isEastAsian(line.front()))
+        if (!joined.isEmpty() && !joined.back().isSpace() && !line.front().isSpace()
+            && !(isEastAsian(joined.back()) && isEastAsian(line.front())))
             joined += u' ';
         joined += line;
     }
