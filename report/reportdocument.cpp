@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #if defined(__GLIBC__)
@@ -509,14 +510,45 @@ QString laidText(const QString &text)
     return laid;
 }
 
-// The typed lines of a text run on in one row, each joined to the next by an
-// ideographic blank, in the face of its characters: what a box shows of a
-// text typed on more lines than it has rows.
+// Whether a character belongs to Japanese (or other East Asian) writing:
+// kana, ideographs, their signs and the full- and half-width forms.
+bool isEastAsian(QChar c)
+{
+    return c.unicode() >= 0x2E80 || c.isSurrogate();
+}
+
+// The typed lines of a text run on, to flow through the box's width: what a
+// box shows of a text typed on more lines than it has rows, or one that run
+// on prints larger. Japanese is written without blanks between its words, so
+// a line that ends in Japanese joins a next one that begins in it directly;
+// elsewhere (Latin words, a line that begins with the date of a visit) a
+// blank keeps the words apart. Empty lines add nothing.
 QString runOnLines(const QString &text)
 {
-    QString joined = text;
-    joined.replace(u'\n', QChar(0x3000));
+    QString joined;
+    joined.reserve(text.size());
+    for (const QStringView line : QStringView(text).split(u'\n', Qt::SkipEmptyParts)) {
+        if (!joined.isEmpty() && !joined.back().isSpace() && !line.front().isSpace()
+            && !(isEastAsian(joined.back()) && isEastAsian(line.front())))
+            joined += u' ';
+        joined += line;
+    }
     return joined;
+}
+
+// The text without the empty lines typed after its last one: line breaks at
+// the end of a box's text take no rows. Empty lines between lines stay.
+QString withoutTrailingBreaks(const QString &text)
+{
+    qsizetype end = text.size();
+    for (qsizetype i = end - 1; i >= 0; --i) {
+        const QChar c = text.at(i);
+        if (c == u'\n' || c == u'\r')
+            end = i;
+        else if (!c.isSpace())
+            break;
+    }
+    return end == text.size() ? text : text.left(end);
 }
 
 // At the last resort, the line breaks of a text whose lines a cell cannot
@@ -582,6 +614,43 @@ QString withLineFeeds(const QString &text)
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     t.replace(u'\r', u'\n');
     return t;
+}
+
+// The size a wrapped text is drawn at in the cell (device points). Qt breaks
+// between ideographs as well as at blanks; a word wider than the cell is
+// broken anywhere. The size is the first tried at which the text lays out
+// whole as it is drawn, else the floor; the next size to try is guessed from
+// the height Qt's own wrapping of the text takes. Each attempt lowers the
+// size by 3 % at least, so the loop ends at the floor whatever the text. The
+// size found is kept for the next page that draws the text in such a cell.
+double wrappedPoint(QPainter &p, const QRectF &cell, const QString &t, const ReportElement &e, QFont font,
+                    double floorPoint, TextMetrics::Font &measured)
+{
+    const QString key = QStringLiteral("wrap|") + QString::number(cell.width(), 'f', 2) + u'|'
+        + QString::number(cell.height(), 'f', 2) + u'|' + QString::number(font.pointSizeF()) + u'|'
+        + QString::number(floorPoint) + u'|' + QString::number(font.stretch()) + u'|' + QString::number(int(e.align))
+        + u'|' + t;
+    if (auto known = measured.shrunk.constFind(key); known != measured.shrunk.constEnd())
+        return *known;
+    const QString laid = laidText(t);
+    int flags = int(e.align) | Qt::TextWordWrap;
+    for (;;) {
+        const QFontMetricsF fm(font, p.device());
+        const QRectF needed = wrappedBounds(fm, cell, flags, t);
+        if (boundsFit(needed, cell) && laysOutWhole(laid, font, p.device(), cell))
+            break;
+        const double ratio = std::sqrt(cell.height() / std::max(needed.height(), 1e-6)) * 0.97;
+        const double next = font.pointSizeF() * std::min(ratio, 0.97);
+        if (next < floorPoint) {
+            font.setPointSizeF(floorPoint);
+            break;
+        }
+        font.setPointSizeF(next);
+    }
+    if (measured.shrunk.size() > 5000) // bounded, as the widths
+        measured.shrunk.clear();
+    measured.shrunk.insert(key, font.pointSizeF());
+    return font.pointSizeF();
 }
 
 // Draws text inside its cell, making it fit. Shrink lowers the size until the
@@ -686,27 +755,7 @@ void drawFittedText(QPainter &p, const QRectF &cell, const QString &text, const 
         metrics.layout(p, measured, t).draw(p, cell, int(e.align));
         return;
     }
-    // Wrap: Qt breaks between ideographs as well as at blanks; a word wider
-    // than the cell is broken anywhere. The size is the first tried at which
-    // the text lays out whole as it is drawn, else the floor; the next size to
-    // try is guessed from the height Qt's own wrapping of the text takes. Each
-    // attempt lowers the size by 3 % at least, so the loop ends at the floor
-    // whatever the text.
-    const QString laid = laidText(t);
-    int flags = int(e.align) | Qt::TextWordWrap;
-    for (;;) {
-        const QFontMetricsF fm(font, p.device());
-        const QRectF needed = wrappedBounds(fm, cell, flags, t);
-        if (boundsFit(needed, cell) && laysOutWhole(laid, font, p.device(), cell))
-            break;
-        const double ratio = std::sqrt(cell.height() / std::max(needed.height(), 1e-6)) * 0.97;
-        const double next = font.pointSizeF() * std::min(ratio, 0.97);
-        if (next < floorPoint) {
-            font.setPointSizeF(floorPoint);
-            break;
-        }
-        font.setPointSizeF(next);
-    }
+    font.setPointSizeF(wrappedPoint(p, cell, t, e, font, floorPoint, measured));
     drawWrappedLines(p, cell, t, int(e.align), font);
 }
 
@@ -795,14 +844,17 @@ struct TextPlace
     QRectF cell;
     double floor = 0;    // the smallest size, device points
     int stretch = 100;   // the width of its glyphs, percent
-    bool runOn = false;  // its typed lines run on in one row (see runOnLines)
+    bool runOn = false;  // its typed lines run on (see runOnLines)
 };
 
 // The cell a text prints in and the smallest size it may take there. A text
 // that its own cell cannot hold whole at the legible size takes the room its
 // element is given on the form (the free part beside or below its box); a
 // text typed on more lines than either holds has its lines run on at the
-// legible size; where even that is too small, it goes down to `lastResort`
+// legible size. Typed lines that do not fit a wrapping box at its own size
+// print as typed or run on, whichever prints larger: 23 short lines run on
+// across the box rather than down a narrow column at the legible size. Where
+// even that is too small, it goes down to `lastResort`
 // points if that prints it whole, and then to its glyphs condensed at that
 // size, its lines as typed where they hold and run on where they do not:
 // the longest value a window takes is never cut. A text too long even then
@@ -852,23 +904,42 @@ TextPlace placeText(QPainter &p, const QRectF &ownCell, const QRectF &ownRoom, c
         return r.adjusted(0, by, 0, -by);
     };
     const QRectF cell = inner(ownCell);
-    if (holdsWhole(p, cell, text, e, metrics, measured, legible, false))
-        return {cell, legible};
     const QRectF wider = ownRoom.isEmpty() ? cell : inner(ownRoom);
-    if (wider != cell && holdsWhole(p, wider, text, e, metrics, measured, legible, false))
-        return {wider, legible};
     const QString typed = withLineFeeds(text);
     const bool lines = e.fit != ReportElement::Fit::Clip && typed.contains(u'\n');
+    // Where the text holds whole as typed at the legible size: its cell, its
+    // room, or, for typed lines, only nearer the rules.
+    std::optional<QRectF> asTyped;
+    if (holdsWhole(p, cell, text, e, metrics, measured, legible, false))
+        asTyped = cell;
+    else if (wider != cell && holdsWhole(p, wider, text, e, metrics, measured, legible, false))
+        asTyped = wider;
+    else if (lines && holdsWhole(p, ownCell, text, e, metrics, measured, legible, false))
+        asTyped = ownCell;
+    const bool wrap = e.fit == ReportElement::Fit::Wrap;
+    if (asTyped && !(lines && wrap))
+        return {*asTyped, legible};
     const QString runOn = lines ? runOnLines(typed) : QString();
     if (lines) {
-        // Lines that hold at the legible size only nearer the rules still
-        // print as they were typed, rather than run on.
-        if (holdsWhole(p, ownCell, text, e, metrics, measured, legible, false))
-            return {ownCell, legible};
+        std::optional<QRectF> ranOn;
         if (holdsWhole(p, cell, runOn, e, metrics, measured, legible, false))
-            return {cell, legible, 100, true};
-        if (wider != cell && holdsWhole(p, wider, runOn, e, metrics, measured, legible, false))
-            return {wider, legible, 100, true};
+            ranOn = cell;
+        else if (wider != cell && holdsWhole(p, wider, runOn, e, metrics, measured, legible, false))
+            ranOn = wider;
+        if (asTyped && ranOn) {
+            // A wrapped text takes the larger of the two sizes: many short
+            // lines run on fill the box's width rather than a narrow column
+            // of tiny rows. Lines that print as large as typed keep their breaks.
+            const double floor = std::min(legible, measured.font.pointSizeF());
+            const double typedPoint = wrappedPoint(p, *asTyped, typed, e, measured.font, floor, measured);
+            const double runOnPoint = wrappedPoint(p, *ranOn, runOn, e, measured.font, floor, measured);
+            if (runOnPoint > typedPoint && !holdsWhole(p, *asTyped, text, e, metrics, measured, runOnPoint, false))
+                return {*ranOn, legible, 100, true};
+        }
+        if (asTyped)
+            return {*asTyped, legible};
+        if (ranOn)
+            return {*ranOn, legible, 100, true};
     }
     for (const int stretch : LastResortStretches) {
         if (holdsWhole(p, wider, text, e, metrics, measured, lastResort, true, stretch))
@@ -1010,7 +1081,7 @@ void ReportDocument::renderPage(QPainter &p, int index, double pxPerMm, TextMetr
             if (first < 0 || !elementVisible(e, pb))
                 continue;
             for (int i = 0; i < e.rows; ++i) {
-                texts[first + i] = elementText(e, pb, i, index);
+                texts[first + i] = withoutTrailingBreaks(elementText(e, pb, i, index));
                 printed[first + i] = !texts[first + i].isEmpty();
             }
         }

@@ -616,6 +616,48 @@ TEST_F(Forms, TreatmentReportPrintsErasAndTheAddressOfTheCard)
     EXPECT_EQ(wordsIn(words, 32, 51.5, 202, 59.5), nfkc(QStringLiteral("汐見市本町３")));
 }
 
+// The treatment report's progress typed as a short line per visit prints
+// run on across its box at the box's 10 points, not as a narrow column of
+// rows at 6; line breaks typed after the last line change nothing.
+TEST_F(Forms, TreatmentReportRunsShortLinesOnAcrossItsBox)
+{
+    claimRows();
+    const QStringList findings = {QStringLiteral("腰部軽快"), QStringLiteral("歩行良好"), QStringLiteral("疼痛減少"),
+                                  QStringLiteral("可動域改善")};
+    QStringList visits;
+    for (int day = 1; day <= 23; ++day)
+        visits << QStringLiteral("%1日 %2").arg(day).arg(findings[day % findings.size()]);
+    const QString typed = visits.join(QStringLiteral("\r\n"));
+    const QRectF box(39.3, 111, 161.4, 58); // the progress's field inside its padding, mm
+    for (const QString &value : {typed, typed + QStringLiteral("\r\n\r\n\r\n")}) {
+        SCOPED_TRACE(value.count(u'\n'));
+        ASSERT_LE(AnsiByteLength(value), 360); // what the window takes
+        Statement set = m_db.prepare(QStringLiteral("UPDATE [R_レセプト] SET [施術報告書（経過）] = ? WHERE 患者ID = '0001'"));
+        set.bind(1, value);
+        set.exec();
+        const ReportCallRecord rec = print("R_施術報告書.rpt", {{QStringLiteral("会社名1"), QStringLiteral("第一社")}}, "施術報告書");
+        double left = 1e9, right = 0, top = 1e9, bottom = 0;
+        QString printed;
+        for (const test::PdfWord &w : test::pdfWords(rec.pdfPath)) {
+            if (w.page != 0 || w.yMin < box.top() * test::PointsPerMm || w.yMax > box.bottom() * test::PointsPerMm
+                || w.xMin < (box.left() - 0.05) * test::PointsPerMm)
+                continue;
+            SCOPED_TRACE(w.text.toStdString());
+            EXPECT_LE(w.xMax, (box.right() + 0.05) * test::PointsPerMm);
+            EXPECT_GE(w.yMax - w.yMin, 9.5); // glyph boxes of about 10 points
+            left = std::min(left, w.xMin);
+            right = std::max(right, w.xMax);
+            top = std::min(top, w.yMin);
+            bottom = std::max(bottom, w.yMax);
+            printed += w.text;
+        }
+        EXPECT_EQ(printed, nfkc(visits.join(QString())).remove(u' '));
+        // Across the box's width, in its upper part: four or five rows, not 23.
+        EXPECT_GT(right - left, 0.9 * box.width() * test::PointsPerMm);
+        EXPECT_LT(bottom - top, box.height() / 2 * test::PointsPerMm);
+    }
+}
+
 // A late-elderly patient's claim names the kind as the sheet does; the
 // system name only chooses the form.
 TEST_F(Forms, ClaimsNameTheInsuranceKindAsTheSheetDoes)

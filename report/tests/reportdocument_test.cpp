@@ -685,6 +685,108 @@ TEST(ReportDocument, TypedLinesRunOnBeforeTheTextIsCut)
     }
 }
 
+// A wrapping box prints its text as large as it can: typed lines as typed
+// while they fit at its size, otherwise as typed or run on through the box's
+// width, whichever prints larger. Run on, Japanese joins Japanese directly;
+// Latin words and the numbers of visits keep a blank before them. Line breaks after the last line take
+// no rows; empty lines between lines do. The box is the progress of the
+// treatment report (162 x 58 mm at 10 points).
+TEST(ReportDocument, TypedLinesPrintAsTypedOrRunOnWhicheverIsLarger)
+{
+    auto join = [](const QStringList &lines) { return lines.join(QStringLiteral("\r\n")); };
+    QStringList visits; // 23 short lines, a line per visit: 320 of the 360 bytes the window takes
+    for (int i = 1; i <= 23; ++i)
+        visits << QStringLiteral("%1日目軽快").arg(i, 2, 10, QChar(u'0'));
+    QStringList mixed;
+    for (int i = 0; i < 4; ++i)
+        mixed << QStringLiteral("Low back pain") << QStringLiteral("L4-L5") << QStringLiteral("腰痛軽減") << QStringLiteral("歩行良好")
+              << QStringLiteral("walks") << QStringLiteral("with a cane");
+    const QString paragraph = QStringLiteral("腰部の疼痛は施術後に軽快し、歩行時の痛みも減った。").repeated(4); // 100 characters
+    const QString longLine = paragraph.repeated(9);
+    const struct
+    {
+        const char *what;
+        QString value;
+        const char *box; // the field's size and fit
+        bool asTyped;    // one drawn row per typed line that is not empty
+        double least, most; // points
+        QString runOn;   // what it prints run on (blanks where rows break not drawn)
+    } cases[] = {
+        {"fits as typed", join(visits.mid(0, 5)), "w=162 h=58 size=10 fit=wrap", true, 10, 10, {}},
+        {"23 short lines", join(visits), "w=162 h=58 size=10 fit=wrap", false, 10, 10, visits.join(u' ')},
+        {"three trailing breaks", join(visits) + QStringLiteral("\r\n\r\n\r\n"), "w=162 h=58 size=10 fit=wrap", false, 10, 10,
+         visits.join(u' ')},
+        {"trailing breaks as typed", join(visits.mid(0, 14)) + QStringLiteral("\r\n\r\n\r\n"), "w=162 h=58 size=10 fit=wrap",
+         true, 10, 10, {}},
+        {"trailing breaks of one row", QStringLiteral("汐見市本町３\r\n\r\n"), "w=60 h=5 size=10", true, 10, 10, {}},
+        {"inner empty lines", join({visits[0], QString(), QString(), visits[1]}), "w=162 h=58 size=10 fit=wrap", true, 10, 10, {}},
+        {"latin and japanese", join(mixed), "w=162 h=58 size=10 fit=wrap", false, 10, 10,
+         QStringLiteral("Low back pain L4-L5 腰痛軽減歩行良好 walks with a cane ").repeated(4).trimmed()},
+        {"one long line", longLine, "w=162 h=58 size=10 fit=wrap", false, 6, 9.9, {}},
+        {"long lines", join(QStringList(9, paragraph)), "w=162 h=58 size=10 fit=wrap",
+         false, 6, 9.9, {}},
+    };
+    auto drawn = [](const QString &value, const char *box) {
+        ReportData d;
+        d.main = table(QStringLiteral("T"), {QStringLiteral("V")}, {{value}});
+        const ReportDocument doc = document(
+            parse(QStringLiteral("[report]\nmargins = 0 0 0 0\n[data]\ntable = T\n[detail]\nheight = 60\n"
+                                 "field x=39 y=1 %1 valign=top V\n")
+                      .arg(QString::fromUtf8(box))
+                      .toUtf8()
+                      .constData()),
+            d);
+        return test::drawnPage(doc, 0).texts;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QList<test::DrawnText> texts = drawn(c.value, c.box);
+        ASSERT_FALSE(texts.isEmpty());
+        const QString widthOf = QString::fromUtf8(c.box).section(u' ', 0, 0).mid(2);
+        const QString heightOf = QString::fromUtf8(c.box).section(u' ', 1, 1).mid(2);
+        const QRectF box(39, 1, widthOf.toDouble(), heightOf.toDouble());
+        QString printed;
+        for (const test::DrawnText &t : texts) {
+            EXPECT_GE(t.points, c.least - 0.01) << t.text.toStdString();
+            EXPECT_LE(t.points, c.most + 0.01) << t.text.toStdString();
+            EXPECT_EQ(t.stretch, 100);
+            EXPECT_TRUE(box.adjusted(-0.05, -0.05, 0.05, 0.05).contains(t.box)) << t.text.toStdString();
+            printed += t.text;
+        }
+        EXPECT_FALSE(printed.endsWith(u'…')) << printed.toStdString();
+        QStringList typed = c.value.split(QStringLiteral("\r\n"));
+        while (typed.last().isEmpty())
+            typed.removeLast();
+        if (c.asTyped) {
+            typed.removeAll(QString());
+            ASSERT_EQ(texts.size(), typed.size());
+            for (qsizetype i = 0; i < typed.size(); ++i)
+                EXPECT_EQ(texts[i].text, typed[i]);
+        } else {
+            EXPECT_EQ(printed.remove(u' '), typed.join(QString()).remove(u' '));
+        }
+        if (!c.runOn.isEmpty()) {
+            // Run on through the box's width: every row but the last fills it.
+            EXPECT_LT(texts.size(), typed.size());
+            for (qsizetype i = 0; i + 1 < texts.size(); ++i) {
+                EXPECT_TRUE(c.runOn.contains(texts[i].text)) << texts[i].text.toStdString();
+                EXPECT_GT(texts[i].box.width(), 0.9 * box.width()) << texts[i].text.toStdString();
+            }
+        }
+        // Never smaller than its lines run on (or joined, where the case gives no run-on text).
+        if (typed.size() > 1) {
+            const QString alone = c.runOn.isEmpty() ? typed.join(QString()) : c.runOn;
+            EXPECT_GE(texts.first().points, drawn(alone, c.box).first().points - 0.01);
+        }
+    }
+    // An empty line between lines takes its row.
+    const QList<test::DrawnText> gap = drawn(join({visits[0], QString(), visits[1]}), "w=162 h=58 size=10 fit=wrap");
+    const QList<test::DrawnText> none = drawn(join({visits[0], visits[1]}), "w=162 h=58 size=10 fit=wrap");
+    ASSERT_EQ(gap.size(), 2);
+    ASSERT_EQ(none.size(), 2);
+    EXPECT_NEAR(gap[1].box.top() - gap[0].box.top(), 2 * (none[1].box.top() - none[0].box.top()), 0.1);
+}
+
 // A text its box cannot hold whole at 6 points takes the room the form gives
 // it beside or below the box, and goes down to 5 points where that prints it
 // whole, its line breaks joined on one line where the box cannot hold its
