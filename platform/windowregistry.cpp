@@ -1,5 +1,6 @@
 #include "platform/windowregistry.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -229,9 +230,10 @@ void clearEnded(const QString &folder, const QString &keep)
 // Qt looks into the user's runtime folder while the program connects to the
 // desktop. Without a fit one (XDG_RUNTIME_DIR unset, or not the user's own)
 // it says so in English and makes one under TMPDIR, in "/" itself when TMPDIR
-// is "/". A program of this system gives it a fit folder before that: the
+// is "/". A program of this system lends it a fit folder for that moment: the
 // user's session folder, or else its registry folder, which is of the same
-// kind. Programs it starts inherit the same.
+// kind. The environment is put back as soon as the application object is
+// made, so that the programs it starts get the machine's.
 bool isFitRuntimeFolder(const QByteArray &path)
 {
     struct stat info{};
@@ -239,31 +241,66 @@ bool isFitRuntimeFolder(const QByteArray &path)
            && info.st_uid == ::geteuid() && (info.st_mode & 0777) == 0700;
 }
 
-void giveRuntimeFolder()
+struct MachineRuntimeFolder
 {
-    if (isFitRuntimeFolder(qgetenv("XDG_RUNTIME_DIR")))
-        return;
-    const QByteArray session = "/run/user/" + QByteArray::number(::geteuid());
-    if (isFitRuntimeFolder(session)) {
-        qputenv("XDG_RUNTIME_DIR", session);
-        return;
-    }
-    for (const QString &folder : registryFolderCandidates()) {
-        if (isOwnFolder(folder, true)) {
-            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
-            return;
-        }
-    }
+    bool lent = false;
+    bool set = false;
+    QByteArray value;
+};
+
+MachineRuntimeFolder &machineRuntimeFolder()
+{
+    static MachineRuntimeFolder saved;
+    return saved;
 }
 
-[[maybe_unused]] const bool runtimeFolderGiven = [] {
-    giveRuntimeFolder();
+void lendRuntimeFolder()
+{
+    const QByteArray current = qgetenv("XDG_RUNTIME_DIR");
+    if (isFitRuntimeFolder(current))
+        return;
+    QByteArray lent = "/run/user/" + QByteArray::number(::geteuid());
+    if (!isFitRuntimeFolder(lent)) {
+        lent.clear();
+        for (const QString &folder : registryFolderCandidates()) {
+            if (isOwnFolder(folder, true)) {
+                lent = QFile::encodeName(folder);
+                break;
+            }
+        }
+    }
+    if (lent.isEmpty())
+        return;
+    machineRuntimeFolder() = {true, qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"), current};
+    qputenv("XDG_RUNTIME_DIR", lent);
+}
+
+void putBackRuntimeFolder()
+{
+    MachineRuntimeFolder &saved = machineRuntimeFolder();
+    if (!saved.lent)
+        return;
+    if (saved.set)
+        qputenv("XDG_RUNTIME_DIR", saved.value);
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
+    saved.lent = false;
+}
+
+// Before main: the application object reads the folder while it is made.
+[[maybe_unused]] const bool runtimeFolderLent = [] {
+    lendRuntimeFolder();
     return true;
 }();
 
 #endif
 
 } // namespace
+
+#ifndef Q_OS_WIN
+// Runs at the end of the application object's making, after Qt's look.
+Q_COREAPP_STARTUP_FUNCTION(putBackRuntimeFolder)
+#endif
 
 WindowRegistry::WindowRegistry(QObject *parent)
     : QObject(parent)

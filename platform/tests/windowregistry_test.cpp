@@ -426,6 +426,15 @@ TEST_F(WindowRegistryTest, ProgramsMeetWhateverTemporaryFolderEachHas)
     }
 }
 
+// The runtime folder lent to Qt while the application object was made is not
+// left in the environment that the programs started from here get.
+TEST_F(WindowRegistryTest, TheEnvironmentKeepsTheMachinesRuntimeFolder)
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    for (const QString &folder : WindowRegistry::registryFolders())
+        EXPECT_NE(runtime.toStdString(), folder.toStdString());
+}
+
 TEST_F(WindowRegistryTest, OtherProcessRefusesAndQuitsOnRequest)
 {
     QProcess *running = startHelper("印字位置", "wait");
