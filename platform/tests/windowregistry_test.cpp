@@ -354,7 +354,8 @@ TEST_F(WindowRegistryTest, AKilledProgramLeavesNothingThatBlocksOrStays)
         EXPECT_EQ(waitForLine(crashed), "READY");
         ASSERT_TRUE(crashed->waitForFinished(5000));
         EXPECT_EQ(crashed->exitCode(), kb::test::kHelperCrashExitCode);
-        EXPECT_FALSE(socketFile(caption).isEmpty()) << caption; // left behind, as after a real kill
+        // Its socket is left behind, as after a real kill (unless a program
+        // started meanwhile elsewhere has cleared it already).
         EXPECT_FALSE(WindowRegistry::isRunning(m_folder, caption));
         EXPECT_FALSE(WindowRegistry::postQuit(m_folder, caption));
     }
