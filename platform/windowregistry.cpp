@@ -52,6 +52,21 @@ QString normalisedFolder(const QString &installFolder)
     return folder;
 }
 
+// The key of installFolder and caption. Pipe names, which all users share,
+// take the user's home folder in as well, as did the build before.
+QString registrationKey(const QString &installFolder, const QString &caption, bool withHome)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (withHome) {
+        hash.addData(QDir::homePath().toUtf8());
+        hash.addData(QByteArrayView("\n"));
+    }
+    hash.addData(normalisedFolder(installFolder).toUtf8());
+    hash.addData(QByteArrayView("\n"));
+    hash.addData(caption.toUtf8());
+    return QString::fromLatin1(hash.result().toHex().left(24));
+}
+
 #ifdef Q_OS_WIN
 
 // Named pipes live in a namespace of their own, not under the temporary
@@ -79,6 +94,13 @@ bool holderLives(const QString &path)
         return false;
     socket.disconnectFromServer();
     return true;
+}
+
+QStringList livePaths(const QString &, const QString &, const QString &name)
+{
+    if (holderLives(name))
+        return {name};
+    return {};
 }
 
 void clearEnded(const QString &, const QString &)
@@ -202,6 +224,29 @@ bool holderLives(const QString &path)
     return holderOf(path) == Holder::Lives;
 }
 
+// The build before registered in the temporary folder, keyed by the home
+// folder as well. Its programs are still looked for there (with the
+// temporary folder this program has), so that an update or a start of this
+// build does not go ahead under one of them; nothing is made there.
+QString earlierBuildsSocket(const QString &installFolder, const QString &caption)
+{
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("kerbora-") + registrationKey(installFolder, caption, true));
+}
+
+// The sockets of live programs holding name (for installFolder and caption).
+QStringList livePaths(const QString &installFolder, const QString &caption, const QString &name)
+{
+    QStringList live;
+    for (const QString &path : socketPaths(name)) {
+        if (isUsable(path, false) && holderLives(path))
+            live.append(path);
+    }
+    const QString earlier = earlierBuildsSocket(installFolder, caption);
+    if (holderLives(earlier))
+        live.append(earlier);
+    return live;
+}
+
 // Removes what programs that were killed left in folder (their sockets and
 // lock files), so that nothing piles up there; keep is the name being taken,
 // whose lock this program holds.
@@ -314,19 +359,11 @@ WindowRegistry::~WindowRegistry()
 
 QString WindowRegistry::socketName(const QString &installFolder, const QString &caption)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
 #ifdef Q_OS_WIN
-    hash.addData(QDir::homePath().toUtf8());
-    hash.addData(QByteArrayView("\n"));
-#endif
-    hash.addData(normalisedFolder(installFolder).toUtf8());
-    hash.addData(QByteArrayView("\n"));
-    hash.addData(caption.toUtf8());
-    const QString key = QString::fromLatin1(hash.result().toHex().left(24));
-#ifdef Q_OS_WIN
-    return QStringLiteral("kerbora-") + key;
+    return QStringLiteral("kerbora-") + registrationKey(installFolder, caption, true);
 #else
-    return key;
+    // The registry folder is the user's own already.
+    return registrationKey(installFolder, caption, false);
 #endif
 }
 
@@ -346,19 +383,13 @@ QStringList WindowRegistry::registryFolders()
 
 bool WindowRegistry::isRunning(const QString &installFolder, const QString &caption)
 {
-    for (const QString &path : socketPaths(socketName(installFolder, caption))) {
-        if (isUsable(path, false) && holderLives(path))
-            return true;
-    }
-    return false;
+    return !livePaths(installFolder, caption, socketName(installFolder, caption)).isEmpty();
 }
 
 bool WindowRegistry::postQuit(const QString &installFolder, const QString &caption)
 {
     bool found = false;
-    for (const QString &path : socketPaths(socketName(installFolder, caption))) {
-        if (!isUsable(path, false) || !holderLives(path))
-            continue;
+    for (const QString &path : livePaths(installFolder, caption, socketName(installFolder, caption))) {
         QLocalSocket socket;
         socket.connectToServer(path);
         if (!socket.waitForConnected(kConnectTimeoutMs))

@@ -3,10 +3,12 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QProcess>
@@ -425,6 +427,40 @@ TEST_F(WindowRegistryTest, ProgramsMeetWhateverTemporaryFolderEachHas)
         for (const QByteArray &warning : {running->readAllStandardError(), second->readAllStandardError()})
             EXPECT_TRUE(warning.isEmpty()) << warning.constData();
     }
+}
+
+// The build before registered in the temporary folder, under a name keyed by
+// the home folder too. While one of its programs runs, this build's start is
+// refused, and a look (the updater's, the run command's) finds it and can ask
+// it to quit.
+TEST_F(WindowRegistryTest, AProgramOfTheBuildBeforeIsStillFound)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QDir::homePath().toUtf8());
+    hash.addData(QByteArrayView("\n"));
+    hash.addData(QDir::cleanPath(m_folder).toUtf8());
+    hash.addData(QByteArrayView("\n"));
+    hash.addData(QStringLiteral("ケルボラ").toUtf8());
+    QLocalServer earlier;
+    earlier.setSocketOptions(QLocalServer::UserAccessOption);
+    ASSERT_TRUE(earlier.listen("kerbora-" + QString::fromLatin1(hash.result().toHex().left(24))));
+
+    EXPECT_TRUE(WindowRegistry::isRunning(m_folder, "ケルボラ"));
+    WindowRegistry now;
+    EXPECT_FALSE(now.announce(m_folder, "ケルボラ"));
+    EXPECT_TRUE(WindowRegistry::postQuit(m_folder, "ケルボラ"));
+    QByteArray received;
+    while (earlier.waitForNewConnection(1000)) {
+        while (QLocalSocket *peer = earlier.nextPendingConnection()) {
+            peer->waitForReadyRead(200);
+            received += peer->readAll();
+        }
+    }
+    EXPECT_EQ(received, "QUIT\n");
+
+    earlier.close();
+    EXPECT_FALSE(WindowRegistry::isRunning(m_folder, "ケルボラ"));
+    EXPECT_TRUE(now.announce(m_folder, "ケルボラ"));
 }
 
 // The runtime folder lent to Qt while the application object was made is not
