@@ -241,8 +241,11 @@ QStringList livePaths(const QString &installFolder, const QString &caption, cons
         if (isUsable(path, false) && holderLives(path))
             live.append(path);
     }
+    // In a shared temporary folder only a socket of this user's counts.
     const QString earlier = earlierBuildsSocket(installFolder, caption);
-    if (holderLives(earlier))
+    struct stat info{};
+    if (::lstat(QFile::encodeName(earlier).constData(), &info) == 0 && S_ISSOCK(info.st_mode)
+        && info.st_uid == ::geteuid() && holderLives(earlier))
         live.append(earlier);
     return live;
 }
