@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QLocalServer;
 class QLocalSocket;
@@ -14,6 +15,9 @@ namespace kb {
 // starts; a local socket named from the install folder (its canonical path,
 // however the folder is written) and the caption stands for the window. A
 // second program that announces the same caption learns that one is running.
+// On Unix the sockets live in a folder only the user may enter, chosen without
+// the environment (registryFolders()), so that programs started with another
+// temporary folder still meet; on Windows they are named pipes of the user.
 class WindowRegistry : public QObject
 {
     Q_OBJECT
@@ -39,9 +43,15 @@ public:
     // without waiting for that program to end. Returns whether one was found.
     static bool postQuit(const QString &installFolder, const QString &caption);
 
-    // The local socket name used for installFolder and caption (short enough for
-    // a Unix socket path; also the user's own, so that users do not meet).
+    // The local socket name used for installFolder and caption: on Unix the
+    // file name of the socket in a registry folder, on Windows the pipe name
+    // (keyed by the user too, so that users do not meet).
     static QString socketName(const QString &installFolder, const QString &caption);
+
+    // The user's registry folders that exist now, in the order a start tries
+    // them (empty on Windows, where pipes need none). A start registers in the
+    // first that takes a socket; a look goes through all of them.
+    static QStringList registryFolders();
 
 signals:
     void quitRequested();

@@ -5,12 +5,16 @@
 #include "testsupport/testsupport.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -67,13 +71,19 @@ protected:
     }
 
     // Starts the program from the build with its message boxes scripted (each
-    // box is answered with its default button and written to stderr).
+    // box is answered with its default button and written to stderr). The
+    // programs get temporary folders of every kind in turn ("/", one that does
+    // not exist, one of their own) and no runtime folder: they meet whatever
+    // each has.
     Running &start(const Program &program)
     {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("KERBORA_SCRIPTED_MESSAGES"), QStringLiteral("1"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        const QString temps[] = {QStringLiteral("/"), temp.filePath(QStringLiteral("missing")), temp.path()};
+        env.insert(QStringLiteral("TMPDIR"), temps[running.size() % std::size(temps)]);
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
         process->setProcessEnvironment(env);
         process->setProgram(QStringLiteral(KERBORA_PROGRAM_DIR "/") + QString::fromUtf8(program.file));
         process->start();
@@ -104,16 +114,25 @@ protected:
             EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << r->program.file << ": " << errors.constData();
             EXPECT_EQ(p.exitCode(), 0) << r->program.file << ": " << errors.constData();
             EXPECT_FALSE(errors.contains("message: ")) << r->program.file << " showed a box: " << errors.constData();
+            EXPECT_FALSE(errors.contains("QStandardPaths")) << r->program.file << ": " << errors.constData();
             EXPECT_FALSE(WindowRegistry::isRunning(root, QString::fromUtf8(r->program.caption))) << r->program.file;
         }
     }
 
     kb::test::TestInstall install{QDate(2024, 10, 1), kb::test::TestInstall::Demo};
+    QTemporaryDir temp;
     std::vector<Running> running;
 };
 
 TEST_F(QuitRequestTest, EveryProgramEndsCleanlyOnAQuitRequest)
 {
+    const auto rootEntries = [] {
+        return QDir(QStringLiteral("/"))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+            .join(u'\n')
+            .toStdString();
+    };
+    const std::string rootBefore = rootEntries();
     running.reserve(std::size(SubPrograms) + 1);
     std::vector<Running *> programs;
     for (const Program &program : SubPrograms)
@@ -123,6 +142,8 @@ TEST_F(QuitRequestTest, EveryProgramEndsCleanlyOnAQuitRequest)
     // The launcher, asked by the updater, ends too (asking the others, none
     // of which is running any more).
     quitAndCheck({&start(Launcher)});
+    EXPECT_EQ(rootEntries(), rootBefore);
+    EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("missing"))));
 }
 
 } // namespace

@@ -1,11 +1,16 @@
 #include "platform/windowregistry.h"
 #include "platform/tests/registryhelper.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QProcess>
 #include <QCloseEvent>
 #include <QSignalSpy>
@@ -19,6 +24,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kb::test {
 
@@ -26,10 +37,13 @@ int runRegistryHelper(int argc, char **argv)
 {
     if (argc < 5)
         return 2;
-    QCoreApplication app(argc, argv);
+    const QByteArray mode = argv[4];
+    // "window" stands for a program with windows: Qt connects to the desktop.
+    const std::unique_ptr<QCoreApplication> app = mode == "window"
+                                                      ? std::make_unique<QApplication>(argc, argv)
+                                                      : std::make_unique<QCoreApplication>(argc, argv);
     const QString folder = QString::fromLocal8Bit(argv[2]);
     const QString caption = QString::fromLocal8Bit(argv[3]);
-    const QByteArray mode = argv[4];
 
     WindowRegistry registry;
     if (!registry.announce(folder, caption)) {
@@ -42,10 +56,10 @@ int runRegistryHelper(int argc, char **argv)
     if (mode == "crash")
         std::_Exit(kHelperCrashExitCode); // no destructors: the socket stays behind
 
-    QObject::connect(&registry, &WindowRegistry::quitRequested, &app,
+    QObject::connect(&registry, &WindowRegistry::quitRequested, app.get(),
                      [] { QCoreApplication::exit(kHelperQuitExitCode); });
-    QTimer::singleShot(30000, &app, [] { QCoreApplication::exit(1); });
-    return app.exec();
+    QTimer::singleShot(30000, app.get(), [] { QCoreApplication::exit(1); });
+    return app->exec();
 }
 
 } // namespace kb::test
@@ -60,15 +74,54 @@ protected:
     // A fresh install folder per test, so that runs never meet each other.
     QString m_folder = QDir::tempPath() + "/kerbora-test-" + QUuid::createUuid().toString(QUuid::Id128) + "/";
 
-    QProcess *startHelper(const QString &caption, const char *mode)
+    // Starts this binary as another program announcing caption; tempFolder,
+    // when given, is the TMPDIR it starts with.
+    QProcess *startHelper(const QString &caption, const char *mode, const std::optional<QString> &tempFolder = {})
     {
         auto *process = new QProcess;
         process->setProgram(QCoreApplication::applicationFilePath());
         process->setArguments({kb::test::kRegistryHelperArgument, m_folder, caption,
                                QString::fromLatin1(mode)});
+        if (tempFolder) {
+            // Nor does it inherit a runtime folder: it finds its own.
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("TMPDIR"), *tempFolder);
+            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+            process->setProcessEnvironment(env);
+        }
         process->start();
         m_processes.emplace_back(process);
         return process;
+    }
+
+    // Where a socket for caption lies in the registry folders (empty if none).
+    QString socketFile(const QString &caption) const
+    {
+        for (const QString &folder : WindowRegistry::registryFolders()) {
+            const QString path = folder + u'/' + WindowRegistry::socketName(m_folder, caption);
+            if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+                return path;
+        }
+        return {};
+    }
+
+    // What "/" holds, sockets and hidden entries too, one name a line.
+    static std::string rootEntries()
+    {
+        return QDir("/")
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+            .join('\n')
+            .toStdString();
+    }
+
+    // The folder a start registers in now (made by a first start if need be).
+    static QString firstRegistryFolder()
+    {
+        WindowRegistry probe;
+        probe.announce(QDir::tempPath() + "/kerbora-test-probe-" + QUuid::createUuid().toString(QUuid::Id128),
+                       "probe");
+        const QStringList folders = WindowRegistry::registryFolders();
+        return folders.isEmpty() ? QString() : folders.first();
     }
 
     static QByteArray waitForLine(QProcess *process)
@@ -102,6 +155,29 @@ TEST_F(WindowRegistryTest, SocketNameIsShortAndKeyedByFolderAndCaption)
     EXPECT_EQ(name, WindowRegistry::socketName(bare, "受療者票"));
     EXPECT_NE(name, WindowRegistry::socketName(m_folder, "来院暦"));
     EXPECT_NE(name, WindowRegistry::socketName(m_folder + "other", "受療者票"));
+}
+
+// However long the install folder's path, its programs register (a socket
+// path has room for about a hundred bytes), and only in folders that no other
+// user can enter.
+TEST_F(WindowRegistryTest, ALongInstallFolderRegistersInAFolderOfTheUsersOwn)
+{
+    m_folder = QDir::tempPath() + "/" + QString(60, u'ケ') + "/" + QString(60, u'ル') + "/";
+    WindowRegistry registry;
+    ASSERT_TRUE(registry.announce(m_folder, "受療者票"));
+    EXPECT_TRUE(WindowRegistry::isRunning(m_folder, "受療者票"));
+    EXPECT_FALSE(QFileInfo::exists(m_folder)); // nothing is made in the installation
+
+    const QStringList folders = WindowRegistry::registryFolders();
+    ASSERT_FALSE(folders.isEmpty());
+    EXPECT_FALSE(socketFile("受療者票").isEmpty());
+    for (const QString &folder : folders) {
+        struct stat info{};
+        ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &info), 0) << qPrintable(folder);
+        EXPECT_TRUE(S_ISDIR(info.st_mode)) << qPrintable(folder);
+        EXPECT_EQ(info.st_uid, ::geteuid()) << qPrintable(folder);
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << qPrintable(folder);
+    }
 }
 
 // One installation is one, however its folder is written: through a symbolic
@@ -255,8 +331,9 @@ TEST_F(WindowRegistryTest, RegistryMayBeWithdrawnOrDeletedByItsOwnQuitRequest)
 TEST_F(WindowRegistryTest, StaleSocketFileDoesNotBlockTheNextStart)
 {
     // Whatever a dead program left under the name (here a plain file) is cleared.
-    const QString socketPath =
-        QDir(QDir::tempPath()).filePath(WindowRegistry::socketName(m_folder, "集計表"));
+    const QString folder = firstRegistryFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    const QString socketPath = folder + u'/' + WindowRegistry::socketName(m_folder, "集計表");
     {
         QFile stale(socketPath);
         ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
@@ -268,20 +345,131 @@ TEST_F(WindowRegistryTest, StaleSocketFileDoesNotBlockTheNextStart)
     EXPECT_TRUE(WindowRegistry::isRunning(m_folder, "集計表"));
 }
 
-TEST_F(WindowRegistryTest, CrashedProgramLeavesNoLastingClaim)
+// A killed program leaves its socket, and nothing of it outside its user's
+// registry folder, whatever temporary folder it had; its own next start takes
+// the name over, and the start of any other program clears what is left.
+TEST_F(WindowRegistryTest, AKilledProgramLeavesNothingThatBlocksOrStays)
 {
-    QProcess *crashed = startHelper("書式切替", "crash");
-    EXPECT_EQ(waitForLine(crashed), "READY");
-    ASSERT_TRUE(crashed->waitForFinished(5000));
-    EXPECT_EQ(crashed->exitCode(), kb::test::kHelperCrashExitCode);
-
-    const QString socketPath =
-        QDir(QDir::tempPath()).filePath(WindowRegistry::socketName(m_folder, "書式切替"));
-    EXPECT_TRUE(QFile::exists(socketPath)); // left behind, as after a real crash
-    EXPECT_FALSE(WindowRegistry::isRunning(m_folder, "書式切替"));
+    const std::string rootBefore = rootEntries();
+    for (const char *caption : {"書式切替", "期末繰越"}) {
+        QProcess *crashed = startHelper(caption, "crash", QStringLiteral("/"));
+        EXPECT_EQ(waitForLine(crashed), "READY");
+        ASSERT_TRUE(crashed->waitForFinished(5000));
+        EXPECT_EQ(crashed->exitCode(), kb::test::kHelperCrashExitCode);
+        // Its socket is left behind, as after a real kill (unless a program
+        // started meanwhile elsewhere has cleared it already).
+        EXPECT_FALSE(WindowRegistry::isRunning(m_folder, caption));
+        EXPECT_FALSE(WindowRegistry::postQuit(m_folder, caption));
+    }
+    EXPECT_EQ(rootEntries(), rootBefore);
 
     WindowRegistry next;
     EXPECT_TRUE(next.announce(m_folder, "書式切替"));
+    EXPECT_TRUE(WindowRegistry::isRunning(m_folder, "書式切替"));
+    EXPECT_TRUE(socketFile("期末繰越").isEmpty()) << "another program's leftover stays";
+    EXPECT_FALSE(QFileInfo::exists(socketFile("書式切替") + ".lock"));
+
+    next.withdraw();
+    EXPECT_TRUE(socketFile("書式切替").isEmpty()) << "a program that ends takes its socket along";
+}
+
+// A program that runs is seen by every other program of the installation,
+// whatever temporary folder each was started with: an unwritable one, one that
+// does not exist, "/" or simply another one. Nothing is made in any of them,
+// and a program with windows says nothing about its runtime folder.
+TEST_F(WindowRegistryTest, ProgramsMeetWhateverTemporaryFolderEachHas)
+{
+    QTemporaryDir place;
+    const QString readOnly = place.path() + "/readonly";
+    const QString missing = place.path() + "/missing";
+    const QString one = place.path() + "/one";
+    const QString other = place.path() + "/other";
+    for (const QString &folder : {readOnly, one, other})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0555), 0);
+    const auto writable = qScopeGuard([&] { ::chmod(QFile::encodeName(readOnly).constData(), 0755); });
+
+    struct Case
+    {
+        const char *name;
+        QString first;
+        QString second;
+    };
+    const Case cases[] = {
+        {"read-only", readOnly, readOnly},
+        {"missing", missing, missing},
+        {"root", "/", "/"},
+        {"two folders", one, other},
+        {"root beside read-only", "/", readOnly},
+    };
+    const auto filter = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    const std::string rootBefore = rootEntries();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess *running = startHelper("一括出力", "window", c.first);
+        ASSERT_EQ(waitForLine(running), "READY") << running->readAllStandardError().constData();
+        QProcess *second = startHelper("一括出力", "wait", c.second);
+        EXPECT_EQ(waitForLine(second), "TAKEN");
+        ASSERT_TRUE(second->waitForFinished(5000));
+        EXPECT_EQ(second->exitCode(), kb::test::kHelperTakenExitCode);
+        EXPECT_TRUE(WindowRegistry::isRunning(m_folder, "一括出力"));
+        WindowRegistry here;
+        EXPECT_FALSE(here.announce(m_folder, "一括出力"));
+
+        EXPECT_TRUE(WindowRegistry::postQuit(m_folder, "一括出力"));
+        ASSERT_TRUE(running->waitForFinished(5000));
+        EXPECT_EQ(running->exitCode(), kb::test::kHelperQuitExitCode);
+        EXPECT_FALSE(WindowRegistry::isRunning(m_folder, "一括出力"));
+        for (const QString &folder : {readOnly, one, other})
+            EXPECT_TRUE(QDir(folder).entryList(filter).isEmpty()) << qPrintable(folder);
+        EXPECT_FALSE(QFileInfo::exists(missing));
+        EXPECT_EQ(rootEntries(), rootBefore);
+        for (const QByteArray &warning : {running->readAllStandardError(), second->readAllStandardError()})
+            EXPECT_TRUE(warning.isEmpty()) << warning.constData();
+    }
+}
+
+// The build before registered in the temporary folder, under a name keyed by
+// the home folder too. While one of its programs runs, this build's start is
+// refused, and a look (the updater's, the run command's) finds it and can ask
+// it to quit.
+TEST_F(WindowRegistryTest, AProgramOfTheBuildBeforeIsStillFound)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QDir::homePath().toUtf8());
+    hash.addData(QByteArrayView("\n"));
+    hash.addData(QDir::cleanPath(m_folder).toUtf8());
+    hash.addData(QByteArrayView("\n"));
+    hash.addData(QStringLiteral("ケルボラ").toUtf8());
+    QLocalServer earlier;
+    earlier.setSocketOptions(QLocalServer::UserAccessOption);
+    ASSERT_TRUE(earlier.listen("kerbora-" + QString::fromLatin1(hash.result().toHex().left(24))));
+
+    EXPECT_TRUE(WindowRegistry::isRunning(m_folder, "ケルボラ"));
+    WindowRegistry now;
+    EXPECT_FALSE(now.announce(m_folder, "ケルボラ"));
+    EXPECT_TRUE(WindowRegistry::postQuit(m_folder, "ケルボラ"));
+    QByteArray received;
+    while (earlier.waitForNewConnection(1000)) {
+        while (QLocalSocket *peer = earlier.nextPendingConnection()) {
+            peer->waitForReadyRead(200);
+            received += peer->readAll();
+        }
+    }
+    EXPECT_EQ(received, "QUIT\n");
+
+    earlier.close();
+    EXPECT_FALSE(WindowRegistry::isRunning(m_folder, "ケルボラ"));
+    EXPECT_TRUE(now.announce(m_folder, "ケルボラ"));
+}
+
+// The runtime folder lent to Qt while the application object was made is not
+// left in the environment that the programs started from here get.
+TEST_F(WindowRegistryTest, TheEnvironmentKeepsTheMachinesRuntimeFolder)
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    for (const QString &folder : WindowRegistry::registryFolders())
+        EXPECT_NE(runtime.toStdString(), folder.toStdString());
 }
 
 TEST_F(WindowRegistryTest, OtherProcessRefusesAndQuitsOnRequest)

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -41,7 +42,7 @@ QString readText(const QString &path)
 
 QStringList entriesOf(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 }
 
 TEST(Setup, refusesAMonthThatIsNotYyyymmAndWritesNothing)
@@ -520,13 +521,36 @@ TEST(Setup, theRefreshKeepsTheWorkDatabaseThatRunningProgramsHold)
     EXPECT_NE(identity(zwork), oldTemplate);
     EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral(".new")));
 
-    // The programs that run, the menu first, on the one line the run command shows.
-    QProcess tool;
-    tool.start(QStringLiteral(KERBORA_SETUP_EXE), {QStringLiteral("--check-closed"), root});
-    ASSERT_TRUE(tool.waitForFinished(60000));
-    EXPECT_EQ(tool.exitCode(), 1);
-    EXPECT_EQ(QString::fromLocal8Bit(tool.readAllStandardError()),
-              QStringLiteral("Close ケルボラ, 受療者票 of %1 first; nothing was changed.\n").arg(root));
+    // The programs that run, the menu first, on the one line the run command
+    // shows, whatever temporary folder the tool is given: its own, "/", one
+    // that does not exist, one it cannot write, another one. It makes nothing
+    // in any of them.
+    const QString readOnly = parent.path() + QStringLiteral("/readonly");
+    const QString missing = parent.path() + QStringLiteral("/missing");
+    const QString other = parent.path() + QStringLiteral("/other");
+    ASSERT_TRUE(QDir().mkpath(readOnly));
+    ASSERT_TRUE(QDir().mkpath(other));
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0555), 0);
+    const auto writable = qScopeGuard([&] { ::chmod(QFile::encodeName(readOnly).constData(), 0755); });
+    const QStringList rootBefore = entriesOf(QStringLiteral("/"));
+    for (const QString &temp : {QString(), QStringLiteral("/"), missing, readOnly, other}) {
+        SCOPED_TRACE(temp.toStdString());
+        QProcess tool;
+        if (!temp.isEmpty()) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("TMPDIR"), temp);
+            tool.setProcessEnvironment(env);
+        }
+        tool.start(QStringLiteral(KERBORA_SETUP_EXE), {QStringLiteral("--check-closed"), root});
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        EXPECT_EQ(tool.exitCode(), 1);
+        EXPECT_EQ(QString::fromLocal8Bit(tool.readAllStandardError()),
+                  QStringLiteral("Close ケルボラ, 受療者票 of %1 first; nothing was changed.\n").arg(root));
+    }
+    EXPECT_EQ(entriesOf(QStringLiteral("/")), rootBefore);
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_TRUE(entriesOf(readOnly).isEmpty());
+    EXPECT_TRUE(entriesOf(other).isEmpty());
     menu.withdraw();
     sheet.withdraw();
     const auto closed = kb::setup::checkProgramsClosed(root);
