@@ -519,18 +519,17 @@ bool isEastAsian(QChar c)
 
 // The typed lines of a text run on, to flow through the box's width: what a
 // box shows of a text typed on more lines than it has rows, or one that run
-// on prints larger. Japanese is written without blanks between its words, so
-// a line that ends in Japanese joins a next one that begins in it directly;
-// elsewhere (Latin words, a line that begins with the date of a visit) a
-// blank keeps the words apart. Empty lines add nothing.
+// on prints larger. Where the user broke a line the words stay apart: a line
+// that ends in Japanese and a next one that begins in it are joined by an
+// ideographic blank, other lines (Latin words, a line that begins with the
+// date of a visit) by a blank. Empty lines add nothing.
 QString runOnLines(const QString &text)
 {
     QString joined;
     joined.reserve(text.size());
     for (const QStringView line : QStringView(text).split(u'\n', Qt::SkipEmptyParts)) {
-        if (!joined.isEmpty() && !joined.back().isSpace() && !line.front().isSpace()
-            && !(isEastAsian(joined.back()) && isEastAsian(line.front())))
-            joined += u' ';
+        if (!joined.isEmpty() && !joined.back().isSpace() && !line.front().isSpace())
+            joined += isEastAsian(joined.back()) && isEastAsian(line.front()) ? QChar(0x3000) : QChar(u' ');
         joined += line;
     }
     return joined;

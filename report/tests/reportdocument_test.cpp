@@ -721,7 +721,7 @@ TEST(ReportDocument, TypedLinesPrintAsTypedOrRunOnWhicheverIsLarger)
         {"trailing breaks of one row", QStringLiteral("汐見市本町３\r\n\r\n"), "w=60 h=5 size=10", true, 10, 10, {}},
         {"inner empty lines", join({visits[0], QString(), QString(), visits[1]}), "w=162 h=58 size=10 fit=wrap", true, 10, 10, {}},
         {"latin and japanese", join(mixed), "w=162 h=58 size=10 fit=wrap", false, 10, 10,
-         QStringLiteral("Low back pain L4-L5 腰痛軽減歩行良好 walks with a cane ").repeated(4).trimmed()},
+         QStringLiteral("Low back pain L4-L5 腰痛軽減　歩行良好 walks with a cane ").repeated(4).trimmed()},
         {"one long line", longLine, "w=162 h=58 size=10 fit=wrap", false, 6, 9.9, {}},
         {"long lines", join(QStringList(9, paragraph)), "w=162 h=58 size=10 fit=wrap",
          false, 6, 9.9, {}},
@@ -763,7 +763,7 @@ TEST(ReportDocument, TypedLinesPrintAsTypedOrRunOnWhicheverIsLarger)
             for (qsizetype i = 0; i < typed.size(); ++i)
                 EXPECT_EQ(texts[i].text, typed[i]);
         } else {
-            EXPECT_EQ(printed.remove(u' '), typed.join(QString()).remove(u' '));
+            EXPECT_EQ(printed.remove(u' ').remove(QChar(0x3000)), typed.join(QString()).remove(u' '));
         }
         if (!c.runOn.isEmpty()) {
             // Run on through the box's width: every row but the last fills it.
@@ -773,9 +773,10 @@ TEST(ReportDocument, TypedLinesPrintAsTypedOrRunOnWhicheverIsLarger)
                 EXPECT_GT(texts[i].box.width(), 0.9 * box.width()) << texts[i].text.toStdString();
             }
         }
-        // Never smaller than its lines run on (or joined, where the case gives no run-on text).
+        // Never smaller than its lines run on (or joined as Japanese lines are,
+        // where the case gives no run-on text).
         if (typed.size() > 1) {
-            const QString alone = c.runOn.isEmpty() ? typed.join(QString()) : c.runOn;
+            const QString alone = c.runOn.isEmpty() ? typed.join(QChar(0x3000)) : c.runOn;
             EXPECT_GE(texts.first().points, drawn(alone, c.box).first().points - 0.01);
         }
     }
