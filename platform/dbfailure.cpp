@@ -111,9 +111,9 @@ DbError engineError(int code, const QString &engineText, const QString &path)
                                "不要なファイルを削除して空き容量を増やしてから、もう一度実行してください。");
         break;
     case EngineFailure::ReadOnly:
-        cause = QStringLiteral("データ（%1）に書き込めません。ファイルかそのフォルダーが読み取り専用になっているか、"
+        cause = QStringLiteral("データ（%1）に書き込めません。ファイルかそのフォルダが読み取り専用になっているか、"
                                "書き込む権限がありません。\r\n"
-                               "ファイルとフォルダーの設定を確かめてから、もう一度実行してください。");
+                               "ファイルとフォルダの設定を確かめてから、もう一度実行してください。");
         break;
     case EngineFailure::DiskError:
         cause = QStringLiteral("データ（%1）の読み書き中に、ディスクのエラーが発生しました。\r\n"
@@ -121,7 +121,7 @@ DbError engineError(int code, const QString &engineText, const QString &path)
         break;
     case EngineFailure::CannotOpen:
         cause = QStringLiteral("データ（%1）を開けません。\r\n"
-                               "ファイルとそのフォルダーがあるか、使用する権限があるかを確かめてください。");
+                               "ファイルとそのフォルダがあるか、使用する権限があるかを確かめてください。");
         break;
     case EngineFailure::Damaged:
         cause = QStringLiteral("データベースファイル（%1）が壊れています。\r\n"
