@@ -874,7 +874,7 @@ TEST(ReportDocument, TextsTooLongAtFivePointsAreCondensedBeforeTheyAreCut)
         {QStringLiteral("1234567890").repeated(8), 5, 5, 80, true},
         {QStringLiteral("W").repeated(58), 5, 5, 70, true},
         {words(130), 6, 6, 100, false}, // too long even condensed
-        {QStringLiteral("W").repeated(80), 6, 6, 100, false}, // the widest letters: 61 at most
+        {QStringLiteral("W").repeated(80), 6, 6, 100, false}, // the widest letters: 60 at most
     };
     const QRectF box(8.5, 0, 73.5, 2.5); // the address of the record's back page
     for (const auto &c : cases) {
