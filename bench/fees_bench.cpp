@@ -40,10 +40,10 @@ void fillPatient(FeeCalcState &s, int n)
     s.まる福自己負担 = 1;
     s.ReportFee = Money::fromYen(480);
     s.ReportIssueDay = 20;
-    s.VisitPlaces[0] = {QStringLiteral("施術所"), QStringLiteral("岬野市1"), 0.5, 0};
-    s.VisitPlaces[1] = {QStringLiteral("自宅"), QStringLiteral("岬野市2"), 2.5, 1};
-    s.VisitPlaces[2] = {QStringLiteral("施設"), QStringLiteral("岬野市3"), 6, 0};
-    s.VisitPlaces[3] = {QStringLiteral("前の患家"), QStringLiteral("岬野市4"), 3, 0};
+    s.VisitPlaces[0] = {QStringLiteral("施術所"), QStringLiteral("岬野市1"), Distance::ofKm(0.5), 0};
+    s.VisitPlaces[1] = {QStringLiteral("自宅"), QStringLiteral("岬野市2"), Distance::ofKm(2.5), 1};
+    s.VisitPlaces[2] = {QStringLiteral("施設"), QStringLiteral("岬野市3"), Distance::ofWholeKm(6), 0};
+    s.VisitPlaces[3] = {QStringLiteral("前の患家"), QStringLiteral("岬野市4"), Distance::ofWholeKm(3), 0};
     for (int i = 0; i < kDayCount; ++i) {
         DayRecord &d = s.Days[i];
         d.日 = i + 1;

@@ -60,7 +60,7 @@ SheetSnapshot fullSheet(int patient)
     }
     for (int row = 1; row <= 30; ++row) {
         s.visitRows << VisitWorkRow{row, QString(), QStringLiteral("患家%1").arg(row),
-                                    QStringLiteral("岬野市本町%1").arg(row), 1.5 + row, row % 2};
+                                    QStringLiteral("岬野市本町%1").arg(row), Distance::ofKm(1.5 + row), row % 2};
     }
     s.sick.傷病名 = QStringLiteral("腰痛症");
     s.sick.主要症状 = QStringLiteral("疼痛");

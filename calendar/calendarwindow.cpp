@@ -658,7 +658,7 @@ void CalendarWindow::readIntoWindow(const QVariantMap &sheet)
     // Home-visit places: entry k of VisitPlaces is item k of every day's list.
     VisitPlace clinic;
     clinic.address = m_settings.ClinicAddress;
-    clinic.distance = sheet.value(QStringLiteral("施術所距離")).toDouble();
+    clinic.distance = Distance::ofKm(sheet.value(QStringLiteral("施術所距離")).toDouble());
     clinic.specialArea = sheet.value(QStringLiteral("施術所特別地域FLG")).toInt();
     const QList<VisitPlace> stored = readStoredPlaces(m_month, id);
     m_places = visitPlaceTable(clinic, stored);
@@ -904,7 +904,7 @@ void CalendarWindow::前患家名_Click(int index)
     if (index >= 0) {
         Day &d = m_days[index];
         const int item = d.place->currentIndex();
-        if (item >= 0 && item < VisitPlaceEntries && m_places[std::size_t(item)].distance > 0) {
+        if (item >= 0 && item < VisitPlaceEntries && m_places[std::size_t(item)].distance.isPositive()) {
             d.visit->setChecked(true);
             d.visit->show();
         } else {

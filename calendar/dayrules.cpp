@@ -20,7 +20,7 @@ LoadedDay loadedDay(const StoredDay &day, const SheetTraits &traits, const QStri
 {
     LoadedDay v;
     static_cast<days::LoadedDay &>(v) = days::loadedDay(day, traits, placeItems, [&places](int item) {
-        return item < VisitPlaceEntries ? places[std::size_t(item)].distance : 0.0;
+        return item < VisitPlaceEntries ? places[std::size_t(item)].distance : Distance();
     });
     if (!v.treated)
         return v;

@@ -22,7 +22,7 @@ struct VisitPlace
     int row = 0;          // 行 of the E_往療 row (0 for the clinic)
     QString name;         // 前患家名
     QString address;      // 住所
-    double distance = 0;  // km
+    Distance distance;
     int count = 0;        // treated days that came from this place
     int specialArea = 0;  // 特別地域FLG
 };

@@ -130,11 +130,11 @@ std::array<KindTotals, 5> perVisitKind(Statements &db, int feeClass, const QStri
     return out;
 }
 
-QString dayMark(bool newMarks, double distance, qint64 visitFlag, const QString &origin)
+QString dayMark(bool newMarks, Distance distance, qint64 visitFlag, const QString &origin)
 {
     if (!newMarks)
-        return distance > 0 ? QStringLiteral("◎") : QStringLiteral("○");
-    if (distance > 0) {
+        return distance.isPositive() ? QStringLiteral("◎") : QStringLiteral("○");
+    if (distance.isPositive()) {
         switch (visitFlag) {
         case 1: return QStringLiteral("①");
         case 2: return QStringLiteral("②");
@@ -192,7 +192,7 @@ void buildClaimSubTables(const FeeCalcState &s, Statements &db, const QString &p
             const int day = st.text(0).trimmed().toInt();
             if (day < 1 || day > kDayCount)
                 continue;
-            marks[day - 1] = dayMark(newMarks, st.real(1), st.integer(2), st.text(3));
+            marks[day - 1] = dayMark(newMarks, Distance::ofKm(st.real(1)), st.integer(2), st.text(3));
         }
         std::vector<QVariant> row{patientId};
         for (const QString &m : marks)
@@ -316,8 +316,9 @@ void buildClaimSubTables(const FeeCalcState &s, Statements &db, const QString &p
         Statement &st = db.query(overPatientRows(
             "SELECT 往療距離, 往療料金, 回数, 料金 FROM %1 ORDER BY 往療距離, 往療料金",
             DayRowView::DistanceFees), patientId);
+        const Distance base = Distance::ofWholeKm(s.往療基準距離);
         while (st.step()) {
-            if (st.real(0) <= s.往療基準距離) {
+            if (Distance::ofKm(st.real(0)) <= base) {
                 nearVisits += st.integer(2);
                 nearAmount += st.money(3);
                 nearFee = st.money(1);

@@ -25,11 +25,11 @@ QString dayText(int day)
 }
 
 // Band fee of a distance: the first band, in ascending start, that holds it.
-Money bandFee(const FeeCalcState &s, double km)
+Money bandFee(const FeeCalcState &s, Distance d)
 {
     for (int i = 0; i < s.DistanceBandCount && i < kBandCount; ++i) {
         const DistanceBand &b = s.DistanceBands[i];
-        if (b.開始距離 <= km && km <= b.終了距離)
+        if (b.開始距離 <= d && d <= b.終了距離)
             return b.往療料金;
     }
     return Money();
@@ -142,10 +142,10 @@ MonthFeeRows computeMonthFees(FeeCalcState &s, const QString &patientId,
                     r.訪問FLG = d.同一算定;
                     r.往療番号 = d.往療番号;
                     r.往療住所 = d.住所;
-                    r.往療距離 = d.距離;
+                    r.往療距離 = d.距離.km();
                     if (d.特別地域FLG == 1)
                         r.特別地域料金 = s.特別地域加算;
-                    if (d.距離 > 0 && (distanceFeeForGroups || d.同一算定 == 0))
+                    if (d.距離.isPositive() && (distanceFeeForGroups || d.同一算定 == 0))
                         r.往療料金 = bandFee(s, d.距離);
                 }
 
@@ -191,7 +191,7 @@ MonthFeeRows computeMonthFees(FeeCalcState &s, const QString &patientId,
                 o.往療番号 = j;
                 o.往療名 = place.前患家名;
                 o.往療住所 = place.住所;
-                o.往療距離 = place.距離;
+                o.往療距離 = place.距離.km();
                 out.originRows.push_back(o);
             }
         }

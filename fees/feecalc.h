@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/money.h"
+#include "storedsheet/distance.h"
 
 #include <QString>
 
@@ -31,7 +32,7 @@ struct DayRecord
     int 温罨 = 0;        // massage hot compress, acupuncture electrotherapy
     QString 前患家名;    // where the practitioner came from on a home visit
     int 往療番号 = 0;    // index into VisitPlaces (0 = the clinic)
-    double 距離 = 0;     // km
+    Distance 距離;
     QString 住所;
     int 特別地域FLG = 0;
     int 往療順 = 0;      // 0 main practitioner, 1..8 further practitioners, 9 not printed
@@ -43,7 +44,7 @@ struct VisitPlace
 {
     QString 前患家名;
     QString 住所;
-    double 距離 = 0;
+    Distance 距離;
     int 特別地域FLG = 0;
 };
 
@@ -70,10 +71,11 @@ struct UnitPrices
     Money electro;
 };
 
+// A band holds the distances whose tenths lie between its ends' tenths.
 struct DistanceBand
 {
-    double 開始距離 = 0;
-    double 終了距離 = 0;
+    Distance 開始距離;
+    Distance 終了距離;
     Money 往療料金;
 };
 
@@ -168,7 +170,7 @@ struct BackPageDayRow
     int 往療番号 = 0;
     QString 往療名;
     QString 往療住所;
-    double 往療距離 = 0;
+    double 往療距離 = 0; // km, the day's distance as its tenth
     Money 往療料金;
     Money 特別地域料金;
     int 訪問FLG = 0;
@@ -184,7 +186,7 @@ struct BackPageOriginRow
     int 往療番号 = 0;
     QString 往療名;
     QString 往療住所;
-    double 往療距離 = 0;
+    double 往療距離 = 0; // km, as its tenth
     std::array<int, kDayCount> days{}; // packed from the first column, 0 after
 };
 

@@ -94,7 +94,7 @@ void fillFeeInputs(FeeCalcState &st, const FeeSheet &s, const Money &reportFee)
                 }
             }
             // A visit is priced as one only from a place with a distance.
-            if (d.距離 > 0 && f.visitGroup >= 1 && f.visitGroup <= 4)
+            if (d.距離.isPositive() && f.visitGroup >= 1 && f.visitGroup <= 4)
                 d.同一算定 = f.visitGroup;
         }
         if (acupuncture && f.treated()) {

@@ -107,7 +107,7 @@ void addStoredDays(FeeSheet &f, const days::StoredMonth &stored, bool secondSet)
     }
     const days::DayReading reading{secondSet, f.homeVisits};
     const days::PlaceDistance distance = [&f](int item) {
-        return item < kVisitPlaceCount ? f.places[std::size_t(item)].距離 : 0.0;
+        return item < kVisitPlaceCount ? f.places[std::size_t(item)].距離 : Distance();
     };
     const int dayCount = std::min<int>(f.dayCount, int(stored.size()));
     for (int i = 0; i < dayCount; ++i) {

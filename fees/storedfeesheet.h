@@ -46,7 +46,7 @@ struct StoredSheetCodes
     qint64 初療年 = 0;
     qint64 初療月 = 0;
     qint64 初療日 = 0;
-    double 施術所距離 = 0;
+    Distance 施術所距離;
     qint64 施術所特別地域FLG = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "printdata/documentdata.h"
 
+#include "storedsheet/distance.h"
 #include "storedsheet/storedsheet.h"
 
 #include "printdata/printdatacontext.h"
@@ -95,7 +96,7 @@ void insertVisitBreakdownRows(PrintBuild &build)
         QString origin = st.text(6);
         if (place == QStringLiteral("施術所"))
             origin = homeClinic == 1 ? QStringLiteral("施術者宅") : QStringLiteral("施術所");
-        rows.append({st.text(0), st.integer(1), st.text(2), st.real(3), practitioner, origin,
+        rows.append({st.text(0), st.integer(1), st.text(2), Distance::ofKm(st.real(3)).km(), practitioner, origin,
                      st.integer(7) >= 2 ? 1 : 0});
     }
     Statement visit = build.prepareInsert(QStringLiteral("R_往療内訳表M"), 7);

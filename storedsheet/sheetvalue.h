@@ -2,6 +2,7 @@
 
 #include "platform/money.h"
 #include "storedsheet/daycell.h"
+#include "storedsheet/distance.h"
 #include "storedsheet/sheetprintoptions.h"
 
 #include <QByteArray>
@@ -106,7 +107,7 @@ struct SheetMain
     SheetText 往療理由;
     std::array<bool, 3> 往療理由Chk {}; // Chk_往療理由1-3
     QString 要介護度;          // as shown
-    double 距離_施術所 = 0;
+    Distance 距離_施術所;
     bool Chk_特地_施術所 = false;
     bool 一括出力FLG = false;
     bool Chk_世帯主でない本人 = false;
@@ -252,7 +253,7 @@ struct VisitWorkRow
     QString 往療ID;
     QString 前患家名;
     QString 住所;
-    double 距離 = 0;
+    Distance 距離;
     int 特別地域FLG = 0;
 
     friend bool operator==(const VisitWorkRow &, const VisitWorkRow &) = default;

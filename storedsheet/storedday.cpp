@@ -14,7 +14,7 @@ DecodedDay decodeStoredDay(const StoredDay &day, const DayReading &reading, cons
     d.third = day.温罨 != 0;
     if (reading.homeVisits && !day.前患家名.isEmpty())
         d.place = int(placeItems.indexOf(day.前患家名));
-    d.visitBox = d.place >= 0 && distance && distance(d.place) > 0;
+    d.visitBox = d.place >= 0 && distance && distance(d.place).isPositive();
     if (d.visitBox) {
         d.visitTicked = day.同一算定 > 0;
         d.visitGroup = storedVisitGroup(day.同一算定);

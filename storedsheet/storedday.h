@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storedsheet/daycell.h"
+#include "storedsheet/distance.h"
 
 #include <QStringList>
 
@@ -8,8 +9,8 @@
 
 namespace kb::days {
 
-// The distance (km) of the place an item of a day's place list stands for.
-using PlaceDistance = std::function<double(int item)>;
+// The distance of the place an item of a day's place list stands for.
+using PlaceDistance = std::function<Distance(int item)>;
 
 // One stored calendar day as typed values: the one reading of a stored day for
 // every program that reads it (the sheet's calendar page, E_来院暦 and the

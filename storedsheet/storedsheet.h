@@ -119,7 +119,7 @@ struct MainRow
     int 往療理由1 = 0;
     int 往療理由2 = 0;
     int 往療理由3 = 0;
-    double 施術所距離 = 0.0;
+    Distance 施術所距離;
     int 施術所特別地域FLG = 0;
     int 一括出力FLG = 0;
 

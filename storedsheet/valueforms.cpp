@@ -2,8 +2,6 @@
 
 #include "platform/textforms.h"
 
-#include <QLocale>
-
 namespace kb::sheet {
 
 namespace {
@@ -22,7 +20,7 @@ bool isDigit(QChar c)
 
 } // namespace
 
-Money numberOf(const QString &text)
+DecimalDigits leadingDigitsOf(const QString &text)
 {
     int i = 0;
     const int n = int(text.size());
@@ -31,12 +29,11 @@ Money numberOf(const QString &text)
             ++i;
     };
     skipBlanks();
-    bool negative = false;
+    DecimalDigits d;
     if (i < n && (text.at(i) == u'-' || text.at(i) == u'+')) {
-        negative = text.at(i) == u'-';
+        d.negative = text.at(i) == u'-';
         ++i;
     }
-    QString whole, fraction;
     bool point = false;
     for (;; ++i) {
         skipBlanks();
@@ -47,28 +44,29 @@ Money numberOf(const QString &text)
             point = true;
         } else if (isDigit(c)) {
             if (point)
-                fraction += c;
-            else if (whole.size() < MaxWholeDigits)
-                whole += c;
+                d.fraction += c;
+            else if (d.whole.size() < MaxWholeDigits)
+                d.whole += c;
         } else {
             break;
         }
     }
-    if (whole.isEmpty())
-        whole = QStringLiteral("0");
-    roundDecimalDigits(whole, fraction, 4);
-    const qint64 raw = whole.toLongLong() * Money::Scale + fraction.toLongLong();
-    return Money::fromRaw(negative ? -raw : raw);
+    if (d.whole.isEmpty())
+        d.whole = QStringLiteral("0");
+    return d;
+}
+
+Money numberOf(const QString &text)
+{
+    DecimalDigits d = leadingDigitsOf(text);
+    roundDecimalDigits(d.whole, d.fraction, 4);
+    const qint64 raw = d.whole.toLongLong() * Money::Scale + d.fraction.toLongLong();
+    return Money::fromRaw(d.negative ? -raw : raw);
 }
 
 qint64 wholeNumberOf(const QString &text)
 {
     return numberOf(text).toYenHalfEven();
-}
-
-double decimalNumberOf(const QString &text)
-{
-    return numberOf(text).toDouble();
 }
 
 QString trimmedText(const QString &text)
@@ -82,13 +80,6 @@ QString rightTrimmedText(const QString &text)
     while (end > 0 && text.at(end - 1).isSpace())
         --end;
     return text.left(end);
-}
-
-QString distanceText(const QString &boxText, const ShownDistance &shown)
-{
-    if (shown.text.isEmpty() || boxText != shown.text)
-        return boxText;
-    return QString::number(shown.km, 'g', QLocale::FloatingPointShortest);
 }
 
 } // namespace kb::sheet

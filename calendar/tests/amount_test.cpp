@@ -26,8 +26,8 @@ AmountCheckInput massageInput()
     in.sheet.massageRegions = 3;
     in.sheet.burden = Burden::OneTenth;
     in.cells.resize(30);
-    in.places[0] = {0, QStringLiteral("施術所"), QStringLiteral("港町"), 0, 0, 0};
-    in.places[1] = {1, QStringLiteral("自宅"), QStringLiteral("浜町"), 2.5, 0, 1};
+    in.places[0] = {0, QStringLiteral("施術所"), QStringLiteral("港町"), Distance(), 0, 0};
+    in.places[1] = {1, QStringLiteral("自宅"), QStringLiteral("浜町"), Distance::ofKm(2.5), 0, 1};
     return in;
 }
 
@@ -91,7 +91,7 @@ TEST(AmountInputsTest, MassageDaysPlacesAndFirstVisit)
     EXPECT_EQ(d12.温罨, 1);
     EXPECT_EQ(d12.同一算定, 3);
     EXPECT_EQ(d12.往療番号, 1);
-    EXPECT_EQ(d12.距離, 2.5);
+    EXPECT_EQ(d12.距離, Distance::ofKm(2.5));
     EXPECT_EQ(d12.住所, QStringLiteral("浜町"));
     EXPECT_EQ(d12.特別地域FLG, 1);
     EXPECT_EQ(d12.往療順, 9);

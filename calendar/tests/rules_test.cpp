@@ -126,7 +126,7 @@ VisitPlace place(int row, const QString &name, double distance)
     VisitPlace p;
     p.row = row;
     p.name = name;
-    p.distance = distance;
+    p.distance = Distance::ofKm(distance);
     return p;
 }
 
@@ -134,18 +134,18 @@ TEST(VisitPlacesTest, EntriesFollowTheListNotTheStoredRow)
 {
     VisitPlace clinic;
     clinic.address = QStringLiteral("海辺市");
-    clinic.distance = 1.5;
+    clinic.distance = Distance::ofKm(1.5);
     // A gap (rows 1 and 3) and rows out of the table's range (0 and 120).
     const QList<VisitPlace> stored = {place(0, QStringLiteral("零"), 0.5), place(1, QStringLiteral("一"), 2),
                                       place(3, QStringLiteral("三"), 3), place(120, QStringLiteral("百二十"), 4)};
     const VisitPlaceTable t = visitPlaceTable(clinic, stored);
     EXPECT_EQ(t[0].name, QStringLiteral("施術所"));
     EXPECT_EQ(t[0].row, 0);
-    EXPECT_EQ(t[0].distance, 1.5);
+    EXPECT_EQ(t[0].distance, Distance::ofKm(1.5));
     const QStringList names = {t[1].name, t[2].name, t[3].name, t[4].name};
     EXPECT_EQ(names, QStringList({QStringLiteral("零"), QStringLiteral("一"), QStringLiteral("三"), QStringLiteral("百二十")}));
     EXPECT_EQ(t[3].row, 3);
-    EXPECT_EQ(t[3].distance, 3.0);
+    EXPECT_EQ(t[3].distance, Distance::ofWholeKm(3));
     EXPECT_EQ(t[4].row, 120);
     EXPECT_TRUE(t[5].name.isEmpty());
 
@@ -160,7 +160,7 @@ TEST(VisitGridTest, CountsEveryPlaceOfTheList)
 {
     VisitPlace clinic;
     clinic.address = QStringLiteral("海辺市");
-    clinic.distance = 1.5;
+    clinic.distance = Distance::ofKm(1.5);
     QList<VisitPlace> stored;
     for (int k = 1; k <= 20; ++k)
         stored.append(place(k, QStringLiteral("場所%1").arg(k), k));
@@ -225,7 +225,7 @@ TEST(DayRulesTest, VisitCycleRunsThroughTheFourGroups)
 TEST(DayRulesTest, LoadedDays)
 {
     VisitPlace clinic;
-    clinic.distance = 0;
+    clinic.distance = Distance();
     const VisitPlaceTable places = visitPlaceTable(clinic, {place(1, QStringLiteral("さくら苑"), 2.5)});
     const QStringList items = {QStringLiteral("施術所"), QStringLiteral("さくら苑")};
     SheetTraits massage;

@@ -23,7 +23,10 @@
 #include "sheet/screen/meinfrm.h"
 #include "sheet/screen/pageowner.h"
 #include "sheet/screen/printhost.h"
+#include "sheet/screen/savesheet.h"
 #include "sheet/screen/tests/screenfixture.h"
+#include "storedsheet/save/sheetparse.h"
+#include "storedsheet/save/sheetsave.h"
 #include "tally/tallyrun.h"
 #include "testsupport/programenv.h"
 
@@ -34,6 +37,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 namespace kb::sheet::test {
@@ -76,7 +80,8 @@ struct Day
 };
 
 // The stored sheet of a case: a massage sheet of 3 regions, 1割, with home
-// visits from 北の家 (2 km) and 南の家 (no distance), the first visit in the
+// visits from 北の家 (2 km) and 南の家 (no distance) and the clinic 10 km
+// away (no place may lie farther from the patient), the first visit in the
 // month before and no report, then the case's own columns and days.
 struct Stored
 {
@@ -94,6 +99,14 @@ struct Case
     Stored stored;
     bool calendarOwnShare = true; // E_来院暦 has no welfare kind: its own share is the co-payment
     QDate month = QDate(2024, 10, 1); // the month the programs work in
+    // The same sheet with its distances stored as the tenths they are
+    // charged as: printing from it charges what every place charges.
+    std::optional<Stored> chargedAs = std::nullopt;
+    // Typed in turn into 北の家's and the clinic's distance box of the
+    // sheet program over what they show ("" clears); the sheet is saved
+    // with F12 then, and the other places price what it saved.
+    QStringList typedNorth = {};
+    QStringList typedClinic = {};
 };
 
 void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
@@ -106,7 +119,7 @@ QVariantMap plainSheet()
             {QStringLiteral("変形徒手（右下肢）"), 0}, {QStringLiteral("変形徒手（左下肢）"), 0},
             {QStringLiteral("温罨法等"), 0},           {QStringLiteral("鍼灸施術内容ｺｰﾄﾞ"), 0},
             {QStringLiteral("鍼灸電療"), QStringLiteral("000")},
-            {QStringLiteral("往療種別"), 1},           {QStringLiteral("施術所距離"), 0.0},
+            {QStringLiteral("往療種別"), 1},           {QStringLiteral("施術所距離"), 10.0},
             {QStringLiteral("施術所特別地域FLG"), 0},  {QStringLiteral("負担割合"), 0},
             {QStringLiteral("まる福種別"), 0},         {QStringLiteral("（まる福）自己負担"), 0},
             {QStringLiteral("初検料FLG"), 0}};
@@ -155,6 +168,39 @@ Stored withNorth(Stored s, double km, int special)
     s.northSpecial = special;
     return s;
 }
+
+Stored withClinic(Stored s, double km)
+{
+    s.sheet.insert(QStringLiteral("施術所距離"), km);
+    return s;
+}
+
+// A distance case: the sheet as stored, and as stored with its tenths.
+Case distances(const char *name, const Stored &stored, const Stored &tenths)
+{
+    Case c{name, stored};
+    c.chargedAs = tenths;
+    return c;
+}
+
+Case typedOver(const char *name, const Stored &stored, const Stored &tenths, const QStringList &north,
+               const QStringList &clinic = {})
+{
+    Case c = distances(name, stored, tenths);
+    c.typedNorth = north;
+    c.typedClinic = clinic;
+    return c;
+}
+
+const QList<Day> NorthDays = {{3, 1, 0, 0, "北の家"}, {4, 1, 0, 0, "北の家"}};
+
+// Visits from 北の家 at km, the clinic 6 km away.
+Stored north(double km)
+{
+    return withClinic(withNorth(massage({}, NorthDays), km, 0), 6.0);
+}
+const QList<Day> ClinicDays = {{3, 1, 0, 0, "施術所"}, {4, 1, 0, 0, "施術所"}};
+const QList<Day> ClinicAndNorthDays = {{3, 1, 0, 0, "施術所"}, {4, 1, 0, 0, "北の家"}, {5, 1, 0, 0, "北の家"}};
 
 QVariantMap welfareNumbers(const QVariant &kind)
 {
@@ -221,14 +267,45 @@ const Case Cases[] = {
      QDate(2024, 9, 1)},
     {"a place without a name before the named ones",
      withUnnamedPlace(massage({}, {{3, 1, 0, 0, "北の家", 1}, {4, 1, 0, 0, "南の家"}, {5}}))},
-    // 4.05 km lies between the bands (up to 4.0, from 4.1): no distance fee.
-    {"a place 4.05 km away", withNorth(massage({}, {{3, 1, 0, 0, "北の家"}, {4, 1, 0, 0, "北の家"}}), 4.05, 0)},
-    {"a place 4.15 km away", withNorth(massage({}, {{3, 1, 0, 0, "北の家"}, {4}}), 4.15, 0)},
+    // A distance is charged as its tenth (bands 0.1-4.0 and 4.1-16.0): a
+    // stored 4.05 as 4.1, in the band from 4.1, and 0.04 as no distance.
+    distances("a place 4.05 km away", withNorth(massage({}, NorthDays), 4.05, 0), withNorth(massage({}, NorthDays), 4.1, 0)),
+    distances("a place 4.15 km away", withNorth(massage({}, {{3, 1, 0, 0, "北の家"}, {4}}), 4.15, 0),
+              withNorth(massage({}, {{3, 1, 0, 0, "北の家"}, {4}}), 4.2, 0)),
+    distances("a place 4.049 km away", withNorth(massage({}, NorthDays), 4.049, 0), withNorth(massage({}, NorthDays), 4.0, 0)),
+    distances("a place 16.04 km away, 最大距離 16", withClinic(withNorth(massage({}, NorthDays), 16.04, 0), 16.04),
+              withClinic(withNorth(massage({}, NorthDays), 16.0, 0), 16.0)),
+    distances("a place 0.05 km away", withNorth(massage({}, NorthDays), 0.05, 0), withNorth(massage({}, NorthDays), 0.1, 0)),
+    distances("a place 0.04 km away in a visit group", withNorth(massage({}, {{3, 1, 0, 0, "北の家", 1}, {4}}), 0.04, 0),
+              withNorth(massage({}, {{3, 1, 0, 0, "北の家", 1}, {4}}), 0.0, 0)),
+    // The sheet program charges and saves what its boxes show, typed over or not.
+    typedOver("4.1 typed over a place stored 4.05", north(4.05), north(4.1), {QStringLiteral("4.1")}),
+    typedOver("4.12 typed over a place stored 4.05", north(4.05), north(4.1), {QStringLiteral("4.12")}),
+    typedOver("a place cleared, then 4.1 typed", north(4.05), north(4.1), {QString(), QStringLiteral("4.1")}),
+    typedOver("4.2, then 4.1 typed over a place", north(4.05), north(4.1), {QStringLiteral("4.2"), QStringLiteral("4.1")}),
+    typedOver("4.05 typed over a place stored 2", north(2.0), north(4.1), {QStringLiteral("4.05")}),
+    // The clinic at two decimals, with days at the clinic.
+    distances("施術所距離 4.05 with days at the clinic", withClinic(massage({}, ClinicDays), 4.05),
+              withClinic(massage({}, ClinicDays), 4.1)),
+    distances("施術所距離 4.05 and 施術所特別地域FLG 1 with days at the clinic",
+              withClinic(massage({{QStringLiteral("施術所特別地域FLG"), 1}}, ClinicDays), 4.05),
+              withClinic(massage({{QStringLiteral("施術所特別地域FLG"), 1}}, ClinicDays), 4.1)),
+    distances("施術所距離 0.05 with days at the clinic", withClinic(withNorth(massage({}, ClinicDays), 0, 0), 0.05),
+              withClinic(withNorth(massage({}, ClinicDays), 0, 0), 0.1)),
+    distances("施術所距離 6.05 beside a place 6.1, days at both",
+              withClinic(withNorth(massage({}, ClinicAndNorthDays), 6.1, 0), 6.05),
+              withClinic(withNorth(massage({}, ClinicAndNorthDays), 6.1, 0), 6.1)),
+    distances("施術所距離 4.05 beside a place 4.08, days at both",
+              withClinic(withNorth(massage({}, ClinicAndNorthDays), 4.08, 0), 4.05),
+              withClinic(withNorth(massage({}, ClinicAndNorthDays), 4.1, 0), 4.1)),
+    typedOver("6.1 typed over a place beside 施術所距離 6.05, days at both",
+              withClinic(withNorth(massage({}, ClinicAndNorthDays), 2.0, 0), 6.05),
+              withClinic(withNorth(massage({}, ClinicAndNorthDays), 6.1, 0), 6.1), {QStringLiteral("6.1")}),
+    typedOver("3.9 typed over 施術所距離 4.05, days at the clinic", withClinic(massage({}, ClinicDays), 4.05),
+              withClinic(massage({}, ClinicDays), 3.9), {}, {QStringLiteral("3.9")}),
     {"特別地域FLG 2 at a place", withNorth(massage({}, {{3, 1, 0, 0, "北の家"}, {4, 1, 0, 0, "北の家"}}), 2.0, 2)},
     {"特別地域FLG 1 at a place", withNorth(massage({}, {{3, 1, 0, 0, "北の家"}, {4}}), 2.0, 1)},
     {"施術所特別地域FLG 2", massage({{QStringLiteral("施術所特別地域FLG"), 2}})},
-    {"施術所距離 4.05 with days at the clinic",
-     massage({{QStringLiteral("施術所距離"), 4.05}}, {{3, 1, 0, 0, "施術所"}, {4, 1, 0, 0, "施術所"}})},
     // 昭和 ended on 1/7: the stored rows read 昭和64/1/8 as 1989/01/08.
     {"a first visit on 昭和64/1/8", massage({}, PlainDays,
                                            {{QStringLiteral("初療年月日（年号）"), 3}, {QStringLiteral("初療年月日（年）"), 64},
@@ -301,12 +378,15 @@ protected:
         return figuresOf(ctx.FeeState);
     }
 
-    // The sheet program: the sheet loaded into its windows and priced as its print window does.
+    // The sheet program: the sheet loaded into its windows, the case's
+    // distances typed, and priced as its print window does.
     Figures fromSheetProgram()
     {
         env.chooseMode(2);
         env.enterId(id);
         MeinFrm &w = env.window();
+        typeOver(env.edit(QStringLiteral("距離_施術所")), GetParam().typedClinic);
+        typeOver(env.edit(QStringLiteral("距離_0")), GetParam().typedNorth);
         // The print command writes the visible place rows back first.
         w.SaveVisitRows();
         PageOwner &p = w.pages();
@@ -316,6 +396,31 @@ protected:
         PrintDataContext ctx = sheetPrintContext(w);
         runPrintBuild(ctx, [&sheet](PrintBuild &b) { BuildBackPageInputs(b, sheet); });
         return figuresOf(ctx.FeeState);
+    }
+
+    void typeOver(QLineEdit *box, const QStringList &texts)
+    {
+        if (texts.isEmpty())
+            return;
+        box->setFocus();
+        for (const QString &text : texts) {
+            box->selectAll();
+            QTest::keyClick(box, Qt::Key_Backspace);
+            QTest::keyClicks(box, text);
+        }
+        env.edit(QStringLiteral("往療ID_1"))->setFocus();
+    }
+
+    // The sheet on screen saved as the save command stores it (its place
+    // rows written back first); the cases' sheets need not pass its checks.
+    void saveSheet()
+    {
+        MeinFrm &w = env.window();
+        w.SaveVisitRows();
+        SheetSnapshot sheet = readSheetSnapshot(w);
+        sheet.technique.集計月度 = w.loadedSheet().technique.集計月度;
+        EXPECT_EQ(saveSheetRows(env.month, parseSheet(sheet)).result, 0);
+        env.key(QStringLiteral("患者名"), Qt::Key_Escape);
     }
 
     // E_来院暦: the month loaded into its window and priced as its amount check does.
@@ -419,11 +524,25 @@ protected:
 TEST_P(FeeAgreementTest, EveryPlaceChargesTheSame)
 {
     MessageService::clearShown();
+    const bool typed = !GetParam().typedNorth.isEmpty() || !GetParam().typedClinic.isEmpty();
+    Figures sheet;
+    if (typed) {
+        // What the sheet program charges is what it saves, and the others read.
+        sheet = fromSheetProgram();
+        EXPECT_TRUE(MessageService::shown().isEmpty()) << qPrintable(MessageService::lastShown().text);
+        saveSheet();
+        MessageService::clearShown();
+    }
     const Figures stored = fromStoredRows();
-    const Figures sheet = fromSheetProgram();
+    if (!typed)
+        sheet = fromSheetProgram();
     Figures calendar = fromCalendar();
     Figures tally = fromTally();
     EXPECT_TRUE(MessageService::shown().isEmpty()) << qPrintable(MessageService::lastShown().text);
+    if (const std::optional<Stored> &tenths = GetParam().chargedAs) {
+        store(*tenths);
+        EXPECT_EQ(fromStoredRows(), stored) << "charged otherwise than its tenths";
+    }
 
     EXPECT_GT(stored.total, Money());
     EXPECT_EQ(sheet, stored);

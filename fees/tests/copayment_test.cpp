@@ -213,7 +213,7 @@ TEST_F(Statement_, MonthFromTheClaimTables)
     m.変形徒手肢数 = 4;
     m.DeformityLimbs = {1, 1, 1, 1};
     m.往療種別 = 1;
-    m.VisitPlaces[1] = {QStringLiteral("田中"), QStringLiteral("岬野市2"), 2, 1};
+    m.VisitPlaces[1] = {QStringLiteral("田中"), QStringLiteral("岬野市2"), Distance::ofWholeKm(2), 1};
     m.ReportFee = Money::fromYen(480);
     m.ReportIssueDay = 2;
     day(m, 1).施術 = 1;

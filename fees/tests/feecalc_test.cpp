@@ -178,7 +178,7 @@ TEST_F(Prices, BandsInDistanceOrderAndSurchargeFromFirstId)
     LoadUnitPrices(s, f.month);
     EXPECT_EQ(s.DistanceBandCount, kBandCount);
     EXPECT_EQ(s.DistanceBands[0].往療料金, yen(2300));
-    EXPECT_DOUBLE_EQ(s.DistanceBands[1].開始距離, 4.01);
+    EXPECT_EQ(s.DistanceBands[1].開始距離, Distance::ofKm(4.01));
     EXPECT_EQ(s.特別地域加算, yen(300));
 
     s.往療種別 = 0;
@@ -244,10 +244,10 @@ TEST_P(SeededPrices, LoadedFromTheMonthsOwnFeeRows)
     EXPECT_EQ(p.hotCompress, yen(c.massage[7]));
     EXPECT_EQ(p.massageSet2.通所, yen(c.massage3));
     ASSERT_EQ(s.DistanceBandCount, 2);
-    EXPECT_DOUBLE_EQ(s.DistanceBands[0].開始距離, 0.1);
-    EXPECT_DOUBLE_EQ(s.DistanceBands[0].終了距離, 4.0);
-    EXPECT_DOUBLE_EQ(s.DistanceBands[1].開始距離, 4.1);
-    EXPECT_DOUBLE_EQ(s.DistanceBands[1].終了距離, 16.0);
+    EXPECT_EQ(s.DistanceBands[0].開始距離, Distance::ofTenths(1));
+    EXPECT_EQ(s.DistanceBands[0].終了距離, Distance::ofTenths(40));
+    EXPECT_EQ(s.DistanceBands[1].開始距離, Distance::ofTenths(41));
+    EXPECT_EQ(s.DistanceBands[1].終了距離, Distance::ofTenths(160));
     EXPECT_EQ(s.DistanceBands[0].往療料金, yen(c.bands[0]));
     EXPECT_EQ(s.DistanceBands[1].往療料金, yen(c.bands[1]));
     EXPECT_EQ(s.特別地域加算, yen(c.bands[2]));
@@ -316,7 +316,7 @@ TEST_P(SeededMonthFees, HomeVisitMonth)
     s.温罨法等 = 1;
     s.往療種別 = 1;
     s.BurdenTenths = 1;
-    s.VisitPlaces[1] = {QStringLiteral("自宅"), QStringLiteral("岬野市2"), 2, 1};
+    s.VisitPlaces[1] = {QStringLiteral("自宅"), QStringLiteral("岬野市2"), Distance::ofWholeKm(2), 1};
     for (int d = 1; d <= 3; ++d)
         day(s, d).施術 = 1;
     day(s, 2).温罨 = 1;
@@ -344,11 +344,11 @@ protected:
         s = freshState();
         s.往療種別 = 1;
         s.ﾏｯｻｰｼﾞ部位数 = 2;
-        s.VisitPlaces[0] = {QStringLiteral("施術所"), QStringLiteral("岬野市1-1"), 0.5, 0};
-        s.VisitPlaces[1] = {QStringLiteral("田中"), QStringLiteral("岬野市2-2"), 3, 1};
-        s.VisitPlaces[2] = {QStringLiteral("山田"), QStringLiteral("岬野市3-3"), 6, 0};
-        s.VisitPlaces[3] = {QStringLiteral("遠方"), QStringLiteral("岬野市9-9"), 40, 0};
-        s.VisitPlaces[4] = {QStringLiteral("使わない"), QStringLiteral("x"), 1, 0};
+        s.VisitPlaces[0] = {QStringLiteral("施術所"), QStringLiteral("岬野市1-1"), Distance::ofKm(0.5), 0};
+        s.VisitPlaces[1] = {QStringLiteral("田中"), QStringLiteral("岬野市2-2"), Distance::ofWholeKm(3), 1};
+        s.VisitPlaces[2] = {QStringLiteral("山田"), QStringLiteral("岬野市3-3"), Distance::ofWholeKm(6), 0};
+        s.VisitPlaces[3] = {QStringLiteral("遠方"), QStringLiteral("岬野市9-9"), Distance::ofWholeKm(40), 0};
+        s.VisitPlaces[4] = {QStringLiteral("使わない"), QStringLiteral("x"), Distance::ofWholeKm(1), 0};
     }
     void run(const QString &month = QStringLiteral("2024/10/01"))
     {
@@ -384,6 +384,7 @@ struct CutOverCase
     int special;
     qint64 distanceFee;
     qint64 specialFee;
+    const char *printed = nullptr; // the day row's 往療距離, where the case is about it
 };
 
 class DistanceCutOver : public Days, public ::testing::WithParamInterface<CutOverCase> {};
@@ -391,7 +392,7 @@ class DistanceCutOver : public Days, public ::testing::WithParamInterface<CutOve
 TEST_P(DistanceCutOver, DistanceFeeBeforeAndAfterOctober2024)
 {
     const CutOverCase c = GetParam();
-    s.VisitPlaces[5] = {QStringLiteral("X"), QStringLiteral("a"), c.km, c.special};
+    s.VisitPlaces[5] = {QStringLiteral("X"), QStringLiteral("a"), Distance::ofKm(c.km), c.special};
     day(s, 3).施術 = 1;
     visit(s, 3, 5, c.group);
     run(QString::fromLatin1(c.month));
@@ -400,6 +401,8 @@ TEST_P(DistanceCutOver, DistanceFeeBeforeAndAfterOctober2024)
     EXPECT_EQ(r[14], QString::number(c.distanceFee));
     EXPECT_EQ(r[15], QString::number(c.specialFee));
     EXPECT_EQ(r[11], QStringLiteral("X")); // a home-visit day in every other respect
+    if (c.printed)
+        EXPECT_EQ(r[13], QString::fromLatin1(c.printed));
 }
 
 INSTANTIATE_TEST_SUITE_P(Figures, DistanceCutOver, ::testing::Values(
@@ -410,7 +413,15 @@ INSTANTIATE_TEST_SUITE_P(Figures, DistanceCutOver, ::testing::Values(
     CutOverCase{"2024/09/01", 0, 40, 0, 0, 0},  // beyond the last band
     CutOverCase{"2024/10/01", 0, 0, 1, 0, 300}, // surcharge without a distance fee
     CutOverCase{"2024/10/01", 3, 3, 1, 0, 300},
-    CutOverCase{"2024-10-01", 2, 3, 0, 0, 0})); // the stored form of the month reads the same
+    CutOverCase{"2024-10-01", 2, 3, 0, 0, 0}, // the stored form of the month reads the same
+    // A distance is charged and printed as its tenth (bands 0-4 and 4.01-16):
+    // 4.05 is 4.1, 4.049 is 4.0, 16.04 is 16.0, and 0.04 is no distance at all.
+    CutOverCase{"2024/10/01", 0, 4.05, 0, 2550, 0, "4.1"},
+    CutOverCase{"2024/10/01", 0, 4.049, 0, 2300, 0, "4.0"},
+    CutOverCase{"2024/10/01", 0, 16.04, 0, 2550, 0, "16.0"},
+    CutOverCase{"2024/10/01", 0, 16.05, 0, 0, 0, "16.1"},
+    CutOverCase{"2024/10/01", 0, 0.05, 0, 2300, 0, "0.1"},
+    CutOverCase{"2024/10/01", 0, 0.04, 0, 0, 0, "0.0"}));
 
 TEST_F(Days, ReportFeeDayWithoutTreatmentAndNotInDays)
 {

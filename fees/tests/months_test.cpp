@@ -43,10 +43,10 @@ protected:
         s.往療種別 = 1;
         s.ﾏｯｻｰｼﾞ部位数 = 1;
         s.RegionSet1 = {1, 0, 0, 0, 0};
-        s.VisitPlaces[0] = {QStringLiteral("施術所"), QStringLiteral("岬野市1"), 0, 0};
-        s.VisitPlaces[1] = {QStringLiteral("田中"), QStringLiteral("岬野市2"), 2, 1};
-        s.VisitPlaces[2] = {QStringLiteral("山田"), QStringLiteral("岬野市3"), 6, 0};
-        s.VisitPlaces[3] = {QStringLiteral("同居"), QStringLiteral("岬野市4"), 0, 0};
+        s.VisitPlaces[0] = {QStringLiteral("施術所"), QStringLiteral("岬野市1"), Distance(), 0};
+        s.VisitPlaces[1] = {QStringLiteral("田中"), QStringLiteral("岬野市2"), Distance::ofWholeKm(2), 1};
+        s.VisitPlaces[2] = {QStringLiteral("山田"), QStringLiteral("岬野市3"), Distance::ofWholeKm(6), 0};
+        s.VisitPlaces[3] = {QStringLiteral("同居"), QStringLiteral("岬野市4"), Distance(), 0};
         for (int d = 1; d <= 6; ++d)
             day(s, d).施術 = 1;
         visit(s, 1, 1, 0);

@@ -348,12 +348,12 @@ TEST_F(PrintDataBuildTest, PlacesFollowTheStoredRowsUpToThirty)
     EXPECT_EQ(s.VisitPlaces[0].前患家名, U("施術所"));
     EXPECT_EQ(s.VisitPlaces[0].住所, ctx.CurrentInstitution.所在地);
     EXPECT_EQ(s.Days[0].往療番号, 17);
-    EXPECT_EQ(s.Days[0].距離, 8.5);
+    EXPECT_EQ(s.Days[0].距離, Distance::ofKm(8.5));
     EXPECT_EQ(s.Days[0].住所, U("住所17"));
     EXPECT_EQ(s.Days[1].往療番号, 30);
     EXPECT_EQ(s.Days[2].前患家名, QString()); // beyond the 30 places: not one of the sheet's places
     EXPECT_EQ(s.Days[2].往療番号, 0);
-    EXPECT_EQ(s.Days[2].距離, 0);
+    EXPECT_EQ(s.Days[2].距離, Distance());
     EXPECT_EQ(s.Days[3].前患家名, QString()); // a place without a treatment is no visit
     EXPECT_EQ(s.Days[30].日, 31);
 }

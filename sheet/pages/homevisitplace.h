@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storedsheet/distance.h"
+
 #include <QString>
 
 #include <array>
@@ -13,7 +15,7 @@ struct HomeVisitPlace
     int 行 = 0;
     QString 前患家名;
     QString 住所;
-    double 距離 = 0.0;
+    Distance 距離;
     int 回数 = 0;
     int 特別地域FLG = 0;
 };

@@ -647,7 +647,7 @@ void TechniqueFrm::placeHandling(int i)
     if (i >= 0) {
         const Day &d = m_days[size_t(i)];
         const HomeVisitPlace *place = selectedPlace(i);
-        if (place && place->距離 > 0) {
+        if (place && place->距離.isPositive()) {
             setTicked(d.訪問, true);
             d.訪問->show();
         } else {

@@ -127,7 +127,7 @@ QList<PreparedDay> prepareCalendar(const SheetMain &m, const QList<days::DayCell
                 p.lostPlace = c.前患家名;
                 c.前患家名.clear();
                 dropVisit(p);
-            } else if (place->distance <= 0) {
+            } else if (!place->distance.isPositive()) {
                 dropVisit(p);
             }
         }
@@ -165,7 +165,7 @@ void prepareCalendarPage(MeinFrm &window)
             p.行 = 0;
             p.前患家名.clear();
             p.住所.clear();
-            p.距離 = 0;
+            p.距離 = Distance();
         }
         for (const PagePlace &p : places) {
             HomeVisitPlace &entry = HomeVisitPlaces[size_t(p.row)];
@@ -302,7 +302,7 @@ void loadCalendarStage(MeinFrm &window, const QString &patientId)
     t->fillPlaceLists(clinic, names);
     const days::PlaceDistance distance = [&rows](int item) {
         const int row = rows.value(item, -1);
-        return row >= 0 && row < HomeVisitPlaceCount ? HomeVisitPlaces[size_t(row)].距離 : 0.0;
+        return row >= 0 && row < HomeVisitPlaceCount ? HomeVisitPlaces[size_t(row)].距離 : Distance();
     };
 
     days::SheetTraits traits;

@@ -27,7 +27,7 @@ struct PagePlace
     int row = 0;
     QString name;
     QString address;
-    double distance = 0;
+    Distance distance;
 };
 QList<PagePlace> pagePlaces(const PagePlace &clinic, QList<VisitWorkRow> rows);
 

@@ -898,7 +898,7 @@ bool MeinFrm::eventFilter(QObject *watched, QEvent *event)
                     if (cellWidget == 距離[size_t(i)]) {
                         const QString t = 距離[size_t(i)]->text();
                         if (!t.trimmed().isEmpty())
-                            距離[size_t(i)]->setText(formatDistance(leadingNumber(t)));
+                            距離[size_t(i)]->setText(Distance::ofText(t).text());
                     }
                     カーソル無(i);
                 }
@@ -907,7 +907,7 @@ bool MeinFrm::eventFilter(QObject *watched, QEvent *event)
         }
         if (watched == 距離_施術所 || watched == Chk_特地_施術所) {
             if (!in && watched == 距離_施術所 && !距離_施術所->text().trimmed().isEmpty())
-                距離_施術所->setText(formatDistance(leadingNumber(距離_施術所->text())));
+                距離_施術所->setText(Distance::ofText(距離_施術所->text()).text());
             paintClinicRow(in);
             return false;
         }

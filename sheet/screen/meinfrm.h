@@ -6,7 +6,6 @@
 #include "sheet/screen/sheetstartup.h"
 #include "sheet/screen/visittable.h"
 #include "storedsheet/days/rulestate.h"
-#include "storedsheet/valueforms.h"
 
 #include <QHash>
 #include <QWidget>
@@ -242,9 +241,6 @@ private:
     bool m_placeLost = false;
     int m_visitRow = -1;        // the screen row of the visit list the cursor is on, -1 for none
     std::array<bool, VisibleVisitRows> m_idTyped{}; // a row's ID was typed and is looked up on Enter
-    // What each distance box was given, so that an untouched box keeps the stored distance.
-    std::array<ShownDistance, VisibleVisitRows> m_shownKm{};
-    ShownDistance m_shownClinicKm;
 
     QStatusBar *StatusBar = nullptr;
     QLabel *当月度 = nullptr;

@@ -142,7 +142,6 @@ void MeinFrm::画面クリア()
         c->setChecked(false);
     VScroll->setValue(1);
     距離_施術所->clear();
-    m_shownClinicKm = {};
     Chk_特地_施術所->setChecked(false);
     往療クリア();
     for (int i = 0; i < VisibleVisitRows; ++i)

@@ -33,7 +33,6 @@ void MeinFrm::往療クリア()
         距離[size_t(i)]->clear();
         Chk_特地[size_t(i)]->setChecked(false);
         m_idTyped[size_t(i)] = false;
-        m_shownKm[size_t(i)] = {};
     }
 }
 
@@ -50,12 +49,8 @@ void MeinFrm::fillVisitRows(const QList<VisitRow> &rows)
         往療ID[size_t(i)]->setText(r.往療ID);
         前患家名[size_t(i)]->setText(r.前患家名);
         住所[size_t(i)]->setText(r.住所);
-        m_shownKm[size_t(i)] = {};
-        if (!r.前患家名.trimmed().isEmpty() || r.距離 != 0.0) {
-            const QString shown = formatDistance(r.距離);
-            m_shownKm[size_t(i)] = {shown, r.距離};
-            距離[size_t(i)]->setText(shown);
-        }
+        if (!r.前患家名.trimmed().isEmpty() || r.距離 != Distance())
+            距離[size_t(i)]->setText(r.距離.text());
         // Ticked as every reader of a stored sheet charges it: only 1 is a special area.
         Chk_特地[size_t(i)]->setChecked(flagOfCode(r.特別地域FLG));
     }
@@ -66,7 +61,7 @@ std::array<VisibleVisitRow, VisibleVisitRows> MeinFrm::visibleVisitRows() const
     std::array<VisibleVisitRow, VisibleVisitRows> rows;
     for (int i = 0; i < VisibleVisitRows; ++i) {
         rows[size_t(i)] = {行[size_t(i)]->text(), 往療ID[size_t(i)]->text(), 前患家名[size_t(i)]->text(),
-                           住所[size_t(i)]->text(), distanceText(距離[size_t(i)]->text(), m_shownKm[size_t(i)]),
+                           住所[size_t(i)]->text(), 距離[size_t(i)]->text(),
                            Chk_特地[size_t(i)]->isChecked()};
     }
     return rows;
@@ -309,14 +304,16 @@ QString maxDistanceText()
 
 void MeinFrm::rowDistanceRule(int row)
 {
-    // Blanking the rows and a switched-off list never raise the check.
-    if (行[0]->text().isEmpty() || !距離[0]->isEnabled())
+    // Blanking the rows and a switched-off list never raise the check; a
+    // sheet's own rows do while it loads, before its frame opens for editing.
+    if (行[0]->text().isEmpty() || !距離[0]->isEnabledTo(Frame))
         return;
-    const double d = leadingNumber(距離[size_t(row)]->text());
+    // The tenths the boxes show, as the save compares them.
+    const Distance d = Distance::ofText(距離[size_t(row)]->text());
     QString text;
-    if (d > CurrentInstitution.最大距離)
+    if (d > Distance::ofWholeKm(CurrentInstitution.最大距離))
         text = maxDistanceText();
-    else if (d > leadingNumber(距離_施術所->text()))
+    else if (d > Distance::ofText(距離_施術所->text()))
         text = QStringLiteral("[距離]が「施術所距離」を越えています。確認してください。");
     if (text.isEmpty())
         return;
@@ -326,7 +323,7 @@ void MeinFrm::rowDistanceRule(int row)
 
 void MeinFrm::clinicDistanceRule()
 {
-    if (leadingNumber(距離_施術所->text()) <= CurrentInstitution.最大距離)
+    if (Distance::ofText(距離_施術所->text()) <= Distance::ofWholeKm(CurrentInstitution.最大距離))
         return;
     MessageService::show(maxDistanceText(), QStringLiteral("距離 不正"), MsgIcon::Critical, MsgButtons::Ok, 1, this);
     距離_施術所->clear();

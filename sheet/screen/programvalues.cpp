@@ -77,7 +77,7 @@ int currentMonthNumber()
     return digits.toInt();
 }
 
-void resetHomeVisitPlaces(double clinicDistance, int clinicSpecialArea)
+void resetHomeVisitPlaces(Distance clinicDistance, int clinicSpecialArea)
 {
     HomeVisitPlaces.fill(HomeVisitPlace{});
     HomeVisitPlace &clinic = HomeVisitPlaces[0];

@@ -55,6 +55,6 @@ void takeInstitutionRow(const QVariantMap &row);
 int currentMonthNumber();
 
 // Every place back to empty, entry 0 the clinic with the given distance and flag.
-void resetHomeVisitPlaces(double clinicDistance, int clinicSpecialArea);
+void resetHomeVisitPlaces(Distance clinicDistance, int clinicSpecialArea);
 
 } // namespace kb::sheet

@@ -2,7 +2,6 @@
 
 #include "common/eradate.h"
 #include "common/rulemonths.h"
-#include "report/valueformat.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -25,11 +24,6 @@ QString addressAfterPrefecture(const QString &address, int maxChars)
 {
     const qsizetype at = address.indexOf(QChar(u'県'));
     return (at < 0 ? address : address.mid(at + 1)).left(maxChars);
-}
-
-QString formatDistance(double km)
-{
-    return formatReportNumber(QVariant(km), QStringLiteral("0.0"));
 }
 
 QString fullWidthDigits(const QString &text)

@@ -15,9 +15,6 @@ double leadingNumber(const QString &text);
 // none), cut to maxChars characters.
 QString addressAfterPrefecture(const QString &address, int maxChars);
 
-// A distance as the fields show it, with one decimal ("3" -> "3.0").
-QString formatDistance(double km);
-
 // Digits written full-width ("16" -> "１６"); other characters stay.
 QString fullWidthDigits(const QString &text);
 

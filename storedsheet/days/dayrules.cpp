@@ -50,9 +50,10 @@ VisitStep visitCycle(VisitGroup before)
     return visitGroupLook(before == VisitGroup::Group4 ? VisitGroup::None : VisitGroup(storedCode(before) + 1));
 }
 
-QStringList visitSummaryRow(int number, int row, const QString &name, const QString &address, double km, int count)
+QStringList visitSummaryRow(int number, int row, const QString &name, const QString &address, Distance distance,
+                            int count)
 {
-    return {QString::number(number), QString::number(row), name, address, QString::number(km, 'f', 1),
+    return {QString::number(number), QString::number(row), name, address, distance.text(),
             QString::number(count)};
 }
 

@@ -55,7 +55,8 @@ VisitStep visitCycle(VisitGroup before);
 
 // A row of the visit summary: running number, row number, name, address,
 // distance with one decimal, and the count of visits.
-QStringList visitSummaryRow(int number, int row, const QString &name, const QString &address, double km, int count);
+QStringList visitSummaryRow(int number, int row, const QString &name, const QString &address, Distance distance,
+                            int count);
 
 // How a stored day shows after the load. Colours are each program's own.
 struct LoadedDay

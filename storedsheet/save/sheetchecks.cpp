@@ -118,11 +118,11 @@ StageOutcome checkVisitPlaces(const SheetValue &sheet)
     const QString focus = QStringLiteral("往療ID_0");
     QList<VisitWorkRow> rows;
     for (const VisitWorkRow &r : sheet.visitRows) {
-        if (!r.往療ID.isEmpty() || !r.前患家名.isEmpty() || !r.住所.isEmpty() || r.距離 != 0)
+        if (!r.往療ID.isEmpty() || !r.前患家名.isEmpty() || !r.住所.isEmpty() || r.距離 != Distance())
             rows << r;
     }
     std::stable_sort(rows.begin(), rows.end(), [](const VisitWorkRow &a, const VisitWorkRow &b) { return a.行 < b.行; });
-    const double clinic = sheet.main.距離_施術所;
+    const Distance clinic = sheet.main.距離_施術所;
     for (const VisitWorkRow &r : rows) {
         if (!r.往療ID.isEmpty() && r.前患家名.isEmpty())
             return {refusal(stage, QStringLiteral("往療ID 不正"), QStringLiteral("[往療ID]が不明です。確認してください。"),

@@ -106,7 +106,7 @@ QVariantList buildMainRow(const SheetValue &sheet)
         whole(0),                       // 予備数値1
         tick(m.homeVisit == HomeVisit::Yes),
         trimmed(m.往療理由),
-        QVariant(m.距離_施術所),
+        QVariant(m.距離_施術所.km()),
         QVariant(QStringLiteral("施術所")),
         whole(0),                       // 往療理由ｺｰﾄﾞ: the single reason of old sheets, not written any more
         QVariant(t.集計月度),

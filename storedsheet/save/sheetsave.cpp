@@ -28,7 +28,7 @@ void insertVisitPlaces(Database &db, const SheetValue &sheet)
     };
     for (const VisitWorkRow &r : buildVisitPlaceRows(sheet)) {
         insertColumns(db, QStringLiteral("E_往療"), columns,
-                      {sheet.main.患者ID.shown, r.行, r.往療ID, r.前患家名, r.住所, r.距離, r.特別地域FLG});
+                      {sheet.main.患者ID.shown, r.行, r.往療ID, r.前患家名, r.住所, r.距離.km(), r.特別地域FLG});
     }
 }
 
@@ -194,7 +194,8 @@ QList<VisitWorkRow> readVisitWorkRows(Database &work, bool namedOnly)
                                 + QStringLiteral("ORDER BY [行]"));
     QList<VisitWorkRow> rows;
     while (st.step())
-        rows << VisitWorkRow{int(st.integer(0)), st.text(1), st.text(2), st.text(3), st.real(4), int(st.integer(5))};
+        rows << VisitWorkRow{int(st.integer(0)), st.text(1), st.text(2), st.text(3), Distance::ofKm(st.real(4)),
+                             int(st.integer(5))};
     return rows;
 }
 

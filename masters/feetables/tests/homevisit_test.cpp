@@ -102,8 +102,8 @@ TEST_F(HomeVisit, LoadsTheBandsAndSavesThemBackUnchanged)
     s.往療種別 = 1;
     LoadUnitPrices(s, db);
     ASSERT_EQ(s.DistanceBandCount, 2);
-    EXPECT_DOUBLE_EQ(s.DistanceBands[1].開始距離, 4.1);
-    EXPECT_DOUBLE_EQ(s.DistanceBands[1].終了距離, 16.0);
+    EXPECT_EQ(s.DistanceBands[1].開始距離, Distance::ofTenths(41));
+    EXPECT_EQ(s.DistanceBands[1].終了距離, Distance::ofWholeKm(16));
     EXPECT_EQ(s.DistanceBands[0].往療料金, Money::fromYen(2300));
     EXPECT_EQ(s.特別地域加算, Money::fromYen(250));
 }

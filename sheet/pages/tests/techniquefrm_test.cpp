@@ -70,10 +70,10 @@ struct CalendarPage
                    const QList<double> &km = {})
     {
         places.fill({});
-        places[0] = {0, QStringLiteral("施術所"), QStringLiteral("本町1"), clinicKm, 0, 0};
+        places[0] = {0, QStringLiteral("施術所"), QStringLiteral("本町1"), Distance::ofKm(clinicKm), 0, 0};
         for (qsizetype k = 0; k < named.size(); ++k)
             places[size_t(named[k].first)] = {named[k].first, named[k].second, QStringLiteral("住所"),
-                                              k < km.size() ? km[k] : 0.0, 0, 0};
+                                              Distance::ofKm(k < km.size() ? km[k] : 0.0), 0, 0};
         page->fillPlaceLists(QStringLiteral("施術所"), named);
     }
     const TechniqueFrm::Day &day(int d) const { return page->day(d - 1); }

@@ -66,9 +66,9 @@ TEST(FeeInputs, DaysStopAtTheMonthsEnd)
 TEST(FeeInputs, PlacesAreTheWorkRowNumbersAndKeptOnUntreatedDays)
 {
     ScreenSheet s = fullSheet();
-    s.visitRows = {VisitWorkRow{7, QString(), U("施設"), U("港町"), 4.5, 1},
-                   VisitWorkRow{31, QString(), U("範囲外"), QString(), 9, 0},
-                   VisitWorkRow{0, QString(), U("零"), QString(), 9, 0}};
+    s.visitRows = {VisitWorkRow{7, QString(), U("施設"), U("港町"), Distance::ofKm(4.5), 1},
+                   VisitWorkRow{31, QString(), U("範囲外"), QString(), Distance::ofWholeKm(9), 0},
+                   VisitWorkRow{0, QString(), U("零"), QString(), Distance::ofWholeKm(9), 0}};
     s.technique.days[1] = DayCell{};
     s.technique.days[1].前患家名 = U("施設"); // no treatment
     s.technique.days[1].訪問 = true;
@@ -77,16 +77,16 @@ TEST(FeeInputs, PlacesAreTheWorkRowNumbersAndKeptOnUntreatedDays)
     const FeeCalcState st = inputs(s);
     EXPECT_EQ(st.VisitPlaces[7].前患家名, U("施設"));
     EXPECT_EQ(st.VisitPlaces[0].前患家名, U("施術所"));
-    EXPECT_DOUBLE_EQ(st.VisitPlaces[0].距離, 2.5);
+    EXPECT_EQ(st.VisitPlaces[0].距離, Distance::ofKm(2.5));
     for (int p = 1; p < kVisitPlaceCount; ++p)
         EXPECT_NE(st.VisitPlaces[std::size_t(p)].前患家名, U("範囲外"));
     const DayRecord &d2 = st.Days[1];
     EXPECT_EQ(d2.施術, 0);
     EXPECT_EQ(d2.往療番号, 7);
-    EXPECT_DOUBLE_EQ(d2.距離, 4.5);
+    EXPECT_EQ(d2.距離, Distance::ofKm(4.5));
     EXPECT_EQ(d2.同一算定, 3);
     EXPECT_EQ(st.Days[4].往療番号, 0); // a place not among the places: no distance
-    EXPECT_DOUBLE_EQ(st.Days[4].距離, 0);
+    EXPECT_EQ(st.Days[4].距離, Distance());
 }
 
 TEST(FeeInputs, TreatmentSettings)

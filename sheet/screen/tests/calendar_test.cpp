@@ -240,9 +240,9 @@ TEST(CalendarPreparation, DaysAsThePreparationLeavesThem)
     moxaOnly.homeVisit = HomeVisit::Yes;
     SheetMain noVisits = twoSets;
     noVisits.homeVisit = HomeVisit::No;
-    const QList<PagePlace> places = {{0, QStringLiteral("施術所"), QString(), 0.0},
-                                     {2, QStringLiteral("北"), QString(), 1.5},
-                                     {5, QStringLiteral("南"), QString(), 0.0}};
+    const QList<PagePlace> places = {{0, QStringLiteral("施術所"), QString(), Distance()},
+                                     {2, QStringLiteral("北"), QString(), Distance::ofKm(1.5)},
+                                     {5, QStringLiteral("南"), QString(), Distance()}};
     const auto day = [](bool a, bool b, bool c, TreatmentMark mark, const char *place, VisitGroup group) {
         days::DayCell d;
         d.施術A = a;
@@ -299,10 +299,10 @@ TEST(CalendarPreparation, DaysAsThePreparationLeavesThem)
 
     // The places of a list: the clinic, then the named rows by row.
     const QList<PagePlace> listed =
-        pagePlaces({0, QStringLiteral("施術所"), QStringLiteral("本町"), 2.5},
-                   {VisitWorkRow{5, QString(), QStringLiteral("南"), QString(), 0.0, 0},
-                    VisitWorkRow{3, QString(), QString(), QString(), 0.0, 0},
-                    VisitWorkRow{2, QString(), QStringLiteral("北"), QString(), 1.5, 0}});
+        pagePlaces({0, QStringLiteral("施術所"), QStringLiteral("本町"), Distance::ofKm(2.5)},
+                   {VisitWorkRow{5, QString(), QStringLiteral("南"), QString(), Distance(), 0},
+                    VisitWorkRow{3, QString(), QString(), QString(), Distance(), 0},
+                    VisitWorkRow{2, QString(), QStringLiteral("北"), QString(), Distance::ofKm(1.5), 0}});
     QStringList names;
     for (const PagePlace &p : listed)
         names << QStringLiteral("%1:%2").arg(p.row).arg(p.name);

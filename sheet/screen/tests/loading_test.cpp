@@ -87,7 +87,7 @@ TEST(SheetLoad, EveryMainRowValueReachesItsControl)
     EXPECT_EQ(PrintOptions.領収書（備考）, QStringLiteral("備考"));
     EXPECT_EQ(PrintOptions.領収書（形式）, 1);
     EXPECT_EQ(HomeVisitPlaces[0].前患家名, QStringLiteral("施術所"));
-    EXPECT_DOUBLE_EQ(HomeVisitPlaces[0].距離, 4.5);
+    EXPECT_EQ(HomeVisitPlaces[0].距離, Distance::ofKm(4.5));
     EXPECT_EQ(HomeVisitPlaces[1].前患家名, QStringLiteral("it's 家"));
     EXPECT_EQ(env.control<QStatusBar>(QStringLiteral("StatusBar"))->currentMessage(), QString());
     EXPECT_FALSE(env.window().neverStored());

@@ -1,11 +1,16 @@
 // The save of the sheet on screen: the frame of the five check stages on the
 // four windows, the save and print commands that call it, and whole sheets
 // entered and saved end to end on the demo installation.
+#include "printdata/patientcalcstate.h"
 #include "sheet/pages/insurancefrm.h"
+#include "sheet/pages/sheetwindows.h"
 #include "sheet/pages/sickfrm.h"
 #include "sheet/pages/techniquefrm.h"
 #include "sheet/print/printfrm.h"
+#include "sheet/print/screenbuilders.h"
+#include "sheet/print/sheetonscreen.h"
 #include "sheet/screen/pageowner.h"
+#include "sheet/screen/printhost.h"
 #include "sheet/screen/programvalues.h"
 #include "sheet/screen/savesheet.h"
 #include "sheet/screen/sheetseams.h"
@@ -19,6 +24,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTest>
 
 namespace kb::sheet {
 namespace {
@@ -160,6 +166,15 @@ protected:
     int stored(const QString &patient)
     {
         return env.count(QStringLiteral("SELECT COUNT(*) FROM [E_受療者票] WHERE [患者ID]=?"), {patient});
+    }
+    // The first demo sheet with home visits.
+    QString homeVisitPatient()
+    {
+        const QString patient = env.month.scalar(QStringLiteral("SELECT MIN([患者ID]) FROM [E_受療者票] WHERE [往療種別]=1"))
+                                    .value_or(QVariant())
+                                    .toString();
+        EXPECT_FALSE(patient.isEmpty());
+        return patient;
     }
 
     test::ScreenEnv env;
@@ -581,18 +596,12 @@ TEST_F(SaveSheetTest, DemoSheetsSaveAgainAsTheyWere)
     EXPECT_EQ(savedWithF12, 32);
 }
 
-// Values the windows show otherwise than stored come back as stored when
-// nothing was typed over them: a distance of two decimals (shown with one) at
-// a place and at the clinic, and a first visit under an era the lists do not
-// offer. What is typed is stored as typed.
-TEST_F(SaveSheetTest, UntouchedValuesSaveAgainAsStored)
+// A first visit under an era the lists do not offer comes back as stored
+// when nothing was typed over it.
+TEST_F(SaveSheetTest, UntouchedEraSavesAgainAsStored)
 {
     answerYes();
-    const QString patient =
-        env.month.scalar(QStringLiteral("SELECT MIN([患者ID]) FROM [E_受療者票] WHERE [往療種別]=1")).value_or(QVariant()).toString();
-    ASSERT_FALSE(patient.isEmpty());
-    env.exec(QStringLiteral("UPDATE [E_受療者票] SET [施術所距離]=4.25 WHERE [患者ID]=?"), {patient});
-    env.exec(QStringLiteral("UPDATE [E_往療] SET [距離]=4.05 WHERE [患者ID]=?"), {patient});
+    const QString patient = homeVisitPatient();
     env.exec(QStringLiteral("UPDATE [E_受療者票（傷病等）] SET [初療年月日（年号）]=3,[初療年月日（年）]=60 WHERE [患者ID]=?"),
              {patient});
     const QStringList before = cells(env.month, patient);
@@ -600,8 +609,6 @@ TEST_F(SaveSheetTest, UntouchedValuesSaveAgainAsStored)
     env.chooseMode(2);
     env.enterId(patient);
     ASSERT_TRUE(w().editing());
-    EXPECT_EQ(env.edit(QStringLiteral("距離_0"))->text(), QStringLiteral("4.1"));
-    EXPECT_EQ(env.edit(QStringLiteral("距離_施術所"))->text(), QStringLiteral("4.3"));
     EXPECT_EQ(on<QComboBox>(pages().sick(), QStringLiteral("初療年号"))->currentText(), QStringLiteral("昭和"));
     MessageService::clearShown();
     env.key(QStringLiteral("患者名"), Qt::Key_F12);
@@ -613,20 +620,156 @@ TEST_F(SaveSheetTest, UntouchedValuesSaveAgainAsStored)
             changed << before.value(k) + QStringLiteral(" -> ") + after.value(k);
     }
     EXPECT_TRUE(changed.isEmpty()) << qPrintable(changed.join(u'\n'));
+}
+
+// Types each text in turn over what a box shows ("" clears it), then leaves it.
+void typeOver(QLineEdit *box, const QStringList &texts, QWidget *next)
+{
+    box->setFocus();
+    for (const QString &text : texts) {
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, text);
+    }
+    next->setFocus();
+}
+
+// A distance box saves the tenth it shows, typed over or not, and the screen's
+// limits and the save's checks compare those same tenths (最大距離 16).
+TEST_F(SaveSheetTest, DistanceBoxesSaveTheTenthTheyShow)
+{
+    answerYes();
+    const QString patient = homeVisitPatient();
+    struct Case
+    {
+        const char *name;
+        double place;         // every stored place of the sheet
+        double clinic;        // 施術所距離 as stored
+        QStringList typed;    // typed into 距離_0 in turn
+        QStringList clinicTyped;
+        const char *shown;    // 距離_0 once left
+        const char *clinicShown;
+        double savedPlace;    // the first place
+        double savedClinic;
+    };
+    const Case cases[] = {
+        {"untouched", 4.05, 4.25, {}, {}, "4.1", "4.3", 4.1, 4.3},
+        {"4.1 typed over 4.05", 4.05, 6, {QStringLiteral("4.1")}, {}, "4.1", "6.0", 4.1, 6},
+        {"4.12 typed", 4.05, 6, {QStringLiteral("4.12")}, {}, "4.1", "6.0", 4.1, 6},
+        {"cleared, then 4.1 typed", 4.05, 6, {QString(), QStringLiteral("4.1")}, {}, "4.1", "6.0", 4.1, 6},
+        {"4.2, then 4.1 typed", 4.05, 6, {QStringLiteral("4.2"), QStringLiteral("4.1")}, {}, "4.1", "6.0", 4.1, 6},
+        {"4.05 typed", 3, 6, {QStringLiteral("4.05")}, {}, "4.1", "6.0", 4.1, 6},
+        {"6.1 typed beside a clinic stored 6.05", 5, 6.05, {QStringLiteral("6.1")}, {}, "6.1", "6.1", 6.1, 6.1},
+        {"6.1 typed at the clinic stored 6.05", 6.05, 6.05, {}, {QStringLiteral("6.1")}, "6.1", "6.1", 6.1, 6.1},
+        {"a place 4.08 beside a clinic 4.05", 4.08, 4.05, {}, {}, "4.1", "4.1", 4.1, 4.1},
+        {"a place 3.99 beside a clinic 3.96", 3.99, 3.96, {}, {}, "4.0", "4.0", 4.0, 4.0},
+        {"16.04 at 最大距離 16", 16.04, 16.04, {}, {}, "16.0", "16.0", 16.0, 16.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        env.exec(QStringLiteral("UPDATE [E_受療者票] SET [施術所距離]=? WHERE [患者ID]=?"), {c.clinic, patient});
+        env.exec(QStringLiteral("UPDATE [E_往療] SET [距離]=? WHERE [患者ID]=? AND [前患家名]<>''"), {c.place, patient});
+        env.chooseMode(2);
+        env.enterId(patient);
+        ASSERT_TRUE(w().editing());
+        MessageService::clearShown();
+        QLineEdit *place = env.edit(QStringLiteral("距離_0"));
+        QLineEdit *clinic = env.edit(QStringLiteral("距離_施術所"));
+        if (!c.clinicTyped.isEmpty())
+            typeOver(clinic, c.clinicTyped, env.edit(QStringLiteral("往療ID_0")));
+        if (!c.typed.isEmpty())
+            typeOver(place, c.typed, env.edit(QStringLiteral("往療ID_1")));
+        EXPECT_EQ(place->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(clinic->text(), QString::fromLatin1(c.clinicShown));
+        EXPECT_TRUE(MessageService::shown().isEmpty()) << qPrintable(MessageService::lastShown().text);
+        env.key(QStringLiteral("患者名"), Qt::Key_F12);
+        ASSERT_FALSE(w().editing()) << qPrintable(MessageService::lastShown().text);
+        EXPECT_DOUBLE_EQ(env.month
+                             .scalar(QStringLiteral("SELECT [距離] FROM [E_往療] WHERE [患者ID]=? ORDER BY [行]"), patient)
+                             .value_or(QVariant())
+                             .toDouble(),
+                         c.savedPlace);
+        EXPECT_DOUBLE_EQ(env.month.scalar(QStringLiteral("SELECT [施術所距離] FROM [E_受療者票] WHERE [患者ID]=?"), patient)
+                             .value_or(QVariant())
+                             .toDouble(),
+                         c.savedClinic);
+    }
+}
+
+// Past the clinic's tenth, or past 最大距離 by a tenth, a place is refused on
+// screen as before and its box emptied.
+TEST_F(SaveSheetTest, ATenthBeyondTheLimitsIsRefused)
+{
+    const QString patient = homeVisitPatient();
+    env.exec(QStringLiteral("UPDATE [E_受療者票] SET [施術所距離]=4.05 WHERE [患者ID]=?"), {patient});
+    env.exec(QStringLiteral("UPDATE [E_往療] SET [距離]=16.05 WHERE [患者ID]=? AND [前患家名]<>''"), {patient});
+    env.chooseMode(2);
+    MessageService::clearShown();
+    env.enterId(patient);
+    ASSERT_TRUE(w().editing());
+    QLineEdit *place = env.edit(QStringLiteral("距離_0"));
+    EXPECT_EQ(place->text(), QString());
+    ASSERT_FALSE(MessageService::shown().isEmpty());
+    EXPECT_EQ(MessageService::shown().first().text,
+              QStringLiteral("[距離]が最大距離を越えています。確認してください。\r\n   （最大距離　１６Ｋｍ）"));
+
+    MessageService::clearShown();
+    typeOver(place, {QStringLiteral("4.15")}, env.edit(QStringLiteral("往療ID_1")));
+    EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("[距離]が「施術所距離」を越えています。確認してください。"));
+    EXPECT_EQ(place->text(), QString());
+}
+
+// A typed tenth is charged its band: 4.1 typed over a stored 4.05 is in the
+// band from 4.1, on the sheet's print and from the rows it saved.
+TEST_F(SaveSheetTest, ATypedTenthIsChargedItsBand)
+{
+    answerYes();
+    const QString patient = homeVisitPatient();
+    const QString name = env.month
+                             .scalar(QStringLiteral("SELECT [前患家名] FROM [E_往療] WHERE [患者ID]=? ORDER BY [行]"), patient)
+                             .value_or(QVariant())
+                             .toString();
+    env.exec(QStringLiteral("UPDATE [E_受療者票] SET [施術所距離]=6 WHERE [患者ID]=?"), {patient});
+    env.exec(QStringLiteral("UPDATE [E_往療] SET [距離]=4.05 WHERE [患者ID]=?"), {patient});
+    env.exec(QStringLiteral("UPDATE [E_受療者票（施術）] SET [施術3]=1,[前患家名3]=? WHERE [患者ID]=?"), {name, patient});
+    env.exec(QStringLiteral("UPDATE [E_受療者票（往療順）] SET [同一算定3]=0 WHERE [患者ID]=?"), {patient});
+    // The distance and the distance fee of day 3, as priced into the work table.
+    const auto bandFee = [&](Database &work) {
+        Statement st = work.prepare(QStringLiteral(
+            "SELECT [往療距離],[往療料金] FROM [R_施術録（裏面）M] WHERE [患者ID]=? AND [日]='3'"));
+        st.bind(1, patient);
+        return st.step() ? std::pair{st.real(0), st.money(1)} : std::pair{-1.0, Money()};
+    };
+    const Money expected = [&] {
+        Statement band = env.month.prepare(QStringLiteral(
+            "SELECT [往療料金] FROM [M_往療料金] WHERE [開始距離]=4.1 AND [料金FLG]=(SELECT [料金FLG] FROM [M_保険種別] "
+            "WHERE [保険種別ｺｰﾄﾞ]=(SELECT [保険種別ｺｰﾄﾞ] FROM [E_受療者票] WHERE [患者ID]=?))"));
+        band.bind(1, patient);
+        return band.step() ? band.money(0) : Money();
+    }();
+    ASSERT_GT(expected, Money());
 
     env.chooseMode(2);
     env.enterId(patient);
-    env.edit(QStringLiteral("距離_0"))->setText(QStringLiteral("4.2"));
+    ASSERT_TRUE(w().editing());
+    typeOver(env.edit(QStringLiteral("距離_0")), {QStringLiteral("4.1")}, env.edit(QStringLiteral("往療ID_1")));
+    w().SaveVisitRows();
+    {
+        const SheetOnScreen sheet =
+            readSheetOnScreen(SheetWindows{&w(), pages().technique(), pages().sick(), pages().insurance()}, w().workDb());
+        PrintDataContext ctx = sheetPrintContext(w());
+        runPrintBuild(ctx, [&sheet](PrintBuild &b) { BuildBackPageInputs(b, sheet); });
+        const auto [km, fee] = bandFee(w().workDb());
+        EXPECT_DOUBLE_EQ(km, 4.1);
+        EXPECT_EQ(fee, expected);
+    }
     env.key(QStringLiteral("患者名"), Qt::Key_F12);
     ASSERT_FALSE(w().editing()) << qPrintable(MessageService::lastShown().text);
-    EXPECT_EQ(env.month.scalar(QStringLiteral("SELECT [距離] FROM [E_往療] WHERE [患者ID]=? ORDER BY [行]"), patient)
-                  .value_or(QVariant())
-                  .toDouble(),
-              4.2);
-    EXPECT_EQ(env.month.scalar(QStringLiteral("SELECT [施術所距離] FROM [E_受療者票] WHERE [患者ID]=?"), patient)
-                  .value_or(QVariant())
-                  .toDouble(),
-              4.25);
+    PrintDataContext ctx = sheetPrintContext(w());
+    runPrintBuild(ctx, [&patient](PrintBuild &b) { PatientCalcStateLoader(b).load(patient); });
+    const auto [km, fee] = bandFee(w().workDb());
+    EXPECT_DOUBLE_EQ(km, 4.1);
+    EXPECT_EQ(fee, expected);
 }
 
 } // namespace

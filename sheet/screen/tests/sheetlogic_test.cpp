@@ -22,8 +22,6 @@ TEST(SheetTexts, NumbersAddressesAndIds)
     EXPECT_EQ(addressAfterPrefecture(QString(60, QChar(u'あ')), 50).size(), 50);
 
     EXPECT_EQ(fullWidthDigits(QStringLiteral("16")), QStringLiteral("１６"));
-    EXPECT_EQ(formatDistance(3), QStringLiteral("3.0"));
-    EXPECT_EQ(formatDistance(12.25), QStringLiteral("12.3"));
 
     EXPECT_EQ(patientIdText(QStringLiteral(" 7 ")), QStringLiteral("0007"));
     EXPECT_EQ(patientIdText(QStringLiteral("0007")), QStringLiteral("0007"));
@@ -112,9 +110,9 @@ TEST(VisitTable, InsertDeleteAndFullList)
     Database work = install.openWork(false);
     QList<VisitRow> places;
     for (int n = 1; n <= 29; ++n)
-        places.append({n, QString(), QStringLiteral("P%1").arg(n), QString(), 1.0, 0});
-    places.append({0, QString(), QStringLiteral("clinic"), QString(), 0, 0});   // never a row
-    places.append({45, QString(), QStringLiteral("far"), QString(), 0, 0});     // beyond the table
+        places.append({n, QString(), QStringLiteral("P%1").arg(n), QString(), Distance::ofWholeKm(1), 0});
+    places.append({0, QString(), QStringLiteral("clinic"), QString(), Distance(), 0});   // never a row
+    places.append({45, QString(), QStringLiteral("far"), QString(), Distance(), 0});     // beyond the table
     loadVisitTable(work, places);
     QStringList rows = names(work);
     ASSERT_EQ(rows.size(), 30);
@@ -201,6 +199,7 @@ TEST(VisitTable, SaveVisitRowsWritesUnderTheCaptions)
                QStringLiteral("12.5"), true};
     rows[1] = {QStringLiteral("8"), QString(), QStringLiteral("it's"), QString(), QStringLiteral("1.2.3"), false};
     rows[2] = {QString(), QString(), QStringLiteral("nowhere"), QString(), QString(), false}; // blank caption
+    rows[3] = {QStringLiteral("9"), QString(), QStringLiteral("typed"), QString(), QStringLiteral("4.05"), false};
     SaveVisitRows(work, rows);
     Statement st = work.prepare(QStringLiteral(
         "SELECT [行],[往療ID],[前患家名],[住所],[距離],[特別地域FLG] FROM [W_往療] WHERE [前患家名]<>'' ORDER BY [行]"));
@@ -214,6 +213,8 @@ TEST(VisitTable, SaveVisitRowsWritesUnderTheCaptions)
     ASSERT_TRUE(st.step());
     EXPECT_EQ(st.text(2), QStringLiteral("it's"));
     EXPECT_DOUBLE_EQ(st.real(4), 1.2);
+    ASSERT_TRUE(st.step());
+    EXPECT_DOUBLE_EQ(st.real(4), 4.1); // the tenth the box shows once left
     EXPECT_FALSE(st.step());
     EXPECT_EQ(names(work).size(), 30);
 }

@@ -44,7 +44,7 @@ TEST(DayRulesTest, LoadAsksTheDistanceOfTheChosenPlaceOnly)
     QList<int> asked;
     const PlaceDistance distance = [&asked](int item) {
         asked << item;
-        return item == 2 ? 1.5 : 0.0;
+        return item == 2 ? Distance::ofKm(1.5) : Distance();
     };
 
     StoredDay day{2, 0, 0, QStringLiteral("南"), 6, 0};
@@ -70,7 +70,7 @@ TEST(DayRulesTest, LoadAsksTheDistanceOfTheChosenPlaceOnly)
 TEST(StoredDayTest, OneReadingOfAStoredDay)
 {
     const QStringList items = {QStringLiteral("施術所"), QStringLiteral("北"), QStringLiteral("南")};
-    const PlaceDistance distance = [](int item) { return item == 1 ? 2.0 : 0.0; };
+    const PlaceDistance distance = [](int item) { return item == 1 ? Distance::ofWholeKm(2) : Distance(); };
     const DayReading plain{false, true};
     struct Case
     {

@@ -33,7 +33,7 @@ SheetSnapshot validSheet()
     m.Opt_往療なし = true;
     m.距離_施術所 = QStringLiteral("2.5");
     for (int r = 1; r <= 30; ++r)
-        s.visitRows << VisitWorkRow{r, QString(), QString(), QString(), 0, 0};
+        s.visitRows << VisitWorkRow{r, QString(), QString(), QString(), Distance(), 0};
 
     SickValues &k = s.sick;
     k.初療年号 = k.同意加療期間_自年号 = k.同意加療期間_至年号 = QStringLiteral("令和");
@@ -174,7 +174,7 @@ VisitWorkRow &row(SheetSnapshot &s, int line) { return s.visitRows[line - 1]; }
 void place(SheetSnapshot &s, int line, const QString &name, double km = 0, const QString &id = QString())
 {
     row(s, line).前患家名 = name;
-    row(s, line).距離 = km;
+    row(s, line).距離 = Distance::ofKm(km);
     row(s, line).往療ID = id;
 }
 void homeVisits(SheetSnapshot &s)
@@ -221,6 +221,16 @@ INSTANTIATE_TEST_SUITE_P(
                     box(H1, QStringLiteral("[距離]が「施術所距離」を越えています。確認してください。"), QStringLiteral("田中宅 （5行目）")),
                     CheckWindow::Main, QStringLiteral("往療ID_0")},
         RefusalCase{"AsFarAsClinicPasses", [](SheetSnapshot &s) { homeVisits(s); place(s, 5, QStringLiteral("田中宅"), 2.5); }},
+        // The place and the clinic are compared as the tenths their boxes show.
+        RefusalCase{"SameTenthAsClinicPasses",
+                    [](SheetSnapshot &s) { homeVisits(s); s.main.距離_施術所 = QStringLiteral("6.05"); place(s, 5, QStringLiteral("田中宅"), 6.1); }},
+        RefusalCase{"StoredTenthsEqualPass",
+                    [](SheetSnapshot &s) { homeVisits(s); s.main.距離_施術所 = QStringLiteral("3.96"); place(s, 5, QStringLiteral("田中宅"), 3.99); }},
+        RefusalCase{"TenthAboveClinicsTenth",
+                    [](SheetSnapshot &s) { homeVisits(s); s.main.距離_施術所 = QStringLiteral("4.14"); place(s, 5, QStringLiteral("田中宅"), 4.15); }, 1,
+                    QStringLiteral("距離 不正"),
+                    box(H1, QStringLiteral("[距離]が「施術所距離」を越えています。確認してください。"), QStringLiteral("田中宅 （5行目）")),
+                    CheckWindow::Main, QStringLiteral("往療ID_0")},
         RefusalCase{"DistanceUncheckedWithoutVisits", [](SheetSnapshot &s) { place(s, 5, QStringLiteral("田中宅"), 9.0); }},
         RefusalCase{"DuplicateNamesFirstAndLastLine",
                     [](SheetSnapshot &s) {

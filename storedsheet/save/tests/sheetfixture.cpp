@@ -158,8 +158,8 @@ SheetSnapshot fullSnapshot()
     }
 
     s.visitRows = {
-        VisitWorkRow{1, QString(), QStringLiteral("自宅"), QStringLiteral("岬野市本町1"), 1.5, 0},
-        VisitWorkRow{2, QStringLiteral("0002"), QStringLiteral("田中宅"), QStringLiteral("岬野市港町"), 3.0, 1},
+        VisitWorkRow{1, QString(), QStringLiteral("自宅"), QStringLiteral("岬野市本町1"), Distance::ofKm(1.5), 0},
+        VisitWorkRow{2, QStringLiteral("0002"), QStringLiteral("田中宅"), QStringLiteral("岬野市港町"), Distance::ofWholeKm(3), 1},
     };
     s.printOptions.領収書（年号） = QStringLiteral("5");
     s.printOptions.領収書（年） = QStringLiteral(" 6");

@@ -113,10 +113,10 @@ TEST(SheetRowsTest, VisitPlacesAreNumberedWithoutGaps)
 {
     SheetSnapshot s = fullSnapshot();
     s.visitRows = {
-        VisitWorkRow{5, QStringLiteral("0007"), QStringLiteral(" 施設 "), QStringLiteral("港町 "), 6.5, 1},
-        VisitWorkRow{1, QString(), QString(), QString(), 0, 0},
-        VisitWorkRow{2, QString(), QStringLiteral("自宅"), QStringLiteral("本町"), 1.5, 0},
-        VisitWorkRow{3, QStringLiteral("0003"), QString(), QStringLiteral("住所だけ"), 2, 0},
+        VisitWorkRow{5, QStringLiteral("0007"), QStringLiteral(" 施設 "), QStringLiteral("港町 "), Distance::ofKm(6.5), 1},
+        VisitWorkRow{1, QString(), QString(), QString(), Distance(), 0},
+        VisitWorkRow{2, QString(), QStringLiteral("自宅"), QStringLiteral("本町"), Distance::ofKm(1.5), 0},
+        VisitWorkRow{3, QStringLiteral("0003"), QString(), QStringLiteral("住所だけ"), Distance::ofWholeKm(2), 0},
     };
     const QList<VisitWorkRow> rows = buildVisitPlaceRows(s);
     ASSERT_EQ(rows.size(), 2);
@@ -126,7 +126,7 @@ TEST(SheetRowsTest, VisitPlacesAreNumberedWithoutGaps)
     EXPECT_EQ(rows[1].往療ID, QStringLiteral("0007"));
     EXPECT_EQ(rows[1].前患家名, QStringLiteral(" 施設 ")); // unchanged, not trimmed
     EXPECT_EQ(rows[1].住所, QStringLiteral("港町 "));
-    EXPECT_EQ(rows[1].距離, 6.5);
+    EXPECT_EQ(rows[1].距離, Distance::ofKm(6.5));
     EXPECT_EQ(rows[1].特別地域FLG, 1);
 }
 

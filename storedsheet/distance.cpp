@@ -1,0 +1,68 @@
+#include "storedsheet/distance.h"
+
+#include "platform/textforms.h"
+#include "storedsheet/valueforms.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <ostream>
+
+namespace kb {
+
+namespace {
+
+// A hundred trillion km: more whole digits than any box or column holds, and
+// its tenths still fit the 64-bit count.
+constexpr double LargestKm = 1e14;
+
+Distance ofDigits(const sheet::DecimalDigits &digits)
+{
+    QString whole = digits.whole;
+    QString fraction = digits.fraction;
+    roundDecimalDigits(whole, fraction, 1);
+    const std::int64_t tenths = whole.toLongLong() * 10 + fraction.toLongLong();
+    return Distance::ofTenths(digits.negative ? -tenths : tenths);
+}
+
+} // namespace
+
+Distance Distance::ofKm(double km)
+{
+    if (!std::isfinite(km))
+        return {};
+    if (std::fabs(km) >= LargestKm)
+        return ofTenths(std::int64_t(std::copysign(LargestKm * 10, km)));
+    // Nearly every stored distance already is a tenth: one lying this close
+    // to a tenth is far from any half, so it is that tenth however its
+    // digits run (km times ten errs by far less than this below a million km).
+    if (std::fabs(km) < 1e6) {
+        const double tenths = std::round(km * 10);
+        if (std::fabs(km * 10 - tenths) < 1e-6)
+            return ofTenths(std::int64_t(tenths));
+    }
+    // The shortest decimal text that reads back as the double is the number
+    // as it was written: 4.05 is "4.05" though the double lies below it.
+    const QString text = QString::number(km, 'f', QLocale::FloatingPointShortest);
+    return ofDigits(sheet::leadingDigitsOf(text));
+}
+
+Distance Distance::ofText(const QString &text)
+{
+    return ofDigits(sheet::leadingDigitsOf(text));
+}
+
+QString Distance::text() const
+{
+    const std::int64_t whole = m_tenths / 10;
+    const std::int64_t tenth = m_tenths % 10;
+    const QString sign = m_tenths < 0 ? QStringLiteral("-") : QString();
+    return sign + QString::number(std::abs(whole)) + QLatin1Char('.') + QString::number(std::abs(tenth));
+}
+
+void PrintTo(Distance d, std::ostream *out)
+{
+    *out << d.text().toStdString() << " km";
+}
+
+} // namespace kb

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+
+#include <compare>
+#include <cstdint>
+#include <iosfwd>
+
+namespace kb {
+
+// A home-visit distance as the practice counts it: a whole number of tenths
+// of a km. The boxes show one decimal and the fee bands end on tenths, so
+// every distance is read once into its tenth and is charged, compared, checked
+// and printed as that tenth alone.
+class Distance
+{
+public:
+    constexpr Distance() = default;
+    static constexpr Distance ofTenths(std::int64_t tenths)
+    {
+        Distance d;
+        d.m_tenths = tenths;
+        return d;
+    }
+    // A whole number of km (最大距離, 往療基準距離).
+    static constexpr Distance ofWholeKm(std::int64_t km) { return ofTenths(km * 10); }
+    // A distance in km as a column holds it (a double): its tenth, rounded half
+    // up on its decimal digits, so the stored 4.05 (4.0499… as a double) is 4.1
+    // and 4.049 is 4.0. Halves of a negative distance round away from zero; a
+    // non-finite value is 0, and one beyond a hundred trillion km is held there.
+    static Distance ofKm(double km);
+    // The leading number of a typed text (blanks skipped, as the save reads
+    // every number box), rounded to its tenth the same way on the digits as
+    // typed: "4.05" and "4.1km" are 4.1, "" and "km" 0.
+    static Distance ofText(const QString &text);
+
+    constexpr std::int64_t tenths() const { return m_tenths; }
+    double km() const { return double(m_tenths) / 10; }
+    constexpr bool isPositive() const { return m_tenths > 0; }
+    // With one decimal, as the boxes and the documents show it: "4.1", "0.0".
+    QString text() const;
+
+    friend constexpr auto operator<=>(Distance, Distance) = default;
+
+private:
+    std::int64_t m_tenths = 0;
+};
+
+// For test failure messages.
+void PrintTo(Distance d, std::ostream *out);
+
+} // namespace kb
