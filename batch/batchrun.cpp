@@ -178,6 +178,11 @@ PreparedReport prepareGroup(BatchValues &values, const BatchGroup &g, BatchRunVa
     return prepareGroupReport(values, g, run, output);
 }
 
+bool stopped(const BatchRunWindow &window)
+{
+    return window.cancelled && window.cancelled();
+}
+
 bool anyTicked(const BatchRunWindow &window)
 {
     for (const BatchGroup &g : batchGroups()) {
@@ -329,6 +334,8 @@ BatchRunEnd runBatchPreview(BatchValues &values, const BatchRunWindow &window)
 {
     return runBatch(values, window, [&](BatchValues &own, BatchRunValues &run) {
         for (const BatchGroup *g : groupOrder(true)) {
+            if (stopped(window))
+                return BatchRunEnd::Cancelled;
             if (!window.isTicked(g->group))
                 continue;
             const PreparedReport report = prepareGroup(own, *g, run, ReportOutput::Preview, window);
@@ -345,6 +352,8 @@ BatchRunEnd runBatchPrint(BatchValues &values, const BatchRunWindow &window)
 {
     return runBatch(values, window, [&](BatchValues &own, BatchRunValues &run) {
         for (const BatchGroup *g : groupOrder(false)) {
+            if (stopped(window))
+                return BatchRunEnd::Cancelled;
             if (!window.isTicked(g->group))
                 continue;
             // The condition statements are built before the prompt, whatever the answer.
