@@ -152,6 +152,9 @@ void progress(const BatchRunWindow &window, const QString &text)
         window.showProgress(text);
 }
 
+// The longest a preview run takes events between two groups.
+constexpr int PendingEventsMs = 100;
+
 // Previews or prints a prepared group. False when the report engine failed
 // (its message has been shown).
 bool showGroupReport(const PreparedReport &report, ReportOutput output, const BatchRunWindow &window)
@@ -160,8 +163,11 @@ bool showGroupReport(const PreparedReport &report, ReportOutput output, const Ba
         progress(window, QStringLiteral("※※　印刷中　※※"));
     const bool ok = ShowReport(report, window.parent);
     progress(window, QString());
+    // The window shown draws, and what came meanwhile is taken: until nothing
+    // is left, so that a close that comes in steps (a quit request is read
+    // from its socket, then handed on) stops the run before the next group.
     if (ok && output == ReportOutput::Preview)
-        QCoreApplication::processEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, PendingEventsMs);
     return ok;
 }
 

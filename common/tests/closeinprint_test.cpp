@@ -38,17 +38,22 @@ struct Case
     // The line of the program's error output after which the quit is asked:
     // the print is under way then.
     const char *underWay;
+    // How many windows may still be shown after the request: a run that
+    // takes events between its documents stops at the next one or the one
+    // after, as the request came before or after it began (-1: a run
+    // that takes none, and ends before the close is read).
+    int shownAfter;
 };
 
 const Case Cases[] = {
     // The first preview window shown: the others are still being built.
-    {"BatchPreview", "R_一括出力", "出力（一括・単票）", "Cmd_プレビュー", "shown: "},
+    {"BatchPreview", "R_一括出力", "出力（一括・単票）", "Cmd_プレビュー", "shown: ", 2},
     // The shared data of every sheet are built before the first paper prompt.
-    {"BatchDirectPrint", "R_一括出力", "出力（一括・単票）", "Cmd_印刷開始", "input: Cmd_印刷開始"},
-    {"BatchReceipts", "R_一括出力", "出力（一括・単票）", "Cmd_領収書プレビュー", "input: Cmd_領収書プレビュー"},
-    {"Tally", "R_月計帳", "集計表", "Cmd_患者別", "input: Cmd_患者別"},
+    {"BatchDirectPrint", "R_一括出力", "出力（一括・単票）", "Cmd_印刷開始", "input: Cmd_印刷開始", -1},
+    {"BatchReceipts", "R_一括出力", "出力（一括・単票）", "Cmd_領収書プレビュー", "input: Cmd_領収書プレビュー", -1},
+    {"Tally", "R_月計帳", "集計表", "Cmd_患者別", "input: Cmd_患者別", -1},
     // The print window's 全印刷: the sheet's documents one after the other.
-    {"SheetPrintWindow", "E_受療者票", "受療者票", "処理区分=2|患者ID=1000|Cmd_印刷|Cmd_全印刷", "input: Cmd_全印刷"},
+    {"SheetPrintWindow", "E_受療者票", "受療者票", "処理区分=2|患者ID=1000|Cmd_印刷|Cmd_全印刷", "input: Cmd_全印刷", -1},
 };
 
 // Two English words in a row: what a box in Japanese never holds (paths and
@@ -162,15 +167,19 @@ TEST_P(CloseInPrintTest, EndsThePrintAndThenTheProgram)
     EXPECT_FALSE(WindowRegistry::isRunning(install.root(), caption));
     EXPECT_EQ(printFolders(), QStringList());
 
-    // The print stopped: at most the window in hand and the next came after
-    // the request (it is taken between two groups).
     int shownAfter = 0;
     for (qsizetype i = asked; i < lines.size(); ++i)
         shownAfter += lines.at(i).startsWith(QStringLiteral("shown: ")) ? 1 : 0;
-    EXPECT_LE(shownAfter, 2) << qPrintable(output);
+    if (c.shownAfter >= 0) {
+        EXPECT_LE(shownAfter, c.shownAfter) << "the print went on:\n" << qPrintable(output);
+    }
+    // No box in English, and no failure met by the close: nothing the print
+    // uses is closed under it.
     for (const QString &line : std::as_const(lines)) {
-        if (line.startsWith(QStringLiteral("message: ")))
+        if (line.startsWith(QStringLiteral("message: "))) {
             EXPECT_FALSE(line.contains(English)) << qPrintable(line);
+            EXPECT_FALSE(line.contains(QStringLiteral("【エラー内容】"))) << qPrintable(line);
+        }
     }
 }
 
