@@ -11,15 +11,15 @@ namespace kb {
 
 namespace {
 
-struct PrintState
+struct HoldState
 {
-    int running = 0;
+    int holds = 0;
     QList<QPointer<QWidget>> toClose;
 };
 
-PrintState &state()
+HoldState &state()
 {
-    static PrintState s;
+    static HoldState s;
     return s;
 }
 
@@ -27,13 +27,13 @@ PrintState &state()
 
 CloseHold::CloseHold()
 {
-    ++state().running;
+    ++state().holds;
 }
 
 CloseHold::~CloseHold()
 {
-    PrintState &s = state();
-    if (--s.running > 0)
+    HoldState &s = state();
+    if (--s.holds > 0)
         return;
     const QList<QPointer<QWidget>> windows = std::exchange(s.toClose, {});
     // Closed from the event loop, once the handler that printed has returned
@@ -49,15 +49,10 @@ bool CloseHold::closeAsked()
     return !state().toClose.isEmpty();
 }
 
-bool CloseHold::running()
-{
-    return state().running > 0;
-}
-
 bool holdClose(QWidget *window, QCloseEvent *event)
 {
-    PrintState &s = state();
-    if (s.running == 0)
+    HoldState &s = state();
+    if (s.holds == 0)
         return false;
     event->ignore();
     if (!s.toClose.contains(window))

@@ -26,8 +26,6 @@ public:
 
     // Whether a close is held: a print stops before its next document.
     static bool closeAsked();
-    // Whether any hold lives now.
-    static bool running();
 };
 
 // For the closeEvent of the window whose close ends the program: while a
