@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using kb::WindowRegistry;
@@ -72,7 +74,7 @@ protected:
         kb::test::copyDemoSheets(month, Sheets, FirstSheet);
         // The program's temporary folder is the test's own, and the test
         // reads the program's registration under the same one.
-        previousTemp = qgetenv("TMPDIR");
+        previousTemp = qEnvironmentVariableIsSet("TMPDIR") ? std::optional(qgetenv("TMPDIR")) : std::nullopt;
         qputenv("TMPDIR", temp.path().toUtf8());
     }
 
@@ -82,7 +84,10 @@ protected:
             process.kill();
             process.waitForFinished(5000);
         }
-        qputenv("TMPDIR", previousTemp);
+        if (previousTemp)
+            qputenv("TMPDIR", *previousTemp);
+        else
+            qunsetenv("TMPDIR");
     }
 
     // The print folders in the temporary folder and beside Work.mdb.
@@ -118,7 +123,7 @@ protected:
 
     kb::test::TestInstall install{QDate(2024, 9, 1), kb::test::TestInstall::Demo};
     QTemporaryDir temp;
-    QByteArray previousTemp;
+    std::optional<QByteArray> previousTemp;
     QProcess process;
     QStringList lines; // the error output read so far
 };
