@@ -255,7 +255,7 @@ Statement &Statement::bind(const char *name, const QVariant &value)
 {
     const int index = sqlite3_bind_parameter_index(m_stmt, name);
     if (index == 0)
-        throw DbError(QStringLiteral("unknown SQL parameter %1").arg(QString::fromUtf8(name)));
+        throw DbError(QStringLiteral("SQL文に引数 %1 がありません。").arg(QString::fromUtf8(name)));
     return bind(index, value);
 }
 
@@ -321,7 +321,7 @@ int Statement::requireColumn(const QString &name) const
 {
     const int i = columnIndex(name);
     if (i < 0)
-        throw DbError(QStringLiteral("no column %1 in the result").arg(name));
+        throw DbError(QStringLiteral("結果に列 %1 がありません。").arg(name));
     return i;
 }
 
