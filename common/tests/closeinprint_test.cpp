@@ -12,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -61,6 +62,22 @@ const Case Cases[] = {
 // Two English words in a row: what a box in Japanese never holds (paths and
 // file names have no blanks in the test's folders).
 const QRegularExpression English(QStringLiteral("[A-Za-z]{2,} [A-Za-z]{2,}"));
+
+// Whether the program still answers for its caption. A program in the
+// middle of a long step takes no connection until the step is done, and the
+// queue of its socket fills under the test's probes: only a name no one
+// listens on any more is a registration withdrawn.
+bool announced(const QString &root, const QString &caption)
+{
+    QLocalSocket socket;
+    socket.connectToServer(WindowRegistry::socketName(root, caption));
+    if (socket.waitForConnected(1000)) {
+        socket.abort();
+        return true;
+    }
+    return socket.error() != QLocalSocket::ServerNotFoundError
+        && socket.error() != QLocalSocket::ConnectionRefusedError;
+}
 
 class CloseInPrintTest : public ::testing::TestWithParam<Case>
 {
@@ -157,11 +174,11 @@ TEST_P(CloseInPrintTest, EndsThePrintAndThenTheProgram)
     const QDeadlineTimer ending(EndLimitMs);
     QStringList heldUnannounced;
     while (process.state() != QProcess::NotRunning && !ending.hasExpired()) {
-        const bool announced = WindowRegistry::isRunning(install.root(), caption);
+        const bool answers = announced(install.root(), caption);
         const QStringList held = printFolders();
-        if (!announced && !held.isEmpty() && process.state() != QProcess::NotRunning)
+        if (!answers && !held.isEmpty() && process.state() != QProcess::NotRunning)
             heldUnannounced = held;
-        process.waitForFinished(20);
+        process.waitForFinished(50);
     }
     ASSERT_EQ(process.state(), QProcess::NotRunning) << c.program << " did not end after the quit request";
     lines.append(QString::fromUtf8(process.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts));
