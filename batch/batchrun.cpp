@@ -154,6 +154,9 @@ void progress(const BatchRunWindow &window, const QString &text)
         window.showProgress(text);
 }
 
+// The longest a preview run takes events between two groups.
+constexpr int PendingEventsMs = 100;
+
 // Previews or prints a prepared group. False when the report engine failed
 // (its message has been shown).
 bool showGroupReport(const PreparedReport &report, ReportOutput output, const BatchRunWindow &window)
@@ -165,8 +168,11 @@ bool showGroupReport(const PreparedReport &report, ReportOutput output, const Ba
     const bool ok = ShowReport(report, window.parent);
     if (printing)
         progress(window, QString());
-    else if (ok)
-        QCoreApplication::processEvents();
+    // The window shown draws, and what came meanwhile is taken: until nothing
+    // is left, so that a close that comes in steps (a quit request is read
+    // from its socket, then handed on) stops the run before the next group.
+    if (ok && output == ReportOutput::Preview)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, PendingEventsMs);
     return ok;
 }
 
@@ -180,6 +186,11 @@ PreparedReport prepareGroup(BatchValues &values, const BatchGroup &g, BatchRunVa
         buildGroupData(values, g, run);
     setGroupValues(values, g, run);
     return prepareGroupReport(values, g, run, output, window);
+}
+
+bool stopped(const BatchRunWindow &window)
+{
+    return window.cancelled && window.cancelled();
 }
 
 bool anyTicked(const BatchRunWindow &window)
@@ -333,6 +344,8 @@ BatchRunEnd runBatchPreview(BatchValues &values, const BatchRunWindow &window)
 {
     return runBatch(values, window, [&](BatchValues &own, BatchRunValues &run) {
         for (const BatchGroup *g : groupOrder(true)) {
+            if (stopped(window))
+                return BatchRunEnd::Cancelled;
             if (!window.isTicked(g->group))
                 continue;
             const PreparedReport report = prepareGroup(own, *g, run, ReportOutput::Preview, window);
@@ -349,6 +362,8 @@ BatchRunEnd runBatchPrint(BatchValues &values, const BatchRunWindow &window)
 {
     return runBatch(values, window, [&](BatchValues &own, BatchRunValues &run) {
         for (const BatchGroup *g : groupOrder(false)) {
+            if (stopped(window))
+                return BatchRunEnd::Cancelled;
             if (!window.isTicked(g->group))
                 continue;
             // The condition statements are built before the prompt, whatever the answer.

@@ -94,12 +94,15 @@ struct BatchRunWindow
     // The batch patients that need a condition statement, as the window's
     // last recount found them.
     QStringList conditionStatements;
+    // Whether the run is to stop (the program is closing): asked before each
+    // group, after the events the last preview let through.
+    std::function<bool()> cancelled;
 };
 
 enum class BatchRunEnd {
     NothingTicked, // the message, nothing built
     Completed,     // every ticked group previewed or asked for
-    Cancelled,     // Cancel at a paper prompt
+    Cancelled,     // Cancel at a paper prompt, or the program closing
     Failed,        // a build or a report failed; its one message was shown
 };
 
@@ -107,7 +110,8 @@ enum class BatchRunEnd {
 // patient, then the ticked groups from 17 down to 1, each with its own data
 // and one preview, shown before the next group is built. A failing builder shows one message and ends the run; a
 // report that fails shows the engine's message and ends it; previews already
-// open stay open.
+// open stay open. A run asked to stop (`cancelled`) ends before its next
+// group, silently, in the direct print too.
 BatchRunEnd runBatchPreview(BatchValues &values, const BatchRunWindow &window);
 
 // The direct print of 印刷開始: the shared data, then the ticked groups from 1

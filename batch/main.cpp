@@ -1,4 +1,5 @@
 #include "batch/mein_frm.h"
+#include "report/printingprogram.h"
 
 #include <QApplication>
 
@@ -8,5 +9,5 @@ int main(int argc, char *argv[])
     kb::batch::MEIN_Frm window;
     if (!window.start())
         return 0;
-    return app.exec();
+    return kb::runPrintingProgram();
 }

@@ -5,6 +5,7 @@
 #include "batch/issuelist.h"
 #include "batch/receiptbatch.h"
 #include "common/apppaths.h"
+#include "common/closehold.h"
 #include "common/formparts.h"
 #include "common/monthdb.h"
 #include "common/patient_frm.h"
@@ -180,6 +181,7 @@ void MEIN_Frm::buildWindow()
     connect(m_buttons.value(QStringLiteral("Cmd_領収書印刷")), &QPushButton::clicked, this,
             [this] { printReceipts(true); });
     connect(m_buttons.value(QStringLiteral("Cmd_発行一覧表")), &QPushButton::clicked, this, [this] {
+        const CloseHold printing;
         printIssueList(m_values, this, [this](const QString &t) { showProgress(t); });
     });
     installApostropheFilter(this);
@@ -527,6 +529,8 @@ void MEIN_Frm::setBatchFlagsClicked(QPushButton *button, bool checked, bool on)
         button->setChecked(false);
         return;
     }
+    // The flags are written even when the window is closed meanwhile.
+    const CloseHold writing;
     QCoreApplication::processEvents();
     showProgress(on ? QStringLiteral("※※　一括出力　全選択中 ※※") : QStringLiteral("※※　一括出力　全解除中 ※※"));
     bool committed = false;
@@ -645,12 +649,14 @@ void MEIN_Frm::lookUp(bool search)
 
 void MEIN_Frm::runBatch(ReportOutput output)
 {
+    const CloseHold printing;
     BatchRunWindow window;
     window.isTicked = [this](DocumentGroup g) { return groupBox(g)->isChecked(); };
     window.countCaption = [this](DocumentGroup g) { return countLabel(g)->text(); };
     window.showProgress = [this](const QString &text) { showProgress(text); };
     window.parent = this;
     window.conditionStatements = m_counts.conditionStatements;
+    window.cancelled = [] { return CloseHold::closeAsked(); };
     if (output == ReportOutput::Preview)
         runBatchPreview(m_values, window);
     else
@@ -660,6 +666,7 @@ void MEIN_Frm::runBatch(ReportOutput output)
 
 void MEIN_Frm::printDocument(PatientDocument document)
 {
+    const CloseHold printing;
     IndividualPrintInput input;
     input.patientId = m_id->text();
     input.w_保険種別CD = m_labels.value(QStringLiteral("w_保険種別CD"))->text();
@@ -671,7 +678,10 @@ void MEIN_Frm::printDocument(PatientDocument document)
 
 void MEIN_Frm::printAll()
 {
+    const CloseHold printing;
     for (PatientDocument document : allPrintOrder()) {
+        if (CloseHold::closeAsked())
+            return;
         if (m_buttons.value(documentButton(document))->isEnabled())
             printDocument(document);
     }
@@ -679,12 +689,15 @@ void MEIN_Frm::printAll()
 
 void MEIN_Frm::printReceipts(bool print)
 {
+    const CloseHold printing;
     if (print) {
         if (MessageService::show(QStringLiteral("領収書一括発行を開始しますが、よろしいですか？"), QStringLiteral("印刷"),
                                  MsgIcon::Question, MsgButtons::OkCancel, 1, this)
             != MsgResult::Ok)
             return;
         QCoreApplication::processEvents();
+        if (CloseHold::closeAsked())
+            return;
     }
     PrintReceiptBatch(m_values, print ? QStringLiteral("印刷") : QStringLiteral("プレビュー"),
                       findChild<QCheckBox *>(QStringLiteral("Chk_領収書"))->isChecked(), this,
@@ -709,11 +722,14 @@ bool MEIN_Frm::eventFilter(QObject *watched, QEvent *event)
 
 void MEIN_Frm::closeEvent(QCloseEvent *event)
 {
+    if (holdClose(this, event))
+        return;
     m_ended = true;
     Patient_Frm::unload();
-    m_registry.withdraw();
     m_month.close();
     m_work.close();
+    // The registration stays until the program has ended (the registry goes
+    // with the window): a program still closing is one that runs.
     event->accept();
 }
 

@@ -46,34 +46,6 @@ namespace {
 
 const QDate kMonth(2024, 9, 1);
 
-const char *const kSheetTables[] = {"E_受療者票", "E_受療者票（傷病等）", "E_受療者票（施術）", "E_受療者票（往療順）",
-                                    "E_受療者票（保険証）", "E_受療者票（人体図）", "E_往療"};
-
-// Replaces the month's demo sheets by `sheets` copies of them, taken in turn,
-// every one marked for the batch.
-void copyDemoSheets(Database &month, int sheets)
-{
-    WriteTransaction tx(month);
-    const QStringList demo = month.firstColumnTexts(QStringLiteral("SELECT 患者ID FROM [E_受療者票] ORDER BY 患者ID"));
-    for (const char *t : kSheetTables) {
-        const QString table = QString::fromUtf8(t);
-        QString columns;
-        for (const QString &c : month.columnNames(table))
-            columns += QStringLiteral(", ") + (c == QStringLiteral("患者ID") ? QStringLiteral("?") : quoteIdentifier(c));
-        Statement copy = month.prepare(QStringLiteral("INSERT INTO %1 SELECT %2 FROM %1 WHERE 患者ID=?")
-                                           .arg(quoteIdentifier(table), columns.mid(2)));
-        for (int n = 0; n < sheets; ++n) {
-            copy.reset();
-            copy.bindAll(QString::number(10000 + n), demo[n % demo.size()]);
-            copy.exec();
-        }
-        for (const QString &id : demo)
-            month.exec(QStringLiteral("DELETE FROM %1 WHERE 患者ID=?").arg(quoteIdentifier(table)), id);
-    }
-    month.exec(QStringLiteral("UPDATE [E_受療者票] SET 一括出力FLG=1"));
-    tx.commit();
-}
-
 // An installation of the month with the document templates and `sheets`
 // sheets, made once for every benchmark that asks for that number.
 struct LargeInstall
@@ -84,7 +56,7 @@ struct LargeInstall
                                      {QStringLiteral("printdata"), QStringLiteral("batch")});
         Database month = install.openMonth();
         demoSheets = int(month.scalar(QStringLiteral("SELECT COUNT(*) FROM [E_受療者票]"))->toInt());
-        copyDemoSheets(month, sheets);
+        test::copyDemoSheets(month, sheets);
     }
 
     static LargeInstall &of(int sheets)

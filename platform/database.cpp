@@ -107,6 +107,13 @@ DbError connectionFailure(Database &db, int code, const QString &engineText)
     return engineError(code, engineText, db.failedFile(code, engineText));
 }
 
+// A statement on a connection that is closed (or was never opened) is a
+// fault of the program, but its text can reach a "【エラー内容】" box.
+QString notOpenText()
+{
+    return QStringLiteral("データベースが開かれていません。");
+}
+
 } // namespace
 
 DbError::DbError(const QString &message, int code, const QString &engineText)
@@ -248,7 +255,7 @@ Statement &Statement::bind(const char *name, const QVariant &value)
 {
     const int index = sqlite3_bind_parameter_index(m_stmt, name);
     if (index == 0)
-        throw DbError(QStringLiteral("unknown SQL parameter %1").arg(QString::fromUtf8(name)));
+        throw DbError(QStringLiteral("SQL文に引数 %1 がありません。").arg(QString::fromUtf8(name)));
     return bind(index, value);
 }
 
@@ -314,7 +321,7 @@ int Statement::requireColumn(const QString &name) const
 {
     const int i = columnIndex(name);
     if (i < 0)
-        throw DbError(QStringLiteral("no column %1 in the result").arg(name));
+        throw DbError(QStringLiteral("結果に列 %1 がありません。").arg(name));
     return i;
 }
 
@@ -419,7 +426,7 @@ Database &Database::operator=(Database &&other) noexcept
 
 QString Database::engineMessage() const
 {
-    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("database not open");
+    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : notOpenText();
 }
 
 void Database::applyKey(const QString &path, const QString &password, bool creating)
@@ -534,7 +541,7 @@ void Database::detach(const QString &schemaName)
 Statement Database::prepare(const QString &sql)
 {
     if (!m_db)
-        throw DbError(QStringLiteral("database not open"));
+        throw DbError(notOpenText());
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt *stmt = nullptr;
     const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, nullptr);
@@ -544,14 +551,14 @@ Statement Database::prepare(const QString &sql)
         throw connectionFailure(*this, rc, message);
     }
     if (!stmt)
-        throw DbError(QStringLiteral("empty SQL statement"));
+        throw DbError(QStringLiteral("実行するSQL文がありません。"));
     return Statement(this, stmt);
 }
 
 void Database::execScript(const QString &sql)
 {
     if (!m_db)
-        throw DbError(QStringLiteral("database not open"));
+        throw DbError(notOpenText());
     char *err = nullptr;
     const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
     busyWaitOver();

@@ -307,6 +307,11 @@ void PrintWorkTables::makeAhead(Database *linked)
     }
 }
 
+void PrintWorkTables::closeKept()
+{
+    idleCopy().reset();
+}
+
 bool PrintWorkTables::hasRows(const QString &table)
 {
     return m_copy->db.scalar(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdentifier(table))).has_value();

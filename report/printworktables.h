@@ -69,6 +69,11 @@ public:
     // is left for the print to say.
     static void makeAhead(Database *linked);
 
+    // Closes the copy kept for the next print and removes its folder: a
+    // program calls it as it ends, before it withdraws its single-instance
+    // registration, so that a program seen as ended holds no file.
+    static void closeKept();
+
     // Removes the folders of prints whose program has ended without removing
     // them (a kill, a crash, a power cut); never the folder of a running
     // program's print. Returns how many went.

@@ -1,4 +1,5 @@
 #include "platform/windowregistry.h"
+#include "report/printingprogram.h"
 #include "tally/tallywindow.h"
 
 #include <QApplication>
@@ -11,5 +12,5 @@ int main(int argc, char *argv[])
     if (!window.start(registry))
         return 1;
     kb::closeOnQuitRequest(&registry, &window);
-    return app.exec();
+    return kb::runPrintingProgram();
 }

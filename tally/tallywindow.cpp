@@ -1,5 +1,6 @@
 #include "tally/tallywindow.h"
 
+#include "common/closehold.h"
 #include "common/formparts.h"
 #include "common/textentry.h"
 #include "report/printworktables.h"
@@ -11,6 +12,7 @@
 #include "tally/summaryreports.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -192,7 +194,15 @@ void TallyWindow::setStatus(const QString &text)
 
 void TallyWindow::runReport(const TallyReport &report)
 {
+    const CloseHold running;
     m_lastRun = runTallyReport(m_settings, m_workDb, report, [this](const QString &text) { setStatus(text); }, this);
+}
+
+void TallyWindow::closeEvent(QCloseEvent *event)
+{
+    if (holdClose(this, event))
+        return;
+    event->accept();
 }
 
 } // namespace kb::tally

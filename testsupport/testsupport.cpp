@@ -132,6 +132,36 @@ bool installReportTemplates(const QString &sourceRoot, const QString &reportsFol
     return copied;
 }
 
+namespace {
+
+const char *const SheetTables[] = {"E_受療者票", "E_受療者票（傷病等）", "E_受療者票（施術）", "E_受療者票（往療順）",
+                                   "E_受療者票（保険証）", "E_受療者票（人体図）", "E_往療"};
+
+} // namespace
+
+void copyDemoSheets(kb::Database &month, int sheets, int firstId)
+{
+    kb::WriteTransaction tx(month);
+    const QStringList demo = month.firstColumnTexts(QStringLiteral("SELECT 患者ID FROM [E_受療者票] ORDER BY 患者ID"));
+    for (const char *t : SheetTables) {
+        const QString table = QString::fromUtf8(t);
+        QString columns;
+        for (const QString &c : month.columnNames(table))
+            columns += QStringLiteral(", ") + (c == QStringLiteral("患者ID") ? QStringLiteral("?") : kb::quoteIdentifier(c));
+        kb::Statement copy = month.prepare(QStringLiteral("INSERT INTO %1 SELECT %2 FROM %1 WHERE 患者ID=?")
+                                               .arg(kb::quoteIdentifier(table), columns.mid(2)));
+        for (int n = 0; n < sheets; ++n) {
+            copy.reset();
+            copy.bindAll(QString::number(firstId + n), demo[n % demo.size()]);
+            copy.exec();
+        }
+        for (const QString &id : demo)
+            month.exec(QStringLiteral("DELETE FROM %1 WHERE 患者ID=?").arg(kb::quoteIdentifier(table)), id);
+    }
+    month.exec(QStringLiteral("UPDATE [E_受療者票] SET 一括出力FLG=1"));
+    tx.commit();
+}
+
 QString modeOf(const QString &path)
 {
     const QFileInfo info(path);

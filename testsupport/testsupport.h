@@ -82,6 +82,11 @@ QStringList column(kb::Database &db, const QString &sql);
 bool installReportTemplates(const QString &sourceRoot, const QString &reportsFolder,
                             const QStringList &folders = {});
 
+// A large practice: replaces the month's demo sheets by `sheets` copies of
+// them, taken in turn, with the IDs from firstId on, every one marked for the
+// batch. Throws DbError.
+void copyDemoSheets(kb::Database &month, int sheets, int firstId = 10000);
+
 // The permission bits of a file or folder as octal text ("600", "755"); ""
 // when it does not exist. For the checks that patient files are owner-only.
 QString modeOf(const QString &path);

@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -340,6 +342,36 @@ TEST_F(BatchRunTest, DirectPrintAsksForPaperBeforeEachGroup)
     EXPECT_EQ(calls[0].paper, ReportPaper::Template);
     EXPECT_EQ(calls[2].paper, ReportPaper::A4Landscape);
     EXPECT_EQ(calls[1].formula("保険制度").toString(), QStringLiteral("国民健保"));
+}
+
+// A close that comes in the middle of a run (the window's × between two
+// previews, or a quit request while a paper prompt waits) is held: the run
+// ends before its next group without a word, nothing the run uses is closed
+// under it, and the window closes once the run has returned.
+TEST_F(BatchRunTest, ACloseDuringTheRunEndsItBeforeTheNextGroupThenClosesTheWindow)
+{
+    for (const char *button : {"Cmd_プレビュー", "Cmd_印刷開始"}) {
+        SCOPED_TRACE(button);
+        MEIN_Frm *w = startMonth(QDate(2024, 9, 1));
+        ASSERT_NE(w, nullptr);
+        MessageService::clearShown();
+        // The preview takes the close with the events after its first
+        // window; the direct print while its first prompt waits.
+        QTimer::singleShot(0, w, [w] { w->close(); });
+        MessageService::setResponder([w](const MessageRequest &) {
+            w->close();
+            return MsgResult::Yes;
+        });
+        click(w, button);
+        MessageService::setResponder({});
+        EXPECT_EQ(ReportRecorder::calls().size(), 1);
+        for (const MessageRequest &r : MessageService::shown())
+            EXPECT_EQ(r.title, QStringLiteral("印刷開始")) << qPrintable(r.text);
+        EXPECT_FALSE(w->hasEnded());
+        QTest::qWait(50);
+        EXPECT_TRUE(w->hasEnded());
+        EXPECT_FALSE(w->isVisible());
+    }
 }
 
 // Every group is built and read under the wait cursor, and the status line

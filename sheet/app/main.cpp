@@ -1,4 +1,5 @@
 #include "platform/windowregistry.h"
+#include "report/printingprogram.h"
 #include "sheet/screen/meinfrm.h"
 
 #include <QApplication>
@@ -56,5 +57,7 @@ int main(int argc, char *argv[])
     QObject::connect(&window, &kb::sheet::MeinFrm::ended, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     if (!window.startUp(registry))
         return 1;
-    return ended ? 0 : app.exec();
+    if (ended)
+        return 0;
+    return kb::runPrintingProgram();
 }

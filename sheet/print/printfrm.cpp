@@ -1,6 +1,7 @@
 #include "sheet/print/printfrm.h"
 
 #include "common/apppaths.h"
+#include "common/closehold.h"
 #include "common/eradate.h"
 #include "common/formparts.h"
 #include "common/textentry.h"
@@ -505,6 +506,7 @@ void PrintFrm::setStatus(const QString &text) { setProgress(m_status, text); }
 
 bool PrintFrm::print(SheetDocument document)
 {
+    const CloseHold printing;
     m_lastPrinted = false;
     if (!m_host.context || !m_host.work)
         return false;
@@ -600,7 +602,10 @@ void PrintFrm::Cmd_全印刷_Click()
         {u"Cmd_施術録裏面", &PrintFrm::Cmd_施術録裏面_Click},
         {u"Cmd_施術録表面", &PrintFrm::Cmd_施術録表面_Click},
     };
+    const CloseHold printing;
     for (const auto &[name, handler] : steps) {
+        if (CloseHold::closeAsked())
+            return;
         if (!m_buttons[QString::fromUtf16(name)]->isEnabled())
             continue;
         (this->*handler)();

@@ -1,6 +1,7 @@
 #include "sheet/screen/meinfrm.h"
 
 #include "common/captionbutton.h"
+#include "common/closehold.h"
 #include "common/formparts.h"
 #include "common/patient_frm.h"
 #include "common/textentry.h"
@@ -566,6 +567,8 @@ void MeinFrm::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    if (!m_closing && holdClose(this, event))
+        return;
     if (!m_closing) {
         m_closing = true;
         releaseAll();

@@ -1,0 +1,38 @@
+#pragma once
+
+class QCloseEvent;
+class QWidget;
+
+namespace kb {
+
+// A print runs inside the handler of the button that started it, and a long
+// one takes events on its way (the batch preview lets each window it has
+// shown draw; a box waits for its answer): the program's close can come in
+// the middle of it. The window cannot go then, since the print is using its
+// connections and its print folder. So a print, or any step that takes
+// events while it uses the connections, holds a CloseHold for as long as it
+// runs, and the closeEvent of the window whose close ends the program asks
+// holdClose() first: a close that comes meanwhile is held, the print stops
+// before its next document, and the window closes as soon as the last hold
+// has gone. What the window releases when it closes is so released only once
+// nothing uses it, and the program never ends with a print half done.
+class CloseHold
+{
+public:
+    CloseHold();
+    ~CloseHold();
+    CloseHold(const CloseHold &) = delete;
+    CloseHold &operator=(const CloseHold &) = delete;
+
+    // Whether a close is held: a print stops before its next document.
+    static bool closeAsked();
+};
+
+// For the closeEvent of the window whose close ends the program: while a
+// hold lives, ignores the event and has the window closed (through close(),
+// so that its own close runs then) from the event loop once the last hold has
+// gone; true then, and the caller returns at once. False, with nothing done,
+// when no hold lives.
+bool holdClose(QWidget *window, QCloseEvent *event);
+
+} // namespace kb

@@ -1,0 +1,127 @@
+#include "common/scriptedinput.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <memory>
+
+namespace kb {
+
+namespace {
+
+void say(const char *what, const QString &text)
+{
+    std::fprintf(stderr, "%s: %s\n", what, text.toUtf8().constData());
+    std::fflush(stderr);
+}
+
+// Says every window the program shows.
+class ShownWindows : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(watched);
+            if (w->isWindow())
+                say("shown", w->windowTitle());
+        }
+        return false;
+    }
+};
+
+// The shown and enabled control of that name in any of the program's windows.
+QWidget *findShown(const QString &name)
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        const QList<QWidget *> found = top->objectName() == name ? QList<QWidget *>{top}
+                                                                   : top->findChildren<QWidget *>(name);
+        for (QWidget *w : found) {
+            if (w->isVisible() && w->isEnabled())
+                return w;
+        }
+    }
+    return nullptr;
+}
+
+void pressEnter(QWidget *w)
+{
+    w->setFocus(Qt::OtherFocusReason);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &release);
+}
+
+// Does the step when its control is there; false when it is not (yet).
+bool doStep(const QString &step)
+{
+    const qsizetype equals = step.indexOf(u'=');
+    const QString name = equals < 0 ? step : step.left(equals);
+    QWidget *w = findShown(name);
+    if (!w)
+        return false;
+    if (equals < 0) {
+        auto *button = qobject_cast<QAbstractButton *>(w);
+        if (!button)
+            return false;
+        say("input", step);
+        button->click();
+        return true;
+    }
+    const QString text = step.mid(equals + 1);
+    if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+        say("input", step);
+        edit->setText(text);
+    } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
+        int index = -1;
+        for (int i = 0; i < combo->count() && index < 0; ++i) {
+            if (combo->itemText(i).startsWith(text))
+                index = i;
+        }
+        if (index < 0)
+            return false;
+        say("input", step);
+        combo->setCurrentIndex(index);
+    } else {
+        return false;
+    }
+    pressEnter(w);
+    return true;
+}
+
+} // namespace
+
+void startScriptedInput()
+{
+    const QStringList steps = qEnvironmentVariable("KERBORA_SCRIPTED_INPUT").split(u'|', Qt::SkipEmptyParts);
+    if (steps.isEmpty())
+        return;
+    qApp->installEventFilter(new ShownWindows(qApp));
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(50);
+    auto next = std::make_shared<qsizetype>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, steps, next] {
+        if (*next >= steps.size()) {
+            timer->stop();
+            return;
+        }
+        if (doStep(steps.at(*next)))
+            ++*next;
+    });
+    timer->start();
+}
+
+} // namespace kb

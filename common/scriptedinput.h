@@ -1,0 +1,22 @@
+#pragma once
+
+namespace kb {
+
+// A program that a test starts as a process of its own is worked as a user
+// would work it, by the steps KERBORA_SCRIPTED_INPUT holds (separated by
+// "|"), done one after the other from the event loop, each as soon as its
+// control is shown and enabled in one of the program's windows:
+//
+//   NAME        clicks the button of that object name
+//   NAME=TEXT   gives the line edit of that name the text, or picks the
+//               first item of the combo box of that name that begins with
+//               it, and presses Enter there
+//
+// The program writes "input: STEP" to its error output as it does each step,
+// and "shown: TITLE" whenever one of its windows is shown, so that the test
+// can follow it (a preview shown says that the print is under way). Without
+// the variable nothing happens. Called by main() once the program's start is
+// done, just before its event loop runs.
+void startScriptedInput();
+
+} // namespace kb
