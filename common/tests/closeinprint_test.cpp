@@ -176,6 +176,12 @@ TEST_P(CloseInPrintTest, EndsThePrintAndThenTheProgram)
         << c.program << " never began its print:\n" << qPrintable(lines.join(u'\n'));
     ASSERT_TRUE(WindowRegistry::isRunning(install.root(), caption));
     ASSERT_TRUE(WindowRegistry::postQuit(install.root(), caption));
+    // What the program wrote before the request reached it is not counted
+    // against it: on a loaded machine this test reads the output late.
+    while (process.waitForReadyRead(0)) {
+    }
+    while (process.canReadLine())
+        lines.append(QString::fromUtf8(process.readLine()).trimmed());
     const qsizetype asked = lines.size();
 
     // Until it has ended, a program that holds a print folder still answers
