@@ -46,6 +46,39 @@ sleep 1
 claim_button=(594 320)
 preview_close=(417 44)
 
+# Waits until the program PID has made the print's copy ahead (a print folder
+# with its Work.mdb in the run's own temporary folder TMP) and then has been
+# at rest for three seconds on end: under load that takes far longer than on an
+# idle machine, and a click before it would count the copy in the first
+# print. Stops the script, saying why, when it does not happen in LIMIT s.
+wait_ready() {
+  local pid=$1 tmp=$2 limit=${READY_LIMIT:-600}
+  local start=$SECONDS
+  until compgen -G "$tmp/kerbora-print-*/Work.mdb" >/dev/null; do
+    if ((SECONDS - start > limit)); then
+      echo "no print copy made ahead in $tmp after ${limit} s; see the program's log" >&2
+      exit 1
+    fi
+    sleep 0.5
+  done
+  local last=-1 now quiet=0
+  while ((quiet < 6)); do
+    if ((SECONDS - start > limit)); then
+      echo "the program did not come to rest within ${limit} s of its start" >&2
+      exit 1
+    fi
+    now=$(awk '{ print $14 + $15 }' "/proc/$pid/stat" 2>/dev/null || echo gone)
+    if [ "$now" = gone ]; then
+      echo "the program ended before its first print" >&2
+      exit 1
+    fi
+    # A tick now and then (a timer of the program's) still counts as rest.
+    if ((last >= 0 && now - last <= 1)); then quiet=$((quiet + 1)); else quiet=0; fi
+    last=$now
+    sleep 0.5
+  done
+}
+
 # Waits until the program PID shows COUNT windows. Its windows are found by
 # their process, not their title: xdotool matches titles in the X locale.
 wait_windows() {
@@ -66,13 +99,13 @@ run() {
   local src install="$work/install-$label" dumps="$out/$label-$n"
   src=$(cd "$build/.." && pwd)
   rm -rf "$install" "$dumps"
-  mkdir -p "$work/reports-$label" "$dumps"
+  mkdir -p "$work/reports-$label" "$dumps" "$work/tmp-$label-$n"
   local dir
   for dir in "$src"/*/templates; do cp -R "$dir"/. "$work/reports-$label"/; done
   "$build/bin/kerbora-setup" --no-register --demo --reports "$work/reports-$label" --programs "$build/bin" "$install" >/dev/null
 
   # Collection is on only inside the handler of a document button.
-  (cd "$dumps" && KERBORA_APPLICATION_PATH="$install/" exec valgrind --tool=callgrind \
+  (cd "$dumps" && TMPDIR="$work/tmp-$label-$n" KERBORA_APPLICATION_PATH="$install/" exec valgrind --tool=callgrind \
       --collect-atstart=no '--toggle-collect=kb::batch::MEIN_Frm::printDocument(kb::PatientDocument)' \
       --callgrind-out-file="$dumps/callgrind.out.%p" "$build/bin/R_一括出力" >"$dumps/program.log" 2>&1) &
   local app=$!
@@ -80,7 +113,7 @@ run() {
   wait_windows "$app" 1
   # The window is drawn, and what the program makes ahead once it is drawn
   # is made, before the first click.
-  sleep 20
+  wait_ready "$app" "$work/tmp-$label-$n"
   local i
   for ((i = 1; i <= prints; i++)); do
     xdotool mousemove "${claim_button[@]}" click 1
