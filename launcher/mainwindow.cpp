@@ -56,9 +56,14 @@ void startWhenDrawn(MainMenuWindow &window, WindowRegistry &registry, MonthKeyAh
     });
 }
 
+QString userManualPath(const QString &installFolder)
+{
+    return QDir(installFolder).filePath(QStringLiteral("Exe/使用説明書.pdf"));
+}
+
 int OpenUserManual(const QString &installFolder)
 {
-    const QString path = QDir(installFolder).filePath(QStringLiteral("Exe/使用説明書.pdf"));
+    const QString path = userManualPath(installFolder);
     if (!QFileInfo(path).isFile())
         return 1;
     return openWithDesktop(QUrl::fromLocalFile(path)) ? 0 : 1;
@@ -192,7 +197,9 @@ void MainMenuWindow::startProgramOf(int index, QPushButton *button)
 void MainMenuWindow::openUserManualButton(QPushButton *button)
 {
     if (OpenUserManual(m_state.installFolder) == 1) {
-        MessageService::show(QStringLiteral("使用説明書を開くことができません。\r説明書ファイルを確認してください。"),
+        // The file is named, so that whoever sets up the practice knows what to put where.
+        MessageService::show(QStringLiteral("使用説明書を開くことができません。\r説明書ファイルを確認してください。\r（%1）")
+                                 .arg(QDir::toNativeSeparators(userManualPath(m_state.installFolder))),
                              QStringLiteral("エラー"), MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
     }
     release(button);

@@ -81,6 +81,8 @@ void startWhenDrawn(MainMenuWindow &window, WindowRegistry &registry, MonthKeyAh
 
 // Asks the desktop to open Exe/使用説明書.pdf. Returns 1 when it cannot be
 // opened (missing file, no program for it), 0 otherwise.
+// The user manual an installation may be given: Exe/使用説明書.pdf of its folder.
+QString userManualPath(const QString &installFolder);
 int OpenUserManual(const QString &installFolder);
 
 // The remote-support page: the host is a system setting (RemoteSupportHost).

@@ -5,7 +5,9 @@
 #include "launcher/tests/launchertestenv.h"
 #include "platform/windowregistry.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
@@ -169,11 +171,13 @@ TEST(LauncherMenu, ManualRemoteSupportAndRollover)
 {
     MenuFixture f;
     ASSERT_TRUE(f.window);
-    // No manual file: the box separates its sentences with a carriage return alone.
+    // No manual file: the box separates its sentences with a carriage return alone and names
+    // the file it looked for.
+    QFile manual(f.env.install->exeFolder() + QStringLiteral("/使用説明書.pdf"));
     QTest::mouseClick(f.button(QStringLiteral("Cmd_使用説明書印刷")), Qt::LeftButton);
     EXPECT_EQ(MessageService::lastShown().text,
-              QStringLiteral("使用説明書を開くことができません。\r説明書ファイルを確認してください。"));
-    QFile manual(f.env.install->exeFolder() + QStringLiteral("/使用説明書.pdf"));
+              QStringLiteral("使用説明書を開くことができません。\r説明書ファイルを確認してください。\r（%1）")
+                  .arg(QDir::toNativeSeparators(QFileInfo(manual).absoluteFilePath())));
     ASSERT_TRUE(manual.open(QIODevice::WriteOnly));
     manual.close();
     MessageService::clearShown();
