@@ -1,0 +1,344 @@
+// Every printed document that lists amounts and a total, added up from what it
+// prints: the words of each page of the recorded PDF, read by their place on
+// the form, never from the work tables behind them. A demo practice of the
+// month with visits on days outside a visit group, special areas, report
+// fees, first-visit fees and both kinds of treatment is printed by
+// R_一括出力's preview (claims, welfare claims, the record's back page, the
+// month statement), its receipts, and the one-day statement of the sheet's
+// print window; on each page the lines make the page's total.
+#include "batch/batchrun.h"
+#include "batch/batchvalues.h"
+#include "batch/receiptbatch.h"
+#include "batch/sheetcounts.h"
+#include "batch/tests/headlessstart.h"
+#include "fees/copaymentstatement.h"
+#include "platform/messageservice.h"
+#include "printdata/claimdata.h"
+#include "printdata/documentrequest.h"
+#include "report/printreport.h"
+#include "report/tests/pdftext.h"
+#include "sheet/print/printrequests.h"
+#include "testsupport/testsupport.h"
+
+#include <QFileInfo>
+#include <QRectF>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+
+namespace kb::test {
+namespace {
+
+// One word of a page, its box in millimetres from the paper's corner (the
+// forms have no margins and 印字位置.INI moves nothing by default).
+struct Word
+{
+    QRectF box;
+    QString text;
+};
+using Page = QList<Word>;
+
+QList<Page> pagesOf(const QString &pdf)
+{
+    QList<Page> pages;
+    for (const PdfWord &w : pdfWords(pdf)) {
+        while (pages.size() <= w.page)
+            pages.append(Page());
+        pages[w.page].append({QRectF(QPointF(w.xMin, w.yMin) / PointsPerMm, QPointF(w.xMax, w.yMax) / PointsPerMm),
+                              w.text});
+    }
+    return pages;
+}
+
+// A printed amount ("12,345", "-300", "0"); nullopt for any other word.
+std::optional<qint64> yen(const QString &text)
+{
+    QString digits = text;
+    digits.remove(u',');
+    bool ok = false;
+    const qint64 v = digits.toLongLong(&ok);
+    return ok ? std::optional<qint64>(v) : std::nullopt;
+}
+
+// The words whose centre lies in the area (x, y, w, h in mm).
+QList<Word> wordsIn(const Page &page, double x, double y, double w, double h)
+{
+    const QRectF area(x, y, w, h);
+    QList<Word> in;
+    for (const Word &word : page) {
+        if (area.contains(word.box.center()))
+            in.append(word);
+    }
+    return in;
+}
+
+// The sum of the amounts printed in the area; a word there that is no amount
+// fails the test, so that a value never goes unseen.
+qint64 sumIn(const Page &page, double x, double y, double w, double h, const QString &where)
+{
+    qint64 sum = 0;
+    for (const Word &word : wordsIn(page, x, y, w, h)) {
+        const std::optional<qint64> v = yen(word.text);
+        EXPECT_TRUE(v.has_value()) << qPrintable(where) << ": \"" << qPrintable(word.text) << "\" at "
+                                   << word.box.x() << ", " << word.box.y();
+        sum += v.value_or(0);
+    }
+    return sum;
+}
+
+// The text printed in the area, its words in reading order run together.
+QString textIn(const Page &page, double x, double y, double w, double h)
+{
+    QString text;
+    for (const Word &word : wordsIn(page, x, y, w, h))
+        text += word.text;
+    return text;
+}
+
+// What was checked and what the set held, for the report at the end.
+struct Tally
+{
+    std::map<QString, int> pages;    // per document
+    std::map<QString, int> holding;  // pages showing each kind of charge
+};
+
+// The claim and welfare forms: the fee lines, 初検料 and 施術報告書交付料 make 合計.
+void checkClaimPage(const Page &page, const QString &form, bool welfare, bool oldStyle, const QString &where,
+                    Tally &tally)
+{
+    const double top = welfare ? 143 : 127; // the fee grid's top edge
+    const double boxes = top + 2;            // 初検料, 施術報告書交付料 and 合計, 8.5 mm apart
+    const qint64 lines = sumIn(page, 96, top + 5, 30, 59, where);
+    const qint64 first = sumIn(page, 156, boxes, 37, 8, where);
+    const qint64 report = sumIn(page, 156, boxes + 8.5, 37, 8, where);
+    const qint64 total = sumIn(page, 156, boxes + 17, 37, 8, where);
+    EXPECT_EQ(lines + first + report, total)
+        << qPrintable(where) << ": lines " << lines << " + 初検料 " << first << " + 報告書 " << report;
+    // The home-visit and special-area lines close both grids (three lines of
+    // 59/17 mm on the new one, of 4.9 mm on the old).
+    const double pitch = oldStyle ? 4.9 : 59.0 / 17;
+    const double visitTop = oldStyle ? top + 49.1 : top + 5 + 14 * pitch;
+    const char *visitLines[] = {" 往療料・近距離", " 往療料・遠距離", " 特別地域加算"};
+    for (int i = 0; i < 3; ++i) {
+        if (sumIn(page, 96, visitTop + i * pitch, 30, pitch, where) > 0)
+            ++tally.holding[form + QString::fromUtf8(visitLines[i])];
+    }
+    if (!oldStyle) {
+        // Every line of the new grid: its unit times its count is its amount.
+        for (int i = 0; i < 17; ++i) {
+            const double y = top + 5 + i * 59.0 / 17;
+            const qint64 unit = sumIn(page, 52, y, 26, 59.0 / 17, where);
+            const qint64 count = sumIn(page, 78, y, 18, 59.0 / 17, where);
+            const qint64 amount = sumIn(page, 96, y, 30, 59.0 / 17, where);
+            EXPECT_EQ(unit * count, amount) << qPrintable(where) << " line " << i + 1;
+        }
+    }
+    if (first > 0)
+        ++tally.holding[form + QStringLiteral(" 初検料")];
+    if (report > 0)
+        ++tally.holding[form + QStringLiteral(" 施術報告書交付料")];
+    const QString title = textIn(page, 50, 6, 96, 9);
+    if (title.startsWith(u"はり・きゅう"))
+        ++tally.holding[form + QStringLiteral(" 鍼灸")];
+    if (title.startsWith(u"あん摩マッサージ"))
+        ++tally.holding[form + QStringLiteral(" マッサージ")];
+    ++tally.pages[form];
+}
+
+// The co-payment statement: the left column and the first four lines on the
+// right make 施術料金総額; the art lines below their heading split the
+// treatment-fee lines again.
+void checkStatementPage(const Page &page, const QString &form, const QString &where, Tally &tally)
+{
+    const qint64 left = sumIn(page, 71, 38.6, 34, 5.6 * 9, where);
+    const qint64 right = sumIn(page, 169, 38.6, 34, 5.6 * 4, where);
+    const qint64 total = sumIn(page, 87, 91, 30, 9, where);
+    EXPECT_EQ(left + right, total) << qPrintable(where) << ": left " << left << " + right " << right;
+    const qint64 treatment = sumIn(page, 71, 44.2, 34, 5.6 * 5, where);
+    const qint64 arts = sumIn(page, 169, 66.6, 34, 5.6 * 4, where);
+    EXPECT_EQ(arts, treatment) << qPrintable(where) << ": the art lines against the treatment-fee lines";
+    if (sumIn(page, 169, 44.2, 34, 5.6 * 2, where) > 0)
+        ++tally.holding[form + QStringLiteral(" 往療料・特別地域加算")];
+    ++tally.pages[form];
+}
+
+// The receipt: 領収金額 is the patient's share and the other charges.
+void checkReceiptPage(const Page &page, const QString &where, Tally &tally)
+{
+    const auto at = [&](double y, double h = 8) { return sumIn(page, 58, y, 74, h, where); };
+    if (wordsIn(page, 58, 48, 74, 8).isEmpty())
+        return; // an amount-less receipt
+    const qint64 copay = at(64), welfare = at(72), self = at(80), material = at(88), other = at(96);
+    const qint64 received = at(104, 11);
+    // The patient's share is 自己負担額 where the welfare pays a part (all of it: 0 and blank).
+    const bool welfarePatient = welfare > 0 || !wordsIn(page, 58, 80, 74, 8).isEmpty();
+    EXPECT_EQ((welfarePatient ? self : copay) + material + other, received) << qPrintable(where);
+    if (welfarePatient) {
+        EXPECT_EQ(welfare + self, copay) << qPrintable(where);
+    }
+    EXPECT_LE(at(56), at(48)) << qPrintable(where) << ": 施術報告書交付料 within the total";
+    ++tally.pages[QStringLiteral("R_領収書")];
+}
+
+// The record's back page: each day line's fees make its 小計, each column of
+// the total row is that column over the patient's lines, and the total row's
+// 小計 and 報告書 make the header's 総額.
+void checkBackPages(const QList<Page> &pages, const QString &file, Tally &tally)
+{
+    struct Column
+    {
+        double x, w;
+    };
+    // 初検料, 料金1-4, 往療料, 特別地域, then 小計 and 報告書.
+    const Column columns[] = {{24, 15}, {39, 15}, {54, 15}, {69, 15}, {84, 15}, {144, 15}, {159, 14}, {173, 17},
+                              {190, 12}};
+    constexpr int subtotal = 7, report = 8;
+    std::array<qint64, 9> running{};
+    for (int p = 0; p < pages.size(); ++p) {
+        const Page &page = pages[p];
+        const QString where = QStringLiteral("%1 page %2").arg(file).arg(p + 1);
+        // The lines by their middle: 8 mm apart below the 8 mm page header and the 105 mm group header.
+        std::map<int, Page> rows;
+        for (const Word &w : page) {
+            const double y = w.box.center().y();
+            if (y > 113 && y < 283)
+                rows[int((y - 113) / 8)].append(w);
+        }
+        for (const auto &[index, row] : rows) {
+            const QString line = QStringLiteral("%1 line %2").arg(where).arg(index + 1);
+            std::array<qint64, 9> v{};
+            for (int c = 0; c < 9; ++c)
+                v[c] = sumIn(row, columns[c].x, 0, columns[c].w, 400, line);
+            qint64 fees = 0;
+            for (int c = 0; c < subtotal; ++c)
+                fees += v[c];
+            EXPECT_EQ(fees, v[subtotal]) << qPrintable(line);
+            if (textIn(row, 8, 0, 16, 400) == u"合計") {
+                for (int c = 0; c < 9; ++c)
+                    EXPECT_EQ(v[c], running[c]) << qPrintable(line) << " column " << c + 1;
+                const qint64 header = sumIn(page, 23, 40, 22.8, 8, where);
+                EXPECT_EQ(v[subtotal] + v[report], header) << qPrintable(where) << ": 小計 and 報告書 against 総額";
+                if (v[5] + v[6] > 0)
+                    ++tally.holding[file + QStringLiteral(" 往療料・特別地域加算")];
+                if (v[report] > 0)
+                    ++tally.holding[file + QStringLiteral(" 施術報告書交付料")];
+                running = {};
+            } else {
+                for (int c = 0; c < 9; ++c)
+                    running[c] += v[c];
+            }
+        }
+        ++tally.pages[file];
+    }
+}
+
+class PrintedSums : public ::testing::TestWithParam<QDate>
+{
+};
+
+TEST_P(PrintedSums, EveryPageAddsUpAsPrinted)
+{
+    const QDate month = GetParam();
+    TestInstall install(month, TestInstall::Demo);
+    ASSERT_TRUE(install.isValid()) << qPrintable(install.error());
+    ASSERT_TRUE(installReportTemplates(qEnvironmentVariable("KERBORA_TEST_SOURCE_DIR", QStringLiteral(KERBORA_SOURCE_DIR)),
+                                       install.reportsFolder(), {QStringLiteral("printdata"), QStringLiteral("batch")}));
+    MessageService::setScripted(true);
+    QWidget window;
+    Database monthDb;
+    Database work;
+    batch::BatchValues values;
+    // The new patient 0032 (acupuncture) is first seen on her first treatment day: a first-visit fee.
+    {
+        Database sheets = install.openMonth();
+        sheets.exec(QStringLiteral("UPDATE [E_受療者票（傷病等）] SET [初療年月日（日）]=5 WHERE 患者ID='0032'"));
+        // Visits from the clinic go outside any visit group: a home-visit fee on
+        // the day (before 2024/10 every visit has one), near or far from a base
+        // of 6 km, which the clinics' distances of the set lie on either side of.
+        sheets.exec(QStringLiteral("UPDATE [M_管理] SET 往療基準距離=6"));
+        for (int day = 1; day <= 31; ++day) {
+            sheets.exec(QStringLiteral("UPDATE [E_受療者票（往療順）] SET [同一算定%1]=0 WHERE 患者ID IN "
+                                       "(SELECT 患者ID FROM [E_受療者票（施術）] WHERE [前患家名%1]='施術所')")
+                            .arg(day));
+        }
+    }
+    ASSERT_TRUE(batch::test::startWithoutWindow(window, monthDb, work, values));
+    values.ﾚｾﾌﾟﾄ様式 = 1;
+    QTemporaryDir pdfs;
+    ReportRecorder::start(pdfs.path());
+    ReportRecorder::clear();
+
+    const batch::SheetCounts counts = batch::recountSheets(monthDb, month);
+    batch::BatchRunWindow run;
+    run.isTicked = [](batch::DocumentGroup) { return true; };
+    run.countCaption = [](batch::DocumentGroup) { return QString(); };
+    run.parent = &window;
+    run.conditionStatements = counts.conditionStatements;
+    ASSERT_EQ(batch::runBatchPreview(values, run), batch::BatchRunEnd::Completed)
+        << qPrintable(MessageService::lastShown().text);
+    ASSERT_TRUE(batch::PrintReceiptBatch(values, QStringLiteral("プレビュー"), false, &window));
+
+    // The one-day statement of each treatment day, every patient's days in one print.
+    const QStringList ids = column(monthDb, QStringLiteral("SELECT 患者ID FROM [E_受療者票] ORDER BY 患者ID"));
+    work.exec(QStringLiteral("CREATE TEMP TABLE [一日分] AS SELECT * FROM [R_一部負担金明細書] WHERE 0"));
+    for (const QString &id : ids) {
+        BuildClaimData(values.print, id);
+        for (int day = 1; day <= month.daysInMonth(); ++day) {
+            BuildCopaymentStatement(values.print.FeeState, work, 1, day);
+            work.exec(QStringLiteral("INSERT INTO [一日分] SELECT * FROM [R_一部負担金明細書]"));
+        }
+    }
+    work.exec(QStringLiteral("DELETE FROM [R_一部負担金明細書]"));
+    work.exec(QStringLiteral("INSERT INTO [R_一部負担金明細書] SELECT * FROM [一日分]"));
+    ReportRequest oneDay = sheet::copaymentStatementRequest(values.CurrentMonth(), 1, 0);
+    oneDay.workDatabase = &work;
+    ASSERT_TRUE(PrintReportTemplate(oneDay, &window));
+    ReportRecorder::stop();
+
+    Tally tally;
+    for (const ReportCallRecord &call : ReportRecorder::calls()) {
+        ASSERT_TRUE(call.failure.isEmpty()) << qPrintable(call.failure);
+        const QString file = QFileInfo(call.templatePath).completeBaseName();
+        const QList<Page> pages = pagesOf(call.pdfPath);
+        if (file == u"R_施術録（裏面）") {
+            checkBackPages(pages, file, tally);
+            continue;
+        }
+        for (int p = 0; p < pages.size(); ++p) {
+            const QString where = QStringLiteral("%1 page %2").arg(file).arg(p + 1);
+            if (file.startsWith(u"R_レセプト") || file.startsWith(u"R_まる福"))
+                checkClaimPage(pages[p], file, file.startsWith(u"R_まる福"), file.endsWith(u"（旧様式）"), where,
+                               tally);
+            else if (file.startsWith(u"R_一部負担金明細書"))
+                checkStatementPage(pages[p], file, where, tally);
+            else if (file == u"R_領収書")
+                checkReceiptPage(pages[p], where, tally);
+        }
+    }
+    for (const auto &[form, n] : tally.pages)
+        std::printf("%s: %d pages added up\n", qPrintable(form), n);
+    for (const auto &[what, n] : tally.holding)
+        std::printf("  %s on %d pages\n", qPrintable(what), n);
+
+    // The set holds what the sums are about, on both kinds of claim.
+    const QString claim = isOldStyleMonth(values.CurrentMonth()) ? QStringLiteral("R_レセプト（旧様式）")
+                                                                 : QStringLiteral("R_レセプト");
+    for (const char *kind : {" 往療料・近距離", " 往療料・遠距離", " 初検料", " 施術報告書交付料", " 鍼灸", " マッサージ"})
+        EXPECT_GT(tally.holding[claim + QString::fromUtf8(kind)], 0) << kind;
+    if (!isOldStyleMonth(values.CurrentMonth())) { // the surcharge came with the rules of 2024/10
+        EXPECT_GT(tally.holding[claim + QStringLiteral(" 特別地域加算")], 0);
+    }
+    EXPECT_GT(tally.pages[QStringLiteral("R_施術録（裏面）")], 0);
+    EXPECT_GT(tally.pages[QStringLiteral("R_領収書")], 0);
+    EXPECT_GT(tally.pages[claim], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Months, PrintedSums, ::testing::Values(QDate(2024, 9, 1), QDate(2026, 12, 1)),
+                         [](const auto &info) { return info.param.toString(QStringLiteral("yyyyMM")).toStdString(); });
+
+} // namespace
+} // namespace kb::test
