@@ -119,7 +119,8 @@ run() {
     xdotool mousemove "${claim_button[@]}" click 1
     wait_windows "$app" 2
     sleep 8
-    callgrind_control -d "print-$i" "$app" >/dev/null 2>&1
+    # vgdb finds the program through the temporary folder it was started with.
+    TMPDIR="$work/tmp-$label-$n" callgrind_control -d "print-$i" "$app" >/dev/null 2>&1
     xdotool mousemove "${preview_close[@]}" click 1
     until [ "$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | wc -l)" -le 1 ]; do sleep 0.5; done
     sleep 2
@@ -130,6 +131,10 @@ run() {
   # numbered file per print.
   local figures=()
   for ((i = 1; i <= prints; i++)); do
+    if [ ! -f "$dumps/callgrind.out.$app.$i" ]; then
+      echo "no dump of print $i: callgrind_control did not reach the program (see $dumps/program.log)" >&2
+      exit 1
+    fi
     figures+=("$(total_of "$dumps/callgrind.out.$app.$i")")
   done
   printf '%s\t%s' "$label" "$n"
