@@ -16,6 +16,10 @@
 // measured side by side under the same load; the figures of the Nth carry the
 // prefix "vs<N>.".
 //
+// BM_BatchPreviewInstructions: the instructions of one such start and preview
+// of 3,000 sheets under callgrind, of this build's program and of each
+// KB_PREVIEW_RUN_AGAINST.
+//
 // BM_BatchPreviewWorkLock: while the preview of 2,272 sheets (the demo's 32
 // copied 71 times) runs, another program writes Work.mdb as often as it can
 // (a row of W_往療, as the sheet program's visit rows do), never waiting for
@@ -26,7 +30,9 @@
 #include "testsupport/testsupport.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <sys/resource.h>
@@ -83,7 +89,7 @@ struct PreviewRun
 
     template<typename Fn>
     static PreviewRun start(const LargeInstall &inst, Fn &&whileRunning,
-                            const QString &program = QStringLiteral(PREVIEW_RUN))
+                            const QString &program = QStringLiteral(PREVIEW_RUN), const QStringList &arguments = {})
     {
         PreviewRun run;
         const double childrenBefore = childrenCpu();
@@ -92,7 +98,7 @@ struct PreviewRun
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("KERBORA_APPLICATION_PATH"), inst.install.root() + u'/');
         process.setProcessEnvironment(env);
-        process.start(program, {});
+        process.start(program, arguments);
         if (!process.waitForStarted()) {
             run.error = QStringLiteral("the preview program did not start");
             return run;
@@ -189,6 +195,40 @@ void BM_BatchPreviewCpu(benchmark::State &state)
     }
 }
 BENCHMARK(BM_BatchPreviewCpu)->Arg(3000)->Unit(benchmark::kSecond)->Iterations(5)->UseRealTime();
+
+// The instructions of one start and preview of 3,000 sheets, counted by
+// callgrind over the whole process, for this build's program and each of
+// KB_PREVIEW_RUN_AGAINST: unlike CPU time they do not move with the load of
+// the machine, so one run of each tells a change apart. Needs valgrind.
+void BM_BatchPreviewInstructions(benchmark::State &state)
+{
+    LargeInstall &inst = LargeInstall::of(int(state.range(0)));
+    QStringList programs{QStringLiteral(PREVIEW_RUN)};
+    programs += qEnvironmentVariable("KB_PREVIEW_RUN_AGAINST").split(u':', Qt::SkipEmptyParts);
+    std::vector<double> millions(size_t(programs.size()));
+    for (auto _ : state) {
+        for (qsizetype p = 0; p < programs.size(); ++p) {
+            QTemporaryDir dumps;
+            const QString out = dumps.filePath(QStringLiteral("callgrind.out"));
+            const PreviewRun run = PreviewRun::start(
+                inst, [] { QThread::msleep(50); }, QStringLiteral("valgrind"),
+                {QStringLiteral("--tool=callgrind"), QStringLiteral("--callgrind-out-file=") + out, programs[p]});
+            QFile dump(out);
+            if (!run.ok || !dump.open(QIODevice::ReadOnly)) {
+                state.SkipWithError(qPrintable(programs[p] + QStringLiteral(": ") + run.error));
+                return;
+            }
+            while (!dump.atEnd()) {
+                const QByteArray line = dump.readLine().trimmed();
+                if (line.startsWith("summary:") || line.startsWith("totals:"))
+                    millions[size_t(p)] = line.split(' ').value(1).toDouble() / 1e6;
+            }
+        }
+    }
+    for (size_t p = 0; p < millions.size(); ++p)
+        state.counters[(p == 0 ? std::string() : "vs" + std::to_string(p) + ".") + "Minstr"] = millions[p];
+}
+BENCHMARK(BM_BatchPreviewInstructions)->Arg(3000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // One write of another program on Work.mdb, refused at once when the file is
 // locked: the engine's busy handler is off, so no wait hides the lock.
