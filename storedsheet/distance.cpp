@@ -1,5 +1,6 @@
 #include "storedsheet/distance.h"
 
+#include "common/textentry.h"
 #include "platform/textforms.h"
 #include "storedsheet/valueforms.h"
 
@@ -49,7 +50,8 @@ Distance Distance::ofKm(double km)
 
 Distance Distance::ofText(const QString &text)
 {
-    return ofDigits(sheet::leadingDigitsOf(text));
+    // A figure pasted from a Japanese document comes in full width.
+    return ofDigits(sheet::leadingDigitsOf(toHalfWidth(text)));
 }
 
 QString Distance::text() const

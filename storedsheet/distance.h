@@ -31,7 +31,8 @@ public:
     static Distance ofKm(double km);
     // The leading number of a typed text (blanks skipped, as the save reads
     // every number box), rounded to its tenth the same way on the digits as
-    // typed: "4.05" and "4.1km" are 4.1, "" and "km" 0.
+    // typed: "4.05" and "4.1km" are 4.1, "" and "km" 0. Full-width digits,
+    // points and blanks read as their half-width twins: "４．１" is 4.1.
     static Distance ofText(const QString &text);
 
     constexpr std::int64_t tenths() const { return m_tenths; }

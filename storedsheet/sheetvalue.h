@@ -273,6 +273,7 @@ struct SheetValue
     QString monthText;                  // the same as "yyyy/mm/dd"
     std::array<QString, 9> PractitionerNames; // 0 the institution's practitioner, 1-8 home-visit ones
     int CurrentEraCode = 0;             // 年号ｺｰﾄﾞ of the control row
+    std::optional<int> 最大距離;        // km, of the control row; none: no place is held to it
     bool neverStored = false;           // a new or copied sheet that no save has stored yet
     QByteArray loadedDigest;            // storedSheetDigest() of the sheet as loaded or last saved
     QDate today;                        // the save date (the caller's clock)

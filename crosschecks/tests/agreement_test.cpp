@@ -107,6 +107,9 @@ struct Case
     // with F12 then, and the other places price what it saved.
     QStringList typedNorth = {};
     QStringList typedClinic = {};
+    // A place lies beyond 施術所距離 or 最大距離: the sheet program names it
+    // on load (a 距離 不正 box) and keeps it as stored.
+    bool beyondLimits = false;
 };
 
 void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
@@ -189,6 +192,14 @@ Case typedOver(const char *name, const Stored &stored, const Stored &tenths, con
     Case c = distances(name, stored, tenths);
     c.typedNorth = north;
     c.typedClinic = clinic;
+    return c;
+}
+
+// A stored place beyond a limit, which the sheet program keeps and charges as stored.
+Case beyondLimits(const char *name, const Stored &stored)
+{
+    Case c{name, stored};
+    c.beyondLimits = true;
     return c;
 }
 
@@ -303,6 +314,13 @@ const Case Cases[] = {
               withClinic(withNorth(massage({}, ClinicAndNorthDays), 6.1, 0), 6.1), {QStringLiteral("6.1")}),
     typedOver("3.9 typed over 施術所距離 4.05, days at the clinic", withClinic(massage({}, ClinicDays), 4.05),
               withClinic(massage({}, ClinicDays), 3.9), {}, {QStringLiteral("3.9")}),
+    // A place beyond its clinic or 最大距離 (16) is charged as stored by every program.
+    beyondLimits("a place 6.2 beside 施術所距離 6.05", withClinic(withNorth(massage({}, NorthDays), 6.2, 0), 6.05)),
+    beyondLimits("a place 7.0 beside 施術所距離 6.0", withClinic(withNorth(massage({}, NorthDays), 7.0, 0), 6.0)),
+    beyondLimits("施術所距離 0 beside a place 2 km away", withClinic(massage({}, NorthDays), 0)),
+    beyondLimits("施術所距離 20, above 最大距離, beside a place 5 km away",
+                 withClinic(withNorth(massage({}, NorthDays), 5.0, 0), 20)),
+    beyondLimits("a place 16.1 km away, beyond 最大距離", withClinic(withNorth(massage({}, NorthDays), 16.1, 0), 16)),
     {"特別地域FLG 2 at a place", withNorth(massage({}, {{3, 1, 0, 0, "北の家"}, {4, 1, 0, 0, "北の家"}}), 2.0, 2)},
     {"特別地域FLG 1 at a place", withNorth(massage({}, {{3, 1, 0, 0, "北の家"}, {4}}), 2.0, 1)},
     {"施術所特別地域FLG 2", massage({{QStringLiteral("施術所特別地域FLG"), 2}})},
@@ -396,6 +414,22 @@ protected:
         PrintDataContext ctx = sheetPrintContext(w);
         runPrintBuild(ctx, [&sheet](PrintBuild &b) { BuildBackPageInputs(b, sheet); });
         return figuresOf(ctx.FeeState);
+    }
+
+    // No box but the 距離 不正 ones of a case beyond a limit, and those only then.
+    void expectNoBoxBeyondTheCase()
+    {
+        QStringList others;
+        bool named = false;
+        for (const MessageRequest &r : MessageService::shown()) {
+            if (GetParam().beyondLimits && r.title == QStringLiteral("距離 不正"))
+                named = true;
+            else
+                others << r.text;
+        }
+        EXPECT_EQ(others, QStringList());
+        EXPECT_EQ(named, GetParam().beyondLimits);
+        MessageService::clearShown();
     }
 
     void typeOver(QLineEdit *box, const QStringList &texts)
@@ -534,8 +568,10 @@ TEST_P(FeeAgreementTest, EveryPlaceChargesTheSame)
         MessageService::clearShown();
     }
     const Figures stored = fromStoredRows();
-    if (!typed)
+    if (!typed) {
         sheet = fromSheetProgram();
+        expectNoBoxBeyondTheCase();
+    }
     Figures calendar = fromCalendar();
     Figures tally = fromTally();
     EXPECT_TRUE(MessageService::shown().isEmpty()) << qPrintable(MessageService::lastShown().text);
@@ -559,7 +595,7 @@ TEST_P(FeeAgreementTest, PrintedFlagsSayWhatIsCharged)
     const Printed stored = printedFromStoredRows();
     fromSheetProgram();
     const Printed sheet = printedFromSheetProgram();
-    EXPECT_TRUE(MessageService::shown().isEmpty()) << qPrintable(MessageService::lastShown().text);
+    expectNoBoxBeyondTheCase();
 
     for (const Printed *p : {&stored, &sheet}) {
         const char *const where = p == &stored ? "stored rows" : "sheet program";

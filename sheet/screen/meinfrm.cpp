@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QStatusBar>
 
@@ -55,6 +56,20 @@ QLineEdit *frameEdit(QWidget *frame, const QString &name, int x, int y, int w)
     auto *e = named<QLineEdit>(frame, name);
     e->setGeometry(twipsRect(x, y - FrameTop, w, 360));
     return e;
+}
+
+// A distance box: four characters, to the right, typed directly. Its key
+// filter (eventFilter) lets only digits and the point be typed; what a paste
+// or a drop brings is taken only when it is a number as Distance::ofText
+// reads it, full-width digits and blanks included, and refused whole otherwise,
+// so no word becomes 0.0 on leaving the box.
+void makeDistanceBox(QLineEdit *box)
+{
+    box->setMaxLength(4);
+    box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setImeMode(box, ImeModeDisabled);
+    box->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9０-９.．\\s　]*")), box));
 }
 
 QLabel *frameLabel(QWidget *frame, const QString &text, int x, int y, int w)
@@ -379,9 +394,7 @@ void MeinFrm::buildHomeVisit()
     住所_施術所 = cell(addDialogLabel(f, QStringLiteral("住所_施術所"), QString(), 0, 0, 1, 1), colX[3], 4965, colW[3]);
     距離_施術所 = named<QLineEdit>(f, QStringLiteral("距離_施術所"));
     距離_施術所->setGeometry(twipsRect(colX[4], 4965 - FrameTop, colW[4], 450));
-    距離_施術所->setMaxLength(4);
-    距離_施術所->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    setImeMode(距離_施術所, ImeModeDisabled);
+    makeDistanceBox(距離_施術所);
     特地lbl_施術所 = cell(addDialogLabel(f, QStringLiteral("特地lbl_施術所"), QString(), 0, 0, 1, 1), colX[5], 4965, colW[5]);
     Chk_特地_施術所 = named<QCheckBox>(f, QStringLiteral("Chk_特地_施術所"));
     Chk_特地_施術所->setGeometry(twipsRect(14265, 4965 - FrameTop + 90, 270, 270));
@@ -404,9 +417,7 @@ void MeinFrm::buildHomeVisit()
         前患家名[size_t(i)] = rowEdit(QStringLiteral("前患家名"), 2);
         住所[size_t(i)] = rowEdit(QStringLiteral("住所"), 3);
         距離[size_t(i)] = rowEdit(QStringLiteral("距離"), 4);
-        距離[size_t(i)]->setMaxLength(4);
-        距離[size_t(i)]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        setImeMode(距離[size_t(i)], ImeModeDisabled);
+        makeDistanceBox(距離[size_t(i)]);
         特地lbl[size_t(i)] = cell(addDialogLabel(f, QStringLiteral("特地lbl_") + n, QStringLiteral("　"), 0, 0, 1, 1),
                                   colX[5], y, colW[5]);
         Chk_特地[size_t(i)] = named<QCheckBox>(f, QStringLiteral("Chk_特地_") + n);

@@ -208,6 +208,10 @@ private:
     bool visitIdLookup(int row);
     void rowDistanceRule(int row);
     void clinicDistanceRule();
+    // Names, in one box, every place of the loaded sheet that lies beyond
+    // 最大距離 or the clinic's distance: the load keeps it as stored, and the
+    // save refuses it until it is changed.
+    void namePlacesBeyondLimits();
     bool moveInColumn(QList<QWidget *> column, int row, int step, bool upFromTopToClinic = false);
     void paintClinicRow(bool current);
     QList<QWidget *> column(int which) const;

@@ -129,6 +129,7 @@ void MeinFrm::loadSheet()
     }
     setStatus(QString());
     openEditing();
+    namePlacesBeyondLimits();
 }
 
 void MeinFrm::reloadSheet()

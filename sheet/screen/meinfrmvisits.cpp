@@ -9,6 +9,8 @@
 #include "sheet/pages/formcolours.h"
 #include "sheet/screen/programvalues.h"
 #include "sheet/screen/sheettexts.h"
+#include "storedsheet/save/sheetchecks.h"
+#include "storedsheet/save/sheetsave.h"
 #include "storedsheet/storedsheet.h"
 
 #include <QCheckBox>
@@ -292,31 +294,21 @@ bool MeinFrm::visitIdLookup(int row)
     return true;
 }
 
-namespace {
-
-QString maxDistanceText()
-{
-    return QStringLiteral("[距離]が最大距離を越えています。確認してください。\r\n   （最大距離　")
-           + fullWidthDigits(QString::number(CurrentInstitution.最大距離)) + QStringLiteral("Ｋｍ）");
-}
-
-} // namespace
-
 void MeinFrm::rowDistanceRule(int row)
 {
-    // Blanking the rows and a switched-off list never raise the check; a
-    // sheet's own rows do while it loads, before its frame opens for editing.
-    if (行[0]->text().isEmpty() || !距離[0]->isEnabledTo(Frame))
+    // Only an edit of the box runs the check (rowDistanceRule is tied to
+    // textEdited): a row the list shows holds its stored place, which the save
+    // refuses until it is changed; emptying it would store 0.0 unseen.
+    if (行[0]->text().isEmpty() || !距離[0]->isEnabled())
         return;
     // The tenths the boxes show, as the save compares them.
-    const Distance d = Distance::ofText(距離[size_t(row)]->text());
     QString text;
-    if (d > Distance::ofWholeKm(CurrentInstitution.最大距離))
-        text = maxDistanceText();
-    else if (d > Distance::ofText(距離_施術所->text()))
-        text = QStringLiteral("[距離]が「施術所距離」を越えています。確認してください。");
-    if (text.isEmpty())
-        return;
+    switch (distanceLimitPassed(Distance::ofText(距離[size_t(row)]->text()), Distance::ofText(距離_施術所->text()),
+                                CurrentInstitution.最大距離)) {
+    case DistanceLimit::MaxDistance: text = maxDistanceText(CurrentInstitution.最大距離); break;
+    case DistanceLimit::Clinic: text = clinicDistanceText(); break;
+    case DistanceLimit::None: return;
+    }
     MessageService::show(text, QStringLiteral("距離 不正"), MsgIcon::Critical, MsgButtons::Ok, 1, this);
     距離[size_t(row)]->clear();
 }
@@ -325,8 +317,25 @@ void MeinFrm::clinicDistanceRule()
 {
     if (Distance::ofText(距離_施術所->text()) <= Distance::ofWholeKm(CurrentInstitution.最大距離))
         return;
-    MessageService::show(maxDistanceText(), QStringLiteral("距離 不正"), MsgIcon::Critical, MsgButtons::Ok, 1, this);
+    MessageService::show(maxDistanceText(CurrentInstitution.最大距離), QStringLiteral("距離 不正"), MsgIcon::Critical,
+                         MsgButtons::Ok, 1, this);
     距離_施術所->clear();
+}
+
+void MeinFrm::namePlacesBeyondLimits()
+{
+    if (!距離_施術所->isEnabled())
+        return;
+    QString text;
+    try {
+        text = placesBeyondLimitsText(readVisitWorkRows(m_work, false), Distance::ofText(距離_施術所->text()),
+                                      CurrentInstitution.最大距離);
+    } catch (const DbError &e) {
+        showDbError(e.message());
+        return;
+    }
+    if (!text.isEmpty())
+        MessageService::show(text, QStringLiteral("距離 不正"), MsgIcon::Exclamation, MsgButtons::Ok, 1, this);
 }
 
 } // namespace kb::sheet

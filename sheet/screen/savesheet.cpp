@@ -190,6 +190,7 @@ SheetSnapshot readSheetSnapshot(MeinFrm &window)
     s.CurrentMonth = CurrentMonth;
     s.PractitionerNames = PractitionerNames;
     s.CurrentEraCode = CurrentInstitution.年号ｺｰﾄﾞ;
+    s.最大距離 = CurrentInstitution.最大距離;
     s.neverStored = window.neverStored();
     s.loadedDigest = window.storedDigest();
     s.today = QDate::currentDate();

@@ -63,6 +63,14 @@ std::optional<CheckFailure> eraRefusal(int stage, const EraCheck &c, const QStri
 
 QString lineNo(int row) { return QString::number(row) + QStringLiteral("行目"); }
 
+// A place as the messages name it: "北の家 （3行目）".
+QString placeLine(const VisitWorkRow &r) { return r.前患家名 + QStringLiteral(" （") + lineNo(r.行) + QStringLiteral("）"); }
+
+void sortByLine(QList<VisitWorkRow> &rows)
+{
+    std::stable_sort(rows.begin(), rows.end(), [](const VisitWorkRow &a, const VisitWorkRow &b) { return a.行 < b.行; });
+}
+
 QString eraText(const QVariant &date, const QString &format)
 {
     return FormatEra(date, format).value_or(QString());
@@ -112,6 +120,43 @@ EraCheck checkEraDate(const EraDateFields &fields, bool eraRequired)
 
 // ---------------------------------------------------------------- stage 1
 
+DistanceLimit distanceLimitPassed(Distance place, Distance clinic, std::optional<int> maxKm)
+{
+    if (maxKm && place > Distance::ofWholeKm(*maxKm))
+        return DistanceLimit::MaxDistance;
+    if (place > clinic)
+        return DistanceLimit::Clinic;
+    return DistanceLimit::None;
+}
+
+QString maxDistanceText(int maxKm)
+{
+    return QStringLiteral("[距離]が最大距離を越えています。確認してください。") + CrLf + QStringLiteral("   （最大距離　")
+           + toFullWidth(QString::number(maxKm)) + QStringLiteral("Ｋｍ）");
+}
+
+QString clinicDistanceText() { return QStringLiteral("[距離]が「施術所距離」を越えています。確認してください。"); }
+
+QString placesBeyondLimitsText(QList<VisitWorkRow> rows, Distance clinic, std::optional<int> maxKm)
+{
+    sortByLine(rows);
+    QStringList beyondMax;
+    QStringList beyondClinic;
+    for (const VisitWorkRow &r : rows) {
+        switch (distanceLimitPassed(r.距離, clinic, maxKm)) {
+        case DistanceLimit::MaxDistance: beyondMax << placeLine(r); break;
+        case DistanceLimit::Clinic: beyondClinic << placeLine(r); break;
+        case DistanceLimit::None: break;
+        }
+    }
+    QStringList paragraphs;
+    if (!beyondMax.isEmpty())
+        paragraphs << maxDistanceText(*maxKm) + CrLf + beyondMax.join(CrLf);
+    if (!beyondClinic.isEmpty())
+        paragraphs << clinicDistanceText() + CrLf + beyondClinic.join(CrLf);
+    return paragraphs.join(CrLf + CrLf);
+}
+
 StageOutcome checkVisitPlaces(const SheetValue &sheet)
 {
     const int stage = 1;
@@ -121,7 +166,7 @@ StageOutcome checkVisitPlaces(const SheetValue &sheet)
         if (!r.往療ID.isEmpty() || !r.前患家名.isEmpty() || !r.住所.isEmpty() || r.距離 != Distance())
             rows << r;
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const VisitWorkRow &a, const VisitWorkRow &b) { return a.行 < b.行; });
+    sortByLine(rows);
     const Distance clinic = sheet.main.距離_施術所;
     for (const VisitWorkRow &r : rows) {
         if (!r.往療ID.isEmpty() && r.前患家名.isEmpty())
@@ -131,7 +176,7 @@ StageOutcome checkVisitPlaces(const SheetValue &sheet)
         if (r.前患家名.isEmpty()) {
             // This one has its empty line after the text.
             const QString text = stageHeading(stage) + CrLf + QStringLiteral("[前患家名]が設定されていません。確認してください。")
-                                 + CrLf + CrLf + r.前患家名 + QStringLiteral(" （") + lineNo(r.行) + QStringLiteral("）");
+                                 + CrLf + CrLf + placeLine(r);
             return {CheckFailure{stage, CheckMessage{text, QStringLiteral("前患家名 不正")}, CheckWindow::Main, focus},
                     {}};
         }
@@ -140,11 +185,21 @@ StageOutcome checkVisitPlaces(const SheetValue &sheet)
                             CheckWindow::Main, focus,
                             QStringLiteral("施術所は使用できません。 （") + lineNo(r.行) + QStringLiteral("）")),
                     {}};
-        if (sheet.main.距離_施術所Enabled && r.距離 > clinic)
-            return {refusal(stage, QStringLiteral("距離 不正"),
-                            QStringLiteral("[距離]が「施術所距離」を越えています。確認してください。"), CheckWindow::Main,
-                            focus, r.前患家名 + QStringLiteral(" （") + lineNo(r.行) + QStringLiteral("）")),
+        // The boxes keep a stored place beyond a limit as it is: the save is
+        // what refuses it, 最大距離 before the clinic's distance.
+        if (!sheet.main.距離_施術所Enabled)
+            continue;
+        switch (distanceLimitPassed(r.距離, clinic, sheet.最大距離)) {
+        case DistanceLimit::MaxDistance:
+            return {refusal(stage, QStringLiteral("距離 不正"), maxDistanceText(*sheet.最大距離), CheckWindow::Main, focus,
+                            placeLine(r)),
                     {}};
+        case DistanceLimit::Clinic:
+            return {refusal(stage, QStringLiteral("距離 不正"), clinicDistanceText(), CheckWindow::Main, focus,
+                            placeLine(r)),
+                    {}};
+        case DistanceLimit::None: break;
+        }
     }
     // Of several duplicated names, the one met first down the list is named,
     // with its first and last line (the rows are in 行 order and all named).

@@ -80,6 +80,18 @@ QString stageHeading(int stage);
 // date without an era is no date: the bare year would read as a western one.
 EraCheck checkEraDate(const EraDateFields &fields, bool eraRequired = true);
 
+// The limit a home-visit place's distance lies beyond, 最大距離 before the
+// clinic's distance, as the distance boxes and the save hold a place to them.
+enum class DistanceLimit { None, MaxDistance, Clinic };
+DistanceLimit distanceLimitPassed(Distance place, Distance clinic, std::optional<int> maxKm);
+// The messages of the two limits; the first has 最大距離 on a second line.
+QString maxDistanceText(int maxKm);
+QString clinicDistanceText();
+// The places of W_往療 beyond a limit, each named with its line, in one text
+// for the sheet as loaded: a paragraph per limit passed, in 行 order; empty
+// when every place lies within both.
+QString placesBeyondLimitsText(QList<VisitWorkRow> rows, Distance clinic, std::optional<int> maxKm);
+
 // Stage 1, the home-visit places of W_往療 (every row of sheet.visitRows).
 StageOutcome checkVisitPlaces(const SheetValue &sheet);
 // Stage 2, the main window; sets the age.

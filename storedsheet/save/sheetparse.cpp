@@ -245,6 +245,7 @@ SheetValue parseSheet(const SheetSnapshot &s)
     v.month = dateFromStored(s.CurrentMonth);
     v.PractitionerNames = s.PractitionerNames;
     v.CurrentEraCode = s.CurrentEraCode;
+    v.最大距離 = s.最大距離;
     v.neverStored = s.neverStored;
     v.loadedDigest = s.loadedDigest;
     v.today = s.today;

@@ -56,9 +56,12 @@ TEST(DistanceTest, TypedTextIsTheTenthOfItsLeadingNumber)
         {"4.1", 41}, {"4.12", 41}, {"4.05", 41}, {"4.049", 40}, {"4.", 40}, {".05", 1}, {"16", 160},
         {"", 0}, {"km", 0}, {"4.1km", 41}, {" 4 .1", 41}, {"4.1.2", 41}, {"9.99", 100}, {"-0.05", -1},
         {"4.04999999999999999999", 40},
+        // Full width, as a figure pasted from a Japanese document comes.
+        {"４．１", 41}, {"１６", 160}, {"４．０５", 41}, {"　４．１　", 41}, {"4．1", 41}, {"－０．５", -5},
+        {"４，１", 40}, {"四", 0}, {"①", 0},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(Distance::ofText(QString::fromLatin1(c.text)).tenths(), c.tenths) << c.text;
+        EXPECT_EQ(Distance::ofText(QString::fromUtf8(c.text)).tenths(), c.tenths) << c.text;
 }
 
 TEST(DistanceTest, ComparesByTenths)

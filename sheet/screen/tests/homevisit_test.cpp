@@ -4,7 +4,10 @@
 #include "sheet/screen/sheettexts.h"
 #include "sheet/screen/tests/screenfixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -245,6 +248,72 @@ TEST_F(HomeVisit, DistanceLimits)
     d->setText(QStringLiteral("1.2."));
     cell("住所", 0)->setFocus();
     EXPECT_EQ(d->text(), QStringLiteral("1.2"));
+}
+
+// What a paste brings into a distance box is read as the digits it shows,
+// full-width ones included, and held to the box's limits (clinic 5, 最大距離
+// 10) with the box's own messages; any other text is refused whole, as a
+// typed letter is, and nothing turns into 0.0 unseen.
+TEST_F(HomeVisit, APastedDistanceIsTheNumberItShows)
+{
+    const QString maxText = QStringLiteral("[距離]が最大距離を越えています。確認してください。\r\n   （最大距離　１０Ｋｍ）");
+    const QString clinicText = QStringLiteral("[距離]が「施術所距離」を越えています。確認してください。");
+    const struct
+    {
+        const char *box;
+        const char *pasted;
+        const char *left;    // the box once left
+        double saved;        // W_往療's 距離 of line 1 (a row box), -1: not looked at
+        QString message;
+    } cases[] = {
+        {"距離_0", "４．１", "4.1", 4.1, {}},
+        {"距離_0", "3.5", "3.5", 3.5, {}},
+        {"距離_0", "　５　", "5.0", 5.0, {}},
+        {"距離_0", "4.1\n", "4.1", 4.1, {}},
+        {"距離_0", "２．０５", "2.1", 2.1, {}},
+        {"距離_0", "abc", "1.1", 1.1, {}},
+        {"距離_0", "4.1km", "1.1", 1.1, {}},
+        {"距離_0", "－１", "1.1", 1.1, {}},
+        {"距離_0", "四", "1.1", 1.1, {}},
+        {"距離_0", "１２", "", 0, maxText},
+        {"距離_0", "６", "", 0, clinicText},
+        {"距離_施術所", "４．５", "4.5", -1, {}},
+        {"距離_施術所", "２０", "", -1, maxText},
+    };
+    load();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.pasted);
+        env.edit(QStringLiteral("距離_施術所"))->setText(QStringLiteral("5"));
+        cell("距離", 0)->setText(QStringLiteral("1.1"));
+        MessageService::clearShown();
+        QLineEdit *box = env.edit(QString::fromUtf8(c.box));
+        box->setFocus();
+        box->selectAll();
+        QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+        // Ctrl+V as the desktop delivers it, with its control character as text.
+        QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QString(QChar(0x16)));
+        QApplication::sendEvent(box, &paste);
+        cell("住所", 1)->setFocus();
+        EXPECT_EQ(box->text(), QString::fromUtf8(c.left));
+        EXPECT_EQ(env.messageTexts(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        if (c.saved >= 0) {
+            env.window().SaveVisitRows();
+            Database work = env.install->openWork(false);
+            EXPECT_DOUBLE_EQ(work.scalar(QStringLiteral("SELECT [距離] FROM [W_往療] WHERE [行]=1"))
+                                 .value_or(QVariant())
+                                 .toDouble(),
+                             c.saved);
+        }
+    }
+    // Typed full-width keys stay ignored.
+    env.edit(QStringLiteral("距離_施術所"))->setText(QStringLiteral("5"));
+    QLineEdit *d = cell("距離", 0);
+    d->clear();
+    d->setFocus();
+    QKeyEvent wide(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("４"));
+    QApplication::sendEvent(d, &wide);
+    QTest::keyClicks(d, QStringLiteral("3"));
+    EXPECT_EQ(d->text(), QStringLiteral("3"));
 }
 
 TEST_F(HomeVisit, ArrowsAndEnterAtTheEdges)

@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 
@@ -696,27 +697,120 @@ TEST_F(SaveSheetTest, DistanceBoxesSaveTheTenthTheyShow)
     }
 }
 
-// Past the clinic's tenth, or past 最大距離 by a tenth, a place is refused on
-// screen as before and its box emptied.
-TEST_F(SaveSheetTest, ATenthBeyondTheLimitsIsRefused)
+// A stored place beyond its clinic or 最大距離 (16) is shown as stored and kept:
+// the load names every such place in one box, an untouched save refuses it
+// naming it and stores nothing, and once the clinic is typed as 16 the save
+// stores the places as they were. A clinic above 最大距離 is emptied on load
+// (with its own box), its places untouched. Changing and copying alike.
+TEST_F(SaveSheetTest, AStoredPlaceBeyondItsLimitsIsKeptUntilChanged)
+{
+    answerYes();
+    const QString patient = homeVisitPatient();
+    const QString H1 = QStringLiteral("【受療者票・往療内容】\r\n\r\n");
+    const QString beyondClinic = QStringLiteral("[距離]が「施術所距離」を越えています。確認してください。");
+    const QString beyondMax = QStringLiteral("[距離]が最大距離を越えています。確認してください。\r\n   （最大距離　１６Ｋｍ）");
+    struct Case
+    {
+        const char *name;
+        double clinic;       // 施術所距離 as stored
+        double first;        // the first place; every other one 1.0
+        const char *shown;   // 距離_0 as loaded
+        const char *clinicShown;
+        bool allNamed;       // every place is beyond (else the first alone)
+        bool farPlace;       // a place 16.1 at line 12 besides
+    };
+    const Case cases[] = {
+        {"6.2 beside a clinic 6.05", 6.05, 6.2, "6.2", "6.1", false, false},
+        {"7.0 beside a clinic 6.0", 6.0, 7.0, "7.0", "6.0", false, false},
+        {"a clinic stored as 0", 0, 2.0, "2.0", "0.0", true, false},
+        {"a clinic stored above 最大距離", 20, 2.0, "2.0", "", true, false},
+        {"a place beyond 最大距離 at line 12", 16, 2.0, "2.0", "16.0", false, true},
+    };
+    const auto places = [&](const QString &id) {
+        return dump(env.month, {QStringLiteral("E_往療")}, id, {QStringLiteral("患者ID"), QStringLiteral("ﾚｾﾌﾟﾄ患家名")});
+    };
+    for (const bool copy : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (copy ? ", copied" : ""));
+            env.exec(QStringLiteral("DELETE FROM [E_往療] WHERE [患者ID]=? AND [行]=12"), {patient});
+            env.exec(QStringLiteral("UPDATE [E_受療者票] SET [施術所距離]=? WHERE [患者ID]=?"), {c.clinic, patient});
+            env.exec(QStringLiteral("UPDATE [E_往療] SET [距離]=1.0 WHERE [患者ID]=?"), {patient});
+            env.exec(QStringLiteral("UPDATE [E_往療] SET [距離]=? WHERE [患者ID]=? AND [行]=(SELECT MIN([行]) FROM "
+                                    "[E_往療] WHERE [患者ID]=?)"),
+                     {c.first, patient, patient});
+            if (c.farPlace)
+                env.insertPlace(patient, 12, QStringLiteral("遠い家"), 16.1);
+            const QStringList stored = places(patient);
+            QStringList lines;
+            Statement st = env.month.prepare(
+                QStringLiteral("SELECT [前患家名],[行] FROM [E_往療] WHERE [患者ID]=? AND [前患家名]<>'' ORDER BY [行]"));
+            st.bind(1, patient);
+            while (st.step())
+                lines << st.text(0) + QStringLiteral(" （") + st.text(1) + QStringLiteral("行目）");
+            ASSERT_GE(lines.size(), 2);
+            const QString named = c.farPlace ? beyondMax + QStringLiteral("\r\n") + lines.last()
+                                             : beyondClinic + QStringLiteral("\r\n")
+                                                   + (c.allNamed ? lines.join(QStringLiteral("\r\n")) : lines.first());
+
+            MessageService::clearShown();
+            env.chooseMode(copy ? 4 : 2);
+            env.enterId(patient);
+            ASSERT_TRUE(w().editing());
+            const QString id = env.edit(QStringLiteral("患者ID"))->text();
+            EXPECT_EQ(env.edit(QStringLiteral("距離_0"))->text(), QString::fromUtf8(c.shown));
+            EXPECT_EQ(env.edit(QStringLiteral("距離_施術所"))->text(), QString::fromUtf8(c.clinicShown));
+            QStringList boxes = {named};
+            if (c.clinic > 16)
+                boxes.prepend(beyondMax);
+            EXPECT_EQ(env.messageTexts(), boxes);
+
+            MessageService::clearShown();
+            env.key(QStringLiteral("患者名"), Qt::Key_F12);
+            ASSERT_TRUE(w().editing());
+            EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("距離 不正"));
+            const QString refused = c.farPlace ? beyondMax + QStringLiteral("\r\n") + lines.last()
+                                               : beyondClinic + QStringLiteral("\r\n") + lines.first();
+            EXPECT_EQ(MessageService::lastShown().text, H1 + refused);
+            EXPECT_EQ(places(patient), stored);
+            EXPECT_EQ(places(id), copy ? QStringList() : stored);
+
+            if (c.farPlace) {
+                env.key(QStringLiteral("患者名"), Qt::Key_Escape);
+                continue;
+            }
+            typeOver(env.edit(QStringLiteral("距離_施術所")), {QStringLiteral("16")}, env.edit(QStringLiteral("往療ID_1")));
+            MessageService::clearShown();
+            env.key(QStringLiteral("患者名"), Qt::Key_F12);
+            ASSERT_FALSE(w().editing()) << qPrintable(MessageService::lastShown().text);
+            EXPECT_EQ(places(id), stored);
+        }
+    }
+}
+
+// The list display shows what W_往療 holds: a place beyond the clinic
+// scrolled into view keeps its box, and a delete-mode load names nothing.
+TEST_F(SaveSheetTest, TheListShowsAPlaceBeyondTheClinicAsStored)
 {
     const QString patient = homeVisitPatient();
-    env.exec(QStringLiteral("UPDATE [E_受療者票] SET [施術所距離]=4.05 WHERE [患者ID]=?"), {patient});
-    env.exec(QStringLiteral("UPDATE [E_往療] SET [距離]=16.05 WHERE [患者ID]=? AND [前患家名]<>''"), {patient});
-    env.chooseMode(2);
+    env.exec(QStringLiteral("UPDATE [E_受療者票] SET [施術所距離]=3 WHERE [患者ID]=?"), {patient});
+    env.insertPlace(patient, 12, QStringLiteral("遠い家"), 7.5);
+    env.chooseMode(3);
     MessageService::clearShown();
     env.enterId(patient);
-    ASSERT_TRUE(w().editing());
-    QLineEdit *place = env.edit(QStringLiteral("距離_0"));
-    EXPECT_EQ(place->text(), QString());
-    ASSERT_FALSE(MessageService::shown().isEmpty());
-    EXPECT_EQ(MessageService::shown().first().text,
-              QStringLiteral("[距離]が最大距離を越えています。確認してください。\r\n   （最大距離　１６Ｋｍ）"));
+    EXPECT_TRUE(MessageService::shown().isEmpty()) << qPrintable(MessageService::lastShown().text);
+    env.key(QStringLiteral("患者ID"), Qt::Key_Escape);
 
+    env.chooseMode(2);
+    env.enterId(patient);
+    ASSERT_TRUE(w().editing());
     MessageService::clearShown();
-    typeOver(place, {QStringLiteral("4.15")}, env.edit(QStringLiteral("往療ID_1")));
-    EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("[距離]が「施術所距離」を越えています。確認してください。"));
-    EXPECT_EQ(place->text(), QString());
+    env.control<QScrollBar>(QStringLiteral("VScroll"))->setValue(10);
+    EXPECT_EQ(env.edit(QStringLiteral("前患家名_2"))->text(), QStringLiteral("遠い家"));
+    EXPECT_EQ(env.edit(QStringLiteral("距離_2"))->text(), QStringLiteral("7.5"));
+    env.control<QScrollBar>(QStringLiteral("VScroll"))->setValue(1);
+    env.control<QScrollBar>(QStringLiteral("VScroll"))->setValue(12);
+    EXPECT_EQ(env.edit(QStringLiteral("距離_0"))->text(), QStringLiteral("7.5"));
+    EXPECT_TRUE(MessageService::shown().isEmpty()) << qPrintable(MessageService::lastShown().text);
 }
 
 // A typed tenth is charged its band: 4.1 typed over a stored 4.05 is in the

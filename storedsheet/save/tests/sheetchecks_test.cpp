@@ -17,6 +17,7 @@ SheetSnapshot validSheet()
     SheetSnapshot s;
     s.CurrentMonth = QStringLiteral("2024/10/01");
     s.CurrentEraCode = 5;
+    s.最大距離 = 16;
     s.PractitionerNames[0] = QStringLiteral("本院 太郎");
     MainValues &m = s.main;
     m.患者ID = QStringLiteral("0001");
@@ -231,6 +232,14 @@ INSTANTIATE_TEST_SUITE_P(
                     QStringLiteral("距離 不正"),
                     box(H1, QStringLiteral("[距離]が「施術所距離」を越えています。確認してください。"), QStringLiteral("田中宅 （5行目）")),
                     CheckWindow::Main, QStringLiteral("往療ID_0")},
+        // A place beyond 最大距離 is named with that limit, though it lies beyond the clinic too.
+        RefusalCase{"BeyondMaxDistance", [](SheetSnapshot &s) { homeVisits(s); place(s, 3, QStringLiteral("遠い家"), 16.1); }, 1,
+                    QStringLiteral("距離 不正"),
+                    box(H1, QStringLiteral("[距離]が最大距離を越えています。確認してください。\r\n   （最大距離　１６Ｋｍ）"),
+                        QStringLiteral("遠い家 （3行目）")),
+                    CheckWindow::Main, QStringLiteral("往療ID_0")},
+        RefusalCase{"AtMaxDistancePasses",
+                    [](SheetSnapshot &s) { homeVisits(s); s.main.距離_施術所 = QStringLiteral("16"); place(s, 3, QStringLiteral("遠い家"), 16.04); }},
         RefusalCase{"DistanceUncheckedWithoutVisits", [](SheetSnapshot &s) { place(s, 5, QStringLiteral("田中宅"), 9.0); }},
         RefusalCase{"DuplicateNamesFirstAndLastLine",
                     [](SheetSnapshot &s) {
@@ -581,6 +590,38 @@ INSTANTIATE_TEST_SUITE_P(
                     5, QStringLiteral("交付日　不正"),
                     box(H3, QStringLiteral("[施術報告書 交付チェック]を確認してください。"), QStringLiteral("（施術が無い場合、交付できません）")),
                     CheckWindow::Sick, QStringLiteral("Chk_交付")}), caseName);
+
+// The places a loaded sheet holds beyond a limit, named in one box: every
+// row of W_往療 (not only the five shown), by line, a paragraph per limit.
+TEST(SheetChecks, PlacesBeyondLimitsAreNamedTogether)
+{
+    const QString max16 = QStringLiteral("[距離]が最大距離を越えています。確認してください。\r\n   （最大距離　１６Ｋｍ）");
+    const QString clinic = QStringLiteral("[距離]が「施術所距離」を越えています。確認してください。");
+    const auto rows = [](std::initializer_list<std::pair<int, double>> places) {
+        QList<VisitWorkRow> list;
+        for (const auto &[line, km] : places)
+            list << VisitWorkRow{line, QString(), QStringLiteral("家%1").arg(line), QString(), Distance::ofKm(km), 0};
+        return list;
+    };
+    const struct
+    {
+        const char *name;
+        QList<VisitWorkRow> rows;
+        double clinicKm;
+        std::optional<int> maxKm;
+        QString text;
+    } cases[] = {
+        {"all within", rows({{1, 6.0}, {2, 6.04}, {30, 0}}), 6.05, 16, QString()},
+        {"beyond the clinic by a tenth", rows({{2, 6.2}, {1, 6.05}}), 6.05, 16, clinic + QStringLiteral("\r\n家2 （2行目）")},
+        {"a clinic of 0, rows far down the list", rows({{12, 2.0}, {1, 0}, {29, 0.1}}), 0, 16,
+         clinic + QStringLiteral("\r\n家12 （12行目）\r\n家29 （29行目）")},
+        {"beyond 最大距離 and the clinic", rows({{7, 7.0}, {3, 16.1}, {1, 20}}), 6.0, 16,
+         max16 + QStringLiteral("\r\n家1 （1行目）\r\n家3 （3行目）\r\n\r\n") + clinic + QStringLiteral("\r\n家7 （7行目）")},
+        {"no 最大距離", rows({{1, 20}}), 20, std::nullopt, QString()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(placesBeyondLimitsText(c.rows, Distance::ofKm(c.clinicKm), c.maxKm), c.text) << c.name;
+}
 
 TEST(SheetChecks, AgeAroundABirthdayAndItsFloor)
 {
