@@ -63,9 +63,11 @@ QLineEdit *frameEdit(QWidget *frame, const QString &name, int x, int y, int w)
 // or a drop brings is taken only when it is a number as Distance::ofText
 // reads it, full-width digits and blanks included, and refused whole otherwise,
 // so no word becomes 0.0 on leaving the box.
+constexpr int DistanceBoxLength = 4;
+
 void makeDistanceBox(QLineEdit *box)
 {
-    box->setMaxLength(4);
+    box->setMaxLength(DistanceBoxLength);
     box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setImeMode(box, ImeModeDisabled);
     box->setValidator(
@@ -78,6 +80,13 @@ QLabel *frameLabel(QWidget *frame, const QString &text, int x, int y, int w)
 }
 
 } // namespace
+
+void showDistance(QLineEdit *box, Distance distance)
+{
+    const QString text = distance.text();
+    box->setMaxLength(std::max(DistanceBoxLength, int(text.size())));
+    box->setText(text);
+}
 
 MeinFrm::MeinFrm(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint)
@@ -912,7 +921,7 @@ bool MeinFrm::eventFilter(QObject *watched, QEvent *event)
                     if (cellWidget == 距離[size_t(i)]) {
                         const QString t = 距離[size_t(i)]->text();
                         if (!t.trimmed().isEmpty())
-                            距離[size_t(i)]->setText(Distance::ofText(t).text());
+                            showDistance(距離[size_t(i)], Distance::ofText(t));
                     }
                     カーソル無(i);
                 }
@@ -921,7 +930,7 @@ bool MeinFrm::eventFilter(QObject *watched, QEvent *event)
         }
         if (watched == 距離_施術所 || watched == Chk_特地_施術所) {
             if (!in && watched == 距離_施術所 && !距離_施術所->text().trimmed().isEmpty())
-                距離_施術所->setText(Distance::ofText(距離_施術所->text()).text());
+                showDistance(距離_施術所, Distance::ofText(距離_施術所->text()));
             paintClinicRow(in);
             return false;
         }

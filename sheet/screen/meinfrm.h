@@ -6,6 +6,7 @@
 #include "sheet/screen/sheetstartup.h"
 #include "sheet/screen/visittable.h"
 #include "storedsheet/days/rulestate.h"
+#include "storedsheet/distance.h"
 
 #include <QHash>
 #include <QWidget>
@@ -331,5 +332,10 @@ private:
     QPushButton *Cmd_行挿入 = nullptr;
     QPushButton *Cmd_行削除 = nullptr;
 };
+
+// Shows a distance in its box whole: a stored figure longer than the four
+// characters a user types (100 km and more with its tenth) widens the box's
+// limit for it, so that an untouched save stores what was loaded.
+void showDistance(QLineEdit *box, Distance distance);
 
 } // namespace kb::sheet

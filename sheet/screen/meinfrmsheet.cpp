@@ -310,7 +310,7 @@ void MeinFrm::showMain(const SheetMain &m)
     要介護度->setText(m.要介護度);
     for (size_t i = 0; i < Chk_往療理由.size(); ++i)
         Chk_往療理由[i]->setChecked(m.往療理由Chk[i]);
-    距離_施術所->setText(m.距離_施術所.text());
+    showDistance(距離_施術所, m.距離_施術所);
     Chk_特地_施術所->setChecked(m.Chk_特地_施術所);
     一括出力FLG->setChecked(m.一括出力FLG);
 }

@@ -52,7 +52,7 @@ void MeinFrm::fillVisitRows(const QList<VisitRow> &rows)
         前患家名[size_t(i)]->setText(r.前患家名);
         住所[size_t(i)]->setText(r.住所);
         if (!r.前患家名.trimmed().isEmpty() || r.距離 != Distance())
-            距離[size_t(i)]->setText(r.距離.text());
+            showDistance(距離[size_t(i)], r.距離);
         // Ticked as every reader of a stored sheet charges it: only 1 is a special area.
         Chk_特地[size_t(i)]->setChecked(flagOfCode(r.特別地域FLG));
     }

@@ -58,6 +58,22 @@ protected:
     test::ScreenEnv env;
 };
 
+// A stored distance longer than the four characters a user types shows whole,
+// so that the save, which reads the boxes, stores what was loaded.
+TEST_F(HomeVisit, AStoredDistanceLongerThanTheBoxShowsWhole)
+{
+    env.exec(QStringLiteral("UPDATE [M_管理] SET [最大距離]=200"));
+    env.exec(QStringLiteral("UPDATE [E_受療者票] SET [施術所距離]=150.25 WHERE [患者ID]='0100'"));
+    env.exec(QStringLiteral("UPDATE [E_往療] SET [距離]=123.4 WHERE [患者ID]='0100' AND [行]=1"));
+    load();
+    EXPECT_EQ(cell("距離", 0)->text(), QStringLiteral("123.4"));
+    EXPECT_EQ(env.edit(QStringLiteral("距離_施術所"))->text(), QStringLiteral("150.3"));
+    EXPECT_EQ(cell("距離", 1)->text(), QStringLiteral("1.2"));
+    EXPECT_TRUE(MessageService::shown().isEmpty()) << qPrintable(MessageService::lastShown().text);
+    // A box showing an ordinary figure takes four typed characters, as before.
+    EXPECT_EQ(cell("距離", 1)->maxLength(), 4);
+}
+
 TEST_F(HomeVisit, ScrollWritesTheShownRowsBackFirst)
 {
     load();
