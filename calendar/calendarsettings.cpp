@@ -1,5 +1,7 @@
 #include "calendar/calendarsettings.h"
 
+#include "common/monthdb.h"
+
 namespace kb::calendar {
 
 std::optional<CalendarSettings> settingsFromInstitution(const QVariantMap &row)
@@ -13,7 +15,7 @@ std::optional<CalendarSettings> settingsFromInstitution(const QVariantMap &row)
     s.CurrentInstitutionId = row.value(QStringLiteral("機関ID")).toString();
     s.CurrentInstitution = row;
     s.ClinicAddress = clinicAddressOf(row.value(QStringLiteral("所在地")).toString());
-    s.往療基準距離 = row.value(QStringLiteral("往療基準距離")).toInt();
+    s.往療基準距離 = controlWholeKm(row.value(QStringLiteral("往療基準距離")));
     s.ReportFeeUnit = Money::parse(row.value(QStringLiteral("施術報告書交付料")).toString()).value_or(Money());
     s.PractitionerNames[0] = row.value(QStringLiteral("施術者名")).toString();
     for (int i = 1; i <= 8; ++i) {

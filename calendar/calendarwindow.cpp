@@ -658,7 +658,7 @@ void CalendarWindow::readIntoWindow(const QVariantMap &sheet)
     // Home-visit places: entry k of VisitPlaces is item k of every day's list.
     VisitPlace clinic;
     clinic.address = m_settings.ClinicAddress;
-    clinic.distance = Distance::ofKm(sheet.value(QStringLiteral("施術所距離")).toDouble());
+    clinic.distance = storedDistance(sheet.value(QStringLiteral("施術所距離")));
     clinic.specialArea = sheet.value(QStringLiteral("施術所特別地域FLG")).toInt();
     const QList<VisitPlace> stored = readStoredPlaces(m_month, id);
     m_places = visitPlaceTable(clinic, stored);

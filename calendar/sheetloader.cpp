@@ -96,7 +96,7 @@ QList<VisitPlace> readStoredPlaces(Database &db, const QString &patientId)
         p.row = int(st.integer(0));
         p.name = st.text(1);
         p.address = st.text(2);
-        p.distance = Distance::ofKm(st.real(3));
+        p.distance = storedDistance(st, 3);
         p.specialArea = int(st.integer(4));
         places.append(p);
     }

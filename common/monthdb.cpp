@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cmath>
+
 namespace kb {
 
 namespace {
@@ -62,6 +65,12 @@ int intOr(const Statement &st, const QString &column, int fallback = 0)
     return i < 0 || st.isNull(i) ? fallback : static_cast<int>(st.integer(i));
 }
 
+int wholeKmOr(const Statement &st, const QString &column)
+{
+    const int i = st.columnIndex(column);
+    return i < 0 ? 0 : controlWholeKm(st.value(i));
+}
+
 QString textOr(const Statement &st, const QString &column)
 {
     const int i = st.columnIndex(column);
@@ -69,6 +78,17 @@ QString textOr(const Statement &st, const QString &column)
 }
 
 } // namespace
+
+int shortIntegerOf(const QVariant &stored)
+{
+    if (stored.isNull())
+        return 0;
+    bool ok = false;
+    const double km = stored.toDouble(&ok);
+    if (!ok || !std::isfinite(km))
+        return 0;
+    return int(std::clamp(std::nearbyint(km), -32768.0, 32767.0));
+}
 
 QString databasePassword()
 {
@@ -172,12 +192,12 @@ std::optional<ControlRow> readControlRow(Database &db)
     const int monthColumn = st.columnIndex(QStringLiteral("月度"));
     if (monthColumn >= 0)
         row.月度 = st.date(monthColumn);
-    row.最大距離 = intOr(st, QStringLiteral("最大距離"));
+    row.最大距離 = wholeKmOr(st, QStringLiteral("最大距離"));
     row.県番号 = textOr(st, QStringLiteral("県番号"));
     row.会社名1 = textOr(st, QStringLiteral("会社名1"));
     row.会社名2 = textOr(st, QStringLiteral("会社名2"));
     row.年号ｺｰﾄﾞ = intOr(st, QStringLiteral("年号ｺｰﾄﾞ"));
-    row.往療基準距離 = intOr(st, QStringLiteral("往療基準距離"));
+    row.往療基準距離 = wholeKmOr(st, QStringLiteral("往療基準距離"));
     row.往療料印刷FLG = intOr(st, QStringLiteral("往療料印刷FLG"));
     const int fee = st.columnIndex(QStringLiteral("施術報告書交付料"));
     if (fee >= 0)

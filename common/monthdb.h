@@ -45,6 +45,20 @@ inline constexpr char FormStyleSchema[] = "formstyle"; // Exe/様式設定.mdb: 
 // when one of the three files is missing or cannot be opened.
 void openWorkDatabase(Database &db);
 
+// A stored number taken as a 16-bit integer of the institution's row: the
+// nearest whole number, halves to even, held within 16 bits. NULL, a text that
+// is no number and a value that is not finite give 0.
+int shortIntegerOf(const QVariant &stored);
+
+// A whole-km value of the control row (最大距離, 往療基準距離) as every program
+// takes it: 4.5 is 4, 5.5 is 6. The sheet, the batch, the calendar and the
+// tally all read these through it, so that one stored base distance splits a
+// claim's home-visit lines alike in each.
+inline int controlWholeKm(const QVariant &stored)
+{
+    return shortIntegerOf(stored);
+}
+
 // The control row M_管理 of a month database.
 struct ControlRow
 {

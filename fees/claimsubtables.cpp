@@ -192,7 +192,7 @@ void buildClaimSubTables(const FeeCalcState &s, Statements &db, const QString &p
             const int day = st.text(0).trimmed().toInt();
             if (day < 1 || day > kDayCount)
                 continue;
-            marks[day - 1] = dayMark(newMarks, Distance::ofKm(st.real(1)), st.integer(2), st.text(3));
+            marks[day - 1] = dayMark(newMarks, storedDistance(st, 1), st.integer(2), st.text(3));
         }
         std::vector<QVariant> row{patientId};
         for (const QString &m : marks)
@@ -318,7 +318,7 @@ void buildClaimSubTables(const FeeCalcState &s, Statements &db, const QString &p
             DayRowView::DistanceFees), patientId);
         const Distance base = Distance::ofWholeKm(s.往療基準距離);
         while (st.step()) {
-            if (Distance::ofKm(st.real(0)) <= base) {
+            if (storedDistance(st, 0) <= base) {
                 nearVisits += st.integer(2);
                 nearAmount += st.money(3);
                 nearFee = st.money(1);

@@ -142,7 +142,7 @@ MonthFeeRows computeMonthFees(FeeCalcState &s, const QString &patientId,
                     r.訪問FLG = d.同一算定;
                     r.往療番号 = d.往療番号;
                     r.往療住所 = d.住所;
-                    r.往療距離 = d.距離.km();
+                    r.往療距離 = d.距離;
                     if (d.特別地域FLG == 1)
                         r.特別地域料金 = s.特別地域加算;
                     if (d.距離.isPositive() && (distanceFeeForGroups || d.同一算定 == 0))
@@ -191,7 +191,7 @@ MonthFeeRows computeMonthFees(FeeCalcState &s, const QString &patientId,
                 o.往療番号 = j;
                 o.往療名 = place.前患家名;
                 o.往療住所 = place.住所;
-                o.往療距離 = place.距離.km();
+                o.往療距離 = place.距離;
                 out.originRows.push_back(o);
             }
         }

@@ -170,7 +170,7 @@ struct BackPageDayRow
     int 往療番号 = 0;
     QString 往療名;
     QString 往療住所;
-    double 往療距離 = 0; // km, the day's distance as its tenth
+    Distance 往療距離; // the day's distance
     Money 往療料金;
     Money 特別地域料金;
     int 訪問FLG = 0;
@@ -186,7 +186,7 @@ struct BackPageOriginRow
     int 往療番号 = 0;
     QString 往療名;
     QString 往療住所;
-    double 往療距離 = 0; // km, as its tenth
+    Distance 往療距離;
     std::array<int, kDayCount> days{}; // packed from the first column, 0 after
 };
 

@@ -20,7 +20,7 @@ void FeeRowWriter::write(const MonthFeeRows &rows)
         for (const BackPageDayRow &r : rows.dayRows) {
             m_dayRow.reset();
             m_dayRow.bindAll(r.患者ID, r.行, r.日, r.日付, r.初回種別, r.初検料, r.料金1, r.料金2,
-                             r.料金3, r.料金4, r.往療番号, r.往療名, r.往療住所, r.往療距離,
+                             r.料金3, r.料金4, r.往療番号, r.往療名, r.往療住所, r.往療距離.km(),
                              r.往療料金, r.特別地域料金, r.訪問FLG, r.施術者番号,
                              r.施術報告書交付料, r.合計金額);
             m_dayRow.exec();
@@ -37,7 +37,7 @@ void FeeRowWriter::write(const MonthFeeRows &rows)
         }
         for (const BackPageOriginRow &o : rows.originRows) {
             m_originRow.reset();
-            m_originRow.bindAll(o.患者ID, o.往療番号, o.往療名, o.往療住所, o.往療距離);
+            m_originRow.bindAll(o.患者ID, o.往療番号, o.往療名, o.往療住所, o.往療距離.km());
             for (int i = 0; i < kDayCount; ++i)
                 m_originRow.bind(6 + i, o.days[std::size_t(i)]);
             m_originRow.exec();

@@ -130,8 +130,8 @@ void UnitPriceReader::loadBands(FeeCalcState &s)
     while (st.step()) {
         if (s.DistanceBandCount < kBandCount) {
             DistanceBand &b = s.DistanceBands[std::size_t(s.DistanceBandCount++)];
-            b.開始距離 = Distance::ofKm(st.real(B開始距離));
-            b.終了距離 = Distance::ofKm(st.real(B終了距離));
+            b.開始距離 = storedDistance(st, B開始距離);
+            b.終了距離 = storedDistance(st, B終了距離);
             b.往療料金 = st.money(B往療料金);
         }
         if (st.integer(B料金ID) == 1)

@@ -84,7 +84,16 @@ void insertVisitBreakdownRows(PrintBuild &build)
         "AND 患者ID IN (SELECT 患者ID FROM [R_往療内訳表H]) ORDER BY rowid"));
     const PrintDataContext &ctx = build.context();
     const int homeClinic = ctx.CurrentInstitution.保健所登録区分;
-    QList<QVariantList> rows;
+    struct VisitLine
+    {
+        QString patientId;
+        qint64 line;
+        QString date;
+        Distance distance;
+        QString practitioner, origin;
+        int fromVisit;
+    };
+    QList<VisitLine> rows;
     while (st.step()) {
         const QString number = st.text(4).trimmed();
         QString practitioner;
@@ -96,14 +105,13 @@ void insertVisitBreakdownRows(PrintBuild &build)
         QString origin = st.text(6);
         if (place == QStringLiteral("施術所"))
             origin = homeClinic == 1 ? QStringLiteral("施術者宅") : QStringLiteral("施術所");
-        rows.append({st.text(0), st.integer(1), st.text(2), Distance::ofKm(st.real(3)).km(), practitioner, origin,
+        rows.append({st.text(0), st.integer(1), st.text(2), storedDistance(st, 3), practitioner, origin,
                      st.integer(7) >= 2 ? 1 : 0});
     }
     Statement visit = build.prepareInsert(QStringLiteral("R_往療内訳表M"), 7);
-    for (const QVariantList &values : rows) {
+    for (const VisitLine &l : rows) {
         visit.reset();
-        for (int i = 0; i < values.size(); ++i)
-            visit.bind(i + 1, values.at(i));
+        visit.bindAll(l.patientId, l.line, l.date, l.distance.km(), l.practitioner, l.origin, l.fromVisit);
         visit.exec();
     }
 }

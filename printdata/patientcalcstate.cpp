@@ -96,7 +96,7 @@ bool PatientCalcStateLoader::readSettings(sheet::StoredSheetCodes &codes, qint64
     codes.初療年 = num("初療年月日（年）");
     codes.初療月 = num("初療年月日（月）");
     codes.初療日 = num("初療年月日（日）");
-    codes.施術所距離 = Distance::ofKm(st.real(c[QStringLiteral("施術所距離")]));
+    codes.施術所距離 = storedDistance(st, c[QStringLiteral("施術所距離")]);
     codes.施術所特別地域FLG = num("施術所特別地域FLG");
     kindCode = num("保険種別ｺｰﾄﾞ");
     st.reset();
@@ -110,7 +110,7 @@ QList<VisitPlace> PatientCalcStateLoader::readPlaces(const QString &patientId)
     st.bind(1, patientId);
     QList<VisitPlace> places;
     while (st.step())
-        places.append({st.text(0), st.text(1), Distance::ofKm(st.real(2)), int(st.integer(3))});
+        places.append({st.text(0), st.text(1), storedDistance(st, 2), int(st.integer(3))});
     st.reset();
     return places;
 }

@@ -1,6 +1,7 @@
 #include "printdata/printdatacontext.h"
 
 #include "common/apppaths.h"
+#include "common/monthdb.h"
 
 #include <QDate>
 
@@ -27,9 +28,9 @@ bool PrintDataContext::readInstitution()
     v.免許番号灸 = st.text(QStringLiteral("免許番号（灸）"));
     v.免許番号ﾏｯｻｰｼﾞ = st.text(QStringLiteral("免許番号（ﾏｯｻｰｼﾞ）"));
     v.施術報告書交付料 = st.money(QStringLiteral("施術報告書交付料"));
-    v.往療基準距離 = int(st.integer(QStringLiteral("往療基準距離")));
+    v.往療基準距離 = controlWholeKm(st.value(QStringLiteral("往療基準距離")));
     v.保健所登録区分 = int(st.integer(QStringLiteral("保健所登録区分")));
-    v.最大距離 = int(st.integer(QStringLiteral("最大距離")));
+    v.最大距離 = controlWholeKm(st.value(QStringLiteral("最大距離")));
     v.年号ｺｰﾄﾞ = int(st.integer(QStringLiteral("年号ｺｰﾄﾞ")));
     PractitionerNames[0] = v.施術者名;
     for (int i = 1; i <= 8; ++i)

@@ -289,8 +289,10 @@ void addPatient(kb::Database &db, int i, const QDate &month, const QDate &curren
     const int age = ageOn(birth, month);
 
     int burden = 2; // 3割
+    // 後期高齢者 bear 1割, some 老2割 and one 老3割: never the ordinary 2割,
+    // which their claims would mark as a child's.
     if (kind == 1)
-        burden = i % 5 == 0 ? 3 : (i % 11 == 0 ? 1 : 0);
+        burden = i % 5 == 0 ? 4 : (i % 11 == 0 ? 1 : 0);
     else if (kind == 8 || kind == 9)
         burden = 9;
     else if (age >= 70)

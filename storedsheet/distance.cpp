@@ -1,6 +1,7 @@
 #include "storedsheet/distance.h"
 
 #include "common/textentry.h"
+#include "platform/database.h"
 #include "platform/textforms.h"
 #include "storedsheet/valueforms.h"
 
@@ -65,6 +66,21 @@ QString Distance::text() const
 void PrintTo(Distance d, std::ostream *out)
 {
     *out << d.text().toStdString() << " km";
+}
+
+Distance storedDistance(const Statement &st, int column)
+{
+    return Distance::ofKm(st.real(column));
+}
+
+Distance storedDistance(const Statement &st, const QString &column)
+{
+    return Distance::ofKm(st.real(column));
+}
+
+Distance storedDistance(const QVariant &value)
+{
+    return value.isNull() ? Distance() : Distance::ofKm(value.toDouble());
 }
 
 } // namespace kb

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QVariant;
+
 #include <compare>
 #include <cstdint>
 #include <iosfwd>
@@ -49,5 +51,15 @@ private:
 
 // For test failure messages.
 void PrintTo(Distance d, std::ostream *out);
+
+class Statement;
+
+// The distance a column of the current row holds (km, as every distance
+// column stores it), read as its tenth by Distance::ofKm; NULL gives 0. Every
+// stored distance is read through these, as an amount is through money().
+Distance storedDistance(const Statement &st, int column);
+Distance storedDistance(const Statement &st, const QString &column);
+// The same of a column's value already taken out of its row.
+Distance storedDistance(const QVariant &value);
 
 } // namespace kb

@@ -91,7 +91,7 @@ public:
     }
     // Values read as every program reads a stored sheet: Null is 0 (or Null itself).
     Money money(const QString &name) const { return m_st.money(index(name)); }
-    double real(const QString &name) const { return m_st.real(index(name)); }
+    Distance distance(const QString &name) const { return storedDistance(m_st, index(name)); }
     QVariant value(const QString &name) const { return m_st.value(index(name)); }
 
 private:
@@ -325,7 +325,7 @@ void TallyRun::BuildTallyRows(Database &monthDb, const TallySelection &selection
             // Every stored place, as the stored sheet's reading takes them (addStoredPlaces).
             while (places.step())
                 calendars.places[places.text(0)].append(
-                    {places.text(1), places.text(2), Distance::ofKm(places.real(3)), int(places.integer(4))});
+                    {places.text(1), places.text(2), storedDistance(places, 3), int(places.integer(4))});
             sheets = monthDb.prepare(QStringLiteral("SELECT * FROM [Q_集計表] ") + selection.where
                                      + QStringLiteral(" ORDER BY [E患者.患者ID]"));
             for (int i = 0; i < selection.values.size(); ++i)
@@ -451,7 +451,7 @@ TallyRow TallyRun::buildRow(const SheetReader &sheet, const Calendars &calendars
     codes.初療年 = sheet.compared(QStringLiteral("初療年月日（年）"));
     codes.初療月 = sheet.compared(QStringLiteral("初療年月日（月）"));
     codes.初療日 = sheet.compared(QStringLiteral("初療年月日（日）"));
-    codes.施術所距離 = Distance::ofKm(sheet.real(QStringLiteral("施術所距離")));
+    codes.施術所距離 = sheet.distance(QStringLiteral("施術所距離"));
     codes.施術所特別地域FLG = sheet.compared(QStringLiteral("施術所特別地域FLG"));
     sheet::FeeSheet fees = sheet::storedFeeSheet(codes, calendars.kinds.of(r.保険種別ｺｰﾄﾞ), visitedMonth);
     sheet::addStoredPlaces(fees, calendars.places.value(r.患者ID));

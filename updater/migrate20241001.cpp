@@ -6,6 +6,7 @@
 #include "common/agentdefaults.h"
 #include "platform/money.h"
 #include "schema/schema.h"
+#include "storedsheet/distance.h"
 #include "updater/layoutcheck.h"
 #include "updater/migration.h"
 
@@ -30,8 +31,9 @@ void visitGroups(MigrationContext &c)
         return;
     }
     // The first month of the visit-count fees: a visit away from the clinic
-    // (a distance that is not 0) gets the group 訪１ unless it has one. The
-    // distance is looked up afresh for every visit; none found counts as 0.
+    // (a distance whose tenth is not 0, as every program charges it) gets the
+    // group 訪１ unless it has one. The distance is looked up afresh for every
+    // visit; none found counts as 0.
     for (int d = 1; d <= 31; ++d) {
         c.run(ErrorMode::PassOver, [&] {
             kb::Statement visits = db.prepare(QStringLiteral(
@@ -50,11 +52,11 @@ void visitGroups(MigrationContext &c)
                 lookUp.bind(1, patient);
                 if (&lookUp == &place)
                     lookUp.bind(2, from);
-                double distance = 0;
-                if (lookUp.step() && !lookUp.isNull(0))
-                    distance = lookUp.real(0);
+                Distance distance;
+                if (lookUp.step())
+                    distance = storedDistance(lookUp, 0);
                 lookUp.reset();
-                if (distance != 0) {
+                if (distance != Distance()) {
                     mark.reset();
                     mark.bind(1, patient);
                     mark.exec();

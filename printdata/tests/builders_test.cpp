@@ -267,6 +267,31 @@ TEST_F(PrintDataBuildTest, BurdenRatioToTenths)
     }
 }
 
+// The demo's 後期高齢者 bear elderly burdens: their claims mark 高一 (8), or 0
+// for 老3割, and never the 4 of a child under school age.
+TEST_F(PrintDataBuildTest, DemoLateElderlyClaimsMarkAnElderlyBurden)
+{
+    const QStringList elderly = column(month, QStringLiteral("SELECT 患者ID FROM [E_受療者票] WHERE 保険種別ｺｰﾄﾞ=1 "
+                                                             "ORDER BY 患者ID"));
+    ASSERT_FALSE(elderly.isEmpty());
+    markBatch(elderly);
+    BuildClaimData(ctx, QString());
+    QStringList marks;
+    for (const QString &id : elderly) {
+        const QString burden = month.scalar(QStringLiteral("SELECT 負担割合 FROM [E_受療者票] WHERE 患者ID=?"), id)
+                                   .value_or(QVariant())
+                                   .toString();
+        const QString mark = work.scalar(QStringLiteral("SELECT 本人家族区分 FROM [R_レセプト] WHERE 患者ID=?"), id)
+                                 .value_or(QVariant())
+                                 .toString();
+        marks << id + QLatin1Char(':') + burden + QLatin1Char('>') + mark;
+        EXPECT_EQ(mark, burden == QStringLiteral("1") ? QStringLiteral("0") : QStringLiteral("8")) << qPrintable(id);
+    }
+    // 0001, 0006, 0026 and 0031 bear 老2割.
+    for (const char *id : {"0001", "0006", "0026", "0031"})
+        EXPECT_TRUE(marks.contains(QStringLiteral("%1:4>8").arg(QLatin1String(id)))) << qPrintable(marks.join(u' '));
+}
+
 TEST_F(PrintDataBuildTest, AcupunctureSettingsAndDayCounts)
 {
     // 0006: needle and moxibustion with electrotherapy on its days. Day 1

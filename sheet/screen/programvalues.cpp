@@ -1,9 +1,8 @@
 #include "sheet/screen/programvalues.h"
 
-#include <QDate>
+#include "common/monthdb.h"
 
-#include <algorithm>
-#include <cmath>
+#include <QDate>
 
 namespace kb::sheet {
 
@@ -15,17 +14,9 @@ QString textOf(const QVariantMap &row, const char *column)
     return v.isNull() ? QString() : v.toString();
 }
 
-// A 16-bit value of the row: rounded to the nearest whole number, halves to even.
 int shortOf(const QVariantMap &row, const char *column)
 {
-    const QVariant v = row.value(QString::fromUtf8(column));
-    if (v.isNull())
-        return 0;
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    if (!ok || !std::isfinite(d))
-        return 0;
-    return int(std::clamp(std::nearbyint(d), -32768.0, 32767.0));
+    return shortIntegerOf(row.value(QString::fromUtf8(column)));
 }
 
 } // namespace
@@ -46,7 +37,7 @@ void takeInstitutionRow(const QVariantMap &row)
     r.電話番号 = textOf(row, "電話番号");
     r.施術所名 = textOf(row, "施術所名");
     r.施術者名 = textOf(row, "施術者名");
-    r.最大距離 = shortOf(row, "最大距離");
+    r.最大距離 = controlWholeKm(row.value(QStringLiteral("最大距離")));
     r.保健所登録区分 = shortOf(row, "保健所登録区分");
     r.年号ｺｰﾄﾞ = shortOf(row, "年号ｺｰﾄﾞ");
 
@@ -64,7 +55,7 @@ void takeInstitutionRow(const QVariantMap &row)
             HasVisitPractitioners = 1;
     }
 
-    FeeCalc.往療基準距離 = shortOf(row, "往療基準距離");
+    FeeCalc.往療基準距離 = controlWholeKm(row.value(QStringLiteral("往療基準距離")));
     const QVariant fee = row.value(QStringLiteral("施術報告書交付料"));
     FeeCalc.ReportFeeUnit = fee.isNull() ? Money() : Money::parse(fee.toString()).value_or(Money());
     FeeCalc.CurrentMonth = CurrentMonth;

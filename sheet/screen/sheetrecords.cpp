@@ -65,7 +65,7 @@ std::optional<MainRow> readMainRow(Database &month, const QString &patientId)
     r.往療理由1 = whole(st, "往療理由1");
     r.往療理由2 = whole(st, "往療理由2");
     r.往療理由3 = whole(st, "往療理由3");
-    r.施術所距離 = Distance::ofKm(st.real(QStringLiteral("施術所距離")));
+    r.施術所距離 = storedDistance(st, QStringLiteral("施術所距離"));
     r.施術所特別地域FLG = whole(st, "施術所特別地域FLG");
     r.一括出力FLG = whole(st, "一括出力FLG");
 
@@ -97,7 +97,7 @@ QList<VisitRow> readVisitPlaces(Database &month, const QString &patientId)
     st.bind(1, patientId);
     QList<VisitRow> rows;
     while (st.step())
-        rows.append({int(st.integer(0)), st.text(1), st.text(2), st.text(3), Distance::ofKm(st.real(4)),
+        rows.append({int(st.integer(0)), st.text(1), st.text(2), st.text(3), storedDistance(st, 4),
                      int(st.integer(5))});
     return rows;
 }

@@ -94,7 +94,7 @@ QList<VisitRow> readVisitWindow(Database &work, int first)
     st.bindAll(VisibleVisitRows, std::max(0, first - 1));
     QList<VisitRow> rows;
     while (st.step())
-        rows.append({int(st.integer(0)), st.text(1), st.text(2), st.text(3), Distance::ofKm(st.real(4)),
+        rows.append({int(st.integer(0)), st.text(1), st.text(2), st.text(3), storedDistance(st, 4),
                      int(st.integer(5))});
     return rows;
 }

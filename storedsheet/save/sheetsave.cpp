@@ -194,7 +194,7 @@ QList<VisitWorkRow> readVisitWorkRows(Database &work, bool namedOnly)
                                 + QStringLiteral("ORDER BY [行]"));
     QList<VisitWorkRow> rows;
     while (st.step())
-        rows << VisitWorkRow{int(st.integer(0)), st.text(1), st.text(2), st.text(3), Distance::ofKm(st.real(4)),
+        rows << VisitWorkRow{int(st.integer(0)), st.text(1), st.text(2), st.text(3), storedDistance(st, 4),
                              int(st.integer(5))};
     return rows;
 }

@@ -75,6 +75,40 @@ TEST_F(Migrate20241001Test, VisitGroupsOf202410FollowEachVisitsOwnDistance)
               (QStringList{"1", "3", "0", "0", "1"}));
 }
 
+// A distance is taken as its tenth, as every program charges it: a stored
+// 0.04 km is 0.0 and stays a visit without a group, 0.05 is 0.1.
+TEST_F(Migrate20241001Test, VisitGroupsOf202410TakeEachDistanceAsItsTenth)
+{
+    struct Case
+    {
+        QVariant stored;
+        const char *group;
+    };
+    const Case cases[] = {{0.04, "0"}, {0.049, "0"}, {-0.04, "0"}, {0.0, "0"}, {QVariant(), "0"},
+                          {0.05, "1"}, {0.1, "1"},   {-0.05, "1"}, {QStringLiteral("0.04"), "0"}};
+    create(QDate(2024, 10, 1));
+    QStringList expected;
+    int n = 0;
+    for (const Case &c : cases) {
+        // Each distance once as the clinic's and once as a place's.
+        const QString atClinic = QStringLiteral("C%1").arg(n, 2, 10, QLatin1Char('0'));
+        const QString atPlace = QStringLiteral("P%1").arg(n++, 2, 10, QLatin1Char('0'));
+        addSheet(db, atClinic, {{QStringLiteral("施術所距離"), c.stored}});
+        addSheet(db, atPlace);
+        db.exec(QStringLiteral("UPDATE [E_受療者票（施術）] SET [前患家名5]='施術所' WHERE [患者ID]=?"), atClinic);
+        db.exec(QStringLiteral("UPDATE [E_受療者票（施術）] SET [前患家名5]='田中宅' WHERE [患者ID]=?"), atPlace);
+        db.exec(QStringLiteral("INSERT INTO [E_往療] ([患者ID], [行], [前患家名], [距離]) VALUES (?, 1, '田中宅', ?)"),
+                atPlace, c.stored);
+        expected << QString::fromLatin1(c.group);
+    }
+    migrate();
+    for (const char *which : {"C", "P"}) {
+        const QString groups = QStringLiteral("SELECT [同一算定5] FROM [E_受療者票（往療順）] WHERE [患者ID] LIKE '%1%' "
+                                              "ORDER BY [患者ID]").arg(QLatin1String(which));
+        EXPECT_EQ(values(groups).join(u' ').toStdString(), expected.join(u' ').toStdString()) << which;
+    }
+}
+
 TEST_F(Migrate20241001Test, OldVisitMarksBecomeGroupTwoInOtherMonths)
 {
     for (const QDate &m : {QDate(2024, 9, 1), QDate(2024, 11, 1)}) {
