@@ -1,6 +1,8 @@
 #include "batch/batchrun.h"
 
 #include "batch/printerrors.h"
+#include "common/closehold.h"
+#include "common/progressscope.h"
 #include "fees/copaymentstatement.h"
 #include "platform/database.h"
 #include "platform/messageservice.h"
@@ -11,10 +13,12 @@
 #include "printdata/printdatacontext.h"
 #include "printdata/recordbackdata.h"
 #include "printdata/recordfrontdata.h"
-#include "platform/waitcursor.h"
 #include "report/printworktables.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
 #include <optional>
@@ -148,12 +152,6 @@ PreparedReport prepareGroupReport(const BatchValues &values, const BatchGroup &g
     return PrepareReport(request);
 }
 
-void progress(const BatchRunWindow &window, const QString &text)
-{
-    if (window.showProgress)
-        window.showProgress(text);
-}
-
 // The longest a preview run takes events between two groups.
 constexpr int PendingEventsMs = 100;
 
@@ -162,12 +160,13 @@ constexpr int PendingEventsMs = 100;
 bool showGroupReport(const PreparedReport &report, ReportOutput output, const BatchRunWindow &window)
 {
     // The status line was cleared when the group had been read.
-    const bool printing = output == ReportOutput::Print;
-    if (printing)
-        progress(window, QStringLiteral("※※　印刷中　※※"));
-    const bool ok = ShowReport(report, window.parent);
-    if (printing)
-        progress(window, QString());
+    bool ok = false;
+    {
+        ProgressScope printing(window.showProgress);
+        if (output == ReportOutput::Print)
+            printing(QStringLiteral("※※　印刷中　※※"));
+        ok = ShowReport(report, window.parent);
+    }
     // The window shown draws, and what came meanwhile is taken: until nothing
     // is left, so that a close that comes in steps (a quit request is read
     // from its socket, then handed on) stops the run before the next group.
@@ -181,7 +180,7 @@ bool showGroupReport(const PreparedReport &report, ReportOutput output, const Ba
 PreparedReport prepareGroup(BatchValues &values, const BatchGroup &g, BatchRunValues &run, ReportOutput output,
                             const BatchRunWindow &window, bool built = false)
 {
-    const WaitCursor wait;
+    const ProgressScope preparing(window.showProgress, ProgressScope::Cursor::Busy);
     if (!built)
         buildGroupData(values, g, run);
     setGroupValues(values, g, run);
@@ -192,6 +191,59 @@ bool stopped(const BatchRunWindow &window)
 {
     return window.cancelled && window.cancelled();
 }
+
+// The shared data of a large practice take seconds to build, and a group
+// most of one to build and read, all inside the handler of the button. For
+// as long as a run uses them, the engine calls back on the run's connections
+// every thousand steps of a statement: every TakeEveryMs the program
+// takes what came meanwhile, so that a close is held as it comes, not when
+// the data are done (and the user's clicks and keys are not kept to land on
+// a preview that opens meanwhile); and once the run is to stop, the
+// statement under way is interrupted, so that the run ends at once.
+class RunRequests
+{
+public:
+    RunRequests(const BatchRunWindow &window, std::initializer_list<Database *> connections) : m_window(window)
+    {
+        for (Database *db : connections) {
+            if (db && db->handle()) {
+                sqlite3_progress_handler(db->handle(), StepsBetweenLooks, &RunRequests::look, this);
+                m_handles.push_back(db->handle());
+            }
+        }
+    }
+    ~RunRequests()
+    {
+        for (sqlite3 *handle : m_handles)
+            sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+    }
+    RunRequests(const RunRequests &) = delete;
+    RunRequests &operator=(const RunRequests &) = delete;
+
+private:
+    static constexpr int StepsBetweenLooks = 1000;
+    static constexpr int TakeEveryMs = 50;
+
+    static int look(void *self)
+    {
+        auto *r = static_cast<RunRequests *>(self);
+        // Nothing taken here may use the connection the engine called from;
+        // a statement run by what is taken looks no further. What came
+        // before the run began is taken at its first look.
+        if (!r->m_taking && (!r->m_since.isValid() || r->m_since.elapsed() >= TakeEveryMs)) {
+            r->m_taking = true;
+            CloseHold::takeRequests();
+            r->m_taking = false;
+            r->m_since.restart();
+        }
+        return stopped(r->m_window) ? 1 : 0;
+    }
+
+    const BatchRunWindow &m_window;
+    std::vector<sqlite3 *> m_handles;
+    QElapsedTimer m_since;
+    bool m_taking = false;
+};
 
 bool anyTicked(const BatchRunWindow &window)
 {
@@ -311,19 +363,30 @@ BatchRunEnd runBatch(BatchValues &values, const BatchRunWindow &window, VisitGro
                              QStringLiteral("連続印刷"), MsgIcon::Critical, MsgButtons::Ok, 1, window.parent);
         return BatchRunEnd::NothingTicked;
     }
+    // The window's status line is the run's: empty again once the run ends,
+    // however it ends, whatever its builders wrote there.
+    ProgressScope progress(window.showProgress, ProgressScope::Cursor::Normal, ProgressScope::Parts::Direct);
     BatchRunEnd end = BatchRunEnd::Failed;
     runCatchingPrintErrors(QStringLiteral("エラーが発生しました。連続印刷を中断します。"), window.parent, [&] {
-        PrintWorkTables tables(values.print.WorkConnection);
-        BatchValues own = values;
-        own.print.WorkConnection = &tables.work();
-        {
-            const WaitCursor wait;
-            buildSharedData(own);
+        try {
+            PrintWorkTables tables(values.print.WorkConnection);
+            BatchValues own = values;
+            own.print.WorkConnection = &tables.work();
+            const RunRequests requests(window, {own.print.MonthConnection, own.print.WorkConnection});
+            {
+                const ProgressScope building(window.showProgress, ProgressScope::Cursor::Busy);
+                buildSharedData(own);
+            }
+            BatchRunValues run;
+            run.conditionStatements = window.conditionStatements;
+            run.oldStyleSuffix = oldStyleSuffix(own.ﾚｾﾌﾟﾄ様式, own.CurrentMonth());
+            end = visitGroups(own, run);
+        } catch (...) {
+            // What a run asked to stop was interrupted in ends it silently.
+            if (!stopped(window))
+                throw;
+            end = BatchRunEnd::Cancelled;
         }
-        BatchRunValues run;
-        run.conditionStatements = window.conditionStatements;
-        run.oldStyleSuffix = oldStyleSuffix(own.ﾚｾﾌﾟﾄ様式, own.CurrentMonth());
-        end = visitGroups(own, run);
     });
     return end;
 }
@@ -349,6 +412,8 @@ BatchRunEnd runBatchPreview(BatchValues &values, const BatchRunWindow &window)
             if (!window.isTicked(g->group))
                 continue;
             const PreparedReport report = prepareGroup(own, *g, run, ReportOutput::Preview, window);
+            if (stopped(window))
+                return BatchRunEnd::Cancelled;
             if (!showGroupReport(report, ReportOutput::Preview, window))
                 return BatchRunEnd::Failed;
             if (g->receiptPaper)
@@ -369,7 +434,7 @@ BatchRunEnd runBatchPrint(BatchValues &values, const BatchRunWindow &window)
             // The condition statements are built before the prompt, whatever the answer.
             const bool builtFirst = g->ownData == GroupData::ConditionStatement;
             if (builtFirst) {
-                const WaitCursor wait;
+                const ProgressScope building(window.showProgress, ProgressScope::Cursor::Busy);
                 buildGroupData(own, *g, run);
             }
             const MsgResult answer =
@@ -380,6 +445,8 @@ BatchRunEnd runBatchPrint(BatchValues &values, const BatchRunWindow &window)
             if (answer != MsgResult::Yes)
                 continue;
             const PreparedReport report = prepareGroup(own, *g, run, ReportOutput::Print, window, builtFirst);
+            if (stopped(window))
+                return BatchRunEnd::Cancelled;
             if (!showGroupReport(report, ReportOutput::Print, window))
                 return BatchRunEnd::Failed;
             if (g->receiptPaper)

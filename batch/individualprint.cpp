@@ -4,7 +4,6 @@
 #include "fees/copaymentstatement.h"
 #include "platform/database.h"
 #include "platform/messageservice.h"
-#include "platform/waitcursor.h"
 #include "printdata/claimdata.h"
 #include "printdata/conditionreportdata.h"
 #include "printdata/documentdata.h"
@@ -234,10 +233,7 @@ bool printPatientDocument(BatchValues &values, PatientDocument document, const I
     print.report = [&](Database &) { return individualRequest(own, document, input, readStyle(own, document, input)); };
     print.status = progress;
     PreparedPrint prepared;
-    if (!runCatchingPrintErrors(printFailureLead(), parent, [&] {
-            const WaitCursor wait;
-            prepared = preparePrint(print);
-        }))
+    if (!runCatchingPrintErrors(printFailureLead(), parent, [&] { prepared = preparePrint(print); }))
         return false;
     return showPrint(prepared, parent);
 }

@@ -5,7 +5,6 @@
 #include "common/monthdb.h"
 #include "platform/database.h"
 #include "platform/messageservice.h"
-#include "platform/waitcursor.h"
 #include "printdata/documentrequest.h"
 #include "report/printreport.h"
 #include "report/printworktables.h"
@@ -133,15 +132,8 @@ bool printIssueList(BatchValues &values, QWidget *parent, const std::function<vo
     };
     print.status = progress;
     PreparedPrint prepared;
-    const bool built = runCatchingPrintErrors(printFailureLead(), parent, [&] {
-        const WaitCursor wait;
-        prepared = preparePrint(print);
-    });
-    if (!built) {
-        if (progress)
-            progress(QString());
+    if (!runCatchingPrintErrors(printFailureLead(), parent, [&] { prepared = preparePrint(print); }))
         return false;
-    }
     if (build.previous == PreviousMonthCheck::Unreadable) {
         MessageService::show(QStringLiteral("前月のデータを読み込めませんでした。未来院の確認をせずに表示します。\r\n"
                                             "【エラー内容】")

@@ -661,7 +661,6 @@ void MEIN_Frm::runBatch(ReportOutput output)
         runBatchPreview(m_values, window);
     else
         runBatchPrint(m_values, window);
-    showProgress(QString());
 }
 
 void MEIN_Frm::printDocument(PatientDocument document)

@@ -3,7 +3,6 @@
 #include "batch/printerrors.h"
 #include "platform/database.h"
 #include "platform/messageservice.h"
-#include "platform/waitcursor.h"
 #include "printdata/claimdata.h"
 #include "printdata/documentdata.h"
 #include "printdata/documentrequest.h"
@@ -59,14 +58,8 @@ bool PrintReceiptBatch(BatchValues &values, const QString &mode, bool dropZero, 
     if (direct)
         print.printing = QStringLiteral("※※　領収書 印刷中　※※");
     PreparedPrint prepared;
-    if (!runCatchingPrintErrors(printFailureLead(), parent, [&] {
-            const WaitCursor wait;
-            prepared = preparePrint(print);
-        })) {
-        if (progress)
-            progress(QString());
+    if (!runCatchingPrintErrors(printFailureLead(), parent, [&] { prepared = preparePrint(print); }))
         return false;
-    }
     return showPrint(prepared, parent);
 }
 

@@ -98,10 +98,8 @@ QString runAmountCheck(Database &month, const AmountCheckInput &in,
     try {
         showPrint(preparePrint(print), parent); // a failure shows its own message
     } catch (const DbError &e) {
-        show(QString());
         return e.message();
     } catch (const FeeCalcError &e) {
-        show(QString());
         return QString::fromUtf8(e.what());
     }
     return {};

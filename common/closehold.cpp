@@ -1,6 +1,7 @@
 #include "common/closehold.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -22,6 +23,23 @@ HoldState &state()
     static HoldState s;
     return s;
 }
+
+// The longest the program takes what came, at one time: enough for the
+// windows a print has shown meanwhile to draw, on a loaded machine.
+constexpr int TakeRequestsMs = 2000;
+
+// Drops the user's input while it is installed.
+class InputDrop : public QObject
+{
+public:
+    InputDrop() { QCoreApplication::instance()->installEventFilter(this); }
+    ~InputDrop() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        return event->isInputEvent() || event->type() == QEvent::Shortcut;
+    }
+};
 
 } // namespace
 
@@ -47,6 +65,16 @@ CloseHold::~CloseHold()
 bool CloseHold::closeAsked()
 {
     return !state().toClose.isEmpty();
+}
+
+void CloseHold::takeRequests()
+{
+    if (!QCoreApplication::instance())
+        return;
+    const InputDrop drop;
+    // Until nothing is left: a quit request comes in steps (the launcher's
+    // connection, its message, the close it is handed on as).
+    QCoreApplication::processEvents(QEventLoop::AllEvents, TakeRequestsMs);
 }
 
 bool holdClose(QWidget *window, QCloseEvent *event)

@@ -26,6 +26,14 @@ public:
 
     // Whether a close is held: a print stops before its next document.
     static bool closeAsked();
+
+    // Takes what has come for the program meanwhile (the window system's
+    // close, the launcher's quit request, the drawing of the windows) but
+    // for the user's clicks and keys, which are dropped: they were aimed at
+    // what the screen showed then, and would land on whatever a print shows
+    // meanwhile. A print that runs long calls it between its parts, so that
+    // a close is held as it comes and the print stops at its next part.
+    static void takeRequests();
 };
 
 // For the closeEvent of the window whose close ends the program: while a

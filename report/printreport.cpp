@@ -1,11 +1,11 @@
 #include "report/printreport.h"
 
 #include "common/apppaths.h"
+#include "common/progressscope.h"
 #include "common/windowplacement.h"
 #include "platform/database.h"
 #include "platform/messageservice.h"
 #include "platform/money.h"
-#include "platform/waitcursor.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -240,30 +240,6 @@ bool Output::run(const std::shared_ptr<const ReportDocument> &doc)
     return true;
 }
 
-// A template and its tables take a large report most of a second to read,
-// inside the handler that asked: for as long as it reads, the program says so
-// on its status line and shows the busy cursor.
-class ReadingStatus
-{
-public:
-    explicit ReadingStatus(const ReportRequest &request) : m_status(request.status)
-    {
-        if (m_status)
-            m_status(request.preparing);
-    }
-    ~ReadingStatus()
-    {
-        if (m_status)
-            m_status(QString());
-    }
-    ReadingStatus(const ReadingStatus &) = delete;
-    ReadingStatus &operator=(const ReadingStatus &) = delete;
-
-private:
-    const WaitCursor m_wait;
-    const std::function<void(const QString &)> &m_status;
-};
-
 // Runs one half of a call. A print is started from a window's handler: whatever
 // goes wrong inside becomes the text "レポートを作成できません。" returned here,
 // never an exception that ends the program. Empty when nothing was thrown.
@@ -304,7 +280,11 @@ PreparedReport PrepareReport(const ReportRequest &request)
     state.request = request;
     state.request.workDatabase = nullptr;
     state.request.status = nullptr; // the window's, which may be gone when the report is shown
-    const ReadingStatus reading(request);
+    // A template and its tables take a large report most of a second to
+    // read, inside the handler that asked: for as long as it reads, the
+    // program says so on its status line and shows the busy cursor.
+    ProgressScope reading(request.status, ProgressScope::Cursor::Busy);
+    reading(request.preparing);
     if (recorder().whileReading)
         recorder().whileReading();
     Preparation preparation(state);

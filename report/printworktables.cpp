@@ -1,6 +1,7 @@
 #include "report/printworktables.h"
 
 #include "common/apppaths.h"
+#include "common/progressscope.h"
 #include "platform/ownerfiles.h"
 #include "platform/waitcursor.h"
 
@@ -39,6 +40,22 @@ KeptCopies &kept()
 {
     static KeptCopies k;
     return k;
+}
+
+// What decides whether a copy is made ahead. While a print runs, none is:
+// the print's own is kept when it ends. Nor in a folder where a print has
+// just failed short of room, where a copy made ahead would take room the
+// next print needs, until a print ends well there again.
+struct AheadState
+{
+    int printsRunning = 0;
+    QStringList shortOfRoom;
+};
+
+AheadState &ahead()
+{
+    static AheadState a;
+    return a;
 }
 
 // The plain databases attached to a connection, as schema name and file.
@@ -191,7 +208,14 @@ void openCopy(PrintWorkTables::Copy &copy, const QString &path)
     copy.watchWrites();
 }
 
-std::unique_ptr<PrintWorkTables::Copy> makeCopy(const QFileInfo &source)
+// The folder a copy was made in.
+QString folderOf(const PrintWorkTables::Copy &copy)
+{
+    return QFileInfo(QFileInfo(copy.db.path()).absolutePath()).absolutePath();
+}
+
+// Makes a copy in the first folder that takes it, of those not passed over.
+std::unique_ptr<PrintWorkTables::Copy> makeCopy(const QFileInfo &source, const QStringList &passedOver = {})
 {
     const QString sourcePath = source.filePath();
     if (!source.isFile())
@@ -216,6 +240,8 @@ std::unique_ptr<PrintWorkTables::Copy> makeCopy(const QFileInfo &source)
         refused.append(QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(folder), reason));
     };
     for (const QString &folder : copyFolders()) {
+        if (passedOver.contains(folder))
+            continue;
         if (const QString reason = folderRefusal(folder, copy->templateSize); !reason.isEmpty()) {
             refuse(folder, reason);
             continue;
@@ -263,6 +289,7 @@ PrintWorkTables::PrintWorkTables(Database *linked) : m_failuresBefore(std::uncau
         m_copy = makeCopy(source);
     }
     m_copy->attachAs(linked);
+    ++ahead().printsRunning;
 }
 
 PrintWorkTables::~PrintWorkTables()
@@ -274,11 +301,21 @@ PrintWorkTables::~PrintWorkTables()
         if (QFile::copy(m_copy->db.path(), copy))
             k.last = copy;
     }
+    --ahead().printsRunning;
     // The copy of the print that ended last is kept (one print may have
     // begun inside another); one whose print failed or that cannot be
     // emptied is removed now, and the next print makes another.
-    if (std::uncaught_exceptions() > m_failuresBefore)
+    const QString folder = folderOf(*m_copy);
+    QStringList &shortOfRoom = ahead().shortOfRoom;
+    if (std::uncaught_exceptions() > m_failuresBefore) {
+        const qint64 needed = m_copy->templateSize + RoomForAPrint;
+        m_copy.reset();
+        const qint64 room = folderRoom(folder);
+        if (room >= 0 && room < needed && !shortOfRoom.contains(folder))
+            shortOfRoom.append(folder);
         return;
+    }
+    shortOfRoom.removeAll(folder);
     if (m_copy->empty())
         idleCopy() = std::move(m_copy);
 }
@@ -292,13 +329,15 @@ void PrintWorkTables::makeAhead(Database *linked)
 {
     // The busy cursor a print shows while it prepares, too.
     WaitCursor::makeAhead();
+    if (ahead().printsRunning > 0)
+        return;
     removeEndedPrints();
     const QFileInfo source(templatePath());
     std::unique_ptr<Copy> &idle = idleCopy();
     try {
         if (!idle || !idle->madeFrom(source)) {
             idle.reset();
-            idle = makeCopy(source);
+            idle = makeCopy(source, ahead().shortOfRoom);
         }
         idle->attachAs(linked);
     } catch (const DbError &) {
@@ -354,7 +393,9 @@ QString PrintWorkTables::lastKeptCopy()
 
 PreparedPrint preparePrint(const WorkTablePrint &print)
 {
-    const WaitCursor wait;
+    // The line is the print's while it prepares, whatever its fill wrote
+    // there, and empty again however the preparation ends.
+    ProgressScope progress(print.status, ProgressScope::Cursor::Busy, ProgressScope::Parts::Direct);
     PreparedPrint prepared;
     prepared.status = print.status;
     prepared.printing = print.printing;
@@ -367,7 +408,7 @@ PreparedPrint preparePrint(const WorkTablePrint &print)
     } else {
         ReportRequest request = print.report(work);
         if (!request.status)
-            request.status = print.status;
+            request.status = progress.sink();
         prepared.report = tables.prepare(std::move(request));
     }
     return prepared;
@@ -375,22 +416,15 @@ PreparedPrint preparePrint(const WorkTablePrint &print)
 
 bool showPrint(const PreparedPrint &print, QWidget *parent)
 {
-    const auto status = [&print](const QString &text) {
-        if (print.status)
-            print.status(text);
-    };
+    // The status line was cleared when the print had been prepared.
     if (print.noData) {
-        status(QString());
         MessageService::show(print.noData->text, print.noData->title, print.noData->icon, MsgButtons::Ok, 1, parent);
         return false;
     }
-    // The status line was cleared when the report had been read.
-    if (print.printing.isEmpty())
-        return ShowReport(print.report, parent);
-    status(print.printing);
-    const bool shown = ShowReport(print.report, parent);
-    status(QString());
-    return shown;
+    ProgressScope printing(print.status);
+    if (!print.printing.isEmpty())
+        printing(print.printing);
+    return ShowReport(print.report, parent);
 }
 
 } // namespace kb

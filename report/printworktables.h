@@ -66,7 +66,8 @@ public:
     // it once its window is drawn, so that its first print, too, finds the
     // copy open instead of reading the template's schema while the user
     // waits. The busy cursor the print shows is made then as well. A failure
-    // is left for the print to say.
+    // is left for the print to say. Makes none while a print runs, and none
+    // in a folder where a print has just failed short of room.
     static void makeAhead(Database *linked);
 
     // Closes the copy kept for the next print and removes its folder: a

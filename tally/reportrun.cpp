@@ -2,7 +2,6 @@
 
 #include "common/eradate.h"
 #include "platform/messageservice.h"
-#include "platform/waitcursor.h"
 #include "report/printworktables.h"
 
 namespace kb::tally {
@@ -42,6 +41,7 @@ ReportRunResult runTallyReport(const TallySettings &settings, Database &workDb, 
     WorkTablePrint print;
     print.linked = &workDb;
     print.fill = [&](Database &work) {
+        status(QStringLiteral("※※　ワークテーブル クリア中　※※"));
         if (report.connectingStatus)
             status(QStringLiteral("※※　データベース接続中　※※"));
         {
@@ -70,15 +70,12 @@ ReportRunResult runTallyReport(const TallySettings &settings, Database &workDb, 
     print.status = status;
     PreparedPrint prepared;
     try {
-        const WaitCursor wait;
-        status(QStringLiteral("※※　ワークテーブル クリア中　※※"));
         try {
             prepared = preparePrint(print);
         } catch (const DbError &e) {
             throw TallyError(QString(), QString(), e.message());
         }
     } catch (const TallyError &e) {
-        status(QString());
         MessageService::show(tallyFailureText(e), QStringLiteral("エラー"), MsgIcon::Critical, MsgButtons::Ok, 1,
                              parent);
         return ReportRunResult::Failed;

@@ -344,10 +344,11 @@ TEST_F(BatchRunTest, DirectPrintAsksForPaperBeforeEachGroup)
     EXPECT_EQ(calls[1].formula("保険制度").toString(), QStringLiteral("国民健保"));
 }
 
-// A close that comes in the middle of a run (the window's × between two
-// previews, or a quit request while a paper prompt waits) is held: the run
-// ends before its next group without a word, nothing the run uses is closed
-// under it, and the window closes once the run has returned.
+// A close that comes in the middle of a run (the window's × while the shared
+// data are built, or a quit request while a paper prompt waits) is held as
+// it comes: the run ends without a word before it shows or prints another
+// group, nothing the run uses is closed under it, and the window closes
+// once the run has returned.
 TEST_F(BatchRunTest, ACloseDuringTheRunEndsItBeforeTheNextGroupThenClosesTheWindow)
 {
     for (const char *button : {"Cmd_プレビュー", "Cmd_印刷開始"}) {
@@ -355,16 +356,19 @@ TEST_F(BatchRunTest, ACloseDuringTheRunEndsItBeforeTheNextGroupThenClosesTheWind
         MEIN_Frm *w = startMonth(QDate(2024, 9, 1));
         ASSERT_NE(w, nullptr);
         MessageService::clearShown();
-        // The preview takes the close with the events after its first
-        // window; the direct print while its first prompt waits.
-        QTimer::singleShot(0, w, [w] { w->close(); });
+        const bool preview = QByteArray(button) == "Cmd_プレビュー";
+        // The preview takes the close while it builds the shared data; the
+        // direct print while its first prompt waits.
+        if (preview)
+            QTimer::singleShot(0, w, [w] { w->close(); });
         MessageService::setResponder([w](const MessageRequest &) {
             w->close();
             return MsgResult::Yes;
         });
         click(w, button);
         MessageService::setResponder({});
-        EXPECT_EQ(ReportRecorder::calls().size(), 1);
+        EXPECT_TRUE(ReportRecorder::calls().isEmpty());
+        EXPECT_EQ(MessageService::shown().size(), preview ? 0 : 1);
         for (const MessageRequest &r : MessageService::shown())
             EXPECT_EQ(r.title, QStringLiteral("印刷開始")) << qPrintable(r.text);
         EXPECT_FALSE(w->hasEnded());

@@ -337,7 +337,6 @@ void DoctorWindow::loadDoctor()
     try {
         row = doctors::loadDoctor(m_db, m_id->text());
     } catch (const DbError &e) {
-        showProgress(QString());
         showDbError(e.message());
         return;
     }

@@ -171,6 +171,9 @@ TEST_F(PrintWorkTablesTest, ACopyMadeAheadServesTheFirstPrint)
     EXPECT_EQ(printFolders(m_temp.path()), made);
     PrintWorkTables tables;
     EXPECT_EQ(QFileInfo(folderOf(tables)).fileName(), made.first());
+    // Meanwhile none is made: the print's own is kept when it ends.
+    PrintWorkTables::makeAhead(nullptr);
+    EXPECT_EQ(printFolders(m_temp.path()), made);
 }
 
 // The temporary folder cannot take the copy: it is missing (never "/"
@@ -259,8 +262,9 @@ TEST_F(PrintWorkTablesTest, ATemporaryFolderTooSmallForALargePrintIsPassedOver)
 
 // A print that fails for room on a small temporary folder, the only one that
 // takes its copy, removes the copy and its folder as it fails: the room is
-// free again before the message is shown, not when the program ends. The
-// next print makes a copy afresh.
+// free again before the message is shown, not when the program ends, and no
+// copy is made ahead there (as a program does once its window is drawn)
+// while the message is up. The next print makes a copy afresh.
 TEST_F(PrintWorkTablesTest, ACopyWhosePrintFailedForRoomGoesAtOnce)
 {
     const QString small = m_temp.path() + QStringLiteral("/small");
@@ -294,6 +298,9 @@ TEST_F(PrintWorkTablesTest, ACopyWhosePrintFailedForRoomGoesAtOnce)
         EXPECT_TRUE(printFolders(small).isEmpty());
         EXPECT_EQ(folderRoom(small), room);
     }
+    PrintWorkTables::makeAhead(nullptr);
+    EXPECT_TRUE(printFolders(small).isEmpty());
+    EXPECT_EQ(folderRoom(small), room);
 
     print.fill = [](Database &work) { work.exec(QStringLiteral("INSERT INTO [R_明細] VALUES ('0001', 1500)")); };
     print.checkedTable = QStringLiteral("R_明細");

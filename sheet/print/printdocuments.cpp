@@ -115,8 +115,6 @@ bool printSheetDocument(SheetDocument document, PrintDataContext &ctx, const She
     try {
         prepared = preparePrint(print);
     } catch (const DbError &e) {
-        if (status)
-            status(QString());
         MessageService::show(printFailureText(e.message()), QStringLiteral("印刷"), MsgIcon::Critical, MsgButtons::Ok,
                              1, parent);
         return false;

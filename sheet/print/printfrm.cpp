@@ -2,6 +2,7 @@
 
 #include "common/apppaths.h"
 #include "common/closehold.h"
+#include "common/progressscope.h"
 #include "common/eradate.h"
 #include "common/formparts.h"
 #include "common/textentry.h"
@@ -477,7 +478,8 @@ bool PrintFrm::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         if (k == Qt::Key_F4 && mods == Qt::AltModifier) {
-            hideToMain();
+            QCloseEvent asked;
+            closeToMain(&asked);
             return true;
         }
         if (k == Qt::Key_Escape && mods == Qt::NoModifier) {
@@ -492,32 +494,49 @@ bool PrintFrm::eventFilter(QObject *watched, QEvent *event)
 
 void PrintFrm::closeEvent(QCloseEvent *event)
 {
-    if (event->spontaneous()) {
-        event->ignore();
-        hideToMain();
+    // The window system's close goes back to the main window, as Alt+F4
+    // does; so does the close of one held until a print stopped.
+    if (event->spontaneous() || m_closeHeld) {
+        closeToMain(event);
         return;
     }
     event->accept();
+}
+
+void PrintFrm::closeToMain(QCloseEvent *event)
+{
+    // While a print runs the window stays: the print stops before its next
+    // document, and the window goes back once it has stopped.
+    m_closeHeld = holdClose(this, event);
+    if (m_closeHeld)
+        return;
+    event->ignore();
+    hideToMain();
 }
 
 // ---------------------------------------------------------------- documents
 
 void PrintFrm::setStatus(const QString &text) { setProgress(m_status, text); }
 
-bool PrintFrm::print(SheetDocument document)
+bool PrintFrm::print(SheetDocument document, const QString &lead)
 {
     const CloseHold printing;
+    // The status line is the print's until it ends, however it ends.
+    ProgressScope progress([this](const QString &text) { setStatus(text); });
+    if (!lead.isEmpty())
+        progress(lead);
     m_lastPrinted = false;
     if (!m_host.context || !m_host.work)
         return false;
     PrintDataContext ctx = m_host.context();
     ctx.ApplicantNamePrint = m_applicantPrint;
     ctx.WelfareClinicNamePrint = m_welfareClinicPrint;
-    ctx.showProgress = [this](const QString &text) { setStatus(text); };
+    ctx.showProgress = progress.sink();
     SheetOnScreen sheet;
     try {
         sheet = readSheetOnScreen(m_host.windows(), *m_host.work);
     } catch (const DbError &e) {
+        progress.clear();
         MessageService::show(printFailureText(e.message()), QStringLiteral("印刷"), MsgIcon::Critical, MsgButtons::Ok,
                              1, this);
         return false;
@@ -536,7 +555,7 @@ bool PrintFrm::print(SheetDocument document)
     c.consentPatient = m_consentPatient->isChecked();
     c.consentClinic = m_consentClinic->isChecked();
     c.consentStyle = m_state.consentStyle;
-    m_lastPrinted = printSheetDocument(document, ctx, sheet, c, [this](const QString &t) { setStatus(t); }, this);
+    m_lastPrinted = printSheetDocument(document, ctx, sheet, c, progress.sink(), this);
     return m_lastPrinted;
 }
 
@@ -562,9 +581,8 @@ void PrintFrm::Cmd_一部負担金明細書_Click()
             return;
         }
     }
-    setStatus(QStringLiteral("※※　明細データ 作成中　※※"));
     m_statementChoice = {mode, day};
-    print(SheetDocument::Copayment);
+    print(SheetDocument::Copayment, QStringLiteral("※※　明細データ 作成中　※※"));
     m_statementChoice = {0, 0};
 }
 
@@ -583,9 +601,7 @@ void PrintFrm::Cmd_同意書_Click()
 
 void PrintFrm::Cmd_往療内訳表_Click()
 {
-    setStatus(QStringLiteral("※※　明細データ 作成中　※※"));
-    if (!print(SheetDocument::VisitBreakdown))
-        setStatus(QString());
+    print(SheetDocument::VisitBreakdown, QStringLiteral("※※　明細データ 作成中　※※"));
 }
 
 void PrintFrm::Cmd_状態記入書_Click() { print(SheetDocument::ConditionStatement); }
@@ -611,6 +627,9 @@ void PrintFrm::Cmd_全印刷_Click()
         (this->*handler)();
         if (!m_lastPrinted)
             return;
+        // The preview just shown draws, and a close that came meanwhile is
+        // held now: the run stops before its next document.
+        CloseHold::takeRequests();
     }
 }
 

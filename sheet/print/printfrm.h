@@ -13,6 +13,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QCloseEvent;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -92,7 +93,10 @@ private:
     void paintStyle(int i);
     void leave(int target);
     void hideToMain();
-    bool print(SheetDocument document);
+    // The window's own close: back to the main window, once no print runs.
+    void closeToMain(QCloseEvent *event);
+    // Prints the document, saying `lead` on the status line first.
+    bool print(SheetDocument document, const QString &lead = QString());
     void setStatus(const QString &text);
 
     PrintHost m_host;
@@ -128,6 +132,7 @@ private:
     QLineEdit *m_statementDay = nullptr;
     std::pair<int, int> m_statementChoice{0, 0}; // mode and day of the statement being printed
     bool m_lastPrinted = false; // the last document reached its preview
+    bool m_closeHeld = false;   // a close came during a print: back to the main window once it stops
     QCheckBox *m_consentPatient = nullptr;
     QCheckBox *m_consentClinic = nullptr;
     QStatusBar *m_status = nullptr;

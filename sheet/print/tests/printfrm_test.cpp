@@ -13,6 +13,7 @@
 #include "testsupport/layoutcheck.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
@@ -24,6 +25,10 @@
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest/qtestspontaneevent.h>
+
+#include <utility>
 
 using namespace kb;
 using namespace kb::sheet;
@@ -296,6 +301,43 @@ TEST_F(PrintWindowTest, TheStatusLineSaysWhileTheReportIsRead)
     EXPECT_EQ(whileRead, QStringList({reading, reading}));
     EXPECT_TRUE(w->StatusBar()->currentMessage().isEmpty());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The window system's close of the print window (its ×) that comes during
+// 全印刷, taken between two documents, is held: the run stops before its next
+// document, and the window then goes back to the main window, as that close
+// does at any other time.
+TEST_F(PrintWindowTest, ACloseDuringTheWholePrintStopsItAndThenGoesBack)
+{
+    PrintFrm *w = open(QStringLiteral("0001"));
+    ASSERT_NE(w, nullptr);
+    ReportRecorder::clear();
+    bool asked = false;
+    ReportRecorder::whileReading([&] {
+        if (std::exchange(asked, true))
+            return;
+        // Comes from the window system while the first document is read.
+        QTimer::singleShot(0, w, [w] {
+            QCloseEvent fromWindowSystem;
+            QSpontaneKeyEvent::setSpontaneous(&fromWindowSystem);
+            static_cast<QObject *>(w)->event(&fromWindowSystem);
+        });
+    });
+    const auto stopWatching = qScopeGuard([] { ReportRecorder::whileReading({}); });
+    button(w, U("Cmd_全印刷"))->click();
+    EXPECT_EQ(ReportRecorder::calls().size(), 1);
+    EXPECT_TRUE(w->isVisible());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(env.window().isVisible());
+
+    // Closed again with no print under way, it goes back at once.
+    w = reopen();
+    ASSERT_NE(w, nullptr);
+    QCloseEvent fromWindowSystem;
+    QSpontaneKeyEvent::setSpontaneous(&fromWindowSystem);
+    static_cast<QObject *>(w)->event(&fromWindowSystem);
+    EXPECT_FALSE(w->isVisible());
 }
 
 TEST_F(PrintWindowTest, AFailedBuildShowsOneMessageAndNoPreview)
