@@ -170,7 +170,8 @@ const QStringList &subProgramCaptions()
 
 void CloseSubPrograms(const QString &installFolder)
 {
-    for (const QString &caption : subProgramCaptions())
+    // One look at them all first: a request goes only where a program runs.
+    for (const QString &caption : WindowRegistry::runningCaptions(installFolder, subProgramCaptions()))
         WindowRegistry::postQuit(installFolder, caption);
 }
 

@@ -118,42 +118,60 @@ QHash<QString, QStringList> listeningSockets(const QSet<QString> &names)
 
     // "Num RefCount Protocol Flags Type St Inode Path": a listener carries the
     // flag of a socket that accepts connections (0x10000); the path is the
-    // one it was bound at, kept after its file is deleted.
+    // one it was bound at, kept after its file is deleted. A desktop holds a
+    // thousand sockets or more: a line is looked into only when its path ends
+    // in one of the names.
     constexpr unsigned long AcceptsConnections = 0x10000;
+    QHash<QByteArray, QString> wantedNames;
+    QSet<qsizetype> lengths;
+    for (const QString &name : names) {
+        const QByteArray encoded = QFile::encodeName(name);
+        wantedNames.insert(encoded, name);
+        lengths.insert(encoded.size());
+    }
     struct Bound
     {
         QString name;
         QString path;
     };
     QHash<quint64, Bound> candidates;
-    for (const QByteArray &line : text.split('\n')) {
+    const char *const data = text.constData();
+    for (qsizetype begin = 0; begin < text.size();) {
+        qsizetype end = text.indexOf('\n', begin);
+        if (end < 0)
+            end = text.size();
+        const QByteArrayView line(data + begin, end - begin);
+        begin = end + 1;
+        const qsizetype slash = line.lastIndexOf('/');
+        if (slash < 0 || !lengths.contains(line.size() - slash - 1))
+            continue;
+        const auto name = wantedNames.constFind(line.sliced(slash + 1).toByteArray());
+        if (name == wantedNames.cend())
+            continue;
         // Seven fields, then the path, which may hold blanks.
-        QList<QByteArray> fields;
+        QByteArrayView fields[7];
         qsizetype at = 0;
-        while (fields.size() < 7) {
+        int count = 0;
+        for (; count < 7; ++count) {
             while (at < line.size() && line.at(at) == ' ')
                 ++at;
-            const qsizetype end = line.indexOf(' ', at);
-            if (end < 0)
+            const qsizetype space = line.indexOf(' ', at);
+            if (space < 0)
                 break;
-            fields.append(line.mid(at, end - at));
-            at = end;
+            fields[count] = line.sliced(at, space - at);
+            at = space;
         }
         while (at < line.size() && line.at(at) == ' ')
             ++at;
-        const QByteArray path = line.mid(at);
-        if (fields.size() < 7 || !path.startsWith('/'))
+        if (count < 7 || at >= line.size() || line.at(at) != '/')
             continue;
         bool ok = false;
-        const unsigned long flags = fields[3].toULong(&ok, 16);
+        const unsigned long flags = fields[3].toByteArray().toULong(&ok, 16);
         if (!ok || !(flags & AcceptsConnections))
             continue;
-        const QString fileName = QFile::decodeName(path.mid(path.lastIndexOf('/') + 1));
-        if (!names.contains(fileName))
-            continue;
-        const quint64 inode = fields[6].toULongLong(&ok);
+        const quint64 inode = fields[6].toByteArray().toULongLong(&ok);
         if (ok)
-            candidates.insert(inode, {fileName, QFile::decodeName(path)});
+            candidates.insert(inode, {name.value(), QFile::decodeName(line.sliced(at).toByteArray())});
     }
     if (candidates.isEmpty())
         return found;

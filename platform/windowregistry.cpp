@@ -404,8 +404,10 @@ QLocalServer *WindowRegistry::listenIn(const QString &installFolder, const QStri
         // Two programs starting at the same moment must not both find the name
         // free, both clear it and both listen; the lock file makes check-and-take
         // one step. QLockFile clears a lock left by a process that no longer exists.
+        // A registration taken again does not hold the program up: it tries
+        // again at the next check.
         QLockFile lock(lockPath(path, name));
-        if (!lock.tryLock(kLockWaitMs)) {
+        if (!lock.tryLock(refuseRunning ? kLockWaitMs : 0)) {
             if (lock.error() == QLockFile::LockFailedError && refuseRunning)
                 return nullptr;
             continue; // a folder that takes no files
