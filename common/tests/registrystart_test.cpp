@@ -151,7 +151,8 @@ TEST_F(RegistryStartTest, ATallyWhoseCacheIsEmptiedIsStillKnown)
         << qPrintable(second.output);
     EXPECT_EQ(tally->state(), QProcess::Running);
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !socketFile(caption).isEmpty(); }, 10000));
+    // Once the program is idle again: under load its start may still be going on.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !socketFile(caption).isEmpty(); }, StartLimitMs));
     EXPECT_TRUE(WindowRegistry::postQuit(install.root(), caption));
     EXPECT_TRUE(tally->waitForFinished(EndLimitMs));
     const Outcome closed = checkClosed();
@@ -165,16 +166,17 @@ TEST_F(RegistryStartTest, ATallyWhoseCacheIsEmptiedIsStillKnown)
 TEST_F(RegistryStartTest, WithNoWayToTellNothingGoesOn)
 {
     const QString tempFolder = QStringLiteral("/tmp/kerbora-running-%1").arg(::geteuid());
-    if (::geteuid() != 0 || !kb::userRuntimeFolders().isEmpty() || QFileInfo::exists(tempFolder))
+    // Made here, by one test at a time: another test program running beside
+    // this one skips.
+    if (::geteuid() != 0 || !kb::userRuntimeFolders().isEmpty() || !QDir().mkdir(tempFolder))
         GTEST_SKIP() << "needs root, no runtime folder and no " << qPrintable(tempFolder);
+    const auto removeFolder = qScopeGuard([&] { QDir().rmdir(tempFolder); });
     const QString notAFolder = home.filePath(QStringLiteral("home"));
     {
         QFile file(notAFolder);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     useHome(notAFolder);
-    ASSERT_TRUE(QDir().mkdir(tempFolder));
-    const auto removeFolder = qScopeGuard([&] { QDir().rmdir(tempFolder); });
     ASSERT_EQ(::chown(QFile::encodeName(tempFolder).constData(), 65534, 65534), 0);
 
     const QString said = QStringLiteral("message: ロードエラー: 起動中のプログラムを記録するフォルダを使用できません。");

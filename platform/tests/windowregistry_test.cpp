@@ -658,8 +658,11 @@ TEST_F(WindowRegistryTest, AnotherUsersSocketUnderTheNameCountsForNothing)
 TEST_F(WindowRegistryTest, WithNoPlaceLeftNothingRegistersAndTheRegistrySaysSo)
 {
     const QString tempFolder = QStringLiteral("/tmp/kerbora-running-%1").arg(::geteuid());
-    if (::geteuid() != 0 || !kb::userRuntimeFolders().isEmpty() || QFileInfo::exists(tempFolder))
+    // Made here, by one test at a time: another test program running beside
+    // this one skips.
+    if (::geteuid() != 0 || !kb::userRuntimeFolders().isEmpty() || !QDir().mkdir(tempFolder))
         GTEST_SKIP() << "needs root, no runtime folder and no " << qPrintable(tempFolder);
+    const auto removeFolder = qScopeGuard([&] { QDir().rmdir(tempFolder); });
     QTemporaryDir place;
     const QString notAFolder = place.path() + "/home";
     {
@@ -668,8 +671,6 @@ TEST_F(WindowRegistryTest, WithNoPlaceLeftNothingRegistersAndTheRegistrySaysSo)
     }
     const ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", std::nullopt);
     const ScopedEnvironment homeFolder("HOME", notAFolder.toLocal8Bit());
-    ASSERT_TRUE(QDir().mkdir(tempFolder));
-    const auto removeFolder = qScopeGuard([&] { QDir().rmdir(tempFolder); });
     ASSERT_EQ(::chown(QFile::encodeName(tempFolder).constData(), 65534, 65534), 0);
 
     EXPECT_TRUE(WindowRegistry::registryFolder().isEmpty());
