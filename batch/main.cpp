@@ -1,11 +1,15 @@
 #include "batch/mein_frm.h"
+#include "common/programstart.h"
 #include "report/printingprogram.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    const auto app = kb::startWindowProgram(
+        argc, argv, {kb::batch::MEIN_Frm::Caption, QStringLiteral("『出力（一括・単票）』は既に開かれています。")});
+    if (!app)
+        return 1;
     kb::batch::MEIN_Frm window;
     if (!window.start())
         return 0;

@@ -17,6 +17,7 @@
 #include "batch/batchvalues.h"
 #include "batch/sheetcounts.h"
 #include "batch/tests/headlessstart.h"
+#include "common/programstart.h"
 #include "platform/messageservice.h"
 #include "report/reportpreview.h"
 
@@ -77,9 +78,9 @@ protected:
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    const auto app = kb::makeWindowApplication(argc, argv);
     FirstPreviewClock firstPreview;
-    app.installEventFilter(&firstPreview);
+    app->installEventFilter(&firstPreview);
     kb::MessageService::setScripted(true);
     QWidget window;
     kb::Database month;

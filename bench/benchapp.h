@@ -1,12 +1,13 @@
 #pragma once
 
+#include "common/programstart.h"
 #include "platform/messageservice.h"
 
 #include <QApplication>
 #include <QEvent>
 
-// The application the benchmarks of windows run in: made once, on the
-// offscreen platform unless one is chosen, with message boxes scripted so
+// The application the benchmarks of windows run in: made once, as a window
+// program makes its own, on the offscreen platform unless one is chosen, with message boxes scripted so
 // that no box waits for a click.
 inline QApplication &benchApplication()
 {
@@ -15,7 +16,7 @@ inline QApplication &benchApplication()
     static char *argv[] = {name, nullptr};
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication *instance = qApp ? nullptr : new QApplication(argc, argv);
+    static QApplication *instance = qApp ? nullptr : kb::makeWindowApplication(argc, argv).release();
     Q_UNUSED(instance);
     kb::MessageService::setScripted(true);
     return *static_cast<QApplication *>(QCoreApplication::instance());

@@ -1,15 +1,18 @@
 #include "calendar/calendarwindow.h"
+#include "common/programstart.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
+    const auto app = kb::startWindowProgram(argc, argv, {QStringLiteral("来院暦"), QStringLiteral("[来院暦]は既に開かれています。")});
+    if (!app)
+        return 1;
+    app->setQuitOnLastWindowClosed(false);
     kb::calendar::CalendarWindow window;
-    QObject::connect(&window, &kb::calendar::CalendarWindow::ended, &app, &QCoreApplication::quit,
+    QObject::connect(&window, &kb::calendar::CalendarWindow::ended, app.get(), &QCoreApplication::quit,
                      Qt::QueuedConnection);
     if (!window.start())
         return 0;
-    return app.exec();
+    return app->exec();
 }

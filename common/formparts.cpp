@@ -1,7 +1,6 @@
 #include "common/formparts.h"
 
 #include "common/apppaths.h"
-#include "common/busywaitview.h"
 #include "common/windowplacement.h"
 
 #include <QApplication>
@@ -17,44 +16,6 @@
 namespace kb {
 
 namespace {
-
-// Qt's file dialog writes the dates and sizes of its list in Qt's system
-// locale, which Qt reads from the environment once, the first time any
-// locale is asked for (while the application object is being made, before
-// the start-up functions run). It is read here, when the program is loaded,
-// with the environment saying Japanese for that one reading, and the
-// environment is put back at once: the C library's locale (which the
-// application object sets from the environment afterwards) and the
-// environment of every program started from here stay the machine's.
-void readQtSystemLocaleAsJapanese()
-{
-    struct Saved
-    {
-        const char *name;
-        bool set;
-        QByteArray value;
-    };
-    // LC_ALL outranks every other setting Qt reads; LANGUAGE would override it.
-    Saved saved[] = {{"LC_ALL", false, {}}, {"LANGUAGE", false, {}}};
-    for (Saved &v : saved) {
-        v.set = qEnvironmentVariableIsSet(v.name);
-        v.value = qgetenv(v.name);
-    }
-    qputenv("LC_ALL", "ja_JP.UTF-8");
-    qunsetenv("LANGUAGE");
-    (void)QLocale::system();
-    for (const Saved &v : saved) {
-        if (v.set)
-            qputenv(v.name, v.value);
-        else
-            qunsetenv(v.name);
-    }
-}
-
-[[maybe_unused]] const bool qtSystemLocaleJapanese = [] {
-    readQtSystemLocaleAsJapanese();
-    return true;
-}();
 
 // Texts of Qt's print and file dialogs that Qt's Japanese catalogue leaves
 // in English ("Pages", "Advanced", the page-range error, the kind "Folder" in
@@ -119,6 +80,35 @@ public:
 
 } // namespace
 
+// The environment says Japanese for that one reading and is put back at once:
+// the C library's locale (which the application object sets from the
+// environment afterwards) and the environment of every program started from
+// here stay the machine's.
+void readQtSystemLocaleAsJapanese()
+{
+    struct Saved
+    {
+        const char *name;
+        bool set;
+        QByteArray value;
+    };
+    // LC_ALL outranks every other setting Qt reads; LANGUAGE would override it.
+    Saved saved[] = {{"LC_ALL", false, {}}, {"LANGUAGE", false, {}}};
+    for (Saved &v : saved) {
+        v.set = qEnvironmentVariableIsSet(v.name);
+        v.value = qgetenv(v.name);
+    }
+    qputenv("LC_ALL", "ja_JP.UTF-8");
+    qunsetenv("LANGUAGE");
+    (void)QLocale::system();
+    for (const Saved &v : saved) {
+        if (v.set)
+            qputenv(v.name, v.value);
+        else
+            qunsetenv(v.name);
+    }
+}
+
 void prepareJapaneseUi()
 {
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
@@ -143,17 +133,6 @@ void prepareJapaneseUi()
     font.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
     QApplication::setFont(font);
 }
-
-namespace {
-// Every window program links these form parts, so its start runs this too:
-// its windows in Japanese, and its waits for another program's lock shown.
-void prepareWindowProgramAtStart()
-{
-    prepareJapaneseUi();
-    installBusyWaitView();
-}
-} // namespace
-Q_COREAPP_STARTUP_FUNCTION(prepareWindowProgramAtStart)
 
 QRect twipsRect(int left, int top, int width, int height)
 {

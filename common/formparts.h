@@ -14,11 +14,16 @@ class QWidget;
 
 namespace kb {
 
-// Qt's own texts in Japanese, Japanese dates and numbers (the default locale,
-// and Qt's system locale, which Qt's file dialog uses) and one Japanese UI
-// font for every window of the program. The C library's locale and the
-// environment are left as the machine sets them. Runs by itself when a
-// program's QApplication starts; calling it again does nothing.
+// Qt's file dialog writes the dates and sizes of its list in Qt's system
+// locale, which Qt reads from the environment once, the first time any locale
+// is asked for: this reads it as Japanese. Called before the application
+// object is made (which asks for a locale), and before anything else does.
+void readQtSystemLocaleAsJapanese();
+
+// Qt's own texts in Japanese, Japanese dates and numbers (the default locale)
+// and one Japanese UI font for every window of the program, once the
+// application object is made. The C library's locale and the environment are
+// left as the machine sets them. Calling it again does nothing.
 void prepareJapaneseUi();
 
 // Form geometry is given in twips; 15 twips make one pixel.

@@ -170,7 +170,8 @@ const QStringList &subProgramCaptions()
 
 void CloseSubPrograms(const QString &installFolder)
 {
-    for (const QString &caption : subProgramCaptions())
+    // One look at them all first: a request goes only where a program runs.
+    for (const QString &caption : WindowRegistry::runningCaptions(installFolder, subProgramCaptions()))
         WindowRegistry::postQuit(installFolder, caption);
 }
 
@@ -180,16 +181,16 @@ namespace {
 // withMenu) that are running now, in menu order, the roll-over last.
 QStringList runningOf(const QString &installFolder, bool withMenu, bool (*counts)(const ProgramInfo &))
 {
-    QStringList running;
-    if (withMenu && WindowRegistry::isRunning(installFolder, QString::fromUtf16(LauncherCaption)))
-        running.append(QString::fromUtf16(LauncherCaption));
+    QStringList captions;
+    if (withMenu)
+        captions.append(QString::fromUtf16(LauncherCaption));
     QList<ProgramInfo> programs = allPrograms();
     programs.append(rolloverProgram());
     for (const ProgramInfo &p : programs) {
-        if (counts(p) && WindowRegistry::isRunning(installFolder, p.caption))
-            running.append(p.caption);
+        if (counts(p))
+            captions.append(p.caption);
     }
-    return running;
+    return WindowRegistry::runningCaptions(installFolder, captions);
 }
 
 } // namespace

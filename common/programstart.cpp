@@ -1,12 +1,64 @@
 #include "common/programstart.h"
 
 #include "common/apppaths.h"
+#include "common/busywaitview.h"
 #include "common/formparts.h"
 #include "common/monthdb.h"
+#include "platform/installsettings.h"
 #include "platform/messageservice.h"
+#include "platform/runtimefolder.h"
 #include "platform/windowregistry.h"
 
+#include <QApplication>
+#include <QDir>
+
 namespace kb {
+
+std::unique_ptr<QApplication> startWindowProgram(int &argc, char **argv, const SingleCopy &copy,
+                                                 const std::function<void()> &beforeDesktop)
+{
+    auto app = makeWindowApplication(argc, argv, beforeDesktop);
+    // A second copy shows its box alone, not over a window of its own half
+    // loaded. The install folder is read quietly: a missing one is reported
+    // by the window's start, in its order.
+    if (refuseWithoutRegistry())
+        return nullptr;
+    const QString installFolder = applicationPathFromStored(readApplicationPathSetting());
+    if (!installFolder.isEmpty() && WindowRegistry::isRunning(installFolder, copy.caption)) {
+        MessageService::show(copy.runningText, QStringLiteral("ロードエラー"), MsgIcon::Exclamation);
+        return nullptr;
+    }
+    return app;
+}
+
+std::unique_ptr<QApplication> makeWindowApplication(int &argc, char **argv,
+                                                    const std::function<void()> &beforeDesktop)
+{
+    readQtSystemLocaleAsJapanese();
+    lendRuntimeFolder(WindowRegistry::registryFolder());
+    if (beforeDesktop)
+        beforeDesktop();
+    auto app = std::make_unique<QApplication>(argc, argv);
+    putBackRuntimeFolder();
+    prepareJapaneseUi();
+    installBusyWaitView();
+    return app;
+}
+
+bool refuseWithoutRegistry(QWidget *parent)
+{
+    if (!WindowRegistry::registryFolder().isEmpty())
+        return false;
+    QStringList places;
+    for (const QString &place : WindowRegistry::registryPlaces())
+        places.append(QDir::toNativeSeparators(place));
+    MessageService::show(QStringLiteral("起動中のプログラムを記録するフォルダを使用できません。\r\n"
+                                        "次のフォルダはどれも作成できないか、他のユーザーのものです。\r\n%1\r\n"
+                                        "プログラムを起動できません。")
+                             .arg(places.join(QStringLiteral("\r\n"))),
+                         QStringLiteral("ロードエラー"), MsgIcon::Critical, MsgButtons::Ok, 1, parent);
+    return true;
+}
 
 bool openStartupMonth(Database &month, QWidget *window, const QString &caption,
                       const std::function<void(const QString &)> &status)
@@ -56,8 +108,10 @@ bool announceSingleInstance(WindowRegistry &registry, const QString &caption, co
                             QWidget *parent)
 {
     const QString installFolder = appPaths().InstallFolder;
-    if (registry.announce(installFolder, caption) || !WindowRegistry::isRunning(installFolder, caption))
+    if (registry.announce(installFolder, caption))
         return true;
+    if (!WindowRegistry::isRunning(installFolder, caption))
+        return !refuseWithoutRegistry(parent);
     MessageService::show(runningText, QStringLiteral("ロードエラー"), MsgIcon::Exclamation, MsgButtons::Ok, 1, parent);
     return false;
 }

@@ -5,13 +5,46 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QApplication;
 class QWidget;
 
 namespace kb {
 
 class WindowRegistry;
+
+// The program a start makes sure runs once: its caption in the registry and
+// the box that refuses a second copy ("… は既に開かれています。").
+struct SingleCopy
+{
+    QString caption;
+    QString runningText;
+};
+
+// What every window program does at its start, called first thing in main:
+// makeWindowApplication, then, before any window is made, the registry. Where
+// no registry folder is left (refuseWithoutRegistry), or when the program of
+// `copy` already runs for the installation, its box is shown and the result is
+// null: main ends the program. The window's own start still announces it (a
+// copy started at the same moment is refused there).
+std::unique_ptr<QApplication> startWindowProgram(int &argc, char **argv, const SingleCopy &copy,
+                                                 const std::function<void()> &beforeDesktop = {});
+
+// The application object of a window program: Qt's system locale read as
+// Japanese; Qt lent a fit runtime folder while the object is made (the
+// environment put back after); the object; the windows in Japanese and the
+// view of waits for another program's lock. beforeDesktop runs once the
+// environment is settled, before the object connects to the desktop (work to
+// overlap with that connection). Tests make theirs with it too.
+std::unique_ptr<QApplication> makeWindowApplication(int &argc, char **argv,
+                                                    const std::function<void()> &beforeDesktop = {});
+
+// Where no registry folder is left: says so ("ロードエラー") and returns true.
+// A program that goes on there could not be found by the launcher's quit, a
+// second copy or the set-up tool.
+bool refuseWithoutRegistry(QWidget *parent = nullptr);
 
 // The start-up steps the master programs share: the opening of the window
 // (openProgramWindow: placed, shown, the install folder and the month folder),
@@ -42,7 +75,8 @@ std::optional<SheetProgramStart> openSheetProgramDatabases(QWidget *window, Data
 void failProgramStart(const QString &text, const QString &title, QWidget *window);
 
 // Announces the program's caption; when a live program already holds it,
-// shows runningText titled "ロードエラー" and returns false.
+// shows runningText titled "ロードエラー" and returns false; where no registry
+// folder is left, refuseWithoutRegistry's box, and false.
 bool announceSingleInstance(WindowRegistry &registry, const QString &caption, const QString &runningText,
                             QWidget *parent);
 

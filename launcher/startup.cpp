@@ -2,6 +2,7 @@
 
 #include "common/apppaths.h"
 #include "common/monthdb.h"
+#include "common/programstart.h"
 #include "launcher/launcherlogic.h"
 #include "common/programs.h"
 #include "common/workfile.h"
@@ -161,10 +162,10 @@ std::optional<StartupResult> runStartup(WindowRegistry &registry)
     takeApplicationPaths(state);
 
     // 3. A second launcher is refused before the work database is touched.
-    if (!registry.announce(state.installFolder, QString::fromUtf16(LauncherCaption))
-        && WindowRegistry::isRunning(state.installFolder, QString::fromUtf16(LauncherCaption))) {
-        MessageService::show(QStringLiteral("メインメニューは既に開かれています。"), QStringLiteral("ロードエラー"),
-                             MsgIcon::Exclamation);
+    // Where no registry folder is left, the menu could not tell which of its
+    // programs hold the work database: it does not start.
+    if (!announceSingleInstance(registry, QString::fromUtf16(LauncherCaption),
+                                QStringLiteral("メインメニューは既に開かれています。"), nullptr)) {
         fatalExit();
         return std::nullopt;
     }

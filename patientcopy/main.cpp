@@ -1,12 +1,16 @@
+#include "common/programstart.h"
 #include "patientcopy/mein_frm.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    const auto app = kb::startWindowProgram(
+        argc, argv, {kb::patientcopy::MEIN_Frm::Caption, QStringLiteral("『受療者複写』は既に開かれています。")});
+    if (!app)
+        return 1;
     kb::patientcopy::MEIN_Frm window;
     if (!window.start())
         return 0;
-    return app.exec();
+    return app->exec();
 }

@@ -1,5 +1,9 @@
 #include "platform/windowregistry.h"
 
+#include "platform/earliersockets.h"
+#include "platform/localsockets.h"
+#include "platform/registryfolders.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -10,16 +14,13 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTimer>
 #include <QWidget>
 
+#include <cstdio>
 #include <utility>
 
 #ifndef Q_OS_WIN
-#include <cerrno>
-#include <cstring>
-#include <vector>
-
-#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -34,6 +35,9 @@ const QByteArray kQuitRequest = "QUIT\n";
 constexpr int kConnectTimeoutMs = 1000;
 constexpr int kWriteTimeoutMs = 1000;
 constexpr int kLockWaitMs = 5000;
+// How often a registered program makes sure its socket file is still there:
+// one look at the file, next to nothing.
+constexpr int kWatchIntervalMs = 2000;
 
 // One installation reached through another form of its path (a symbolic
 // link, a linked parent folder, "..") is the same installation: the key is
@@ -67,10 +71,17 @@ QString registrationKey(const QString &installFolder, const QString &caption, bo
     return QString::fromLatin1(hash.result().toHex().left(24));
 }
 
+// What a look found for one caption: the sockets a request can reach, and
+// whether a program holds the caption at all (its socket file may be gone).
+struct Holders
+{
+    QStringList reachable;
+    bool held = false;
+};
+
 #ifdef Q_OS_WIN
 
-// Named pipes live in a namespace of their own, not under the temporary
-// folder; the user's home keeps users apart.
+// Named pipes live in a namespace of their own; the user's home keeps users apart.
 QStringList socketPaths(const QString &name)
 {
     return {name};
@@ -86,100 +97,53 @@ QString lockPath(const QString &, const QString &name)
     return QDir(QDir::tempPath()).filePath(name + QStringLiteral(".lock"));
 }
 
-bool holderLives(const QString &path)
+QList<Holders> lookAt(const QString &installFolder, const QStringList &captions)
 {
-    QLocalSocket socket;
-    socket.connectToServer(path);
-    if (!socket.waitForConnected(kConnectTimeoutMs))
-        return false;
-    socket.disconnectFromServer();
-    return true;
-}
-
-QStringList livePaths(const QString &, const QString &, const QString &name)
-{
-    if (holderLives(name))
-        return {name};
-    return {};
+    QList<Holders> found;
+    for (const QString &caption : captions) {
+        const QString name = WindowRegistry::socketName(installFolder, caption);
+        Holders holders;
+        QLocalSocket socket;
+        socket.connectToServer(name);
+        if (socket.waitForConnected(kConnectTimeoutMs)) {
+            socket.disconnectFromServer();
+            holders = {{name}, true};
+        }
+        found.append(holders);
+    }
+    return found;
 }
 
 void clearEnded(const QString &, const QString &)
 {
 }
 
+quint64 socketFileId(const QString &)
+{
+    return 0;
+}
+
 #else
-
-// A program's registration is a socket in a folder that only its user can
-// enter, found without the environment (TMPDIR, HOME, XDG_RUNTIME_DIR): a
-// program started from a script, a terminal or the desktop, whatever those
-// say, meets the same folder and so every other program of the installation.
-// The folders are tried in order, the most lasting first; a start registers
-// in the first that takes a socket, and a look goes through all of them.
-
-QString passwordHome()
-{
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? std::size_t(size) : 16384);
-    passwd entry{};
-    passwd *found = nullptr;
-    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir)
-        return {};
-    return QFile::decodeName(found->pw_dir);
-}
-
-// Read once: a look at every program asks for them many times, and the user's
-// entry may come from a directory service.
-const QStringList &registryFolderCandidates()
-{
-    static const QStringList folders = [] {
-        const QString uid = QString::number(::geteuid());
-        QStringList list;
-        // A service account whose home is "/" (or none) gets nothing made there.
-        const QString home = QDir::cleanPath(passwordHome());
-        if (home.startsWith(u'/') && home != QStringLiteral("/"))
-            list.append(home + QStringLiteral("/.cache/kerbora-running"));
-        list.append(QStringLiteral("/run/user/%1/kerbora-running").arg(uid));
-        list.append(QStringLiteral("/tmp/kerbora-running-%1").arg(uid));
-        return list;
-    }();
-    return folders;
-}
-
-// Whether folder is a real folder (not a link) of this user that no one else
-// may enter. With create, a missing one is made, and so is a missing parent
-// of the user's own; a folder of another user or a link is never used.
-bool isOwnFolder(const QString &folder, bool create)
-{
-    const QByteArray path = QFile::encodeName(folder);
-    if (create) {
-        const QByteArray parent = QFile::encodeName(QFileInfo(folder).path());
-        struct stat parentInfo{};
-        if (::stat(parent.constData(), &parentInfo) != 0 && parent.endsWith("/.cache"))
-            ::mkdir(parent.constData(), 0700);
-        ::mkdir(path.constData(), 0700);
-    }
-    struct stat info{};
-    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
-        return false;
-    if ((info.st_mode & 077) != 0)
-        return create && ::chmod(path.constData(), 0700) == 0;
-    return true;
-}
 
 // The longest path a Unix socket address holds, without its ending zero.
 constexpr std::size_t kSocketPathMax = sizeof(sockaddr_un::sun_path) - 1;
 
 // The paths name may take, one in each folder, in the order of the folders;
 // a path too long for a socket address is left out.
-QStringList socketPaths(const QString &name)
+QStringList pathsIn(const QStringList &folders, const QString &name)
 {
     QStringList paths;
-    for (const QString &folder : registryFolderCandidates()) {
+    for (const QString &folder : folders) {
         const QString path = folder + u'/' + name;
         if (std::size_t(QFile::encodeName(path).size()) <= kSocketPathMax)
             paths.append(path);
     }
     return paths;
+}
+
+QStringList socketPaths(const QString &name)
+{
+    return pathsIn(registrationFolders(), name);
 }
 
 // Whether the folder of a socket path may be used; with create, made if missing.
@@ -193,61 +157,45 @@ QString lockPath(const QString &socketPath, const QString &)
     return socketPath + QStringLiteral(".lock");
 }
 
-enum class Holder { None, Lives, Ended };
-
-// Looks at a registration without the event loop's help: a listener that is
-// too busy to take the connection now still lives (its queue is full), and
-// only a refused connection marks one that ended without cleaning up.
-Holder holderOf(const QString &path)
+QList<Holders> lookAt(const QString &installFolder, const QStringList &captions)
 {
-    const QByteArray name = QFile::encodeName(path);
-    if (std::size_t(name.size()) > kSocketPathMax)
-        return Holder::None;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
-        return Holder::None;
-    const int result = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
-    const int error = result == 0 ? 0 : errno;
-    ::close(fd);
-    if (result == 0 || error == EAGAIN || error == EINPROGRESS)
-        return Holder::Lives;
-    if (error == ECONNREFUSED)
-        return Holder::Ended;
-    return Holder::None;
-}
-
-bool holderLives(const QString &path)
-{
-    return holderOf(path) == Holder::Lives;
-}
-
-// The build before registered in the temporary folder, keyed by the home
-// folder as well. Its programs are still looked for there (with the
-// temporary folder this program has), so that an update or a start of this
-// build does not go ahead under one of them; nothing is made there.
-QString earlierBuildsSocket(const QString &installFolder, const QString &caption)
-{
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("kerbora-") + registrationKey(installFolder, caption, true));
-}
-
-// The sockets of live programs holding name (for installFolder and caption).
-QStringList livePaths(const QString &installFolder, const QString &caption, const QString &name)
-{
-    QStringList live;
-    for (const QString &path : socketPaths(name)) {
-        if (isUsable(path, false) && holderLives(path))
-            live.append(path);
+    QList<Holders> found;
+    QSet<QString> unreached;
+    QStringList folders;
+    for (const QString &folder : lookFolders()) {
+        if (isOwnFolder(folder, false))
+            folders.append(folder);
     }
-    // In a shared temporary folder only a socket of this user's counts.
-    const QString earlier = earlierBuildsSocket(installFolder, caption);
-    struct stat info{};
-    if (::lstat(QFile::encodeName(earlier).constData(), &info) == 0 && S_ISSOCK(info.st_mode)
-        && info.st_uid == ::geteuid() && holderLives(earlier))
-        live.append(earlier);
-    return live;
+    for (const QString &caption : captions) {
+        const QString name = WindowRegistry::socketName(installFolder, caption);
+        Holders holders;
+        for (const QString &path : pathsIn(folders, name)) {
+            if (socketHolder(path) == SocketHolder::Lives)
+                holders.reachable.append(path);
+        }
+        const QString earlier = earlierBuildsSocket(registrationKey(installFolder, caption, true));
+        if (socketHolder(earlier) == SocketHolder::Lives)
+            holders.reachable.append(earlier);
+        holders.held = !holders.reachable.isEmpty();
+        if (!holders.held)
+            unreached.insert(name);
+        found.append(holders);
+    }
+    // A program whose socket file was deleted still listens on its socket,
+    // and one started with another runtime folder or home named listens
+    // where this program does not look.
+    const QHash<QString, QStringList> listening = listeningSockets(unreached);
+    for (qsizetype i = 0; i < captions.size(); ++i) {
+        const QStringList bound = listening.value(WindowRegistry::socketName(installFolder, captions.at(i)));
+        if (bound.isEmpty())
+            continue;
+        found[i].held = true;
+        for (const QString &path : bound) {
+            if (socketHolder(path) == SocketHolder::Lives)
+                found[i].reachable.append(path);
+        }
+    }
+    return found;
 }
 
 // Removes what programs that were killed left in folder (their sockets and
@@ -270,85 +218,23 @@ void clearEnded(const QString &folder, const QString &keep)
         QLockFile lock(lockPath(path, name));
         if (!lock.tryLock(0))
             continue;
-        if (holderOf(path) == Holder::Ended)
+        if (socketHolder(path) == SocketHolder::Ended)
             QFile::remove(path);
     }
 }
 
-// Qt looks into the user's runtime folder while the program connects to the
-// desktop. Without a fit one (XDG_RUNTIME_DIR unset, or not the user's own)
-// it says so in English and makes one under TMPDIR, in "/" itself when TMPDIR
-// is "/". A program of this system lends it a fit folder for that moment: the
-// user's session folder, or else its registry folder, which is of the same
-// kind. The environment is put back as soon as the application object is
-// made, so that the programs it starts get the machine's.
-bool isFitRuntimeFolder(const QByteArray &path)
+// The file a registration listens at, told apart from one made in its place.
+quint64 socketFileId(const QString &path)
 {
     struct stat info{};
-    return path.startsWith('/') && ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode)
-           && info.st_uid == ::geteuid() && (info.st_mode & 0777) == 0700;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISSOCK(info.st_mode))
+        return 0;
+    return quint64(info.st_ino);
 }
-
-struct MachineRuntimeFolder
-{
-    bool lent = false;
-    bool set = false;
-    QByteArray value;
-};
-
-MachineRuntimeFolder &machineRuntimeFolder()
-{
-    static MachineRuntimeFolder saved;
-    return saved;
-}
-
-void lendRuntimeFolder()
-{
-    const QByteArray current = qgetenv("XDG_RUNTIME_DIR");
-    if (isFitRuntimeFolder(current))
-        return;
-    QByteArray lent = "/run/user/" + QByteArray::number(::geteuid());
-    if (!isFitRuntimeFolder(lent)) {
-        lent.clear();
-        for (const QString &folder : registryFolderCandidates()) {
-            if (isOwnFolder(folder, true)) {
-                lent = QFile::encodeName(folder);
-                break;
-            }
-        }
-    }
-    if (lent.isEmpty())
-        return;
-    machineRuntimeFolder() = {true, qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"), current};
-    qputenv("XDG_RUNTIME_DIR", lent);
-}
-
-void putBackRuntimeFolder()
-{
-    MachineRuntimeFolder &saved = machineRuntimeFolder();
-    if (!saved.lent)
-        return;
-    if (saved.set)
-        qputenv("XDG_RUNTIME_DIR", saved.value);
-    else
-        qunsetenv("XDG_RUNTIME_DIR");
-    saved.lent = false;
-}
-
-// Before main: the application object reads the folder while it is made.
-[[maybe_unused]] const bool runtimeFolderLent = [] {
-    lendRuntimeFolder();
-    return true;
-}();
 
 #endif
 
 } // namespace
-
-#ifndef Q_OS_WIN
-// Runs at the end of the application object's making, after Qt's look.
-Q_COREAPP_STARTUP_FUNCTION(putBackRuntimeFolder)
-#endif
 
 WindowRegistry::WindowRegistry(QObject *parent)
     : QObject(parent)
@@ -376,7 +262,7 @@ QStringList WindowRegistry::registryFolders()
     return {};
 #else
     QStringList folders;
-    for (const QString &folder : registryFolderCandidates()) {
+    for (const QString &folder : lookFolders()) {
         if (isOwnFolder(folder, false))
             folders.append(folder);
     }
@@ -384,15 +270,49 @@ QStringList WindowRegistry::registryFolders()
 #endif
 }
 
+QStringList WindowRegistry::registryPlaces()
+{
+#ifdef Q_OS_WIN
+    return {};
+#else
+    return registrationFolders();
+#endif
+}
+
+QString WindowRegistry::registryFolder()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral(".");
+#else
+    for (const QString &path : socketPaths(socketName(QString(), QString()))) {
+        if (isUsable(path, true))
+            return QFileInfo(path).path();
+    }
+    return {};
+#endif
+}
+
 bool WindowRegistry::isRunning(const QString &installFolder, const QString &caption)
 {
-    return !livePaths(installFolder, caption, socketName(installFolder, caption)).isEmpty();
+    return lookAt(installFolder, {caption}).first().held;
+}
+
+QStringList WindowRegistry::runningCaptions(const QString &installFolder, const QStringList &captions)
+{
+    const QList<Holders> found = lookAt(installFolder, captions);
+    QStringList running;
+    for (qsizetype i = 0; i < captions.size(); ++i) {
+        if (found.at(i).held)
+            running.append(captions.at(i));
+    }
+    return running;
 }
 
 bool WindowRegistry::postQuit(const QString &installFolder, const QString &caption)
 {
     bool found = false;
-    for (const QString &path : livePaths(installFolder, caption, socketName(installFolder, caption))) {
+    const QStringList reachable = lookAt(installFolder, {caption}).first().reachable;
+    for (const QString &path : reachable) {
         QLocalSocket socket;
         socket.connectToServer(path);
         if (!socket.waitForConnected(kConnectTimeoutMs))
@@ -411,8 +331,22 @@ bool WindowRegistry::postQuit(const QString &installFolder, const QString &capti
 bool WindowRegistry::announce(const QString &installFolder, const QString &caption)
 {
     withdraw();
-    const QString name = socketName(installFolder, caption);
+    QLocalServer *server = listenIn(installFolder, caption, true);
+    if (!server)
+        return false;
+    m_installFolder = installFolder;
+    m_caption = caption;
+    take(server);
+    return true;
+}
 
+// Listens for caption in the first registry folder that takes a socket. With
+// refuseRunning, nothing is taken while a live program holds the caption;
+// without, only a folder where another live program answers is passed over
+// (a registration taken again after its file was deleted).
+QLocalServer *WindowRegistry::listenIn(const QString &installFolder, const QString &caption, bool refuseRunning)
+{
+    const QString name = socketName(installFolder, caption);
     for (const QString &path : socketPaths(name)) {
         // A folder is made only when every one before it failed.
         if (!isUsable(path, true))
@@ -420,16 +354,21 @@ bool WindowRegistry::announce(const QString &installFolder, const QString &capti
         // Two programs starting at the same moment must not both find the name
         // free, both clear it and both listen; the lock file makes check-and-take
         // one step. QLockFile clears a lock left by a process that no longer exists.
+        // A registration taken again does not hold the program up: it tries
+        // again at the next check.
         QLockFile lock(lockPath(path, name));
-        if (!lock.tryLock(kLockWaitMs)) {
-            if (lock.error() == QLockFile::LockFailedError)
-                return false;
+        if (!lock.tryLock(refuseRunning ? kLockWaitMs : 0)) {
+            if (lock.error() == QLockFile::LockFailedError && refuseRunning)
+                return nullptr;
             continue; // a folder that takes no files
         }
-        if (isRunning(installFolder, caption))
-            return false;
+        if (refuseRunning && isRunning(installFolder, caption))
+            return nullptr;
+        if (!refuseRunning && socketHolder(path) == SocketHolder::Lives)
+            continue;
 
-        // Whatever is left under the name belongs to a program that is gone.
+        // Whatever is left under the name belongs to a program that is gone,
+        // or to another user, whose socket never counts here.
         QLocalServer::removeServer(path);
         const QString folder = QFileInfo(path).path();
         for (const QString &other : registryFolders())
@@ -443,24 +382,73 @@ bool WindowRegistry::announce(const QString &installFolder, const QString &capti
             delete server;
             continue; // a file system that takes no sockets
         }
-        m_server = server;
-        connect(m_server, &QLocalServer::newConnection, this, &WindowRegistry::acceptConnections);
-        return true;
+        return server;
     }
-    return false;
+    return nullptr;
+}
+
+void WindowRegistry::take(QLocalServer *server)
+{
+    m_server = server;
+    m_socketFile = socketFileId(server->fullServerName());
+    connect(m_server, &QLocalServer::newConnection, this, &WindowRegistry::acceptConnections);
+#ifndef Q_OS_WIN
+    if (!m_watch) {
+        m_watch = new QTimer(this);
+        m_watch->setTimerType(Qt::VeryCoarseTimer);
+        m_watch->setInterval(kWatchIntervalMs);
+        connect(m_watch, &QTimer::timeout, this, &WindowRegistry::keepRegistered);
+    }
+    m_watch->start();
+#endif
+}
+
+// A socket file deleted while the program runs (its folder emptied by a
+// cleaner) leaves the program listening where no one can reach it: it is
+// still found by a look, but a quit request would not arrive. It takes its
+// caption again, in a new file; the old listener stops once the new one answers.
+void WindowRegistry::keepRegistered()
+{
+    if (!m_server || socketFileId(m_server->fullServerName()) == m_socketFile)
+        return;
+    QLocalServer *server = listenIn(m_installFolder, m_caption, false);
+    if (!server)
+        return; // tried again at the next check
+    QLocalServer *old = std::exchange(m_server, nullptr);
+    // A listener that stops removes the file at its path, which is the new
+    // one's when the folder is the same: the new file stands aside meanwhile.
+    const QByteArray path = QFile::encodeName(server->fullServerName());
+    const bool samePath = old->fullServerName() == server->fullServerName();
+    if (samePath)
+        std::rename(path.constData(), (path + ".keep").constData());
+    retire(old, true);
+    if (samePath)
+        std::rename((path + ".keep").constData(), path.constData());
+    take(server);
 }
 
 void WindowRegistry::withdraw()
 {
+    if (m_watch)
+        m_watch->stop();
     if (!m_server)
         return;
-    // A window usually withdraws while it closes on a quit request, that is
-    // from inside this registry's own signal: the server and its sockets may
-    // still be on the stack. They stop answering now and are deleted later.
-    QLocalServer *server = std::exchange(m_server, nullptr);
+    retire(std::exchange(m_server, nullptr), false);
+}
+
+// A window usually withdraws while it closes on a quit request, that is from
+// inside this registry's own signal: the server and its sockets may still be
+// on the stack. They stop answering now and are deleted later. With
+// keepRequests, the requests the server has taken are still read.
+void WindowRegistry::retire(QLocalServer *server, bool keepRequests)
+{
     server->disconnect(this);
-    for (QLocalSocket *socket : server->findChildren<QLocalSocket *>())
-        socket->disconnect(this);
+    for (QLocalSocket *socket : server->findChildren<QLocalSocket *>()) {
+        if (keepRequests)
+            socket->setParent(this);
+        else
+            socket->disconnect(this);
+    }
     server->close();
     server->deleteLater();
 }

@@ -1,20 +1,26 @@
 #include "common/apppaths.h"
+#include "common/programstart.h"
 #include "platform/windowregistry.h"
 #include "rollover/mainwindow.h"
+#include "rollover/rolloverrun.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
+    const auto app = kb::startWindowProgram(
+        argc, argv, {QString::fromUtf16(kb::rollover::RolloverCaption), QStringLiteral("『期末繰越』は既に開かれています。")});
+    if (!app)
+        return 1;
+    app->setQuitOnLastWindowClosed(false);
 
     kb::WindowRegistry registry;
     kb::rollover::MainWindow window(registry);
-    QObject::connect(&window, &kb::rollover::MainWindow::ended, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(&window, &kb::rollover::MainWindow::ended, app.get(), &QCoreApplication::quit,
+                     Qt::QueuedConnection);
     window.show();
     QApplication::processEvents();
     if (!kb::requireApplicationPath() || !window.load())
         return 1;
-    return app.exec();
+    return app->exec();
 }

@@ -1,12 +1,17 @@
+#include "common/programstart.h"
 #include "platform/windowregistry.h"
 #include "report/printingprogram.h"
+#include "tally/startup.h"
 #include "tally/tallywindow.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    const auto app = kb::startWindowProgram(
+        argc, argv, {QString::fromUtf16(kb::tally::TallyCaption), QStringLiteral("『集計表』は既に開かれています。")});
+    if (!app)
+        return 1;
     kb::WindowRegistry registry;
     kb::tally::TallyWindow window;
     if (!window.start(registry))

@@ -1,3 +1,4 @@
+#include "common/programstart.h"
 #include "updater/mein_frm.h"
 #include "updater/updaterun.h"
 
@@ -29,9 +30,12 @@ int main(int argc, char *argv[])
         }
         return 0;
     }
-    QApplication app(argc, argv);
+    const auto app = kb::startWindowProgram(
+        argc, argv, {kb::updater::MEIN_Frm::Caption, QStringLiteral("ケルボラ 更新プログラムは、既に開かれています。")});
+    if (!app)
+        return 1;
     kb::updater::MEIN_Frm window(QCoreApplication::applicationDirPath());
     if (!window.start())
         return 0;
-    return app.exec();
+    return app->exec();
 }

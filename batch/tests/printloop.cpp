@@ -8,9 +8,10 @@
 // Writes "printing" when its start is done and the prints begin, and "done"
 // when every print was made; a failed print ends it with exit code 1 and the
 // message it showed on the error output.
-#include "batch/individualprint.h"
 #include "batch/batchvalues.h"
+#include "batch/individualprint.h"
 #include "batch/tests/headlessstart.h"
+#include "common/programstart.h"
 #include "platform/messageservice.h"
 #include "report/printreport.h"
 
@@ -21,7 +22,7 @@
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    const auto app = kb::makeWindowApplication(argc, argv);
     const QStringList args = QApplication::arguments();
     if (args.size() != 4)
         return 2;

@@ -5,6 +5,7 @@
 // line with the step's own text again.
 #include "common/busywaitview.h"
 #include "common/formparts.h"
+#include "common/programstart.h"
 #include "platform/database.h"
 #include "platform/dbfailure.h"
 
@@ -37,7 +38,7 @@ void startApplication()
     static char name[] = "busywaitview_test";
     static char *argv[] = {name, nullptr};
     if (!qApp)
-        new QApplication(argc, argv);
+        makeWindowApplication(argc, argv).release();
 }
 
 const QString Head = QStringLiteral("※※　ほかのプログラムがデータ（");

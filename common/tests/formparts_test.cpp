@@ -1,4 +1,5 @@
 #include "common/formparts.h"
+#include "common/programstart.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ void startApplication()
     static char name[] = "formparts_test";
     static char *argv[] = {name, nullptr};
     if (!qApp)
-        new QApplication(argc, argv);
+        makeWindowApplication(argc, argv).release();
 }
 
 TEST(FormParts, TwipsAndBgrColours)
@@ -53,8 +54,7 @@ TEST(FormParts, FontNamesOfTheOriginalFormsMapToIpaFaces)
         EXPECT_EQ(ipaFontFamily(QString::fromUtf8(c.name)), QString::fromUtf8(c.family)) << c.name;
 }
 
-// Any program that starts a QApplication gets Qt's texts in Japanese and one
-// Japanese UI face, without a call of its own.
+// A program's start gives Qt's texts in Japanese and one Japanese UI face.
 TEST(FormParts, AProgramStartsWithJapaneseQtTextsAndOneJapaneseFace)
 {
     startApplication();

@@ -2,6 +2,8 @@
 
 // Drives a list dialog by keys and objectName, as a user would.
 
+#include "common/programstart.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -17,7 +19,7 @@ inline QApplication &searchTestApp()
     static int argc = 1;
     static char name[] = "search_tests";
     static char *argv[] = {name, nullptr};
-    static QApplication *instance = qApp ? nullptr : new QApplication(argc, argv);
+    static QApplication *instance = qApp ? nullptr : kb::makeWindowApplication(argc, argv).release();
     Q_UNUSED(instance);
     return *static_cast<QApplication *>(QCoreApplication::instance());
 }

@@ -1,4 +1,5 @@
 #include "common/pickedkey.h"
+#include "common/programstart.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ QApplication &app()
     static int argc = 1;
     static char name[] = "pickedkey_test";
     static char *argv[] = {name, nullptr};
-    static QApplication *instance = qApp ? nullptr : new QApplication(argc, argv);
+    static QApplication *instance = qApp ? nullptr : kb::makeWindowApplication(argc, argv).release();
     Q_UNUSED(instance);
     return *static_cast<QApplication *>(QCoreApplication::instance());
 }

@@ -1,3 +1,4 @@
+#include "common/programstart.h"
 #include "common/textentry.h"
 #include "platform/messageservice.h"
 
@@ -29,7 +30,7 @@ QApplication &app()
     static int argc = 1;
     static char name[] = "textentry_test";
     static char *argv[] = {name, nullptr};
-    static QApplication *instance = qApp ? nullptr : new QApplication(argc, argv);
+    static QApplication *instance = qApp ? nullptr : kb::makeWindowApplication(argc, argv).release();
     Q_UNUSED(instance);
     return *static_cast<QApplication *>(QCoreApplication::instance());
 }

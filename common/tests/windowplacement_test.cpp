@@ -1,3 +1,4 @@
+#include "common/programstart.h"
 #include "common/windowplacement.h"
 
 #include "common/formparts.h"
@@ -45,7 +46,7 @@ void ensureApplication()
     static char name[] = "windowplacement_test";
     static char *argv[] = {name, nullptr};
     if (!qApp)
-        new QApplication(argc, argv);
+        makeWindowApplication(argc, argv).release();
 }
 
 // A window whose form gives its whole size: the frame takes its room from the

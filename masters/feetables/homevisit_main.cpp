@@ -1,12 +1,16 @@
+#include "common/programstart.h"
 #include "masters/feetables/feetablewindow.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    kb::feetables::FeeTableWindow window(kb::feetables::homeVisitProgram());
+    const kb::feetables::FeeTableProgram &program = kb::feetables::homeVisitProgram();
+    const auto app = kb::startWindowProgram(argc, argv, {program.caption, program.alreadyRunningText});
+    if (!app)
+        return 1;
+    kb::feetables::FeeTableWindow window(program);
     if (!window.start())
         return 0;
-    return app.exec();
+    return app->exec();
 }

@@ -1,4 +1,5 @@
 #include "platform/windowregistry.h"
+#include "platform/runtimefolder.h"
 #include "platform/tests/registryhelper.h"
 
 #include <QApplication>
@@ -38,10 +39,30 @@ int runRegistryHelper(int argc, char **argv)
     if (argc < 5)
         return 2;
     const QByteArray mode = argv[4];
-    // "window" stands for a program with windows: Qt connects to the desktop.
+    if (mode == "foreign") {
+        // Another user's program listening at the path argv[2] (the test
+        // starts it as that user): says GOT for every connection it gets.
+        QCoreApplication app(argc, argv);
+        QLocalServer server;
+        if (!server.listen(QString::fromLocal8Bit(argv[2])))
+            return 2;
+        QObject::connect(&server, &QLocalServer::newConnection, [] {
+            std::printf("GOT\n");
+            std::fflush(stdout);
+        });
+        std::printf("READY\n");
+        std::fflush(stdout);
+        QTimer::singleShot(30000, &app, [] { QCoreApplication::exit(1); });
+        return app.exec();
+    }
+    // "window" stands for a program with windows: Qt connects to the desktop,
+    // lent a runtime folder as a window program's start lends it.
+    if (mode == "window")
+        lendRuntimeFolder(WindowRegistry::registryFolder());
     const std::unique_ptr<QCoreApplication> app = mode == "window"
                                                       ? std::make_unique<QApplication>(argc, argv)
                                                       : std::make_unique<QCoreApplication>(argc, argv);
+    putBackRuntimeFolder();
     const QString folder = QString::fromLocal8Bit(argv[2]);
     const QString caption = QString::fromLocal8Bit(argv[3]);
 
@@ -68,6 +89,35 @@ namespace {
 
 using kb::WindowRegistry;
 
+// Sets (or with nullopt removes) an environment variable of this process,
+// which the helpers it starts inherit, until the end of the scope.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char *name, const std::optional<QByteArray> &value)
+        : m_name(name), m_wasSet(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_wasSet)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+    ScopedEnvironment(const ScopedEnvironment &) = delete;
+    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
+
+private:
+    const char *m_name;
+    bool m_wasSet;
+    QByteArray m_old;
+};
+
 class WindowRegistryTest : public ::testing::Test
 {
 protected:
@@ -76,11 +126,12 @@ protected:
 
     // Starts this binary as another program announcing caption; tempFolder,
     // when given, is the TMPDIR it starts with.
-    QProcess *startHelper(const QString &caption, const char *mode, const std::optional<QString> &tempFolder = {})
+    QProcess *startHelper(const QString &caption, const char *mode, const std::optional<QString> &tempFolder = {},
+                          const QString &folder = {})
     {
         auto *process = new QProcess;
         process->setProgram(QCoreApplication::applicationFilePath());
-        process->setArguments({kb::test::kRegistryHelperArgument, m_folder, caption,
+        process->setArguments({kb::test::kRegistryHelperArgument, folder.isEmpty() ? m_folder : folder, caption,
                                QString::fromLatin1(mode)});
         if (tempFolder) {
             // Nor does it inherit a runtime folder: it finds its own.
@@ -494,6 +545,141 @@ TEST_F(WindowRegistryTest, OtherProcessRefusesAndQuitsOnRequest)
     EXPECT_EQ(running->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(running->exitCode(), kb::test::kHelperQuitExitCode);
     EXPECT_FALSE(WindowRegistry::isRunning(m_folder, "印字位置"));
+}
+
+// Sockets go where the desktop puts them: the user's runtime folder comes
+// before the cache folder, which cleaners empty. A program started with no
+// runtime folder and another home still meets the one that registered there.
+TEST_F(WindowRegistryTest, ProgramsRegisterInTheRuntimeFolderFirst)
+{
+    QTemporaryDir place;
+    const QString runtime = place.path() + "/runtime";
+    const QString home = place.path() + "/home";
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    ASSERT_TRUE(QDir().mkpath(home));
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
+    const ScopedEnvironment runtimeFolder("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    const ScopedEnvironment homeFolder("HOME", home.toLocal8Bit());
+
+    EXPECT_EQ(WindowRegistry::registryPlaces().value(0), runtime + "/kerbora-running");
+    QProcess *running = startHelper("月計帳", "wait");
+    ASSERT_EQ(waitForLine(running), "READY") << running->readAllStandardError().constData();
+    const QString name = WindowRegistry::socketName(m_folder, "月計帳");
+    EXPECT_TRUE(QFileInfo(runtime + "/kerbora-running/" + name).exists());
+    EXPECT_FALSE(QFileInfo::exists(home + "/.cache/kerbora-running/" + name));
+
+    {
+        const ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", std::nullopt);
+        const ScopedEnvironment otherHome("HOME", place.path().toLocal8Bit());
+        QProcess *second = startHelper("月計帳", "wait");
+        EXPECT_EQ(waitForLine(second), "TAKEN");
+        EXPECT_TRUE(WindowRegistry::isRunning(m_folder, "月計帳"));
+        EXPECT_TRUE(WindowRegistry::postQuit(m_folder, "月計帳"));
+    }
+    ASSERT_TRUE(running->waitForFinished(5000));
+    EXPECT_EQ(running->exitCode(), kb::test::kHelperQuitExitCode);
+}
+
+// The home's cache emptied while a program runs (no runtime folder): the
+// program is still found at once, a second copy is refused, and within a few
+// seconds it answers again, so that the launcher's quit reaches it. Where a
+// runtime folder exists, the program's own socket file is deleted instead.
+TEST_F(WindowRegistryTest, AProgramWhoseSocketFileIsDeletedIsFoundAndRegistersAgain)
+{
+    QTemporaryDir home;
+    const ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", std::nullopt);
+    const ScopedEnvironment homeFolder("HOME", home.path().toLocal8Bit());
+    QProcess *running = startHelper("月計帳", "wait");
+    ASSERT_EQ(waitForLine(running), "READY") << running->readAllStandardError().constData();
+    const QString socket = socketFile("月計帳");
+    ASSERT_FALSE(socket.isEmpty());
+    if (socket.startsWith(home.path() + "/.cache/"))
+        ASSERT_TRUE(QDir(home.path() + "/.cache").removeRecursively());
+    else
+        ASSERT_TRUE(QFile::remove(socket));
+    ASSERT_FALSE(QFileInfo::exists(socket));
+
+    EXPECT_TRUE(WindowRegistry::isRunning(m_folder, "月計帳"));
+    EXPECT_EQ(WindowRegistry::runningCaptions(m_folder, {"来院暦", "月計帳"}), QStringList{"月計帳"});
+    QProcess *second = startHelper("月計帳", "wait");
+    EXPECT_EQ(waitForLine(second), "TAKEN");
+    WindowRegistry here;
+    EXPECT_FALSE(here.announce(m_folder, "月計帳"));
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !socketFile("月計帳").isEmpty(); }, 8000));
+    EXPECT_TRUE(WindowRegistry::postQuit(m_folder, "月計帳"));
+    ASSERT_TRUE(running->waitForFinished(5000));
+    EXPECT_EQ(running->exitCode(), kb::test::kHelperQuitExitCode);
+    EXPECT_FALSE(WindowRegistry::isRunning(m_folder, "月計帳"));
+}
+
+// In a registry folder that was once open to all, another user's socket under
+// a program's name counts for nothing: the program starts, takes the name, and
+// the launcher's quit reaches it alone. Only root can start the other user's.
+TEST_F(WindowRegistryTest, AnotherUsersSocketUnderTheNameCountsForNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to listen as another user";
+    QTemporaryDir home;
+    ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 0755), 0);
+    const ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", std::nullopt);
+    const ScopedEnvironment homeFolder("HOME", home.path().toLocal8Bit());
+    const QString folder = home.path() + "/.cache/kerbora-running";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(home.path() + "/.cache").constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+
+    const QString path = folder + u'/' + WindowRegistry::socketName(m_folder, "集計表");
+    auto *foreign = new QProcess;
+    m_processes.emplace_back(foreign);
+    foreign->setProgram(QCoreApplication::applicationFilePath());
+    foreign->setArguments({kb::test::kRegistryHelperArgument, path, "集計表", "foreign"});
+    foreign->setChildProcessModifier([] {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(9);
+    });
+    foreign->start();
+    ASSERT_EQ(waitForLine(foreign), "READY") << foreign->readAllStandardError().constData();
+
+    EXPECT_FALSE(WindowRegistry::isRunning(m_folder, "集計表"));
+    EXPECT_FALSE(WindowRegistry::postQuit(m_folder, "集計表"));
+    WindowRegistry here;
+    ASSERT_TRUE(here.announce(m_folder, "集計表"));
+    QSignalSpy quit(&here, &WindowRegistry::quitRequested);
+    EXPECT_TRUE(WindowRegistry::postQuit(m_folder, "集計表"));
+    EXPECT_TRUE(quit.wait(3000));
+    QTest::qWait(100);
+    EXPECT_FALSE(foreign->readAllStandardOutput().contains("GOT"));
+}
+
+// With the home unusable, no runtime folder and the temporary registry folder
+// made by another user, there is nowhere to register: a start cannot take its
+// name and registryFolder() says so. Only root can make the other user's folder.
+TEST_F(WindowRegistryTest, WithNoPlaceLeftNothingRegistersAndTheRegistrySaysSo)
+{
+    const QString tempFolder = QStringLiteral("/tmp/kerbora-running-%1").arg(::geteuid());
+    // Made here, by one test at a time: another test program running beside
+    // this one skips.
+    if (::geteuid() != 0 || !kb::userRuntimeFolders().isEmpty() || !QDir().mkdir(tempFolder))
+        GTEST_SKIP() << "needs root, no runtime folder and no " << qPrintable(tempFolder);
+    const auto removeFolder = qScopeGuard([&] { QDir().rmdir(tempFolder); });
+    QTemporaryDir place;
+    const QString notAFolder = place.path() + "/home";
+    {
+        QFile file(notAFolder);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", std::nullopt);
+    const ScopedEnvironment homeFolder("HOME", notAFolder.toLocal8Bit());
+    ASSERT_EQ(::chown(QFile::encodeName(tempFolder).constData(), 65534, 65534), 0);
+
+    EXPECT_TRUE(WindowRegistry::registryFolder().isEmpty());
+    EXPECT_TRUE(WindowRegistry::registryPlaces().contains(tempFolder));
+    QProcess *helper = startHelper("集計表", "wait");
+    EXPECT_EQ(waitForLine(helper), "TAKEN");
+    WindowRegistry here;
+    EXPECT_FALSE(here.announce(m_folder, "集計表"));
+    EXPECT_TRUE(QDir(tempFolder).isEmpty());
 }
 
 } // namespace

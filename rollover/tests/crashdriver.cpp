@@ -5,6 +5,7 @@
 // start-up failed, 3 the run failed.
 
 #include "common/apppaths.h"
+#include "common/programstart.h"
 #include "platform/database.h"
 #include "platform/messageservice.h"
 #include "platform/windowregistry.h"
@@ -18,7 +19,7 @@
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    const auto app = kb::makeWindowApplication(argc, argv);
     if (argc < 3)
         return 64;
     const int stopAt = QString::fromLocal8Bit(argv[1]).toInt();

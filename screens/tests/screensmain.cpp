@@ -1,6 +1,8 @@
 // The main() of the window layout test: the offscreen platform with one
 // 1366×768 screen at 96 dpi (its default screen is 800×600), so windows are
 // placed and sized as on the practice's screen.
+#include "common/programstart.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -21,7 +23,7 @@ int main(int argc, char **argv)
             qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
         }
     }
-    QApplication app(argc, argv);
+    const auto app = kb::makeWindowApplication(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

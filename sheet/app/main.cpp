@@ -1,6 +1,8 @@
+#include "common/programstart.h"
 #include "platform/windowregistry.h"
 #include "report/printingprogram.h"
 #include "sheet/screen/meinfrm.h"
+#include "sheet/screen/sheetstartup.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -42,8 +44,11 @@ protected:
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
+    const auto app = kb::startWindowProgram(
+        argc, argv, {kb::sheet::sheetCaption(), QStringLiteral("[受療者票]は既に開かれています。")});
+    if (!app)
+        return 1;
+    app->setQuitOnLastWindowClosed(false);
 
     kb::WindowRegistry registry;
     kb::sheet::MeinFrm window;
@@ -53,8 +58,8 @@ int main(int argc, char *argv[])
     // The start-up shows its progress and so takes events: a quit request can
     // end the window before the event loop runs, when quit() would be lost.
     bool ended = false;
-    QObject::connect(&window, &kb::sheet::MeinFrm::ended, &app, [&ended] { ended = true; });
-    QObject::connect(&window, &kb::sheet::MeinFrm::ended, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(&window, &kb::sheet::MeinFrm::ended, app.get(), [&ended] { ended = true; });
+    QObject::connect(&window, &kb::sheet::MeinFrm::ended, app.get(), &QCoreApplication::quit, Qt::QueuedConnection);
     if (!window.startUp(registry))
         return 1;
     if (ended)

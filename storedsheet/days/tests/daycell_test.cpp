@@ -2,6 +2,7 @@
 // layout: widgets placed where the layout puts them, in the faces the
 // programs give them, looked at pixel by pixel.
 #include "common/formparts.h"
+#include "common/programstart.h"
 #include "storedsheet/days/daylayout.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ QApplication &app()
     static int argc = 1;
     static char name[] = "daycell_test";
     static char *argv[] = {name, nullptr};
-    static QApplication *instance = qApp ? nullptr : new QApplication(argc, argv);
+    static QApplication *instance = qApp ? nullptr : kb::makeWindowApplication(argc, argv).release();
     Q_UNUSED(instance);
     prepareJapaneseUi();
     return *static_cast<QApplication *>(QCoreApplication::instance());

@@ -1,0 +1,195 @@
+// Which programs run stays known whatever is deleted from the user's cache or
+// temporary folders while they run, and where no way to tell is left nothing
+// goes on: built programs and the set-up tool, each started as a process of
+// its own on a home of the test's own.
+#include "platform/runtimefolder.h"
+#include "platform/windowregistry.h"
+#include "testsupport/testsupport.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include <unistd.h>
+
+namespace {
+
+using kb::WindowRegistry;
+
+constexpr int StartLimitMs = 120000; // under the sanitizers on a busy machine
+constexpr int EndLimitMs = 30000;
+
+// What a finished process said and how it ended.
+struct Outcome
+{
+    int exitCode = -1;
+    QString output; // standard output and error
+};
+
+class RegistryStartTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(install.isValid()) << qPrintable(install.error());
+        ASSERT_TRUE(home.isValid());
+        // This process looks where the programs register: the same home, no runtime folder named.
+        saved = {qgetenv("HOME"), qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"), qgetenv("XDG_RUNTIME_DIR")};
+        useHome(home.path());
+    }
+
+    void TearDown() override
+    {
+        for (auto &process : running) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
+        }
+        qputenv("HOME", saved.home);
+        if (saved.runtimeSet)
+            qputenv("XDG_RUNTIME_DIR", saved.runtime);
+    }
+
+    static void useHome(const QString &folder)
+    {
+        qputenv("HOME", QFile::encodeName(folder));
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("KERBORA_SCRIPTED_MESSAGES"), QStringLiteral("1"));
+        env.insert(QStringLiteral("KERBORA_APPLICATION_PATH"), install.root() + u'/');
+        return env;
+    }
+
+    QProcess *start(const char *program, const QStringList &arguments = {})
+    {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment());
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        process->start(QStringLiteral(KERBORA_PROGRAM_DIR "/") + QString::fromUtf8(program), arguments);
+        running.push_back(std::move(process));
+        return running.back().get();
+    }
+
+    static Outcome finish(QProcess *process, int limitMs = StartLimitMs)
+    {
+        process->waitForFinished(limitMs);
+        Outcome outcome;
+        outcome.output = QString::fromUtf8(process->readAll());
+        outcome.exitCode = process->state() == QProcess::NotRunning && process->exitStatus() == QProcess::NormalExit
+                               ? process->exitCode()
+                               : -1;
+        return outcome;
+    }
+
+    Outcome checkClosed()
+    {
+        return finish(start("kerbora-setup", {QStringLiteral("--check-closed"), install.root()}));
+    }
+
+    // The socket file of caption in the registry folders, or empty.
+    QString socketFile(const QString &caption) const
+    {
+        for (const QString &folder : WindowRegistry::registryFolders()) {
+            const QString path = folder + u'/' + WindowRegistry::socketName(install.root(), caption);
+            if (QFileInfo::exists(path))
+                return path;
+        }
+        return {};
+    }
+
+    kb::test::TestInstall install{QDate(2024, 9, 1), kb::test::TestInstall::Demo};
+    QTemporaryDir home;
+    struct
+    {
+        QByteArray home;
+        bool runtimeSet = false;
+        QByteArray runtime;
+    } saved;
+    std::vector<std::unique_ptr<QProcess>> running;
+};
+
+// R_月計帳 runs; the home's cache is emptied under it (or, where the user has
+// a runtime folder, its socket file is deleted there). The set-up tool still
+// names it and refuses, a second copy is refused, and the launcher's quit
+// still reaches it once it has registered again.
+TEST_F(RegistryStartTest, ATallyWhoseCacheIsEmptiedIsStillKnown)
+{
+    const QString caption = QStringLiteral("集計表");
+    QProcess *tally = start("R_月計帳");
+    const QDeadlineTimer started(StartLimitMs);
+    while (socketFile(caption).isEmpty() && tally->state() != QProcess::NotRunning && !started.hasExpired())
+        QTest::qWait(100);
+    const QString socket = socketFile(caption);
+    ASSERT_FALSE(socket.isEmpty()) << tally->readAll().constData();
+    EXPECT_TRUE(socket.startsWith(home.path()) || !kb::userRuntimeFolders().isEmpty()) << qPrintable(socket);
+    ASSERT_TRUE(QDir(home.path() + "/.cache").removeRecursively());
+    QFile::remove(socket);
+    ASSERT_FALSE(QFileInfo::exists(socket));
+
+    const Outcome check = checkClosed();
+    EXPECT_EQ(check.exitCode, 1) << qPrintable(check.output);
+    EXPECT_TRUE(check.output.contains(caption)) << qPrintable(check.output);
+
+    const Outcome second = finish(start("R_月計帳"));
+    EXPECT_EQ(second.exitCode, 1) << qPrintable(second.output);
+    EXPECT_TRUE(second.output.contains(QStringLiteral("message: ロードエラー: 『集計表』は既に開かれています。")))
+        << qPrintable(second.output);
+    EXPECT_EQ(tally->state(), QProcess::Running);
+
+    // Once the program is idle again: under load its start may still be going on.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !socketFile(caption).isEmpty(); }, StartLimitMs));
+    EXPECT_TRUE(WindowRegistry::postQuit(install.root(), caption));
+    EXPECT_TRUE(tally->waitForFinished(EndLimitMs));
+    const Outcome closed = checkClosed();
+    EXPECT_EQ(closed.exitCode, 0) << qPrintable(closed.output);
+}
+
+// With the home unusable, no runtime folder and /tmp/kerbora-running-UID made
+// by another user, a program says so in Japanese and does not start, and the
+// set-up tool (so the run command) refuses. Only root can make the other
+// user's folder; a machine with a runtime folder always has a place.
+TEST_F(RegistryStartTest, WithNoWayToTellNothingGoesOn)
+{
+    const QString tempFolder = QStringLiteral("/tmp/kerbora-running-%1").arg(::geteuid());
+    // Made here, by one test at a time: another test program running beside
+    // this one skips.
+    if (::geteuid() != 0 || !kb::userRuntimeFolders().isEmpty() || !QDir().mkdir(tempFolder))
+        GTEST_SKIP() << "needs root, no runtime folder and no " << qPrintable(tempFolder);
+    const auto removeFolder = qScopeGuard([&] { QDir().rmdir(tempFolder); });
+    const QString notAFolder = home.filePath(QStringLiteral("home"));
+    {
+        QFile file(notAFolder);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    useHome(notAFolder);
+    ASSERT_EQ(::chown(QFile::encodeName(tempFolder).constData(), 65534, 65534), 0);
+
+    const QString said = QStringLiteral("message: ロードエラー: 起動中のプログラムを記録するフォルダを使用できません。");
+    for (const char *program : {"R_印字位置", "ケルボラ"}) {
+        const Outcome outcome = finish(start(program));
+        EXPECT_EQ(outcome.exitCode, 1) << program << qPrintable(outcome.output);
+        EXPECT_TRUE(outcome.output.contains(said)) << program << qPrintable(outcome.output);
+        EXPECT_TRUE(outcome.output.contains(tempFolder)) << program << qPrintable(outcome.output);
+    }
+    const Outcome check = checkClosed();
+    EXPECT_NE(check.exitCode, 0) << qPrintable(check.output);
+    EXPECT_TRUE(check.output.contains(QStringLiteral("cannot be told"))) << qPrintable(check.output);
+    EXPECT_TRUE(QDir(tempFolder).isEmpty());
+}
+
+} // namespace

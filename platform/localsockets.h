@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace kb {
+
+// The Unix sockets this user's programs listen on. A registration is a socket
+// file, and files can be deleted while their program runs (a cache cleaner, a
+// user emptying ~/.cache): a look then finds the program by its listening
+// socket itself, which the system keeps with the path it was made at.
+
+enum class SocketHolder {
+    None,  // nothing listens there, or the file is not this user's socket
+    Lives, // a program of this user listens (possibly too busy to take a connection now)
+    Ended, // a socket file whose program ended without removing it
+};
+
+// Looks at the socket file at path without the event loop's help. Only a
+// socket file of this user counts: another user's socket under the same name,
+// in a folder that was once open to all, is None.
+SocketHolder socketHolder(const QString &path);
+
+// The paths at which processes of this user listen now under one of names
+// (a file name), by name, whether or not the socket's file is still there. One
+// look at the system's socket table for all names; on a system without one
+// (not Linux), none.
+QHash<QString, QStringList> listeningSockets(const QSet<QString> &names);
+
+} // namespace kb
