@@ -99,11 +99,33 @@ constexpr int MaxRepeat = 1000;
 
 // A plain decimal: a sign, digits and at most one point ("12.5", "-.5").
 // Exponents, "nan" and "inf", which QString would read, are refused.
+// A plain decimal: an optional sign, then ASCII digits with at most one point
+// and at least one digit ("5", "5.", ".5", "-2.25"); no exponent, no blank
+// inside. Checked by hand: a template holds thousands of numbers, and a
+// regular expression per number was most of the cost of reading one.
+bool isPlainDecimal(QStringView t)
+{
+    qsizetype i = 0;
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
+        ++i;
+    bool digit = false;
+    bool point = false;
+    for (; i < t.size(); ++i) {
+        const char16_t c = t[i].unicode();
+        if (c >= u'0' && c <= u'9')
+            digit = true;
+        else if (c == u'.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digit;
+}
+
 bool toNumber(const QString &text, double &value)
 {
-    static const QRegularExpression plain(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)$"));
     const QString t = text.trimmed();
-    if (!plain.match(t).hasMatch())
+    if (!isPlainDecimal(t))
         return false;
     bool ok = false;
     value = t.toDouble(&ok);

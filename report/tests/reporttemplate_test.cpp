@@ -72,12 +72,30 @@ TEST(ReportTemplate, MalformedTemplatesNameTheirLine)
         {"[pageheader]\nheight = 0x10\n", "line 2: height must be"},
         {"[pageheader]\nheight = １０\n", "line 2: height must be"},
         {"[report]\nmargins = 1 2 3 4e0\n", "line 2: margins"},
+        {"[pageheader]\nheight = 1.2.3\n", "line 2: height must be"},
+        {"[pageheader]\nheight = .\n", "line 2: height must be"},
+        {"[pageheader]\nheight = +\n", "line 2: height must be"},
+        {"[pageheader]\nheight = + 5\n", "line 2: height must be"},
+        {"[pageheader]\nheight = 1,5\n", "line 2: height must be"},
     };
     for (const auto &c : cases) {
         const TemplateParseResult r = parseReportTemplate(QString::fromUtf8(c.text));
         EXPECT_FALSE(r.report.has_value()) << c.text;
         EXPECT_TRUE(r.error.startsWith(QString::fromUtf8(c.error))) << c.text << " gave " << r.error.toStdString();
     }
+}
+
+// A plain decimal may lack the digits on one side of its point and carry a sign.
+TEST(ReportTemplate, PlainDecimalsInEveryForm)
+{
+    const TemplateParseResult r = parseReportTemplate(
+        QStringLiteral("[pageheader]\nheight = 20.\ntext x=.5 y=+1 w=5.25 h=5 \"a\"\n"));
+    ASSERT_TRUE(r.report.has_value()) << r.error.toStdString();
+    EXPECT_DOUBLE_EQ(r.report->pageHeader.height, 20.0);
+    ASSERT_FALSE(r.report->pageHeader.elements.isEmpty());
+    EXPECT_DOUBLE_EQ(r.report->pageHeader.elements.first().x, 0.5);
+    EXPECT_DOUBLE_EQ(r.report->pageHeader.elements.first().y, 1.0);
+    EXPECT_DOUBLE_EQ(r.report->pageHeader.elements.first().w, 5.25);
 }
 
 TEST(ReportTemplate, MissingFileIsNotAReport)
