@@ -384,7 +384,9 @@ void PrintFrm::deriveState(const SheetWindows &w, const SheetSnapshot &sheet, co
         m_style[2]->setChecked(m_state.claimStyleTicked);
         m_style[3]->setChecked(m_state.welfareStyleTicked);
     }
-    if (!m_style[2]->isEnabled())
+    // From the state, not the box: while the load runs the whole window is
+    // disabled, and so would every box read through it.
+    if (!m_state.claimHasForm)
         m_style[2]->setChecked(false);
     for (int i = 0; i < 4; ++i)
         paintStyle(i);

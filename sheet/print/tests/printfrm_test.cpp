@@ -482,3 +482,81 @@ TEST_F(PrintWindowSeptember, PrintAllRunsItsDocumentsInOrderAndStopsAtAFailure)
 }
 
 } // namespace
+
+namespace {
+
+// The form-style row decides the claim's template for each insurance system:
+// its column at 1 (a practice printing on pre-printed claim paper) ticks
+// 「データ印刷」 as the window opens and the claim prints from the data-only
+// folder; at 0 the whole form prints. Every other column holds the opposite,
+// so a box ticked from the wrong column shows. まる福 follows its own column.
+TEST_F(PrintWindowTest, TheFormStyleRowChoosesTheClaimsTemplateForEachSystem)
+{
+    Database work = env.install->openWork();
+    QStringList systemColumns = formStyleSwitchColumns();
+    systemColumns.removeOne(U("まる福"));
+    ASSERT_EQ(systemColumns.size(), 7);
+    // The named column at value, every other system column and まる福 at the other.
+    const auto setRow = [&](const QString &column, int value) {
+        for (const QString &c : formStyleSwitchColumns())
+            work.prepare(QStringLiteral("UPDATE [M_様式設定] SET [%1]=?").arg(c))
+                .bind(1, c == column ? value : 1 - value)
+                .exec();
+    };
+    env.chooseMode(2);
+    env.enterId(QStringLiteral("0001"));
+    QComboBox *kinds = env.list(U("保険種別"));
+    const auto openWithKind = [&](const QString &system) -> PrintFrm * {
+        Statement kind = env.month.prepare(
+            QStringLiteral("SELECT 保険種別ｺｰﾄﾞ FROM [M_保険種別] WHERE 保険制度=? ORDER BY 保険種別ｺｰﾄﾞ"));
+        kind.bind(1, system);
+        if (!kind.step())
+            return nullptr;
+        const int at = kinds->findData(QString::number(kind.integer(0)));
+        if (at < 0)
+            return nullptr;
+        kinds->setCurrentIndex(at);
+        return reopen();
+    };
+    const auto leave = [&](PrintFrm *w) {
+        // Unloaded, so that the next opening reads the row afresh.
+        QTest::keyClick(w, Qt::Key_F5, Qt::ShiftModifier);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(env.window().pages().isLoaded(SheetWindow::Print));
+    };
+
+    for (const QString &system : systemColumns) {
+        for (const int value : {1, 0}) {
+            SCOPED_TRACE(qPrintable(system + QStringLiteral(" = ") + QString::number(value)));
+            setRow(system, value);
+            PrintFrm *w = openWithKind(system);
+            ASSERT_NE(w, nullptr);
+            ASSERT_EQ(w->state().insuranceSystem, system);
+            QPushButton *claimStyle = w->control<QPushButton>(U("Chk_印刷様式_2"));
+            EXPECT_TRUE(claimStyle->isEnabled());
+            EXPECT_EQ(claimStyle->isChecked(), value == 1);
+            EXPECT_EQ(claimStyle->text(), value == 1 ? U("データ印刷") : U("標準印刷"));
+            EXPECT_EQ(w->control<QPushButton>(U("Chk_印刷様式_3"))->isChecked(), value == 0);
+
+            button(w, U("Cmd_レセプト"))->click();
+            const ReportCallRecord r = ReportRecorder::lastCall();
+            EXPECT_TRUE(r.failure.isEmpty()) << qPrintable(r.failure);
+            EXPECT_EQ(r.formula(U("保険制度")).toString(), system);
+            EXPECT_TRUE(r.templatePath.endsWith(value == 1 ? U("/データ/dR_レセプト.rpt") : U("/Reports/R_レセプト.rpt")))
+                << qPrintable(r.templatePath);
+            leave(w);
+        }
+    }
+
+    // A kind without a claim form: nothing to tick, whatever the row holds.
+    setRow(QString(), 0);
+    const QString noForm = env.month.scalar(QStringLiteral("SELECT 保険制度 FROM [M_保険種別] WHERE ﾚｾﾌﾟﾄ表面='×' "
+                                                           "ORDER BY 保険種別ｺｰﾄﾞ"))->toString();
+    PrintFrm *w = openWithKind(noForm);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->control<QPushButton>(U("Chk_印刷様式_2"))->isChecked());
+    EXPECT_FALSE(button(w, U("Cmd_レセプト"))->isEnabled());
+    EXPECT_TRUE(w->control<QPushButton>(U("Chk_印刷様式_3"))->isChecked());
+}
+
+} // namespace
