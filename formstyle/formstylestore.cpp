@@ -36,11 +36,40 @@ const QList<SystemColumn> &systemColumns()
     return columns;
 }
 
-std::optional<FormStyleRow> readOrCreateFormStyle(Database &work)
+namespace {
+
+// Every column but ID in the order of the update statement, each with the
+// value the row gives it: the record pages are not chosen here and hold 0.
+QList<std::pair<QString, int>> storedColumns(const FormStyleRow &row)
+{
+    QList<std::pair<QString, int>> columns = {{QStringLiteral("施術録（表面）"), 0}, {QStringLiteral("施術録（裏面）"), 0}};
+    for (const SystemColumn &c : systemColumns())
+        columns.append({QString::fromUtf8(c.column), row.*c.value ? 1 : 0});
+    columns.append({QStringLiteral("同意書"), row.同意書 ? 1 : 0});
+    columns.append({QStringLiteral("ﾚｾﾌﾟﾄ様式"), row.ﾚｾﾌﾟﾄ様式 ? 1 : 0});
+    columns.append({QStringLiteral("領収書"), row.領収書 ? 1 : 0});
+    return columns;
+}
+
+} // namespace
+
+std::optional<FormStyleRow> readOrCreateFormStyle(Database &work, const FormStyleRow &shown)
 {
     Statement st = work.prepare(QStringLiteral("SELECT * FROM [M_様式設定]"));
     if (!st.step()) {
-        work.exec(QStringLiteral("INSERT INTO [M_様式設定](ID) VALUES(0)"));
+        // The table's own defaults would store the old claim and consent forms
+        // while the screen shows the new ones; the row holds what is shown.
+        const QList<std::pair<QString, int>> columns = storedColumns(shown);
+        QStringList names = {QStringLiteral("[ID]")};
+        for (const auto &c : columns)
+            names << QStringLiteral("[%1]").arg(c.first);
+        Statement insert = work.prepare(QStringLiteral("INSERT INTO [M_様式設定](%1) VALUES(%2)")
+                                            .arg(names.join(u','), QStringList(names.size(), QStringLiteral("?")).join(u',')));
+        int i = 0;
+        insert.bind(++i, 0);
+        for (const auto &c : columns)
+            insert.bind(++i, c.second);
+        insert.exec();
         return std::nullopt;
     }
     FormStyleRow row;
@@ -55,19 +84,14 @@ std::optional<FormStyleRow> readOrCreateFormStyle(Database &work)
 void updateFormStyle(Database &work, const FormStyleRow &row)
 {
     // Column names from the list above only; every value is bound.
-    QStringList sets = {QStringLiteral("[施術録（表面）]=?"), QStringLiteral("[施術録（裏面）]=?")};
-    for (const SystemColumn &c : systemColumns())
-        sets << QStringLiteral("[%1]=?").arg(QString::fromUtf8(c.column));
-    sets << QStringLiteral("[同意書]=?") << QStringLiteral("[ﾚｾﾌﾟﾄ様式]=?") << QStringLiteral("[領収書]=?");
+    const QList<std::pair<QString, int>> columns = storedColumns(row);
+    QStringList sets;
+    for (const auto &c : columns)
+        sets << QStringLiteral("[%1]=?").arg(c.first);
     Statement st = work.prepare(QStringLiteral("UPDATE [M_様式設定] SET ") + sets.join(u','));
     int i = 0;
-    st.bind(++i, 0);
-    st.bind(++i, 0);
-    for (const SystemColumn &c : systemColumns())
-        st.bind(++i, row.*c.value ? 1 : 0);
-    st.bind(++i, row.同意書 ? 1 : 0);
-    st.bind(++i, row.ﾚｾﾌﾟﾄ様式 ? 1 : 0);
-    st.bind(++i, row.領収書 ? 1 : 0);
+    for (const auto &c : columns)
+        st.bind(++i, c.second);
     st.exec();
 }
 

@@ -41,10 +41,10 @@ struct SystemColumn
 };
 const QList<SystemColumn> &systemColumns();
 
-// Reads the row. When the table is empty it inserts the row ID 0 alone (its
-// other columns take the table's defaults) and returns nullopt: the screen
-// then keeps its designed choices. Throws DbError.
-std::optional<FormStyleRow> readOrCreateFormStyle(Database &work);
+// Reads the row. When the table is empty it inserts the row ID 0 holding
+// `shown`, the choices the screen shows, and returns nullopt: the screen then
+// keeps them. Throws DbError.
+std::optional<FormStyleRow> readOrCreateFormStyle(Database &work, const FormStyleRow &shown);
 
 // Writes the row with one UPDATE of every column and every row (the record
 // pages as 0), each value bound. Throws DbError.

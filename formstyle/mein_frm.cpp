@@ -317,7 +317,8 @@ bool MEIN_Frm::start()
             findChild<QCheckBox *>(QStringLiteral("Chk_往療内訳表"))->setEnabled(false);
 
         showProgress(QStringLiteral("※※ 印刷様式 取得中 ※※"));
-        if (const std::optional<FormStyleRow> row = readOrCreateFormStyle(m_work))
+        // An empty table gets the row the boxes show before any is set from it.
+        if (const std::optional<FormStyleRow> row = readOrCreateFormStyle(m_work, screenRow()))
             showStoredStyles(*row);
     } catch (const DbError &e) {
         failStartup(e.message());

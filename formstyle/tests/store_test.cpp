@@ -37,17 +37,32 @@ protected:
     test::TestInstall install;
 };
 
-TEST_F(StoreTest, EmptyTableGetsTheRowIdZeroWithTheTableDefaults)
+// The table's column defaults store the old claim and consent forms; the row
+// made for an empty table holds the choices given, whatever those defaults.
+TEST_F(StoreTest, EmptyTableGetsTheRowIdZeroHoldingTheShownChoices)
 {
     Database work = install.openWork();
-    work.exec(QStringLiteral("DELETE FROM [M_様式設定]"));
-    EXPECT_FALSE(readOrCreateFormStyle(work).has_value());
-    // The row with ID alone: the old consent and claim forms until an update.
-    EXPECT_EQ(test::column(work, QStringLiteral("SELECT ID || ',' || 同意書 || ',' || ﾚｾﾌﾟﾄ様式 || ',' || 領収書 FROM [M_様式設定]")),
-              QStringList{QStringLiteral("0,0,0,0")});
-    const std::optional<FormStyleRow> row = readOrCreateFormStyle(work);
-    ASSERT_TRUE(row.has_value());
-    EXPECT_EQ(row->同意書, 0);
+    const QString rowSql = QStringLiteral(
+        "SELECT ID||','||[施術録（表面）]||','||[施術録（裏面）]||','||まる福||','||老人保健||','||国民健保||','||"
+        "退職者||','||市町村共済||','||健康保険協||','||健康保険組||','||共済組合||','||同意書||','||ﾚｾﾌﾟﾄ様式||','||"
+        "領収書 FROM [M_様式設定]");
+    FormStyleRow odd;
+    odd.国民健保 = 1;
+    odd.共済組合 = 1;
+    odd.同意書 = 0;
+    odd.領収書 = 1;
+    const std::pair<FormStyleRow, QString> cases[] = {
+        {FormStyleRow{}, QStringLiteral("0,0,0,0,0,0,0,0,0,0,0,1,1,0")},
+        {odd, QStringLiteral("0,0,0,0,0,1,0,0,0,0,1,0,1,1")},
+    };
+    for (const auto &[shown, stored] : cases) {
+        work.exec(QStringLiteral("DELETE FROM [M_様式設定]"));
+        EXPECT_FALSE(readOrCreateFormStyle(work, shown).has_value());
+        EXPECT_EQ(test::column(work, rowSql), QStringList{stored});
+        // Read back as it was given, and a second start inserts nothing.
+        EXPECT_EQ(readOrCreateFormStyle(work, FormStyleRow{}), shown);
+        EXPECT_EQ(test::column(work, rowSql), QStringList{stored});
+    }
 }
 
 TEST_F(StoreTest, UpdateWritesEveryColumnOfEveryRow)
@@ -67,7 +82,7 @@ TEST_F(StoreTest, UpdateWritesEveryColumnOfEveryRow)
                                      "退職者||','||市町村共済||','||健康保険協||','||健康保険組||','||共済組合||','||同意書||','||"
                                      "ﾚｾﾌﾟﾄ様式||','||領収書 FROM [M_様式設定] ORDER BY ID")),
               expected);
-    EXPECT_EQ(readOrCreateFormStyle(work), row);
+    EXPECT_EQ(readOrCreateFormStyle(work, FormStyleRow{}), row);
 }
 
 TEST_F(StoreTest, PrintFlagsReadAndWrittenInOrder)

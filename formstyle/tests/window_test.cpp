@@ -83,8 +83,9 @@ TEST_F(FormStyleWindowTest, EmptyTableShowsTheDesignedChoicesAndAnUpdateStoresTh
     }
     EXPECT_FALSE(box("Chk_新様式")->isEnabled());
     EXPECT_FALSE(box("Chk_旧様式")->isEnabled());
-    // The row of ID alone until the update.
-    EXPECT_EQ(storedRow(), QStringLiteral("0,0,0,0,0,0,0,0,0,0,0,0,0"));
+    // The row made at the start holds what the boxes show: a printing program
+    // started before any update prints the new claim and consent forms.
+    EXPECT_EQ(storedRow(), QStringLiteral("0,0,0,0,0,0,0,0,0,0,1,1,0"));
 
     MessageService::queueAnswer(MsgResult::Ok);
     window()->updateStyles();
