@@ -6,6 +6,7 @@
 #include "fees/copaymentstatement.h"
 #include "platform/database.h"
 #include "platform/messageservice.h"
+#include "platform/statementwatch.h"
 #include "printdata/claimdata.h"
 #include "printdata/conditionreportdata.h"
 #include "printdata/documentdata.h"
@@ -17,8 +18,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-
-#include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
 #include <optional>
@@ -203,19 +202,10 @@ bool stopped(const BatchRunWindow &window)
 class RunRequests
 {
 public:
-    RunRequests(const BatchRunWindow &window, std::initializer_list<Database *> connections) : m_window(window)
+    RunRequests(const BatchRunWindow &window, std::initializer_list<Database *> connections)
+        : m_window(window)
+        , m_watch(connections, StepsBetweenLooks, [this] { return look(); })
     {
-        for (Database *db : connections) {
-            if (db && db->handle()) {
-                sqlite3_progress_handler(db->handle(), StepsBetweenLooks, &RunRequests::look, this);
-                m_handles.push_back(db->handle());
-            }
-        }
-    }
-    ~RunRequests()
-    {
-        for (sqlite3 *handle : m_handles)
-            sqlite3_progress_handler(handle, 0, nullptr, nullptr);
     }
     RunRequests(const RunRequests &) = delete;
     RunRequests &operator=(const RunRequests &) = delete;
@@ -224,25 +214,24 @@ private:
     static constexpr int StepsBetweenLooks = 1000;
     static constexpr int TakeEveryMs = 50;
 
-    static int look(void *self)
+    bool look()
     {
-        auto *r = static_cast<RunRequests *>(self);
         // Nothing taken here may use the connection the engine called from;
         // a statement run by what is taken looks no further. What came
         // before the run began is taken at its first look.
-        if (!r->m_taking && (!r->m_since.isValid() || r->m_since.elapsed() >= TakeEveryMs)) {
-            r->m_taking = true;
+        if (!m_taking && (!m_since.isValid() || m_since.elapsed() >= TakeEveryMs)) {
+            m_taking = true;
             CloseHold::takeRequests();
-            r->m_taking = false;
-            r->m_since.restart();
+            m_taking = false;
+            m_since.restart();
         }
-        return stopped(r->m_window) ? 1 : 0;
+        return stopped(m_window);
     }
 
     const BatchRunWindow &m_window;
-    std::vector<sqlite3 *> m_handles;
     QElapsedTimer m_since;
     bool m_taking = false;
+    StatementWatch m_watch; // last: it calls look() until it goes
 };
 
 bool anyTicked(const BatchRunWindow &window)
@@ -381,9 +370,10 @@ BatchRunEnd runBatch(BatchValues &values, const BatchRunWindow &window, VisitGro
             run.conditionStatements = window.conditionStatements;
             run.oldStyleSuffix = oldStyleSuffix(own.ﾚｾﾌﾟﾄ様式, own.CurrentMonth());
             end = visitGroups(own, run);
-        } catch (...) {
-            // What a run asked to stop was interrupted in ends it silently.
-            if (!stopped(window))
+        } catch (const DbError &e) {
+            // The statement a close stopped ends the run silently; any other
+            // failure is told as one, close or not.
+            if (!wasInterrupted(e) || !stopped(window))
                 throw;
             end = BatchRunEnd::Cancelled;
         }

@@ -592,7 +592,7 @@ void CalendarWindow::loadPatient()
         const QString id = m_patientId->text();
         showProgress(QStringLiteral("※※　受療者票 読込中　※※"));
         m_storedDigest = sheet::storedSheetDigest(m_month, id); // before the reads: see the save
-        const std::optional<QVariantMap> sheet = readSheetRow(m_month, id);
+        const std::optional<SheetRow> sheet = readSheetRow(m_month, id);
         if (!sheet) {
             showProgress(QString());
             MessageService::show(QStringLiteral("該当する[患者ＩＤ]は登録されていません。"),
@@ -600,7 +600,7 @@ void CalendarWindow::loadPatient()
             selectActiveText(m_patientId);
             return;
         }
-        if (sheet->value(QStringLiteral("機関ID")).toLongLong() != m_settings.CurrentInstitutionId.toLongLong()) {
+        if (sheet->values.value(QStringLiteral("機関ID")).toLongLong() != m_settings.CurrentInstitutionId.toLongLong()) {
             const MsgResult answer = MessageService::show(
                 QStringLiteral("この患者は、違う施術者の患者です。\r\n患者情報の読込を続行しますか？"),
                 QStringLiteral("機関ID"), MsgIcon::Question, MsgButtons::YesNo, 2, this);
@@ -632,8 +632,9 @@ void CalendarWindow::loadPatient()
     focusFirstMark();
 }
 
-void CalendarWindow::readIntoWindow(const QVariantMap &sheet)
+void CalendarWindow::readIntoWindow(const SheetRow &row)
 {
+    const QVariantMap &sheet = row.values;
     const QString id = m_patientId->text();
     m_sheet = sheetValues(sheet);
     m_sheet.burden = sheet::storedBurden(sheet.value(QStringLiteral("負担割合")),
@@ -658,8 +659,8 @@ void CalendarWindow::readIntoWindow(const QVariantMap &sheet)
     // Home-visit places: entry k of VisitPlaces is item k of every day's list.
     VisitPlace clinic;
     clinic.address = m_settings.ClinicAddress;
-    clinic.distance = storedDistance(sheet.value(QStringLiteral("施術所距離")));
-    clinic.specialArea = sheet.value(QStringLiteral("施術所特別地域FLG")).toInt();
+    clinic.distance = row.clinicDistance;
+    clinic.specialArea = row.clinicSpecialArea;
     const QList<VisitPlace> stored = readStoredPlaces(m_month, id);
     m_places = visitPlaceTable(clinic, stored);
     m_placeCount = placesInTable(stored);

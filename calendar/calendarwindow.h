@@ -135,7 +135,7 @@ private:
     SheetTraits traits() const;
     bool failStartup(const QString &text);
     void loadPatient();
-    void readIntoWindow(const QVariantMap &sheet);
+    void readIntoWindow(const SheetRow &row);
     void applyLoadedDay(int i, const LoadedDay &v);
     void focusFirstMark();
     QPushButton *firstMark() const;

@@ -80,9 +80,17 @@ int placesInTable(const QList<VisitPlace> &places)
     return qMin(int(places.size()), VisitPlaceEntries - 1);
 }
 
-std::optional<QVariantMap> readSheetRow(Database &db, const QString &patientId)
+std::optional<SheetRow> readSheetRow(Database &db, const QString &patientId)
 {
-    return singleRow(db, QStringLiteral("SELECT * FROM [Q_受療者票] WHERE 患者ID=?"), patientId);
+    Statement st = db.prepare(QStringLiteral("SELECT * FROM [Q_受療者票] WHERE 患者ID=?"));
+    st.bind(1, patientId);
+    if (!st.step())
+        return std::nullopt;
+    SheetRow row;
+    row.values = rowOf(st);
+    row.clinicDistance = storedDistance(st, QStringLiteral("施術所距離"));
+    row.clinicSpecialArea = int(st.integer(QStringLiteral("施術所特別地域FLG")));
+    return row;
 }
 
 QList<VisitPlace> readStoredPlaces(Database &db, const QString &patientId)

@@ -45,9 +45,20 @@ using sheet::readStoredDays;
 using sheet::StoredDay;
 using sheet::StoredMonth;
 
+// The sheet's main row of Q_受療者票 as a load reads it.
+struct SheetRow
+{
+    QVariantMap values;
+    // The clinic's entry of the places, read from the row by the column
+    // readers every other reader of a stored sheet uses (the sheet program,
+    // printing, the tally): a stored text reads here as it does there.
+    Distance clinicDistance;
+    int clinicSpecialArea = 0; // 施術所特別地域FLG
+};
+
 // The reads of a load; the patient ID is bound. Each throws DbError.
-// The sheet's main row of Q_受療者票; nullopt when there is none.
-std::optional<QVariantMap> readSheetRow(Database &db, const QString &patientId);
+// The sheet's main row; nullopt when there is none.
+std::optional<SheetRow> readSheetRow(Database &db, const QString &patientId);
 // The named places of E_往療 in 行 order.
 QList<VisitPlace> readStoredPlaces(Database &db, const QString &patientId);
 // The row of Q_来院暦（傷病等）.

@@ -94,6 +94,18 @@ MonthFeeRows computeMonthFees(FeeCalcState &s, const QString &patientId,
         // caller's slip and must not give a negative or inflated day fee.
         const int limbs = qBound(0, s.変形徒手肢数, 4);
 
+        // A report issued without a day of this month (its day left empty,
+        // as the save allows and reads as the month's first, or stored out
+        // of the month) is charged all the same; it stands on the first
+        // day's line then, so that every document that totals it shows it.
+        bool reportDayWalked = false;
+        for (const DayRecord &d : s.Days) {
+            if (d.日 == 0)
+                break;
+            reportDayWalked = reportDayWalked || d.日 == s.ReportIssueDay;
+        }
+        const int reportDay = reportDayWalked ? s.ReportIssueDay : s.Days[0].日;
+
         int rowNo = 0;
         for (const DayRecord &d : s.Days) {
             if (d.日 == 0)
@@ -161,7 +173,7 @@ MonthFeeRows computeMonthFees(FeeCalcState &s, const QString &patientId,
                           + r.特別地域料金;
                 s.施術総料金 += r.合計金額;
             }
-            if (d.日 == s.ReportIssueDay)
+            if (d.日 == reportDay)
                 r.施術報告書交付料 = s.ReportFee;
 
             if (r.合計金額 + r.施術報告書交付料 > Money()) {

@@ -189,6 +189,53 @@ TEST(LoadTest, HomeVisitPlacesClinicDistanceAndUnknownPlace)
                                         QStringLiteral("2|1|さくら苑|さくら苑の住所|0.0|1")}));
 }
 
+// The clinic's distance and 特別地域FLG as stored, numbers or texts, read by
+// the load as every other reader of a stored sheet reads them (the database's
+// reading of the column: its leading number).
+TEST(LoadTest, ClinicColumnsReadAsEveryOtherReaderReadsThem)
+{
+    struct Stored
+    {
+        QVariant distance;
+        QVariant special;
+        const char *shown; // the clinic's distance in the grid
+        int specialArea;
+    };
+    const Stored cases[] = {
+        {4.05, 1, "4.1", 1},
+        {QStringLiteral("4.05km"), 0, "4.1", 0},
+        {QStringLiteral("4.1.5"), 0, "4.1", 0},
+        {QStringLiteral("5,5"), 0, "5.0", 0},
+        {QStringLiteral(" 6.1 "), 0, "6.1", 0},
+        {QVariant(), QVariant(), "0.0", 0},
+        {2.0, QStringLiteral("1x"), "2.0", 1},
+        {2.0, QStringLiteral("x1"), "2.0", 0},
+        {2.0, 1.7, "2.0", 2}, // a whole number as the database layer rounds one
+    };
+    for (const Stored &c : cases) {
+        SCOPED_TRACE(qPrintable(c.distance.toString() + u'|' + c.special.toString()));
+        CalendarEnv env;
+        env.addSheet(QStringLiteral("0001"), {{QStringLiteral("往療種別"), 1}, {QStringLiteral("施術所距離"), c.distance},
+                                             {QStringLiteral("施術所特別地域FLG"), c.special}});
+        Database db = env.db();
+        // The other readers: the column readers of the database layer.
+        Statement st = db.prepare(QStringLiteral("SELECT 施術所距離, 施術所特別地域FLG FROM [Q_受療者票] WHERE 患者ID=?"));
+        st.bind(1, QStringLiteral("0001"));
+        ASSERT_TRUE(st.step());
+        const std::optional<SheetRow> row = readSheetRow(db, QStringLiteral("0001"));
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->clinicDistance, storedDistance(st, 0));
+        EXPECT_EQ(row->clinicSpecialArea, int(st.integer(1)));
+        EXPECT_EQ(row->clinicDistance.text(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(row->clinicSpecialArea, c.specialArea);
+
+        CalendarWindow *w = env.load(QStringLiteral("1"));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->visitPlaces()[0].distance, row->clinicDistance);
+        EXPECT_EQ(w->visitPlaces()[0].specialArea, c.specialArea);
+    }
+}
+
 TEST(LoadTest, StoredRowsWithGapsAndOutOfRangeRowsFollowTheList)
 {
     // Rows 0, 1, 3 and 120: before, the row number indexed the table (120 out

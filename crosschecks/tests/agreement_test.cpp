@@ -172,7 +172,9 @@ Stored withNorth(Stored s, double km, int special)
     return s;
 }
 
-Stored withClinic(Stored s, double km)
+// The clinic's distance as stored: a number, or a text such as a hand-edited
+// or migrated column may hold.
+Stored withClinic(Stored s, const QVariant &km)
 {
     s.sheet.insert(QStringLiteral("施術所距離"), km);
     return s;
@@ -321,6 +323,25 @@ const Case Cases[] = {
     beyondLimits("施術所距離 20, above 最大距離, beside a place 5 km away",
                  withClinic(withNorth(massage({}, NorthDays), 5.0, 0), 20)),
     beyondLimits("a place 16.1 km away, beyond 最大距離", withClinic(withNorth(massage({}, NorthDays), 16.1, 0), 16)),
+    // A text in the clinic's columns reads as the database reads it, in
+    // every place: its leading number, and 施術所特別地域FLG '1x' as 1.
+    distances("施術所距離 '4.05km' with days at the clinic", withClinic(massage({}, ClinicDays), QStringLiteral("4.05km")),
+              withClinic(massage({}, ClinicDays), 4.1)),
+    distances("施術所距離 '4.1.5' with days at the clinic", withClinic(massage({}, ClinicDays), QStringLiteral("4.1.5")),
+              withClinic(massage({}, ClinicDays), 4.1)),
+    distances("施術所距離 '5,5' with days at the clinic", withClinic(massage({}, ClinicDays), QStringLiteral("5,5")),
+              withClinic(massage({}, ClinicDays), 5.0)),
+    distances("施術所距離 ' 6.1 ' beside a place, days at both",
+              withClinic(withNorth(massage({}, ClinicAndNorthDays), 2.0, 0), QStringLiteral(" 6.1 ")),
+              withClinic(withNorth(massage({}, ClinicAndNorthDays), 2.0, 0), 6.1)),
+    distances("施術所特別地域FLG '1x' with days at the clinic",
+              massage({{QStringLiteral("施術所特別地域FLG"), QStringLiteral("1x")}}, ClinicDays),
+              massage({{QStringLiteral("施術所特別地域FLG"), 1}}, ClinicDays)),
+    // A report without a day of the month is charged all the same.
+    {"施術報告書FLG 1 with 交付日 Null",
+     massage({}, PlainDays, {{QStringLiteral("施術報告書FLG"), 1}, {QStringLiteral("交付日（日）"), QVariant()}})},
+    {"施術報告書FLG 1 with 交付日 40",
+     massage({}, PlainDays, {{QStringLiteral("施術報告書FLG"), 1}, {QStringLiteral("交付日（日）"), 40}})},
     {"特別地域FLG 2 at a place", withNorth(massage({}, {{3, 1, 0, 0, "北の家"}, {4, 1, 0, 0, "北の家"}}), 2.0, 2)},
     {"特別地域FLG 1 at a place", withNorth(massage({}, {{3, 1, 0, 0, "北の家"}, {4}}), 2.0, 1)},
     {"施術所特別地域FLG 2", massage({{QStringLiteral("施術所特別地域FLG"), 2}})},

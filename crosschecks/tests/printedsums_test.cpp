@@ -5,7 +5,8 @@
 // fees, first-visit fees and both kinds of treatment is printed by
 // R_一括出力's preview (claims, welfare claims, the record's back page, the
 // month statement), its receipts, and the one-day statement of the sheet's
-// print window; on each page the lines make the page's total.
+// print window; on each page the lines make the page's total. So is a set in
+// which every sheet issues a report, most of them without a day of the month.
 #include "batch/batchrun.h"
 #include "batch/batchvalues.h"
 #include "batch/receiptbatch.h"
@@ -161,8 +162,16 @@ void checkStatementPage(const Page &page, const QString &form, const QString &wh
     const qint64 treatment = sumIn(page, 71, 44.2, 34, 5.6 * 5, where);
     const qint64 arts = sumIn(page, 169, 66.6, 34, 5.6 * 4, where);
     EXPECT_EQ(arts, treatment) << qPrintable(where) << ": the art lines against the treatment-fee lines";
+    // The art lines stand in the right column, under charges of their own:
+    // their heading names the lines they split, so that none is read as a
+    // further charge.
+    const QString heading = textIn(page, 105, 61, 98, 5.6);
+    EXPECT_TRUE(heading.startsWith(u"左欄の施術料") && heading.contains(u"別の料金ではありません"))
+        << qPrintable(where) << ": " << qPrintable(heading);
     if (sumIn(page, 169, 44.2, 34, 5.6 * 2, where) > 0)
         ++tally.holding[form + QStringLiteral(" 往療料・特別地域加算")];
+    if (sumIn(page, 169, 55.4, 34, 5.6, where) > 0)
+        ++tally.holding[form + QStringLiteral(" 施術報告書交付料")];
     ++tally.pages[form];
 }
 
@@ -236,13 +245,22 @@ void checkBackPages(const QList<Page> &pages, const QString &file, Tally &tally)
     }
 }
 
-class PrintedSums : public ::testing::TestWithParam<QDate>
+struct SumsCase
+{
+    const char *name;
+    QDate month;
+    // Every sheet issues a report, their days left empty (Null or 0) or
+    // stored out of the month as often as on a day of it.
+    bool reportsWithoutADay = false;
+};
+
+class PrintedSums : public ::testing::TestWithParam<SumsCase>
 {
 };
 
 TEST_P(PrintedSums, EveryPageAddsUpAsPrinted)
 {
-    const QDate month = GetParam();
+    const QDate month = GetParam().month;
     TestInstall install(month, TestInstall::Demo);
     ASSERT_TRUE(install.isValid()) << qPrintable(install.error());
     ASSERT_TRUE(installReportTemplates(qEnvironmentVariable("KERBORA_TEST_SOURCE_DIR", QStringLiteral(KERBORA_SOURCE_DIR)),
@@ -264,6 +282,15 @@ TEST_P(PrintedSums, EveryPageAddsUpAsPrinted)
             sheets.exec(QStringLiteral("UPDATE [E_受療者票（往療順）] SET [同一算定%1]=0 WHERE 患者ID IN "
                                        "(SELECT 患者ID FROM [E_受療者票（施術）] WHERE [前患家名%1]='施術所')")
                             .arg(day));
+        }
+        if (GetParam().reportsWithoutADay) {
+            const QStringList ids = column(sheets, QStringLiteral("SELECT 患者ID FROM [E_受療者票] ORDER BY 患者ID"));
+            const QVariant issueDays[] = {QVariant(), 0, 40, 15};
+            for (qsizetype i = 0; i < ids.size(); ++i) {
+                sheets.exec(QStringLiteral("UPDATE [E_受療者票（傷病等）] SET 施術報告書FLG=1, [交付日（日）]=? "
+                                           "WHERE 患者ID=?"),
+                            issueDays[i % 4], ids[i]);
+            }
         }
     }
     ASSERT_TRUE(batch::test::startWithoutWindow(window, monthDb, work, values));
@@ -333,12 +360,20 @@ TEST_P(PrintedSums, EveryPageAddsUpAsPrinted)
         EXPECT_GT(tally.holding[claim + QStringLiteral(" 特別地域加算")], 0);
     }
     EXPECT_GT(tally.pages[QStringLiteral("R_施術録（裏面）")], 0);
+    if (GetParam().reportsWithoutADay) {
+        const QString statement = isOldStyleMonth(values.CurrentMonth()) ? QStringLiteral("R_一部負担金明細書（旧様式）")
+                                                                         : QStringLiteral("R_一部負担金明細書");
+        EXPECT_GT(tally.holding[QStringLiteral("R_施術録（裏面） 施術報告書交付料")], 8);
+        EXPECT_GT(tally.holding[statement + QStringLiteral(" 施術報告書交付料")], 8);
+    }
     EXPECT_GT(tally.pages[QStringLiteral("R_領収書")], 0);
     EXPECT_GT(tally.pages[claim], 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Months, PrintedSums, ::testing::Values(QDate(2024, 9, 1), QDate(2026, 12, 1)),
-                         [](const auto &info) { return info.param.toString(QStringLiteral("yyyyMM")).toStdString(); });
+INSTANTIATE_TEST_SUITE_P(Months, PrintedSums,
+                         ::testing::Values(SumsCase{"202409", QDate(2024, 9, 1)}, SumsCase{"202612", QDate(2026, 12, 1)},
+                                           SumsCase{"202612ReportsWithoutADay", QDate(2026, 12, 1), true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace kb::test

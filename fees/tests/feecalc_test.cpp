@@ -433,11 +433,20 @@ TEST_F(Days, ReportFeeDayWithoutTreatmentAndNotInDays)
                                       "", "", "0.0", "0", "0", "0", "0", "480", "0"}));
     EXPECT_EQ(s.施術総料金, yen(900 + 480));
 
-    s.ReportIssueDay = 31; // outside the filled days: still counted once
-    fillDays(s, 30);
-    run();
-    EXPECT_EQ(rowsText(f.work, QStringLiteral("SELECT 日 FROM [R_施術録（裏面）M]")).size(), 1u);
-    EXPECT_EQ(s.施術総料金, yen(900 + 480));
+    // A day outside the filled days (31 of a 30-day month, an empty day read
+    // as 0, a stored 40) is counted once, on the first day's line.
+    for (const int issued : {31, 0, 40, -3}) {
+        SCOPED_TRACE(issued);
+        s.ReportIssueDay = issued;
+        fillDays(s, 30);
+        run();
+        const auto rows = rowsText(
+            f.work, QStringLiteral("SELECT 日, 施術報告書交付料, 合計金額 FROM [R_施術録（裏面）M] ORDER BY 行"));
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0], (QStringList{"1", "480", "0"}));
+        EXPECT_EQ(rows[1], (QStringList{"2", "0", "900"}));
+        EXPECT_EQ(s.施術総料金, yen(900 + 480));
+    }
 }
 
 TEST_F(Days, PractitionerListsIgnoreNumbersOutsideOneToEight)

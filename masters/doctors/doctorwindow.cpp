@@ -337,6 +337,7 @@ void DoctorWindow::loadDoctor()
     try {
         row = doctors::loadDoctor(m_db, m_id->text());
     } catch (const DbError &e) {
+        showProgress(QString());
         showDbError(e.message());
         return;
     }
@@ -498,7 +499,6 @@ void DoctorWindow::print()
     try {
         prepared = preparePrint(print);
     } catch (const DbError &e) {
-        showProgress(QString());
         showDbError(e.message());
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "masters/feetables/celltext.h"
 #include "platform/money.h"
+#include "storedsheet/distance.h"
 #include "report/valueformat.h"
 
 #include <cmath>
@@ -63,9 +64,10 @@ CellTexts loadHomeVisit(Database &db, const Progress &progress)
         // A set holds two bands; further rows are not shown and the save drops them.
         for (int row = 0; row < 2 && st.step(); ++row) {
             for (const QString &column : {QStringLiteral("開始距離"), QStringLiteral("終了距離")}) {
-                const double distance = st.real(column);
-                if (distance != 0.0)
-                    cells.insert(arrayCell(prefix + column, row), formatReportNumber(distance, distanceFormat));
+                // As the fee calculation reads the band's ends: their tenths.
+                const Distance distance = storedDistance(st, column);
+                if (distance != Distance())
+                    cells.insert(arrayCell(prefix + column, row), formatReportNumber(distance.km(), distanceFormat));
             }
             const Money fee = st.money(QStringLiteral("往療料金"));
             if (!fee.isZero())

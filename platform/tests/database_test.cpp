@@ -1,5 +1,6 @@
 #include "platform/database.h"
 #include "platform/dbfailure.h"
+#include "platform/statementwatch.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -256,6 +257,42 @@ TEST(Database, EngineErrorsCarryTheEngineText)
         EXPECT_TRUE(e.message().contains(QStringLiteral("no such table"))) << e.message().toStdString();
     }
     EXPECT_FALSE(db.scalar(QStringLiteral("SELECT 1 WHERE 0")).has_value());
+}
+
+// A watch looks in on a long statement as it runs and stops it when asked;
+// only that stop counts as an interrupt, and nothing looks once it has gone.
+TEST(Database, StatementWatchStopsALongStatementWhenAsked)
+{
+    QTemporaryDir dir;
+    Database db;
+    db.open(dir.filePath(QStringLiteral("watch.db")), std::nullopt, Database::OpenMode::ReadWriteCreate);
+    const QString counting = QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<200000) SELECT COUNT(*) FROM n");
+    int looks = 0;
+    bool stop = false;
+    {
+        const StatementWatch watch({&db, nullptr}, 100, [&] { return ++looks >= 5 && stop; });
+        try {
+            db.execScript(QStringLiteral("SELECT * FROM [no such table]"));
+            ADD_FAILURE() << "no error";
+        } catch (const DbError &e) {
+            EXPECT_FALSE(wasInterrupted(e)) << e.what();
+        }
+        EXPECT_EQ(db.scalar(counting)->toInt(), 200000);
+        EXPECT_GT(looks, 5);
+        looks = 0;
+        stop = true;
+        try {
+            db.scalar(counting);
+            ADD_FAILURE() << "the statement ran to its end";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(wasInterrupted(e)) << e.what();
+        }
+        EXPECT_EQ(looks, 5);
+    }
+    looks = 0;
+    EXPECT_EQ(db.scalar(counting)->toInt(), 200000);
+    EXPECT_EQ(looks, 0);
 }
 
 TEST(Database, EncryptedFileNeedsItsPasswordAndReopensFromTheKeyCache)

@@ -1,6 +1,7 @@
 // Whole builds on the demo month of a fresh installation: the batch and the
 // one-patient selections, the fee state read from the stored sheets, what bad
 // stored data gets, and a build that fails part-way.
+#include "fees/copaymentstatement.h"
 #include "printdata/claimdata.h"
 #include "printdata/claimrow.h"
 #include "printdata/patientcalcstate.h"
@@ -136,6 +137,57 @@ TEST_F(PrintDataBuildTest, BackPageBatchNumbersEachPatientsLinesAndFillsThePage)
     EXPECT_EQ(progress.first(), U("※※（施術料金 集計）ワークテーブル クリア中　※※"));
     EXPECT_EQ(progress.count(U("※※　[施術録（裏）集計] 印刷データ　抽出中　※※")), 3);
     EXPECT_EQ(progress.last(), QString());
+}
+
+// A report issued with its day left empty (stored as Null or 0) or stored out
+// of the month is charged like any other: every back page and every month
+// statement of the set shows it on a line, and their lines make their totals.
+TEST_F(PrintDataBuildTest, EveryBackPageAndStatementAddsUpWithReportsWithoutADay)
+{
+    const QStringList ids = column(month, QStringLiteral("SELECT 患者ID FROM [E_受療者票] ORDER BY 患者ID"));
+    month.exec(QStringLiteral("UPDATE [E_受療者票] SET 一括出力FLG=1"));
+    const QVariant issueDays[] = {QVariant(), 0, 40, 15};
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        month.exec(QStringLiteral("UPDATE [E_受療者票（傷病等）] SET 施術報告書FLG=1, [交付日（日）]=? WHERE 患者ID=?"),
+                   issueDays[i % 4], ids[i]);
+    }
+    BuildClaimData(ctx, QString());
+    BuildRecordBackData(ctx, QString());
+    BuildCopaymentStatement(ctx.FeeState, work, 0, 0);
+
+    const Money fee = ctx.CurrentInstitution.施術報告書交付料;
+    ASSERT_GT(fee, Money());
+    const auto sum = [this](const QString &sql, const QString &id) {
+        Statement st = work.prepare(sql);
+        st.bind(1, id);
+        return st.step() ? st.money(0) : Money();
+    };
+    int pages = 0;
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        const QString &id = ids[i];
+        SCOPED_TRACE(id.toStdString() + " issued on " + issueDays[i % 4].toString().toStdString());
+        const Money header = sum(QStringLiteral("SELECT 施術総料金 FROM [R_施術録（裏面）H] WHERE 患者ID=?"), id);
+        if (header.isZero())
+            continue;
+        ++pages;
+        EXPECT_EQ(sum(QStringLiteral("SELECT 施術報告書交付料 FROM [R_施術録（裏面）H] WHERE 患者ID=?"), id), fee);
+        EXPECT_EQ(sum(QStringLiteral("SELECT SUM(施術報告書交付料) FROM [R_施術録（裏面）M] WHERE 患者ID=?"), id), fee);
+        EXPECT_EQ(sum(QStringLiteral("SELECT SUM(IFNULL(合計金額,0)+IFNULL(施術報告書交付料,0)) "
+                                     "FROM [R_施術録（裏面）M] WHERE 患者ID=?"), id),
+                  header);
+        // The day of a report without a day of the month is its first.
+        if (i % 4 != 3) {
+            EXPECT_EQ(sum(QStringLiteral("SELECT 施術報告書交付料 FROM [R_施術録（裏面）M] WHERE 患者ID=? AND 日='1'"), id),
+                      fee);
+        }
+        EXPECT_EQ(sum(QStringLiteral("SELECT 施術報告書交付料 FROM [R_一部負担金明細書] WHERE 患者ID=?"), id), fee);
+        EXPECT_EQ(sum(QStringLiteral("SELECT 初検料+施術料0金額+施術料1金額+施術料2金額+施術料3金額+施術料4金額+電療金額"
+                                     "+変形徒手金額+温罨金額+温電金額+往療金額+特別地域金額+施術報告書交付料 "
+                                     "FROM [R_一部負担金明細書] WHERE 患者ID=?"), id),
+                  sum(QStringLiteral("SELECT 施術総料金 FROM [R_一部負担金明細書] WHERE 患者ID=?"), id));
+        EXPECT_EQ(sum(QStringLiteral("SELECT 施術総料金 FROM [R_一部負担金明細書] WHERE 患者ID=?"), id), header);
+    }
+    EXPECT_GE(pages, 8);
 }
 
 TEST_F(PrintDataBuildTest, OnePatientOutsideTheBatchWithAFirstVisitThisMonth)

@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -189,6 +190,35 @@ TEST(DoctorWindow, FailedSaveShowsTheErrorAndKeepsTheEntry)
     EXPECT_EQ(env.doctorRows(), QStringList{"001|浜田|浜田医院"});
     EXPECT_EQ(edit(w, "医師名")->text(), QStringLiteral("別人"));
     EXPECT_TRUE(enabled(w, "Frame"));
+}
+
+// A database error while a doctor is read, or while the list is filled for
+// printing, is shown and leaves nothing on the status line.
+TEST(DoctorWindow, FailedLoadOrListClearsTheStatusLine)
+{
+    DoctorsEnv env;
+    env.addDoctor(QStringLiteral("001"), QStringLiteral("浜田"));
+    auto *w = env.start();
+    ASSERT_NE(w, nullptr);
+    auto *status = w->findChild<QStatusBar *>();
+    ASSERT_NE(status, nullptr);
+    chooseMode(w, u'2');
+    env.month.execScript(QStringLiteral("ALTER TABLE [M_主治者] RENAME TO [M_主治者_gone]"));
+    edit(w, "医師ID")->setText(QStringLiteral("001"));
+    MessageService::clearShown();
+    press(w, "医師ID", Qt::Key_Return);
+    ASSERT_EQ(MessageService::shown().size(), 1);
+    EXPECT_TRUE(MessageService::lastShown().text.contains(QStringLiteral("【エラー内容】")))
+        << qPrintable(MessageService::lastShown().text);
+    EXPECT_EQ(status->currentMessage(), QString());
+    EXPECT_EQ(edit(w, "医師名")->text(), QString());
+
+    MessageService::clearShown();
+    chooseMode(w, u'4');
+    ASSERT_EQ(MessageService::shown().size(), 1);
+    EXPECT_TRUE(MessageService::lastShown().text.contains(QStringLiteral("【エラー内容】")))
+        << qPrintable(MessageService::lastShown().text);
+    EXPECT_EQ(status->currentMessage(), QString());
 }
 
 TEST(DoctorWindow, DeleteAsksWithCancelFirstAndOnlyForTheLoadedId)

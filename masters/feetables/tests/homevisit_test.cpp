@@ -108,6 +108,37 @@ TEST_F(HomeVisit, LoadsTheBandsAndSavesThemBackUnchanged)
     EXPECT_EQ(s.特別地域加算, Money::fromYen(250));
 }
 
+// The band ends stand as the fee calculation reads them: each as its tenth,
+// whatever digits or text the column holds.
+TEST_F(HomeVisit, BandEndsShowTheTenthsTheFeesAreChargedBy)
+{
+    setBands({{0, 1, 0.05, 4.049, 2300, 250}, {0, 2, 4.05, 16.04, 2550, 250}, {1, 1, 0.04, 4.0, 2400, 0}});
+    env.db().exec(QStringLiteral("UPDATE [M_往療料金] SET 終了距離='4.05km' WHERE 料金FLG=1"));
+    start();
+    window->cell(QStringLiteral("料金_1"))->setFocus();
+    Database db = env.db();
+    for (const int flag : {0, 1}) {
+        FeeCalcState s;
+        s.料金FLG = flag;
+        s.往療種別 = 1;
+        LoadUnitPrices(s, db);
+        const QString prefix = flag == 0 ? QString() : QStringLiteral("労災_");
+        for (int row = 0; row < s.DistanceBandCount; ++row) {
+            SCOPED_TRACE(qPrintable(prefix + QString::number(row)));
+            const DistanceBand &b = s.DistanceBands[row];
+            const auto shown = [](Distance d) { return d == Distance() ? QString() : d.text(); };
+            EXPECT_EQ(window->cell(prefix + QStringLiteral("開始距離_%1").arg(row))->text(), shown(b.開始距離));
+            EXPECT_EQ(window->cell(prefix + QStringLiteral("終了距離_%1").arg(row))->text(), shown(b.終了距離));
+        }
+    }
+    EXPECT_EQ(text("開始距離_0"), QStringLiteral("0.1"));
+    EXPECT_EQ(text("終了距離_0"), QStringLiteral("4.0"));
+    EXPECT_EQ(text("開始距離_1"), QStringLiteral("4.1"));
+    EXPECT_EQ(text("終了距離_1"), QStringLiteral("16.0"));
+    EXPECT_EQ(text("労災_開始距離_0"), QString()); // 0.04 is no distance
+    EXPECT_EQ(text("労災_終了距離_0"), QStringLiteral("4.1"));
+}
+
 TEST_F(HomeVisit, BandsByDistanceRenumberedWithTheFirstBandsAddition)
 {
     // Three ordinary rows, stored out of order with 料金ID 2 on the smaller
