@@ -15,6 +15,7 @@
 #include "common/programstart.h"
 #include "common/textentry.h"
 #include "common/windowplacement.h"
+#include "platform/closeafterdialogs.h"
 #include "platform/messageservice.h"
 
 #include <QApplication>
@@ -433,7 +434,7 @@ bool CalendarWindow::start()
         &m_registry, &WindowRegistry::quitRequested, this,
         [this] {
             m_quitRequested = true;
-            close();
+            closeAfterDialogs(this);
         },
         Qt::QueuedConnection);
 
