@@ -13,6 +13,7 @@
 #include "common/progressscope.h"
 #include "common/patient_frm.h"
 #include "common/programstart.h"
+#include "common/scriptedinput.h"
 #include "common/textentry.h"
 #include "common/windowplacement.h"
 #include "platform/closeafterdialogs.h"
@@ -461,6 +462,7 @@ bool CalendarWindow::start()
     showProgress(QString());
     activateWindow();
     m_patientId->setFocus(Qt::OtherFocusReason);
+    startScriptedInput();
     return true;
 }
 
