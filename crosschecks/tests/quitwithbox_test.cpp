@@ -51,7 +51,9 @@ const Case Cases[] = {
     // PDF保存's file dialog over a preview, which is deleted on its close.
     {"BatchPdfDialog", "R_一括出力", "出力（一括・単票）", "Cmd_発行一覧表|Cmd_PDF保存", "PDF保存"},
     {"TallyPdfDialog", "R_月計帳", "集計表", "Cmd_集計表|Cmd_PDF保存", "PDF保存"},
-    // The questions before a change.
+    // The questions before a change: the sheet's before its print (answered
+    // as cancelled: neither saved nor printed, as a quit without it).
+    {"SheetSaveQuestion", "E_受療者票", "受療者票", "処理区分=2|患者ID=0001|Cmd_印刷", "保存"},
     {"FormStyleQuestion", "Z_書式切替", "書式切替", "Cmd_様式更新", "様式更新"},
     {"HomeVisitFeesQuestion", "M_単価表（出張）", "単価表（出張）", "Cmd_登録", "データ保存"},
     {"MassageFeesQuestion", "M_単価表（手技）", "単価表（手技）", "Cmd_登録", "データ保存"},
