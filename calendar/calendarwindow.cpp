@@ -13,8 +13,10 @@
 #include "common/progressscope.h"
 #include "common/patient_frm.h"
 #include "common/programstart.h"
+#include "common/scriptedinput.h"
 #include "common/textentry.h"
 #include "common/windowplacement.h"
+#include "platform/closeafterdialogs.h"
 #include "platform/messageservice.h"
 
 #include <QApplication>
@@ -433,7 +435,7 @@ bool CalendarWindow::start()
         &m_registry, &WindowRegistry::quitRequested, this,
         [this] {
             m_quitRequested = true;
-            close();
+            closeAfterDialogs(this);
         },
         Qt::QueuedConnection);
 
@@ -460,6 +462,7 @@ bool CalendarWindow::start()
     showProgress(QString());
     activateWindow();
     m_patientId->setFocus(Qt::OtherFocusReason);
+    startScriptedInput();
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "common/closehold.h"
 
+#include "platform/closeafterdialogs.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QList>
@@ -55,10 +57,10 @@ CloseHold::~CloseHold()
         return;
     const QList<QPointer<QWidget>> windows = std::exchange(s.toClose, {});
     // Closed from the event loop, once the handler that printed has returned
-    // and nothing of the print is on the stack any more.
+    // and nothing of the print is on the stack any more (nor a box it showed).
     for (const QPointer<QWidget> &w : windows) {
         if (w)
-            QMetaObject::invokeMethod(w.data(), [w] { w->close(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(w.data(), [w] { closeAfterDialogs(w); }, Qt::QueuedConnection);
     }
 }
 

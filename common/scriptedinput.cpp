@@ -1,6 +1,7 @@
 #include "common/scriptedinput.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
@@ -65,12 +66,33 @@ void pressEnter(QWidget *w)
     QCoreApplication::sendEvent(w, &release);
 }
 
+// The enabled action of that name in a shown window (a tool bar's button).
+QAction *findShownAction(const QString &name)
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        for (QAction *a : top->findChildren<QAction *>(name)) {
+            if (a->isVisible() && a->isEnabled())
+                return a;
+        }
+    }
+    return nullptr;
+}
+
 // Does the step when its control is there; false when it is not (yet).
 bool doStep(const QString &step)
 {
     const qsizetype equals = step.indexOf(u'=');
     const QString name = equals < 0 ? step : step.left(equals);
     QWidget *w = findShown(name);
+    if (!w && equals < 0) {
+        if (QAction *action = findShownAction(name)) {
+            say("input", step);
+            action->trigger();
+            return true;
+        }
+    }
     if (!w)
         return false;
     if (equals < 0) {

@@ -7,16 +7,18 @@ namespace kb {
 // "|"), done one after the other from the event loop, each as soon as its
 // control is shown and enabled in one of the program's windows:
 //
-//   NAME        clicks the button of that object name
+//   NAME        clicks the button of that object name, or triggers the
+//               action of that name (a preview's tool bar)
 //   NAME=TEXT   gives the line edit of that name the text, or picks the
 //               first item of the combo box of that name that begins with
 //               it, and presses Enter there
 //
 // The program writes "input: STEP" to its error output as it does each step,
 // and "shown: TITLE" whenever one of its windows is shown, so that the test
-// can follow it (a preview shown says that the print is under way). Without
-// the variable nothing happens. Called by main() once the program's start is
-// done, just before its event loop runs.
+// can follow it (a preview shown says that the print is under way, a box
+// shown that it waits for its answer). Without the variable nothing happens.
+// Called once the program's start is done (at the end of its window's start,
+// or by main() just before the event loop runs), once in a program.
 void startScriptedInput();
 
 } // namespace kb

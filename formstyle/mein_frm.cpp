@@ -4,6 +4,7 @@
 #include "common/formparts.h"
 #include "common/monthdb.h"
 #include "common/programstart.h"
+#include "common/scriptedinput.h"
 #include "common/textentry.h"
 #include "formstyle/togglebuttons.h"
 #include "platform/messageservice.h"
@@ -334,6 +335,7 @@ bool MEIN_Frm::start()
     m_runner = std::make_unique<BlankFormRunner>(
         m_month, m_work, m_values, [this](const QString &text) { showProgress(text); }, this);
     showProgress(QString());
+    startScriptedInput();
     return true;
 }
 

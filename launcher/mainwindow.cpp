@@ -9,6 +9,7 @@
 #include "launcher/monthdialog.h"
 #include "launcher/practitionerdialog.h"
 #include "common/programs.h"
+#include "common/scriptedinput.h"
 #include "platform/firstpaint.h"
 #include "platform/installsettings.h"
 #include "platform/messageservice.h"
@@ -53,6 +54,7 @@ void startWhenDrawn(MainMenuWindow &window, WindowRegistry &registry, MonthKeyAh
             return; // its box shown, the program ended through fatalExit()
         window.applyStartup(std::move(*startup));
         closeOnQuitRequest(&registry, &window);
+        startScriptedInput();
     });
 }
 

@@ -6,6 +6,7 @@
 #include "common/patient_frm.h"
 #include "common/patientpager.h"
 #include "common/programstart.h"
+#include "common/scriptedinput.h"
 #include "common/textentry.h"
 #include "common/windowplacement.h"
 #include "patientcopy/patientcopy.h"
@@ -264,6 +265,7 @@ bool MEIN_Frm::start()
     showProgress(QString());
     activateWindow();
     m_id->setFocus(Qt::OtherFocusReason);
+    startScriptedInput();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/windowregistry.h"
 
+#include "platform/closeafterdialogs.h"
 #include "platform/earliersockets.h"
 #include "platform/localsockets.h"
 #include "platform/registryfolders.h"
@@ -495,10 +496,7 @@ void WindowRegistry::emitQuitRequested()
 void closeOnQuitRequest(WindowRegistry *registry, QWidget *window)
 {
     QPointer<QWidget> target(window);
-    QObject::connect(registry, &WindowRegistry::quitRequested, window, [target] {
-        if (target)
-            target->close();
-    });
+    QObject::connect(registry, &WindowRegistry::quitRequested, window, [target] { closeAfterDialogs(target); });
 }
 
 } // namespace kb

@@ -95,7 +95,8 @@ private:
 };
 
 // Closes window (through close(), so that its own close rules run) when the
-// registry receives a quit request.
+// registry receives a quit request; a box or dialog open then is closed
+// first (closeAfterDialogs).
 void closeOnQuitRequest(WindowRegistry *registry, QWidget *window);
 
 } // namespace kb

@@ -1,6 +1,7 @@
 #include "rollover/mainwindow.h"
 
 #include "common/formparts.h"
+#include "common/scriptedinput.h"
 #include "platform/windowregistry.h"
 
 #include <QCloseEvent>
@@ -97,6 +98,7 @@ bool MainWindow::load()
     m_from->setText(m_setup->fromLabel);
     m_to->setText(m_setup->toLabel);
     m_start->setEnabled(true);
+    startScriptedInput();
     return true;
 }
 

@@ -162,6 +162,22 @@ void copyDemoSheets(kb::Database &month, int sheets, int firstId)
     tx.commit();
 }
 
+bool readLinesUntil(QProcess &process, QStringList &lines, const std::function<bool(const QString &)> &wanted,
+                    const QDeadlineTimer &limit)
+{
+    while (!limit.hasExpired()) {
+        while (process.canReadLine()) {
+            lines.append(QString::fromUtf8(process.readLine()).trimmed());
+            if (wanted(lines.last()))
+                return true;
+        }
+        if (process.state() == QProcess::NotRunning)
+            return false;
+        process.waitForReadyRead(50);
+    }
+    return false;
+}
+
 QString modeOf(const QString &path)
 {
     const QFileInfo info(path);

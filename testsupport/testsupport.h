@@ -3,10 +3,13 @@
 #include "platform/database.h"
 
 #include <QDate>
+#include <QDeadlineTimer>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -86,6 +89,12 @@ bool installReportTemplates(const QString &sourceRoot, const QString &reportsFol
 // them, taken in turn, with the IDs from firstId on, every one marked for the
 // batch. Throws DbError.
 void copyDemoSheets(kb::Database &month, int sheets, int firstId = 10000);
+
+// Reads the lines a program started by a test writes on its read channel
+// into `lines`, until one for which `wanted` holds; false when the program
+// ended or `limit` expired first.
+bool readLinesUntil(QProcess &process, QStringList &lines, const std::function<bool(const QString &)> &wanted,
+                    const QDeadlineTimer &limit);
 
 // The permission bits of a file or folder as octal text ("600", "755"); ""
 // when it does not exist. For the checks that patient files are owner-only.

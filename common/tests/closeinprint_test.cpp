@@ -141,18 +141,8 @@ protected:
     // `prefix`; false when the program ended or the time ran out first.
     bool waitForLine(const QString &prefix, const QDeadlineTimer &limit)
     {
-        while (!limit.hasExpired()) {
-            while (process.canReadLine()) {
-                const QString line = QString::fromUtf8(process.readLine()).trimmed();
-                lines.append(line);
-                if (line.startsWith(prefix))
-                    return true;
-            }
-            if (process.state() == QProcess::NotRunning)
-                return false;
-            process.waitForReadyRead(50);
-        }
-        return false;
+        return kb::test::readLinesUntil(
+            process, lines, [&prefix](const QString &line) { return line.startsWith(prefix); }, limit);
     }
 
     kb::test::TestInstall install{QDate(2024, 9, 1), kb::test::TestInstall::Demo};

@@ -6,6 +6,7 @@
 #include "common/mdoctor_frm.h"
 #include "common/monthdb.h"
 #include "common/programstart.h"
+#include "common/scriptedinput.h"
 #include "common/textentry.h"
 #include "masters/doctors/doctorstore.h"
 #include "platform/messageservice.h"
@@ -235,6 +236,7 @@ bool DoctorWindow::start()
     showProgress(QString());
     activateWindow();
     m_mode->setFocus(Qt::OtherFocusReason);
+    startScriptedInput();
     return true;
 }
 

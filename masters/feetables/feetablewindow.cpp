@@ -4,6 +4,7 @@
 #include "common/formparts.h"
 #include "common/monthdb.h"
 #include "common/programstart.h"
+#include "common/scriptedinput.h"
 #include "common/textentry.h"
 #include "masters/feetables/celltext.h"
 #include "platform/messageservice.h"
@@ -255,6 +256,7 @@ bool FeeTableWindow::start()
         enterCell(first);
         selectActiveText(first);
     }
+    startScriptedInput();
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "common/formparts.h"
 #include "common/monthdb.h"
 #include "common/programstart.h"
+#include "common/scriptedinput.h"
 #include "common/textentry.h"
 #include "masters/institution/sman_frm.h"
 #include "platform/messageservice.h"
@@ -484,6 +485,7 @@ bool MEIN_Frm::start()
     showProgress(QString());
     activateWindow();
     m_mode->setFocus(Qt::OtherFocusReason);
+    startScriptedInput();
     return true;
 }
 

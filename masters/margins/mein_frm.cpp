@@ -3,6 +3,7 @@
 #include "common/apppaths.h"
 #include "common/formparts.h"
 #include "common/programstart.h"
+#include "common/scriptedinput.h"
 #include "common/textentry.h"
 #include "masters/margins/margintypes.h"
 #include "platform/messageservice.h"
@@ -138,6 +139,7 @@ bool MEIN_Frm::start()
     show();
     activateWindow();
     m_types->setFocus(Qt::OtherFocusReason);
+    startScriptedInput();
     return true;
 }
 
