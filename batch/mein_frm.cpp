@@ -33,6 +33,7 @@
 namespace kb::batch {
 
 const QString MEIN_Frm::Caption = QStringLiteral("出力（一括・単票）");
+const QString MEIN_Frm::RunningText = QStringLiteral("『出力（一括・単票）』は既に開かれています。");
 
 namespace {
 
@@ -404,8 +405,7 @@ bool MEIN_Frm::start()
         return findChild<QCheckBox *>(QStringLiteral("Chk_領収日なし"))->isChecked();
     };
 
-    if (!announceSingleInstance(m_registry, Caption, QStringLiteral("『出力（一括・単票）』は既に開かれています。"),
-                                this)) {
+    if (!announceSingleInstance(m_registry, Caption, RunningText, this)) {
         close();
         return false;
     }
