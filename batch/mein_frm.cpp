@@ -668,6 +668,7 @@ void MEIN_Frm::printDocument(PatientDocument document)
     const CloseHold printing;
     IndividualPrintInput input;
     input.patientId = m_id->text();
+    input.patientName = m_labels.value(QStringLiteral("患者名"))->text();
     input.w_保険種別CD = m_labels.value(QStringLiteral("w_保険種別CD"))->text();
     input.まる福種別 = m_labels.value(QStringLiteral("まる福種別"))->text();
     input.consentPatient = findChild<QCheckBox *>(QStringLiteral("Chk_同意書患者"))->isChecked();
