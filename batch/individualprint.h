@@ -20,6 +20,7 @@ namespace kb::batch {
 struct IndividualPrintInput
 {
     QString patientId;        // the text of 患者ID as it stands
+    QString patientName;      // the shown patient's name
     QString w_保険種別CD;      // the shown patient's insurance kind
     QString まる福種別;         // the shown patient's welfare kind ("0" none)
     bool consentPatient = true; // Chk_同意書患者
@@ -36,7 +37,8 @@ struct IndividualStyle
 };
 
 // The report call of one patient document: template (old-style and data-only
-// rules), formula fields, margins, paper, title, zoom and the print-button event.
+// rules), formula fields, margins, paper, title, the PDF name of the patient
+// and the month, zoom and the print-button event.
 ReportRequest individualRequest(const BatchValues &values, PatientDocument document, const IndividualPrintInput &input,
                                 const IndividualStyle &style);
 

@@ -7,7 +7,7 @@
 int main(int argc, char *argv[])
 {
     const auto app = kb::startWindowProgram(
-        argc, argv, {kb::batch::MEIN_Frm::Caption, QStringLiteral("『出力（一括・単票）』は既に開かれています。")});
+        argc, argv, {kb::batch::MEIN_Frm::Caption, kb::batch::MEIN_Frm::RunningText});
     if (!app)
         return 1;
     kb::batch::MEIN_Frm window;

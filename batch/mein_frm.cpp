@@ -33,6 +33,7 @@
 namespace kb::batch {
 
 const QString MEIN_Frm::Caption = QStringLiteral("出力（一括・単票）");
+const QString MEIN_Frm::RunningText = QStringLiteral("『出力（一括・単票）』は既に開かれています。");
 
 namespace {
 
@@ -404,8 +405,7 @@ bool MEIN_Frm::start()
         return findChild<QCheckBox *>(QStringLiteral("Chk_領収日なし"))->isChecked();
     };
 
-    if (!announceSingleInstance(m_registry, Caption, QStringLiteral("『出力（一括・単票）』は既に開かれています。"),
-                                this)) {
+    if (!announceSingleInstance(m_registry, Caption, RunningText, this)) {
         close();
         return false;
     }
@@ -668,6 +668,7 @@ void MEIN_Frm::printDocument(PatientDocument document)
     const CloseHold printing;
     IndividualPrintInput input;
     input.patientId = m_id->text();
+    input.patientName = m_labels.value(QStringLiteral("患者名"))->text();
     input.w_保険種別CD = m_labels.value(QStringLiteral("w_保険種別CD"))->text();
     input.まる福種別 = m_labels.value(QStringLiteral("まる福種別"))->text();
     input.consentPatient = findChild<QCheckBox *>(QStringLiteral("Chk_同意書患者"))->isChecked();

@@ -35,6 +35,7 @@ class MEIN_Frm : public QWidget
 
 public:
     static const QString Caption; // "出力（一括・単票）"
+    static const QString RunningText; // the box that refuses a second copy
 
     explicit MEIN_Frm(QWidget *parent = nullptr);
     ~MEIN_Frm() override;

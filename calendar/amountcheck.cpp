@@ -86,6 +86,7 @@ QString runAmountCheck(Database &month, const AmountCheckInput &in,
         r.templateName = QString::fromUtf16(AmountCheckTemplate);
         r.formulas = {{QStringLiteral("患者名"), in.sheet.patientName.trimmed()}};
         r.title = QStringLiteral("金額確認");
+        r.fileName = patientDocumentFileName(r.title, in.patientId, in.sheet.patientName, in.currentMonth);
         r.window = QRect(0, 0, 800, 700);
         // The page's width across the window: at 120 % an A4 page is wider
         // than the 800-pixel window and hides the totals at its right.

@@ -34,9 +34,11 @@
 
 namespace kb::calendar {
 
+const QString CalendarWindow::Caption = QStringLiteral("来院暦");
+const QString CalendarWindow::RunningText = QStringLiteral("[来院暦]は既に開かれています。");
+
 namespace {
 
-const QString Caption = QStringLiteral("来院暦");
 const QString Idle = QStringLiteral("0");
 const days::CalendarStyle &Style = days::CalendarProgram;
 const QString VisitOff = QStringLiteral("訪問");
@@ -424,7 +426,7 @@ bool CalendarWindow::start()
     }
     showProgress(QStringLiteral("※※ レコードセット オープン中 ※※"));
 
-    if (!announceSingleInstance(m_registry, Caption, QStringLiteral("[来院暦]は既に開かれています。"), this)) {
+    if (!announceSingleInstance(m_registry, Caption, RunningText, this)) {
         m_ending = true;
         close();
         return false;

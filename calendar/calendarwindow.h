@@ -50,6 +50,9 @@ class CalendarWindow : public QWidget
     Q_OBJECT
 
 public:
+    static const QString Caption;
+    static const QString RunningText; // the box that refuses a second copy
+
     explicit CalendarWindow(QWidget *parent = nullptr);
     ~CalendarWindow() override;
 

@@ -5,7 +5,8 @@
 
 int main(int argc, char *argv[])
 {
-    const auto app = kb::startWindowProgram(argc, argv, {QStringLiteral("来院暦"), QStringLiteral("[来院暦]は既に開かれています。")});
+    const auto app = kb::startWindowProgram(
+        argc, argv, {kb::calendar::CalendarWindow::Caption, kb::calendar::CalendarWindow::RunningText});
     if (!app)
         return 1;
     app->setQuitOnLastWindowClosed(false);

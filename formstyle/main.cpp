@@ -6,7 +6,7 @@
 int main(int argc, char *argv[])
 {
     const auto app = kb::startWindowProgram(
-        argc, argv, {kb::formstyle::MEIN_Frm::Caption, QStringLiteral("『書式切替』は既に開かれています。")});
+        argc, argv, {kb::formstyle::MEIN_Frm::Caption, kb::formstyle::MEIN_Frm::RunningText});
     if (!app)
         return 1;
     kb::formstyle::MEIN_Frm window;

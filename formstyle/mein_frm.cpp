@@ -23,6 +23,7 @@
 namespace kb::formstyle {
 
 const QString MEIN_Frm::Caption = QStringLiteral("書式切替");
+const QString MEIN_Frm::RunningText = QStringLiteral("『書式切替』は既に開かれています。");
 
 namespace {
 
@@ -296,7 +297,7 @@ bool MEIN_Frm::start()
     if (!opened)
         return false;
     showProgress(QStringLiteral("※※ レコードセット オープン中 ※※"));
-    if (!announceSingleInstance(m_registry, Caption, QStringLiteral("『書式切替』は既に開かれています。"), this)) {
+    if (!announceSingleInstance(m_registry, Caption, RunningText, this)) {
         close();
         return false;
     }

@@ -15,7 +15,7 @@ int main(int argc, char *argv[])
     std::optional<kb::launcher::MonthKeyAhead> monthKey;
     const auto app = kb::startWindowProgram(
         argc, argv,
-        {QString::fromUtf16(kb::LauncherCaption), QStringLiteral("メインメニューは既に開かれています。")},
+        {QString::fromUtf16(kb::LauncherCaption), QString::fromUtf16(kb::launcher::LauncherRunningText)},
         [&monthKey] { monthKey.emplace(); });
     if (!app)
         return 1;

@@ -164,8 +164,8 @@ std::optional<StartupResult> runStartup(WindowRegistry &registry)
     // 3. A second launcher is refused before the work database is touched.
     // Where no registry folder is left, the menu could not tell which of its
     // programs hold the work database: it does not start.
-    if (!announceSingleInstance(registry, QString::fromUtf16(LauncherCaption),
-                                QStringLiteral("メインメニューは既に開かれています。"), nullptr)) {
+    if (!announceSingleInstance(registry, QString::fromUtf16(LauncherCaption), QString::fromUtf16(LauncherRunningText),
+                                nullptr)) {
         fatalExit();
         return std::nullopt;
     }

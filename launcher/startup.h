@@ -11,6 +11,9 @@ class WindowRegistry;
 
 namespace kb::launcher {
 
+// The box that refuses a second launcher.
+inline constexpr char16_t LauncherRunningText[] = u"メインメニューは既に開かれています。";
+
 // What start-up leaves for the main window.
 struct StartupResult
 {

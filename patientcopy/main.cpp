@@ -6,7 +6,7 @@
 int main(int argc, char *argv[])
 {
     const auto app = kb::startWindowProgram(
-        argc, argv, {kb::patientcopy::MEIN_Frm::Caption, QStringLiteral("『受療者複写』は既に開かれています。")});
+        argc, argv, {kb::patientcopy::MEIN_Frm::Caption, kb::patientcopy::MEIN_Frm::RunningText});
     if (!app)
         return 1;
     kb::patientcopy::MEIN_Frm window;

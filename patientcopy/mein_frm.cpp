@@ -26,6 +26,7 @@
 namespace kb::patientcopy {
 
 const QString MEIN_Frm::Caption = QStringLiteral("受療者データ複写");
+const QString MEIN_Frm::RunningText = QStringLiteral("『受療者複写』は既に開かれています。");
 
 namespace {
 
@@ -228,7 +229,7 @@ bool MEIN_Frm::start()
     m_institutionId = opened->institutionId;
     showProgress(QStringLiteral("※※ レコードセット オープン中 ※※"));
 
-    if (!announceSingleInstance(m_registry, Caption, QStringLiteral("『受療者複写』は既に開かれています。"), this)) {
+    if (!announceSingleInstance(m_registry, Caption, RunningText, this)) {
         close();
         return false;
     }

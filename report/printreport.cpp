@@ -36,13 +36,6 @@ RecorderState &recorder()
 const QString kErrorTitle = QStringLiteral("レポート");
 constexpr double TwipsPerMm = 56.7; // 567 twips to the centimetre
 
-QString safeFileName(QString name)
-{
-    for (QChar c : QStringLiteral("\\/:*?\"<>|"))
-        name.replace(c, u'_');
-    return name;
-}
-
 } // namespace
 
 struct PreparedReport::State
@@ -112,6 +105,7 @@ bool Preparation::run(Database *workDatabase)
     m_record.output = m_req.output;
     if (m_req.output == ReportOutput::Preview) {
         m_record.title = m_req.title;
+        m_record.fileName = m_req.fileName;
         m_record.window = m_req.window;
         m_record.zoom = m_req.zoom;
         m_record.reducedButtons = m_req.reducedButtons;
@@ -209,7 +203,7 @@ bool Output::run(const std::shared_ptr<const ReportDocument> &doc)
         const int n = int(recorder().calls.size()) + 1;
         const QString file = QStringLiteral("%1_%2.pdf")
                                  .arg(n, 3, 10, QChar(u'0'))
-                                 .arg(safeFileName(QFileInfo(m_record.templatePath).completeBaseName()));
+                                 .arg(fileNameSafe(QFileInfo(m_record.templatePath).completeBaseName()));
         QDir().mkpath(recorder().folder);
         const QString pdf = QDir(recorder().folder).filePath(file);
         QString error;
@@ -233,6 +227,8 @@ bool Output::run(const std::shared_ptr<const ReportDocument> &doc)
     PreviewButtons buttons = m_req.reducedButtons ? PreviewButtons::reduced() : PreviewButtons::standard();
     buttons.printButtonEvent = m_req.printButtonEvent;
     auto *preview = new ReportPreview(doc, m_req.title, buttons);
+    if (!m_req.fileName.isEmpty())
+        preview->setFileName(m_req.fileName);
     // The requested rectangle is the whole window, title bar included, kept
     // inside the free area of the screen.
     showFramed(preview, m_req.window);

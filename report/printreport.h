@@ -42,6 +42,9 @@ struct ReportRequest
 
     // Preview only. `window` is the whole window, frame included.
     QString title;
+    // The name its PDF保存 suggests (without ".pdf"); empty suggests the
+    // title. A document of one patient names the patient (patientDocumentFileName).
+    QString fileName;
     QRect window = QRect(10, 10, 1000, 730);
     int zoom = 1;                // 1 whole page, 2 page width, else percent
     bool reducedButtons = false; // the reduced set of window options
@@ -119,6 +122,7 @@ struct ReportCallRecord
     ReportPaper paper = ReportPaper::Template;
     ReportOutput output = ReportOutput::Preview;
     QString title;
+    QString fileName;
     QRect window;
     int zoom = 0;
     bool reducedButtons = false;

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
 #include <QFileDialog>
 #include <QStandardPaths>
 #include <QFileInfo>
@@ -27,6 +28,46 @@ namespace kb {
 
 namespace {
 constexpr int PageGap = 12; // pixels between pages and around them
+
+// What no file system takes in a file name (Windows refuses the most).
+bool refusedInFileName(QChar c)
+{
+    return c.category() == QChar::Other_Control || QStringView(u"\\/:*?\"<>|").contains(c);
+}
+
+// A part of a patient's file name: without blanks (a name is stored as
+// "山田　太郎") and without what a file name cannot hold.
+QString namePart(const QString &text)
+{
+    QString part;
+    for (const QChar c : text) {
+        if (!c.isSpace() && !refusedInFileName(c))
+            part.append(c);
+    }
+    return part;
+}
+} // namespace
+
+QString fileNameSafe(QString text)
+{
+    for (QChar &c : text) {
+        if (refusedInFileName(c))
+            c = u'_';
+    }
+    return text;
+}
+
+QString patientDocumentFileName(const QString &title, const QString &patientId, const QString &patientName,
+                                const QDate &month)
+{
+    QStringList parts{title};
+    for (const QString &text : {patientId, patientName}) {
+        if (const QString part = namePart(text); !part.isEmpty())
+            parts.append(part);
+    }
+    if (month.isValid())
+        parts.append(month.toString(QStringLiteral("yyyy年MM月")));
+    return parts.join(u'_');
 }
 
 // The pages one under the other, drawn at the preview's scale.
@@ -232,11 +273,16 @@ bool ReportPreview::savePdf(const QString &path)
     return true;
 }
 
+QString ReportPreview::suggestedFileName() const
+{
+    const QString name = !m_fileName.isEmpty() ? m_fileName
+                         : !m_title.isEmpty()  ? m_title
+                                               : QStringLiteral("report");
+    return fileNameSafe(name) + QStringLiteral(".pdf");
+}
+
 void ReportPreview::askAndSavePdf()
 {
-    QString name = m_title.isEmpty() ? QStringLiteral("report") : m_title;
-    for (QChar c : QStringLiteral("\\/:*?\"<>|"))
-        name.replace(c, u'_');
     // The folder used last in this program, at first the user's documents
     // folder; never the folder the program happened to start in.
     static QString lastFolder;
@@ -246,7 +292,7 @@ void ReportPreview::askAndSavePdf()
             lastFolder = QDir::homePath();
     }
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("PDF保存"),
-                                                      QDir(lastFolder).filePath(name + QStringLiteral(".pdf")),
+                                                      QDir(lastFolder).filePath(suggestedFileName()),
                                                       QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty())
         return;

@@ -7,6 +7,7 @@
 #include <memory>
 
 class QComboBox;
+class QDate;
 class QLabel;
 class QPrintDialog;
 class QPrinter;
@@ -36,6 +37,19 @@ struct PreviewButtons
 // of the paper's real size (120 = 120 %), kept between 10 and 400.
 enum class PreviewZoomMode { WholePage, PageWidth, Percent };
 
+// A text fit to stand in a file name: each character a file system refuses
+// (\ / : * ? " < > | and control characters) becomes "_".
+QString fileNameSafe(QString text);
+
+// The name PDF保存 suggests for a document of one patient, without ".pdf": the
+// title, the patient's ID and name and the month, joined by "_"
+// ("レセプト_0001_山田太郎_2024年09月"), so that no two patients' or months'
+// documents are offered one name. The ID and the name lose their blanks and
+// what a file name cannot hold; a part left empty, or an invalid month, is
+// left out.
+QString patientDocumentFileName(const QString &title, const QString &patientId, const QString &patientName,
+                                const QDate &month);
+
 // A top-level window that shows a laid-out document and prints it or saves it
 // as PDF. It owns the document, so it stays valid whatever happens to the work
 // tables afterwards; it deletes itself when closed, and closes when the
@@ -57,6 +71,11 @@ public:
     int currentPage() const { return m_page; }
     void showPage(int index);
     const ReportDocument &document() const { return *m_document; }
+
+    // The file name PDF保存 suggests (without ".pdf"); by default the title.
+    void setFileName(const QString &name) { m_fileName = name; }
+    // The name PDF保存 offers, ".pdf" included, made safe for a file system.
+    QString suggestedFileName() const;
 
     // Saves every page as PDF. Returns false (after a message) when the file
     // cannot be written.
@@ -88,6 +107,7 @@ private:
     std::shared_ptr<const ReportDocument> m_document;
     PreviewButtons m_buttons;
     QString m_title;
+    QString m_fileName;
     PreviewZoomMode m_mode = PreviewZoomMode::WholePage;
     int m_percent = 100;
     int m_page = 0;

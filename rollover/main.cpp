@@ -9,7 +9,7 @@
 int main(int argc, char *argv[])
 {
     const auto app = kb::startWindowProgram(
-        argc, argv, {QString::fromUtf16(kb::rollover::RolloverCaption), QStringLiteral("『期末繰越』は既に開かれています。")});
+        argc, argv, {QString::fromUtf16(kb::rollover::RolloverCaption), QString::fromUtf16(kb::rollover::RolloverRunningText)});
     if (!app)
         return 1;
     app->setQuitOnLastWindowClosed(false);

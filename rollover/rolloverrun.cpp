@@ -128,7 +128,7 @@ std::optional<RolloverSetup> loadRollover(WindowRegistry &registry, Database &wo
 
     if (!registry.announce(setup.installFolder, QString::fromUtf16(RolloverCaption))
         && WindowRegistry::isRunning(setup.installFolder, QString::fromUtf16(RolloverCaption))) {
-        MessageService::show(QStringLiteral("『期末繰越』は既に開かれています。"), QStringLiteral("ロードエラー"),
+        MessageService::show(QString::fromUtf16(RolloverRunningText), QStringLiteral("ロードエラー"),
                              MsgIcon::Exclamation);
         fatalExit();
         return std::nullopt;

@@ -16,6 +16,8 @@ namespace kb::rollover {
 
 // The caption of the roll-over window, by which a second start finds the first.
 inline constexpr char16_t RolloverCaption[] = u"期末繰越";
+// The box that refuses a second copy.
+inline constexpr char16_t RolloverRunningText[] = u"『期末繰越』は既に開かれています。";
 
 // What start-up has found and the run works on.
 struct RolloverSetup

@@ -51,6 +51,11 @@ else
   fi
 fi
 
+# The stage has been copied into the installation, and the launcher reads only
+# that: it goes now, as exec below leaves no shell to run the trap.
+rm -rf "$stage"
+trap - EXIT
+
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "No display found: start this from a desktop session (or set QT_QPA_PLATFORM)." >&2
   exit 1

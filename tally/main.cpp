@@ -9,7 +9,7 @@
 int main(int argc, char *argv[])
 {
     const auto app = kb::startWindowProgram(
-        argc, argv, {QString::fromUtf16(kb::tally::TallyCaption), QStringLiteral("『集計表』は既に開かれています。")});
+        argc, argv, {QString::fromUtf16(kb::tally::TallyCaption), QString::fromUtf16(kb::tally::TallyRunningText)});
     if (!app)
         return 1;
     kb::WindowRegistry registry;

@@ -94,7 +94,7 @@ std::optional<TallyStartup> runTallyStartup(WindowRegistry &registry, const Prog
     progress(QStringLiteral("※※ レコードセット オープン中 ※※"));
     const QString caption = QString::fromUtf16(TallyCaption);
     if (!registry.announce(paths.InstallFolder, caption) && WindowRegistry::isRunning(paths.InstallFolder, caption)) {
-        MessageService::show(QStringLiteral("『集計表』は既に開かれています。"), QStringLiteral("ロードエラー"),
+        MessageService::show(QString::fromUtf16(TallyRunningText), QStringLiteral("ロードエラー"),
                              MsgIcon::Exclamation);
         fatalExit();
         return std::nullopt;

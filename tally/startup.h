@@ -14,6 +14,8 @@ namespace kb::tally {
 
 // The caption by which the launcher finds and closes the tally window.
 inline constexpr char16_t TallyCaption[] = u"集計表";
+// The box that refuses a second copy.
+inline constexpr char16_t TallyRunningText[] = u"『集計表』は既に開かれています。";
 
 // What start-up leaves for the window.
 struct TallyStartup

@@ -31,7 +31,7 @@ int main(int argc, char *argv[])
         return 0;
     }
     const auto app = kb::startWindowProgram(
-        argc, argv, {kb::updater::MEIN_Frm::Caption, QStringLiteral("ケルボラ 更新プログラムは、既に開かれています。")});
+        argc, argv, {kb::updater::MEIN_Frm::Caption, kb::updater::MEIN_Frm::RunningText});
     if (!app)
         return 1;
     kb::updater::MEIN_Frm window(QCoreApplication::applicationDirPath());

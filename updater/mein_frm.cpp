@@ -17,6 +17,7 @@
 namespace kb::updater {
 
 const QString MEIN_Frm::Caption = QString::fromUtf16(UpdaterCaption);
+const QString MEIN_Frm::RunningText = QStringLiteral("ケルボラ 更新プログラムは、既に開かれています。");
 
 namespace {
 
@@ -117,8 +118,7 @@ bool MEIN_Frm::start()
         return false;
     m_installFolder = withoutTrailingSeparator(appPaths().InstallFolder);
 
-    if (!announceSingleInstance(m_registry, Caption, QStringLiteral("ケルボラ 更新プログラムは、既に開かれています。"),
-                                this)) {
+    if (!announceSingleInstance(m_registry, Caption, RunningText, this)) {
         close();
         fatalExit();
         return false;

@@ -21,6 +21,7 @@ class MEIN_Frm : public QWidget
 
 public:
     static const QString Caption;
+    static const QString RunningText; // the box that refuses a second copy
 
     // updaterFolder: the folder that holds the update (System/ beside the program).
     explicit MEIN_Frm(const QString &updaterFolder, QWidget *parent = nullptr);

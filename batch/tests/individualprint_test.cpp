@@ -209,6 +209,26 @@ TEST_F(IndividualPrintTest, PrintAllRunsTheEnabledButtonsInItsOrder)
     }
 }
 
+// A document's button offers a PDF name of the patient shown and the month.
+TEST_F(IndividualPrintTest, PdfNamesNameThePatientShownAndTheMonth)
+{
+    MEIN_Frm *w = startMonth(QDate(2024, 10, 1));
+    ASSERT_NE(w, nullptr);
+    const struct { const char *id, *button, *expected; } cases[] = {
+        {"0002", "Cmd_レセプト", "レセプト_0002_国保二郎_2024年10月"},
+        {"0002", "Cmd_一部負担金明細書", "一部負担金明細書_0002_国保二郎_2024年10月"},
+        {"0003", "Cmd_レセプト", "レセプト_0003_後期三子_2024年10月"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.expected);
+        typeId(w, QString::fromLatin1(c.id));
+        ReportRecorder::clear();
+        click(w, c.button);
+        ASSERT_EQ(ReportRecorder::calls().size(), 1);
+        EXPECT_EQ(ReportRecorder::lastCall().fileName, QString::fromUtf8(c.expected));
+    }
+}
+
 TEST_F(IndividualPrintTest, AFailingBuilderShowsOneMessageAndTheWindowGoesOn)
 {
     MEIN_Frm *w = startMonth(QDate(2024, 10, 1));

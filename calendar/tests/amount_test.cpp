@@ -176,6 +176,7 @@ TEST(AmountCheckTest, PreviewsTheMonthOnScreenAndWritesNothing)
     EXPECT_TRUE(call.failure.isEmpty()) << qPrintable(call.failure);
     EXPECT_TRUE(call.templatePath.endsWith(QStringLiteral("/Reports/") + QString::fromUtf16(AmountCheckTemplate)));
     EXPECT_EQ(call.title, QStringLiteral("金額確認"));
+    EXPECT_EQ(call.fileName, QStringLiteral("金額確認_0001_患者0001_2024年10月"));
     EXPECT_EQ(call.window, QRect(0, 0, 800, 700));
     EXPECT_EQ(call.zoom, 2); // the whole page width, totals included
     EXPECT_TRUE(call.reducedButtons);

@@ -29,9 +29,11 @@
 
 namespace kb::doctors {
 
+const QString DoctorWindow::Caption = QStringLiteral("同意医師");
+const QString DoctorWindow::RunningText = QStringLiteral("【同意医師】は既に開かれています。");
+
 namespace {
 
-const QString Caption = QStringLiteral("同意医師");
 constexpr unsigned CaptionBack = 0x00804000;
 constexpr unsigned White = 0x00FFFFFF;
 constexpr unsigned TitleBlue = 0x00800000;
@@ -213,7 +215,7 @@ bool DoctorWindow::start()
         return false;
     }
 
-    if (!announceSingleInstance(m_registry, Caption, QStringLiteral("【同意医師】は既に開かれています。"), this)) {
+    if (!announceSingleInstance(m_registry, Caption, RunningText, this)) {
         close();
         return false;
     }

@@ -24,6 +24,9 @@ class DoctorWindow : public QWidget
     Q_OBJECT
 
 public:
+    static const QString Caption;
+    static const QString RunningText; // the box that refuses a second copy
+
     explicit DoctorWindow(QWidget *parent = nullptr);
     ~DoctorWindow() override;
 

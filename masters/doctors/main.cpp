@@ -5,7 +5,8 @@
 
 int main(int argc, char *argv[])
 {
-    const auto app = kb::startWindowProgram(argc, argv, {QStringLiteral("同意医師"), QStringLiteral("【同意医師】は既に開かれています。")});
+    const auto app = kb::startWindowProgram(
+        argc, argv, {kb::doctors::DoctorWindow::Caption, kb::doctors::DoctorWindow::RunningText});
     if (!app)
         return 1;
     kb::doctors::DoctorWindow window;

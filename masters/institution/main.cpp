@@ -5,7 +5,8 @@
 
 int main(int argc, char *argv[])
 {
-    const auto app = kb::startWindowProgram(argc, argv, {QStringLiteral("施設届出"), QStringLiteral("【施設届出】は既に開かれています。")});
+    const auto app = kb::startWindowProgram(
+        argc, argv, {kb::institution::MEIN_Frm::Caption, kb::institution::MEIN_Frm::RunningText});
     if (!app)
         return 1;
     kb::institution::MEIN_Frm window;

@@ -28,9 +28,11 @@
 
 namespace kb::institution {
 
+const QString MEIN_Frm::Caption = QStringLiteral("施設届出");
+const QString MEIN_Frm::RunningText = QStringLiteral("【施設届出】は既に開かれています。");
+
 namespace {
 
-const QString Caption = QStringLiteral("施設届出");
 
 // Input-method modes of the boxes.
 constexpr int ImeOff = 2;
@@ -468,7 +470,7 @@ bool MEIN_Frm::start()
         return false;
     }
     showProgress(QStringLiteral("※※ レコードセット オープン中 ※※"));
-    if (!announceSingleInstance(m_registry, Caption, QStringLiteral("【施設届出】は既に開かれています。"), this)) {
+    if (!announceSingleInstance(m_registry, Caption, RunningText, this)) {
         close();
         return false;
     }

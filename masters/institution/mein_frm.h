@@ -33,6 +33,9 @@ class MEIN_Frm : public QWidget
     Q_OBJECT
 
 public:
+    static const QString Caption;
+    static const QString RunningText; // the box that refuses a second copy
+
     explicit MEIN_Frm(QWidget *parent = nullptr);
     ~MEIN_Frm() override;
 

@@ -6,7 +6,7 @@
 int main(int argc, char *argv[])
 {
     const auto app = kb::startWindowProgram(
-        argc, argv, {kb::margins::MEIN_Frm::Caption, QStringLiteral("『印字位置』は既に開かれています。")});
+        argc, argv, {kb::margins::MEIN_Frm::Caption, kb::margins::MEIN_Frm::RunningText});
     if (!app)
         return 1;
     kb::margins::MEIN_Frm window;

@@ -20,6 +20,7 @@
 namespace kb::margins {
 
 const QString MEIN_Frm::Caption = QStringLiteral("印字位置");
+const QString MEIN_Frm::RunningText = QStringLiteral("『印字位置』は既に開かれています。");
 
 namespace {
 
@@ -127,7 +128,7 @@ bool MEIN_Frm::start()
     move(0, 0);
     if (!requireApplicationPath())
         return false;
-    if (!announceSingleInstance(m_registry, Caption, QStringLiteral("『印字位置』は既に開かれています。"), this))
+    if (!announceSingleInstance(m_registry, Caption, RunningText, this))
         return false;
     closeOnQuitRequest(&m_registry, this);
 

@@ -19,6 +19,7 @@ class MEIN_Frm : public QWidget
 
 public:
     static const QString Caption;
+    static const QString RunningText; // the box that refuses a second copy
 
     explicit MEIN_Frm(QWidget *parent = nullptr);
 

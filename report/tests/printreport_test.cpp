@@ -15,12 +15,15 @@
 #include <QScreen>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -312,6 +315,65 @@ TEST_F(PrintReportTest, PreviewsKeepTheirDataAndStayOpenTogether)
     ASSERT_TRUE(first->savePdf(pdf));
     EXPECT_EQ(test::pdfPageCount(pdf), 2);
     EXPECT_TRUE(test::pdfTextCompact(pdf).contains(nfkc("マッサージ")));
+}
+
+// The name PDF保存 offers for one patient's document: the title, the ID, the
+// name and the month, each part fit for a file name; parts left empty go.
+TEST(PatientDocumentFileNameTest, NamesThePatientAndTheMonth)
+{
+    const struct { const char *title, *id, *name; QDate month; const char *expected; } cases[] = {
+        {"レセプト", "0001", "山田　太郎", QDate(2024, 9, 1), "レセプト_0001_山田太郎_2024年09月"},
+        {"同意書（旧様式）", " 0012 ", "岬野 花子 ", QDate(2026, 12, 1), "同意書（旧様式）_0012_岬野花子_2026年12月"},
+        {"金額確認", "00/3", "A\\B:C*D?E\"F<G>H|I\t山", QDate(2025, 1, 1), "金額確認_003_ABCDEFGHI山_2025年01月"},
+        {"施術録（表面）", "", "　", QDate(), "施術録（表面）"},
+        {"まる福", "0002", "", QDate(2024, 10, 1), "まる福_0002_2024年10月"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(patientDocumentFileName(QString::fromUtf8(c.title), QString::fromUtf8(c.id),
+                                          QString::fromUtf8(c.name), c.month),
+                  QString::fromUtf8(c.expected));
+    }
+}
+
+// PDF保存 offers the request's file name, and where it has none (a list of the
+// whole practice) its title, as before; what a file name cannot hold becomes "_".
+TEST_F(PrintReportTest, PdfSaveOffersTheDocumentsOwnName)
+{
+    ReportRecorder::stop();
+    const struct { const char *title, *fileName, *offered; } cases[] = {
+        {"レセプト", "レセプト_0001_岬野太郎_2025年04月", "レセプト_0001_岬野太郎_2025年04月.pdf"},
+        {"発行一覧表", "", "発行一覧表.pdf"},
+        {"A/B", "", "A_B.pdf"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.offered);
+        ReportRequest request = sampleRequest();
+        request.title = QString::fromUtf8(c.title);
+        request.fileName = QString::fromUtf8(c.fileName);
+        ASSERT_TRUE(PrintReportTemplate(request));
+        const QList<ReportPreview *> previews = openPreviews();
+        ASSERT_EQ(previews.size(), 1);
+        // The save dialog as the button opens it, read and cancelled.
+        QString offered;
+        QTimer::singleShot(0, [&offered] {
+            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                offered = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+                dialog->reject();
+            }
+        });
+        previews[0]->findChild<QAction *>(QStringLiteral("Cmd_PDF保存"))->trigger();
+        EXPECT_EQ(offered, QString::fromUtf8(c.offered));
+        EXPECT_EQ(previews[0]->suggestedFileName(), QString::fromUtf8(c.offered));
+        previews[0]->close();
+        QApplication::processEvents();
+    }
+    // The recorder keeps what a preview would offer.
+    ReportRecorder::start(m_dir.filePath(QStringLiteral("out")));
+    ReportRequest request = sampleRequest();
+    request.fileName = QStringLiteral("サンプル_0001");
+    ASSERT_TRUE(PrintReportTemplate(request));
+    EXPECT_EQ(ReportRecorder::lastCall().fileName, QStringLiteral("サンプル_0001"));
 }
 
 // The work-database template beside Work.mdb: the sample tables, empty.

@@ -45,7 +45,7 @@ protected:
 int main(int argc, char *argv[])
 {
     const auto app = kb::startWindowProgram(
-        argc, argv, {kb::sheet::sheetCaption(), QStringLiteral("[受療者票]は既に開かれています。")});
+        argc, argv, {kb::sheet::sheetCaption(), kb::sheet::sheetRunningText()});
     if (!app)
         return 1;
     app->setQuitOnLastWindowClosed(false);

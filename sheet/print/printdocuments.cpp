@@ -3,6 +3,7 @@
 #include "fees/copaymentstatement.h"
 #include "printdata/documentrequest.h"
 #include "report/printworktables.h"
+#include "platform/database.h"
 #include "platform/messageservice.h"
 #include "sheet/print/breakdownconditionbuilders.h"
 #include "sheet/print/printrequests.h"
@@ -68,6 +69,9 @@ ReportRequest buildSheetDocument(SheetDocument document, PrintDataContext &ctx, 
             break;
         }
     });
+    // Each document of the window is the patient's on screen.
+    request.fileName =
+        patientDocumentFileName(request.title, s.main.患者ID.trimmed, s.main.患者名, dateFromStored(ctx.CurrentMonth));
     return request;
 }
 

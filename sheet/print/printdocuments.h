@@ -46,7 +46,7 @@ struct DocumentChoices
 };
 
 // Fills the document's work tables (ctx.WorkConnection: a print's own) and
-// returns its report call. The treatment
+// returns its report call, whose PDF name names the patient and the month. The treatment
 // report runs the fee calculation of the patient on screen first, so that its
 // kind, licence numbers, period and amounts are this patient's. Throws DbError.
 ReportRequest buildSheetDocument(SheetDocument document, PrintDataContext &ctx, const SheetOnScreen &sheet,

@@ -45,6 +45,11 @@ QString sheetCaption()
     return QStringLiteral("受療者票");
 }
 
+QString sheetRunningText()
+{
+    return QStringLiteral("[受療者票]は既に開かれています。");
+}
+
 std::optional<SheetStartup> runSheetStartup(WindowRegistry &registry,
                                             const std::function<void(const QString &)> &status)
 {
@@ -79,7 +84,7 @@ std::optional<SheetStartup> runSheetStartup(WindowRegistry &registry,
 
     if (!registry.announce(appPaths().InstallFolder, sheetCaption())
         && WindowRegistry::isRunning(appPaths().InstallFolder, sheetCaption())) {
-        MessageService::show(QStringLiteral("[受療者票]は既に開かれています。"), QStringLiteral("ロードエラー"),
+        MessageService::show(sheetRunningText(), QStringLiteral("ロードエラー"),
                              MsgIcon::Exclamation);
         fatalExit();
         return std::nullopt;

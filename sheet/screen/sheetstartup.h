@@ -18,6 +18,8 @@ namespace kb::sheet {
 
 // The caption of the main window; the launcher closes the program by it.
 QString sheetCaption();
+// The box that refuses a second copy.
+QString sheetRunningText();
 
 // One item of a list and its hidden code.
 using CodedItem = std::pair<QString, QString>; // name, code

@@ -231,6 +231,29 @@ TEST_F(PrintWindowTest, DocumentsGiveTheirRecordedCalls)
                                   U("R_施術録（表面）.rpt")}));
 }
 
+// Every document the window opens offers a PDF name of the patient on screen
+// and the month, so that one patient's file is told from another's.
+TEST_F(PrintWindowTest, PdfNamesNameThePatientAndTheMonth)
+{
+    for (const QString &id : {QStringLiteral("0001"), QStringLiteral("0003")}) {
+        SCOPED_TRACE(qPrintable(id));
+        PrintFrm *w = open(id);
+        ASSERT_NE(w, nullptr);
+        const QString name = env.edit(U("患者名"))->text().remove(QLatin1Char(' ')).remove(QChar(0x3000));
+        ASSERT_FALSE(name.isEmpty());
+        for (const char *document : {"Cmd_レセプト", "Cmd_施術録表面", "Cmd_施術録裏面"}) {
+            ReportRecorder::clear();
+            button(w, U(document))->click();
+            ASSERT_EQ(ReportRecorder::calls().size(), 1) << document;
+            const ReportCallRecord r = ReportRecorder::lastCall();
+            EXPECT_EQ(r.fileName, r.title + u'_' + id + u'_' + name + U("_2024年10月")) << document;
+        }
+        QTest::keyClick(w, Qt::Key_F5, Qt::ShiftModifier);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        env.key(U("患者名"), Qt::Key_Escape); // leave the sheet
+    }
+}
+
 TEST_F(PrintWindowTest, UnsavedEditsPrintAsShown)
 {
     env.chooseMode(2);
