@@ -65,7 +65,8 @@ std::unique_ptr<QApplication> makeWindowApplication(int &argc, char **argv,
                                                     const std::function<void()> &beforeDesktop)
 {
     readQtSystemLocaleAsJapanese();
-    lendRuntimeFolder(usableRegistryPlace());
+    // The registry place stands in only where the user has no runtime folder.
+    lendRuntimeFolder(userRuntimeFolders().isEmpty() ? usableRegistryPlace() : QString());
     if (beforeDesktop)
         beforeDesktop();
     auto app = std::make_unique<QApplication>(argc, argv);

@@ -130,11 +130,19 @@ struct Listener
     QByteArray path;
 };
 
-// The sockets that accept connections, from the kernel's socket diagnostics:
-// the path is a field of its own there, and so is the user who made the
-// socket (only this user's are kept when the kernel says). Nothing when the
-// kernel refuses (an old kernel, a sandbox without netlink).
-std::optional<QList<Listener>> kernelListeners()
+// Whether path ends in "/" and one of wanted, whose lengths are lengths.
+bool endsInOneOf(QByteArrayView path, const QSet<QByteArray> &wanted, const QSet<qsizetype> &lengths)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash >= 0 && lengths.contains(path.size() - slash - 1)
+           && wanted.contains(path.sliced(slash + 1).toByteArray());
+}
+
+// The sockets that accept connections under one of wanted, from the kernel's
+// socket diagnostics: the path is a field of its own there, and so is the
+// user who made the socket (only this user's are kept when the kernel says).
+// Nothing when the kernel refuses (an old kernel, a sandbox without netlink).
+std::optional<QList<Listener>> kernelListeners(const QSet<QByteArray> &wanted, const QSet<qsizetype> &lengths)
 {
 #ifndef Q_OS_LINUX
     return std::nullopt;
@@ -188,7 +196,7 @@ std::optional<QList<Listener>> kernelListeners()
             const auto *message = static_cast<const unix_diag_msg *>(NLMSG_DATA(header));
             if (message->udiag_state != Listening)
                 continue;
-            Listener listener{message->udiag_ino, {}};
+            QByteArrayView path;
             bool ownUser = true;
             int attributesLeft = int(header->nlmsg_len - NLMSG_LENGTH(sizeof *message));
             for (auto *attribute = reinterpret_cast<const rtattr *>(message + 1); RTA_OK(attribute, attributesLeft);
@@ -197,17 +205,17 @@ std::optional<QList<Listener>> kernelListeners()
                 const int length = int(RTA_PAYLOAD(attribute));
                 if (attribute->rta_type == UNIX_DIAG_NAME) {
                     // The address as bound; a path ends in its zero.
-                    listener.path = QByteArray(data, length);
-                    while (listener.path.endsWith('\0'))
-                        listener.path.chop(1);
+                    path = QByteArrayView(data, length);
+                    while (path.endsWith('\0'))
+                        path.chop(1);
                 } else if (attribute->rta_type == UNIX_DIAG_UID && length >= int(sizeof(uint32_t))) {
                     uint32_t owner = 0;
                     std::memcpy(&owner, data, sizeof owner);
                     ownUser = owner == uid;
                 }
             }
-            if (ownUser && listener.path.startsWith('/'))
-                listeners.append(listener);
+            if (ownUser && path.startsWith('/') && endsInOneOf(path, wanted, lengths))
+                listeners.append({message->udiag_ino, path.toByteArray()});
         }
     }
 #endif
@@ -219,12 +227,10 @@ std::optional<QList<Listener>> kernelListeners()
 // file is deleted, and nothing marks where a path holding a newline ends. A
 // desktop holds a thousand sockets or more: only a line whose path ends in
 // one of wanted is looked into further, but every line's inode is counted.
-QList<Listener> tableListeners(const QByteArray &table, const QSet<QByteArray> &wanted)
+QList<Listener> tableListeners(const QByteArray &table, const QSet<QByteArray> &wanted,
+                               const QSet<qsizetype> &lengths)
 {
     constexpr unsigned long AcceptsConnections = 0x10000;
-    QSet<qsizetype> lengths;
-    for (const QByteArray &name : wanted)
-        lengths.insert(name.size());
     QHash<quint64, int> lines;
     QList<Listener> candidates;
     const char *const data = table.constData();
@@ -259,8 +265,7 @@ QList<Listener> tableListeners(const QByteArray &table, const QSet<QByteArray> &
         if (at >= line.size() || line.at(at) != '/')
             continue;
         const QByteArrayView path = line.sliced(at);
-        const qsizetype slash = path.lastIndexOf('/');
-        if (!lengths.contains(path.size() - slash - 1) || !wanted.contains(path.sliced(slash + 1).toByteArray()))
+        if (!endsInOneOf(path, wanted, lengths))
             continue;
         const unsigned long flags = fields[3].toByteArray().toULong(&ok, 16);
         if (ok && (flags & AcceptsConnections))
@@ -315,24 +320,33 @@ OwnListeners ownListenersByName(const QList<Listener> &listeners, const QSet<QSt
     return found;
 }
 
-QSet<QByteArray> encodedNames(const QSet<QString> &names)
+// The file names looked for, encoded, and their lengths.
+struct WantedNames
 {
-    QSet<QByteArray> encoded;
-    for (const QString &name : names)
-        encoded.insert(QFile::encodeName(name));
-    return encoded;
-}
+    explicit WantedNames(const QSet<QString> &names)
+    {
+        for (const QString &name : names) {
+            const QByteArray file = QFile::encodeName(name);
+            encoded.insert(file);
+            lengths.insert(file.size());
+        }
+    }
 
-// The listening sockets now: the kernel's list, else the text table.
+    QSet<QByteArray> encoded;
+    QSet<qsizetype> lengths;
+};
+
+// The listening sockets now under one of names: the kernel's list, else the text table.
 QList<Listener> currentListeners(const QSet<QString> &names)
 {
-    if (const std::optional<QList<Listener>> listeners = kernelListeners())
+    const WantedNames wanted(names);
+    if (const std::optional<QList<Listener>> listeners = kernelListeners(wanted.encoded, wanted.lengths))
         return *listeners;
     // The table is made by the system as it is read: one read, in one go.
     QFile table(QStringLiteral("/proc/net/unix"));
     if (!table.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return {};
-    return tableListeners(table.readAll(), encodedNames(names));
+    return tableListeners(table.readAll(), wanted.encoded, wanted.lengths);
 }
 
 } // namespace
@@ -341,7 +355,8 @@ QHash<QString, QStringList> listeningSocketsInTable(const QByteArray &table, con
 {
     if (names.isEmpty())
         return {};
-    return ownListenersByName(tableListeners(table, encodedNames(names)), names).paths;
+    const WantedNames wanted(names);
+    return ownListenersByName(tableListeners(table, wanted.encoded, wanted.lengths), names).paths;
 }
 
 QHash<QString, QStringList> listeningSockets(const QSet<QString> &names)

@@ -6,12 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 
 #ifndef Q_OS_WIN
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -65,36 +65,41 @@ bool isFitParent(const QByteArray &parent)
     return (info.st_mode & S_IWOTH) == 0 || (info.st_mode & S_ISVTX) != 0;
 }
 
-// Whether folder takes a registration now: the lock file of a name written,
-// a socket bound under it. A full file system, one that takes no sockets, or
-// a path too long for a socket address takes none. The name is this
-// process's, of a registration's length and form, so that what a killed
-// probe leaves is cleared as any ended registration's is.
+// Whether folder takes a registration now: a file written and a socket
+// bound, as a registration's lock file and socket are. A full file system,
+// one that takes no sockets, or a path too long for a socket address takes
+// none. The name is this process's, of a registration's length and form, so
+// that what a killed probe leaves is cleared as any ended registration's is.
 bool takesRegistration(const QString &folder)
 {
-    const QString path = folder + u'/' + QStringLiteral("%1").arg(qulonglong(::getpid()), 24, 16, QChar(u'0'));
-    const QByteArray socketPath = QFile::encodeName(path);
-    if (std::size_t(socketPath.size()) >= sizeof(sockaddr_un::sun_path))
+    const QByteArray path =
+        QFile::encodeName(folder + u'/' + QStringLiteral("%1").arg(qulonglong(::getpid()), 24, 16, QChar(u'0')));
+    if (std::size_t(path.size()) >= sizeof(sockaddr_un::sun_path))
         return false;
+    const QByteArray lockPath = path + ".lock";
     // What a probe of an ended process that had this number left.
-    const QString lockPath = path + QStringLiteral(".lock");
-    if (!clearForLockFile(lockPath))
+    ::unlink(lockPath.constData());
+    ::unlink(path.constData());
+    const int file = ::open(lockPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (file < 0)
         return false;
-    ::unlink(QFile::encodeName(lockPath).constData());
-    ::unlink(socketPath.constData());
-    QLockFile lock(lockPath);
-    if (!lock.tryLock(0))
+    // A lock file holds the process's number, host and name: a block of its own.
+    const char contents[] = "0\nprobe\nkerbora\n";
+    const bool written = ::write(file, contents, sizeof contents - 1) == ssize_t(sizeof contents - 1);
+    ::close(file);
+    ::unlink(lockPath.constData());
+    if (!written)
         return false;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, socketPath.constData(), std::size_t(socketPath.size()));
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
     const bool bound = ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
     ::close(fd);
     if (bound)
-        ::unlink(socketPath.constData());
+        ::unlink(path.constData());
     return bound;
 }
 
