@@ -145,6 +145,8 @@ bool endsInOneOf(QByteArrayView path, const QSet<QByteArray> &wanted, const QSet
 std::optional<QList<Listener>> kernelListeners(const QSet<QByteArray> &wanted, const QSet<qsizetype> &lengths)
 {
 #ifndef Q_OS_LINUX
+    Q_UNUSED(wanted);
+    Q_UNUSED(lengths);
     return std::nullopt;
 #else
     const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
