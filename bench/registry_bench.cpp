@@ -3,6 +3,7 @@
 // program of the installation, each beside 0 or 2000 other listening sockets
 // (a busy desktop has about a thousand), and the check a registered program
 // makes every 2 s.
+#include "platform/registryfolders.h"
 #include "platform/windowregistry.h"
 
 #include <QCoreApplication>
@@ -115,13 +116,23 @@ void BM_LookAtEveryProgram(benchmark::State &state)
 }
 BENCHMARK(BM_LookAtEveryProgram)->ArgsProduct({{0, 2000}, {1, 0}})->Unit(benchmark::kMicrosecond);
 
+// What a start asks before its window: the place it registers in, tried with
+// a lock file and a socket of its own.
+void BM_FindTheRegistryPlace(benchmark::State &state)
+{
+    application();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kb::usableRegistryPlace());
+}
+BENCHMARK(BM_FindTheRegistryPlace)->Unit(benchmark::kMicrosecond);
+
 // A registered program's check that its socket file is still there.
 void BM_CheckOfTheOwnSocketFile(benchmark::State &state)
 {
     application();
     kb::WindowRegistry running;
     running.announce(Folder, QStringLiteral("集計表"));
-    const QStringList folders = kb::WindowRegistry::registryFolders();
+    const QStringList folders = kb::lookFolders();
     const QByteArray path =
         QFile::encodeName(folders.value(0) + u'/' + kb::WindowRegistry::socketName(Folder, QStringLiteral("集計表")));
     for (auto _ : state) {

@@ -170,9 +170,9 @@ const QStringList &subProgramCaptions()
 
 void CloseSubPrograms(const QString &installFolder)
 {
-    // One look at them all first: a request goes only where a program runs.
-    for (const QString &caption : WindowRegistry::runningCaptions(installFolder, subProgramCaptions()))
-        WindowRegistry::postQuit(installFolder, caption);
+    // One look at them all: a request goes only where a program runs, and
+    // one whose socket file was just deleted is waited for together with the rest.
+    WindowRegistry::postQuitToEach(installFolder, subProgramCaptions());
 }
 
 namespace {

@@ -49,8 +49,9 @@ bool handOverToProgram(const QString &installFolder, const ProgramInfo &program,
 // The twenty captions to which CloseSubPrograms sends a quit request, in order.
 const QStringList &subProgramCaptions();
 
-// Sends a quit request to the first running program of each caption of the
-// installation, in order, without waiting for any to end.
+// Sends a quit request to the running program of each caption of the
+// installation, in order, without waiting for any to end (but for one whose
+// socket file is gone, to register again).
 void CloseSubPrograms(const QString &installFolder);
 
 // The captions of the programs of the installation that are running now and

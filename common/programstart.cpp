@@ -6,6 +6,7 @@
 #include "common/monthdb.h"
 #include "platform/installsettings.h"
 #include "platform/messageservice.h"
+#include "platform/registryfolders.h"
 #include "platform/runtimefolder.h"
 #include "platform/windowregistry.h"
 
@@ -13,6 +14,35 @@
 #include <QDir>
 
 namespace kb {
+
+namespace {
+
+// The refusal of a second copy, shown above the running copy's windows (the
+// updater's stays above all others).
+void showRunningBox(const QString &runningText, QWidget *parent)
+{
+    MessageRequest request;
+    request.text = runningText;
+    request.title = QStringLiteral("ロードエラー");
+    request.icon = MsgIcon::Exclamation;
+    request.onTop = true;
+    MessageService::show(request, parent);
+}
+
+// Says that no registration can be made, naming the places tried.
+void showNoRegistry(QWidget *parent)
+{
+    QStringList places;
+    for (const QString &place : registryPlaces())
+        places.append(QDir::toNativeSeparators(place));
+    MessageService::show(QStringLiteral("起動中のプログラムを記録するフォルダを使用できません。\r\n"
+                                        "次のフォルダはどれも作成できないか、書き込めないか、他のユーザーのものです。\r\n%1\r\n"
+                                        "プログラムを起動できません。")
+                             .arg(places.join(QStringLiteral("\r\n"))),
+                         QStringLiteral("ロードエラー"), MsgIcon::Critical, MsgButtons::Ok, 1, parent);
+}
+
+} // namespace
 
 std::unique_ptr<QApplication> startWindowProgram(int &argc, char **argv, const SingleCopy &copy,
                                                  const std::function<void()> &beforeDesktop)
@@ -25,7 +55,7 @@ std::unique_ptr<QApplication> startWindowProgram(int &argc, char **argv, const S
         return nullptr;
     const QString installFolder = applicationPathFromStored(readApplicationPathSetting());
     if (!installFolder.isEmpty() && WindowRegistry::isRunning(installFolder, copy.caption)) {
-        MessageService::show(copy.runningText, QStringLiteral("ロードエラー"), MsgIcon::Exclamation);
+        showRunningBox(copy.runningText, nullptr);
         return nullptr;
     }
     return app;
@@ -35,7 +65,8 @@ std::unique_ptr<QApplication> makeWindowApplication(int &argc, char **argv,
                                                     const std::function<void()> &beforeDesktop)
 {
     readQtSystemLocaleAsJapanese();
-    lendRuntimeFolder(WindowRegistry::registryFolder());
+    // The registry place stands in only where the user has no runtime folder.
+    lendRuntimeFolder(userRuntimeFolders().isEmpty() ? usableRegistryPlace() : QString());
     if (beforeDesktop)
         beforeDesktop();
     auto app = std::make_unique<QApplication>(argc, argv);
@@ -47,16 +78,9 @@ std::unique_ptr<QApplication> makeWindowApplication(int &argc, char **argv,
 
 bool refuseWithoutRegistry(QWidget *parent)
 {
-    if (!WindowRegistry::registryFolder().isEmpty())
+    if (!usableRegistryPlace().isEmpty())
         return false;
-    QStringList places;
-    for (const QString &place : WindowRegistry::registryPlaces())
-        places.append(QDir::toNativeSeparators(place));
-    MessageService::show(QStringLiteral("起動中のプログラムを記録するフォルダを使用できません。\r\n"
-                                        "次のフォルダはどれも作成できないか、他のユーザーのものです。\r\n%1\r\n"
-                                        "プログラムを起動できません。")
-                             .arg(places.join(QStringLiteral("\r\n"))),
-                         QStringLiteral("ロードエラー"), MsgIcon::Critical, MsgButtons::Ok, 1, parent);
+    showNoRegistry(parent);
     return true;
 }
 
@@ -110,9 +134,13 @@ bool announceSingleInstance(WindowRegistry &registry, const QString &caption, co
     const QString installFolder = appPaths().InstallFolder;
     if (registry.announce(installFolder, caption))
         return true;
+    // Not taken, and no one holds it: no place took the registration (every
+    // one full, its lock file not to be written or taken). A program that ran
+    // unregistered could be neither refused a second copy nor asked to quit.
     if (!WindowRegistry::isRunning(installFolder, caption))
-        return !refuseWithoutRegistry(parent);
-    MessageService::show(runningText, QStringLiteral("ロードエラー"), MsgIcon::Exclamation, MsgButtons::Ok, 1, parent);
+        showNoRegistry(parent);
+    else
+        showRunningBox(runningText, parent);
     return false;
 }
 

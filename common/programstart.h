@@ -41,7 +41,8 @@ std::unique_ptr<QApplication> startWindowProgram(int &argc, char **argv, const S
 std::unique_ptr<QApplication> makeWindowApplication(int &argc, char **argv,
                                                     const std::function<void()> &beforeDesktop = {});
 
-// Where no registry folder is left: says so ("ロードエラー") and returns true.
+// Where no registry place takes a registration (none can be made or is the
+// user's own, or each is full): says so ("ロードエラー") and returns true.
 // A program that goes on there could not be found by the launcher's quit, a
 // second copy or the set-up tool.
 bool refuseWithoutRegistry(QWidget *parent = nullptr);
@@ -75,8 +76,9 @@ std::optional<SheetProgramStart> openSheetProgramDatabases(QWidget *window, Data
 void failProgramStart(const QString &text, const QString &title, QWidget *window);
 
 // Announces the program's caption; when a live program already holds it,
-// shows runningText titled "ロードエラー" and returns false; where no registry
-// folder is left, refuseWithoutRegistry's box, and false.
+// shows runningText titled "ロードエラー" (above the running program's
+// windows) and returns false; where no registry place took the registration,
+// refuseWithoutRegistry's box, and false.
 bool announceSingleInstance(WindowRegistry &registry, const QString &caption, const QString &runningText,
                             QWidget *parent);
 

@@ -3,17 +3,28 @@
 #include <QByteArray>
 #include <QFile>
 #include <QHash>
+#include <QList>
+#include <QScopeGuard>
 
 #ifndef Q_OS_WIN
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <linux/sock_diag.h>
+#include <linux/unix_diag.h>
 #endif
 
 namespace kb {
@@ -26,6 +37,11 @@ SocketHolder socketHolder(const QString &)
 }
 
 QHash<QString, QStringList> listeningSockets(const QSet<QString> &)
+{
+    return {};
+}
+
+QHash<QString, QStringList> listeningSocketsInTable(const QByteArray &, const QSet<QString> &)
 {
     return {};
 }
@@ -105,49 +121,127 @@ QSet<quint64> ownedInodes(const QSet<quint64> &wanted)
 
 } // namespace
 
-QHash<QString, QStringList> listeningSockets(const QSet<QString> &names)
-{
-    QHash<QString, QStringList> found;
-    if (names.isEmpty())
-        return found;
-    // The table is made by the system as it is read: one read, in one go.
-    QFile table(QStringLiteral("/proc/net/unix"));
-    if (!table.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return found;
-    const QByteArray text = table.readAll();
+namespace {
 
-    // "Num RefCount Protocol Flags Type St Inode Path": a listener carries the
-    // flag of a socket that accepts connections (0x10000); the path is the
-    // one it was bound at, kept after its file is deleted. A desktop holds a
-    // thousand sockets or more: a line is looked into only when its path ends
-    // in one of the names.
-    constexpr unsigned long AcceptsConnections = 0x10000;
-    QHash<QByteArray, QString> wantedNames;
-    QSet<qsizetype> lengths;
-    for (const QString &name : names) {
-        const QByteArray encoded = QFile::encodeName(name);
-        wantedNames.insert(encoded, name);
-        lengths.insert(encoded.size());
-    }
-    struct Bound
+// A socket that accepts connections, at the path it was bound at.
+struct Listener
+{
+    quint64 inode = 0;
+    QByteArray path;
+};
+
+// Whether path ends in "/" and one of wanted, whose lengths are lengths.
+bool endsInOneOf(QByteArrayView path, const QSet<QByteArray> &wanted, const QSet<qsizetype> &lengths)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash >= 0 && lengths.contains(path.size() - slash - 1)
+           && wanted.contains(path.sliced(slash + 1).toByteArray());
+}
+
+// The sockets that accept connections under one of wanted, from the kernel's
+// socket diagnostics: the path is a field of its own there, and so is the
+// user who made the socket (only this user's are kept when the kernel says).
+// Nothing when the kernel refuses (an old kernel, a sandbox without netlink).
+std::optional<QList<Listener>> kernelListeners(const QSet<QByteArray> &wanted, const QSet<qsizetype> &lengths)
+{
+#ifndef Q_OS_LINUX
+    Q_UNUSED(wanted);
+    Q_UNUSED(lengths);
+    return std::nullopt;
+#else
+    const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (fd < 0)
+        return std::nullopt;
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    const timeval patience{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+
+    constexpr int Listening = 10; // TCP_LISTEN, the state the kernel gives a listening Unix socket
+    struct
     {
-        QString name;
-        QString path;
-    };
-    QHash<quint64, Bound> candidates;
-    const char *const data = text.constData();
-    for (qsizetype begin = 0; begin < text.size();) {
-        qsizetype end = text.indexOf('\n', begin);
+        nlmsghdr header;
+        unix_diag_req request;
+    } ask{};
+    ask.header.nlmsg_len = sizeof ask;
+    ask.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    ask.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    ask.header.nlmsg_seq = 1;
+    ask.request.sdiag_family = AF_UNIX;
+    ask.request.udiag_states = 1u << Listening;
+    ask.request.udiag_show = UDIAG_SHOW_NAME | UDIAG_SHOW_UID;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    if (::sendto(fd, &ask, sizeof ask, 0, reinterpret_cast<const sockaddr *>(&kernel), sizeof kernel) < 0)
+        return std::nullopt;
+
+    const uid_t uid = ::geteuid();
+    QList<Listener> listeners;
+    alignas(nlmsghdr) char buffer[32768];
+    for (;;) {
+        sockaddr_nl from{};
+        socklen_t fromSize = sizeof from;
+        const ssize_t size =
+            ::recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &fromSize);
+        if (size < 0 && errno == EINTR)
+            continue;
+        // Only the kernel's answer counts (no other process may send here
+        // without the right to administer the network, but it costs nothing).
+        if (size <= 0 || from.nl_pid != 0)
+            return std::nullopt;
+        int left = int(size);
+        for (auto *header = reinterpret_cast<const nlmsghdr *>(buffer); NLMSG_OK(header, left);
+             header = NLMSG_NEXT(header, left)) {
+            if (header->nlmsg_type == NLMSG_DONE)
+                return listeners;
+            if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY || header->nlmsg_len < NLMSG_LENGTH(sizeof(unix_diag_msg)))
+                return std::nullopt;
+            const auto *message = static_cast<const unix_diag_msg *>(NLMSG_DATA(header));
+            if (message->udiag_state != Listening)
+                continue;
+            QByteArrayView path;
+            bool ownUser = true;
+            int attributesLeft = int(header->nlmsg_len - NLMSG_LENGTH(sizeof *message));
+            for (auto *attribute = reinterpret_cast<const rtattr *>(message + 1); RTA_OK(attribute, attributesLeft);
+                 attribute = RTA_NEXT(attribute, attributesLeft)) {
+                const char *data = static_cast<const char *>(RTA_DATA(attribute));
+                const int length = int(RTA_PAYLOAD(attribute));
+                if (attribute->rta_type == UNIX_DIAG_NAME) {
+                    // The address as bound; a path ends in its zero.
+                    path = QByteArrayView(data, length);
+                    while (path.endsWith('\0'))
+                        path.chop(1);
+                } else if (attribute->rta_type == UNIX_DIAG_UID && length >= int(sizeof(uint32_t))) {
+                    uint32_t owner = 0;
+                    std::memcpy(&owner, data, sizeof owner);
+                    ownUser = owner == uid;
+                }
+            }
+            if (ownUser && path.startsWith('/') && endsInOneOf(path, wanted, lengths))
+                listeners.append({message->udiag_ino, path.toByteArray()});
+        }
+    }
+#endif
+}
+
+// The listening sockets of the text table. "Num RefCount Protocol Flags Type
+// St Inode Path": a listener carries the flag of a socket that accepts
+// connections (0x10000); the path is the one it was bound at, kept after its
+// file is deleted, and nothing marks where a path holding a newline ends. A
+// desktop holds a thousand sockets or more: only a line whose path ends in
+// one of wanted is looked into further, but every line's inode is counted.
+QList<Listener> tableListeners(const QByteArray &table, const QSet<QByteArray> &wanted,
+                               const QSet<qsizetype> &lengths)
+{
+    constexpr unsigned long AcceptsConnections = 0x10000;
+    QHash<quint64, int> lines;
+    QList<Listener> candidates;
+    const char *const data = table.constData();
+    for (qsizetype begin = 0; begin < table.size();) {
+        qsizetype end = table.indexOf('\n', begin);
         if (end < 0)
-            end = text.size();
+            end = table.size();
         const QByteArrayView line(data + begin, end - begin);
         begin = end + 1;
-        const qsizetype slash = line.lastIndexOf('/');
-        if (slash < 0 || !lengths.contains(line.size() - slash - 1))
-            continue;
-        const auto name = wantedNames.constFind(line.sliced(slash + 1).toByteArray());
-        if (name == wantedNames.cend())
-            continue;
         // Seven fields, then the path, which may hold blanks.
         QByteArrayView fields[7];
         qsizetype at = 0;
@@ -161,28 +255,132 @@ QHash<QString, QStringList> listeningSockets(const QSet<QString> &names)
             fields[count] = line.sliced(at, space - at);
             at = space;
         }
-        while (at < line.size() && line.at(at) == ' ')
-            ++at;
-        if (count < 7 || at >= line.size() || line.at(at) != '/')
+        if (count < 7)
             continue;
         bool ok = false;
-        const unsigned long flags = fields[3].toByteArray().toULong(&ok, 16);
-        if (!ok || !(flags & AcceptsConnections))
-            continue;
         const quint64 inode = fields[6].toByteArray().toULongLong(&ok);
-        if (ok)
-            candidates.insert(inode, {name.value(), QFile::decodeName(line.sliced(at).toByteArray())});
+        if (!ok)
+            continue;
+        ++lines[inode];
+        while (at < line.size() && line.at(at) == ' ')
+            ++at;
+        if (at >= line.size() || line.at(at) != '/')
+            continue;
+        const QByteArrayView path = line.sliced(at);
+        if (!endsInOneOf(path, wanted, lengths))
+            continue;
+        const unsigned long flags = fields[3].toByteArray().toULong(&ok, 16);
+        if (ok && (flags & AcceptsConnections))
+            candidates.append({inode, path.toByteArray()});
     }
+    QList<Listener> listeners;
+    for (const Listener &candidate : std::as_const(candidates)) {
+        if (lines.value(candidate.inode) == 1)
+            listeners.append(candidate);
+    }
+    return listeners;
+}
+
+// What a look found: the paths by name, and whether every socket under one of
+// the names was held by a process of this user's.
+struct OwnListeners
+{
+    QHash<QString, QStringList> paths;
+    bool allOwned = true;
+};
+
+// Of listeners, those bound under one of names that a process of this user holds.
+OwnListeners ownListenersByName(const QList<Listener> &listeners, const QSet<QString> &names)
+{
+    QHash<QByteArray, QString> wantedNames;
+    for (const QString &name : names)
+        wantedNames.insert(QFile::encodeName(name), name);
+    struct Bound
+    {
+        QString name;
+        QString path;
+    };
+    QHash<quint64, Bound> candidates;
+    for (const Listener &listener : listeners) {
+        const qsizetype slash = listener.path.lastIndexOf('/');
+        const auto name = wantedNames.constFind(listener.path.sliced(slash + 1));
+        if (name != wantedNames.cend())
+            candidates.insert(listener.inode, {name.value(), QFile::decodeName(listener.path)});
+    }
+    OwnListeners found;
     if (candidates.isEmpty())
         return found;
     QSet<quint64> wanted;
     for (auto it = candidates.cbegin(); it != candidates.cend(); ++it)
         wanted.insert(it.key());
-    for (const quint64 inode : ownedInodes(wanted)) {
+    const QSet<quint64> owned = ownedInodes(wanted);
+    for (const quint64 inode : owned) {
         const Bound bound = candidates.value(inode);
-        found[bound.name].append(bound.path);
+        found.paths[bound.name].append(bound.path);
     }
+    found.allOwned = owned.size() == wanted.size();
     return found;
+}
+
+// The file names looked for, encoded, and their lengths.
+struct WantedNames
+{
+    explicit WantedNames(const QSet<QString> &names)
+    {
+        for (const QString &name : names) {
+            const QByteArray file = QFile::encodeName(name);
+            encoded.insert(file);
+            lengths.insert(file.size());
+        }
+    }
+
+    QSet<QByteArray> encoded;
+    QSet<qsizetype> lengths;
+};
+
+// The listening sockets now under one of names: the kernel's list, else the text table.
+QList<Listener> currentListeners(const QSet<QString> &names)
+{
+    const WantedNames wanted(names);
+    if (const std::optional<QList<Listener>> listeners = kernelListeners(wanted.encoded, wanted.lengths))
+        return *listeners;
+    // The table is made by the system as it is read: one read, in one go.
+    QFile table(QStringLiteral("/proc/net/unix"));
+    if (!table.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return {};
+    return tableListeners(table.readAll(), wanted.encoded, wanted.lengths);
+}
+
+} // namespace
+
+QHash<QString, QStringList> listeningSocketsInTable(const QByteArray &table, const QSet<QString> &names)
+{
+    if (names.isEmpty())
+        return {};
+    const WantedNames wanted(names);
+    return ownListenersByName(tableListeners(table, wanted.encoded, wanted.lengths), names).paths;
+}
+
+QHash<QString, QStringList> listeningSockets(const QSet<QString> &names)
+{
+    if (names.isEmpty())
+        return {};
+    const OwnListeners first = ownListenersByName(currentListeners(names), names);
+    if (first.allOwned)
+        return first.paths;
+    // A socket listed but held by none of this user's processes: another
+    // user's, or one that a program closed between the list and the look at
+    // the processes, as it does when it registers again under a new file. Its
+    // new socket was not listed yet: a second look finds it.
+    OwnListeners second = ownListenersByName(currentListeners(names), names);
+    for (auto it = first.paths.cbegin(); it != first.paths.cend(); ++it) {
+        QStringList &paths = second.paths[it.key()];
+        for (const QString &path : it.value()) {
+            if (!paths.contains(path))
+                paths.append(path);
+        }
+    }
+    return second.paths;
 }
 
 #endif

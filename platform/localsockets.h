@@ -25,8 +25,16 @@ SocketHolder socketHolder(const QString &path);
 
 // The paths at which processes of this user listen now under one of names
 // (a file name), by name, whether or not the socket's file is still there. One
-// look at the system's socket table for all names; on a system without one
-// (not Linux), none.
+// look at the kernel's list of listening sockets for all names, where a path
+// and its inode come apart and nothing in a path can pass for another socket;
+// where that list is refused, the text table of /proc (below). On a system
+// without either (not Linux), none.
 QHash<QString, QStringList> listeningSockets(const QSet<QString> &names);
+
+// The same read from table, the text of /proc/net/unix. A path there may hold
+// a newline, and any user can bind one whose rest copies a line of the table
+// naming another's socket: an inode that stands on more than one line is
+// taken from none.
+QHash<QString, QStringList> listeningSocketsInTable(const QByteArray &table, const QSet<QString> &names);
 
 } // namespace kb

@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QQueue>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -103,6 +104,15 @@ MsgResult showBox(const MessageRequest &request, QWidget *parent)
         buttons.append(box.addButton(toStandard(result)));
     box.setDefaultButton(qobject_cast<QPushButton *>(
         buttons.at(results.indexOf(defaultResult(request)))));
+    if (request.onTop) {
+        // A window that stays on top is placed above those that were there
+        // before it; raised once shown, for a desktop that does not.
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        QTimer::singleShot(0, &box, [&box] {
+            box.raise();
+            box.activateWindow();
+        });
+    }
     box.exec();
 
     QAbstractButton *clicked = box.clickedButton();

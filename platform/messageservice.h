@@ -20,6 +20,10 @@ struct MessageRequest
     MsgIcon icon = MsgIcon::None;
     MsgButtons buttons = MsgButtons::Ok;
     int defaultButton = 1; // 1-based position among the buttons
+    // Shown above every window, those of other programs that stay on top
+    // too: the box of a copy refused because the program runs already, which
+    // may keep its window above all others.
+    bool onTop = false;
 };
 
 // Every message box and question of the system goes through here.

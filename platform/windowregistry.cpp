@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -15,6 +16,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -36,6 +38,11 @@ const QByteArray kQuitRequest = "QUIT\n";
 constexpr int kConnectTimeoutMs = 1000;
 constexpr int kWriteTimeoutMs = 1000;
 constexpr int kLockWaitMs = 5000;
+// How long a quit request waits for a running program whose socket file is
+// gone to register again (it does within a watch interval of its next idle
+// moment), and how often it looks meanwhile.
+constexpr int kQuitRetryMs = 10000;
+constexpr int kQuitRetryStepMs = 100;
 // How often a registered program makes sure its socket file is still there:
 // one look at the file, next to nothing.
 constexpr int kWatchIntervalMs = 2000;
@@ -144,7 +151,7 @@ QStringList pathsIn(const QStringList &folders, const QString &name)
 
 QStringList socketPaths(const QString &name)
 {
-    return pathsIn(registrationFolders(), name);
+    return pathsIn(registryPlaces(), name);
 }
 
 // Whether the folder of a socket path may be used; with create, made if missing.
@@ -162,11 +169,7 @@ QList<Holders> lookAt(const QString &installFolder, const QStringList &captions)
 {
     QList<Holders> found;
     QSet<QString> unreached;
-    QStringList folders;
-    for (const QString &folder : lookFolders()) {
-        if (isOwnFolder(folder, false))
-            folders.append(folder);
-    }
+    const QStringList folders = lookFolders();
     for (const QString &caption : captions) {
         const QString name = WindowRegistry::socketName(installFolder, caption);
         Holders holders;
@@ -216,6 +219,8 @@ void clearEnded(const QString &folder, const QString &keep)
     for (const QString &name : std::as_const(names)) {
         const QString path = folder + u'/' + name;
         // A program that holds the lock is taking the name this moment.
+        if (!clearForLockFile(lockPath(path, name)))
+            continue;
         QLockFile lock(lockPath(path, name));
         if (!lock.tryLock(0))
             continue;
@@ -257,42 +262,6 @@ QString WindowRegistry::socketName(const QString &installFolder, const QString &
 #endif
 }
 
-QStringList WindowRegistry::registryFolders()
-{
-#ifdef Q_OS_WIN
-    return {};
-#else
-    QStringList folders;
-    for (const QString &folder : lookFolders()) {
-        if (isOwnFolder(folder, false))
-            folders.append(folder);
-    }
-    return folders;
-#endif
-}
-
-QStringList WindowRegistry::registryPlaces()
-{
-#ifdef Q_OS_WIN
-    return {};
-#else
-    return registrationFolders();
-#endif
-}
-
-QString WindowRegistry::registryFolder()
-{
-#ifdef Q_OS_WIN
-    return QStringLiteral(".");
-#else
-    for (const QString &path : socketPaths(socketName(QString(), QString()))) {
-        if (isUsable(path, true))
-            return QFileInfo(path).path();
-    }
-    return {};
-#endif
-}
-
 bool WindowRegistry::isRunning(const QString &installFolder, const QString &caption)
 {
     return lookAt(installFolder, {caption}).first().held;
@@ -309,16 +278,18 @@ QStringList WindowRegistry::runningCaptions(const QString &installFolder, const 
     return running;
 }
 
-bool WindowRegistry::postQuit(const QString &installFolder, const QString &caption)
+namespace {
+
+// Hands the quit request to each of paths; returns whether any took it.
+bool sendQuit(const QStringList &paths)
 {
-    bool found = false;
-    const QStringList reachable = lookAt(installFolder, {caption}).first().reachable;
-    for (const QString &path : reachable) {
+    bool taken = false;
+    for (const QString &path : paths) {
         QLocalSocket socket;
         socket.connectToServer(path);
         if (!socket.waitForConnected(kConnectTimeoutMs))
             continue;
-        found = true;
+        taken = true;
         socket.write(kQuitRequest);
         // Only the hand-over of the request is awaited; the program ends in its own time.
         socket.waitForBytesWritten(kWriteTimeoutMs);
@@ -326,7 +297,45 @@ bool WindowRegistry::postQuit(const QString &installFolder, const QString &capti
         if (socket.state() != QLocalSocket::UnconnectedState)
             socket.waitForDisconnected(kWriteTimeoutMs);
     }
-    return found;
+    return taken;
+}
+
+} // namespace
+
+bool WindowRegistry::postQuit(const QString &installFolder, const QString &caption)
+{
+    return !postQuitToEach(installFolder, {caption}).isEmpty();
+}
+
+// A program whose socket file was deleted a moment ago runs but cannot be
+// reached until it registers again: it is looked for again until it takes
+// the request or ends.
+QStringList WindowRegistry::postQuitToEach(const QString &installFolder, const QStringList &captions)
+{
+    QStringList reached;
+    QStringList waiting = captions;
+    QDeadlineTimer patience(kQuitRetryMs);
+    for (;;) {
+        const QList<Holders> found = lookAt(installFolder, waiting);
+        QStringList still;
+        for (qsizetype i = 0; i < waiting.size(); ++i) {
+            if (sendQuit(found.at(i).reachable))
+                reached.append(waiting.at(i));
+            else if (found.at(i).held)
+                still.append(waiting.at(i));
+        }
+        if (still.isEmpty() || patience.hasExpired())
+            break;
+        waiting = still;
+        QThread::msleep(kQuitRetryStepMs);
+    }
+    // In the order given.
+    QStringList ordered;
+    for (const QString &caption : captions) {
+        if (reached.contains(caption))
+            ordered.append(caption);
+    }
+    return ordered;
 }
 
 bool WindowRegistry::announce(const QString &installFolder, const QString &caption)
@@ -357,6 +366,10 @@ QLocalServer *WindowRegistry::listenIn(const QString &installFolder, const QStri
         // one step. QLockFile clears a lock left by a process that no longer exists.
         // A registration taken again does not hold the program up: it tries
         // again at the next check.
+        // A lock file of another user's, or a FIFO, in a folder that was once
+        // open to all goes first: QLockFile would open it to read it.
+        if (!clearForLockFile(lockPath(path, name)))
+            continue;
         QLockFile lock(lockPath(path, name));
         if (!lock.tryLock(refuseRunning ? kLockWaitMs : 0)) {
             if (lock.error() == QLockFile::LockFailedError && refuseRunning)
@@ -372,7 +385,7 @@ QLocalServer *WindowRegistry::listenIn(const QString &installFolder, const QStri
         // or to another user, whose socket never counts here.
         QLocalServer::removeServer(path);
         const QString folder = QFileInfo(path).path();
-        for (const QString &other : registryFolders())
+        for (const QString &other : lookFolders())
             clearEnded(other, other == folder ? name : QString());
 
         auto *server = new QLocalServer(this);

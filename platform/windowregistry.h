@@ -18,7 +18,8 @@ namespace kb {
 // second program that announces the same caption learns that one is running.
 // On Unix the sockets live in a folder only the user may enter: the user's
 // runtime folder when there is one, which nothing empties while the user is
-// logged in (registryFolders()); on Windows they are named pipes of the user.
+// logged in (platform/registryfolders.h); on Windows they are named pipes of
+// the user.
 // A program whose socket file is deleted while it runs is still seen by a look
 // (by its listening socket, which outlives the file) and registers again
 // within a few seconds of its next idle moment.
@@ -31,8 +32,8 @@ public:
     ~WindowRegistry() override;
 
     // Starts answering for caption in installFolder. Returns false when a live
-    // program already holds that caption, or when listening fails (then
-    // registryFolder() tells whether any place is left). A socket left behind by
+    // program already holds that caption, or when no registry place takes the
+    // registration (its lock held, its socket listening). A socket left behind by
     // a program that crashed is cleared and taken over.
     bool announce(const QString &installFolder, const QString &caption);
 
@@ -50,30 +51,21 @@ public:
     // at the system's socket table for them all.
     static QStringList runningCaptions(const QString &installFolder, const QStringList &captions);
 
-    // Sends a quit request to the program holding caption and returns at once,
-    // without waiting for that program to end. Returns whether one was found.
+    // Sends a quit request to the program holding caption, without waiting
+    // for that program to end. Returns whether one took it. A program that
+    // runs but whose socket file is gone is asked again as soon as it has
+    // registered again (for at most a few seconds), unless it ends first.
     static bool postQuit(const QString &installFolder, const QString &caption);
+
+    // The same for each of captions, at the cost of one look for them all (and
+    // one more each tenth of a second while a program is being waited for);
+    // returns the captions whose program took the request, in the order given.
+    static QStringList postQuitToEach(const QString &installFolder, const QStringList &captions);
 
     // The local socket name used for installFolder and caption: on Unix the
     // file name of the socket in a registry folder, on Windows the pipe name
     // (keyed by the user too, so that users do not meet).
     static QString socketName(const QString &installFolder, const QString &caption);
-
-    // The user's registry folders that exist now, in the order a start tries
-    // them, then the earlier build's (empty on Windows, where pipes need none).
-    // A start registers in the first that takes a socket; a look goes through
-    // all of them.
-    static QStringList registryFolders();
-
-    // The folders a start may register in, in order, whether or not they
-    // exist: the user's runtime folders, the cache folder of HOME, the
-    // temporary folder of the user's own (empty on Windows).
-    static QStringList registryPlaces();
-
-    // The folder a start registers in now: the first of registryPlaces() that
-    // is the user's own or can be made so (made if missing). Empty where no
-    // way is left to tell which programs run; "." on Windows, where pipes need none.
-    static QString registryFolder();
 
 signals:
     void quitRequested();

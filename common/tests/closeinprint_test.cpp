@@ -6,6 +6,7 @@
 // behind, and says nothing in English on the way.
 #include "common/apppaths.h"
 #include "platform/database.h"
+#include "platform/registryfolders.h"
 #include "platform/windowregistry.h"
 #include "testsupport/testsupport.h"
 
@@ -78,7 +79,7 @@ bool announced(const QString &root, const QString &caption)
 {
     const QString name = WindowRegistry::socketName(root, caption);
     QStringList paths;
-    for (const QString &folder : WindowRegistry::registryFolders())
+    for (const QString &folder : kb::lookFolders())
         paths << QDir(folder).filePath(name);
     if (paths.isEmpty())
         paths << name;

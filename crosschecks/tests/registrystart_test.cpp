@@ -2,6 +2,7 @@
 // temporary folders while they run, and where no way to tell is left nothing
 // goes on: built programs and the set-up tool, each started as a process of
 // its own on a home of the test's own.
+#include "platform/registryfolders.h"
 #include "platform/runtimefolder.h"
 #include "platform/windowregistry.h"
 #include "testsupport/testsupport.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -101,10 +103,35 @@ protected:
         return finish(start("kerbora-setup", {QStringLiteral("--check-closed"), install.root()}));
     }
 
+    // Starts program in a mount namespace of its own, where each of places is
+    // a full file system (no file can be made in it), made if missing; nothing
+    // outside sees them. The runtime folder given is the program's.
+    QProcess *startWithFullPlaces(const char *program, const QStringList &arguments, const QStringList &places,
+                                  const QString &runtime)
+    {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        process->setProcessEnvironment(env);
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        QStringList shell = {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                             QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                             QStringLiteral("n=$1; shift; while [ \"$n\" -gt 0 ]; do "
+                                            "mkdir -p \"$1\" && mount -t tmpfs -o nr_inodes=1,mode=0700 tmpfs \"$1\" "
+                                            "|| exit 97; shift; n=$((n - 1)); done; exec \"$@\""),
+                             QStringLiteral("sh"), QString::number(places.size())};
+        shell += places;
+        shell.append(QStringLiteral(KERBORA_PROGRAM_DIR "/") + QString::fromUtf8(program));
+        shell += arguments;
+        process->start(QStringLiteral("unshare"), shell);
+        running.push_back(std::move(process));
+        return running.back().get();
+    }
+
     // The socket file of caption in the registry folders, or empty.
     QString socketFile(const QString &caption) const
     {
-        for (const QString &folder : WindowRegistry::registryFolders()) {
+        for (const QString &folder : kb::lookFolders()) {
             const QString path = folder + u'/' + WindowRegistry::socketName(install.root(), caption);
             if (QFileInfo::exists(path))
                 return path;
@@ -190,6 +217,74 @@ TEST_F(RegistryStartTest, WithNoWayToTellNothingGoesOn)
     EXPECT_NE(check.exitCode, 0) << qPrintable(check.output);
     EXPECT_TRUE(check.output.contains(QStringLiteral("cannot be told"))) << qPrintable(check.output);
     EXPECT_TRUE(QDir(tempFolder).isEmpty());
+}
+
+// With every registry place full (no file can be made in the runtime folder's
+// registry folder, the home's cache or /tmp/kerbora-running-UID), a program
+// says so in Japanese and does not start, and the set-up tool (so the run
+// command) refuses. In a mount namespace of their own: only root can make one.
+TEST_F(RegistryStartTest, WithEveryPlaceFullNothingGoesOn)
+{
+    if (::geteuid() != 0 || QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")}) != 0)
+        GTEST_SKIP() << "needs root and mount namespaces";
+    const QString tempFolder = QStringLiteral("/tmp/kerbora-running-%1").arg(::geteuid());
+    // Where none is yet it is made (as a start makes it) and removed after:
+    // the namespace can only mount over a folder that exists.
+    const bool made = QDir().mkdir(tempFolder);
+    const auto removeFolder = qScopeGuard([&] {
+        if (made)
+            QDir().rmdir(tempFolder);
+    });
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    const QStringList places = {runtime.path() + "/kerbora-running", home.path() + "/.cache", tempFolder};
+
+    const QString said = QStringLiteral("message: ロードエラー: 起動中のプログラムを記録するフォルダを使用できません。");
+    for (const char *program : {"R_印字位置", "ケルボラ"}) {
+        const Outcome outcome = finish(startWithFullPlaces(program, {}, places, runtime.path()));
+        EXPECT_EQ(outcome.exitCode, 1) << program << qPrintable(outcome.output);
+        EXPECT_TRUE(outcome.output.contains(said)) << program << qPrintable(outcome.output);
+        EXPECT_TRUE(outcome.output.contains(tempFolder)) << program << qPrintable(outcome.output);
+    }
+    const Outcome check = finish(startWithFullPlaces("kerbora-setup", {QStringLiteral("--check-closed"), install.root()},
+                                                     places, runtime.path()));
+    EXPECT_NE(check.exitCode, 0) << qPrintable(check.output);
+    EXPECT_TRUE(check.output.contains(QStringLiteral("cannot be told"))) << qPrintable(check.output);
+    // Nothing of the namespace's is left outside it.
+    EXPECT_FALSE(QFileInfo::exists(home.path() + "/.cache/kerbora-running"));
+}
+
+// The lock file of a program's name cannot be taken where it would register
+// (a process holds it and does not let go): the program says so and does not
+// start, instead of running where no look finds it. Once the lock is free, it
+// starts and is known.
+TEST_F(RegistryStartTest, AProgramWhoseLockCannotBeTakenSaysSoAndDoesNotStart)
+{
+    const QString place = kb::usableRegistryPlace();
+    ASSERT_FALSE(place.isEmpty());
+    const QString caption = QStringLiteral("印字位置");
+    QLockFile held(place + u'/' + WindowRegistry::socketName(install.root(), caption) + QStringLiteral(".lock"));
+    ASSERT_TRUE(held.tryLock(0));
+
+    QProcess *margins = start("R_印字位置");
+    const Outcome refused = finish(margins);
+    EXPECT_NE(refused.exitCode, -1) << "it ended";
+    EXPECT_TRUE(refused.output.contains(
+        QStringLiteral("message: ロードエラー: 起動中のプログラムを記録するフォルダを使用できません。")))
+        << qPrintable(refused.output);
+    EXPECT_FALSE(WindowRegistry::isRunning(install.root(), caption));
+
+    held.unlock();
+    margins = start("R_印字位置");
+    const QDeadlineTimer started(StartLimitMs);
+    while (!WindowRegistry::isRunning(install.root(), caption) && margins->state() != QProcess::NotRunning
+           && !started.hasExpired())
+        QTest::qWait(100);
+    const Outcome check = checkClosed();
+    EXPECT_EQ(check.exitCode, 1) << qPrintable(check.output);
+    EXPECT_TRUE(check.output.contains(caption)) << qPrintable(check.output);
+    EXPECT_TRUE(WindowRegistry::postQuit(install.root(), caption));
+    EXPECT_TRUE(margins->waitForFinished(EndLimitMs));
 }
 
 } // namespace

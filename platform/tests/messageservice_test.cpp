@@ -14,6 +14,19 @@ using kb::MsgButtons;
 using kb::MsgIcon;
 using kb::MsgResult;
 
+// The real box the service shows now; any other box found is closed, so that
+// a test never hangs on a box it cannot find.
+QMessageBox *shownBox()
+{
+    if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+        return box;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *other = qobject_cast<QMessageBox *>(w))
+            other->done(0);
+    }
+    return nullptr;
+}
+
 class MessageServiceTest : public ::testing::Test
 {
 protected:
@@ -107,13 +120,8 @@ TEST_F(MessageServiceTest, RealBoxHonoursTheDefaultButton)
     QMessageBox::Icon seenIcon = QMessageBox::NoIcon;
     int buttonCount = 0;
     QTimer::singleShot(0, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QMessageBox *box = shownBox();
         if (!box) {
-            // Never leave the test hanging on a box that cannot be found.
-            for (QWidget *w : QApplication::topLevelWidgets()) {
-                if (auto *other = qobject_cast<QMessageBox *>(w))
-                    other->done(0);
-            }
             ADD_FAILURE() << "no modal message box";
             return;
         }
@@ -132,6 +140,33 @@ TEST_F(MessageServiceTest, RealBoxHonoursTheDefaultButton)
     EXPECT_EQ(buttonCount, 3);
     // Nothing is recorded outside scripted mode.
     EXPECT_TRUE(MessageService::shown().isEmpty());
+}
+
+// A box asked to stand above every window stays on top, and only that one.
+TEST_F(MessageServiceTest, RealBoxStaysOnTopWhenAsked)
+{
+    MessageService::setScripted(false);
+    for (const bool onTop : {true, false}) {
+        SCOPED_TRACE(onTop);
+        bool found = false;
+        bool staysOnTop = !onTop;
+        QTimer::singleShot(0, [&] {
+            QMessageBox *box = shownBox();
+            if (!box)
+                return;
+            found = true;
+            staysOnTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            box->defaultButton()->click();
+        });
+        kb::MessageRequest request;
+        request.text = "『集計表』は既に開かれています。";
+        request.title = "ロードエラー";
+        request.icon = MsgIcon::Exclamation;
+        request.onTop = onTop;
+        MessageService::show(request);
+        EXPECT_TRUE(found);
+        EXPECT_EQ(staysOnTop, onTop);
+    }
 }
 
 } // namespace

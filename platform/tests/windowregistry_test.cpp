@@ -1,4 +1,6 @@
 #include "platform/windowregistry.h"
+#include "platform/localsockets.h"
+#include "platform/registryfolders.h"
 #include "platform/runtimefolder.h"
 #include "platform/tests/registryhelper.h"
 
@@ -25,10 +27,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,7 +62,7 @@ int runRegistryHelper(int argc, char **argv)
     // "window" stands for a program with windows: Qt connects to the desktop,
     // lent a runtime folder as a window program's start lends it.
     if (mode == "window")
-        lendRuntimeFolder(WindowRegistry::registryFolder());
+        lendRuntimeFolder(kb::usableRegistryPlace());
     const std::unique_ptr<QCoreApplication> app = mode == "window"
                                                       ? std::make_unique<QApplication>(argc, argv)
                                                       : std::make_unique<QCoreApplication>(argc, argv);
@@ -118,6 +122,24 @@ private:
     QByteArray m_old;
 };
 
+// A home whose cache holds the registry folder open to all, as a build once
+// left it, and no runtime folder: another user may put anything there.
+struct OnceOpenRegistryFolder
+{
+    OnceOpenRegistryFolder()
+    {
+        ready = ::chmod(QFile::encodeName(home.path()).constData(), 0755) == 0 && QDir().mkpath(folder)
+                && ::chmod(QFile::encodeName(home.path() + "/.cache").constData(), 0755) == 0
+                && ::chmod(QFile::encodeName(folder).constData(), 0777) == 0;
+    }
+
+    QTemporaryDir home;
+    ScopedEnvironment noRuntime{"XDG_RUNTIME_DIR", std::nullopt};
+    ScopedEnvironment homeFolder{"HOME", home.path().toLocal8Bit()};
+    QString folder = home.path() + "/.cache/kerbora-running";
+    bool ready = false;
+};
+
 class WindowRegistryTest : public ::testing::Test
 {
 protected:
@@ -148,7 +170,7 @@ protected:
     // Where a socket for caption lies in the registry folders (empty if none).
     QString socketFile(const QString &caption) const
     {
-        for (const QString &folder : WindowRegistry::registryFolders()) {
+        for (const QString &folder : kb::lookFolders()) {
             const QString path = folder + u'/' + WindowRegistry::socketName(m_folder, caption);
             if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
                 return path;
@@ -171,9 +193,26 @@ protected:
         WindowRegistry probe;
         probe.announce(QDir::tempPath() + "/kerbora-test-probe-" + QUuid::createUuid().toString(QUuid::Id128),
                        "probe");
-        const QStringList folders = WindowRegistry::registryFolders();
+        const QStringList folders = kb::lookFolders();
         return folders.isEmpty() ? QString() : folders.first();
     }
+
+    // Starts program as another user (nobody): only root can.
+    QProcess *startAsAnotherUser(const QString &program, const QStringList &arguments)
+    {
+        auto *process = new QProcess;
+        m_processes.emplace_back(process);
+        process->setProgram(program);
+        process->setArguments(arguments);
+        process->setChildProcessModifier([] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0)
+                ::_exit(9);
+        });
+        process->start();
+        return process;
+    }
+
+    static constexpr uid_t kOtherUser = 65534;
 
     static QByteArray waitForLine(QProcess *process)
     {
@@ -219,7 +258,7 @@ TEST_F(WindowRegistryTest, ALongInstallFolderRegistersInAFolderOfTheUsersOwn)
     EXPECT_TRUE(WindowRegistry::isRunning(m_folder, "受療者票"));
     EXPECT_FALSE(QFileInfo::exists(m_folder)); // nothing is made in the installation
 
-    const QStringList folders = WindowRegistry::registryFolders();
+    const QStringList folders = kb::lookFolders();
     ASSERT_FALSE(folders.isEmpty());
     EXPECT_FALSE(socketFile("受療者票").isEmpty());
     for (const QString &folder : folders) {
@@ -519,7 +558,7 @@ TEST_F(WindowRegistryTest, AProgramOfTheBuildBeforeIsStillFound)
 TEST_F(WindowRegistryTest, TheEnvironmentKeepsTheMachinesRuntimeFolder)
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    for (const QString &folder : WindowRegistry::registryFolders())
+    for (const QString &folder : kb::lookFolders())
         EXPECT_NE(runtime.toStdString(), folder.toStdString());
 }
 
@@ -561,7 +600,7 @@ TEST_F(WindowRegistryTest, ProgramsRegisterInTheRuntimeFolderFirst)
     const ScopedEnvironment runtimeFolder("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
     const ScopedEnvironment homeFolder("HOME", home.toLocal8Bit());
 
-    EXPECT_EQ(WindowRegistry::registryPlaces().value(0), runtime + "/kerbora-running");
+    EXPECT_EQ(kb::registryPlaces().value(0), runtime + "/kerbora-running");
     QProcess *running = startHelper("月計帳", "wait");
     ASSERT_EQ(waitForLine(running), "READY") << running->readAllStandardError().constData();
     const QString name = WindowRegistry::socketName(m_folder, "月計帳");
@@ -620,25 +659,12 @@ TEST_F(WindowRegistryTest, AnotherUsersSocketUnderTheNameCountsForNothing)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to listen as another user";
-    QTemporaryDir home;
-    ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 0755), 0);
-    const ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", std::nullopt);
-    const ScopedEnvironment homeFolder("HOME", home.path().toLocal8Bit());
-    const QString folder = home.path() + "/.cache/kerbora-running";
-    ASSERT_TRUE(QDir().mkpath(folder));
-    ASSERT_EQ(::chmod(QFile::encodeName(home.path() + "/.cache").constData(), 0755), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    const OnceOpenRegistryFolder registry;
+    ASSERT_TRUE(registry.ready);
 
-    const QString path = folder + u'/' + WindowRegistry::socketName(m_folder, "集計表");
-    auto *foreign = new QProcess;
-    m_processes.emplace_back(foreign);
-    foreign->setProgram(QCoreApplication::applicationFilePath());
-    foreign->setArguments({kb::test::kRegistryHelperArgument, path, "集計表", "foreign"});
-    foreign->setChildProcessModifier([] {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(9);
-    });
-    foreign->start();
+    const QString path = registry.folder + u'/' + WindowRegistry::socketName(m_folder, "集計表");
+    QProcess *foreign = startAsAnotherUser(QCoreApplication::applicationFilePath(),
+                                           {kb::test::kRegistryHelperArgument, path, "集計表", "foreign"});
     ASSERT_EQ(waitForLine(foreign), "READY") << foreign->readAllStandardError().constData();
 
     EXPECT_FALSE(WindowRegistry::isRunning(m_folder, "集計表"));
@@ -673,13 +699,199 @@ TEST_F(WindowRegistryTest, WithNoPlaceLeftNothingRegistersAndTheRegistrySaysSo)
     const ScopedEnvironment homeFolder("HOME", notAFolder.toLocal8Bit());
     ASSERT_EQ(::chown(QFile::encodeName(tempFolder).constData(), 65534, 65534), 0);
 
-    EXPECT_TRUE(WindowRegistry::registryFolder().isEmpty());
-    EXPECT_TRUE(WindowRegistry::registryPlaces().contains(tempFolder));
+    EXPECT_TRUE(kb::usableRegistryPlace().isEmpty());
+    EXPECT_TRUE(kb::registryPlaces().contains(tempFolder));
     QProcess *helper = startHelper("集計表", "wait");
     EXPECT_EQ(waitForLine(helper), "TAKEN");
     WindowRegistry here;
     EXPECT_FALSE(here.announce(m_folder, "集計表"));
     EXPECT_TRUE(QDir(tempFolder).isEmpty());
+}
+
+// Another user binds a socket at a path that holds a newline and, after it,
+// a copy of a line of the socket table: a listening socket under the name of
+// a program that does not run, with the inode of a socket of this user's.
+// Nothing takes that program for running: the kernel's list keeps a path
+// apart from the inodes, and the text table's reader takes no inode that
+// stands on two lines. Only root can listen as another user.
+TEST_F(WindowRegistryTest, AForgedLineOfTheSocketTableNamesNoProgram)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to listen as another user";
+    // This user's programs whose socket files were deleted: found only by their listening sockets.
+    QTemporaryDir own;
+    QLocalServer calendar;
+    QLocalServer doctors;
+    const QString calendarName = WindowRegistry::socketName(m_folder, "来院暦");
+    const QString doctorsName = WindowRegistry::socketName(m_folder, "同意医師");
+    ASSERT_TRUE(calendar.listen(own.path() + u'/' + calendarName));
+    ASSERT_TRUE(doctors.listen(own.path() + u'/' + doctorsName));
+    ASSERT_TRUE(QFile::remove(own.path() + u'/' + calendarName));
+    ASSERT_TRUE(QFile::remove(own.path() + u'/' + doctorsName));
+    struct stat calendarSocket{};
+    ASSERT_EQ(::fstat(int(calendar.socketDescriptor()), &calendarSocket), 0);
+
+    const QString tallyName = WindowRegistry::socketName(m_folder, "集計表");
+    const QByteArray forged = "0000000000000000: 00000002 00000000 00010000 0001 01 "
+                              + QByteArray::number(quint64(calendarSocket.st_ino)) + " /a/" + tallyName.toLatin1();
+    QTemporaryDir theirs(QStringLiteral("/tmp/kbfXXXXXX"));
+    ASSERT_EQ(::chmod(QFile::encodeName(theirs.path()).constData(), 0755), 0);
+    const QString path = theirs.path() + "/x\n" + QString::fromLatin1(forged);
+    ASSERT_LT(QFile::encodeName(path).size(), 108) << "a socket address holds no more";
+    const QString bindFolder = QFileInfo(path).path();
+    ASSERT_TRUE(QDir().mkpath(bindFolder));
+    ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(bindFolder).path()).constData(), 0755), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(bindFolder).constData(), kOtherUser, kOtherUser), 0);
+    QProcess *foreign = startAsAnotherUser(QCoreApplication::applicationFilePath(),
+                                           {kb::test::kRegistryHelperArgument, path, "集計表", "foreign"});
+    ASSERT_EQ(waitForLine(foreign), "READY") << foreign->readAllStandardError().constData();
+
+    QFile file(QStringLiteral("/proc/net/unix"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    const QByteArray table = file.readAll();
+    ASSERT_TRUE(table.contains("\n" + forged + "\n")) << "the forgery stands as a line of its own";
+
+    EXPECT_FALSE(WindowRegistry::isRunning(m_folder, "集計表"));
+    EXPECT_TRUE(kb::listeningSockets({tallyName}).isEmpty());
+    EXPECT_TRUE(kb::listeningSocketsInTable(table, {tallyName}).isEmpty());
+    // The program whose line was copied is still found through the kernel's
+    // list; the text table, where the copy cannot be told from its line,
+    // gives neither. A program whose line no one copied is found in both.
+    EXPECT_TRUE(WindowRegistry::isRunning(m_folder, "来院暦"));
+    EXPECT_EQ(kb::listeningSockets({calendarName}).value(calendarName), QStringList{own.path() + u'/' + calendarName});
+    EXPECT_TRUE(kb::listeningSocketsInTable(table, {calendarName}).isEmpty());
+    EXPECT_EQ(kb::listeningSocketsInTable(table, {doctorsName}).value(doctorsName),
+              QStringList{own.path() + u'/' + doctorsName});
+    EXPECT_EQ(WindowRegistry::runningCaptions(m_folder, {"集計表", "来院暦", "同意医師"}),
+              QStringList({"来院暦", "同意医師"}));
+    WindowRegistry tally;
+    EXPECT_TRUE(tally.announce(m_folder, "集計表"));
+}
+
+// In a registry folder that was once open to all, another user has left, under
+// the names of lock files, FIFOs (whose opening waits for a writer for ever)
+// and a file of his. A start neither waits on them nor counts them: it
+// registers, and what he left is gone. Only root can make them as another user.
+TEST_F(WindowRegistryTest, AnotherUsersFifoUnderALockFileNameHoldsNoStartUp)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make files as another user";
+    const OnceOpenRegistryFolder registry;
+    ASSERT_TRUE(registry.ready);
+    const QString &folder = registry.folder;
+    const QStringList left = {folder + u'/' + WindowRegistry::socketName(m_folder, "集計表") + ".lock",
+                              folder + u'/' + WindowRegistry::socketName(m_folder, "来院暦") + ".lock",
+                              folder + u'/' + WindowRegistry::socketName(m_folder, "同意医師") + ".lock"};
+    QProcess *maker = startAsAnotherUser(QStringLiteral("/bin/sh"),
+                                         {"-c", "mkfifo \"$1\" \"$2\" && echo 1 > \"$3\"", "sh", left[0], left[1], left[2]});
+    ASSERT_TRUE(maker->waitForFinished(10000));
+    ASSERT_EQ(maker->exitCode(), 0) << maker->readAllStandardError().constData();
+    for (const QString &path : left) {
+        struct stat info{};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0) << qPrintable(path);
+        ASSERT_EQ(info.st_uid, kOtherUser);
+    }
+
+    QProcess *tally = startHelper("集計表", "wait");
+    ASSERT_EQ(waitForLine(tally), "READY") << tally->readAllStandardError().constData();
+    EXPECT_EQ(QFileInfo(socketFile("集計表")).path(), folder);
+    for (const QString &path : left)
+        EXPECT_FALSE(QFileInfo::exists(path)) << qPrintable(path);
+    EXPECT_TRUE(WindowRegistry::postQuit(m_folder, "集計表"));
+    ASSERT_TRUE(tally->waitForFinished(5000));
+    EXPECT_EQ(tally->exitCode(), kb::test::kHelperQuitExitCode);
+}
+
+// No registry folder is made, nor registered in, under a link or in a folder
+// that another user owns or that is open to others: he could rename it away
+// and put his own in its place. Only root can make the other user's folders.
+TEST_F(WindowRegistryTest, NoRegistryFolderIsMadeUnderALinkOrAnotherUsersFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make another user's folders";
+    struct Case
+    {
+        const char *name;
+        std::function<void(const QString &home, const QString &other)> make;
+        bool usable;
+    };
+    const auto own = [](const QString &folder, mode_t mode) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), mode), 0);
+    };
+    const auto others = [](const QString &folder) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), kOtherUser, kOtherUser), 0);
+    };
+    const Case cases[] = {
+        {"the cache folder a link into another user's folder",
+         [&](const QString &home, const QString &other) {
+             others(other);
+             ASSERT_TRUE(QFile::link(other, home + "/.cache"));
+         },
+         false},
+        {"the cache folder a link into a folder of the user's own",
+         [&](const QString &home, const QString &other) {
+             own(other, 0700);
+             ASSERT_TRUE(QFile::link(other, home + "/.cache"));
+         },
+         false},
+        {"the cache folder another user's", [&](const QString &home, const QString &) { others(home + "/.cache"); },
+         false},
+        {"the cache folder open to all", [&](const QString &home, const QString &) { own(home + "/.cache", 0777); },
+         false},
+        {"no cache folder in a home of another user's",
+         [&](const QString &home, const QString &) { others(home); }, false},
+        {"the user's own cache folder", [&](const QString &home, const QString &) { own(home + "/.cache", 0755); },
+         true},
+        {"no cache folder in the user's own home", [](const QString &, const QString &) {}, true},
+    };
+    const auto filter = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir place;
+        const QString home = place.path() + "/home";
+        const QString other = place.path() + "/other";
+        ASSERT_TRUE(QDir().mkpath(home));
+        c.make(home, other);
+        const QString folder = home + "/.cache/kerbora-running";
+        EXPECT_EQ(kb::isOwnFolder(folder, true), c.usable);
+        EXPECT_EQ(QFileInfo(folder).isDir(), c.usable);
+        if (QFileInfo(other).isDir()) {
+            EXPECT_TRUE(QDir(other).entryList(filter).isEmpty());
+        }
+        if (!c.usable && !QFileInfo(home + "/.cache").exists()) {
+            EXPECT_TRUE(QDir(home).entryList(filter).isEmpty());
+        }
+    }
+}
+
+// The launcher's quit right after the socket files of running programs were
+// deleted, before they have registered again: each program takes the request
+// once it has, rather than being missed; a program that does not run is not
+// waited for.
+TEST_F(WindowRegistryTest, AQuitRightAfterTheSocketFilesAreDeletedReachesThePrograms)
+{
+    QTemporaryDir home;
+    const ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", std::nullopt);
+    const ScopedEnvironment homeFolder("HOME", home.path().toLocal8Bit());
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        QProcess *tally = startHelper("集計表", "wait");
+        QProcess *calendar = startHelper("来院暦", "wait");
+        ASSERT_EQ(waitForLine(tally), "READY") << tally->readAllStandardError().constData();
+        ASSERT_EQ(waitForLine(calendar), "READY") << calendar->readAllStandardError().constData();
+        for (const char *caption : {"集計表", "来院暦"})
+            ASSERT_TRUE(QFile::remove(socketFile(caption)));
+
+        EXPECT_EQ(WindowRegistry::postQuitToEach(m_folder, {"受療者票", "集計表", "来院暦"}),
+                  QStringList({"集計表", "来院暦"}));
+        for (QProcess *program : {tally, calendar}) {
+            ASSERT_TRUE(program->waitForFinished(5000));
+            EXPECT_EQ(program->exitCode(), kb::test::kHelperQuitExitCode);
+        }
+    }
 }
 
 } // namespace

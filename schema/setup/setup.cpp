@@ -6,7 +6,7 @@
 #include "platform/database.h"
 #include "platform/installsettings.h"
 #include "platform/ownerfiles.h"
-#include "platform/windowregistry.h"
+#include "platform/registryfolders.h"
 #include "schema/demo.h"
 #include "schema/schema.h"
 
@@ -481,10 +481,10 @@ Result checkProgramsClosed(const QString &installFolder)
 {
     const QString root = QFileInfo(installFolder).absoluteFilePath();
     // With nowhere left for a program to register, none could be seen running.
-    if (kb::WindowRegistry::registryFolder().isEmpty())
-        return refuse(QStringLiteral("Whether programs of %1 are running cannot be told: none of %2 can be made "
-                                     "or is the user's own; nothing was changed.")
-                          .arg(root, kb::WindowRegistry::registryPlaces().join(QStringLiteral(", "))));
+    if (kb::usableRegistryPlace().isEmpty())
+        return refuse(QStringLiteral("Whether programs of %1 are running cannot be told: none of %2 can be made, "
+                                     "is the user's own or takes a registration; nothing was changed.")
+                          .arg(root, kb::registryPlaces().join(QStringLiteral(", "))));
     const QStringList running = kb::runningSystemPrograms(root);
     if (running.isEmpty())
         return {true, QString(), 0};
