@@ -183,9 +183,24 @@ wait_print_copy() {
 
 # The program's visible windows, found by its process, not their titles:
 # xdotool matches titles in the X locale.
-window_count() { xdotool search --onlyvisible --pid "$1" 2>/dev/null | wc -l; }
-wait_windows_at_least() { until [ "$(window_count "$1")" -ge "$2" ]; do sleep 0.5; done; }
-wait_windows_at_most() { until [ "$(window_count "$1")" -le "$2" ]; do sleep 0.5; done; }
+# A click that misses (a button moved in a build) stops the script, saying so.
+# (xdotool fails where it finds none.)
+window_count() { xdotool search --onlyvisible --pid "$1" 2>/dev/null | wc -l || true; }
+# wait_windows PID least|most COUNT
+wait_windows() {
+  local pid=$1 how=$2 count=$3 limit=${READY_LIMIT:-600} start=$SECONDS shown
+  while true; do
+    shown=$(window_count "$pid")
+    if [ "$how" = least ]; then ((shown < count)) || break; else ((shown > count)) || break; fi
+    if ((SECONDS - start > limit)); then
+      echo "the program did not show the window awaited within ${limit} s; see $out" >&2
+      exit 1
+    fi
+    sleep 0.5
+  done
+}
+wait_windows_at_least() { wait_windows "$1" least "$2"; }
+wait_windows_at_most() { wait_windows "$1" most "$2"; }
 
 # The total of one callgrind dump, in instructions.
 total_of() { awk '/^(summary|totals):/ { print $2; exit }' "$1"; }
