@@ -1,0 +1,424 @@
+#!/usr/bin/env bash
+# The figures that tell whether a change made printing, starting or the batch
+# preview slower, for several Release builds side by side in one run:
+#
+#   sheet    the instructions of a one-page claim print (patient 0001's
+#            レセプト) from the sheet's print window in E_受療者票: everything
+#            inside the button's handler, the first print of a started program
+#            and the mean of the later ones
+#   batch    the same from R_一括出力's 個別印刷 (patient 0001's レセプト)
+#   start    the instructions of a program's start (E_受療者票 and ケルボラ by
+#            default, START_PROGRAMS to change them): from the start to the
+#            first window drawn and flushed, and to the program at rest
+#   preview  R_一括出力's batch preview of 3,000 sheets (BM_BatchPreviewCpu):
+#            the CPU time of the whole start and preview, the CPU time until
+#            the first preview window paints and the peak resident memory,
+#            medians of five starts of each build, the builds taking turns
+#   preview-instr (not in the default) the instructions of that start and
+#            preview under callgrind, one run of each build (long)
+#
+# Instruction counts are taken by callgrind in the real programs on a private
+# Xvfb display with openbox, each program started on a demo installation of
+# its own made by its build's kerbora-setup with its tree's templates; they
+# hardly move with the machine's load, so one run of each build tells a change
+# apart. CPU time does move with the load: the load average is printed beside
+# it. Giving one build under two labels shows the noise.
+#
+#   bench/compare-builds.sh -d DISPLAY_NUMBER [-o OUT] [-p PARTS] LABEL=BUILD_DIR [LABEL=BUILD_DIR ...]
+#
+# PARTS is a comma-separated list of the parts above (default
+# sheet,batch,start,preview). OUT (default a new folder in the temporary
+# folder) receives the callgrind dumps and logs of each run, the benchmark's
+# output and table.txt, the table printed at the end. PRINTS (default 3) is
+# the prints per started program.
+#
+# BUILD_DIR is a Release build with KB_BENCHMARKS=ON of any tree, with the
+# targets kerbora-setup kerbora_sheet kerbora_batch kerbora_launcher
+# batch_preview_run built, and batch_preview_bench in the first one (its
+# benchmark measures the others' preview programs beside its own). Needs
+# valgrind, Xvfb, openbox, xdotool, jq and bc.
+set -euo pipefail
+
+usage() {
+  sed -n '/^#   bench\/compare-builds.sh/p' "$0" | sed 's/^#   //' >&2
+  exit 2
+}
+
+display=
+out=
+parts=sheet,batch,start,preview
+while getopts 'd:o:p:' opt; do
+  case $opt in
+  d) display=$OPTARG ;;
+  o) out=$OPTARG ;;
+  p) parts=$OPTARG ;;
+  *) usage ;;
+  esac
+done
+shift $((OPTIND - 1))
+if [ -z "$display" ] || [ $# -eq 0 ]; then usage; fi
+prints=${PRINTS:-3}
+start_programs=${START_PROGRAMS:-E_受療者票 ケルボラ}
+# The handlers inside which a print's instructions are counted.
+sheet_handler=${SHEET_CLAIM_HANDLER:-'kb::sheet::PrintFrm::Cmd_レセプト_Click()'}
+batch_handler=${BATCH_CLAIM_HANDLER:-'kb::batch::MEIN_Frm::printDocument(kb::PatientDocument)'}
+
+has_part() { [[ ",$parts," == *",$1,"* ]]; }
+
+labels=()
+builds=()
+for entry in "$@"; do
+  [[ $entry == *=* ]] || usage
+  labels+=("${entry%%=*}")
+  builds+=("$(cd "${entry#*=}" && pwd)")
+done
+for b in "${builds[@]}"; do
+  for program in kerbora-setup E_受療者票 R_一括出力 ケルボラ; do
+    [ -x "$b/bin/$program" ] || { echo "$b/bin/$program is missing: build it first" >&2; exit 1; }
+  done
+  [ -x "$b/bench/batch_preview_run" ] || ! has_part preview || { echo "$b/bench/batch_preview_run is missing" >&2; exit 1; }
+done
+
+if [ -z "$out" ]; then out=$(mktemp -d "${TMPDIR:-/tmp}/compare-builds.XXXXXX"); fi
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+
+# Every program runs with a home, a runtime folder and a temporary folder of
+# this run's own, so that it meets no other program of the user's.
+work=$(mktemp -d "${TMPDIR:-/tmp}/compare-builds-work.XXXXXX")
+mkdir -m 700 "$work/home" "$work/run"
+export HOME=$work/home XDG_RUNTIME_DIR=$work/run
+pids=()
+cleanup() {
+  local pid
+  # Asked first, so that the X server removes its socket and lock.
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  sleep 1
+  for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+declare -A figure
+rows=()
+# note ROW LABEL VALUE: a cell of the table.
+note() {
+  [[ " ${rows[*]} " == *" $1 "* ]] || rows+=("$1")
+  figure["$1|$2"]=$3
+}
+declare -A row_title
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+
+# A demo installation of the build's own in a new folder; prints its path.
+install_demo() {
+  local build=$1 name=$2 src dir
+  src=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
+  [ -n "$src" ] || src=$build/..
+  if [ ! -d "$work/reports-$name" ]; then
+    mkdir -p "$work/reports-$name"
+    for dir in "$src"/*/templates; do cp -R "$dir"/. "$work/reports-$name"/; done
+  fi
+  rm -rf "$work/install-$name"
+  "$build/bin/kerbora-setup" --no-register --demo --reports "$work/reports-$name" --programs "$build/bin" \
+    "$work/install-$name" >/dev/null
+  echo "$work/install-$name"
+}
+
+display_started=
+start_display() {
+  [ -z "$display_started" ] || return 0
+  if [ -e "/tmp/.X11-unix/X$display" ]; then
+    echo "display :$display is in use" >&2
+    exit 1
+  fi
+  export DISPLAY=:$display
+  Xvfb "$DISPLAY" -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
+  pids+=("$!")
+  disown
+  sleep 2
+  openbox >/dev/null 2>&1 &
+  pids+=("$!")
+  disown
+  sleep 1
+  display_started=1
+}
+
+# Waits until the program PID has been at rest for four seconds on end: using
+# at most 8 % of a core each second, which a text cursor's blinking does
+# under callgrind, where the program at work has most of a core even under
+# load. Under load that takes far longer than on an idle machine. Stops the
+# script, saying why, when it does not happen within READY_LIMIT s.
+wait_rest() {
+  local pid=$1 limit=${READY_LIMIT:-600} start=$SECONDS last=-1 now quiet=0
+  while ((quiet < 4)); do
+    if ((SECONDS - start > limit)); then
+      echo "the program did not come to rest within ${limit} s" >&2
+      exit 1
+    fi
+    now=$(awk '{ print $14 + $15 }' "/proc/$pid/stat" 2>/dev/null || echo gone)
+    if [ "$now" = gone ]; then
+      echo "the program ended before it was measured" >&2
+      exit 1
+    fi
+    if ((last >= 0 && now - last <= 8)); then quiet=$((quiet + 1)); else quiet=0; fi
+    last=$now
+    sleep 1
+  done
+}
+
+# Waits until the program PID has made a print's copy ahead (a print folder
+# with its Work.mdb in its temporary folder TMP) and then come to rest: a
+# click before it would count the copy in the first print.
+wait_print_copy() {
+  local pid=$1 tmp=$2 limit=${READY_LIMIT:-600} start=$SECONDS
+  until compgen -G "$tmp/kerbora-print-*/Work.mdb" >/dev/null; do
+    if ((SECONDS - start > limit)); then
+      echo "no print copy made ahead in $tmp after ${limit} s; see the program's log" >&2
+      exit 1
+    fi
+    sleep 0.5
+  done
+  wait_rest "$pid"
+}
+
+# The program's visible windows, found by its process, not their titles:
+# xdotool matches titles in the X locale.
+# A click that misses (a button moved in a build) stops the script, saying so.
+# (xdotool fails where it finds none.)
+window_count() { xdotool search --onlyvisible --pid "$1" 2>/dev/null | wc -l || true; }
+# wait_windows PID least|most COUNT
+wait_windows() {
+  local pid=$1 how=$2 count=$3 limit=${READY_LIMIT:-600} start=$SECONDS shown
+  while true; do
+    shown=$(window_count "$pid")
+    if [ "$how" = least ]; then ((shown < count)) || break; else ((shown > count)) || break; fi
+    if ((SECONDS - start > limit)); then
+      echo "the program did not show the window awaited within ${limit} s; see $out" >&2
+      exit 1
+    fi
+    sleep 0.5
+  done
+}
+wait_windows_at_least() { wait_windows "$1" least "$2"; }
+wait_windows_at_most() { wait_windows "$1" most "$2"; }
+
+# The total of one callgrind dump, in instructions.
+total_of() { awk '/^(summary|totals):/ { print $2; exit }' "$1"; }
+millions() { printf '%.2f' "$(echo "$1 / 1000000" | bc -l)"; }
+
+# Ends a program this script started, as a person would not: it is measured.
+stop_program() {
+  local pid=$1 i
+  kill "$pid" 2>/dev/null || true
+  for ((i = 0; i < 20; i++)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.25
+  done
+  kill -9 "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
+# Asks callgrind in program PID (started with temporary folder TMP) for a
+# dump named WHAT, and waits until its file DUMP is written.
+dump_now() {
+  local pid=$1 tmp=$2 what=$3 dump=$4
+  # vgdb finds the program through the temporary folder it was started with.
+  TMPDIR=$tmp callgrind_control -d "$what" "$pid" >/dev/null 2>&1 || true
+  local i
+  for ((i = 0; i < 120; i++)); do
+    [ -s "$dump" ] && grep -q '^totals:' "$dump" && return 0
+    sleep 0.5
+  done
+  echo "no dump $dump: callgrind_control did not reach the program" >&2
+  exit 1
+}
+
+# start_under_callgrind BUILD PROGRAM DUMPS [NAME=VALUE ...] -- [OPTION ...]:
+# starts PROGRAM of BUILD under callgrind with the options given, on a new
+# demo installation, in the run's folder DUMPS, with the environment's
+# assignments given; sets app (its pid) and app_tmp.
+app=''
+app_tmp=''
+start_under_callgrind() {
+  local build=$1 program=$2 dumps=$3
+  shift 3
+  local extra_env=()
+  while [ "$1" != -- ]; do
+    extra_env+=("$1")
+    shift
+  done
+  shift
+  local install
+  install=$(install_demo "$build" "$(basename "$dumps")")
+  app_tmp=$work/tmp-$(basename "$dumps")
+  rm -rf "$dumps" "$app_tmp"
+  mkdir -p "$dumps" "$app_tmp"
+  (cd "$dumps" && exec env "${extra_env[@]}" TMPDIR="$app_tmp" KERBORA_APPLICATION_PATH="$install/" \
+    valgrind --tool=callgrind "$@" --callgrind-out-file="$dumps/callgrind.out.%p" "$build/bin/$program" \
+    >"$dumps/program.log" 2>&1) &
+  # The subshell runs valgrind in its place: the program has its id.
+  app=$!
+  pids+=("$app")
+}
+
+# click_prints ROW LABEL DUMPS BUTTON_X BUTTON_Y: PRINTS prints of the started
+# program $app, each by a click on the button and ended by closing its preview
+# once the program is at rest, with one dump each; notes the first print and
+# the mean of the later ones (millions of instructions).
+click_prints() {
+  local row=$1 label=$2 dumps=$3 x=$4 y=$5 i
+  local figures=()
+  for ((i = 1; i <= prints; i++)); do
+    xdotool mousemove "$x" "$y" click 1
+    wait_windows_at_least "$app" 2
+    wait_rest "$app"
+    dump_now "$app" "$app_tmp" "print-$i" "$dumps/callgrind.out.$app.$i"
+    figures+=("$(total_of "$dumps/callgrind.out.$app.$i")")
+    # The preview's 閉じる, the preview opening at the top left.
+    xdotool mousemove 417 44 click 1
+    wait_windows_at_most "$app" 1
+    wait_rest "$app"
+  done
+  stop_program "$app"
+  if [ "${figures[0]}" = 0 ]; then
+    echo "$label: nothing counted in the print's handler; is the handler named as in its build? (see $dumps)" >&2
+    exit 1
+  fi
+  note "$row.first" "$label" "$(millions "${figures[0]}")"
+  local later=0
+  for ((i = 1; i < ${#figures[@]}; i++)); do later=$((later + figures[i])); done
+  ((${#figures[@]} < 2)) || note "$row.later" "$label" "$(millions "$((later / (${#figures[@]} - 1)))")"
+}
+
+# The sheet's print window: the sheet of patient 0001 is opened in 2：修正 by
+# the program's scripted input, its print window by 印刷 without saving.
+sheet_claim() {
+  local label=$1 build=$2 dumps=$out/sheet-$1
+  start_under_callgrind "$build" E_受療者票 "$dumps" KERBORA_SCRIPTED_INPUT='処理区分=2|患者ID=0001|Cmd_印刷' -- \
+    --collect-atstart=no "--toggle-collect=$sheet_handler"
+  # The question whether to save before printing: いいえ(N).
+  wait_windows_at_least "$app" 2
+  wait_rest "$app"
+  xdotool key n
+  wait_print_copy "$app" "$app_tmp"
+  # レセプト, at its place in the print window at the top left of the screen.
+  click_prints sheet "$label" "$dumps" 105 299
+}
+
+# R_一括出力's 個別印刷 of the patient it shows first, 0001.
+batch_claim() {
+  local label=$1 build=$2 dumps=$out/batch-$1
+  start_under_callgrind "$build" R_一括出力 "$dumps" -- --collect-atstart=no "--toggle-collect=$batch_handler"
+  wait_windows_at_least "$app" 1
+  # The window is drawn, and what the program makes ahead once it is drawn
+  # is made, before the first click.
+  wait_print_copy "$app" "$app_tmp"
+  click_prints batch "$label" "$dumps" 594 320
+}
+
+# A program's start: one dump after each flush of a window's drawing, so the
+# first dump holds the start until the first window is on the screen, and one
+# when the program has come to rest, so all of them hold the whole start (and
+# a text cursor's blinking until then). Each thread has its dumps of its own:
+# the first figure is the main thread's, as a thread started ahead (the
+# launcher's month key) gets further or not by then as callgrind runs them.
+program_start() {
+  local label=$1 build=$2 program=$3 dumps=$out/start-$3-$1
+  start_under_callgrind "$build" "$program" "$dumps" -- --separate-threads=yes \
+    '--dump-after=QWidgetRepaintManager::flush()'
+  wait_windows_at_least "$app" 1
+  wait_rest "$app"
+  local before
+  before=$(compgen -G "$dumps/callgrind.out.$app.*-01" | wc -l)
+  dump_now "$app" "$app_tmp" rest "$dumps/callgrind.out.$app.$((before + 1))-01"
+  sleep 1
+  local first total=0 f
+  first=$(total_of "$dumps/callgrind.out.$app.1-01")
+  for f in "$dumps/callgrind.out.$app".*-*; do total=$((total + $(total_of "$f"))); done
+  stop_program "$app"
+  note "start.$program.first" "$label" "$(millions "$first")"
+  note "start.$program.rest" "$label" "$(millions "$total")"
+}
+
+# BM_BatchPreviewCpu (or BM_BatchPreviewInstructions) of the first build's
+# benchmark, with every other build's preview program beside its own.
+preview() {
+  local bench=$1 repetitions=$2 json=$out/$1.json against=() i
+  for ((i = 1; i < ${#builds[@]}; i++)); do against+=("${builds[$i]}/bench/batch_preview_run"); done
+  local joined
+  joined=$(IFS=:; echo "${against[*]}")
+  mkdir -p "$work/tmp-$bench"
+  TMPDIR=$work/tmp-$bench QT_QPA_PLATFORM=offscreen KB_PREVIEW_RUN_AGAINST=$joined \
+    "${builds[0]}/bench/batch_preview_bench" "--benchmark_filter=^$bench/" --benchmark_format=json \
+    "--benchmark_repetitions=$repetitions" >"$json" 2>"$out/$bench.log"
+  local errors
+  errors=$(jq -r '.benchmarks[] | select(.error_occurred) | .error_message' "$json")
+  if [ -n "$errors" ]; then
+    echo "$bench: $errors" >&2
+    exit 1
+  fi
+  # The median over the repetitions, or the one run.
+  local pick='.benchmarks | map(select(.aggregate_name == "median")) + [.[0]] | .[0]'
+  local counter prefix
+  for ((i = 0; i < ${#builds[@]}; i++)); do
+    prefix=$( ((i == 0)) || echo "vs$i.")
+    if [ "$bench" = BM_BatchPreviewCpu ]; then
+      for counter in cpuS firstCpuS peakMB; do
+        note "preview.$counter" "${labels[$i]}" "$(jq -r --arg c "$prefix$counter" "$pick | .[\$c]" "$json" | xargs printf '%.2f')"
+      done
+    else
+      note "preview.Minstr" "${labels[$i]}" "$(jq -r --arg c "${prefix}Minstr" "$pick | .[\$c]" "$json" | xargs printf '%.2f')"
+    fi
+  done
+}
+
+row_title=(
+  [sheet.first]="sheet's print window, claim, first print (M instr)"
+  [sheet.later]="sheet's print window, claim, later prints (M instr)"
+  [batch.first]="個別印刷, claim, first print (M instr)"
+  [batch.later]="個別印刷, claim, later prints (M instr)"
+  [preview.cpuS]="batch preview 3,000 sheets, CPU (s, median)"
+  [preview.firstCpuS]="batch preview 3,000 sheets, CPU to first window (s, median)"
+  [preview.peakMB]="batch preview 3,000 sheets, peak RSS (MB, median)"
+  [preview.Minstr]="batch preview 3,000 sheets (M instr)"
+)
+for program in $start_programs; do
+  row_title[start.$program.first]="$program start to first window flushed (M instr)"
+  row_title[start.$program.rest]="$program start to rest (M instr)"
+done
+
+loads=()
+began=$SECONDS
+for part in ${parts//,/ }; do
+  loads+=("$part: load $(load) at its start")
+  case $part in
+  sheet | batch | start)
+    start_display
+    for ((i = 0; i < ${#builds[@]}; i++)); do
+      case $part in
+      sheet) sheet_claim "${labels[$i]}" "${builds[$i]}" ;;
+      batch) batch_claim "${labels[$i]}" "${builds[$i]}" ;;
+      start) for program in $start_programs; do program_start "${labels[$i]}" "${builds[$i]}" "$program"; done ;;
+      esac
+    done
+    ;;
+  preview) preview BM_BatchPreviewCpu "${PREVIEW_REPETITIONS:-3}" ;;
+  preview-instr) preview BM_BatchPreviewInstructions 1 ;;
+  *) echo "no part $part" >&2; exit 2 ;;
+  esac
+  loads[-1]+=", $(load) at its end"
+done
+
+{
+  # The figures first, so that the columns stand whatever the width of the titles.
+  for label in "${labels[@]}"; do printf '%12s  ' "$label"; done
+  printf 'figure\n'
+  for row in "${rows[@]}"; do
+    for label in "${labels[@]}"; do printf '%12s  ' "${figure[$row|$label]:--}"; done
+    printf '%s\n' "${row_title[$row]:-$row}"
+  done
+  printf '\n'
+  printf 'load average (1, 5, 15 min) on %s cores:\n' "$(nproc)"
+  printf '  %s\n' "${loads[@]}"
+  printf 'took %d s; dumps and logs in %s\n' "$((SECONDS - began))" "$out"
+} | tee "$out/table.txt"
