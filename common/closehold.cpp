@@ -2,13 +2,21 @@
 
 #include "platform/closeafterdialogs.h"
 
+#include <QAbstractEventDispatcher>
+#include <QAbstractNativeEventFilter>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <utility>
+
+#ifdef KB_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
 
 namespace kb {
 
@@ -43,11 +51,124 @@ public:
     }
 };
 
+// The window system's close of a window that a modal window blocks (a box
+// that waits for its answer in the middle of a print, a dialog opened from a
+// preview while the previews still open) never reaches the window: Qt drops
+// it, where the program's close message, which calls close(), is taken. While
+// a hold lives, such a close is taken as the close message is, from the event
+// loop, so that the window holds it like any other.
+bool takeBlockedClose(WId id)
+{
+    if (state().holds == 0)
+        return false;
+    QWidget *window = QWidget::find(id);
+    if (!window || !window->isWindow() || !window->windowHandle())
+        return false;
+    const QWindow *modal = QGuiApplication::modalWindow();
+    if (!modal || modal == window->windowHandle() || modal->isAncestorOf(window->windowHandle()))
+        return false;
+    const QPointer<QWidget> target(window);
+    QMetaObject::invokeMethod(
+        window,
+        [target] {
+            if (target)
+                target->close();
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+#ifdef KB_HAVE_XCB
+// The title bar's × reaches an X11 program as WM_DELETE_WINDOW, seen here
+// before Qt drops it.
+class BlockedCloseFilter : public QAbstractNativeEventFilter
+{
+public:
+    BlockedCloseFilter(quint32 protocols, quint32 deleteWindow) : m_protocols(protocols), m_deleteWindow(deleteWindow) {}
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & ~0x80) != XCB_CLIENT_MESSAGE)
+            return false;
+        const auto *client = static_cast<const xcb_client_message_event_t *>(message);
+        if (client->format != 32 || client->type != m_protocols || client->data.data32[0] != m_deleteWindow)
+            return false;
+        return takeBlockedClose(WId(client->window));
+    }
+
+private:
+    quint32 m_protocols;
+    quint32 m_deleteWindow;
+};
+
+// The application whose closes the filter takes: one filter for each.
+QPointer<QCoreApplication> &filteredApplication()
+{
+    static QPointer<QCoreApplication> application;
+    return application;
+}
+
+void installBlockedCloseFilter(quint32 protocols, quint32 deleteWindow)
+{
+    static BlockedCloseFilter *filter = nullptr;
+    delete filter;
+    filter = new BlockedCloseFilter(protocols, deleteWindow);
+    QCoreApplication::instance()->installNativeEventFilter(filter);
+    filteredApplication() = QCoreApplication::instance();
+}
+
+quint32 internAtom(xcb_connection_t *connection, const char *name)
+{
+    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, quint16(qstrlen(name)), name);
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+    const quint32 atom = reply ? reply->atom : XCB_ATOM_NONE;
+    free(reply);
+    return atom;
+}
+#endif
+
+// Once a program holds its first close, on X11.
+void takeBlockedClosesOfThePlatform()
+{
+#ifdef KB_HAVE_XCB
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!app || filteredApplication() == app || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    const auto *x11 = app->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return;
+    const quint32 protocols = internAtom(connection, "WM_PROTOCOLS");
+    const quint32 deleteWindow = internAtom(connection, "WM_DELETE_WINDOW");
+    if (protocols != XCB_ATOM_NONE && deleteWindow != XCB_ATOM_NONE)
+        installBlockedCloseFilter(protocols, deleteWindow);
+#endif
+}
+
 } // namespace
+
+namespace detail {
+
+void takeBlockedCloses(quint32 protocolsAtom, quint32 deleteWindowAtom)
+{
+#ifdef KB_HAVE_XCB
+    if (QCoreApplication::instance())
+        installBlockedCloseFilter(protocolsAtom, deleteWindowAtom);
+#else
+    Q_UNUSED(protocolsAtom);
+    Q_UNUSED(deleteWindowAtom);
+#endif
+}
+
+} // namespace detail
 
 CloseHold::CloseHold()
 {
-    ++state().holds;
+    if (state().holds++ == 0)
+        takeBlockedClosesOfThePlatform();
 }
 
 CloseHold::~CloseHold()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 class QCloseEvent;
 class QWidget;
 
@@ -36,11 +38,24 @@ public:
     static void takeRequests();
 };
 
+// A hold also takes the title bar's × of a window that a modal window blocks
+// (a box that waits for its answer in the middle of a print): Qt drops the
+// window system's close of such a window, so it is taken (on X11, where
+// the programs run) as the program's close message is, through close().
+
 // For the closeEvent of the window whose close ends the program: while a
 // hold lives, ignores the event and has the window closed (through close(),
 // so that its own close runs then) from the event loop once the last hold has
 // gone; true then, and the caller returns at once. False, with nothing done,
 // when no hold lives.
 bool holdClose(QWidget *window, QCloseEvent *event);
+
+namespace detail {
+// Has the program take the X11 close messages (WM_PROTOCOLS carrying
+// WM_DELETE_WINDOW) of these atoms: a hold asks the X server for them itself;
+// a test without a server gives its own. Does nothing where xcb's headers
+// were missing at the build.
+void takeBlockedCloses(quint32 protocolsAtom, quint32 deleteWindowAtom);
+} // namespace detail
 
 } // namespace kb
