@@ -1,6 +1,5 @@
 #include "storedsheet/distance.h"
 
-#include "common/textentry.h"
 #include "platform/database.h"
 #include "platform/textforms.h"
 #include "storedsheet/valueforms.h"

@@ -5,7 +5,7 @@
 #include "common/age.h"
 #include "common/eradate.h"
 #include "common/rulemonths.h"
-#include "common/textentry.h"
+#include "platform/textforms.h"
 #include "storedsheet/valueforms.h"
 
 #include <QHash>
