@@ -1,5 +1,9 @@
 #pragma once
 
+// The byte count and the width forms of a text, which the fields here limit
+// and convert by, are the platform's (no widgets needed to read them).
+#include "platform/textforms.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -22,12 +26,6 @@ inline constexpr int ImeModeDisabled = 3;
 // for the field, so codes and numbers are typed directly.
 void setImeMode(QWidget *widget, int mode);
 
-// Bytes of the text in the ANSI code page of the forms (CP932): ASCII and
-// half-width katakana 1, full-width characters 2 (the JIS forms of the wave
-// dash, minus sign and their kin as their CP932 twins); a character CP932
-// cannot hold counts 1, as the "?" it would become.
-int AnsiByteLength(const QString &text);
-
 // The focused field on entry: a field whose input-method mode is 3 gets its
 // whole text selected, every other field the caret after its last character.
 // A control without text (check box, button) is left as it is. SelectActiveText
@@ -39,17 +37,6 @@ void selectActiveText(QWidget *widget);
 // by a CR (no LF), breaking only after "," or "日"; four lines, the fourth
 // without limit. Characters after the last "," or "日" are dropped.
 QString WrapDayList(const QString &text);
-
-// The text with its half-width characters in full width, as the forms print
-// them: ASCII letters, digits and signs, the blank (as the ideographic blank)
-// and half-width katakana, a following sound mark joined to its kana where
-// a combined kana exists (ｶﾞ becomes ガ). Other characters stay as they are.
-QString toFullWidth(const QString &text);
-
-// The full-width text in half width where a half-width form exists: ASCII
-// letters, digits and signs, the ideographic blank, and katakana (a voiced kana
-// as its kana and the sound mark: ガ becomes ｶﾞ). Other characters stay.
-QString toHalfWidth(const QString &text);
 
 // Whether the text holds hiragana (turning hiragana into katakana would change it).
 bool containsHiragana(const QString &text);

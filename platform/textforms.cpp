@@ -1,5 +1,7 @@
 #include "platform/textforms.h"
 
+#include <QStringEncoder>
+
 #include <cmath>
 
 namespace kb {
@@ -114,6 +116,164 @@ void insertThousandsSeparators(QString &intDigits)
 {
     for (qsizetype i = intDigits.size() - 3; i > 0; i -= 3)
         intDigits.insert(i, QLatin1Char(','));
+}
+
+namespace {
+
+// Whether the platform's converter knows CP932; otherwise the byte count falls
+// back to the character classes of Shift-JIS.
+bool hasCp932()
+{
+    static const bool known = QStringEncoder("windows-31j").isValid();
+    return known;
+}
+
+// Bytes of one piece, or nullopt when CP932 cannot hold it. A fresh encoder
+// each time: an encoder keeps its error flag once set.
+std::optional<int> cp932Bytes(QStringView text)
+{
+    QStringEncoder encoder("windows-31j");
+    const QByteArray bytes = encoder.encode(text);
+    if (encoder.hasError())
+        return std::nullopt;
+    return int(bytes.size());
+}
+
+int fallbackBytes(QStringView text)
+{
+    int bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            ++i;
+            bytes += 1; // not in CP932: becomes "?"
+        } else if (c < 0x80 || (c >= 0xFF61 && c <= 0xFF9F)) {
+            bytes += 1;
+        } else {
+            bytes += 2;
+        }
+    }
+    return bytes;
+}
+
+// Characters that the JIS tables of Unix input methods and converters give
+// where Windows has a code of CP932 of its own (the wave dash and its kin).
+// Each is a full-width character of the code page and counts as the CP932
+// character it is written with there.
+QString withCp932Forms(const QString &text)
+{
+    static const struct
+    {
+        char16_t from;
+        char16_t to;
+    } variants[] = {
+        {0x301C, 0xFF5E}, // 〜 wave dash
+        {0x2016, 0x2225}, // ‖ double vertical line
+        {0x2212, 0xFF0D}, // − minus sign
+        {0x2014, 0x2015}, // — em dash
+        {0x00A2, 0xFFE0}, // ¢
+        {0x00A3, 0xFFE1}, // £
+        {0x00AC, 0xFFE2}, // ¬
+        {0x00A6, 0xFFE4}, // ¦
+    };
+    QString out = text;
+    for (QChar &c : out) {
+        for (const auto &v : variants) {
+            if (c.unicode() == v.from) {
+                c = QChar(v.to);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+int AnsiByteLength(const QString &input)
+{
+    if (!hasCp932())
+        return fallbackBytes(input);
+    const QString text = withCp932Forms(input);
+    if (const auto whole = cp932Bytes(text))
+        return *whole;
+    // Some character has no CP932 form: count character by character.
+    int bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        qsizetype len = 1;
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            len = 2;
+        bytes += cp932Bytes(QStringView(text).mid(i, len)).value_or(1);
+        i += len - 1;
+    }
+    return bytes;
+}
+
+QString toFullWidth(const QString &text)
+{
+    // U+FF61..U+FF9F in order.
+    static const QString kana = QStringLiteral(
+        "。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノ"
+        "ハヒフヘホマミムメモヤユヨラリルレロワン゛゜");
+    static const QString voiced = QStringLiteral("カキクケコサシスセソタチツテトハヒフヘホ");
+    static const QString halfVoiced = QStringLiteral("ハヒフヘホ");
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u' ') {
+            out += QChar(0x3000);
+        } else if (u > 0x20 && u < 0x7F) {
+            out += QChar(char16_t(u - 0x20 + 0xFF00));
+        } else if (u >= 0xFF61 && u <= 0xFF9F) {
+            const QChar full = kana.at(u - 0xFF61);
+            const QChar last = out.isEmpty() ? QChar() : out.back();
+            if (u == 0xFF9E && voiced.contains(last))
+                out.back() = QChar(char16_t(last.unicode() + 1));
+            else if (u == 0xFF9E && last == QChar(u'ウ'))
+                out.back() = QChar(u'ヴ');
+            else if (u == 0xFF9F && halfVoiced.contains(last))
+                out.back() = QChar(char16_t(last.unicode() + 2));
+            else
+                out += full;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString toHalfWidth(const QString &text)
+{
+    static const QString kana = QStringLiteral(
+        "。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノ"
+        "ハヒフヘホマミムメモヤユヨラリルレロワン゛゜");
+    static const QString voiced = QStringLiteral("ガギグゲゴザジズゼゾダヂヅデドバビブベボ");
+    static const QString halfVoiced = QStringLiteral("パピプペポ");
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == 0x3000) {
+            out += QLatin1Char(' ');
+        } else if (u > 0xFF00 && u < 0xFF5F) {
+            out += QChar(char16_t(u - 0xFF00 + 0x20));
+        } else if (const qsizetype k = kana.indexOf(c); k >= 0) {
+            out += QChar(char16_t(0xFF61 + k));
+        } else if (voiced.contains(c)) {
+            out += QChar(char16_t(0xFF61 + kana.indexOf(QChar(char16_t(u - 1)))));
+            out += QChar(char16_t(0xFF9E));
+        } else if (halfVoiced.contains(c)) {
+            out += QChar(char16_t(0xFF61 + kana.indexOf(QChar(char16_t(u - 2)))));
+            out += QChar(char16_t(0xFF9F));
+        } else if (c == u'ヴ') {
+            out += QChar(char16_t(0xFF73));
+            out += QChar(char16_t(0xFF9E));
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 } // namespace kb

@@ -9,7 +9,9 @@
 
 // Text forms of numbers and dates that the Jet-style SQL functions, the era
 // dates and the report formats read and write alike, kept in one place so that
-// a number or a date reads and prints the same wherever it appears.
+// a number or a date reads and prints the same wherever it appears; and the
+// widths and byte count of a text in the forms' code page, which the screens
+// and the stored sheet's checks and figures read alike.
 namespace kb {
 
 // A text that reads wholly as a number, the way a typed figure is read
@@ -43,5 +45,22 @@ void roundDecimalDigits(QString &intDigits, QString &fracDigits, int decimals);
 
 // Puts "," between every three integer digits, from the right.
 void insertThousandsSeparators(QString &intDigits);
+
+// Bytes of the text in the ANSI code page of the forms (CP932): ASCII and
+// half-width katakana 1, full-width characters 2 (the JIS forms of the wave
+// dash, minus sign and their kin as their CP932 twins); a character CP932
+// cannot hold counts 1, as the "?" it would become.
+int AnsiByteLength(const QString &text);
+
+// The text with its half-width characters in full width, as the forms print
+// them: ASCII letters, digits and signs, the blank (as the ideographic blank)
+// and half-width katakana, a following sound mark joined to its kana where
+// a combined kana exists (ｶﾞ becomes ガ). Other characters stay as they are.
+QString toFullWidth(const QString &text);
+
+// The full-width text in half width where a half-width form exists: ASCII
+// letters, digits and signs, the ideographic blank, and katakana (a voiced kana
+// as its kana and the sound mark: ガ becomes ｶﾞ). Other characters stay.
+QString toHalfWidth(const QString &text);
 
 } // namespace kb

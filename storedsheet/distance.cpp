@@ -1,11 +1,11 @@
 #include "storedsheet/distance.h"
 
-#include "common/textentry.h"
 #include "platform/database.h"
 #include "platform/textforms.h"
 #include "storedsheet/valueforms.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <ostream>
@@ -53,6 +53,17 @@ Distance Distance::ofText(const QString &text)
 {
     // A figure pasted from a Japanese document comes in full width.
     return ofDigits(sheet::leadingDigitsOf(toHalfWidth(text)));
+}
+
+std::optional<Distance> Distance::ofWholeText(const QString &text)
+{
+    // A box holds no more whole digits than ofText reads.
+    constexpr qsizetype MaxWholeDigits = 14;
+    static const QRegularExpression number(QStringLiteral("^\\s*([0-9]*)(?:\\.([0-9]*))?\\s*$"));
+    const QRegularExpressionMatch m = number.match(toHalfWidth(text));
+    if (!m.hasMatch() || m.capturedLength(1) + m.capturedLength(2) == 0 || m.capturedLength(1) > MaxWholeDigits)
+        return std::nullopt;
+    return ofDigits({false, m.captured(1).isEmpty() ? QStringLiteral("0") : m.captured(1), m.captured(2)});
 }
 
 QString Distance::text() const

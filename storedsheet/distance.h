@@ -7,6 +7,7 @@ class QVariant;
 #include <compare>
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 
 namespace kb {
 
@@ -36,6 +37,13 @@ public:
     // typed: "4.05" and "4.1km" are 4.1, "" and "km" 0. Full-width digits,
     // points and blanks read as their half-width twins: "４．１" is 4.1.
     static Distance ofText(const QString &text);
+    // A whole text as a paste, a drop or an input method brings it into a
+    // distance box: nothing but digits with at most one point, blanks and
+    // line breaks around them, full-width forms included ("　４．１⏎" is
+    // 4.1), rounded to its tenth as ofText does. nullopt for any other text:
+    // a sign, a unit, two numbers ("4⏎1"), no digit, more whole digits than
+    // ofText reads.
+    static std::optional<Distance> ofWholeText(const QString &text);
 
     constexpr std::int64_t tenths() const { return m_tenths; }
     double km() const { return double(m_tenths) / 10; }

@@ -110,6 +110,8 @@ struct Case
     // A place lies beyond 施術所距離 or 最大距離: the sheet program names it
     // on load (a 距離 不正 box) and keeps it as stored.
     bool beyondLimits = false;
+    // 最大距離 as the control row stores it; none: the demo's 16.
+    std::optional<double> maxKm = std::nullopt;
 };
 
 void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
@@ -202,6 +204,15 @@ Case beyondLimits(const char *name, const Stored &stored)
 {
     Case c{name, stored};
     c.beyondLimits = true;
+    return c;
+}
+
+// The clinic beyond 最大距離 but inside a fee band: the sheet program shows
+// it as stored, names it on load and charges it as every other place does.
+Case clinicBeyondMax(const char *name, const Stored &stored, double maxKm)
+{
+    Case c = beyondLimits(name, stored);
+    c.maxKm = maxKm;
     return c;
 }
 
@@ -342,6 +353,12 @@ const Case Cases[] = {
      massage({}, PlainDays, {{QStringLiteral("施術報告書FLG"), 1}, {QStringLiteral("交付日（日）"), QVariant()}})},
     {"施術報告書FLG 1 with 交付日 40",
      massage({}, PlainDays, {{QStringLiteral("施術報告書FLG"), 1}, {QStringLiteral("交付日（日）"), 40}})},
+    clinicBeyondMax("施術所距離 11 above 最大距離 10, days at the clinic", withClinic(massage({}, ClinicDays), 11), 10),
+    clinicBeyondMax("施術所距離 11 above 最大距離 10, days at the clinic and a place",
+                    withClinic(massage({}, ClinicAndNorthDays), 11), 10),
+    clinicBeyondMax("施術所距離 15.5 above 最大距離 15.49", withClinic(massage({}, ClinicDays), 15.5), 15.49),
+    clinicBeyondMax("施術所距離 16.0 above 最大距離 15.49", withClinic(massage({}, ClinicDays), 16.0), 15.49),
+    clinicBeyondMax("施術所距離 16.05 above 最大距離 15.49", withClinic(massage({}, ClinicDays), 16.05), 15.49),
     {"特別地域FLG 2 at a place", withNorth(massage({}, {{3, 1, 0, 0, "北の家"}, {4, 1, 0, 0, "北の家"}}), 2.0, 2)},
     {"特別地域FLG 1 at a place", withNorth(massage({}, {{3, 1, 0, 0, "北の家"}, {4}}), 2.0, 1)},
     {"施術所特別地域FLG 2", massage({{QStringLiteral("施術所特別地域FLG"), 2}})},
@@ -360,6 +377,8 @@ class FeeAgreementTest : public ::testing::TestWithParam<Case>
 protected:
     void SetUp() override
     {
+        if (const std::optional<double> max = GetParam().maxKm)
+            env.exec(QStringLiteral("UPDATE [M_管理] SET [最大距離]=?"), {*max});
         ASSERT_TRUE(env.start());
         id = env.month.scalar(QStringLiteral("SELECT MIN(患者ID) FROM [E_受療者票] WHERE 往療種別=1"))
                  .value_or(QVariant())

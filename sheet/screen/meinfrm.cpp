@@ -29,7 +29,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QStatusBar>
 
@@ -58,35 +57,12 @@ QLineEdit *frameEdit(QWidget *frame, const QString &name, int x, int y, int w)
     return e;
 }
 
-// A distance box: four characters, to the right, typed directly. Its key
-// filter (eventFilter) lets only digits and the point be typed; what a paste
-// or a drop brings is taken only when it is a number as Distance::ofText
-// reads it, full-width digits and blanks included, and refused whole otherwise,
-// so no word becomes 0.0 on leaving the box.
-constexpr int DistanceBoxLength = 4;
-
-void makeDistanceBox(QLineEdit *box)
-{
-    box->setMaxLength(DistanceBoxLength);
-    box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    setImeMode(box, ImeModeDisabled);
-    box->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9０-９.．\\s　]*")), box));
-}
-
 QLabel *frameLabel(QWidget *frame, const QString &text, int x, int y, int w)
 {
     return addDialogLabel(frame, QStringLiteral("lbl_") + text, text, x, y - FrameTop, w, 360);
 }
 
 } // namespace
-
-void showDistance(QLineEdit *box, Distance distance)
-{
-    const QString text = distance.text();
-    box->setMaxLength(std::max(DistanceBoxLength, int(text.size())));
-    box->setText(text);
-}
 
 MeinFrm::MeinFrm(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint)
@@ -403,7 +379,7 @@ void MeinFrm::buildHomeVisit()
     住所_施術所 = cell(addDialogLabel(f, QStringLiteral("住所_施術所"), QString(), 0, 0, 1, 1), colX[3], 4965, colW[3]);
     距離_施術所 = named<QLineEdit>(f, QStringLiteral("距離_施術所"));
     距離_施術所->setGeometry(twipsRect(colX[4], 4965 - FrameTop, colW[4], 450));
-    makeDistanceBox(距離_施術所);
+    makeDistanceBox(距離_施術所, [this](const QString &brought) { distanceBrought(-1, brought); });
     特地lbl_施術所 = cell(addDialogLabel(f, QStringLiteral("特地lbl_施術所"), QString(), 0, 0, 1, 1), colX[5], 4965, colW[5]);
     Chk_特地_施術所 = named<QCheckBox>(f, QStringLiteral("Chk_特地_施術所"));
     Chk_特地_施術所->setGeometry(twipsRect(14265, 4965 - FrameTop + 90, 270, 270));
@@ -426,7 +402,7 @@ void MeinFrm::buildHomeVisit()
         前患家名[size_t(i)] = rowEdit(QStringLiteral("前患家名"), 2);
         住所[size_t(i)] = rowEdit(QStringLiteral("住所"), 3);
         距離[size_t(i)] = rowEdit(QStringLiteral("距離"), 4);
-        makeDistanceBox(距離[size_t(i)]);
+        makeDistanceBox(距離[size_t(i)], [this, i](const QString &brought) { distanceBrought(i, brought); });
         特地lbl[size_t(i)] = cell(addDialogLabel(f, QStringLiteral("特地lbl_") + n, QStringLiteral("　"), 0, 0, 1, 1),
                                   colX[5], y, colW[5]);
         Chk_特地[size_t(i)] = named<QCheckBox>(f, QStringLiteral("Chk_特地_") + n);

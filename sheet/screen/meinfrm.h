@@ -2,6 +2,7 @@
 
 #include "platform/database.h"
 #include "sheet/pages/sheetmainwindow.h"
+#include "sheet/screen/distancebox.h"
 #include "sheet/screen/sheetrecords.h"
 #include "sheet/screen/sheetstartup.h"
 #include "sheet/screen/visittable.h"
@@ -209,9 +210,14 @@ private:
     bool visitIdLookup(int row);
     void rowDistanceRule(int row);
     void clinicDistanceRule();
-    // Names, in one box, every place of the loaded sheet that lies beyond
-    // 最大距離 or the clinic's distance: the load keeps it as stored, and the
-    // save refuses it until it is changed.
+    // What a paste, a drop or an input method brought into a distance box
+    // (row -1: the clinic's), read whole: shown as its tenth and held to the
+    // box's limits as a typed figure is, or refused whole.
+    void distanceBrought(int row, const QString &brought);
+    // Names, in one box, the loaded sheet's clinic when it lies beyond
+    // 最大距離 and every place that lies beyond 最大距離 or the clinic's
+    // distance: the load keeps them as stored, and the save refuses them
+    // until they are changed.
     void namePlacesBeyondLimits();
     bool moveInColumn(QList<QWidget *> column, int row, int step, bool upFromTopToClinic = false);
     void paintClinicRow(bool current);
@@ -332,10 +338,5 @@ private:
     QPushButton *Cmd_行挿入 = nullptr;
     QPushButton *Cmd_行削除 = nullptr;
 };
-
-// Shows a distance in its box whole: a stored figure longer than the four
-// characters a user types (100 km and more with its tenth) widens the box's
-// limit for it, so that an untouched save stores what was loaded.
-void showDistance(QLineEdit *box, Distance distance);
 
 } // namespace kb::sheet

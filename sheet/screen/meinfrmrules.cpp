@@ -69,7 +69,7 @@ void MeinFrm::connectRules()
     });
 
     connect(VScroll, &QScrollBar::valueChanged, this, &MeinFrm::scrollChanged);
-    connect(距離_施術所, &QLineEdit::textChanged, this, &MeinFrm::clinicDistanceRule);
+    connect(距離_施術所, &QLineEdit::textEdited, this, &MeinFrm::clinicDistanceRule);
     for (int i = 0; i < VisibleVisitRows; ++i) {
         connect(距離[size_t(i)], &QLineEdit::textEdited, this, [this, i] { rowDistanceRule(i); });
         connect(往療ID[size_t(i)], &QLineEdit::textChanged, this, [this, i](const QString &t) {

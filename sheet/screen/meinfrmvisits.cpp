@@ -315,11 +315,31 @@ void MeinFrm::rowDistanceRule(int row)
 
 void MeinFrm::clinicDistanceRule()
 {
+    // Only an edit of the box runs it (tied to textEdited), as a place's: a
+    // loaded clinic beyond 最大距離 shows as stored, the load names it and
+    // the save refuses it until it is changed.
     if (Distance::ofText(距離_施術所->text()) <= Distance::ofWholeKm(CurrentInstitution.最大距離))
         return;
     MessageService::show(maxDistanceText(CurrentInstitution.最大距離), QStringLiteral("距離 不正"), MsgIcon::Critical,
                          MsgButtons::Ok, 1, this);
     距離_施術所->clear();
+}
+
+void MeinFrm::distanceBrought(int row, const QString &brought)
+{
+    const std::optional<Distance> distance = Distance::ofWholeText(brought);
+    if (!distance) {
+        MessageService::show(distanceNotANumberText(), QStringLiteral("距離 不正"), MsgIcon::Critical, MsgButtons::Ok,
+                             1, this);
+        return;
+    }
+    if (row < 0) {
+        showDistance(距離_施術所, *distance);
+        clinicDistanceRule();
+    } else {
+        showDistance(距離[size_t(row)], *distance);
+        rowDistanceRule(row);
+    }
 }
 
 void MeinFrm::namePlacesBeyondLimits()

@@ -1,6 +1,6 @@
 #include "storedsheet/days/dayrules.h"
 
-#include "common/textentry.h"
+#include "platform/textforms.h"
 #include "storedsheet/storedday.h"
 
 namespace kb::days {

@@ -5,7 +5,7 @@
 #include "common/age.h"
 #include "common/eradate.h"
 #include "common/rulemonths.h"
-#include "common/textentry.h"
+#include "platform/textforms.h"
 #include "storedsheet/valueforms.h"
 
 #include <QHash>
@@ -60,6 +60,9 @@ std::optional<CheckFailure> eraRefusal(int stage, const EraCheck &c, const QStri
     }
     return refusal(stage, title, text, window, field, QStringLiteral("（元号を確認してください）"));
 }
+
+// The clinic as the list on screen names it, the fixed first place.
+const QString ClinicName = QStringLiteral("施術所");
 
 QString lineNo(int row) { return QString::number(row) + QStringLiteral("行目"); }
 
@@ -137,12 +140,29 @@ QString maxDistanceText(int maxKm)
 
 QString clinicDistanceText() { return QStringLiteral("[距離]が「施術所距離」を越えています。確認してください。"); }
 
+QString distanceNotANumberText() { return QStringLiteral("[距離]が不正です。確認してください。"); }
+
+bool clinicBeyondMaxDistance(Distance clinic, std::optional<int> maxKm)
+{
+    return maxKm && clinic > Distance::ofWholeKm(*maxKm);
+}
+
+bool holdsPlace(const VisitWorkRow &r)
+{
+    return !r.往療ID.isEmpty() || !r.前患家名.isEmpty() || !r.住所.isEmpty() || r.距離 != Distance();
+}
+
 QString placesBeyondLimitsText(QList<VisitWorkRow> rows, Distance clinic, std::optional<int> maxKm)
 {
     sortByLine(rows);
     QStringList beyondMax;
     QStringList beyondClinic;
+    // The clinic heads the list as it heads the places on screen.
+    if (clinicBeyondMaxDistance(clinic, maxKm))
+        beyondMax << ClinicName;
     for (const VisitWorkRow &r : rows) {
+        if (!holdsPlace(r))
+            continue;
         switch (distanceLimitPassed(r.距離, clinic, maxKm)) {
         case DistanceLimit::MaxDistance: beyondMax << placeLine(r); break;
         case DistanceLimit::Clinic: beyondClinic << placeLine(r); break;
@@ -163,11 +183,17 @@ StageOutcome checkVisitPlaces(const SheetValue &sheet)
     const QString focus = QStringLiteral("往療ID_0");
     QList<VisitWorkRow> rows;
     for (const VisitWorkRow &r : sheet.visitRows) {
-        if (!r.往療ID.isEmpty() || !r.前患家名.isEmpty() || !r.住所.isEmpty() || r.距離 != Distance())
+        if (holdsPlace(r))
             rows << r;
     }
     sortByLine(rows);
     const Distance clinic = sheet.main.距離_施術所;
+    // The clinic's box keeps a stored distance beyond 最大距離 as it is, as a
+    // place's does: the save is what refuses it, before any place.
+    if (sheet.main.距離_施術所Enabled && clinicBeyondMaxDistance(clinic, sheet.最大距離))
+        return {refusal(stage, QStringLiteral("距離 不正"), maxDistanceText(*sheet.最大距離), CheckWindow::Main,
+                        QStringLiteral("距離_施術所"), ClinicName),
+                {}};
     for (const VisitWorkRow &r : rows) {
         if (!r.往療ID.isEmpty() && r.前患家名.isEmpty())
             return {refusal(stage, QStringLiteral("往療ID 不正"), QStringLiteral("[往療ID]が不明です。確認してください。"),

@@ -64,6 +64,28 @@ TEST(DistanceTest, TypedTextIsTheTenthOfItsLeadingNumber)
         EXPECT_EQ(Distance::ofText(QString::fromUtf8(c.text)).tenths(), c.tenths) << c.text;
 }
 
+// A pasted, dropped or input-method text is one number or none: its whole
+// text counts, not its first four characters nor its leading number.
+TEST(DistanceTest, ABroughtTextIsOneNumberOrNone)
+{
+    const struct { const char *text; std::optional<std::int64_t> tenths; } cases[] = {
+        {"10.05", 101}, {"16.05", 161}, {"  4.1", 41}, {"12345", 123450}, {"4.1\n", 41}, {"\t4.1\r\n", 41},
+        {"４．１", 41}, {"　１０．０５　", 101}, {"4．1", 41}, {"4.", 40}, {".05", 1}, {"0", 0}, {"000012.34", 123},
+        {"99999999999999", 999999999999990},
+        {"", std::nullopt}, {"   ", std::nullopt}, {".", std::nullopt}, {"4⏎1", std::nullopt}, {"4\n1", std::nullopt},
+        {"4 1", std::nullopt}, {"4.1km", std::nullopt}, {"km4.1", std::nullopt}, {"4.1.2", std::nullopt},
+        {"-1", std::nullopt}, {"－１", std::nullopt}, {"+1", std::nullopt}, {"1,5", std::nullopt}, {"四", std::nullopt},
+        {"①", std::nullopt}, {"1e3", std::nullopt}, {"123456789012345", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        const std::optional<Distance> d = Distance::ofWholeText(QString::fromUtf8(c.text));
+        EXPECT_EQ(d.has_value(), c.tenths.has_value()) << c.text;
+        if (d && c.tenths) {
+            EXPECT_EQ(d->tenths(), *c.tenths) << c.text;
+        }
+    }
+}
+
 TEST(DistanceTest, ComparesByTenths)
 {
     EXPECT_EQ(Distance::ofKm(4.05), Distance::ofText(QStringLiteral("4.1")));

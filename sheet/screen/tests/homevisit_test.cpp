@@ -7,12 +7,18 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTimer>
 
 namespace kb::sheet {
 namespace {
@@ -72,6 +78,22 @@ TEST_F(HomeVisit, AStoredDistanceLongerThanTheBoxShowsWhole)
     EXPECT_TRUE(MessageService::shown().isEmpty()) << qPrintable(MessageService::lastShown().text);
     // A box showing an ordinary figure takes four typed characters, as before.
     EXPECT_EQ(cell("距離", 1)->maxLength(), 4);
+    // Once the stored figure is gone the box takes four typed characters again.
+    QLineEdit *place = cell("距離", 0);
+    place->setFocus();
+    place->setCursorPosition(2);
+    QTest::keyClick(place, Qt::Key_Backspace);
+    EXPECT_EQ(place->text(), QStringLiteral("13.4"));
+    EXPECT_EQ(place->cursorPosition(), 1); // the caret where it was
+    QTest::keyClicks(place, QStringLiteral("5"));
+    EXPECT_EQ(place->text(), QStringLiteral("13.4"));
+    QLineEdit *clinic = env.edit(QStringLiteral("距離_施術所"));
+    clinic->setFocus();
+    clinic->selectAll();
+    QTest::keyClick(clinic, Qt::Key_Backspace);
+    QTest::keyClicks(clinic, QStringLiteral("10.55"));
+    EXPECT_EQ(clinic->text(), QStringLiteral("10.5"));
+    EXPECT_TRUE(MessageService::shown().isEmpty()) << qPrintable(MessageService::lastShown().text);
 }
 
 TEST_F(HomeVisit, ScrollWritesTheShownRowsBackFirst)
@@ -254,8 +276,13 @@ TEST_F(HomeVisit, DistanceLimits)
     EXPECT_EQ(d->text(), QString());
 
     QLineEdit *clinic = env.edit(QStringLiteral("距離_施術所"));
-    clinic->setText(QStringLiteral("11"));
+    clinic->setFocus();
+    clinic->selectAll();
+    QTest::keyClicks(clinic, QStringLiteral("11"));
     EXPECT_EQ(clinic->text(), QString());
+    EXPECT_EQ(MessageService::lastShown().text,
+              QStringLiteral("[距離]が最大距離を越えています。確認してください。\r\n   （最大距離　１０Ｋｍ）"));
+    d->setFocus();
     QTest::keyClicks(d, QStringLiteral("3"));
     EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("距離 不正")); // above an empty clinic distance
 
@@ -266,52 +293,127 @@ TEST_F(HomeVisit, DistanceLimits)
     EXPECT_EQ(d->text(), QStringLiteral("1.2"));
 }
 
-// What a paste brings into a distance box is read as the digits it shows,
-// full-width ones included, and held to the box's limits (clinic 5, 最大距離
-// 10) with the box's own messages; any other text is refused whole, as a
-// typed letter is, and nothing turns into 0.0 unseen.
-TEST_F(HomeVisit, APastedDistanceIsTheNumberItShows)
+// What a paste, a drop or an input method brings into a distance box is read
+// whole as the number it shows, full-width digits and blanks included, never
+// cut to the four characters a person types nor merged into the box's text:
+// it replaces the text as its tenth and is held to the box's limits (clinic
+// 5, 最大距離 10) with the box's own messages; any other text is refused
+// whole, with a box, and the box keeps what it held.
+TEST_F(HomeVisit, ABroughtDistanceIsTheWholeNumberItShows)
 {
     const QString maxText = QStringLiteral("[距離]が最大距離を越えています。確認してください。\r\n   （最大距離　１０Ｋｍ）");
     const QString clinicText = QStringLiteral("[距離]が「施術所距離」を越えています。確認してください。");
+    const QString notANumber = QStringLiteral("[距離]が不正です。確認してください。");
+    enum How { Paste, ShiftInsert, Menu, Drop, InputMethod };
     const struct
     {
+        How how;
         const char *box;
-        const char *pasted;
+        const char *brought;
         const char *left;    // the box once left
         double saved;        // W_往療's 距離 of line 1 (a row box), -1: not looked at
         QString message;
     } cases[] = {
-        {"距離_0", "４．１", "4.1", 4.1, {}},
-        {"距離_0", "3.5", "3.5", 3.5, {}},
-        {"距離_0", "　５　", "5.0", 5.0, {}},
-        {"距離_0", "4.1\n", "4.1", 4.1, {}},
-        {"距離_0", "２．０５", "2.1", 2.1, {}},
-        {"距離_0", "abc", "1.1", 1.1, {}},
-        {"距離_0", "4.1km", "1.1", 1.1, {}},
-        {"距離_0", "－１", "1.1", 1.1, {}},
-        {"距離_0", "四", "1.1", 1.1, {}},
-        {"距離_0", "１２", "", 0, maxText},
-        {"距離_0", "６", "", 0, clinicText},
-        {"距離_施術所", "４．５", "4.5", -1, {}},
-        {"距離_施術所", "２０", "", -1, maxText},
+        {Paste, "距離_0", "４．１", "4.1", 4.1, {}},
+        {Paste, "距離_0", "3.5", "3.5", 3.5, {}},
+        {Paste, "距離_0", "　５　", "5.0", 5.0, {}},
+        {Paste, "距離_0", "4.1\n", "4.1", 4.1, {}},
+        {Paste, "距離_0", "２．０５", "2.1", 2.1, {}},
+        // Longer than the four characters a person types.
+        {Paste, "距離_0", "  4.1", "4.1", 4.1, {}},
+        {Paste, "距離_0", "4.049", "4.0", 4.0, {}},
+        {Paste, "距離_0", "0004.15", "4.2", 4.2, {}},
+        {Paste, "距離_0", "　４．０５　", "4.1", 4.1, {}},
+        {Paste, "距離_0", "10.05", "", 0, maxText},
+        {Paste, "距離_0", "12345", "", 0, maxText},
+        {Paste, "距離_0", "5.04", "5.0", 5.0, {}},
+        {Paste, "距離_0", "5.05", "", 0, clinicText},
+        {ShiftInsert, "距離_0", "4.149", "4.1", 4.1, {}},
+        {Menu, "距離_0", "4.149", "4.1", 4.1, {}},
+        {Menu, "距離_0", "4.1km", "1.1", 1.1, notANumber},
+        // Not a number: refused whole.
+        {Paste, "距離_0", "abc", "1.1", 1.1, notANumber},
+        {Paste, "距離_0", "4.1km", "1.1", 1.1, notANumber},
+        {Paste, "距離_0", "－１", "1.1", 1.1, notANumber},
+        {Paste, "距離_0", "四", "1.1", 1.1, notANumber},
+        {Paste, "距離_0", "4\n1", "1.1", 1.1, notANumber},
+        {Paste, "距離_0", "4 1", "1.1", 1.1, notANumber},
+        {Paste, "距離_0", "", "1.1", 1.1, notANumber},
+        // A drop onto the filled box replaces its text.
+        {Drop, "距離_0", "4.1", "4.1", 4.1, {}},
+        {Drop, "距離_0", "  2.05 ", "2.1", 2.1, {}},
+        {Drop, "距離_0", "12345", "", 0, maxText},
+        {Drop, "距離_0", "1.5.4", "1.1", 1.1, notANumber},
+        {InputMethod, "距離_0", "　４．０５", "4.1", 4.1, {}},
+        {InputMethod, "距離_0", "10.05", "", 0, maxText},
+        {InputMethod, "距離_0", "よん", "1.1", 1.1, notANumber},
+        // The clinic's box, held to 最大距離.
+        {Paste, "距離_施術所", "４．５", "4.5", -1, {}},
+        {Paste, "距離_施術所", "9.949", "9.9", -1, {}},
+        {Paste, "距離_施術所", "２０", "", -1, maxText},
+        {Paste, "距離_施術所", "10.05", "", -1, maxText},
+        {Drop, "距離_施術所", "16.05", "", -1, maxText},
+        {InputMethod, "距離_施術所", "  9.96", "10.0", -1, {}},
+        {Paste, "距離_施術所", "5km", "5.0", -1, notANumber},
     };
     load();
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.box) + " " + c.pasted);
-        env.edit(QStringLiteral("距離_施術所"))->setText(QStringLiteral("5"));
+        SCOPED_TRACE(std::string(c.box) + " " + c.brought + " by " + std::to_string(c.how));
+        env.edit(QStringLiteral("距離_施術所"))->setText(QStringLiteral("5.0"));
         cell("距離", 0)->setText(QStringLiteral("1.1"));
         MessageService::clearShown();
         QLineEdit *box = env.edit(QString::fromUtf8(c.box));
         box->setFocus();
-        box->selectAll();
-        QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
-        // Ctrl+V as the desktop delivers it, with its control character as text.
-        QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QString(QChar(0x16)));
-        QApplication::sendEvent(box, &paste);
+        box->setCursorPosition(1); // inside the text, nothing selected
+        const QString brought = QString::fromUtf8(c.brought);
+        QApplication::clipboard()->setText(brought);
+        switch (c.how) {
+        case Paste: {
+            // Ctrl+V as the desktop delivers it, with its control character as text.
+            QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QString(QChar(0x16)));
+            QApplication::sendEvent(box, &paste);
+            break;
+        }
+        case ShiftInsert:
+            QTest::keyClick(box, Qt::Key_Insert, Qt::ShiftModifier);
+            break;
+        case Menu: {
+            // The box's own menu, its paste chosen.
+            QTimer::singleShot(0, [] {
+                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                ASSERT_NE(menu, nullptr);
+                for (QAction *a : menu->actions()) {
+                    if (a->text().endsWith(QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText)))
+                        a->trigger();
+                }
+                menu->close();
+            });
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(2, 2), box->mapToGlobal(QPoint(2, 2)));
+            QApplication::sendEvent(box, &menu);
+            break;
+        }
+        case Drop: {
+            QMimeData data;
+            data.setText(brought);
+            // Dragged in from another program: the box takes the drag, then the drop.
+            QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(box, &enter);
+            QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(box, &drop);
+            EXPECT_TRUE(drop.isAccepted());
+            break;
+        }
+        case InputMethod: {
+            QInputMethodEvent commit;
+            commit.setCommitString(brought);
+            QApplication::sendEvent(box, &commit);
+            break;
+        }
+        }
         cell("住所", 1)->setFocus();
         EXPECT_EQ(box->text(), QString::fromUtf8(c.left));
         EXPECT_EQ(env.messageTexts(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        EXPECT_EQ(env.messageTitles(), c.message.isEmpty() ? QStringList() : QStringList{QStringLiteral("距離 不正")});
         if (c.saved >= 0) {
             env.window().SaveVisitRows();
             Database work = env.install->openWork(false);
@@ -321,7 +423,7 @@ TEST_F(HomeVisit, APastedDistanceIsTheNumberItShows)
                              c.saved);
         }
     }
-    // Typed full-width keys stay ignored.
+    // Typed full-width keys stay ignored, and typing keeps its four characters.
     env.edit(QStringLiteral("距離_施術所"))->setText(QStringLiteral("5"));
     QLineEdit *d = cell("距離", 0);
     d->clear();
@@ -330,6 +432,8 @@ TEST_F(HomeVisit, APastedDistanceIsTheNumberItShows)
     QApplication::sendEvent(d, &wide);
     QTest::keyClicks(d, QStringLiteral("3"));
     EXPECT_EQ(d->text(), QStringLiteral("3"));
+    QTest::keyClicks(d, QStringLiteral(".2511"));
+    EXPECT_EQ(d->text(), QStringLiteral("3.25"));
 }
 
 TEST_F(HomeVisit, ArrowsAndEnterAtTheEdges)

@@ -697,11 +697,11 @@ TEST_F(SaveSheetTest, DistanceBoxesSaveTheTenthTheyShow)
     }
 }
 
-// A stored place beyond its clinic or 最大距離 (16) is shown as stored and kept:
-// the load names every such place in one box, an untouched save refuses it
-// naming it and stores nothing, and once the clinic is typed as 16 the save
-// stores the places as they were. A clinic above 最大距離 is emptied on load
-// (with its own box), its places untouched. Changing and copying alike.
+// A stored place or clinic beyond its limits (the clinic, 最大距離 16) is shown
+// as stored and kept: the load names every such place in one box (the clinic
+// first, lines without a place never), an untouched save refuses it naming it
+// and stores nothing, and once the clinic is typed as 16 the save stores the
+// places as they were. Changing and copying alike.
 TEST_F(SaveSheetTest, AStoredPlaceBeyondItsLimitsIsKeptUntilChanged)
 {
     answerYes();
@@ -718,12 +718,15 @@ TEST_F(SaveSheetTest, AStoredPlaceBeyondItsLimitsIsKeptUntilChanged)
         const char *clinicShown;
         bool allNamed;       // every place is beyond (else the first alone)
         bool farPlace;       // a place 16.1 at line 12 besides
+        bool clinicBeyondMax = false; // the clinic alone is named
     };
     const Case cases[] = {
         {"6.2 beside a clinic 6.05", 6.05, 6.2, "6.2", "6.1", false, false},
         {"7.0 beside a clinic 6.0", 6.0, 7.0, "7.0", "6.0", false, false},
         {"a clinic stored as 0", 0, 2.0, "2.0", "0.0", true, false},
-        {"a clinic stored above 最大距離", 20, 2.0, "2.0", "", true, false},
+        {"a clinic stored above 最大距離", 20, 2.0, "2.0", "20.0", false, false, true},
+        {"a clinic stored a tenth above 最大距離", 16.05, 2.0, "2.0", "16.1", false, false, true},
+        {"a clinic stored below 0", -1, 2.0, "2.0", "-1.0", true, false},
         {"a place beyond 最大距離 at line 12", 16, 2.0, "2.0", "16.0", false, true},
     };
     const auto places = [&](const QString &id) {
@@ -748,9 +751,10 @@ TEST_F(SaveSheetTest, AStoredPlaceBeyondItsLimitsIsKeptUntilChanged)
             while (st.step())
                 lines << st.text(0) + QStringLiteral(" （") + st.text(1) + QStringLiteral("行目）");
             ASSERT_GE(lines.size(), 2);
-            const QString named = c.farPlace ? beyondMax + QStringLiteral("\r\n") + lines.last()
-                                             : beyondClinic + QStringLiteral("\r\n")
-                                                   + (c.allNamed ? lines.join(QStringLiteral("\r\n")) : lines.first());
+            const QString named = c.clinicBeyondMax ? beyondMax + QStringLiteral("\r\n施術所")
+                                  : c.farPlace      ? beyondMax + QStringLiteral("\r\n") + lines.last()
+                                                    : beyondClinic + QStringLiteral("\r\n")
+                                                     + (c.allNamed ? lines.join(QStringLiteral("\r\n")) : lines.first());
 
             MessageService::clearShown();
             env.chooseMode(copy ? 4 : 2);
@@ -759,19 +763,24 @@ TEST_F(SaveSheetTest, AStoredPlaceBeyondItsLimitsIsKeptUntilChanged)
             const QString id = env.edit(QStringLiteral("患者ID"))->text();
             EXPECT_EQ(env.edit(QStringLiteral("距離_0"))->text(), QString::fromUtf8(c.shown));
             EXPECT_EQ(env.edit(QStringLiteral("距離_施術所"))->text(), QString::fromUtf8(c.clinicShown));
-            QStringList boxes = {named};
-            if (c.clinic > 16)
-                boxes.prepend(beyondMax);
-            EXPECT_EQ(env.messageTexts(), boxes);
+            EXPECT_EQ(env.messageTexts(), QStringList{named});
 
             MessageService::clearShown();
             env.key(QStringLiteral("患者名"), Qt::Key_F12);
             ASSERT_TRUE(w().editing());
             EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("距離 不正"));
-            const QString refused = c.farPlace ? beyondMax + QStringLiteral("\r\n") + lines.last()
-                                               : beyondClinic + QStringLiteral("\r\n") + lines.first();
+            const QString refused = c.clinicBeyondMax ? named
+                                    : c.farPlace      ? beyondMax + QStringLiteral("\r\n") + lines.last()
+                                                      : beyondClinic + QStringLiteral("\r\n") + lines.first();
             EXPECT_EQ(MessageService::lastShown().text, H1 + refused);
+            if (c.clinicBeyondMax) {
+                EXPECT_EQ(QApplication::focusWidget(), env.edit(QStringLiteral("距離_施術所")));
+            }
             EXPECT_EQ(places(patient), stored);
+            EXPECT_DOUBLE_EQ(env.month.scalar(QStringLiteral("SELECT [施術所距離] FROM [E_受療者票] WHERE [患者ID]=?"), patient)
+                                 .value_or(QVariant())
+                                 .toDouble(),
+                             c.clinic);
             EXPECT_EQ(places(id), copy ? QStringList() : stored);
 
             if (c.farPlace) {

@@ -241,6 +241,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"AtMaxDistancePasses",
                     [](SheetSnapshot &s) { homeVisits(s); s.main.距離_施術所 = QStringLiteral("16"); place(s, 3, QStringLiteral("遠い家"), 16.04); }},
         RefusalCase{"DistanceUncheckedWithoutVisits", [](SheetSnapshot &s) { place(s, 5, QStringLiteral("田中宅"), 9.0); }},
+        // A clinic beyond 最大距離 (its box keeps it as loaded) is refused before any place.
+        RefusalCase{"ClinicBeyondMaxDistance",
+                    [](SheetSnapshot &s) { homeVisits(s); s.main.距離_施術所 = QStringLiteral("16.05"); place(s, 3, QStringLiteral("遠い家"), 16.1); }, 1,
+                    QStringLiteral("距離 不正"),
+                    box(H1, QStringLiteral("[距離]が最大距離を越えています。確認してください。\r\n   （最大距離　１６Ｋｍ）"),
+                        QStringLiteral("施術所")),
+                    CheckWindow::Main, QStringLiteral("距離_施術所")},
+        RefusalCase{"ClinicAtMaxDistancePasses", [](SheetSnapshot &s) { homeVisits(s); s.main.距離_施術所 = QStringLiteral("16.04"); }},
+        RefusalCase{"ClinicUncheckedWithoutVisits", [](SheetSnapshot &s) { s.main.距離_施術所 = QStringLiteral("20"); }},
         RefusalCase{"DuplicateNamesFirstAndLastLine",
                     [](SheetSnapshot &s) {
                         for (int line : {12, 3, 7})
@@ -603,6 +612,12 @@ TEST(SheetChecks, PlacesBeyondLimitsAreNamedTogether)
             list << VisitWorkRow{line, QString(), QStringLiteral("家%1").arg(line), QString(), Distance::ofKm(km), 0};
         return list;
     };
+    const auto emptyLines = [](std::initializer_list<int> lines) {
+        QList<VisitWorkRow> list;
+        for (int line : lines)
+            list << VisitWorkRow{line, QString(), QString(), QString(), Distance(), 0};
+        return list;
+    };
     const struct
     {
         const char *name;
@@ -618,6 +633,15 @@ TEST(SheetChecks, PlacesBeyondLimitsAreNamedTogether)
         {"beyond 最大距離 and the clinic", rows({{7, 7.0}, {3, 16.1}, {1, 20}}), 6.0, 16,
          max16 + QStringLiteral("\r\n家1 （1行目）\r\n家3 （3行目）\r\n\r\n") + clinic + QStringLiteral("\r\n家7 （7行目）")},
         {"no 最大距離", rows({{1, 20}}), 20, std::nullopt, QString()},
+        // The clinic is named once, ahead of the places, for its stored distance.
+        {"the clinic beyond 最大距離", rows({{1, 5.0}, {2, 16.0}}), 16.05, 16, max16 + QStringLiteral("\r\n施術所")},
+        {"the clinic and a place beyond 最大距離", rows({{3, 16.1}, {1, 5.0}}), 20, 16,
+         max16 + QStringLiteral("\r\n施術所\r\n家3 （3行目）")},
+        {"the clinic beyond 最大距離 without one", rows({{1, 5.0}}), 20, std::nullopt, QString()},
+        // Only lines that hold a place are compared: the empty ones of the 30
+        // hold 0.0, which a negative clinic lies below.
+        {"a negative clinic beside empty lines", rows({{1, 0}, {4, 2.0}}) + emptyLines({2, 3, 5, 30}), -1, 16,
+         clinic + QStringLiteral("\r\n家1 （1行目）\r\n家4 （4行目）")},
     };
     for (const auto &c : cases)
         EXPECT_EQ(placesBeyondLimitsText(c.rows, Distance::ofKm(c.clinicKm), c.maxKm), c.text) << c.name;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "storedsheet/distance.h"
+
+#include <QString>
+
+#include <functional>
+
+class QLineEdit;
+
+namespace kb::sheet {
+
+// The characters a person types into a distance box.
+inline constexpr int DistanceBoxLength = 4;
+
+// Makes a line edit a distance box: to the right, typed directly, four typed
+// characters. What a paste (Ctrl+V, Shift+Insert, the menu, the middle
+// button), a drop or an input method brings never reaches the box's text:
+// the whole of it goes to `take`, uncut, for the window to read as one
+// number and show in place of the box's text or refuse. Typed keys are the
+// window's key filter's.
+void makeDistanceBox(QLineEdit *box, std::function<void(const QString &brought)> take);
+
+// Shows a distance in its box whole: a stored figure longer than the four
+// characters a user types (100 km and more with its tenth) widens the box's
+// limit for it, so that an untouched save stores what was loaded. Once the
+// box holds four characters or fewer again, by an edit or from code, its
+// limit is the typed one again.
+void showDistance(QLineEdit *box, Distance distance);
+
+} // namespace kb::sheet
