@@ -557,6 +557,7 @@ void MEIN_Frm::clearDisplay()
     m_labels.value(QStringLiteral("lbl_償還払い"))->hide();
     m_labels.value(QStringLiteral("まる福種別"))->setText(QStringLiteral("0"));
     m_labels.value(QStringLiteral("w_保険種別CD"))->clear();
+    m_patientName.clear();
     for (const QString &name : PatientButtons)
         m_buttons.value(name)->setEnabled(false);
 }
@@ -564,6 +565,7 @@ void MEIN_Frm::clearDisplay()
 void MEIN_Frm::showPatient(const PatientDisplay &d)
 {
     m_labels.value(QStringLiteral("患者名"))->setText(d.患者名);
+    m_patientName = d.患者名;
     m_labels.value(QStringLiteral("施術別"))->setText(d.施術別);
     m_labels.value(QStringLiteral("保険種別"))->setText(d.保険種別);
     m_labels.value(QStringLiteral("w_保険種別CD"))->setText(d.w_保険種別CD);
@@ -668,7 +670,7 @@ void MEIN_Frm::printDocument(PatientDocument document)
     const CloseHold printing;
     IndividualPrintInput input;
     input.patientId = m_id->text();
-    input.patientName = m_labels.value(QStringLiteral("患者名"))->text();
+    input.patientName = m_patientName;
     input.w_保険種別CD = m_labels.value(QStringLiteral("w_保険種別CD"))->text();
     input.まる福種別 = m_labels.value(QStringLiteral("まる福種別"))->text();
     input.consentPatient = findChild<QCheckBox *>(QStringLiteral("Chk_同意書患者"))->isChecked();

@@ -107,6 +107,7 @@ private:
     QHash<QString, QCheckBox *> m_groupBoxes;
     QHash<QString, QLabel *> m_countLabels;
     QHash<QString, QLabel *> m_labels;
+    QString m_patientName; // of the patient shown, for the documents' file names
     QHash<QString, QPushButton *> m_buttons;
 };
 
