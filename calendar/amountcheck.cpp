@@ -38,6 +38,7 @@ sheet::FeeSheet feeSheet(const AmountCheckInput &in, int 料金FLG)
         f.electro = sheet.electro;
     }
     f.reportIssued = sheet.reportIssued;
+    f.reportIssueDay = sheet.reportIssueDay;
     if (const std::optional<int> day = firstVisitDayInMonth(sheet.firstVisit, in.currentMonth))
         f.firstVisitDay = *day;
     f.noFirstVisitFee = in.初検料なし;

@@ -52,6 +52,7 @@ struct LoadedSheet
     // The illness row (Q_来院暦（傷病等）).
     QString illnessNames;                            // 傷病名, その他 and 付記 joined by "、"
     bool reportIssued = false;                       // 施術報告書FLG = 1
+    int reportIssueDay = 0;                          // 交付日（日）: the report's day, as stored (0 none)
     QDate firstVisit;                                // 初療年月日; null when not a date
     QDate consentFrom;                               // 同意自
     QDate consentTo;                                 // 同意至

@@ -113,7 +113,16 @@ QList<VisitPlace> readStoredPlaces(Database &db, const QString &patientId)
 
 std::optional<QVariantMap> readIllnessRow(Database &db, const QString &patientId)
 {
-    return singleRow(db, QStringLiteral("SELECT * FROM [Q_来院暦（傷病等）] WHERE 患者ID=?"), patientId);
+    std::optional<QVariantMap> row =
+        singleRow(db, QStringLiteral("SELECT * FROM [Q_来院暦（傷病等）] WHERE 患者ID=?"), patientId);
+    if (!row)
+        return row;
+    // The view leaves out the report's day, which the amount check charges the
+    // report on as every other reader of the sheet does: read from the table.
+    Statement st = db.prepare(QStringLiteral("SELECT [交付日（日）] FROM [E_受療者票（傷病等）] WHERE 患者ID=?"));
+    st.bind(1, patientId);
+    row->insert(QStringLiteral("交付日（日）"), st.step() ? st.integer(0) : qint64(0));
+    return row;
 }
 
 std::optional<QVariantMap> readBodyChart(Database &db, const QString &patientId)
@@ -184,6 +193,7 @@ void takeIllness(LoadedSheet &sheet, const QVariantMap &row)
         sheet.illnessNames += more;
     }
     sheet.reportIssued = sheet::flagOfCode(row.value(QStringLiteral("施術報告書FLG")).toLongLong());
+    sheet.reportIssueDay = int(row.value(QStringLiteral("交付日（日）")).toLongLong());
     sheet.firstVisit = eraDate(row, QStringLiteral("初療年月日"));
     sheet.consentFrom = eraDate(row, QStringLiteral("同意自"));
     sheet.consentTo = eraDate(row, QStringLiteral("同意至"));

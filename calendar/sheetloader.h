@@ -61,7 +61,8 @@ struct SheetRow
 std::optional<SheetRow> readSheetRow(Database &db, const QString &patientId);
 // The named places of E_往療 in 行 order.
 QList<VisitPlace> readStoredPlaces(Database &db, const QString &patientId);
-// The row of Q_来院暦（傷病等）.
+// The row of Q_来院暦（傷病等）, with the report's day 交付日（日） of the sheet's
+// illness row beside its columns.
 std::optional<QVariantMap> readIllnessRow(Database &db, const QString &patientId);
 // The row of E_受療者票（人体図）.
 std::optional<QVariantMap> readBodyChart(Database &db, const QString &patientId);
@@ -79,8 +80,8 @@ QString kindCaption(TreatmentKind kind);
 using MarkCaptions = sheet::DayMarks;
 MarkCaptions markCaptions(const LoadedSheet &sheet);
 
-// Takes the illness row: the joined illness names, the report flag and the
-// first-visit and consent dates (null when a stored date is not a date).
+// Takes the illness row: the joined illness names, the report flag and day,
+// the first-visit and consent dates (null when a stored date is not a date).
 void takeIllness(LoadedSheet &sheet, const QVariantMap &row);
 
 // Takes the boxes of a body-chart row: the first set always, the second

@@ -95,16 +95,21 @@ MonthFeeRows computeMonthFees(FeeCalcState &s, const QString &patientId,
         const int limbs = qBound(0, s.変形徒手肢数, 4);
 
         // A report issued without a day of this month (its day left empty,
-        // as the save allows and reads as the month's first, or stored out
-        // of the month) is charged all the same; it stands on the first
-        // day's line then, so that every document that totals it shows it.
-        bool reportDayWalked = false;
+        // as the save allows, 0, or stored out of the month) is charged all
+        // the same; it stands on the first treatment day's line then, so that
+        // every document that totals it shows it, and no document or tally
+        // shows a day the patient was not seen because of it. A report issued
+        // on a day of the month stands on its own day, treated or not.
+        bool reportDayInMonth = false;
+        int firstTreated = 0;
         for (const DayRecord &d : s.Days) {
             if (d.日 == 0)
                 break;
-            reportDayWalked = reportDayWalked || d.日 == s.ReportIssueDay;
+            reportDayInMonth = reportDayInMonth || d.日 == s.ReportIssueDay;
+            if (firstTreated == 0 && (d.施術 > 0 || d.施術B > 0))
+                firstTreated = d.日;
         }
-        const int reportDay = reportDayWalked ? s.ReportIssueDay : s.Days[0].日;
+        const int reportDay = reportDayInMonth ? s.ReportIssueDay : firstTreated;
 
         int rowNo = 0;
         for (const DayRecord &d : s.Days) {

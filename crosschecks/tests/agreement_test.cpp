@@ -35,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,7 +44,11 @@
 namespace kb::sheet::test {
 namespace {
 
-// What a place charges, and the claim's electric treatments.
+// A day line of the back page (R_施術録（裏面）M) as a place wrote it: the
+// day, the day's fees and the report fee charged on it.
+using DayLines = QList<QStringList>;
+
+// What a place charges, the claim's electric treatments and the day lines.
 struct Figures
 {
     Money total;
@@ -51,6 +56,7 @@ struct Figures
     Money claim;    // the insurer's part
     Money ownShare; // what the patient pays after the welfare subsidy
     std::array<int, 3> electro{};
+    DayLines days;
 
     friend bool operator==(const Figures &, const Figures &) = default;
 };
@@ -59,7 +65,9 @@ void PrintTo(const Figures &f, std::ostream *os)
 {
     *os << "total " << f.total.toString().toStdString() << ", co-payment " << f.coPayment.toString().toStdString()
         << ", claim " << f.claim.toString().toStdString() << ", own share " << f.ownShare.toString().toStdString()
-        << ", electro " << f.electro[0] << f.electro[1] << f.electro[2];
+        << ", electro " << f.electro[0] << f.electro[1] << f.electro[2] << ", days";
+    for (const QStringList &line : f.days)
+        *os << " [" << line.join(QLatin1Char(' ')).toStdString() << "]";
 }
 
 Figures figuresOf(const FeeCalcState &s)
@@ -112,6 +120,8 @@ struct Case
     bool beyondLimits = false;
     // 最大距離 as the control row stores it; none: the demo's 16.
     std::optional<double> maxKm = std::nullopt;
+    // The day whose line carries the report fee (0: no report).
+    int reportOn = 0;
 };
 
 void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
@@ -180,6 +190,15 @@ Stored withClinic(Stored s, const QVariant &km)
 {
     s.sheet.insert(QStringLiteral("施術所距離"), km);
     return s;
+}
+
+// A report issued on the stored day `issued`, charged on the line of day `line`.
+Case reportOn(const char *name, const QVariant &issued, int line)
+{
+    Case c{name, massage({}, PlainDays,
+                         {{QStringLiteral("施術報告書FLG"), 1}, {QStringLiteral("交付日（日）"), issued}})};
+    c.reportOn = line;
+    return c;
 }
 
 // A distance case: the sheet as stored, and as stored with its tenths.
@@ -264,7 +283,7 @@ const Case Cases[] = {
     {"初検料FLG 1 on the first visit", massage({{QStringLiteral("初検料FLG"), 1}}, PlainDays,
                                               {{QStringLiteral("初療年月日（月）"), 10}, {QStringLiteral("初療年月日（日）"), 3}})},
     {"施術報告書FLG 2", massage({}, PlainDays, {{QStringLiteral("施術報告書FLG"), 2}, {QStringLiteral("交付日（日）"), 10}})},
-    {"施術報告書FLG 1", massage({}, PlainDays, {{QStringLiteral("施術報告書FLG"), 1}, {QStringLiteral("交付日（日）"), 10}})},
+    reportOn("施術報告書FLG 1", 10, 10),
     {"負担割合 Null", massage({{負担, QVariant()}})},
     {"負担割合 empty", massage({{負担, QString()}})},
     {"負担割合 7", massage({{負担, 7}})},
@@ -348,11 +367,15 @@ const Case Cases[] = {
     distances("施術所特別地域FLG '1x' with days at the clinic",
               massage({{QStringLiteral("施術所特別地域FLG"), QStringLiteral("1x")}}, ClinicDays),
               massage({{QStringLiteral("施術所特別地域FLG"), 1}}, ClinicDays)),
-    // A report without a day of the month is charged all the same.
-    {"施術報告書FLG 1 with 交付日 Null",
-     massage({}, PlainDays, {{QStringLiteral("施術報告書FLG"), 1}, {QStringLiteral("交付日（日）"), QVariant()}})},
-    {"施術報告書FLG 1 with 交付日 40",
-     massage({}, PlainDays, {{QStringLiteral("施術報告書FLG"), 1}, {QStringLiteral("交付日（日）"), 40}})},
+    // A report is charged on its day, treated or not (the 10th, a treatment
+    // day, above); one without a day of the month is charged all the same,
+    // on the first treatment day's line (the 3rd), never on a day the patient
+    // was not seen.
+    reportOn("施術報告書FLG 1 with 交付日 5, a day without treatment", 5, 5),
+    reportOn("施術報告書FLG 1 with 交付日 Null", QVariant(), 3),
+    reportOn("施術報告書FLG 1 with 交付日 0", 0, 3),
+    reportOn("施術報告書FLG 1 with 交付日 40", 40, 3),
+    reportOn("施術報告書FLG 1 with 交付日 -3", -3, 3),
     clinicBeyondMax("施術所距離 11 above 最大距離 10, days at the clinic", withClinic(massage({}, ClinicDays), 11), 10),
     clinicBeyondMax("施術所距離 11 above 最大距離 10, days at the clinic and a place",
                     withClinic(massage({}, ClinicAndNorthDays), 11), 10),
@@ -428,12 +451,34 @@ protected:
         env.exec(QStringLiteral("UPDATE [%1] SET %2 WHERE 患者ID=?").arg(table, sets.join(QLatin1Char(','))), values);
     }
 
+    // The patient's day lines of a work database, emptied before a place prices.
+    void clearDayLines(Database &work)
+    {
+        work.exec(QStringLiteral("DELETE FROM [R_施術録（裏面）M] WHERE 患者ID=?"), id);
+    }
+    DayLines dayLines(Database &work)
+    {
+        Statement st = work.prepare(QStringLiteral(
+            "SELECT 日, 合計金額, 施術報告書交付料 FROM [R_施術録（裏面）M] WHERE 患者ID=? ORDER BY 行"));
+        st.bind(1, id);
+        DayLines lines;
+        while (st.step())
+            lines.append({st.text(0), st.money(1).toString(), st.money(2).toString()});
+        return lines;
+    }
+    Figures withDays(Figures f, Database &work)
+    {
+        f.days = dayLines(work);
+        return f;
+    }
+
     // Printing from the stored rows, as the batch and the documents of one patient do.
     Figures fromStoredRows()
     {
         PrintDataContext ctx = sheetPrintContext(env.window());
+        clearDayLines(env.window().workDb());
         runPrintBuild(ctx, [this](PrintBuild &b) { PatientCalcStateLoader(b).load(id); });
-        return figuresOf(ctx.FeeState);
+        return withDays(figuresOf(ctx.FeeState), env.window().workDb());
     }
 
     // The sheet program: the sheet loaded into its windows, the case's
@@ -452,8 +497,9 @@ protected:
             readSheetOnScreen(SheetWindows{&w, p.technique(), p.sick(), p.insurance()}, w.workDb());
         EXPECT_EQ(sheet.main.患者ID.trimmed, id);
         PrintDataContext ctx = sheetPrintContext(w);
+        clearDayLines(w.workDb());
         runPrintBuild(ctx, [&sheet](PrintBuild &b) { BuildBackPageInputs(b, sheet); });
-        return figuresOf(ctx.FeeState);
+        return withDays(figuresOf(ctx.FeeState), w.workDb());
     }
 
     // No box but the 距離 不正 ones of a case beyond a limit, and those only then.
@@ -510,8 +556,9 @@ protected:
         const calendar::AmountCheckInput in = w->amountCheckInput();
         FeeCalcState state;
         calendar::prepareFeeState(state, in, calendar::feeSetOf(w->monthDb(), in.sheet.insuranceCode));
+        clearDayLines(w->workDb());
         CalcMonthFees(state, w->monthDb(), w->workDb(), id, state.CurrentMonth);
-        return figuresOf(state);
+        return withDays(figuresOf(state), w->workDb());
     }
 
     // The tally: the month tallied as R_月計帳 does (every sheet of the
@@ -536,7 +583,7 @@ protected:
             ADD_FAILURE() << "no tally row";
             return {};
         }
-        return {st.money(0), st.money(1), st.money(0) - st.money(1), st.money(2), {}};
+        return {st.money(0), st.money(1), st.money(0) - st.money(1), st.money(2), {}, dayLines(work)};
     }
 
     // A work table's row of the patient, by column name.
@@ -621,6 +668,14 @@ TEST_P(FeeAgreementTest, EveryPlaceChargesTheSame)
     }
 
     EXPECT_GT(stored.total, Money());
+    // Every day line is a treatment day's, or the report's own day's.
+    for (const QStringList &line : stored.days) {
+        const int day = line[0].toInt();
+        const bool treated = std::any_of(GetParam().stored.days.cbegin(), GetParam().stored.days.cend(),
+                                         [day](const Day &d) { return d.day == day && d.施術 + d.施術B > 0; });
+        EXPECT_TRUE(treated || day == GetParam().reportOn) << "a line for day " << day;
+        EXPECT_EQ(Money::parse(line[2]).value_or(Money()) > Money(), day == GetParam().reportOn) << "the report on day " << day;
+    }
     EXPECT_EQ(sheet, stored);
     if (!GetParam().calendarOwnShare)
         calendar.ownShare = stored.ownShare;

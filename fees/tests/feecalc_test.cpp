@@ -434,19 +434,35 @@ TEST_F(Days, ReportFeeDayWithoutTreatmentAndNotInDays)
     EXPECT_EQ(s.施術総料金, yen(900 + 480));
 
     // A day outside the filled days (31 of a 30-day month, an empty day read
-    // as 0, a stored 40) is counted once, on the first day's line.
+    // as 0, a stored 40 or -3) is counted once, on the first treatment day's
+    // line (the 5th here, with nothing on the 1st): no line stands for a day
+    // the patient was not seen.
     for (const int issued : {31, 0, 40, -3}) {
         SCOPED_TRACE(issued);
         s.ReportIssueDay = issued;
         fillDays(s, 30);
+        day(s, 2).施術 = 0;
+        day(s, 5).施術 = 1;
+        day(s, 9).施術 = 1;
         run();
         const auto rows = rowsText(
             f.work, QStringLiteral("SELECT 日, 施術報告書交付料, 合計金額 FROM [R_施術録（裏面）M] ORDER BY 行"));
         ASSERT_EQ(rows.size(), 2u);
-        EXPECT_EQ(rows[0], (QStringList{"1", "480", "0"}));
-        EXPECT_EQ(rows[1], (QStringList{"2", "0", "900"}));
-        EXPECT_EQ(s.施術総料金, yen(900 + 480));
+        EXPECT_EQ(rows[0], (QStringList{"5", "480", "900"}));
+        EXPECT_EQ(rows[1], (QStringList{"9", "0", "900"}));
+        EXPECT_EQ(s.施術総料金, yen(900 + 900 + 480));
+        EXPECT_EQ(s.施術日数, 2);
     }
+
+    // Without a treatment day there is no line to stand on: the fee is in the
+    // month's total alone.
+    fillDays(s, 30);
+    day(s, 5).施術 = 0;
+    day(s, 9).施術 = 0;
+    s.ReportIssueDay = 0;
+    run();
+    EXPECT_TRUE(rowsText(f.work, QStringLiteral("SELECT 日 FROM [R_施術録（裏面）M]")).empty());
+    EXPECT_EQ(s.施術総料金, yen(480));
 }
 
 TEST_F(Days, PractitionerListsIgnoreNumbersOutsideOneToEight)
