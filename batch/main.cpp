@@ -11,7 +11,8 @@ int main(int argc, char *argv[])
     if (!app)
         return 1;
     kb::batch::MEIN_Frm window;
+    // A start that does not go on has shown why: a refusal, or a failure that ended the program.
     if (!window.start())
-        return 0;
+        return 1;
     return kb::runPrintingProgram();
 }

@@ -5,6 +5,7 @@
 #include "batch/issuelist.h"
 #include "batch/receiptbatch.h"
 #include "common/apppaths.h"
+#include "common/closeafterdialogs.h"
 #include "common/closehold.h"
 #include "common/formparts.h"
 #include "common/monthdb.h"
@@ -250,7 +251,7 @@ QWidget *MEIN_Frm::buildIndividualFrame()
     idRow->addWidget(makeLabel(frame, QStringLiteral("Label_12"), QStringLiteral("患者ID※")));
     m_id = new QLineEdit(frame);
     m_id->setObjectName(QStringLiteral("患者ID"));
-    m_id->setMaxLength(4);
+    setCharacterLimit(m_id, 4);
     m_id->setAlignment(Qt::AlignCenter);
     m_id->setFixedWidth(twips(900));
     setImeMode(m_id, ImeModeDisabled);
@@ -410,6 +411,7 @@ bool MEIN_Frm::start()
         return false;
     }
     closeOnQuitRequest(&m_registry, this);
+    takeTitleBarCloseUnderHold(this);
 
     try {
         showProgress(QStringLiteral("※※ 管理マスタ・機関ID 設定中 ※※"));

@@ -9,11 +9,14 @@
 #   batch    the same from R_一括出力's 個別印刷 (patient 0001's レセプト)
 #   start    the instructions of a program's start (E_受療者票 and ケルボラ by
 #            default, START_PROGRAMS to change them): from the start to the
-#            first window drawn and flushed, and to the program at rest
+#            first window drawn and flushed, and to the program at rest (see
+#            wait_rest: a text cursor's blinking does not keep it from rest)
 #   preview  R_一括出力's batch preview of 3,000 sheets (BM_BatchPreviewCpu):
 #            the CPU time of the whole start and preview, the CPU time until
-#            the first preview window paints and the peak resident memory,
-#            medians of five starts of each build, the builds taking turns
+#            the first preview window paints and the peak resident memory;
+#            each of PREVIEW_REPETITIONS (default 3) repetitions takes the
+#            median of five starts of each build, the builds taking turns,
+#            and the table shows the median of those: 15 starts of each build
 #   preview-instr (not in the default) the instructions of that start and
 #            preview under callgrind, one run of each build (long)
 #
@@ -31,6 +34,13 @@
 # folder) receives the callgrind dumps and logs of each run, the benchmark's
 # output and table.txt, the table printed at the end. PRINTS (default 3) is
 # the prints per started program.
+#
+# The table is printed however the run ends: a measurement that fails (a
+# program that does not come to rest or show its window within READY_LIMIT s,
+# default 600, a click that misses, a benchmark error) leaves "-" in its cells
+# and a line under the table saying why, and the run goes on with the next
+# build and part; Ctrl-C prints what was measured until then. The exit code is
+# 1 when anything failed.
 #
 # BUILD_DIR is a Release build with KB_BENCHMARKS=ON of any tree, with the
 # targets kerbora-setup kerbora_sheet kerbora_batch kerbora_launcher
@@ -89,22 +99,30 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/compare-builds-work.XXXXXX")
 mkdir -m 700 "$work/home" "$work/run"
 export HOME=$work/home XDG_RUNTIME_DIR=$work/run
 pids=()
-cleanup() {
-  local pid
-  # Asked first, so that the X server removes its socket and lock.
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  sleep 1
+# Ends the processes this shell started (pids), asked first, so that the X
+# server removes its socket and lock.
+stop_started() {
+  local pid asked=
+  ((${#pids[@]})) || return 0
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null && asked=1; done
+  [ -z "$asked" ] || sleep 1
   for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
 }
-trap cleanup EXIT
 
-declare -A figure
-rows=()
+# Each measurement runs in a shell of its own (measure, below), so its cells
+# and the reason it failed reach the table through files.
+cells_file=$out/cells.tsv
+failures_file=$out/failures.txt
+: >"$cells_file"
+: >"$failures_file"
 # note ROW LABEL VALUE: a cell of the table.
-note() {
-  [[ " ${rows[*]} " == *" $1 "* ]] || rows+=("$1")
-  figure["$1|$2"]=$3
+note() { printf '%s\t%s\t%s\n' "$1" "$2" "$3" >>"$cells_file"; }
+# fail MESSAGE: ends the measurement under way, saying why on the error output
+# and under the table.
+fail() {
+  echo "$1" >&2
+  printf '%s\n' "$1" >"$out/failed.txt"
+  exit 1
 }
 declare -A row_title
 load() { cut -d' ' -f1-3 /proc/loadavg; }
@@ -120,7 +138,7 @@ install_demo() {
   fi
   rm -rf "$work/install-$name"
   "$build/bin/kerbora-setup" --no-register --demo --reports "$work/reports-$name" --programs "$build/bin" \
-    "$work/install-$name" >/dev/null
+    "$work/install-$name" >/dev/null || return 1
   echo "$work/install-$name"
 }
 
@@ -143,24 +161,34 @@ start_display() {
   display_started=1
 }
 
-# Waits until the program PID has been at rest for four seconds on end: using
-# at most 8 % of a core each second, which a text cursor's blinking does
-# under callgrind, where the program at work has most of a core even under
-# load. Under load that takes far longer than on an idle machine. Stops the
-# script, saying why, when it does not happen within READY_LIMIT s.
+# The basic blocks program PID (started with temporary folder TMP) has run
+# so far, all its threads together, as callgrind counts them (a dump does not
+# reset the count); empty when callgrind cannot be reached.
+blocks_run() {
+  TMPDIR=$2 callgrind_control -s "$1" 2>/dev/null | sed -n 's/^ *Basic blocks: .*(executed \([0-9,]*\),.*/\1/p' | tr -d ,
+}
+
+# Waits until the program PID (started with temporary folder $app_tmp) has
+# been at rest for REST_SECONDS (default 4) looks on end, a second apart: each
+# finding fewer than REST_BLOCKS (default 1,000,000) basic blocks run since
+# the one before, as callgrind counts the program's own code. That is the
+# program's work, what a person waits for, and not valgrind's: a text
+# cursor's blinking runs some 300,000 a second (R_一括出力's, two blinks), a
+# program at work millions even under load. Its CPU time cannot tell them
+# apart where the start part dumps after every flush: writing each blink's
+# dump costs callgrind 15 to 25 % of a core, so the program never looked at
+# rest. Fails, saying why, when that does not happen within READY_LIMIT s or
+# the program ends.
 wait_rest() {
-  local pid=$1 limit=${READY_LIMIT:-600} start=$SECONDS last=-1 now quiet=0
-  while ((quiet < 4)); do
+  local pid=$1 limit=${READY_LIMIT:-600} start=$SECONDS last='' now quiet=0
+  local seconds=${REST_SECONDS:-4} most=${REST_BLOCKS:-1000000}
+  while ((quiet < seconds)); do
     if ((SECONDS - start > limit)); then
-      echo "the program did not come to rest within ${limit} s" >&2
-      exit 1
+      fail "the program did not come to rest within ${limit} s (fewer than $most basic blocks a second for $seconds s)"
     fi
-    now=$(awk '{ print $14 + $15 }' "/proc/$pid/stat" 2>/dev/null || echo gone)
-    if [ "$now" = gone ]; then
-      echo "the program ended before it was measured" >&2
-      exit 1
-    fi
-    if ((last >= 0 && now - last <= 8)); then quiet=$((quiet + 1)); else quiet=0; fi
+    kill -0 "$pid" 2>/dev/null || fail "the program ended before it was measured"
+    now=$(blocks_run "$pid" "$app_tmp")
+    if [ -n "$now" ] && [ -n "$last" ] && ((now - last < most)); then quiet=$((quiet + 1)); else quiet=0; fi
     last=$now
     sleep 1
   done
@@ -173,8 +201,7 @@ wait_print_copy() {
   local pid=$1 tmp=$2 limit=${READY_LIMIT:-600} start=$SECONDS
   until compgen -G "$tmp/kerbora-print-*/Work.mdb" >/dev/null; do
     if ((SECONDS - start > limit)); then
-      echo "no print copy made ahead in $tmp after ${limit} s; see the program's log" >&2
-      exit 1
+      fail "no print copy made ahead in $tmp after ${limit} s; see the program's log"
     fi
     sleep 0.5
   done
@@ -193,8 +220,7 @@ wait_windows() {
     shown=$(window_count "$pid")
     if [ "$how" = least ]; then ((shown < count)) || break; else ((shown > count)) || break; fi
     if ((SECONDS - start > limit)); then
-      echo "the program did not show the window awaited within ${limit} s; see $out" >&2
-      exit 1
+      fail "the program did not show the window awaited within ${limit} s; see $out"
     fi
     sleep 0.5
   done
@@ -229,8 +255,7 @@ dump_now() {
     [ -s "$dump" ] && grep -q '^totals:' "$dump" && return 0
     sleep 0.5
   done
-  echo "no dump $dump: callgrind_control did not reach the program" >&2
-  exit 1
+  fail "no dump $dump: callgrind_control did not reach the program"
 }
 
 # start_under_callgrind BUILD PROGRAM DUMPS [NAME=VALUE ...] -- [OPTION ...]:
@@ -249,7 +274,7 @@ start_under_callgrind() {
   done
   shift
   local install
-  install=$(install_demo "$build" "$(basename "$dumps")")
+  install=$(install_demo "$build" "$(basename "$dumps")") || fail "kerbora-setup of $build could not make a demo installation"
   app_tmp=$work/tmp-$(basename "$dumps")
   rm -rf "$dumps" "$app_tmp"
   mkdir -p "$dumps" "$app_tmp"
@@ -281,8 +306,7 @@ click_prints() {
   done
   stop_program "$app"
   if [ "${figures[0]}" = 0 ]; then
-    echo "$label: nothing counted in the print's handler; is the handler named as in its build? (see $dumps)" >&2
-    exit 1
+    fail "nothing counted in the print's handler; is the handler named as in its build? (see $dumps)"
   fi
   note "$row.first" "$label" "$(millions "${figures[0]}")"
   local later=0
@@ -353,10 +377,7 @@ preview() {
     "--benchmark_repetitions=$repetitions" >"$json" 2>"$out/$bench.log"
   local errors
   errors=$(jq -r '.benchmarks[] | select(.error_occurred) | .error_message' "$json")
-  if [ -n "$errors" ]; then
-    echo "$bench: $errors" >&2
-    exit 1
-  fi
+  [ -z "$errors" ] || fail "$bench: $errors"
   # The median over the repetitions, or the one run.
   local pick='.benchmarks | map(select(.aggregate_name == "median")) + [.[0]] | .[0]'
   local counter prefix
@@ -387,8 +408,79 @@ for program in $start_programs; do
   row_title[start.$program.rest]="$program start to rest (M instr)"
 done
 
+# measure PART LABEL COMMAND...: one measurement in a shell of its own, whose
+# failure (fail, or any command that fails under set -e) ends it alone: the
+# programs it started are ended and the reason goes under the table.
+measuring=
+measure() {
+  local part=$1 label=$2
+  shift 2
+  rm -f "$out/failed.txt"
+  (
+    pids=()
+    trap stop_started EXIT
+    "$@"
+  ) &
+  measuring=$!
+  measuring_what="$part, $label"
+  local status=0
+  wait "$measuring" || status=$?
+  measuring=
+  if ((status != 0)); then
+    printf '%s, %s: %s\n' "$part" "$label" "$(cat "$out/failed.txt" 2>/dev/null || echo "stopped with exit code $status")" \
+      >>"$failures_file"
+  fi
+  rm -f "$out/failed.txt"
+}
+
 loads=()
 began=$SECONDS
+# The table, from the cells noted so far: printed however the run ends.
+print_table() {
+  local -a rows=()
+  local -A figure=()
+  local row label value
+  while IFS=$'\t' read -r row label value; do
+    [[ " ${rows[*]} " == *" $row "* ]] || rows+=("$row")
+    figure["$row|$label"]=$value
+  done <"$cells_file"
+  {
+    # The figures first, so that the columns stand whatever the width of the titles.
+    for label in "${labels[@]}"; do printf '%12s  ' "$label"; done
+    printf 'figure\n'
+    for row in "${rows[@]}"; do
+      for label in "${labels[@]}"; do printf '%12s  ' "${figure[$row|$label]:--}"; done
+      printf '%s\n' "${row_title[$row]:-$row}"
+    done
+    if [ -s "$failures_file" ]; then
+      printf '\nnot measured:\n'
+      sed 's/^/  /' "$failures_file"
+    fi
+    printf '\n'
+    printf 'load average (1, 5, 15 min) on %s cores:\n' "$(nproc)"
+    ((${#loads[@]} == 0)) || printf '  %s\n' "${loads[@]}"
+    printf 'took %d s; dumps and logs in %s\n' "$((SECONDS - began))" "$out"
+  } | tee "$out/table.txt"
+}
+finish() {
+  local status=$?
+  trap - EXIT INT TERM
+  # A run stopped in the middle of a measurement ends it and its programs.
+  if [ -n "${measuring:-}" ]; then
+    kill "$measuring" 2>/dev/null || true
+    wait "$measuring" 2>/dev/null || true
+    printf '%s: stopped before its end\n' "$measuring_what" >>"$failures_file"
+  fi
+  if ((${#loads[@]})) && [[ ${loads[-1]} != *"at its end" ]]; then loads[-1]+=", $(load) when the run stopped"; fi
+  print_table || true
+  stop_started
+  rm -rf "$work"
+  if ((status == 0)) && [ -s "$failures_file" ]; then status=1; fi
+  exit "$status"
+}
+trap finish EXIT
+trap 'exit 130' INT TERM
+
 for part in ${parts//,/ }; do
   loads+=("$part: load $(load) at its start")
   case $part in
@@ -396,29 +488,19 @@ for part in ${parts//,/ }; do
     start_display
     for ((i = 0; i < ${#builds[@]}; i++)); do
       case $part in
-      sheet) sheet_claim "${labels[$i]}" "${builds[$i]}" ;;
-      batch) batch_claim "${labels[$i]}" "${builds[$i]}" ;;
-      start) for program in $start_programs; do program_start "${labels[$i]}" "${builds[$i]}" "$program"; done ;;
+      sheet) measure sheet "${labels[$i]}" sheet_claim "${labels[$i]}" "${builds[$i]}" ;;
+      batch) measure batch "${labels[$i]}" batch_claim "${labels[$i]}" "${builds[$i]}" ;;
+      start)
+        for program in $start_programs; do
+          measure "start $program" "${labels[$i]}" program_start "${labels[$i]}" "${builds[$i]}" "$program"
+        done
+        ;;
       esac
     done
     ;;
-  preview) preview BM_BatchPreviewCpu "${PREVIEW_REPETITIONS:-3}" ;;
-  preview-instr) preview BM_BatchPreviewInstructions 1 ;;
+  preview) measure preview all preview BM_BatchPreviewCpu "${PREVIEW_REPETITIONS:-3}" ;;
+  preview-instr) measure preview-instr all preview BM_BatchPreviewInstructions 1 ;;
   *) echo "no part $part" >&2; exit 2 ;;
   esac
   loads[-1]+=", $(load) at its end"
 done
-
-{
-  # The figures first, so that the columns stand whatever the width of the titles.
-  for label in "${labels[@]}"; do printf '%12s  ' "$label"; done
-  printf 'figure\n'
-  for row in "${rows[@]}"; do
-    for label in "${labels[@]}"; do printf '%12s  ' "${figure[$row|$label]:--}"; done
-    printf '%s\n' "${row_title[$row]:-$row}"
-  done
-  printf '\n'
-  printf 'load average (1, 5, 15 min) on %s cores:\n' "$(nproc)"
-  printf '  %s\n' "${loads[@]}"
-  printf 'took %d s; dumps and logs in %s\n' "$((SECONDS - began))" "$out"
-} | tee "$out/table.txt"

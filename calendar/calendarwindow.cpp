@@ -8,6 +8,7 @@
 
 #include "common/apppaths.h"
 #include "common/captionbutton.h"
+#include "common/closeafterdialogs.h"
 #include "common/formparts.h"
 #include "common/monthdb.h"
 #include "common/progressscope.h"
@@ -16,7 +17,6 @@
 #include "common/scriptedinput.h"
 #include "common/textentry.h"
 #include "common/windowplacement.h"
-#include "platform/closeafterdialogs.h"
 #include "platform/messageservice.h"
 
 #include <QApplication>
@@ -183,7 +183,7 @@ void CalendarWindow::buildWindow()
     m_patientId->setObjectName(QStringLiteral("患者ID"));
     m_patientId->setGeometry(twipsRect(1590, 1125, 945, 430));
     m_patientId->setAlignment(Qt::AlignCenter);
-    m_patientId->setMaxLength(4);
+    setCharacterLimit(m_patientId, 4);
     setImeMode(m_patientId, ImeModeDisabled);
     connect(m_patientId, &QLineEdit::textChanged, this, [this] { 患者ID_Change(); });
 
@@ -240,7 +240,7 @@ void CalendarWindow::buildWindow()
     m_count = new QLineEdit(m_frame);
     m_count->setObjectName(QStringLiteral("提出回数"));
     m_count->setGeometry(twipsRect(6765, 5415, 960, 430));
-    m_count->setMaxLength(3);
+    setCharacterLimit(m_count, 3);
     m_count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     heading(m_frame, QStringLiteral("回目"), 7770, 5415, 600, 430);
     heading(m_frame, QStringLiteral("集計月度"), 5700, 5850, 1050, 430);
@@ -250,13 +250,13 @@ void CalendarWindow::buildWindow()
     m_year = new QLineEdit(m_frame);
     m_year->setObjectName(QStringLiteral("年"));
     m_year->setGeometry(twipsRect(7725, 5850, 600, 430));
-    m_year->setMaxLength(2);
+    setCharacterLimit(m_year, 2);
     m_year->setAlignment(Qt::AlignCenter);
     heading(m_frame, QStringLiteral("年"), 8340, 5850, 330, 430);
     m_monthField = new QLineEdit(m_frame);
     m_monthField->setObjectName(QStringLiteral("月"));
     m_monthField->setGeometry(twipsRect(8685, 5850, 600, 430));
-    m_monthField->setMaxLength(2);
+    setCharacterLimit(m_monthField, 2);
     m_monthField->setAlignment(Qt::AlignCenter);
     heading(m_frame, QStringLiteral("月分"), 9300, 5850, 600, 430);
     for (QLineEdit *e : {m_count, m_year, m_monthField})
@@ -332,7 +332,7 @@ void CalendarWindow::buildDays()
         d.number = new QLineEdit(m_frame);
         d.number->setObjectName(arrayName("施術者番号", n));
         d.number->setGeometry(twipsRect(g.number.x(), g.number.y(), g.number.width(), g.number.height()));
-        d.number->setMaxLength(1);
+        setCharacterLimit(d.number, 1);
         QFont bold = d.number->font();
         bold.setBold(true);
         d.number->setFont(bold);

@@ -13,7 +13,8 @@ int main(int argc, char *argv[])
     kb::calendar::CalendarWindow window;
     QObject::connect(&window, &kb::calendar::CalendarWindow::ended, app.get(), &QCoreApplication::quit,
                      Qt::QueuedConnection);
+    // A start that does not go on has shown why: a refusal, or a failure that ended the program.
     if (!window.start())
-        return 0;
+        return 1;
     return app->exec();
 }

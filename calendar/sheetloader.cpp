@@ -4,6 +4,7 @@
 #include "common/textentry.h"
 #include "storedsheet/save/sheetsnapshot.h"
 #include "storedsheet/storedsheet.h"
+#include "storedsheet/visitplacerules.h"
 
 #include <QRegularExpression>
 
@@ -65,7 +66,7 @@ VisitPlaceTable visitPlaceTable(const VisitPlace &clinic, const QList<VisitPlace
     VisitPlaceTable table{};
     table[0] = clinic;
     table[0].row = 0;
-    table[0].name = QString::fromUtf16(ClinicPlaceName);
+    table[0].name = ClinicPlaceName.toString();
     table[0].count = 0;
     const int n = placesInTable(places);
     for (int k = 0; k < n; ++k) {

@@ -31,8 +31,6 @@ struct VisitPlace
 inline constexpr int VisitPlaceEntries = 100;
 using VisitPlaceTable = std::array<VisitPlace, VisitPlaceEntries>;
 
-inline constexpr char16_t ClinicPlaceName[] = u"施術所";
-
 // The table of a sheet: entry 0 the clinic, then the stored places by their
 // position in 行 order (the k-th place read is entry k, whatever its 行; 行
 // stays the entry's row number). Places beyond the 99th are left out.

@@ -1,6 +1,6 @@
 #include "common/closehold.h"
 
-#include "platform/closeafterdialogs.h"
+#include "common/closeafterdialogs.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
@@ -26,6 +26,8 @@ struct HoldState
 {
     int holds = 0;
     QList<QPointer<QWidget>> toClose;
+    // The windows whose title bar's × a hold takes under a modal window.
+    QList<QPointer<QWidget>> titleBarClosed;
 };
 
 HoldState &state()
@@ -52,29 +54,26 @@ public:
 };
 
 // The window system's close of a window that a modal window blocks (a box
-// that waits for its answer in the middle of a print, a dialog opened from a
-// preview while the previews still open) never reaches the window: Qt drops
-// it, where the program's close message, which calls close(), is taken. While
-// a hold lives, such a close is taken as the close message is, from the event
-// loop, so that the window holds it like any other.
+// that waits for its answer in the middle of a print) never reaches the
+// window: Qt drops it. While a hold lives, that of a window whose close is
+// held is taken as the launcher's quit request is: the boxes and dialogs
+// close first, from the event loop, and then the window, which holds it. A
+// window whose close is not held (a preview, deleted on its close) is left to
+// Qt: closed under its own file dialog, it would be deleted with the dialog's
+// loop still running in it.
 bool takeBlockedClose(WId id)
 {
-    if (state().holds == 0)
+    HoldState &s = state();
+    if (s.holds == 0)
         return false;
     QWidget *window = QWidget::find(id);
-    if (!window || !window->isWindow() || !window->windowHandle())
+    if (!window || !window->isWindow() || !window->windowHandle() || !s.titleBarClosed.contains(window))
         return false;
     const QWindow *modal = QGuiApplication::modalWindow();
     if (!modal || modal == window->windowHandle() || modal->isAncestorOf(window->windowHandle()))
         return false;
     const QPointer<QWidget> target(window);
-    QMetaObject::invokeMethod(
-        window,
-        [target] {
-            if (target)
-                target->close();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(window, [target] { closeAfterDialogs(target); }, Qt::QueuedConnection);
     return true;
 }
 
@@ -198,6 +197,14 @@ void CloseHold::takeRequests()
     // Until nothing is left: a quit request comes in steps (the launcher's
     // connection, its message, the close it is handed on as).
     QCoreApplication::processEvents(QEventLoop::AllEvents, TakeRequestsMs);
+}
+
+void takeTitleBarCloseUnderHold(QWidget *window)
+{
+    QList<QPointer<QWidget>> &windows = state().titleBarClosed;
+    windows.removeIf([](const QPointer<QWidget> &w) { return w.isNull(); });
+    if (window && !windows.contains(window))
+        windows.append(window);
 }
 
 bool holdClose(QWidget *window, QCloseEvent *event)

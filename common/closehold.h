@@ -38,11 +38,6 @@ public:
     static void takeRequests();
 };
 
-// A hold also takes the title bar's × of a window that a modal window blocks
-// (a box that waits for its answer in the middle of a print): Qt drops the
-// window system's close of such a window, so it is taken (on X11, where
-// the programs run) as the program's close message is, through close().
-
 // For the closeEvent of the window whose close ends the program: while a
 // hold lives, ignores the event and has the window closed (through close(),
 // so that its own close runs then) from the event loop once the last hold has
@@ -50,9 +45,22 @@ public:
 // when no hold lives.
 bool holdClose(QWidget *window, QCloseEvent *event);
 
+// For the window whose close ends the program, whose closeEvent asks
+// holdClose() and which closes on its title bar's ×: while a hold lives and a
+// box or dialog blocks the window (a box that waits for its answer in the
+// middle of a print), Qt drops the window system's close of it, so it is
+// taken (on X11, where the programs run) as the launcher's quit request is,
+// through closeAfterDialogs(): the boxes and dialogs close first, then the
+// window, which holds the close until the print has stopped. Any other
+// window's × under a modal window is left to Qt, which drops it: a preview
+// under its own file dialog, deleted on its close, stays until that dialog
+// has returned.
+void takeTitleBarCloseUnderHold(QWidget *window);
+
 namespace detail {
 // Has the program take the X11 close messages (WM_PROTOCOLS carrying
-// WM_DELETE_WINDOW) of these atoms: a hold asks the X server for them itself;
+// WM_DELETE_WINDOW) of these atoms for the windows of
+// takeTitleBarCloseUnderHold(): a hold asks the X server for them itself;
 // a test without a server gives its own. Does nothing where xcb's headers
 // were missing at the build.
 void takeBlockedCloses(quint32 protocolsAtom, quint32 deleteWindowAtom);

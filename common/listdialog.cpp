@@ -220,7 +220,7 @@ void ListDialog::build()
         if (c.key || c.centred)
             edit->setAlignment(Qt::AlignCenter);
         if (b.maxLength > 0)
-            edit->setMaxLength(b.maxLength);
+            setCharacterLimit(edit, b.maxLength);
         setImeMode(edit, b.imeMode);
         paint(edit, FocusColour);
         edit->installEventFilter(this);

@@ -2,6 +2,7 @@
 
 #include "platform/messageservice.h"
 #include "platform/processes.h"
+#include "platform/waitcursor.h"
 #include "platform/windowregistry.h"
 
 #include <QDir>
@@ -168,18 +169,43 @@ const QStringList &subProgramCaptions()
     return captions;
 }
 
-void CloseSubPrograms(const QString &installFolder)
+namespace {
+
+// Asks every running sub-program to quit and waits for them to end; the
+// captions of those still running after the wait.
+QStringList quitSubPrograms(const QString &installFolder)
 {
     // One look at them all: a request goes only where a program runs, and
     // one whose socket file was just deleted is waited for together with the rest.
-    WindowRegistry::postQuitToEach(installFolder, subProgramCaptions());
+    WaitCursor busy;
+    return WindowRegistry::quitAndWaitForEnd(installFolder, subProgramCaptions(), SubProgramEndWaitMs);
+}
+
+// Names the programs still running after the wait, as the run command names
+// them, and what to do: `then` is the box's last line.
+void showStillRunning(const QStringList &captions, const QString &then, const QString &title, QWidget *parent)
+{
+    MessageService::show(QStringLiteral("次のプログラムが終了していません。\r\n%1\r\n%2")
+                             .arg(captions.join(QStringLiteral("、")), then),
+                         title, MsgIcon::Exclamation, MsgButtons::Ok, 1, parent);
+}
+
+} // namespace
+
+bool CloseSubPrograms(const QString &installFolder, QWidget *parent)
+{
+    const QStringList left = quitSubPrograms(installFolder);
+    if (left.isEmpty())
+        return true;
+    showStillRunning(left, QStringLiteral("それぞれのプログラムを閉じてください。"), QStringLiteral("終了エラー"), parent);
+    return false;
 }
 
 namespace {
 
 // The captions of the programs of this system (the menu's own too when
-// withMenu) that are running now, in menu order, the roll-over last.
-QStringList runningOf(const QString &installFolder, bool withMenu, bool (*counts)(const ProgramInfo &))
+// withMenu) that counts takes, in menu order, the roll-over last.
+QStringList captionsOf(bool withMenu, bool (*counts)(const ProgramInfo &))
 {
     QStringList captions;
     if (withMenu)
@@ -190,7 +216,13 @@ QStringList runningOf(const QString &installFolder, bool withMenu, bool (*counts
         if (counts(p))
             captions.append(p.caption);
     }
-    return WindowRegistry::runningCaptions(installFolder, captions);
+    return captions;
+}
+
+// Those of them that are running now.
+QStringList runningOf(const QString &installFolder, bool withMenu, bool (*counts)(const ProgramInfo &))
+{
+    return WindowRegistry::runningCaptions(installFolder, captionsOf(withMenu, counts));
 }
 
 } // namespace
@@ -210,6 +242,12 @@ QStringList runningSystemPrograms(const QString &installFolder)
     return runningOf(installFolder, true, [](const ProgramInfo &p) { return p.partOfSystem; });
 }
 
+QList<RegistrationLockHolder> registeringSystemPrograms(const QString &installFolder)
+{
+    return WindowRegistry::lockHolders(installFolder,
+                                       captionsOf(true, [](const ProgramInfo &p) { return p.partOfSystem; }));
+}
+
 bool handOverToProgram(const QString &installFolder, const ProgramInfo &program, const QString &question,
                        const QString &title, QWidget *parent)
 {
@@ -221,7 +259,12 @@ bool handOverToProgram(const QString &installFolder, const ProgramInfo &program,
     // when there is a program to hand over to.
     if (!isInstalled(installFolder, program, parent))
         return false;
-    CloseSubPrograms(installFolder);
+    const QStringList left = quitSubPrograms(installFolder);
+    if (!left.isEmpty()) {
+        showStillRunning(left, QStringLiteral("それぞれのプログラムを閉じてから、もう一度実行してください。"), title,
+                         parent);
+        return false;
+    }
     return startMenuProgram(installFolder, program, parent);
 }
 

@@ -7,6 +7,8 @@ class QWidget;
 
 namespace kb {
 
+struct RegistrationLockHolder;
+
 // The launcher's own window caption; the updater finds a running launcher by it.
 inline constexpr char16_t LauncherCaption[] = u"ケルボラ";
 
@@ -39,10 +41,13 @@ bool startMenuProgram(const QString &installFolder, const ProgramInfo &program, 
 
 // Hands the installation over to a program that ends the menu (the roll-over,
 // the restore): asks `question` in an OK/Cancel box titled `title`, and on OK
-// sends the quit request to the sub-programs and starts the program. A program
-// that is not in Exe is reported before any sub-program is asked to quit. Returns
-// whether it was started; on false (cancelled, or the program could not be
-// started) the menu stays, so that the user is not left with nothing running.
+// asks the sub-programs to quit (CloseSubPrograms' wait) and starts the
+// program. A program that is not in Exe is reported before any sub-program is
+// asked to quit; sub-programs still running after the wait are named in a box
+// titled `title`, and the program is not started beside them. Returns whether
+// it was started; on false (cancelled, a program left running, or the program
+// could not be started) the menu stays, so that the user is not left with
+// nothing running.
 bool handOverToProgram(const QString &installFolder, const ProgramInfo &program, const QString &question,
                        const QString &title, QWidget *parent);
 
@@ -50,9 +55,16 @@ bool handOverToProgram(const QString &installFolder, const ProgramInfo &program,
 const QStringList &subProgramCaptions();
 
 // Sends a quit request to the running program of each caption of the
-// installation, in order, without waiting for any to end (but for one whose
-// socket file is gone, to register again).
-void CloseSubPrograms(const QString &installFolder);
+// installation, in order, and waits for them to end (at most
+// SubProgramEndWaitMs; the menu's windows keep being drawn meanwhile, under
+// the wait cursor). Those still running after the wait (stopped, or busy past
+// it) are named in a box over parent ("終了エラー"). Returns whether none is
+// left running.
+bool CloseSubPrograms(const QString &installFolder, QWidget *parent = nullptr);
+
+// How long the launcher waits for its programs to end once asked to quit: a
+// program ends within a second or two of taking the request.
+inline constexpr int SubProgramEndWaitMs = 10000;
 
 // The captions of the programs of the installation that are running now and
 // keep the work database open, in menu order (the roll-over last).
@@ -67,5 +79,11 @@ QStringList runningWorkDatabaseHolders(const QString &installFolder);
 // installation: the menu ("ケルボラ") first, then the programs it starts, in
 // menu order, and the roll-over. Programs outside this system are not counted.
 QStringList runningSystemPrograms(const QString &installFolder);
+
+// The programs of this system, the menu too, whose registration for the
+// installation another process holds the lock of now (in the order of
+// runningSystemPrograms): each may be a program in the middle of its start or
+// stopped there, which no look finds until it listens.
+QList<RegistrationLockHolder> registeringSystemPrograms(const QString &installFolder);
 
 } // namespace kb

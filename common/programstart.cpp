@@ -42,6 +42,27 @@ void showNoRegistry(QWidget *parent)
                          QStringLiteral("ロードエラー"), MsgIcon::Critical, MsgButtons::Ok, 1, parent);
 }
 
+// Says that another process holds the lock of the program's registration,
+// naming it: one that is stopped (frozen while it registered, or held in a
+// debugger) or that has not let go within the start's wait.
+void showLockHeld(const RegistrationLockHolder &holder, QWidget *parent)
+{
+    const QString process = holder.pid > 0 ? QStringLiteral("%1（%2）").arg(holder.pid).arg(holder.program)
+                                            : QStringLiteral("不明");
+    const QString text =
+        holder.stopped
+            ? QStringLiteral("起動中のプログラムを記録するファイルを、停止しているプロセスが使用しています。\r\n"
+                             "プロセス番号：%1\r\nファイル：%2\r\n"
+                             "そのプロセスを再開するか終了してから、もう一度起動してください。\r\n"
+                             "プログラムを起動できません。")
+            : QStringLiteral("起動中のプログラムを記録するファイルを、ほかのプロセスが使用したままです。\r\n"
+                             "プロセス番号：%1\r\nファイル：%2\r\n"
+                             "そのプロセスを終了してから、もう一度起動してください。\r\n"
+                             "プログラムを起動できません。");
+    MessageService::show(text.arg(process, QDir::toNativeSeparators(holder.lockFile)), QStringLiteral("ロードエラー"),
+                         MsgIcon::Critical, MsgButtons::Ok, 1, parent);
+}
+
 } // namespace
 
 std::unique_ptr<QApplication> startWindowProgram(int &argc, char **argv, const SingleCopy &copy,
@@ -134,13 +155,21 @@ bool announceSingleInstance(WindowRegistry &registry, const QString &caption, co
     const QString installFolder = appPaths().InstallFolder;
     if (registry.announce(installFolder, caption))
         return true;
-    // Not taken, and no one holds it: no place took the registration (every
-    // one full, its lock file not to be written or taken). A program that ran
-    // unregistered could be neither refused a second copy nor asked to quit.
-    if (!WindowRegistry::isRunning(installFolder, caption))
-        showNoRegistry(parent);
-    else
+    // A program that ran unregistered could be neither refused a second copy
+    // nor asked to quit: whatever kept the registration, the program ends,
+    // saying what it was.
+    switch (registry.refusal()) {
+    case WindowRegistry::Refusal::Running:
         showRunningBox(runningText, parent);
+        break;
+    case WindowRegistry::Refusal::LockHeld:
+        showLockHeld(registry.lockHolder(), parent);
+        break;
+    case WindowRegistry::Refusal::None:
+    case WindowRegistry::Refusal::NoPlace:
+        showNoRegistry(parent);
+        break;
+    }
     return false;
 }
 

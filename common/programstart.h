@@ -75,10 +75,14 @@ std::optional<SheetProgramStart> openSheetProgramDatabases(QWidget *window, Data
 // program's end through fatalExit().
 void failProgramStart(const QString &text, const QString &title, QWidget *window);
 
-// Announces the program's caption; when a live program already holds it,
-// shows runningText titled "ロードエラー" (above the running program's
-// windows) and returns false; where no registry place took the registration,
-// refuseWithoutRegistry's box, and false.
+// Announces the program's caption: the one refusal of every program whose
+// registration fails. When a live program already holds the caption, shows
+// runningText titled "ロードエラー" (above the running program's windows);
+// when another process holds the registration's lock (stopped, or not letting
+// go within a few seconds), a box naming that process and the lock file;
+// where no registry place took the registration, refuseWithoutRegistry's box.
+// Returns false after any of them: the caller ends the program with a
+// non-zero exit code.
 bool announceSingleInstance(WindowRegistry &registry, const QString &caption, const QString &runningText,
                             QWidget *parent);
 

@@ -290,6 +290,58 @@ QString truncateToAnsiBytes(const QString &text, int maxBytes)
     return fittingStart(text, maxBytes, 1);
 }
 
+QString withoutBrokenHalves(const QString &text, int *pos)
+{
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    int caret = pos ? *pos : 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            out.append(c);
+            out.append(text.at(++i));
+        } else if (c.isSurrogate()) {
+            if (pos && i < *pos)
+                --caret;
+        } else {
+            out.append(c);
+        }
+    }
+    if (pos)
+        *pos = caret;
+    return out;
+}
+
+namespace {
+
+// A box's own length cuts an insertion between two code units, which may
+// part a character outside the basic plane; whatever way the text came in
+// (a key, a paste, a drop, an input method), the box checks its text here
+// before it takes it, and the lone half goes.
+class WholeCharacterValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &pos) const override
+    {
+        if (std::any_of(input.cbegin(), input.cend(), [](QChar c) { return c.isSurrogate(); }))
+            input = withoutBrokenHalves(input, &pos);
+        return Acceptable;
+    }
+};
+
+} // namespace
+
+void setCharacterLimit(QLineEdit *edit, int maxChars)
+{
+    if (!edit)
+        return;
+    edit->setMaxLength(maxChars);
+    if (!edit->validator())
+        edit->setValidator(new WholeCharacterValidator(edit));
+}
+
 AnsiByteLimitValidator::AnsiByteLimitValidator(int maxBytes, QObject *parent)
     : QValidator(parent), m_maxBytes(maxBytes)
 {
@@ -302,6 +354,9 @@ AnsiByteLimitValidator::AnsiByteLimitValidator(int maxBytes, QObject *parent)
 QValidator::State AnsiByteLimitValidator::validate(QString &input, int &pos) const
 {
     auto *edit = qobject_cast<QLineEdit *>(parent());
+    // Half a character (a lone surrogate) is no text to keep or to measure.
+    if (std::any_of(input.cbegin(), input.cend(), [](QChar c) { return c.isSurrogate(); }))
+        input = withoutBrokenHalves(input, &pos);
     // Text set from code (a stored value, a lookup) clears the undo history
     // before it is validated; it stays whole, however long, and what the
     // field holds from then on is measured against it.
@@ -665,20 +720,43 @@ void setAnsiByteLimit(QPlainTextEdit *edit, int maxBytes)
                      [edit, watch](int position, int, int added) {
                          if (watch->busy)
                              return;
-                         const QString all = edit->toPlainText();
+                         QString all = edit->toPlainText();
                          if (!edit->document()->isUndoRedoEnabled()) {
                              watch->kept = all;
                              watch->held = {all};
                              return;
+                         }
+                         // An insertion at the start of the document counts the
+                         // document's closing paragraph too.
+                         added = std::min(added, int(all.size()) - position);
+                         // Half a character (a lone surrogate) the insertion
+                         // brought goes first, in the insertion's own step of
+                         // the undo history.
+                         const QString brought = all.mid(position, added);
+                         if (withoutBrokenHalves(brought) != brought) {
+                             watch->busy = true;
+                             QTextCursor cursor(edit->document());
+                             cursor.joinPreviousEditBlock();
+                             for (int i = added - 1; i >= 0; --i) {
+                                 const bool paired = brought.at(i).isHighSurrogate()
+                                                         ? i + 1 < added && brought.at(i + 1).isLowSurrogate()
+                                                         : i > 0 && brought.at(i - 1).isHighSurrogate();
+                                 if (!brought.at(i).isSurrogate() || paired)
+                                     continue;
+                                 cursor.setPosition(position + i);
+                                 cursor.setPosition(position + i + 1, QTextCursor::KeepAnchor);
+                                 cursor.removeSelectedText();
+                                 --added;
+                             }
+                             cursor.endEditBlock();
+                             watch->busy = false;
+                             all = edit->toPlainText();
                          }
                          const int maxBytes = ansiByteLimit(edit);
                          if (takenWhole(all, storedBytes(all), watch->kept, maxBytes, watch->held)) {
                              watch->kept = all;
                              return;
                          }
-                         // An insertion at the start of the document counts the
-                         // document's closing paragraph too.
-                         added = std::min(added, int(all.size()) - position);
                          // Keep the start of the insertion that fits beside the rest.
                          const QString inserted = all.mid(position, added);
                          const QString rest = all.left(position) + all.mid(position + added);

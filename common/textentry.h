@@ -108,6 +108,23 @@ void setStoredPlainText(QPlainTextEdit *edit, const QString &text);
 // characters (a surrogate pair or a letter with its combining marks stays whole).
 QString truncateToAnsiBytes(const QString &text, int maxBytes);
 
+// The character limit of a one-line field: the box's own maximum length, as
+// the code and number fields have it. It counts the places the text takes in
+// the box: a character outside the basic plane (an emoji, a rare kanji) takes
+// two and is kept whole or not at all. What a person types, pastes, drops or
+// commits through an input method past the limit is cut where the box's
+// length cuts it, silently as ever, but never inside a character: the half
+// such a cut would leave goes too, so the box never shows a broken
+// character, nor does the save store one as "?". The limit may be raised and
+// set back later with setMaxLength (to show a stored value past it). A
+// validator the caller sets afterwards takes the place of the one set here
+// and must refuse a half character itself (a digits-only one does).
+void setCharacterLimit(QLineEdit *edit, int maxChars);
+// The text without the halves of characters it holds (a surrogate without its
+// partner), which no box keeps; `pos`, when given, stays after the same
+// character.
+QString withoutBrokenHalves(const QString &text, int *pos = nullptr);
+
 
 // The text without apostrophes, control characters (tab, CR, LF, bell …) and
 // line or paragraph separators, as a one-line field keeps what is pasted into

@@ -2,6 +2,7 @@
 
 #include "common/eradate.h"
 #include "platform/database.h"
+#include "storedsheet/visitplacerules.h"
 
 namespace kb {
 
@@ -79,7 +80,7 @@ FeeSheet storedFeeSheet(const StoredSheetCodes &c, Burden kindBurden, const QDat
     f.burden = storedBurden(c.負担割合, kindBurden);
     f.firstVisitDay = firstVisitDayInMonth(c.初療年号名, int(c.初療年), int(c.初療月), int(c.初療日), month);
     f.noFirstVisitFee = flagOfCode(c.初検料FLG);
-    f.places[0] = {QStringLiteral("施術所"), clinicAddress, c.施術所距離, int(c.施術所特別地域FLG)};
+    f.places[0] = {ClinicPlaceName.toString(), clinicAddress, c.施術所距離, int(c.施術所特別地域FLG)};
     f.dayCount = month.isValid() ? month.daysInMonth() : kDayCount;
     return f;
 }

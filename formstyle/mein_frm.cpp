@@ -1,6 +1,7 @@
 #include "formstyle/mein_frm.h"
 
 #include "common/apppaths.h"
+#include "common/closeafterdialogs.h"
 #include "common/formparts.h"
 #include "common/monthdb.h"
 #include "common/programstart.h"
@@ -257,7 +258,7 @@ void MEIN_Frm::buildPrintFrame(QGroupBox *frame)
     m_count->setObjectName(QStringLiteral("印刷枚数"));
     m_count->setGeometry(twipsRect(1320, 5800, 600, 420));
     m_count->setAlignment(Qt::AlignCenter);
-    m_count->setMaxLength(2);
+    setCharacterLimit(m_count, 2);
     setImeMode(m_count, ImeModeDisabled);
     installSelectOnFocus({m_count});
     addDialogLabel(frame, QStringLiteral("lbl_枚"), QStringLiteral("枚"), 1980, 5800, 400, 420);

@@ -1,6 +1,7 @@
 #include "launcher/mainwindow.h"
 
 #include "common/apppaths.h"
+#include "common/closeafterdialogs.h"
 #include "common/eradate.h"
 #include "common/expirylists.h"
 #include "launcher/formhelpers.h"
@@ -348,7 +349,8 @@ void MainMenuWindow::closeEvent(QCloseEvent *event)
         return;
     }
     m_closed = true;
-    CloseSubPrograms(m_state.installFolder);
+    // Those still running after the wait are named; the menu ends all the same.
+    CloseSubPrograms(m_state.installFolder, this);
     if (m_master)
         m_master->close();
     m_workDb.close();

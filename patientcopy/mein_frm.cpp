@@ -1,6 +1,7 @@
 #include "patientcopy/mein_frm.h"
 
 #include "common/apppaths.h"
+#include "common/closeafterdialogs.h"
 #include "common/formparts.h"
 #include "common/monthdb.h"
 #include "common/patient_frm.h"
@@ -144,7 +145,7 @@ void MEIN_Frm::buildWindow()
     m_id = new QLineEdit(source);
     m_id->setObjectName(QStringLiteral("患者ID"));
     m_id->setGeometry(twipsRect(2025, 600, 945, 450));
-    m_id->setMaxLength(4);
+    setCharacterLimit(m_id, 4);
     m_id->setAlignment(Qt::AlignCenter);
     setFace(m_id, "ＭＳ Ｐ明朝");
     setImeMode(m_id, ImeModeDisabled);

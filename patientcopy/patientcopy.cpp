@@ -3,6 +3,7 @@
 #include "common/age.h"
 #include "common/eradate.h"
 #include "common/monthdb.h"
+#include "storedsheet/visitplacerules.h"
 
 #include <QDir>
 
@@ -166,11 +167,11 @@ void copySheet(Database &sourceDb, Database &targetDb, const QString &sourceId, 
         if (st.step() && !st.isNull(0) && !st.isNull(1) && !st.isNull(2))
             age = ageOn(targetMonth, st.integer(0), st.integer(1), st.integer(2));
     }
-    targetDb.exec(QStringLiteral("UPDATE [E_受療者票] SET [集計月度]=?,[年齢]=?,[ﾚｾﾌﾟﾄ患家名]='施術所',"
+    targetDb.exec(QStringLiteral("UPDATE [E_受療者票] SET [集計月度]=?,[年齢]=?,[ﾚｾﾌﾟﾄ患家名]=?,"
                                  "[領収書（年）]='',[領収書（月）]='',[領収書（日）]='',"
                                  "[領収書（材料代）]=0,[領収書（その他）]=0,[返戻FLG]=0,[初検料FLG]=0 "
                                  "WHERE 患者ID=?"),
-                  QDate(targetMonth.year(), targetMonth.month(), 1), age, newId);
+                  QDate(targetMonth.year(), targetMonth.month(), 1), age, ClinicPlaceName.toString(), newId);
     targetDb.exec(QStringLiteral("UPDATE [E_受療者票（傷病等）] SET 施術報告書FLG=0,[施術報告書（平均）]='',"
                                  "[交付日（年号）]=0,[交付日（年）]=0,[交付日（月）]=0,[交付日（日）]=0 "
                                  "WHERE 患者ID=?"),

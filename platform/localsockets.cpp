@@ -41,7 +41,12 @@ QHash<QString, QStringList> listeningSockets(const QSet<QString> &)
     return {};
 }
 
-QHash<QString, QStringList> listeningSocketsInTable(const QByteArray &, const QSet<QString> &)
+QHash<QString, QStringList> listeningSocketsInTable(const QByteArray &, const QSet<QString> &, const QSet<quint64> &)
+{
+    return {};
+}
+
+QSet<quint64> otherSocketInodes()
 {
     return {};
 }
@@ -281,6 +286,43 @@ QList<Listener> tableListeners(const QByteArray &table, const QSet<QByteArray> &
     return listeners;
 }
 
+// Of listeners, those whose inode is not among others.
+QList<Listener> withoutInodes(const QList<Listener> &listeners, const QSet<quint64> &others)
+{
+    QList<Listener> kept;
+    for (const Listener &listener : listeners) {
+        if (!others.contains(listener.inode))
+            kept.append(listener);
+    }
+    return kept;
+}
+
+// The inodes a socket table of /proc/net lists in field (counted from 0 in
+// the blank-separated fields of a line); the heading line has none.
+QSet<quint64> inodesInTable(const QByteArray &table, int field)
+{
+    QSet<quint64> inodes;
+    for (const QByteArray &line : table.split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() <= field)
+            continue;
+        bool ok = false;
+        const quint64 inode = fields.at(field).toULongLong(&ok);
+        if (ok && inode != 0)
+            inodes.insert(inode);
+    }
+    return inodes;
+}
+
+// A table is made by the system as it is read: one read, in one go.
+QByteArray readTable(const QString &path)
+{
+    QFile table(path);
+    if (!table.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return {};
+    return table.readAll();
+}
+
 // What a look found: the paths by name, and whether every socket under one of
 // the names was held by a process of this user's.
 struct OwnListeners
@@ -344,21 +386,40 @@ QList<Listener> currentListeners(const QSet<QString> &names)
     const WantedNames wanted(names);
     if (const std::optional<QList<Listener>> listeners = kernelListeners(wanted.encoded, wanted.lengths))
         return *listeners;
-    // The table is made by the system as it is read: one read, in one go.
-    QFile table(QStringLiteral("/proc/net/unix"));
-    if (!table.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return {};
-    return tableListeners(table.readAll(), wanted.encoded, wanted.lengths);
+    const QList<Listener> listeners =
+        tableListeners(readTable(QStringLiteral("/proc/net/unix")), wanted.encoded, wanted.lengths);
+    // The other tables are read only when a line is to be trusted.
+    return listeners.isEmpty() ? listeners : withoutInodes(listeners, otherSocketInodes());
 }
 
 } // namespace
 
-QHash<QString, QStringList> listeningSocketsInTable(const QByteArray &table, const QSet<QString> &names)
+QHash<QString, QStringList> listeningSocketsInTable(const QByteArray &table, const QSet<QString> &names,
+                                                    const QSet<quint64> &otherInodes)
 {
     if (names.isEmpty())
         return {};
     const WantedNames wanted(names);
-    return ownListenersByName(tableListeners(table, wanted.encoded, wanted.lengths), names).paths;
+    return ownListenersByName(withoutInodes(tableListeners(table, wanted.encoded, wanted.lengths), otherInodes), names)
+        .paths;
+}
+
+QSet<quint64> otherSocketInodes()
+{
+    // Each table and the field of its lines that holds a socket's inode.
+    static const struct
+    {
+        const char *file;
+        int inodeField;
+    } tables[] = {
+        {"tcp", 9},     {"tcp6", 9},    {"udp", 9},  {"udp6", 9},    {"udplite", 9},     {"udplite6", 9},
+        {"raw", 9},     {"raw6", 9},    {"icmp", 9}, {"icmp6", 9},   {"netlink", 9},     {"packet", 8},
+        {"sctp/eps", 7}, {"sctp/assocs", 10},
+    };
+    QSet<quint64> inodes;
+    for (const auto &table : tables)
+        inodes.unite(inodesInTable(readTable(QStringLiteral("/proc/net/") + QLatin1String(table.file)), table.inodeField));
+    return inodes;
 }
 
 QHash<QString, QStringList> listeningSockets(const QSet<QString> &names)

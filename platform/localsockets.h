@@ -33,8 +33,15 @@ QHash<QString, QStringList> listeningSockets(const QSet<QString> &names);
 
 // The same read from table, the text of /proc/net/unix. A path there may hold
 // a newline, and any user can bind one whose rest copies a line of the table
-// naming another's socket: an inode that stands on more than one line is
-// taken from none.
-QHash<QString, QStringList> listeningSocketsInTable(const QByteArray &table, const QSet<QString> &names);
+// naming another's socket, or makes up one naming the inode of a socket of
+// another kind (which /proc/net/udp and its like show to all): an inode that
+// stands on more than one line, or among otherInodes, is taken from none.
+QHash<QString, QStringList> listeningSocketsInTable(const QByteArray &table, const QSet<QString> &names,
+                                                    const QSet<quint64> &otherInodes = {});
+
+// The inodes of the sockets that the other socket tables of /proc/net list:
+// TCP, UDP, UDP-Lite, raw and ICMP sockets of either IP version, netlink,
+// packet and SCTP sockets. None of them is a Unix socket.
+QSet<quint64> otherSocketInodes();
 
 } // namespace kb

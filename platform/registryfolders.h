@@ -21,7 +21,8 @@ QStringList lookFolders();
 // the user's own or can be made so (made if missing) and takes a registration
 // (its lock file written, its socket bound). Empty where none does, so that
 // no way is left to tell which programs run; "." on Windows, where pipes need
-// no folder.
+// no folder. The one answer to where a start registers: the start-up's check
+// and the registration itself (WindowRegistry::announce) both ask it.
 QString usableRegistryPlace();
 
 // Whether folder is a real folder (not a link) of this user that no one else

@@ -1,6 +1,5 @@
 #include "platform/windowregistry.h"
 
-#include "platform/closeafterdialogs.h"
 #include "platform/earliersockets.h"
 #include "platform/localsockets.h"
 #include "platform/registryfolders.h"
@@ -9,21 +8,26 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QThread>
 #include <QTimer>
-#include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #ifndef Q_OS_WIN
+#include <cerrno>
+#include <csignal>
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -37,12 +41,21 @@ namespace {
 const QByteArray kQuitRequest = "QUIT\n";
 constexpr int kConnectTimeoutMs = 1000;
 constexpr int kWriteTimeoutMs = 1000;
+// How long a start waits for a process that holds its caption's lock to let
+// go (another start takes it for a moment); a stopped holder is not waited for.
 constexpr int kLockWaitMs = 5000;
+constexpr int kLockRetryStepMs = 20;
+// How long a look gives a running holder of a lock to let go.
+constexpr int kLockSettleMs = 1000;
 // How long a quit request waits for a running program whose socket file is
 // gone to register again (it does within a watch interval of its next idle
 // moment), and how often it looks meanwhile.
 constexpr int kQuitRetryMs = 10000;
 constexpr int kQuitRetryStepMs = 100;
+// How long the launcher's wait for its programs to end gives a program to take
+// the connection of its request: a program that takes none now is asked again
+// at the next look, and the wait keeps its length.
+constexpr int kQuitConnectTimeoutMs = 100;
 // How often a registered program makes sure its socket file is still there:
 // one look at the file, next to nothing.
 constexpr int kWatchIntervalMs = 2000;
@@ -90,19 +103,39 @@ struct Holders
 #ifdef Q_OS_WIN
 
 // Named pipes live in a namespace of their own; the user's home keeps users apart.
-QStringList socketPaths(const QString &name)
+QString registrationPath(const QString &name)
 {
-    return {name};
-}
-
-bool isUsable(const QString &, bool)
-{
-    return true;
+    return name;
 }
 
 QString lockPath(const QString &, const QString &name)
 {
     return QDir(QDir::tempPath()).filePath(name + QStringLiteral(".lock"));
+}
+
+QStringList lockFilesOf(const QString &name)
+{
+    return {lockPath(name, name)};
+}
+
+bool isOwnPlainFile(const QString &)
+{
+    return true;
+}
+
+bool processLives(qint64)
+{
+    return true;
+}
+
+bool processStopped(qint64)
+{
+    return false;
+}
+
+QString processName(qint64)
+{
+    return {};
 }
 
 QList<Holders> lookAt(const QString &installFolder, const QStringList &captions)
@@ -149,20 +182,64 @@ QStringList pathsIn(const QStringList &folders, const QString &name)
     return paths;
 }
 
-QStringList socketPaths(const QString &name)
+// The path a start registers at: in the one place usableRegistryPlace
+// decides on (made if missing); empty where there is none.
+QString registrationPath(const QString &name)
 {
-    return pathsIn(registryPlaces(), name);
-}
-
-// Whether the folder of a socket path may be used; with create, made if missing.
-bool isUsable(const QString &socketPath, bool create)
-{
-    return isOwnFolder(QFileInfo(socketPath).path(), create);
+    const QString place = usableRegistryPlace();
+    return place.isEmpty() ? QString() : place + u'/' + name;
 }
 
 QString lockPath(const QString &socketPath, const QString &)
 {
     return socketPath + QStringLiteral(".lock");
+}
+
+// The lock files name may have, one in each folder a look goes through.
+QStringList lockFilesOf(const QString &name)
+{
+    QStringList files;
+    for (const QString &path : pathsIn(lookFolders(), name))
+        files.append(lockPath(path, name));
+    return files;
+}
+
+// Whether path is a plain file of this user's: anything else under a lock
+// file's name (left in a folder once open to all) is no lock of a program's,
+// and opening a FIFO would wait for ever.
+bool isOwnPlainFile(const QString &path)
+{
+    struct stat info{};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode)
+           && info.st_uid == ::geteuid();
+}
+
+bool processLives(qint64 pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+// Whether the process is stopped (by a signal, or held in a debugger): the
+// state that follows its name in /proc/PID/stat.
+bool processStopped(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.read(1024);
+    const qsizetype nameEnd = line.lastIndexOf(')');
+    if (nameEnd < 0 || nameEnd + 2 >= line.size())
+        return false;
+    const char state = line.at(nameEnd + 2);
+    return state == 'T' || state == 't';
+}
+
+QString processName(qint64 pid)
+{
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (!comm.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(comm.readAll().trimmed());
 }
 
 QList<Holders> lookAt(const QString &installFolder, const QStringList &captions)
@@ -240,6 +317,69 @@ quint64 socketFileId(const QString &path)
 
 #endif
 
+// The live process that holds lockFile by its contents (QLockFile's: its
+// number and name), or nullopt where the file names none that lives.
+std::optional<RegistrationLockHolder> holderOf(const QString &lockFile, const QString &caption)
+{
+    qint64 pid = 0;
+    QString host;
+    QString program;
+    if (!QLockFile(lockFile).getLockInfo(&pid, &host, &program) || !processLives(pid))
+        return std::nullopt;
+    if (program.isEmpty())
+        program = processName(pid);
+    return RegistrationLockHolder{caption, pid, program, lockFile, processStopped(pid)};
+}
+
+// Takes lock, waiting up to waitMs for its holder to let go; a holder that is
+// stopped will not, and is not waited for. On failure, holder is the process
+// that holds it (its number 0 where the lock file could not be read).
+bool takeLock(QLockFile &lock, const QString &lockFile, const QString &caption, int waitMs,
+              RegistrationLockHolder *holder)
+{
+    const QDeadlineTimer patience(waitMs);
+    for (;;) {
+        if (lock.tryLock(0))
+            return true;
+        if (lock.error() != QLockFile::LockFailedError)
+            return false;
+        const std::optional<RegistrationLockHolder> found = holderOf(lockFile, caption);
+        if ((found && found->stopped) || patience.hasExpired()) {
+            *holder = found.value_or(RegistrationLockHolder{caption, 0, QString(), lockFile, false});
+            return false;
+        }
+        QThread::msleep(kLockRetryStepMs);
+    }
+}
+
+// The processes other than this one that hold the lock of one of captions now.
+QList<RegistrationLockHolder> heldLocks(const QString &installFolder, const QStringList &captions)
+{
+    QList<RegistrationLockHolder> held;
+    for (const QString &caption : captions) {
+        const QString name = WindowRegistry::socketName(installFolder, caption);
+        for (const QString &lockFile : lockFilesOf(name)) {
+            if (!QFileInfo::exists(lockFile) || !isOwnPlainFile(lockFile))
+                continue;
+            // Taken and given back at once where its holder has ended: QLockFile
+            // clears what a process that no longer exists left.
+            QLockFile lock(lockFile);
+            if (lock.tryLock(0)) {
+                lock.unlock();
+                continue;
+            }
+            if (lock.error() != QLockFile::LockFailedError)
+                continue;
+            std::optional<RegistrationLockHolder> holder = holderOf(lockFile, caption);
+            if (!holder)
+                holder = RegistrationLockHolder{caption, 0, QString(), lockFile, false};
+            if (holder->pid != QCoreApplication::applicationPid())
+                held.append(*holder);
+        }
+    }
+    return held;
+}
+
 } // namespace
 
 WindowRegistry::WindowRegistry(QObject *parent)
@@ -281,13 +421,13 @@ QStringList WindowRegistry::runningCaptions(const QString &installFolder, const 
 namespace {
 
 // Hands the quit request to each of paths; returns whether any took it.
-bool sendQuit(const QStringList &paths)
+bool sendQuit(const QStringList &paths, int connectTimeoutMs = kConnectTimeoutMs)
 {
     bool taken = false;
     for (const QString &path : paths) {
         QLocalSocket socket;
         socket.connectToServer(path);
-        if (!socket.waitForConnected(kConnectTimeoutMs))
+        if (!socket.waitForConnected(connectTimeoutMs))
             continue;
         taken = true;
         socket.write(kQuitRequest);
@@ -298,6 +438,33 @@ bool sendQuit(const QStringList &paths)
             socket.waitForDisconnected(kWriteTimeoutMs);
     }
     return taken;
+}
+
+// Those of captions whose program still listens. A program that was asked to
+// quit but does not take its events (stopped) keeps every connection made to
+// it waiting, until its queue is full; on Linux the kernel's list is asked
+// instead, which connects to nothing.
+QSet<QString> stillListening(const QString &installFolder, const QStringList &captions)
+{
+    QSet<QString> listening;
+#ifdef Q_OS_LINUX
+    QHash<QString, QString> byName;
+    for (const QString &caption : captions)
+        byName.insert(WindowRegistry::socketName(installFolder, caption), caption);
+    const QStringList names = byName.keys();
+    const QHash<QString, QStringList> found = listeningSockets(QSet<QString>(names.cbegin(), names.cend()));
+    for (auto it = found.cbegin(); it != found.cend(); ++it) {
+        if (!it.value().isEmpty())
+            listening.insert(byName.value(it.key()));
+    }
+#else
+    const QList<Holders> found = lookAt(installFolder, captions);
+    for (qsizetype i = 0; i < captions.size(); ++i) {
+        if (found.at(i).held)
+            listening.insert(captions.at(i));
+    }
+#endif
+    return listening;
 }
 
 } // namespace
@@ -338,9 +505,77 @@ QStringList WindowRegistry::postQuitToEach(const QString &installFolder, const Q
     return ordered;
 }
 
+QStringList WindowRegistry::quitAndWaitForEnd(const QString &installFolder, const QStringList &captions, int waitMs)
+{
+    QStringList left;
+    const auto askAndWait = [&] {
+        QDeadlineTimer patience(waitMs);
+        QStringList waiting = captions;
+        QSet<QString> asked;
+        for (;;) {
+            // Asked once: a request already in a program's socket is read
+            // when the program next takes its events.
+            QStringList toAsk;
+            QStringList askedBefore;
+            for (const QString &caption : std::as_const(waiting))
+                (asked.contains(caption) ? askedBefore : toAsk).append(caption);
+            const QList<Holders> found = lookAt(installFolder, toAsk);
+            QSet<QString> held = stillListening(installFolder, askedBefore);
+            for (qsizetype i = 0; i < toAsk.size(); ++i) {
+                // A program too busy to take a connection now is asked again next time.
+                if (sendQuit(found.at(i).reachable, kQuitConnectTimeoutMs))
+                    asked.insert(toAsk.at(i));
+                if (found.at(i).held)
+                    held.insert(toAsk.at(i));
+            }
+            for (const RegistrationLockHolder &holder : heldLocks(installFolder, waiting))
+                held.insert(holder.caption);
+            QStringList still;
+            for (const QString &caption : std::as_const(waiting)) {
+                if (held.contains(caption))
+                    still.append(caption);
+            }
+            if (still.isEmpty() || patience.hasExpired()) {
+                left = still;
+                return;
+            }
+            waiting = still;
+            QThread::msleep(kQuitRetryStepMs);
+        }
+    };
+    if (!QCoreApplication::instance()) {
+        askAndWait();
+        return left;
+    }
+    // A program that does not take the request (stopped, or busy for long)
+    // would otherwise keep this thread from drawing its windows for the whole wait.
+    QEventLoop loop;
+    const std::unique_ptr<QThread> worker(QThread::create(askAndWait));
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker->wait();
+    return left;
+}
+
+QList<RegistrationLockHolder> WindowRegistry::lockHolders(const QString &installFolder, const QStringList &captions)
+{
+    const QDeadlineTimer settle(kLockSettleMs);
+    for (;;) {
+        const QList<RegistrationLockHolder> held = heldLocks(installFolder, captions);
+        const bool anyRunning =
+            std::any_of(held.cbegin(), held.cend(), [](const RegistrationLockHolder &h) { return !h.stopped; });
+        if (!anyRunning || settle.hasExpired())
+            return held;
+        QThread::msleep(kLockRetryStepMs);
+    }
+}
+
 bool WindowRegistry::announce(const QString &installFolder, const QString &caption)
 {
     withdraw();
+    m_refusal = Refusal::None;
+    m_lockHolder = {};
     QLocalServer *server = listenIn(installFolder, caption, true);
     if (!server)
         return false;
@@ -350,55 +585,72 @@ bool WindowRegistry::announce(const QString &installFolder, const QString &capti
     return true;
 }
 
-// Listens for caption in the first registry folder that takes a socket. With
-// refuseRunning, nothing is taken while a live program holds the caption;
-// without, only a folder where another live program answers is passed over
-// (a registration taken again after its file was deleted).
+WindowRegistry::Refusal WindowRegistry::refusal() const
+{
+    return m_refusal;
+}
+
+const RegistrationLockHolder &WindowRegistry::lockHolder() const
+{
+    return m_lockHolder;
+}
+
+// Listens for caption in the registry place a start takes. With
+// refuseRunning, nothing is taken while a live program holds the caption, and
+// why is kept for refusal(); without (a registration taken again after its
+// file was deleted), a place where another live program answers is left
+// alone, and the next check tries again.
 QLocalServer *WindowRegistry::listenIn(const QString &installFolder, const QString &caption, bool refuseRunning)
 {
     const QString name = socketName(installFolder, caption);
-    for (const QString &path : socketPaths(name)) {
-        // A folder is made only when every one before it failed.
-        if (!isUsable(path, true))
-            continue;
-        // Two programs starting at the same moment must not both find the name
-        // free, both clear it and both listen; the lock file makes check-and-take
-        // one step. QLockFile clears a lock left by a process that no longer exists.
-        // A registration taken again does not hold the program up: it tries
-        // again at the next check.
-        // A lock file of another user's, or a FIFO, in a folder that was once
-        // open to all goes first: QLockFile would open it to read it.
-        if (!clearForLockFile(lockPath(path, name)))
-            continue;
-        QLockFile lock(lockPath(path, name));
-        if (!lock.tryLock(refuseRunning ? kLockWaitMs : 0)) {
-            if (lock.error() == QLockFile::LockFailedError && refuseRunning)
-                return nullptr;
-            continue; // a folder that takes no files
-        }
-        if (refuseRunning && isRunning(installFolder, caption))
-            return nullptr;
-        if (!refuseRunning && socketHolder(path) == SocketHolder::Lives)
-            continue;
-
-        // Whatever is left under the name belongs to a program that is gone,
-        // or to another user, whose socket never counts here.
-        QLocalServer::removeServer(path);
-        const QString folder = QFileInfo(path).path();
-        for (const QString &other : lookFolders())
-            clearEnded(other, other == folder ? name : QString());
-
-        auto *server = new QLocalServer(this);
-#ifdef Q_OS_WIN
-        server->setSocketOptions(QLocalServer::UserAccessOption);
-#endif
-        if (!server->listen(path)) {
-            delete server;
-            continue; // a file system that takes no sockets
-        }
-        return server;
+    const auto refuse = [this, refuseRunning](Refusal why) -> QLocalServer * {
+        if (refuseRunning)
+            m_refusal = why;
+        return nullptr;
+    };
+    const QString path = registrationPath(name);
+    if (path.isEmpty())
+        return refuse(Refusal::NoPlace);
+    // Two programs starting at the same moment must not both find the name
+    // free, both clear it and both listen; the lock file makes check-and-take
+    // one step. QLockFile clears a lock left by a process that no longer exists.
+    // A registration taken again does not hold the program up: it tries
+    // again at the next check.
+    // A lock file of another user's, or a FIFO, in a folder that was once
+    // open to all goes first: QLockFile would open it to read it.
+    const QString lockFile = lockPath(path, name);
+    if (!clearForLockFile(lockFile))
+        return refuse(Refusal::NoPlace);
+    QLockFile lock(lockFile);
+    RegistrationLockHolder holder;
+    if (!takeLock(lock, lockFile, caption, refuseRunning ? kLockWaitMs : 0, &holder)) {
+        if (lock.error() != QLockFile::LockFailedError)
+            return refuse(Refusal::NoPlace); // the place takes no files now
+        if (refuseRunning)
+            m_lockHolder = holder;
+        return refuse(Refusal::LockHeld);
     }
-    return nullptr;
+    if (refuseRunning && isRunning(installFolder, caption))
+        return refuse(Refusal::Running);
+    if (!refuseRunning && socketHolder(path) == SocketHolder::Lives)
+        return nullptr;
+
+    // Whatever is left under the name belongs to a program that is gone,
+    // or to another user, whose socket never counts here.
+    QLocalServer::removeServer(path);
+    const QString folder = QFileInfo(path).path();
+    for (const QString &other : lookFolders())
+        clearEnded(other, other == folder ? name : QString());
+
+    auto *server = new QLocalServer(this);
+#ifdef Q_OS_WIN
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+#endif
+    if (!server->listen(path)) {
+        delete server;
+        return refuse(Refusal::NoPlace); // a file system that takes no sockets now
+    }
+    return server;
 }
 
 void WindowRegistry::take(QLocalServer *server)
@@ -456,6 +708,14 @@ void WindowRegistry::withdraw()
 // keepRequests, the requests the server has taken are still read.
 void WindowRegistry::retire(QLocalServer *server, bool keepRequests)
 {
+    if (keepRequests) {
+        // A request that reached the old listener and waits in the system's
+        // queue would be dropped by its close while its sender believes it
+        // delivered: it is taken first.
+        bool timedOut = false;
+        while (server->hasPendingConnections() || server->waitForNewConnection(0, &timedOut))
+            acceptFrom(server);
+    }
     server->disconnect(this);
     for (QLocalSocket *socket : server->findChildren<QLocalSocket *>()) {
         if (keepRequests)
@@ -474,8 +734,14 @@ bool WindowRegistry::isAnnounced() const
 
 void WindowRegistry::acceptConnections()
 {
-    while (m_server && m_server->hasPendingConnections()) {
-        QLocalSocket *socket = m_server->nextPendingConnection();
+    if (m_server)
+        acceptFrom(m_server);
+}
+
+void WindowRegistry::acceptFrom(QLocalServer *server)
+{
+    while (server->hasPendingConnections()) {
+        QLocalSocket *socket = server->nextPendingConnection();
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequests(socket); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
             readRequests(socket);
@@ -504,12 +770,6 @@ void WindowRegistry::emitQuitRequested()
 {
     if (m_server) // a request that arrived just before the window withdrew
         emit quitRequested();
-}
-
-void closeOnQuitRequest(WindowRegistry *registry, QWidget *window)
-{
-    QPointer<QWidget> target(window);
-    QObject::connect(registry, &WindowRegistry::quitRequested, window, [target] { closeAfterDialogs(target); });
 }
 
 } // namespace kb

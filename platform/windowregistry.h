@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -7,9 +8,21 @@
 class QLocalServer;
 class QLocalSocket;
 class QTimer;
-class QWidget;
 
 namespace kb {
+
+// A process that holds the lock of a caption's registration: a program in the
+// middle of registering, or one stopped there (frozen, or held in a
+// debugger). No look finds it until it listens, and no other program can
+// register the caption meanwhile.
+struct RegistrationLockHolder
+{
+    QString caption;
+    qint64 pid = 0;   // 0 where the lock file could not be read
+    QString program;  // the holder's name, from its lock file or the system
+    QString lockFile;
+    bool stopped = false;
+};
 
 // Finds the running programs of one installation by their main window's
 // caption, and asks them to quit. Each program announces its caption when it
@@ -31,11 +44,23 @@ public:
     explicit WindowRegistry(QObject *parent = nullptr);
     ~WindowRegistry() override;
 
-    // Starts answering for caption in installFolder. Returns false when a live
-    // program already holds that caption, or when no registry place takes the
-    // registration (its lock held, its socket listening). A socket left behind by
-    // a program that crashed is cleared and taken over.
+    // Starts answering for caption in installFolder, in the registry place a
+    // start takes (usableRegistryPlace). Returns false when a live program
+    // already holds that caption, when another process holds the caption's
+    // lock there past a few seconds (at once when that process is stopped), or
+    // when no place takes the registration; refusal() then says which. A
+    // socket left behind by a program that crashed is cleared and taken over.
     bool announce(const QString &installFolder, const QString &caption);
+
+    // Why the last announce took no registration.
+    enum class Refusal {
+        None,     // it took one
+        Running,  // a live program holds the caption
+        LockHeld, // another process holds the caption's lock: lockHolder()
+        NoPlace,  // no registry place takes a registration now
+    };
+    Refusal refusal() const;
+    const RegistrationLockHolder &lockHolder() const;
 
     // Stops answering; the destructor does the same.
     void withdraw();
@@ -62,12 +87,28 @@ public:
     // returns the captions whose program took the request, in the order given.
     static QStringList postQuitToEach(const QString &installFolder, const QStringList &captions);
 
+    // Sends the quit request to the program of each of captions that runs,
+    // and waits up to waitMs for all of them to end; a program that registers
+    // meanwhile (one holding its lock) is asked once it listens. Returns the
+    // captions whose program still runs or registers after the wait, in the
+    // order given. The calling thread keeps taking its events meanwhile
+    // (paint, timers, sockets; user input waits), so that its windows keep
+    // being drawn: the asking and looking run on a thread of their own.
+    static QStringList quitAndWaitForEnd(const QString &installFolder, const QStringList &captions, int waitMs);
+
+    // The processes, other than this one, that hold the registration lock of
+    // one of captions in installFolder in any registry folder now; one that
+    // runs is given a moment to let go (a start holds it for a moment), one
+    // that is stopped is not.
+    static QList<RegistrationLockHolder> lockHolders(const QString &installFolder, const QStringList &captions);
+
     // The local socket name used for installFolder and caption: on Unix the
     // file name of the socket in a registry folder, on Windows the pipe name
     // (keyed by the user too, so that users do not meet).
     static QString socketName(const QString &installFolder, const QString &caption);
 
 signals:
+    // A quit request came; what it does is the program's (common/closeafterdialogs.h).
     void quitRequested();
 
 private:
@@ -76,6 +117,7 @@ private:
     void keepRegistered();
     void retire(QLocalServer *server, bool keepRequests);
     void acceptConnections();
+    void acceptFrom(QLocalServer *server);
     void readRequests(QLocalSocket *socket);
     void emitQuitRequested();
 
@@ -84,11 +126,8 @@ private:
     QString m_caption;
     quint64 m_socketFile = 0; // the inode of the socket's file, to notice it deleted or replaced
     QTimer *m_watch = nullptr;
+    Refusal m_refusal = Refusal::None;
+    RegistrationLockHolder m_lockHolder;
 };
-
-// Closes window (through close(), so that its own close rules run) when the
-// registry receives a quit request; a box or dialog open then is closed
-// first (closeAfterDialogs).
-void closeOnQuitRequest(WindowRegistry *registry, QWidget *window);
 
 } // namespace kb

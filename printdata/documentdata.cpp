@@ -2,6 +2,7 @@
 
 #include "storedsheet/distance.h"
 #include "storedsheet/storedsheet.h"
+#include "storedsheet/visitplacerules.h"
 
 #include "printdata/printdatacontext.h"
 
@@ -103,8 +104,8 @@ void insertVisitBreakdownRows(PrintBuild &build)
             practitioner = ctx.PractitionerNames[std::size_t(number.toInt())];
         const QString place = st.text(5);
         QString origin = st.text(6);
-        if (place == QStringLiteral("施術所"))
-            origin = homeClinic == 1 ? QStringLiteral("施術者宅") : QStringLiteral("施術所");
+        if (place == ClinicPlaceName)
+            origin = homeClinic == 1 ? QStringLiteral("施術者宅") : ClinicPlaceName.toString();
         rows.append({st.text(0), st.integer(1), st.text(2), storedDistance(st, 3), practitioner, origin,
                      st.integer(7) >= 2 ? 1 : 0});
     }

@@ -19,9 +19,11 @@
 #include <QPrinterInfo>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextBoundaryFinder>
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kb {
@@ -33,6 +35,35 @@ constexpr int PageGap = 12; // pixels between pages and around them
 bool refusedInFileName(QChar c)
 {
     return c.category() == QChar::Other_Control || QStringView(u"\\/:*?\"<>|").contains(c);
+}
+
+// The longest file name a file system here takes: 255 bytes of UTF-8 (ext4,
+// XFS, Btrfs). NTFS counts 255 UTF-16 units, which is never the tighter.
+constexpr qsizetype FileNameBytes = 255;
+constexpr QStringView PdfExtension = u".pdf";
+
+qsizetype utf8Bytes(QStringView text)
+{
+    return text.toUtf8().size();
+}
+
+// The longest start of the text, in whole characters (a base with its marks,
+// a pair of surrogates), that takes at most the given bytes: a file name cut
+// inside a character would end in a broken one.
+QString fittingStart(const QString &text, qsizetype bytes)
+{
+    if (utf8Bytes(text) <= bytes)
+        return text;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    qsizetype kept = 0;
+    qsizetype used = 0;
+    for (qsizetype end = characters.toNextBoundary(); end > kept; end = characters.toNextBoundary()) {
+        used += utf8Bytes(QStringView(text).mid(kept, end - kept));
+        if (used > bytes)
+            break;
+        kept = end;
+    }
+    return text.left(kept);
 }
 
 // A part of a patient's file name: without blanks (a name is stored as
@@ -58,16 +89,32 @@ QString fileNameSafe(QString text)
 }
 
 QString patientDocumentFileName(const QString &title, const QString &patientId, const QString &patientName,
-                                const QDate &month)
+                                const QDate &month, const QDate &day)
 {
-    QStringList parts{title};
-    for (const QString &text : {patientId, patientName}) {
-        if (const QString part = namePart(text); !part.isEmpty())
-            parts.append(part);
+    QString head = title;
+    QString id = namePart(patientId);
+    QString name = namePart(patientName);
+    const QString period = day.isValid()     ? day.toString(QStringLiteral("yyyy年MM月dd日"))
+                           : month.isValid() ? month.toString(QStringLiteral("yyyy年MM月"))
+                                             : QString();
+    const auto joined = [&] {
+        QStringList parts{head};
+        for (const QString *part : std::initializer_list<const QString *>{&id, &name, &period}) {
+            if (!part->isEmpty())
+                parts.append(*part);
+        }
+        return parts.join(u'_');
+    };
+    // Too long a name gives up the patient's name first, then the ID, then the
+    // title: the period is what tells one month's or day's file from another.
+    const qsizetype room = FileNameBytes - PdfExtension.size();
+    for (QString *part : {&name, &id, &head}) {
+        const qsizetype over = utf8Bytes(joined()) - room;
+        if (over <= 0)
+            break;
+        *part = fittingStart(*part, std::max<qsizetype>(0, utf8Bytes(*part) - over));
     }
-    if (month.isValid())
-        parts.append(month.toString(QStringLiteral("yyyy年MM月")));
-    return parts.join(u'_');
+    return joined();
 }
 
 // The pages one under the other, drawn at the preview's scale.
@@ -278,7 +325,7 @@ QString ReportPreview::suggestedFileName() const
     const QString name = !m_fileName.isEmpty() ? m_fileName
                          : !m_title.isEmpty()  ? m_title
                                                : QStringLiteral("report");
-    return fileNameSafe(name) + QStringLiteral(".pdf");
+    return fittingStart(fileNameSafe(name), FileNameBytes - PdfExtension.size()) + PdfExtension.toString();
 }
 
 void ReportPreview::askAndSavePdf()

@@ -2,12 +2,12 @@
 
 #include "report/reportdocument.h"
 
+#include <QDate>
 #include <QWidget>
 
 #include <memory>
 
 class QComboBox;
-class QDate;
 class QLabel;
 class QPrintDialog;
 class QPrinter;
@@ -44,11 +44,15 @@ QString fileNameSafe(QString text);
 // The name PDF保存 suggests for a document of one patient, without ".pdf": the
 // title, the patient's ID and name and the month, joined by "_"
 // ("レセプト_0001_山田太郎_2024年09月"), so that no two patients' or months'
-// documents are offered one name. The ID and the name lose their blanks and
-// what a file name cannot hold; a part left empty, or an invalid month, is
-// left out.
+// documents are offered one name; a document of one day names the day instead
+// of the month ("一部負担金明細書_0001_山田太郎_2024年09月05日"), so that no
+// day's file is offered over another's. The ID and the name lose their blanks
+// and what a file name cannot hold; a part left empty, or an invalid date, is
+// left out. With ".pdf" the name fits a file system's 255 bytes of UTF-8: a
+// longer one is cut between whole characters, the patient's name first, then
+// the ID, then the title, never the date.
 QString patientDocumentFileName(const QString &title, const QString &patientId, const QString &patientName,
-                                const QDate &month);
+                                const QDate &month, const QDate &day = QDate());
 
 // A top-level window that shows a laid-out document and prints it or saves it
 // as PDF. It owns the document, so it stays valid whatever happens to the work
@@ -74,7 +78,8 @@ public:
 
     // The file name PDF保存 suggests (without ".pdf"); by default the title.
     void setFileName(const QString &name) { m_fileName = name; }
-    // The name PDF保存 offers, ".pdf" included, made safe for a file system.
+    // The name PDF保存 offers, ".pdf" included, made safe for a file system and
+    // cut between whole characters to the 255 bytes of UTF-8 it takes.
     QString suggestedFileName() const;
 
     // Saves every page as PDF. Returns false (after a message) when the file

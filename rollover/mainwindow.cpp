@@ -1,5 +1,6 @@
 #include "rollover/mainwindow.h"
 
+#include "common/closeafterdialogs.h"
 #include "common/formparts.h"
 #include "common/scriptedinput.h"
 #include "platform/windowregistry.h"

@@ -3,6 +3,7 @@
 #include "common/apppaths.h"
 #include "common/eradate.h"
 #include "common/monthdb.h"
+#include "common/programstart.h"
 #include "platform/database.h"
 #include "platform/messageservice.h"
 #include "platform/ownerfiles.h"
@@ -126,10 +127,8 @@ std::optional<RolloverSetup> loadRollover(WindowRegistry &registry, Database &wo
     }
     progress(QStringLiteral("※※ レコードセット オープン中 ※※"));
 
-    if (!registry.announce(setup.installFolder, QString::fromUtf16(RolloverCaption))
-        && WindowRegistry::isRunning(setup.installFolder, QString::fromUtf16(RolloverCaption))) {
-        MessageService::show(QString::fromUtf16(RolloverRunningText), QStringLiteral("ロードエラー"),
-                             MsgIcon::Exclamation);
+    if (!announceSingleInstance(registry, QString::fromUtf16(RolloverCaption), QString::fromUtf16(RolloverRunningText),
+                                nullptr)) {
         fatalExit();
         return std::nullopt;
     }

@@ -1,3 +1,5 @@
+#include "common/closeafterdialogs.h"
+#include "common/closehold.h"
 #include "common/programstart.h"
 #include "platform/windowregistry.h"
 #include "report/printingprogram.h"
@@ -17,5 +19,6 @@ int main(int argc, char *argv[])
     if (!window.start(registry))
         return 1;
     kb::closeOnQuitRequest(&registry, &window);
+    kb::takeTitleBarCloseUnderHold(&window);
     return kb::runPrintingProgram();
 }

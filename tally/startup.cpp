@@ -2,6 +2,7 @@
 
 #include "common/apppaths.h"
 #include "common/monthdb.h"
+#include "common/programstart.h"
 #include "platform/messageservice.h"
 #include "platform/windowregistry.h"
 #include "tally/monthlists.h"
@@ -92,10 +93,8 @@ std::optional<TallyStartup> runTallyStartup(WindowRegistry &registry, const Prog
     }
 
     progress(QStringLiteral("※※ レコードセット オープン中 ※※"));
-    const QString caption = QString::fromUtf16(TallyCaption);
-    if (!registry.announce(paths.InstallFolder, caption) && WindowRegistry::isRunning(paths.InstallFolder, caption)) {
-        MessageService::show(QString::fromUtf16(TallyRunningText), QStringLiteral("ロードエラー"),
-                             MsgIcon::Exclamation);
+    if (!announceSingleInstance(registry, QString::fromUtf16(TallyCaption), QString::fromUtf16(TallyRunningText),
+                                nullptr)) {
         fatalExit();
         return std::nullopt;
     }

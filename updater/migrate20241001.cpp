@@ -7,6 +7,7 @@
 #include "platform/money.h"
 #include "schema/schema.h"
 #include "storedsheet/distance.h"
+#include "storedsheet/visitplacerules.h"
 #include "updater/layoutcheck.h"
 #include "updater/migration.h"
 
@@ -46,7 +47,7 @@ void visitGroups(MigrationContext &c)
             while (visits.step()) {
                 const QString patient = visits.text(0);
                 const QString from = visits.text(1);
-                kb::Statement &lookUp = from == QStringLiteral("施術所") ? clinic : place;
+                kb::Statement &lookUp = from == ClinicPlaceName ? clinic : place;
                 lookUp.reset();
                 lookUp.clearBindings();
                 lookUp.bind(1, patient);

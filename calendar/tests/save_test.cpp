@@ -4,6 +4,8 @@
 #include "storedsheet/save/sheetdigest.h"
 #include "storedsheet/save/sheetsave.h"
 
+#include <QClipboard>
+
 #include <functional>
 
 namespace kb::calendar::test {
@@ -336,6 +338,32 @@ TEST(MonthSaveTest, ShortMonthIsPaddedAndTheMainRowTakenOver)
     EXPECT_TRUE(cells[26].施術A && cells[26].施術C);
     EXPECT_TRUE(control<QCheckBox>(w, QStringLiteral("Chk_初検料"))->isChecked());
     EXPECT_EQ(control<QLineEdit>(w, QStringLiteral("提出回数"))->text(), QStringLiteral("2"));
+}
+
+// A count pasted with a character outside the basic plane is cut between
+// whole characters: the box never shows half of one, and the save stores the
+// count the box shows.
+TEST(MonthSaveTest, APastedCountIsStoredAsTheBoxShowsIt)
+{
+    CalendarEnv env;
+    env.addSheet(QStringLiteral("0001"), {}, {{5}});
+    CalendarWindow *w = env.load(QStringLiteral("1"));
+    ASSERT_NE(w, nullptr);
+    answerYes();
+    auto *count = control<QLineEdit>(w, QStringLiteral("提出回数"));
+    QApplication::clipboard()->setText(QStringLiteral("12🙂"));
+    count->setFocus();
+    count->selectAll();
+    // Ctrl+V as the desktop brings it, its text the control character SYN.
+    QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QString(QChar(0x16)));
+    QApplication::sendEvent(count, &paste);
+    EXPECT_EQ(count->text(), QStringLiteral("12"));
+    control<QPushButton>(w, QStringLiteral("Cmd_登録"))->click();
+    EXPECT_FALSE(w->isLoaded());
+    Database d = env.db();
+    Statement st = d.prepare(QStringLiteral("SELECT レセプト回数 FROM E_受療者票 WHERE 患者ID='0001'"));
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.integer(0), 12);
 }
 
 TEST(MonthSaveTest, NoTreatedDayGivesAZeroReceiptDate)

@@ -1,8 +1,8 @@
 // The title bar's × of a window that a modal window blocks (a box that waits
-// for its answer in the middle of a print, a dialog opened from a preview
-// while the previews still open): Qt drops the window system's close of
-// such a window, so a hold takes the X11 message itself, and the window holds
-// it as it holds the program's close message.
+// for its answer in the middle of a print): Qt drops the window system's close
+// of such a window, so a hold takes the X11 message itself for the window
+// whose close it holds, and closes it as the launcher's quit request does. The
+// × of any other window (a preview under its own file dialog) is left to Qt.
 #include "common/closehold.h"
 #include "common/programstart.h"
 
@@ -11,6 +11,9 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -25,6 +28,8 @@
 namespace {
 
 using kb::CloseHold;
+
+constexpr int LimitMs = 5000;
 
 // What the test's X server would have named them.
 constexpr quint32 ProtocolsAtom = 301;
@@ -92,28 +97,63 @@ protected:
     QDialog box{&window};
 };
 
-TEST_F(BlockedCloseTest, ACloseUnderABoxInAPrintIsHeldAndCarriedOutWhenThePrintEnds)
+// The box is closed first, as the launcher's quit request closes it; the
+// window once the box's loop has returned, and the print holds that close.
+TEST_F(BlockedCloseTest, ACloseUnderABoxInAPrintClosesTheBoxAndIsHeldUntilThePrintEnds)
 {
-    box.show();
-    ASSERT_EQ(QGuiApplication::modalWindow(), box.windowHandle());
+    kb::takeTitleBarCloseUnderHold(&window);
     std::optional<CloseHold> printing(std::in_place);
-    EXPECT_TRUE(titleBarClose(window));
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(CloseHold::closeAsked()) << "the print would go on";
+    bool taken = false;
+    QTimer::singleShot(0, &box, [&] {
+        ASSERT_EQ(QGuiApplication::modalWindow(), box.windowHandle());
+        taken = titleBarClose(window);
+    });
+    EXPECT_EQ(box.exec(), QDialog::Rejected);
+    EXPECT_TRUE(taken);
+    EXPECT_TRUE(QTest::qWaitFor([] { return CloseHold::closeAsked(); }, LimitMs)) << "the print would go on";
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(window.closed);
 
-    box.close();
     printing.reset();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(window.closed);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window.closed; }, LimitMs));
     EXPECT_FALSE(window.isVisible());
+}
+
+// A preview, deleted on its close, under its own file dialog in the middle of
+// a batch run: its close is not held, so its × is left to Qt, which drops
+// it; the dialog's handler goes on with its window there.
+TEST_F(BlockedCloseTest, AWindowWhoseCloseIsNotHeldIsLeftToQtUnderItsOwnDialog)
+{
+    auto *preview = new QWidget;
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->show();
+    const QPointer<QWidget> alive(preview);
+    const CloseHold printing;
+    bool taken = true;
+    bool returned = false;
+    QTimer::singleShot(0, preview, [&] {
+        QDialog fileDialog(preview);
+        QTimer::singleShot(0, &fileDialog, [&] {
+            taken = titleBarClose(*preview);
+            QTest::qWait(50);
+            fileDialog.reject();
+        });
+        fileDialog.exec();
+        returned = !alive.isNull() && alive->isVisible();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return returned || alive.isNull(); }, LimitMs));
+    EXPECT_FALSE(taken);
+    EXPECT_TRUE(returned) << "deleted under its own dialog";
+    QTest::qWait(50);
+    EXPECT_FALSE(alive.isNull());
+    delete alive.data();
 }
 
 // Outside a print, and where Qt delivers the close itself, the message is
 // left to Qt; so is the × of the box itself.
 TEST_F(BlockedCloseTest, WhatQtDeliversOrNoPrintWaitsForIsLeftToQt)
 {
+    kb::takeTitleBarCloseUnderHold(&window);
     {
         const CloseHold printing;
         EXPECT_FALSE(titleBarClose(window)) << "no modal window";

@@ -1,6 +1,7 @@
 #include "common/programstart.h"
 #include "common/textentry.h"
 #include "platform/messageservice.h"
+#include "testsupport/entrycheck.h"
 
 #include <gtest/gtest.h>
 
@@ -624,6 +625,60 @@ TEST_F(EntryWindowTest, APasteOverAStoredValuePastTheLimitIsHeldToTheLimit)
         EXPECT_EQ(box->toPlainText(), QStringLiteral("腰痛右膝の痛"));
     }
     EXPECT_EQ(told(), 0);
+    kb::MessageService::reset();
+}
+
+// A box limited by characters cuts what comes in past its length between
+// whole characters, by every way text comes in: a character outside the
+// basic plane takes two places and is kept whole or left out, never halved.
+// A key brings one character at a time, so typing goes on after a character
+// that did not fit where a paste ends.
+TEST_F(EntryWindowTest, ACharacterLimitNeverKeepsHalfACharacter)
+{
+    kb::MessageService::reset();
+    kb::MessageService::setScripted(true);
+    kb::installApostropheFilter(m_window);
+    struct Case
+    {
+        const char *name;
+        int limit;
+        QString before;
+        int caret;
+        QString brought;
+        QString pasted; // what a paste, a drop or an input method leaves
+        QString typed;  // what typing it key by key leaves
+    };
+    const Case cases[] = {
+        {"one place", 1, QString(), 0, QStringLiteral("🙂"), QString(), QString()},
+        {"two places", 2, QString(), 0, QStringLiteral("🙂"), QStringLiteral("🙂"), QStringLiteral("🙂")},
+        {"cut at the pair", 4, QString(), 0, QStringLiteral("髙橋①🙂太郎"), QStringLiteral("髙橋①"),
+         QStringLiteral("髙橋①太")},
+        {"the pair fits", 4, QString(), 0, QStringLiteral("1🙂"), QStringLiteral("1🙂"), QStringLiteral("1🙂")},
+        {"in the middle", 4, QStringLiteral("12"), 1, QStringLiteral("a🙂b"), QStringLiteral("1a2"),
+         QStringLiteral("1ab2")},
+        {"a lone half", 4, QString(), 0, QStringView(u"x\xDE42" "y").toString(), QStringLiteral("xy"), QStringLiteral("xy")},
+    };
+    for (const Case &c : cases) {
+        for (kb::test::EntryRoute route : kb::test::routesInto(m_last)) {
+            SCOPED_TRACE(std::string(c.name) + ", " + kb::test::routeName(route).toStdString());
+            kb::setCharacterLimit(m_last, c.limit);
+            m_last->setText(c.before);
+            m_last->setFocus();
+            m_last->setCursorPosition(c.caret);
+            kb::test::bring(m_last, c.brought, route);
+            EXPECT_EQ(m_last->text(), route == kb::test::EntryRoute::TypedKeys ? c.typed : c.pasted);
+        }
+    }
+    // The box's length still reads as its limit, and nothing is told.
+    EXPECT_EQ(m_last->maxLength(), 4);
+    EXPECT_TRUE(kb::MessageService::shown().isEmpty());
+
+    // A byte-limited box drops a lone half as well, and keeps a pair whole.
+    kb::setAnsiByteLimit(m_name, 6);
+    m_name->setText(QString());
+    kb::test::bring(m_name, QStringView(u"ab\xD83D" "c🙂").toString(), kb::test::EntryRoute::CtrlV);
+    EXPECT_EQ(m_name->text(), QStringLiteral("abc🙂"));
+    EXPECT_EQ(kb::withoutBrokenHalves(QStringView(u"\xD83D🙂\xDE42").toString()), QStringLiteral("🙂"));
     kb::MessageService::reset();
 }
 

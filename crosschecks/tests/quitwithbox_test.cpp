@@ -54,6 +54,10 @@ const Case Cases[] = {
     // The questions before a change: the sheet's before its print (answered
     // as cancelled: neither saved nor printed, as a quit without it).
     {"SheetSaveQuestion", "E_受療者票", "受療者票", "処理区分=2|患者ID=0001|Cmd_印刷", "保存"},
+    // The sheet's question before a delete, whose parent is the window the quit closes.
+    {"SheetDeleteQuestion", "E_受療者票", "受療者票", "処理区分=3|患者ID=0001|Cmd_削除", "削除"},
+    // A preview's print with no printer: the box's parent is the preview.
+    {"TallyNoPrinter", "R_月計帳", "集計表", "Cmd_集計表|Cmd_印刷", "印刷"},
     {"FormStyleQuestion", "Z_書式切替", "書式切替", "Cmd_様式更新", "様式更新"},
     {"HomeVisitFeesQuestion", "M_単価表（出張）", "単価表（出張）", "Cmd_登録", "データ保存"},
     {"MassageFeesQuestion", "M_単価表（手技）", "単価表（手技）", "Cmd_登録", "データ保存"},
@@ -101,6 +105,19 @@ protected:
             limit);
     }
 
+    // How the program stands, for a failure's message: running, or how it ended
+    // and what it said last.
+    QString ended()
+    {
+        if (process.state() != QProcess::NotRunning)
+            return QStringLiteral("still running");
+        lines.append(QString::fromUtf8(process.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts));
+        return QStringLiteral("ended: status %1, code %2, %3")
+            .arg(int(process.exitStatus()))
+            .arg(process.exitCode())
+            .arg(process.errorString());
+    }
+
     kb::test::TestInstall install{QDate(2024, 10, 1), kb::test::TestInstall::Demo};
     QTemporaryDir temp;
     QProcess process;
@@ -128,7 +145,7 @@ TEST_P(QuitWithBoxTest, ClosesTheBoxAndEnds)
     const QString steps = QString::fromUtf8(c.input);
     const QString lastStep = QStringLiteral("input: ") + steps.section(u'|', -1);
     ASSERT_TRUE(waitForLine(QStringLiteral("shown: ") + QString::fromUtf8(c.box), lastStep, QDeadlineTimer(StartLimitMs)))
-        << c.program << " never showed its box:\n" << qPrintable(lines.join(u'\n'));
+        << c.program << " never showed its box (" << qPrintable(ended()) << "):\n" << qPrintable(lines.join(u'\n'));
     ASSERT_TRUE(WindowRegistry::postQuit(install.root(), caption));
 
     ASSERT_TRUE(process.waitForFinished(EndLimitMs)) << c.program << " did not end after the quit request";

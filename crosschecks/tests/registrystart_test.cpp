@@ -2,6 +2,7 @@
 // temporary folders while they run, and where no way to tell is left nothing
 // goes on: built programs and the set-up tool, each started as a process of
 // its own on a home of the test's own.
+#include "crosschecks/tests/registeredprograms.h"
 #include "platform/registryfolders.h"
 #include "platform/runtimefolder.h"
 #include "platform/windowregistry.h"
@@ -9,6 +10,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <optional>
 
 #include <unistd.h>
@@ -29,6 +32,21 @@ using kb::WindowRegistry;
 
 constexpr int StartLimitMs = 120000; // under the sanitizers on a busy machine
 constexpr int EndLimitMs = 30000;
+
+using kb::test::Program;
+// Every program of this system that registers, the launcher and the updater too.
+constexpr auto &Programs = kb::test::RegisteredPrograms;
+
+// Whether the process is stopped, by the state in /proc/PID/stat.
+bool isStopped(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    return end > 0 && end + 2 < line.size() && line.at(end + 2) == 'T';
+}
 
 // What a finished process said and how it ended.
 struct Outcome
@@ -254,10 +272,71 @@ TEST_F(RegistryStartTest, WithEveryPlaceFullNothingGoesOn)
     EXPECT_FALSE(QFileInfo::exists(home.path() + "/.cache/kerbora-running"));
 }
 
+// Every program started while the lock of its registration is held by a
+// stopped process (a copy of it frozen in the middle of its start): each
+// refuses at once, naming that process and saying it is stopped, ends with a
+// non-zero exit code and leaves no copy running; the set-up tool (so the run
+// command) cannot tell whether the programs run and refuses. The programs
+// start side by side, as none waits for a stopped holder.
+TEST_F(RegistryStartTest, EveryProgramRefusesBesideAStoppedHolderOfItsLock)
+{
+    const QString place = kb::usableRegistryPlace();
+    ASSERT_FALSE(place.isEmpty());
+    QStringList locks;
+    for (const Program &program : Programs) {
+        locks.append(place + u'/' + WindowRegistry::socketName(install.root(), QString::fromUtf8(program.caption))
+                     + QStringLiteral(".lock"));
+    }
+    running.push_back(std::make_unique<QProcess>());
+    QProcess *holder = running.back().get();
+    holder->start(QStringLiteral(LOCK_HOLDER), locks);
+    ASSERT_TRUE(holder->waitForReadyRead(EndLimitMs));
+    ASSERT_EQ(holder->readLine().trimmed(), "held");
+    const qint64 holderPid = holder->processId();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isStopped(holderPid); }, EndLimitMs));
+
+    struct Started
+    {
+        const Program *program;
+        QProcess *process;
+        QElapsedTimer clock;
+    };
+    std::vector<Started> started;
+    for (const Program &program : Programs) {
+        started.push_back({&program, start(program.file), {}});
+        started.back().clock.start();
+    }
+    const QString said = QStringLiteral("message: ロードエラー: 起動中のプログラムを記録するファイルを、停止しているプロセスが使用しています。");
+    const QString named = QStringLiteral("プロセス番号：%1（kb_registration_lock_holder）").arg(holderPid);
+    for (Started &s : started) {
+        const Outcome outcome = finish(s.process);
+        std::cout << s.program->file << " refused in " << s.clock.elapsed() << " ms" << std::endl;
+        EXPECT_GT(outcome.exitCode, 0) << s.program->file << qPrintable(outcome.output);
+        EXPECT_TRUE(outcome.output.contains(said)) << s.program->file << qPrintable(outcome.output);
+        EXPECT_TRUE(outcome.output.contains(named)) << s.program->file << qPrintable(outcome.output);
+        EXPECT_EQ(outcome.output.count(QStringLiteral("message: ")), 1) << s.program->file << qPrintable(outcome.output);
+        EXPECT_FALSE(WindowRegistry::isRunning(install.root(), QString::fromUtf8(s.program->caption))) << s.program->file;
+    }
+
+    const Outcome check = checkClosed();
+    EXPECT_NE(check.exitCode, 0) << qPrintable(check.output);
+    EXPECT_TRUE(check.output.contains(QStringLiteral("cannot be told"))) << qPrintable(check.output);
+    EXPECT_TRUE(check.output.contains(
+        QStringLiteral("process %1 (kb_registration_lock_holder), which is stopped, holds the registration of 集計表")
+            .arg(holderPid)))
+        << qPrintable(check.output);
+
+    // Once the frozen process is gone, its locks count for nothing.
+    holder->kill();
+    ASSERT_TRUE(holder->waitForFinished(EndLimitMs));
+    const Outcome after = checkClosed();
+    EXPECT_EQ(after.exitCode, 0) << qPrintable(after.output);
+}
+
 // The lock file of a program's name cannot be taken where it would register
-// (a process holds it and does not let go): the program says so and does not
-// start, instead of running where no look finds it. Once the lock is free, it
-// starts and is known.
+// (a process holds it and, running, does not let go): the program waits a
+// few seconds, then says who holds it and does not start, instead of running
+// where no look finds it. Once the lock is free, it starts and is known.
 TEST_F(RegistryStartTest, AProgramWhoseLockCannotBeTakenSaysSoAndDoesNotStart)
 {
     const QString place = kb::usableRegistryPlace();
@@ -268,9 +347,11 @@ TEST_F(RegistryStartTest, AProgramWhoseLockCannotBeTakenSaysSoAndDoesNotStart)
 
     QProcess *margins = start("R_印字位置");
     const Outcome refused = finish(margins);
-    EXPECT_NE(refused.exitCode, -1) << "it ended";
+    EXPECT_GT(refused.exitCode, 0) << qPrintable(refused.output);
     EXPECT_TRUE(refused.output.contains(
-        QStringLiteral("message: ロードエラー: 起動中のプログラムを記録するフォルダを使用できません。")))
+        QStringLiteral("message: ロードエラー: 起動中のプログラムを記録するファイルを、ほかのプロセスが使用したままです。")))
+        << qPrintable(refused.output);
+    EXPECT_TRUE(refused.output.contains(QStringLiteral("プロセス番号：%1").arg(QCoreApplication::applicationPid())))
         << qPrintable(refused.output);
     EXPECT_FALSE(WindowRegistry::isRunning(install.root(), caption));
 

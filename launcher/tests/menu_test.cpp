@@ -1,5 +1,6 @@
 #include "launcher/mainwindow.h"
 #include "launcher/masterwindow.h"
+#include "common/closeafterdialogs.h"
 #include "common/programs.h"
 
 #include "launcher/tests/launchertestenv.h"
@@ -256,9 +257,10 @@ TEST(LauncherMenu, HandOverToAMissingProgramClosesNothing)
     ASSERT_TRUE(f.window);
     QFile::remove(f.exe(QStringLiteral("Z_期末繰越")));
     f.window->show();
-    WindowRegistry sheet; // a sheet program with edits on screen
+    WindowRegistry sheet; // a sheet program with edits on screen, which ends on the request
     ASSERT_TRUE(sheet.announce(f.env.install->root(), QStringLiteral("受療者票")));
     QSignalSpy quit(&sheet, &WindowRegistry::quitRequested);
+    QObject::connect(&sheet, &WindowRegistry::quitRequested, &sheet, &WindowRegistry::withdraw);
 
     QTest::mouseClick(f.button(QStringLiteral("Cmd_メインメニュー_4")), Qt::LeftButton);
     MasterMenuWindow *master = f.window->masterMenu();
@@ -330,13 +332,15 @@ TEST(LauncherMenu, QuitRequestClosesARunningProgramByCaption)
     LauncherEnv env;
     const QString folder = env.install->root();
     // With nothing running the routine finds nothing and returns.
-    CloseSubPrograms(folder);
+    EXPECT_TRUE(CloseSubPrograms(folder));
 
     QWidget sheet;
     sheet.setWindowTitle(QStringLiteral("受療者票"));
     WindowRegistry sheetRegistry;
     ASSERT_TRUE(sheetRegistry.announce(folder, QStringLiteral("受療者票")));
     closeOnQuitRequest(&sheetRegistry, &sheet);
+    // The program ends: the launcher waits for that.
+    QObject::connect(&sheetRegistry, &WindowRegistry::quitRequested, &sheetRegistry, &WindowRegistry::withdraw);
     sheet.show();
     sheet.hide(); // a hidden main window (a page shown instead) is still found
 
@@ -346,7 +350,7 @@ TEST(LauncherMenu, QuitRequestClosesARunningProgramByCaption)
     QSignalSpy otherQuit(&otherRegistry, &WindowRegistry::quitRequested);
     QSignalSpy sheetQuit(&sheetRegistry, &WindowRegistry::quitRequested);
 
-    CloseSubPrograms(folder);
+    EXPECT_TRUE(CloseSubPrograms(folder)); // once it has ended
     EXPECT_TRUE(QTest::qWaitFor([&] { return sheetQuit.count() == 1; }, 5000));
     QTest::qWait(100);
     EXPECT_EQ(otherQuit.count(), 0);
@@ -356,9 +360,10 @@ TEST(LauncherMenu, ClosingTheMainWindowAsksTheProgramsToQuit)
 {
     MenuFixture f;
     ASSERT_TRUE(f.window);
-    WindowRegistry tally;
+    WindowRegistry tally; // ends on the request, as the program does
     ASSERT_TRUE(tally.announce(f.env.install->root(), QStringLiteral("集計表")));
     QSignalSpy quit(&tally, &WindowRegistry::quitRequested);
+    QObject::connect(&tally, &WindowRegistry::quitRequested, &tally, &WindowRegistry::withdraw);
     QSignalSpy ended(f.window.get(), &MainMenuWindow::ended);
     f.window->show();
     QTest::mouseClick(f.button(QStringLiteral("Cmd_END")), Qt::LeftButton);

@@ -1,6 +1,7 @@
 #include "masters/doctors/doctorwindow.h"
 
 #include "common/apppaths.h"
+#include "common/closeafterdialogs.h"
 #include "common/doctorid.h"
 #include "common/formparts.h"
 #include "common/mdoctor_frm.h"
@@ -153,7 +154,7 @@ void DoctorWindow::buildScreen()
     setImeMode(m_address, 4);
     captionLabel(m_frame, QStringLiteral("Label7"), QStringLiteral("電話番号"), 120, 2240, 1200, 360);
     m_phone = lineEdit(m_frame, QStringLiteral("電話番号"), 1350, 2240, 3000, 360, ImeModeDisabled);
-    m_phone->setMaxLength(20);
+    setCharacterLimit(m_phone, 20);
 
     m_grid = new QTableWidget(m_frame);
     m_grid->setObjectName(QStringLiteral("MSHFlexGrid"));

@@ -1,6 +1,7 @@
 #include "masters/feetables/feetablewindow.h"
 
 #include "common/apppaths.h"
+#include "common/closeafterdialogs.h"
 #include "common/formparts.h"
 #include "common/monthdb.h"
 #include "common/programstart.h"
@@ -136,7 +137,7 @@ void FeeTableWindow::buildScreen()
         edit->setObjectName(c.name);
         edit->setGeometry(twipsRect(c.rect.x(), c.rect.y(), c.rect.width(), c.rect.height()));
         edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        edit->setMaxLength(c.maxLength);
+        setCharacterLimit(edit, c.maxLength);
         edit->setReadOnly(c.distance);
         // Nothing reaches a cell but typed digits and filtered pastes.
         edit->setContextMenuPolicy(Qt::NoContextMenu);

@@ -2,6 +2,7 @@
 
 #include "common/agentdefaults.h"
 #include "common/apppaths.h"
+#include "common/closeafterdialogs.h"
 #include "common/formparts.h"
 #include "common/monthdb.h"
 #include "common/programstart.h"
@@ -323,7 +324,7 @@ void MEIN_Frm::buildScreen()
     m_id->setGeometry(twipsRect(6600, 210, 900, 400));
     m_id->setAlignment(Qt::AlignCenter);
     // Up to five digits: IDs are 16-bit, so every institution can be typed.
-    m_id->setMaxLength(5);
+    setCharacterLimit(m_id, 5);
     setImeMode(m_id, ImeModeDisabled);
     m_id->setEnabled(false);
 
@@ -385,7 +386,7 @@ void MEIN_Frm::buildScreen()
         if (s.kind == Kind::Line) {
             auto *line = new QLineEdit(parent);
             if (s.chars > 0)
-                line->setMaxLength(s.chars);
+                setCharacterLimit(line, s.chars);
             w = line;
         } else if (s.kind == Kind::Multi) {
             auto *multi = new QPlainTextEdit(parent);

@@ -1,6 +1,7 @@
 #include "masters/margins/mein_frm.h"
 
 #include "common/apppaths.h"
+#include "common/closeafterdialogs.h"
 #include "common/formparts.h"
 #include "common/programstart.h"
 #include "common/scriptedinput.h"

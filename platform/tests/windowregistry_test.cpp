@@ -10,8 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QProcess>
@@ -32,7 +34,13 @@
 #include <optional>
 #include <string>
 
+#include <csignal>
+
+#include <arpa/inet.h>
 #include <grp.h>
+#include <linux/netlink.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +51,20 @@ int runRegistryHelper(int argc, char **argv)
     if (argc < 5)
         return 2;
     const QByteArray mode = argv[4];
+    if (mode == "stopped-lock") {
+        // A copy frozen in the middle of its start: holds the lock of the
+        // caption's registration where a start registers, and stops.
+        QCoreApplication app(argc, argv);
+        QLockFile lock(kb::usableRegistryPlace() + u'/'
+                       + WindowRegistry::socketName(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]))
+                       + QStringLiteral(".lock"));
+        if (!lock.tryLock(0))
+            return kHelperTakenExitCode;
+        std::printf("READY\n");
+        std::fflush(stdout);
+        std::raise(SIGSTOP);
+        return 0;
+    }
     if (mode == "foreign") {
         // Another user's program listening at the path argv[2] (the test
         // starts it as that user): says GOT for every connection it gets.
@@ -347,45 +369,6 @@ TEST_F(WindowRegistryTest, PostQuitReachesOnlyTheProgramWithThatCaption)
     EXPECT_EQ(sheetSpy.count(), 0);
 }
 
-TEST_F(WindowRegistryTest, QuitRequestClosesTheWindowThroughItsCloseRules)
-{
-    class GuardedWindow : public QWidget
-    {
-    public:
-        bool allowClose = false;
-        int closeAttempts = 0;
-
-    protected:
-        void closeEvent(QCloseEvent *event) override
-        {
-            ++closeAttempts;
-            if (allowClose)
-                event->accept();
-            else
-                event->ignore();
-        }
-    };
-
-    GuardedWindow window;
-    window.setWindowTitle("受療者票");
-    window.show();
-    WindowRegistry registry;
-    ASSERT_TRUE(registry.announce(m_folder, window.windowTitle()));
-    kb::closeOnQuitRequest(&registry, &window);
-    QSignalSpy spy(&registry, &WindowRegistry::quitRequested);
-
-    ASSERT_TRUE(WindowRegistry::postQuit(m_folder, "受療者票"));
-    ASSERT_TRUE(spy.wait(3000));
-    EXPECT_EQ(window.closeAttempts, 1);
-    EXPECT_TRUE(window.isVisible()); // the window's own rule refused
-
-    window.allowClose = true;
-    ASSERT_TRUE(WindowRegistry::postQuit(m_folder, "受療者票"));
-    ASSERT_TRUE(spy.wait(3000));
-    EXPECT_EQ(window.closeAttempts, 2);
-    EXPECT_FALSE(window.isVisible());
-}
-
 // A window withdraws (or deletes) its registry while it closes on the quit
 // request, that is from inside the registry's own signal.
 TEST_F(WindowRegistryTest, RegistryMayBeWithdrawnOrDeletedByItsOwnQuitRequest)
@@ -680,7 +663,7 @@ TEST_F(WindowRegistryTest, AnotherUsersSocketUnderTheNameCountsForNothing)
 
 // With the home unusable, no runtime folder and the temporary registry folder
 // made by another user, there is nowhere to register: a start cannot take its
-// name and registryFolder() says so. Only root can make the other user's folder.
+// name, and usableRegistryPlace() and the start's refusal say so. Only root can make the other user's folder.
 TEST_F(WindowRegistryTest, WithNoPlaceLeftNothingRegistersAndTheRegistrySaysSo)
 {
     const QString tempFolder = QStringLiteral("/tmp/kerbora-running-%1").arg(::geteuid());
@@ -705,15 +688,18 @@ TEST_F(WindowRegistryTest, WithNoPlaceLeftNothingRegistersAndTheRegistrySaysSo)
     EXPECT_EQ(waitForLine(helper), "TAKEN");
     WindowRegistry here;
     EXPECT_FALSE(here.announce(m_folder, "集計表"));
+    EXPECT_EQ(here.refusal(), WindowRegistry::Refusal::NoPlace);
     EXPECT_TRUE(QDir(tempFolder).isEmpty());
 }
 
 // Another user binds a socket at a path that holds a newline and, after it,
 // a copy of a line of the socket table: a listening socket under the name of
-// a program that does not run, with the inode of a socket of this user's.
-// Nothing takes that program for running: the kernel's list keeps a path
-// apart from the inodes, and the text table's reader takes no inode that
-// stands on two lines. Only root can listen as another user.
+// a program that does not run, with the inode of a socket of this user's (a
+// Unix one, whose own line the table has too, or a UDP one, which
+// /proc/net/udp shows to all). Nothing takes that program for running: the
+// kernel's list keeps a path apart from the inodes, and the text table's
+// reader takes no inode that stands on two lines or in another table. Only
+// root can listen as another user.
 TEST_F(WindowRegistryTest, AForgedLineOfTheSocketTableNamesNoProgram)
 {
     if (::geteuid() != 0)
@@ -746,10 +732,37 @@ TEST_F(WindowRegistryTest, AForgedLineOfTheSocketTableNamesNoProgram)
                                            {kb::test::kRegistryHelperArgument, path, "集計表", "foreign"});
     ASSERT_EQ(waitForLine(foreign), "READY") << foreign->readAllStandardError().constData();
 
+    // A UDP socket of this user's (a program of the practice talking to a printer, say).
+    const int udp = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(udp, 0);
+    const auto closeUdp = qScopeGuard([udp] { ::close(udp); });
+    sockaddr_in loopback{};
+    loopback.sin_family = AF_INET;
+    loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(udp, reinterpret_cast<const sockaddr *>(&loopback), sizeof loopback), 0);
+    struct stat udpSocket{};
+    ASSERT_EQ(::fstat(udp, &udpSocket), 0);
+    const QString institutionName = WindowRegistry::socketName(m_folder, "施設届出");
+    const QByteArray forgedUdp = "0000000000000000: 00000002 00000000 00010000 0001 01 "
+                                 + QByteArray::number(quint64(udpSocket.st_ino)) + " /a/" + institutionName.toLatin1();
+    const QString udpPath = theirs.path() + "/y\n" + QString::fromLatin1(forgedUdp);
+    ASSERT_LT(QFile::encodeName(udpPath).size(), 108) << "a socket address holds no more";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(udpPath).path()));
+    ASSERT_EQ(::chown(QFile::encodeName(QFileInfo(udpPath).path()).constData(), kOtherUser, kOtherUser), 0);
+    QProcess *foreignUdp = startAsAnotherUser(QCoreApplication::applicationFilePath(),
+                                              {kb::test::kRegistryHelperArgument, udpPath, "施設届出", "foreign"});
+    ASSERT_EQ(waitForLine(foreignUdp), "READY") << foreignUdp->readAllStandardError().constData();
+
     QFile file(QStringLiteral("/proc/net/unix"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
     const QByteArray table = file.readAll();
     ASSERT_TRUE(table.contains("\n" + forged + "\n")) << "the forgery stands as a line of its own";
+    ASSERT_TRUE(table.contains("\n" + forgedUdp + "\n")) << "the forgery stands as a line of its own";
+    EXPECT_FALSE(WindowRegistry::isRunning(m_folder, "施設届出"));
+    // The Unix table alone takes the UDP socket's line; the other tables give it away.
+    EXPECT_EQ(kb::listeningSocketsInTable(table, {institutionName}).value(institutionName),
+              QStringList{"/a/" + institutionName});
+    EXPECT_TRUE(kb::listeningSocketsInTable(table, {institutionName}, kb::otherSocketInodes()).isEmpty());
 
     EXPECT_FALSE(WindowRegistry::isRunning(m_folder, "集計表"));
     EXPECT_TRUE(kb::listeningSockets({tallyName}).isEmpty());
@@ -892,6 +905,177 @@ TEST_F(WindowRegistryTest, AQuitRightAfterTheSocketFilesAreDeletedReachesTheProg
             EXPECT_EQ(program->exitCode(), kb::test::kHelperQuitExitCode);
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// Whether the process is stopped, by the state in /proc/PID/stat.
+bool isStopped(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    return end > 0 && end + 2 < line.size() && line.at(end + 2) == 'T';
+}
+
+// A start beside a process stopped while it held the lock of the caption's
+// registration (a copy frozen in its start) is refused at once, not after the
+// wait a running holder gets, and the refusal names that process; a look
+// names it too. Other captions are not held up, and once the process is gone
+// the caption is taken.
+TEST_F(WindowRegistryTest, AStoppedHolderOfTheLockIsNamedAtOnce)
+{
+    QTemporaryDir home;
+    const ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", std::nullopt);
+    const ScopedEnvironment homeFolder("HOME", home.path().toLocal8Bit());
+    QProcess *frozen = startHelper("集計表", "stopped-lock");
+    ASSERT_EQ(waitForLine(frozen), "READY") << frozen->readAllStandardError().constData();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isStopped(frozen->processId()); }, 10000));
+
+    WindowRegistry here;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(here.announce(m_folder, "集計表"));
+    EXPECT_LT(clock.elapsed(), 3000) << "waited for a stopped process";
+    EXPECT_EQ(here.refusal(), WindowRegistry::Refusal::LockHeld);
+    EXPECT_EQ(here.lockHolder().pid, frozen->processId());
+    EXPECT_TRUE(here.lockHolder().stopped);
+    EXPECT_EQ(here.lockHolder().caption, "集計表");
+    EXPECT_EQ(here.lockHolder().lockFile,
+              kb::usableRegistryPlace() + u'/' + WindowRegistry::socketName(m_folder, "集計表") + ".lock");
+    EXPECT_FALSE(here.lockHolder().program.isEmpty());
+
+    const QList<kb::RegistrationLockHolder> holders = WindowRegistry::lockHolders(m_folder, {"受療者票", "集計表"});
+    ASSERT_EQ(holders.size(), 1);
+    EXPECT_EQ(holders.first().caption, "集計表");
+    EXPECT_EQ(holders.first().pid, frozen->processId());
+    EXPECT_TRUE(holders.first().stopped);
+
+    WindowRegistry calendar;
+    EXPECT_TRUE(calendar.announce(m_folder, "来院暦"));
+
+    frozen->kill();
+    ASSERT_TRUE(frozen->waitForFinished(5000));
+    EXPECT_TRUE(WindowRegistry::lockHolders(m_folder, {"集計表"}).isEmpty());
+    EXPECT_TRUE(here.announce(m_folder, "集計表"));
+    EXPECT_EQ(here.refusal(), WindowRegistry::Refusal::None);
+}
+
+// The launcher's wait for its programs to end once asked: a program that
+// takes the request ends and is not named; one stopped while it runs, and one
+// stopped in the middle of its start (holding its lock), are named after the
+// wait, which this thread spends taking its events.
+TEST_F(WindowRegistryTest, TheWaitForProgramsToEndNamesThoseLeft)
+{
+    QTemporaryDir home;
+    const ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", std::nullopt);
+    const ScopedEnvironment homeFolder("HOME", home.path().toLocal8Bit());
+    QProcess *tally = startHelper("集計表", "wait");
+    QProcess *calendar = startHelper("来院暦", "wait");
+    QProcess *doctors = startHelper("同意医師", "stopped-lock");
+    for (QProcess *helper : {tally, calendar, doctors})
+        ASSERT_EQ(waitForLine(helper), "READY") << helper->readAllStandardError().constData();
+    ASSERT_EQ(::kill(pid_t(calendar->processId()), SIGSTOP), 0);
+
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(20);
+    QElapsedTimer clock;
+    clock.start();
+    const QStringList left =
+        WindowRegistry::quitAndWaitForEnd(m_folder, {"受療者票", "集計表", "来院暦", "同意医師"}, 1500);
+    const qint64 took = clock.elapsed();
+    EXPECT_EQ(left, QStringList({"来院暦", "同意医師"}));
+    EXPECT_GE(took, 1500);
+    EXPECT_GT(ticks, int(took / 200)) << "no events were taken during the wait";
+    // Ended during the wait already, its end taken by this thread's events.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tally->state() == QProcess::NotRunning; }, 5000));
+    EXPECT_EQ(tally->exitCode(), kb::test::kHelperQuitExitCode);
+
+    // Going on, the stopped program reads the request it was sent.
+    ASSERT_EQ(::kill(pid_t(calendar->processId()), SIGCONT), 0);
+    ASSERT_TRUE(calendar->waitForFinished(5000));
+    EXPECT_EQ(calendar->exitCode(), kb::test::kHelperQuitExitCode);
+}
+
+// Where the kernel's list is refused, the text table of Unix sockets is read.
+// A line made up by another user (a path holding a newline can make one) that
+// names the inode of a socket of another kind held by a program of this
+// user's, which /proc/net/udp and its like show to all, names no program;
+// a real listener's line is still taken.
+TEST_F(WindowRegistryTest, ALineNamingASocketOfAnotherKindNamesNoProgram)
+{
+    QTemporaryDir own;
+    QLocalServer tally;
+    const QString tallyName = WindowRegistry::socketName(m_folder, "集計表");
+    ASSERT_TRUE(tally.listen(own.path() + u'/' + tallyName));
+    const QString calendarName = WindowRegistry::socketName(m_folder, "来院暦");
+    QFile unixTable(QStringLiteral("/proc/net/unix"));
+    ASSERT_TRUE(unixTable.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    const QByteArray table = unixTable.readAll();
+
+    struct Kind
+    {
+        const char *name;
+        int family;
+        int type;
+        int protocol;
+    };
+    const Kind kinds[] = {
+        {"udp", AF_INET, SOCK_DGRAM, 0},         {"udp6", AF_INET6, SOCK_DGRAM, 0},
+        {"tcp", AF_INET, SOCK_STREAM, 0},        {"tcp6", AF_INET6, SOCK_STREAM, 0},
+        {"raw", AF_INET, SOCK_RAW, IPPROTO_ICMP}, {"netlink", AF_NETLINK, SOCK_RAW, NETLINK_ROUTE},
+        {"packet", AF_PACKET, SOCK_DGRAM, 0},
+    };
+    int tried = 0;
+    for (const Kind &kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const int fd = ::socket(kind.family, kind.type | SOCK_CLOEXEC, kind.protocol);
+        if (fd < 0)
+            continue; // not on this system, or not for this user
+        const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+        // A socket of the IP tables is listed once it has an address.
+        if (kind.family == AF_INET) {
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (kind.type != SOCK_RAW) {
+                ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+            }
+        } else if (kind.family == AF_INET6) {
+            sockaddr_in6 address{};
+            address.sin6_family = AF_INET6;
+            address.sin6_addr = in6addr_loopback;
+            if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
+                continue; // no IPv6 loopback here
+        } else if (kind.family == AF_NETLINK) {
+            sockaddr_nl address{};
+            address.nl_family = AF_NETLINK;
+            ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+        }
+        if (kind.type == SOCK_STREAM) {
+            ASSERT_EQ(::listen(fd, 1), 0);
+        }
+        struct stat info{};
+        ASSERT_EQ(::fstat(fd, &info), 0);
+        ++tried;
+
+        const QByteArray forged = "0000000000000000: 00000002 00000000 00010000 0001 01 "
+                                  + QByteArray::number(quint64(info.st_ino)) + " /a/" + calendarName.toLatin1() + "\n";
+        // Read as the table alone would have it, the line names a program.
+        EXPECT_EQ(kb::listeningSocketsInTable(table + forged, {calendarName}).value(calendarName),
+                  QStringList{"/a/" + calendarName});
+        EXPECT_TRUE(kb::otherSocketInodes().contains(quint64(info.st_ino)));
+        EXPECT_TRUE(kb::listeningSocketsInTable(table + forged, {calendarName}, kb::otherSocketInodes()).isEmpty());
+    }
+    EXPECT_GE(tried, 2) << "UDP and TCP sockets at least";
+    EXPECT_EQ(kb::listeningSocketsInTable(table, {tallyName}, kb::otherSocketInodes()).value(tallyName),
+              QStringList{own.path() + u'/' + tallyName});
 }
 
 } // namespace

@@ -175,9 +175,12 @@ TEST_F(PrintDataBuildTest, EveryBackPageAndStatementAddsUpWithReportsWithoutADay
         EXPECT_EQ(sum(QStringLiteral("SELECT SUM(IFNULL(合計金額,0)+IFNULL(施術報告書交付料,0)) "
                                      "FROM [R_施術録（裏面）M] WHERE 患者ID=?"), id),
                   header);
-        // The day of a report without a day of the month is its first.
+        // A report without a day of the month stands on the first treatment
+        // day's line, never on a line of its own for a day without treatment.
         if (i % 4 != 3) {
-            EXPECT_EQ(sum(QStringLiteral("SELECT 施術報告書交付料 FROM [R_施術録（裏面）M] WHERE 患者ID=? AND 日='1'"), id),
+            EXPECT_EQ(sum(QStringLiteral("SELECT 施術報告書交付料 FROM [R_施術録（裏面）M] AS m WHERE 患者ID=? AND 行="
+                                         "(SELECT MIN(行) FROM [R_施術録（裏面）M] WHERE 患者ID=m.患者ID AND 合計金額>0)"),
+                          id),
                       fee);
         }
         EXPECT_EQ(sum(QStringLiteral("SELECT 施術報告書交付料 FROM [R_一部負担金明細書] WHERE 患者ID=?"), id), fee);

@@ -318,21 +318,64 @@ TEST_F(PrintReportTest, PreviewsKeepTheirDataAndStayOpenTogether)
 }
 
 // The name PDF保存 offers for one patient's document: the title, the ID, the
-// name and the month, each part fit for a file name; parts left empty go.
+// name and the month (the day, for a document of one day), each part fit for
+// a file name; parts left empty go.
 TEST(PatientDocumentFileNameTest, NamesThePatientAndTheMonth)
 {
-    const struct { const char *title, *id, *name; QDate month; const char *expected; } cases[] = {
-        {"レセプト", "0001", "山田　太郎", QDate(2024, 9, 1), "レセプト_0001_山田太郎_2024年09月"},
-        {"同意書（旧様式）", " 0012 ", "岬野 花子 ", QDate(2026, 12, 1), "同意書（旧様式）_0012_岬野花子_2026年12月"},
-        {"金額確認", "00/3", "A\\B:C*D?E\"F<G>H|I\t山", QDate(2025, 1, 1), "金額確認_003_ABCDEFGHI山_2025年01月"},
-        {"施術録（表面）", "", "　", QDate(), "施術録（表面）"},
-        {"まる福", "0002", "", QDate(2024, 10, 1), "まる福_0002_2024年10月"},
+    const struct { const char *title, *id, *name; QDate month, day; const char *expected; } cases[] = {
+        {"レセプト", "0001", "山田　太郎", QDate(2024, 9, 1), QDate(), "レセプト_0001_山田太郎_2024年09月"},
+        {"同意書（旧様式）", " 0012 ", "岬野 花子 ", QDate(2026, 12, 1), QDate(), "同意書（旧様式）_0012_岬野花子_2026年12月"},
+        {"金額確認", "00/3", "A\\B:C*D?E\"F<G>H|I\t山", QDate(2025, 1, 1), QDate(), "金額確認_003_ABCDEFGHI山_2025年01月"},
+        {"施術録（表面）", "", "　", QDate(), QDate(), "施術録（表面）"},
+        {"まる福", "0002", "", QDate(2024, 10, 1), QDate(), "まる福_0002_2024年10月"},
+        // One day's statement: two days of one month are offered two names.
+        {"一部負担金明細書", "0001", "山田　太郎", QDate(2024, 9, 1), QDate(2024, 9, 5),
+         "一部負担金明細書_0001_山田太郎_2024年09月05日"},
+        {"一部負担金明細書", "0001", "山田　太郎", QDate(2024, 9, 1), QDate(2024, 9, 30),
+         "一部負担金明細書_0001_山田太郎_2024年09月30日"},
+        {"一部負担金明細書", "0001", "", QDate(), QDate(2024, 9, 5), "一部負担金明細書_0001_2024年09月05日"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.expected);
         EXPECT_EQ(patientDocumentFileName(QString::fromUtf8(c.title), QString::fromUtf8(c.id),
-                                          QString::fromUtf8(c.name), c.month),
+                                          QString::fromUtf8(c.name), c.month, c.day),
                   QString::fromUtf8(c.expected));
+    }
+}
+
+// A name too long for a file system (255 bytes of UTF-8 with ".pdf") is cut
+// between whole characters: the patient's name first, then the ID, never the
+// date. "レセプト" and "_2024年09月" take 12 and 13 bytes, "_0001_" 6, which
+// leaves the name 220 bytes.
+TEST(PatientDocumentFileNameTest, ALongNameIsCutBetweenWholeCharactersKeepingTheDate)
+{
+    const QString smile = QStringLiteral("🙂");            // 4 bytes, two UTF-16 units
+    const QString voiced = QStringLiteral("か\u3099");      // 6 bytes, one character
+    const auto times = [](const QString &text, int n) { return text.repeated(n); };
+    const struct { QString id, name; QDate day; QString expected; } cases[] = {
+        // Exactly full: 12 + 6 + 219 + 13 + 4 = 254; one more kanji would make 257.
+        {QStringLiteral("0001"), times(QStringLiteral("山"), 73), QDate(),
+         QStringLiteral("レセプト_0001_") + times(QStringLiteral("山"), 73) + QStringLiteral("_2024年09月")},
+        {QStringLiteral("0001"), times(QStringLiteral("山"), 200), QDate(),
+         QStringLiteral("レセプト_0001_") + times(QStringLiteral("山"), 73) + QStringLiteral("_2024年09月")},
+        // A cut never falls inside a pair of surrogates or between a kana and its mark.
+        {QStringLiteral("0001"), QStringLiteral("a") + times(smile, 80), QDate(),
+         QStringLiteral("レセプト_0001_a") + times(smile, 54) + QStringLiteral("_2024年09月")},
+        {QStringLiteral("0001"), times(voiced, 60), QDate(),
+         QStringLiteral("レセプト_0001_") + times(voiced, 36) + QStringLiteral("_2024年09月")},
+        // The day stays too: 5 bytes more than the month, 5 fewer for the name.
+        {QStringLiteral("0001"), times(QStringLiteral("山"), 200), QDate(2024, 9, 5),
+         QStringLiteral("レセプト_0001_") + times(QStringLiteral("山"), 71) + QStringLiteral("_2024年09月05日")},
+        // An ID longer than the room loses the name whole, then its own end.
+        {times(QStringLiteral("9"), 300), QStringLiteral("山田"), QDate(),
+         QStringLiteral("レセプト_") + times(QStringLiteral("9"), 225) + QStringLiteral("_2024年09月")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(qPrintable(c.expected.left(20)));
+        const QString name =
+            patientDocumentFileName(QStringLiteral("レセプト"), c.id, c.name, QDate(2024, 9, 1), c.day);
+        EXPECT_EQ(name, c.expected);
+        EXPECT_LE(name.toUtf8().size() + 4, 255);
     }
 }
 
@@ -345,6 +388,9 @@ TEST_F(PrintReportTest, PdfSaveOffersTheDocumentsOwnName)
         {"レセプト", "レセプト_0001_岬野太郎_2025年04月", "レセプト_0001_岬野太郎_2025年04月.pdf"},
         {"発行一覧表", "", "発行一覧表.pdf"},
         {"A/B", "", "A_B.pdf"},
+        // Cut to the file system's 255 bytes, ".pdf" kept, between whole characters.
+        {"発行一覧表", "a🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂",
+         "a🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂.pdf"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.offered);

@@ -7,6 +7,7 @@
 #include "platform/installsettings.h"
 #include "platform/ownerfiles.h"
 #include "platform/registryfolders.h"
+#include "platform/windowregistry.h"
 #include "schema/demo.h"
 #include "schema/schema.h"
 
@@ -485,6 +486,20 @@ Result checkProgramsClosed(const QString &installFolder)
         return refuse(QStringLiteral("Whether programs of %1 are running cannot be told: none of %2 can be made, "
                                      "is the user's own or takes a registration; nothing was changed.")
                           .arg(root, kb::registryPlaces().join(QStringLiteral(", "))));
+    // A program stopped in the middle of its registration (or not letting go
+    // of its lock) may run without being seen.
+    const QList<kb::RegistrationLockHolder> registering = kb::registeringSystemPrograms(root);
+    if (!registering.isEmpty()) {
+        QStringList held;
+        for (const kb::RegistrationLockHolder &holder : registering) {
+            held.append(QStringLiteral("process %1 (%2)%3 holds the registration of %4")
+                            .arg(holder.pid)
+                            .arg(holder.program, holder.stopped ? QStringLiteral(", which is stopped,") : QString(),
+                                 holder.caption));
+        }
+        return refuse(QStringLiteral("Whether programs of %1 are running cannot be told: %2; nothing was changed.")
+                          .arg(root, held.join(QStringLiteral("; "))));
+    }
     const QStringList running = kb::runningSystemPrograms(root);
     if (running.isEmpty())
         return {true, QString(), 0};

@@ -4,6 +4,7 @@
 #include "batch/mein_frm.h"
 #include "calendar/calendarwindow.h"
 #include "common/apppaths.h"
+#include "common/closeafterdialogs.h"
 #include "formstyle/mein_frm.h"
 #include "platform/windowregistry.h"
 #include "report/printreport.h"

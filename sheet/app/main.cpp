@@ -1,3 +1,4 @@
+#include "common/closeafterdialogs.h"
 #include "common/programstart.h"
 #include "platform/windowregistry.h"
 #include "report/printingprogram.h"

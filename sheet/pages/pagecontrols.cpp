@@ -51,7 +51,7 @@ QLineEdit *addLineBox(QWidget *page, const QString &name, int left, int top, int
     if (bytes > 0)
         setAnsiByteLimit(e, bytes);
     if (chars > 0)
-        e->setMaxLength(chars);
+        setCharacterLimit(e, chars);
     setImeMode(e, ime);
     installSelectOnFocus({e});
     e->installEventFilter(page);

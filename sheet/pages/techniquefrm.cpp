@@ -240,7 +240,7 @@ void TechniqueFrm::buildFrame()
     addDialogLabel(m_frame, QStringLiteral("lbl_提出回数"), QStringLiteral("提出回数"), 5370, 5490, 1400, 315);
     m_submissions = new QLineEdit(m_frame);
     m_submissions->setObjectName(QStringLiteral("提出回数"));
-    m_submissions->setMaxLength(3);
+    setCharacterLimit(m_submissions, 3);
     m_submissions->setAlignment(Qt::AlignRight);
     placeTwips(m_submissions, 6825, 5460, 600, 375);
     addDialogLabel(m_frame, QStringLiteral("lbl_回目"), QStringLiteral("回目"), 7470, 5490, 600, 315);
@@ -251,13 +251,13 @@ void TechniqueFrm::buildFrame()
     placeTwips(m_era, 6825, 5895, 900, 375);
     m_year = new QLineEdit(m_frame);
     m_year->setObjectName(QStringLiteral("年"));
-    m_year->setMaxLength(2);
+    setCharacterLimit(m_year, 2);
     m_year->setAlignment(Qt::AlignCenter);
     placeTwips(m_year, 7785, 5895, 500, 375);
     addDialogLabel(m_frame, QStringLiteral("lbl_年"), QStringLiteral("年"), 8325, 5925, 360, 315);
     m_monthNo = new QLineEdit(m_frame);
     m_monthNo->setObjectName(QStringLiteral("月"));
-    m_monthNo->setMaxLength(2);
+    setCharacterLimit(m_monthNo, 2);
     m_monthNo->setAlignment(Qt::AlignCenter);
     placeTwips(m_monthNo, 8745, 5895, 500, 375);
     addDialogLabel(m_frame, QStringLiteral("lbl_月分"), QStringLiteral("月分"), 9285, 5925, 600, 315);
@@ -328,7 +328,7 @@ void TechniqueFrm::buildDays()
 
         d.施術者番号 = new QLineEdit(m_frame);
         d.施術者番号->setObjectName(QStringLiteral("施術者番号_%1").arg(i));
-        d.施術者番号->setMaxLength(1);
+        setCharacterLimit(d.施術者番号, 1);
         d.施術者番号->setAlignment(Qt::AlignCenter);
         d.施術者番号->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]?")), d.施術者番号));

@@ -69,9 +69,13 @@ ReportRequest buildSheetDocument(SheetDocument document, PrintDataContext &ctx, 
             break;
         }
     });
-    // Each document of the window is the patient's on screen.
-    request.fileName =
-        patientDocumentFileName(request.title, s.main.患者ID.trimmed, s.main.患者名, dateFromStored(ctx.CurrentMonth));
+    // Each document of the window is the patient's on screen; the statement of
+    // one day is that day's, so that a second day's file is not offered over the first.
+    const QDate month = dateFromStored(ctx.CurrentMonth);
+    const QDate day = document == SheetDocument::Copayment && c.statementMode == 1 && month.isValid()
+                          ? QDate(month.year(), month.month(), c.statementDay)
+                          : QDate();
+    request.fileName = patientDocumentFileName(request.title, s.main.患者ID.trimmed, s.main.患者名, month, day);
     return request;
 }
 

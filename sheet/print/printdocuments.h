@@ -46,9 +46,10 @@ struct DocumentChoices
 };
 
 // Fills the document's work tables (ctx.WorkConnection: a print's own) and
-// returns its report call, whose PDF name names the patient and the month. The treatment
-// report runs the fee calculation of the patient on screen first, so that its
-// kind, licence numbers, period and amounts are this patient's. Throws DbError.
+// returns its report call, whose PDF name names the patient and the month (the
+// day, for the statement of one day). The treatment report runs the fee
+// calculation of the patient on screen first, so that its kind, licence
+// numbers, period and amounts are this patient's. Throws DbError.
 ReportRequest buildSheetDocument(SheetDocument document, PrintDataContext &ctx, const SheetOnScreen &sheet,
                                  const DocumentChoices &choices);
 

@@ -68,7 +68,7 @@ QLineEdit *digitBox(QWidget *parent, const QString &name, int l, int t, int w, i
     auto *e = new QLineEdit(parent);
     e->setObjectName(name);
     e->setGeometry(twipsRect(l, t, w, 330));
-    e->setMaxLength(chars);
+    setCharacterLimit(e, chars);
     e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), e));
     setImeMode(e, ImeModeDisabled);
     return e;
@@ -115,7 +115,7 @@ void PrintFrm::build()
     header->setEnabled(false);
     m_id = new QLineEdit(header);
     m_id->setObjectName(QStringLiteral("患者ID"));
-    m_id->setMaxLength(4);
+    setCharacterLimit(m_id, 4);
     m_id->setGeometry(twipsRect(120, 100, 700, 330));
     m_kindCaption = addDialogLabel(header, QStringLiteral("施術別"), QStringLiteral("（ﾏｯｻｰｼﾞ）"), 900, 100, 1200, 330);
     m_name = new QLineEdit(header);

@@ -109,7 +109,7 @@ private:
 
 void makeDistanceBox(QLineEdit *box, std::function<void(const QString &brought)> take)
 {
-    box->setMaxLength(DistanceBoxLength);
+    setCharacterLimit(box, DistanceBoxLength);
     box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setImeMode(box, ImeModeDisabled);
     box->installEventFilter(new BroughtTextFilter(box, std::move(take)));

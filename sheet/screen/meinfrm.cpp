@@ -16,6 +16,7 @@
 #include "sheet/screen/sheettexts.h"
 #include "sheet/pages/techniquefrm.h"
 #include "common/windowplacement.h"
+#include "storedsheet/visitplacerules.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -99,7 +100,7 @@ void MeinFrm::buildWindow()
     処理区分->setGeometry(twipsRect(9400, 120, 1500, 375));
     addDialogLabel(this, QStringLiteral("lbl_患者ID"), QStringLiteral("患者ID"), 11050, 150, 700, 375);
     患者ID = named<QLineEdit>(this, QStringLiteral("患者ID"));
-    患者ID->setMaxLength(4);
+    setCharacterLimit(患者ID, 4);
     患者ID->setAlignment(Qt::AlignCenter);
     患者ID->setGeometry(twipsRect(11750, 120, 900, 375));
     患者ID->setEnabled(false);
@@ -153,7 +154,7 @@ void MeinFrm::buildHeader()
     月 = edit(QStringLiteral("月"), 2500, 1200, 450);
     日 = edit(QStringLiteral("日"), 3000, 1200, 450);
     for (QLineEdit *e : {年, 月, 日}) {
-        e->setMaxLength(2);
+        setCharacterLimit(e, 2);
         setImeMode(e, ImeModeDisabled);
     }
     年齢 = addDialogLabel(f, QStringLiteral("年齢"), QString(), 3500, 1200 - FrameTop, 700, 360);
@@ -175,7 +176,7 @@ void MeinFrm::buildInsurance()
     都道府県名 = edit(QStringLiteral("都道府県名"), 4500, 1680, 1400);
     label(QStringLiteral("保険者番号"), 6000, 1680, 1000);
     保険者番号 = edit(QStringLiteral("保険者番号"), 7000, 1680, 1200);
-    保険者番号->setMaxLength(8);
+    setCharacterLimit(保険者番号, 8);
     setImeMode(保険者番号, ImeModeDisabled);
     Cmd_保険者番号検索 = named<QPushButton>(f, QStringLiteral("Cmd_保険者番号検索"));
     Cmd_保険者番号検索->setText(QStringLiteral("…"));
@@ -214,7 +215,7 @@ void MeinFrm::buildInsurance()
     まる福->setGeometry(twipsRect(960, 2700 - FrameTop, 1900, 360));
     label(QStringLiteral("福祉番号"), 3000, 2700, 900);
     福祉番号 = edit(QStringLiteral("福祉番号"), 3900, 2700, 1200);
-    福祉番号->setMaxLength(8);
+    setCharacterLimit(福祉番号, 8);
     setImeMode(福祉番号, ImeModeDisabled);
     Cmd_福祉番号検索 = named<QPushButton>(f, QStringLiteral("Cmd_福祉番号検索"));
     Cmd_福祉番号検索->setText(QStringLiteral("…"));
@@ -242,7 +243,7 @@ void MeinFrm::buildInsurance()
     Opt_自己負担なし->setChecked(true);
     自己負担額 = named<QLineEdit>(selfPay, QStringLiteral("自己負担額"));
     自己負担額->setGeometry(twipsRect(2600, 120, 900, 330));
-    自己負担額->setMaxLength(4);
+    setCharacterLimit(自己負担額, 4);
     自己負担額->setAlignment(Qt::AlignRight);
     setImeMode(自己負担額, ImeModeDisabled);
     addDialogLabel(selfPay, QStringLiteral("lbl_円"), QStringLiteral("円"), 3550, 120, 300, 330);
@@ -349,7 +350,7 @@ void MeinFrm::buildHomeVisit()
     往療理由->setGeometry(twipsRect(120, 7590 - FrameTop, 5900, 360));
     addDialogLabel(f, QStringLiteral("lbl_要介護度"), QStringLiteral("要介護度"), 120, 8040 - FrameTop, 900, 330);
     要介護度 = named<QLineEdit>(f, QStringLiteral("要介護度"));
-    要介護度->setMaxLength(1);
+    setCharacterLimit(要介護度, 1);
     要介護度->setGeometry(twipsRect(1050, 8040 - FrameTop, 400, 360));
     setImeMode(要介護度, ImeModeDisabled);
 
@@ -374,7 +375,7 @@ void MeinFrm::buildHomeVisit()
     往療ID_施術所 = cell(addDialogLabel(f, QStringLiteral("往療ID_施術所"), QStringLiteral("－"), 0, 0, 1, 1), colX[1], 4965,
                          colW[1]);
     往療ID_施術所->setAlignment(Qt::AlignCenter);
-    前患家名_施術所 = cell(addDialogLabel(f, QStringLiteral("前患家名_施術所"), QStringLiteral("施術所"), 0, 0, 1, 1),
+    前患家名_施術所 = cell(addDialogLabel(f, QStringLiteral("前患家名_施術所"), ClinicPlaceName.toString(), 0, 0, 1, 1),
                            colX[2], 4965, colW[2]);
     住所_施術所 = cell(addDialogLabel(f, QStringLiteral("住所_施術所"), QString(), 0, 0, 1, 1), colX[3], 4965, colW[3]);
     距離_施術所 = named<QLineEdit>(f, QStringLiteral("距離_施術所"));
@@ -396,7 +397,7 @@ void MeinFrm::buildHomeVisit()
             return e;
         };
         往療ID[size_t(i)] = rowEdit(QStringLiteral("往療ID"), 1);
-        往療ID[size_t(i)]->setMaxLength(4);
+        setCharacterLimit(往療ID[size_t(i)], 4);
         往療ID[size_t(i)]->setAlignment(Qt::AlignCenter);
         setImeMode(往療ID[size_t(i)], ImeModeDisabled);
         前患家名[size_t(i)] = rowEdit(QStringLiteral("前患家名"), 2);

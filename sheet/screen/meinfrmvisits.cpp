@@ -12,6 +12,7 @@
 #include "storedsheet/save/sheetchecks.h"
 #include "storedsheet/save/sheetsave.h"
 #include "storedsheet/storedsheet.h"
+#include "storedsheet/visitplacerules.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -318,7 +319,7 @@ void MeinFrm::clinicDistanceRule()
     // Only an edit of the box runs it (tied to textEdited), as a place's: a
     // loaded clinic beyond 最大距離 shows as stored, the load names it and
     // the save refuses it until it is changed.
-    if (Distance::ofText(距離_施術所->text()) <= Distance::ofWholeKm(CurrentInstitution.最大距離))
+    if (!beyondMaxDistance(Distance::ofText(距離_施術所->text()), CurrentInstitution.最大距離))
         return;
     MessageService::show(maxDistanceText(CurrentInstitution.最大距離), QStringLiteral("距離 不正"), MsgIcon::Critical,
                          MsgButtons::Ok, 1, this);

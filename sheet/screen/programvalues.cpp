@@ -1,6 +1,7 @@
 #include "sheet/screen/programvalues.h"
 
 #include "common/monthdb.h"
+#include "storedsheet/visitplacerules.h"
 
 #include <QDate>
 
@@ -72,7 +73,7 @@ void resetHomeVisitPlaces(Distance clinicDistance, int clinicSpecialArea)
 {
     HomeVisitPlaces.fill(HomeVisitPlace{});
     HomeVisitPlace &clinic = HomeVisitPlaces[0];
-    clinic.前患家名 = QStringLiteral("施術所");
+    clinic.前患家名 = ClinicPlaceName.toString();
     clinic.住所 = CurrentInstitution.所在地;
     clinic.距離 = clinicDistance;
     clinic.特別地域FLG = clinicSpecialArea;

@@ -2,6 +2,7 @@
 
 #include "common/apppaths.h"
 #include "common/monthdb.h"
+#include "common/programstart.h"
 #include "platform/messageservice.h"
 #include "platform/windowregistry.h"
 #include "sheet/screen/programvalues.h"
@@ -82,10 +83,7 @@ std::optional<SheetStartup> runSheetStartup(WindowRegistry &registry,
         return std::nullopt;
     }
 
-    if (!registry.announce(appPaths().InstallFolder, sheetCaption())
-        && WindowRegistry::isRunning(appPaths().InstallFolder, sheetCaption())) {
-        MessageService::show(sheetRunningText(), QStringLiteral("ロードエラー"),
-                             MsgIcon::Exclamation);
+    if (!announceSingleInstance(registry, sheetCaption(), sheetRunningText(), nullptr)) {
         fatalExit();
         return std::nullopt;
     }

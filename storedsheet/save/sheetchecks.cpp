@@ -7,6 +7,7 @@
 #include "common/rulemonths.h"
 #include "platform/textforms.h"
 #include "storedsheet/valueforms.h"
+#include "storedsheet/visitplacerules.h"
 
 #include <QHash>
 
@@ -60,9 +61,6 @@ std::optional<CheckFailure> eraRefusal(int stage, const EraCheck &c, const QStri
     }
     return refusal(stage, title, text, window, field, QStringLiteral("（元号を確認してください）"));
 }
-
-// The clinic as the list on screen names it, the fixed first place.
-const QString ClinicName = QStringLiteral("施術所");
 
 QString lineNo(int row) { return QString::number(row) + QStringLiteral("行目"); }
 
@@ -125,7 +123,7 @@ EraCheck checkEraDate(const EraDateFields &fields, bool eraRequired)
 
 DistanceLimit distanceLimitPassed(Distance place, Distance clinic, std::optional<int> maxKm)
 {
-    if (maxKm && place > Distance::ofWholeKm(*maxKm))
+    if (beyondMaxDistance(place, maxKm))
         return DistanceLimit::MaxDistance;
     if (place > clinic)
         return DistanceLimit::Clinic;
@@ -142,11 +140,6 @@ QString clinicDistanceText() { return QStringLiteral("[距離]が「施術所距
 
 QString distanceNotANumberText() { return QStringLiteral("[距離]が不正です。確認してください。"); }
 
-bool clinicBeyondMaxDistance(Distance clinic, std::optional<int> maxKm)
-{
-    return maxKm && clinic > Distance::ofWholeKm(*maxKm);
-}
-
 bool holdsPlace(const VisitWorkRow &r)
 {
     return !r.往療ID.isEmpty() || !r.前患家名.isEmpty() || !r.住所.isEmpty() || r.距離 != Distance();
@@ -158,8 +151,8 @@ QString placesBeyondLimitsText(QList<VisitWorkRow> rows, Distance clinic, std::o
     QStringList beyondMax;
     QStringList beyondClinic;
     // The clinic heads the list as it heads the places on screen.
-    if (clinicBeyondMaxDistance(clinic, maxKm))
-        beyondMax << ClinicName;
+    if (beyondMaxDistance(clinic, maxKm))
+        beyondMax << ClinicPlaceName.toString();
     for (const VisitWorkRow &r : rows) {
         if (!holdsPlace(r))
             continue;
@@ -190,9 +183,9 @@ StageOutcome checkVisitPlaces(const SheetValue &sheet)
     const Distance clinic = sheet.main.距離_施術所;
     // The clinic's box keeps a stored distance beyond 最大距離 as it is, as a
     // place's does: the save is what refuses it, before any place.
-    if (sheet.main.距離_施術所Enabled && clinicBeyondMaxDistance(clinic, sheet.最大距離))
+    if (sheet.main.距離_施術所Enabled && beyondMaxDistance(clinic, sheet.最大距離))
         return {refusal(stage, QStringLiteral("距離 不正"), maxDistanceText(*sheet.最大距離), CheckWindow::Main,
-                        QStringLiteral("距離_施術所"), ClinicName),
+                        QStringLiteral("距離_施術所"), ClinicPlaceName.toString()),
                 {}};
     for (const VisitWorkRow &r : rows) {
         if (!r.往療ID.isEmpty() && r.前患家名.isEmpty())
@@ -206,10 +199,11 @@ StageOutcome checkVisitPlaces(const SheetValue &sheet)
             return {CheckFailure{stage, CheckMessage{text, QStringLiteral("前患家名 不正")}, CheckWindow::Main, focus},
                     {}};
         }
-        if (r.前患家名 == QStringLiteral("施術所"))
+        if (r.前患家名 == ClinicPlaceName)
             return {refusal(stage, QStringLiteral("前患家名 不正"), QStringLiteral("[前患家名]が不正です。確認してください。"),
                             CheckWindow::Main, focus,
-                            QStringLiteral("施術所は使用できません。 （") + lineNo(r.行) + QStringLiteral("）")),
+                            ClinicPlaceName.toString() + QStringLiteral("は使用できません。 （") + lineNo(r.行)
+                                + QStringLiteral("）")),
                     {}};
         // The boxes keep a stored place beyond a limit as it is: the save is
         // what refuses it, 最大距離 before the clinic's distance.

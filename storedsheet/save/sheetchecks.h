@@ -89,13 +89,11 @@ QString maxDistanceText(int maxKm);
 QString clinicDistanceText();
 // The message of a text brought into a distance box that is no distance.
 QString distanceNotANumberText();
-// Whether the clinic's distance lies beyond 最大距離 (none: no limit).
-bool clinicBeyondMaxDistance(Distance clinic, std::optional<int> maxKm);
 // Whether a line of W_往療 holds a place: any of its ID, name, address and distance.
 bool holdsPlace(const VisitWorkRow &r);
 // The places of W_往療 beyond a limit, each named with its line, in one text
 // for the sheet as loaded: a paragraph per limit passed, in 行 order, the
-// clinic ("施術所") first when it lies beyond 最大距離; lines that hold no
+// clinic (ClinicPlaceName) first when it lies beyond 最大距離; lines that hold no
 // place are left out. Empty when the clinic and every place lie within.
 QString placesBeyondLimitsText(QList<VisitWorkRow> rows, Distance clinic, std::optional<int> maxKm);
 

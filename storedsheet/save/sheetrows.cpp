@@ -5,6 +5,7 @@
 #include "platform/database.h"
 #include "storedsheet/storedsheet.h"
 #include "storedsheet/valueforms.h"
+#include "storedsheet/visitplacerules.h"
 
 #include <algorithm>
 
@@ -107,7 +108,7 @@ QVariantList buildMainRow(const SheetValue &sheet)
         tick(m.homeVisit == HomeVisit::Yes),
         trimmed(m.往療理由),
         QVariant(m.距離_施術所.km()),
-        QVariant(QStringLiteral("施術所")),
+        QVariant(ClinicPlaceName.toString()),
         whole(0),                       // 往療理由ｺｰﾄﾞ: the single reason of old sheets, not written any more
         QVariant(t.集計月度),
         QVariant(sheet.today),

@@ -384,11 +384,14 @@ TEST_F(PrintWindowTest, AFailedBuildShowsOneMessageAndNoPreview)
 namespace {
 
 // The co-payment statement of the month or of one day: the day checks, a day
-// without fees, the form by month and option, and the receipt paper switch.
+// without fees, the form by month and option, the receipt paper switch, and a
+// PDF name of the day's own for one day.
 TEST_F(PrintWindowTest, CopaymentStatementOfTheMonthOrOneDay)
 {
     PrintFrm *w = open(QStringLiteral("0007")); // every weekday treated
     ASSERT_NE(w, nullptr);
+    const QString pdfName = U("一部負担金明細書_0007_")
+                            + env.edit(U("患者名"))->text().remove(QLatin1Char(' ')).remove(QChar(0x3000));
     QPushButton *statement = button(w, U("Cmd_一部負担金明細書"));
     QLineEdit *day = w->control<QLineEdit>(U("明細書日付"));
 
@@ -404,6 +407,7 @@ TEST_F(PrintWindowTest, CopaymentStatementOfTheMonthOrOneDay)
     EXPECT_EQ(r.formula(U("月度（年）")).toString(), U("6"));
     EXPECT_EQ(r.formula(U("月度（月）")).toString(), U("10"));
     EXPECT_EQ(r.formula(U("印刷形式")).toInt(), 0);
+    EXPECT_EQ(r.fileName, pdfName + U("_2024年10月"));
     EXPECT_TRUE(r.failure.isEmpty()) << qPrintable(r.failure);
 
     w->control<QRadioButton>(U("Opt_一日分"))->setChecked(true);
@@ -431,7 +435,12 @@ TEST_F(PrintWindowTest, CopaymentStatementOfTheMonthOrOneDay)
     EXPECT_EQ(r.formula(U("印刷形式")).toInt(), 1);
     EXPECT_EQ(r.paper, documentPaper(PatientDocument::Copayment, 1));
     EXPECT_NE(r.paper, ReportPaper::Template);
+    EXPECT_EQ(r.fileName, pdfName + U("_2024年10月01日"));
     EXPECT_TRUE(r.failure.isEmpty()) << qPrintable(r.failure);
+
+    day->setText(QStringLiteral("2"));
+    statement->click();
+    EXPECT_EQ(ReportRecorder::lastCall().fileName, pdfName + U("_2024年10月02日"));
 }
 
 TEST_F(PrintWindowTest, ReceiptDefaultAndConditionStatementFromTheCalendar)

@@ -21,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -249,6 +250,55 @@ TEST_F(SaveSheetTest, TheRowsTakeTheCalendarAsThePreparationLeavesIt)
                         {id}),
               1);
     EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM [E_受療者票（往療順）] WHERE [患者ID]=? AND [同一算定1]=0"), {id}), 1);
+}
+
+// A text holding a character outside the basic plane, pasted into a box
+// limited by characters, is cut between whole characters: the box never shows
+// half of one, and the save stores what the box shows, never a "?" for it.
+TEST_F(SaveSheetTest, APasteIntoACharacterLimitedBoxIsStoredAsTheBoxShowsIt)
+{
+    newSheet();
+    const auto paste = [this](const char *box, const QString &text) {
+        QLineEdit *e = env.edit(QString::fromUtf8(box));
+        QApplication::clipboard()->setText(text);
+        e->setFocus();
+        e->selectAll();
+        // Ctrl+V as the desktop brings it, its text the control character SYN.
+        QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QString(QChar(0x16)));
+        QApplication::sendEvent(e, &paste);
+        return e->text();
+    };
+    env.list(QStringLiteral("まる福"))->setCurrentIndex(1);
+    env.click(QStringLiteral("Opt_自己負担額"));
+    EXPECT_EQ(paste("要介護度", QStringLiteral("🙂")), QString());
+    EXPECT_EQ(paste("往療ID_0", QStringLiteral("髙橋①🙂太郎")), QStringLiteral("髙橋①"));
+    EXPECT_EQ(paste("自己負担額", QStringLiteral("123🙂")), QStringLiteral("123"));
+    w().SaveVisitRows();
+    f12();
+    ASSERT_FALSE(w().editing()) << qPrintable(env.messageTexts().join(u'\n'));
+    {
+        Statement main = env.month.prepare(
+            QStringLiteral("SELECT IFNULL([要介護度],''),[（まる福）自己負担額] FROM [E_受療者票] WHERE [患者ID]=?"));
+        main.bind(1, id);
+        ASSERT_TRUE(main.step());
+        EXPECT_EQ(main.text(0), QString());
+        EXPECT_EQ(main.integer(1), 123);
+    }
+    EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM [E_往療] WHERE [患者ID]=? AND [往療ID]=?"),
+                        {id, QStringLiteral("髙橋①")}),
+              1);
+
+    // A character that fits whole is kept whole, and stored so.
+    env.chooseMode(2);
+    env.enterId(id);
+    ASSERT_TRUE(w().editing());
+    EXPECT_EQ(paste("往療ID_0", QStringLiteral("1🙂")), QStringLiteral("1🙂"));
+    w().SaveVisitRows();
+    f12();
+    ASSERT_FALSE(w().editing()) << qPrintable(env.messageTexts().join(u'\n'));
+    EXPECT_EQ(env.count(QStringLiteral("SELECT COUNT(*) FROM [E_往療] WHERE [患者ID]=? AND [往療ID]=?"),
+                        {id, QStringLiteral("1🙂")}),
+              1);
 }
 
 TEST_F(SaveSheetTest, IllnessRefusalShowsItsPageWithTheFieldAndChangesNothing)

@@ -1,5 +1,6 @@
 // The program's start-up: its failures, each with its box, and what it leaves behind.
 #include "common/monthdb.h"
+#include "common/closeafterdialogs.h"
 #include "platform/dbfailure.h"
 #include "platform/profileini.h"
 #include "sheet/screen/programvalues.h"

@@ -2,14 +2,20 @@
 // quit request) closes the box first and the window once the box's loop has
 // returned: a window deleted with the close, whose handler opened the box and
 // is the box's parent, is still there when the handler goes on.
-#include "platform/closeafterdialogs.h"
+#include "common/closeafterdialogs.h"
+#include "common/programstart.h"
 #include "platform/messageservice.h"
+#include "platform/windowregistry.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QDir>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -62,13 +68,27 @@ struct Case
     std::optional<MsgResult> answer; // what the box's caller is told
 };
 
+class CloseAfterDialogsTest : public ::testing::Test
+{
+protected:
+    // The test program's QApplication, made once, as a program makes its own.
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "closeafterdialogs_test";
+        static char *argv[] = {name, nullptr};
+        if (!qApp)
+            kb::makeWindowApplication(argc, argv).release();
+    }
+};
+
 MsgResult askQuestion(QWidget *parent)
 {
     return MessageService::show(QStringLiteral("削除しますか？"), QStringLiteral("削除"), MsgIcon::Question,
                                 MsgButtons::YesNo, 1, parent);
 }
 
-TEST(CloseAfterDialogsTest, ClosesTheBoxesFirstAndTheWindowOnceTheyHaveReturned)
+TEST_F(CloseAfterDialogsTest, ClosesTheBoxesFirstAndTheWindowOnceTheyHaveReturned)
 {
     const bool scripted = MessageService::isScripted();
     MessageService::setScripted(false); // real boxes, each in its own loop
@@ -87,6 +107,18 @@ TEST(CloseAfterDialogsTest, ClosesTheBoxesFirstAndTheWindowOnceTheyHaveReturned)
          [](QWidget *sub, std::optional<MsgResult> &answer) {
              QDialog dialog(sub);
              QTimer::singleShot(0, &dialog, [&dialog, &answer] { answer = askQuestion(&dialog); });
+             dialog.exec();
+         },
+         MsgResult::No},
+        // The dialog's loop is still on the stack while its handler takes
+        // events after the question, though both are closed by then.
+        {"a question over a dialog that takes events after it",
+         [](QWidget *sub, std::optional<MsgResult> &answer) {
+             QDialog dialog(sub);
+             QTimer::singleShot(0, &dialog, [&answer, &dialog] {
+                 answer = askQuestion(&dialog);
+                 QTest::qWait(200);
+             });
              dialog.exec();
          },
          MsgResult::No},
@@ -123,7 +155,7 @@ TEST(CloseAfterDialogsTest, ClosesTheBoxesFirstAndTheWindowOnceTheyHaveReturned)
     }
 }
 
-TEST(CloseAfterDialogsTest, WaitsForADialogThatWillNotCloseYet)
+TEST_F(CloseAfterDialogsTest, WaitsForADialogThatWillNotCloseYet)
 {
     MainWindow main;
     main.show();
@@ -143,7 +175,60 @@ TEST(CloseAfterDialogsTest, WaitsForADialogThatWillNotCloseYet)
     EXPECT_FALSE(main.isVisible());
 }
 
-TEST(CloseAfterDialogsTest, ClosesAtOnceWithNothingOpen)
+// A dialog made modal keeps its modal flag after its exec() (which restores
+// it), kept for its next use: it holds nothing once its loop has returned.
+TEST_F(CloseAfterDialogsTest, ADialogKeptModalAfterItsLoopHoldsNothing)
+{
+    MainWindow main;
+    main.show();
+    QDialog kept(&main);
+    kept.setModal(true);
+    QTimer::singleShot(0, &kept, [&main] { closeAfterDialogs(&main); });
+    EXPECT_EQ(kept.exec(), QDialog::Rejected);
+    ASSERT_TRUE(kept.isModal());
+    EXPECT_TRUE(QTest::qWaitFor([&main] { return !main.isVisible(); }, EndLimitMs));
+}
+
+// The launcher's quit request closes the window through the window's own
+// close rules: a window that refuses stays.
+TEST_F(CloseAfterDialogsTest, AQuitRequestClosesTheWindowThroughItsCloseRules)
+{
+    class GuardedWindow : public QWidget
+    {
+    public:
+        bool allowClose = false;
+        int closeAttempts = 0;
+
+    protected:
+        void closeEvent(QCloseEvent *event) override
+        {
+            ++closeAttempts;
+            event->setAccepted(allowClose);
+        }
+    };
+
+    QTemporaryDir install;
+    ASSERT_TRUE(install.isValid());
+    GuardedWindow window;
+    window.show();
+    WindowRegistry registry;
+    ASSERT_TRUE(registry.announce(install.path(), QStringLiteral("受療者票")));
+    closeOnQuitRequest(&registry, &window);
+    QSignalSpy spy(&registry, &WindowRegistry::quitRequested);
+
+    ASSERT_TRUE(WindowRegistry::postQuit(install.path(), QStringLiteral("受療者票")));
+    ASSERT_TRUE(spy.wait(EndLimitMs));
+    EXPECT_EQ(window.closeAttempts, 1);
+    EXPECT_TRUE(window.isVisible());
+
+    window.allowClose = true;
+    ASSERT_TRUE(WindowRegistry::postQuit(install.path(), QStringLiteral("受療者票")));
+    ASSERT_TRUE(spy.wait(EndLimitMs));
+    EXPECT_EQ(window.closeAttempts, 2);
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(CloseAfterDialogsTest, ClosesAtOnceWithNothingOpen)
 {
     MainWindow main;
     main.show();

@@ -1,0 +1,263 @@
+// The title bar's × of a preview whose PDF保存 file dialog is open, in the
+// middle of R_一括出力's batch preview, on a real X server with a window
+// manager: the preview is deleted on its close, and a close taken under its
+// own dialog would delete it with the dialog's loop still running in it. The
+// × is Qt's, which drops it; the dialog, the run and the program go on and
+// end as the user has them end, with exit code 0 and nothing on the error
+// output. Several tries on one server, and one on a fresh server, where the
+// first try used to abort. Skipped where Xvfb, openbox or xdotool is missing.
+#include "testsupport/testsupport.h"
+
+#include <QDeadlineTimer>
+#include <QPoint>
+#include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+
+namespace {
+
+constexpr int StartLimitMs = 120000; // under the sanitizers on a busy machine
+constexpr int StepLimitMs = 30000;
+
+const char *const Tools[] = {"Xvfb", "openbox", "xdotool", "xwininfo", "xprop"};
+
+// Runs a tool of the X server to its end; its output, trimmed.
+QString runTool(const QString &display, const QString &tool, const QStringList &arguments)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    p.setProcessEnvironment(env);
+    p.start(tool, arguments);
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// An X server of its own and its window manager, for as long as it lives.
+class Desktop
+{
+public:
+    Desktop()
+    {
+        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                                 QStringLiteral("-screen"), QStringLiteral("0"),
+                                                 QStringLiteral("1366x768x24"), QStringLiteral("-nolisten"),
+                                                 QStringLiteral("tcp")});
+        QDeadlineTimer limit(StepLimitMs);
+        while (!m_server.canReadLine() && m_server.state() != QProcess::NotRunning && !limit.hasExpired())
+            m_server.waitForReadyRead(100);
+        const QString number = QString::fromLatin1(m_server.readLine()).trimmed();
+        if (number.isEmpty())
+            return;
+        m_display = u':' + number;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        m_manager.setProcessEnvironment(env);
+        m_manager.start(QStringLiteral("openbox"), {});
+        // The manager has taken the screen once it names itself on the root window.
+        while (!limit.hasExpired()
+               && !runTool(m_display, QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                       .contains(QStringLiteral("window id")))
+            QThread::msleep(100);
+    }
+
+    ~Desktop()
+    {
+        for (QProcess *p : {&m_manager, &m_server}) {
+            p->terminate();
+            if (!p->waitForFinished(5000)) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+        }
+    }
+
+    QString display() const { return m_display; }
+    QString tool(const QString &name, const QStringList &arguments) const { return runTool(m_display, name, arguments); }
+
+    // The shown window of that title, 0 when there is none.
+    qulonglong window(const QString &title) const
+    {
+        const QString found = tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                               QStringLiteral("--name"),
+                                                               u'^' + QRegularExpression::escape(title) + u'$'});
+        return found.section(u'\n', 0, 0).toULongLong();
+    }
+
+    // The window's top left on the screen, and its width.
+    QRect geometry(qulonglong window) const
+    {
+        const QString info = tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
+        auto value = [&info](const char *label) {
+            const QRegularExpression line(QString::fromLatin1(label) + QStringLiteral(":\\s+(-?\\d+)"));
+            return line.match(info).captured(1).toInt();
+        };
+        return QRect(value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height"));
+    }
+
+    // The window manager's frame around a program's window.
+    qulonglong frame(qulonglong window) const
+    {
+        const QString tree = tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window),
+                                                               QStringLiteral("-tree")});
+        const QString id = QRegularExpression(QStringLiteral("Parent window id: (0x[0-9a-f]+)")).match(tree).captured(1);
+        return id.toULongLong(nullptr, 16);
+    }
+
+    qulonglong transientFor(qulonglong window) const
+    {
+        const QString prop = tool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window),
+                                                            QStringLiteral("WM_TRANSIENT_FOR")});
+        return QRegularExpression(QStringLiteral("(0x[0-9a-f]+)")).match(prop).captured(1).toULongLong(nullptr, 16);
+    }
+
+    void click(const QPoint &at) const
+    {
+        tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                         QStringLiteral("click"), QStringLiteral("1")});
+    }
+
+private:
+    QProcess m_server;
+    QProcess m_manager;
+    QString m_display;
+};
+
+class PreviewCloseTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char *tool : Tools) {
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                GTEST_SKIP() << tool << " is not installed";
+        }
+        ASSERT_TRUE(install.isValid()) << qPrintable(install.error());
+        ASSERT_TRUE(temp.isValid());
+        ASSERT_TRUE(kb::test::installReportTemplates(QStringLiteral(KERBORA_SOURCE_DIR), install.reportsFolder()));
+    }
+
+    // One try: the batch preview, PDF保存 on a preview while the run goes
+    // on, that preview's × while the dialog is open, the dialog cancelled,
+    // the run's end, the program's window closed from its title bar.
+    void tryOnce(const Desktop &desktop)
+    {
+        ASSERT_FALSE(desktop.display().isEmpty()) << "no X server";
+        QProcess program;
+        QStringList lines;
+        const auto end = qScopeGuard([&program] {
+            if (program.state() != QProcess::NotRunning) {
+                program.kill();
+                program.waitForFinished(5000);
+            }
+        });
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), desktop.display());
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.insert(QStringLiteral("KERBORA_SCRIPTED_MESSAGES"), QStringLiteral("1"));
+        env.insert(QStringLiteral("KERBORA_SCRIPTED_INPUT"), QStringLiteral("Cmd_プレビュー"));
+        env.insert(QStringLiteral("KERBORA_APPLICATION_PATH"), install.root() + u'/');
+        env.insert(QStringLiteral("TMPDIR"), temp.path());
+        env.insert(QStringLiteral("CUPS_SERVER"), temp.filePath(QStringLiteral("no-printer")));
+        program.setProcessEnvironment(env);
+        program.setReadChannel(QProcess::StandardError);
+        program.start(QStringLiteral(KERBORA_PROGRAM_DIR "/R_一括出力"));
+
+        auto shown = [&lines] {
+            QStringList titles;
+            for (const QString &line : std::as_const(lines)) {
+                if (line.startsWith(QStringLiteral("shown: ")))
+                    titles.append(line.mid(7));
+            }
+            return titles;
+        };
+        auto readFor = [&](int ms) {
+            kb::test::readLinesUntil(program, lines, [](const QString &) { return false; }, QDeadlineTimer(ms));
+        };
+
+        // The first preview.
+        ASSERT_TRUE(kb::test::readLinesUntil(
+            program, lines, [](const QString &l) { return l.startsWith(QStringLiteral("shown: ")); },
+            QDeadlineTimer(StartLimitMs)))
+            << "no preview:\n" << qPrintable(lines.join(u'\n'));
+        // Its PDF保存, pressed until the dialog shows: a click that comes while
+        // the run reads its data is dropped, as a user's is.
+        const QString first = shown().constFirst();
+        qulonglong dialog = 0;
+        QDeadlineTimer limit(StepLimitMs);
+        while (!dialog && !limit.hasExpired() && program.state() == QProcess::Running) {
+            if (!shown().contains(QStringLiteral("PDF保存"))) {
+                if (const qulonglong preview = desktop.window(first))
+                    desktop.click(desktop.geometry(preview).topLeft() + QPoint(85, 24));
+            } else {
+                dialog = desktop.window(QStringLiteral("PDF保存"));
+            }
+            readFor(200);
+        }
+        ASSERT_NE(dialog, 0u) << "no file dialog:\n" << qPrintable(lines.join(u'\n'));
+        const qsizetype previewsBefore = shown().size() - 1;
+
+        // The × of the preview under the dialog, on its frame's top right.
+        const qulonglong preview = desktop.transientFor(dialog);
+        ASSERT_NE(preview, 0u);
+        const QRect frame = desktop.geometry(desktop.frame(preview));
+        desktop.click(frame.topLeft() + QPoint(frame.width() - 10, 9));
+        readFor(1500);
+        ASSERT_EQ(program.state(), QProcess::Running) << qPrintable(lines.join(u'\n'));
+        EXPECT_NE(desktop.window(QStringLiteral("PDF保存")), 0u) << "the dialog went with its preview";
+
+        // The dialog cancelled, the run goes on to its end.
+        desktop.tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"),
+                                                 QString::number(dialog), QStringLiteral("Escape")});
+        qsizetype count = -1;
+        limit = QDeadlineTimer(StartLimitMs);
+        while (count != shown().size() && !limit.hasExpired() && program.state() == QProcess::Running) {
+            count = shown().size();
+            readFor(3000);
+        }
+        ASSERT_EQ(program.state(), QProcess::Running) << qPrintable(lines.join(u'\n'));
+        EXPECT_GT(shown().size() - 1, previewsBefore) << "the run stopped under the dialog";
+
+        // The program's window closed from its title bar, as a user closes it.
+        const qulonglong main = desktop.window(QStringLiteral("出力（一括・単票）"));
+        ASSERT_NE(main, 0u);
+        desktop.tool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                                                 QString::number(main)});
+        desktop.tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+F4")});
+        ASSERT_TRUE(program.waitForFinished(StepLimitMs)) << "did not end";
+        lines.append(QString::fromUtf8(program.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << qPrintable(lines.join(u'\n'));
+        EXPECT_EQ(program.exitCode(), 0) << qPrintable(lines.join(u'\n'));
+        for (const QString &line : std::as_const(lines)) {
+            EXPECT_TRUE(line.startsWith(QStringLiteral("input: ")) || line.startsWith(QStringLiteral("shown: ")))
+                << line.toStdString();
+        }
+    }
+
+    kb::test::TestInstall install{QDate(2024, 10, 1), kb::test::TestInstall::Demo};
+    QTemporaryDir temp;
+};
+
+TEST_F(PreviewCloseTest, APreviewsTitleBarCloseUnderItsFileDialogInABatchRunIsDropped)
+{
+    {
+        const Desktop fresh;
+        SCOPED_TRACE("a fresh server");
+        tryOnce(fresh);
+    }
+    const Desktop desktop;
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        tryOnce(desktop);
+    }
+}
+
+} // namespace

@@ -1,0 +1,277 @@
+#include "testsupport/entrycheck.h"
+
+#include "common/textentry.h"
+#include "testsupport/layoutcheck.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QTest>
+
+#include <algorithm>
+
+namespace kb::test {
+
+namespace {
+
+constexpr int NoLimit = 32767; // a line edit's maximum length when none is set
+
+// The text's characters, a surrogate pair as one.
+QStringList codePoints(const QString &text)
+{
+    QStringList out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out.append(text.mid(i, 2));
+            ++i;
+        } else {
+            out.append(QString(text.at(i)));
+        }
+    }
+    return out;
+}
+
+bool hasBrokenHalf(const QString &text)
+{
+    return withoutBrokenHalves(text) != text;
+}
+
+// The paste keys as the window system brings them: Ctrl+V with its control
+// character (SYN) as text, Shift+Insert with none, so that a field's filter
+// of typed characters lets them pass as it does on the desktop.
+void pasteKeys(QWidget *box, EntryRoute route)
+{
+    const bool ctrlV = route == EntryRoute::CtrlV;
+    const Qt::Key key = ctrlV ? Qt::Key_V : Qt::Key_Insert;
+    const Qt::KeyboardModifiers modifiers = ctrlV ? Qt::ControlModifier : Qt::ShiftModifier;
+    const QString text = ctrlV ? QString(QChar(0x16)) : QString();
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(box, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(box, &release);
+}
+
+void drop(QWidget *box, const QString &text, QPoint at)
+{
+    QMimeData mime;
+    mime.setText(text);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &enter);
+    QDropEvent dropped(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &dropped);
+}
+
+void commit(QWidget *box, const QString &text)
+{
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(box, &event);
+}
+
+void typeKeys(QWidget *box, const QString &text)
+{
+    for (const QString &c : codePoints(text)) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, c);
+        QApplication::sendEvent(box, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, c);
+        QApplication::sendEvent(box, &release);
+    }
+}
+
+// Where the caret stands, for a click or a drop that is to put text there.
+QPoint caretPoint(const QWidget *box)
+{
+    return box->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+}
+
+QString boxName(QWidget *box)
+{
+    QString name = widgetName(box);
+    // The line edit of an editable list is named by its list.
+    if (auto *combo = qobject_cast<QComboBox *>(box->parentWidget()); combo && combo->lineEdit() == box)
+        name = widgetName(combo);
+    return name;
+}
+
+} // namespace
+
+QString routeName(EntryRoute route)
+{
+    switch (route) {
+    case EntryRoute::CtrlV: return QStringLiteral("Ctrl+V");
+    case EntryRoute::ShiftInsert: return QStringLiteral("Shift+Insert");
+    case EntryRoute::MenuPaste: return QStringLiteral("menu paste");
+    case EntryRoute::MiddleClick: return QStringLiteral("middle click");
+    case EntryRoute::Drop: return QStringLiteral("drop");
+    case EntryRoute::InputMethod: return QStringLiteral("input method");
+    case EntryRoute::TypedKeys: return QStringLiteral("typed keys");
+    }
+    return QString();
+}
+
+QList<EntryRoute> routesInto(const QLineEdit *box)
+{
+    QList<EntryRoute> routes;
+    if (box->isEnabled())
+        routes << EntryRoute::CtrlV << EntryRoute::ShiftInsert << EntryRoute::TypedKeys;
+    if (box->contextMenuPolicy() == Qt::DefaultContextMenu)
+        routes << EntryRoute::MenuPaste;
+    if (box->isEnabled() && QGuiApplication::clipboard()->supportsSelection())
+        routes << EntryRoute::MiddleClick;
+    if (box->acceptDrops())
+        routes << EntryRoute::Drop;
+    if (box->testAttribute(Qt::WA_InputMethodEnabled))
+        routes << EntryRoute::InputMethod;
+    return routes;
+}
+
+void bring(QLineEdit *box, const QString &text, EntryRoute route)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    switch (route) {
+    case EntryRoute::CtrlV:
+    case EntryRoute::ShiftInsert:
+        clipboard->setText(text);
+        pasteKeys(box, route);
+        break;
+    case EntryRoute::MenuPaste:
+        clipboard->setText(text);
+        box->paste();
+        break;
+    case EntryRoute::MiddleClick:
+        clipboard->setText(text, QClipboard::Selection);
+        QTest::mouseClick(box, Qt::MiddleButton, Qt::NoModifier, caretPoint(box));
+        break;
+    case EntryRoute::Drop: drop(box, text, caretPoint(box)); break;
+    case EntryRoute::InputMethod: commit(box, text); break;
+    case EntryRoute::TypedKeys: typeKeys(box, text); break;
+    }
+}
+
+void bring(QPlainTextEdit *box, const QString &text, EntryRoute route)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    switch (route) {
+    case EntryRoute::CtrlV:
+    case EntryRoute::ShiftInsert:
+        clipboard->setText(text);
+        pasteKeys(box, route);
+        break;
+    case EntryRoute::MenuPaste:
+    case EntryRoute::MiddleClick:
+        clipboard->setText(text);
+        box->paste();
+        break;
+    case EntryRoute::Drop: drop(box->viewport(), text, box->cursorRect().center()); break;
+    case EntryRoute::InputMethod: commit(box, text); break;
+    case EntryRoute::TypedKeys: typeKeys(box, text); break;
+    }
+}
+
+const QStringList &textsOutsideTheBasicPlane()
+{
+    static const QStringList texts = {
+        QStringLiteral("🙂"),
+        QStringLiteral("髙橋①🙂太郎"),
+        QStringLiteral("1🙂"),
+        QStringLiteral("12🙂3"),
+        QStringLiteral("𠮷野🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂🙂"),
+        QStringLiteral("か\u3099🙂"),
+        QStringView(u"ab\xD83D" "c").toString(), // a lone high half
+        QStringView(u"\xDE42" "1").toString(),   // a lone low half
+    };
+    return texts;
+}
+
+bool keepsBrokenCharacter(const QString &kept, const QString &brought)
+{
+    if (hasBrokenHalf(kept))
+        return true;
+    const QStringList from = codePoints(brought);
+    for (const QString &c : codePoints(kept)) {
+        if (!from.contains(c))
+            return true;
+    }
+    return false;
+}
+
+QList<QWidget *> limitedBoxes(QWidget *window)
+{
+    QList<QWidget *> boxes;
+    for (QLineEdit *line : window->findChildren<QLineEdit *>()) {
+        if (!line->isReadOnly() && (line->maxLength() < NoLimit || ansiByteLimit(line) > 0))
+            boxes.append(line);
+    }
+    for (QPlainTextEdit *multi : window->findChildren<QPlainTextEdit *>()) {
+        if (!multi->isReadOnly() && ansiByteLimit(multi) > 0)
+            boxes.append(multi);
+    }
+    return boxes;
+}
+
+QStringList splitCharacterFaults(QWidget *window, QStringList *checked)
+{
+    QStringList faults;
+    const QString windowTitle = window->windowTitle().isEmpty() ? widgetName(window) : window->windowTitle();
+    for (QWidget *box : limitedBoxes(window)) {
+        const QString name = windowTitle + QStringLiteral(": ") + boxName(box);
+        if (checked) {
+            if (checked->contains(name))
+                continue;
+            checked->append(name);
+        }
+        const QSignalBlocker quiet(box);
+        auto *line = qobject_cast<QLineEdit *>(box);
+        auto *multi = qobject_cast<QPlainTextEdit *>(box);
+        const QString stored = line ? line->text() : multi->toPlainText();
+        const int maxLength = line ? line->maxLength() : NoLimit;
+        const int bytes = ansiByteLimit(box);
+        const QList<EntryRoute> routes =
+            line ? routesInto(line)
+                 : QList<EntryRoute>{EntryRoute::CtrlV, EntryRoute::MenuPaste, EntryRoute::InputMethod};
+        for (const QString &text : textsOutsideTheBasicPlane()) {
+            for (EntryRoute route : routes) {
+                QString kept;
+                if (line) {
+                    line->setText(QString());
+                    bring(line, text, route);
+                    kept = line->text();
+                } else {
+                    multi->setPlainText(QString());
+                    bring(multi, text, route);
+                    kept = multi->toPlainText();
+                }
+                const int length = line ? line->maxLength() : NoLimit;
+                QString what;
+                if (keepsBrokenCharacter(kept, text))
+                    what = QStringLiteral("keeps a broken character");
+                else if (kept.size() > length)
+                    what = QStringLiteral("keeps %1 places of %2").arg(kept.size()).arg(length);
+                else if (bytes > 0 && AnsiByteLength(kept) > bytes)
+                    what = QStringLiteral("keeps %1 bytes of %2").arg(AnsiByteLength(kept)).arg(bytes);
+                if (!what.isEmpty()) {
+                    faults.append(QStringLiteral("%1: %2 of \"%3\" %4: \"%5\"")
+                                      .arg(name, routeName(route), text, what, kept));
+                }
+            }
+        }
+        if (line) {
+            line->setMaxLength(maxLength);
+            line->setText(stored);
+        } else {
+            multi->setPlainText(stored);
+        }
+    }
+    // The notices of cut pastes come after the edit: let them come now.
+    QApplication::processEvents();
+    return faults;
+}
+
+} // namespace kb::test
