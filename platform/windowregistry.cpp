@@ -2,6 +2,7 @@
 
 #include "platform/earliersockets.h"
 #include "platform/localsockets.h"
+#include "platform/processes.h"
 #include "platform/registryfolders.h"
 
 #include <QCoreApplication>
@@ -128,11 +129,6 @@ bool processLives(qint64)
     return true;
 }
 
-bool processStopped(qint64)
-{
-    return false;
-}
-
 QString processName(qint64)
 {
     return {};
@@ -217,21 +213,6 @@ bool isOwnPlainFile(const QString &path)
 bool processLives(qint64 pid)
 {
     return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
-}
-
-// Whether the process is stopped (by a signal, or held in a debugger): the
-// state that follows its name in /proc/PID/stat.
-bool processStopped(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.read(1024);
-    const qsizetype nameEnd = line.lastIndexOf(')');
-    if (nameEnd < 0 || nameEnd + 2 >= line.size())
-        return false;
-    const char state = line.at(nameEnd + 2);
-    return state == 'T' || state == 't';
 }
 
 QString processName(qint64 pid)

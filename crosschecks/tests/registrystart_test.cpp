@@ -3,6 +3,7 @@
 // goes on: built programs and the set-up tool, each started as a process of
 // its own on a home of the test's own.
 #include "crosschecks/tests/registeredprograms.h"
+#include "platform/processes.h"
 #include "platform/registryfolders.h"
 #include "platform/runtimefolder.h"
 #include "platform/windowregistry.h"
@@ -36,17 +37,6 @@ constexpr int EndLimitMs = 30000;
 using kb::test::Program;
 // Every program of this system that registers, the launcher and the updater too.
 constexpr auto &Programs = kb::test::RegisteredPrograms;
-
-// Whether the process is stopped, by the state in /proc/PID/stat.
-bool isStopped(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype end = line.lastIndexOf(')');
-    return end > 0 && end + 2 < line.size() && line.at(end + 2) == 'T';
-}
 
 // What a finished process said and how it ended.
 struct Outcome
@@ -293,7 +283,7 @@ TEST_F(RegistryStartTest, EveryProgramRefusesBesideAStoppedHolderOfItsLock)
     ASSERT_TRUE(holder->waitForReadyRead(EndLimitMs));
     ASSERT_EQ(holder->readLine().trimmed(), "held");
     const qint64 holderPid = holder->processId();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return isStopped(holderPid); }, EndLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kb::processStopped(holderPid); }, EndLimitMs));
 
     struct Started
     {

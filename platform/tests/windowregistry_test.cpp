@@ -1,5 +1,6 @@
 #include "platform/windowregistry.h"
 #include "platform/localsockets.h"
+#include "platform/processes.h"
 #include "platform/registryfolders.h"
 #include "platform/runtimefolder.h"
 #include "platform/tests/registryhelper.h"
@@ -911,17 +912,6 @@ TEST_F(WindowRegistryTest, AQuitRightAfterTheSocketFilesAreDeletedReachesTheProg
 
 namespace {
 
-// Whether the process is stopped, by the state in /proc/PID/stat.
-bool isStopped(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype end = line.lastIndexOf(')');
-    return end > 0 && end + 2 < line.size() && line.at(end + 2) == 'T';
-}
-
 // A start beside a process stopped while it held the lock of the caption's
 // registration (a copy frozen in its start) is refused at once, not after the
 // wait a running holder gets, and the refusal names that process; a look
@@ -934,7 +924,7 @@ TEST_F(WindowRegistryTest, AStoppedHolderOfTheLockIsNamedAtOnce)
     const ScopedEnvironment homeFolder("HOME", home.path().toLocal8Bit());
     QProcess *frozen = startHelper("集計表", "stopped-lock");
     ASSERT_EQ(waitForLine(frozen), "READY") << frozen->readAllStandardError().constData();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return isStopped(frozen->processId()); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kb::processStopped(frozen->processId()); }, 10000));
 
     WindowRegistry here;
     QElapsedTimer clock;
