@@ -431,15 +431,12 @@ bool CalendarWindow::start()
         close();
         return false;
     }
-    // The launcher's quit request closes without a question and saves nothing.
-    // Queued: closing withdraws the registry, whose socket is still reading.
-    connect(
-        &m_registry, &WindowRegistry::quitRequested, this,
-        [this] {
-            m_quitRequested = true;
-            closeAfterDialogs(this);
-        },
-        Qt::QueuedConnection);
+    // The launcher's quit request closes without a question and saves nothing
+    // (the registry hands it over from the event loop, not from its socket's reading).
+    connect(&m_registry, &WindowRegistry::quitRequested, this, [this] {
+        m_quitRequested = true;
+        closeAfterDialogs(this);
+    });
 
     try {
         showProgress(QStringLiteral("※※ 管理マスタ・機関ID 設定中 ※※"));

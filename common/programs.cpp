@@ -171,14 +171,21 @@ const QStringList &subProgramCaptions()
 
 namespace {
 
-// Asks every running sub-program to quit and waits for them to end; the
-// captions of those still running after the wait.
-QStringList quitSubPrograms(const QString &installFolder)
+struct SubProgramsQuit
+{
+    QStringList left;  // the captions of those still running after the wait
+    bool interrupted;  // the menu itself was asked to quit meanwhile
+};
+
+// Asks every running sub-program to quit and waits for them to end.
+SubProgramsQuit quitSubPrograms(const QString &installFolder)
 {
     // One look at them all: a request goes only where a program runs, and
     // one whose socket file was just deleted is waited for together with the rest.
     WaitCursor busy;
-    return WindowRegistry::quitAndWaitForEnd(installFolder, subProgramCaptions(), SubProgramEndWaitMs);
+    QuitAndWait quit(installFolder, subProgramCaptions(), SubProgramEndWaitMs);
+    const QStringList left = quit.waitForEnd();
+    return {left, quit.interrupted()};
 }
 
 // Names the programs still running after the wait, as the run command names
@@ -194,7 +201,7 @@ void showStillRunning(const QStringList &captions, const QString &then, const QS
 
 bool CloseSubPrograms(const QString &installFolder, QWidget *parent)
 {
-    const QStringList left = quitSubPrograms(installFolder);
+    const QStringList left = quitSubPrograms(installFolder).left;
     if (left.isEmpty())
         return true;
     showStillRunning(left, QStringLiteral("それぞれのプログラムを閉じてください。"), QStringLiteral("終了エラー"), parent);
@@ -259,10 +266,14 @@ bool handOverToProgram(const QString &installFolder, const ProgramInfo &program,
     // when there is a program to hand over to.
     if (!isInstalled(installFolder, program, parent))
         return false;
-    const QStringList left = quitSubPrograms(installFolder);
-    if (!left.isEmpty()) {
-        showStillRunning(left, QStringLiteral("それぞれのプログラムを閉じてから、もう一度実行してください。"), title,
-                         parent);
+    const SubProgramsQuit quit = quitSubPrograms(installFolder);
+    // The menu closes on the request that came, once this handler has
+    // returned: nothing is started beside a menu that is going away.
+    if (quit.interrupted)
+        return false;
+    if (!quit.left.isEmpty()) {
+        showStillRunning(quit.left, QStringLiteral("それぞれのプログラムを閉じてから、もう一度実行してください。"),
+                         title, parent);
         return false;
     }
     return startMenuProgram(installFolder, program, parent);

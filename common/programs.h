@@ -47,7 +47,8 @@ bool startMenuProgram(const QString &installFolder, const ProgramInfo &program, 
 // titled `title`, and the program is not started beside them. Returns whether
 // it was started; on false (cancelled, a program left running, or the program
 // could not be started) the menu stays, so that the user is not left with
-// nothing running.
+// nothing running. A quit request to the menu during the wait starts nothing
+// either: the menu closes on it once the caller has returned.
 bool handOverToProgram(const QString &installFolder, const ProgramInfo &program, const QString &question,
                        const QString &title, QWidget *parent);
 

@@ -29,16 +29,32 @@ void showRunningBox(const QString &runningText, QWidget *parent)
     MessageService::show(request, parent);
 }
 
-// Says that no registration can be made, naming the places tried.
-void showNoRegistry(QWidget *parent)
+QString placeFaultText(PlaceFault fault)
 {
-    QStringList places;
-    for (const QString &place : registryPlaces())
-        places.append(QDir::toNativeSeparators(place));
+    switch (fault) {
+    case PlaceFault::NotOwn:
+        return QStringLiteral("作成できないか、他のユーザーのものです");
+    case PlaceFault::TooLong:
+        return QStringLiteral("パスが長すぎます");
+    case PlaceFault::NoFile:
+        return QStringLiteral("書き込めません");
+    case PlaceFault::NoSocket:
+    case PlaceFault::None: // taken by the probe, refused by the registration
+        return QStringLiteral("ソケットを作成できません");
+    }
+    return {};
+}
+
+// Says that no registration can be made, naming each place tried and why it took none.
+void showNoRegistry(const QList<RegistryPlace> &places, QWidget *parent)
+{
+    QStringList lines;
+    for (const RegistryPlace &place : places)
+        lines.append(QStringLiteral("%1（%2）").arg(QDir::toNativeSeparators(place.folder), placeFaultText(place.fault)));
     MessageService::show(QStringLiteral("起動中のプログラムを記録するフォルダを使用できません。\r\n"
-                                        "次のフォルダはどれも作成できないか、書き込めないか、他のユーザーのものです。\r\n%1\r\n"
+                                        "次のフォルダはどれも使用できません。\r\n%1\r\n"
                                         "プログラムを起動できません。")
-                             .arg(places.join(QStringLiteral("\r\n"))),
+                             .arg(lines.join(QStringLiteral("\r\n"))),
                          QStringLiteral("ロードエラー"), MsgIcon::Critical, MsgButtons::Ok, 1, parent);
 }
 
@@ -99,9 +115,10 @@ std::unique_ptr<QApplication> makeWindowApplication(int &argc, char **argv,
 
 bool refuseWithoutRegistry(QWidget *parent)
 {
-    if (!usableRegistryPlace().isEmpty())
+    const QList<RegistryPlace> places = probeRegistryPlaces();
+    if (!places.isEmpty() && places.last().fault == PlaceFault::None)
         return false;
-    showNoRegistry(parent);
+    showNoRegistry(places, parent);
     return true;
 }
 
@@ -167,7 +184,7 @@ bool announceSingleInstance(WindowRegistry &registry, const QString &caption, co
         break;
     case WindowRegistry::Refusal::None:
     case WindowRegistry::Refusal::NoPlace:
-        showNoRegistry(parent);
+        showNoRegistry(registry.placesTried(), parent);
         break;
     }
     return false;

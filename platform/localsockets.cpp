@@ -31,6 +31,11 @@ namespace kb {
 
 #ifdef Q_OS_WIN
 
+bool fitsSocketAddress(const QString &)
+{
+    return true;
+}
+
 SocketHolder socketHolder(const QString &)
 {
     return SocketHolder::None;
@@ -41,23 +46,24 @@ QHash<QString, QStringList> listeningSockets(const QSet<QString> &)
     return {};
 }
 
-QHash<QString, QStringList> listeningSocketsInTable(const QByteArray &, const QSet<QString> &, const QSet<quint64> &)
-{
-    return {};
-}
-
-QSet<quint64> otherSocketInodes()
+QHash<QString, QStringList> listeningSocketsInTable(const QByteArray &, const QSet<QString> &)
 {
     return {};
 }
 
 #else
 
+bool fitsSocketAddress(const QString &path)
+{
+    // Qt refuses a name that leaves the address no room beyond its ending zero.
+    return std::size_t(QFile::encodeName(path).size()) + 2 <= sizeof(sockaddr_un::sun_path);
+}
+
 SocketHolder socketHolder(const QString &path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    if (std::size_t(name.size()) >= sizeof(sockaddr_un::sun_path))
+    if (!fitsSocketAddress(path))
         return SocketHolder::None;
+    const QByteArray name = QFile::encodeName(path);
     struct stat info{};
     if (::lstat(name.constData(), &info) != 0 || !S_ISSOCK(info.st_mode) || info.st_uid != ::geteuid())
         return SocketHolder::None;
@@ -286,32 +292,20 @@ QList<Listener> tableListeners(const QByteArray &table, const QSet<QByteArray> &
     return listeners;
 }
 
-// Of listeners, those whose inode is not among others.
-QList<Listener> withoutInodes(const QList<Listener> &listeners, const QSet<quint64> &others)
+// Of listeners read from the text table, those whose path the file system
+// confirms: a socket file of this user's there that a program answers at. The
+// table alone is no proof: a line may be a copy, or a forgery naming the inode
+// of any socket (a TCP socket not yet bound is in no other table to give it
+// away). A program whose file was deleted is not confirmed; it is found again
+// once it has registered anew, within a few seconds.
+QList<Listener> confirmedListeners(const QList<Listener> &listeners)
 {
     QList<Listener> kept;
     for (const Listener &listener : listeners) {
-        if (!others.contains(listener.inode))
+        if (socketHolder(QFile::decodeName(listener.path)) == SocketHolder::Lives)
             kept.append(listener);
     }
     return kept;
-}
-
-// The inodes a socket table of /proc/net lists in field (counted from 0 in
-// the blank-separated fields of a line); the heading line has none.
-QSet<quint64> inodesInTable(const QByteArray &table, int field)
-{
-    QSet<quint64> inodes;
-    for (const QByteArray &line : table.split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() <= field)
-            continue;
-        bool ok = false;
-        const quint64 inode = fields.at(field).toULongLong(&ok);
-        if (ok && inode != 0)
-            inodes.insert(inode);
-    }
-    return inodes;
 }
 
 // A table is made by the system as it is read: one read, in one go.
@@ -386,40 +380,18 @@ QList<Listener> currentListeners(const QSet<QString> &names)
     const WantedNames wanted(names);
     if (const std::optional<QList<Listener>> listeners = kernelListeners(wanted.encoded, wanted.lengths))
         return *listeners;
-    const QList<Listener> listeners =
-        tableListeners(readTable(QStringLiteral("/proc/net/unix")), wanted.encoded, wanted.lengths);
-    // The other tables are read only when a line is to be trusted.
-    return listeners.isEmpty() ? listeners : withoutInodes(listeners, otherSocketInodes());
+    return confirmedListeners(
+        tableListeners(readTable(QStringLiteral("/proc/net/unix")), wanted.encoded, wanted.lengths));
 }
 
 } // namespace
 
-QHash<QString, QStringList> listeningSocketsInTable(const QByteArray &table, const QSet<QString> &names,
-                                                    const QSet<quint64> &otherInodes)
+QHash<QString, QStringList> listeningSocketsInTable(const QByteArray &table, const QSet<QString> &names)
 {
     if (names.isEmpty())
         return {};
     const WantedNames wanted(names);
-    return ownListenersByName(withoutInodes(tableListeners(table, wanted.encoded, wanted.lengths), otherInodes), names)
-        .paths;
-}
-
-QSet<quint64> otherSocketInodes()
-{
-    // Each table and the field of its lines that holds a socket's inode.
-    static const struct
-    {
-        const char *file;
-        int inodeField;
-    } tables[] = {
-        {"tcp", 9},     {"tcp6", 9},    {"udp", 9},  {"udp6", 9},    {"udplite", 9},     {"udplite6", 9},
-        {"raw", 9},     {"raw6", 9},    {"icmp", 9}, {"icmp6", 9},   {"netlink", 9},     {"packet", 8},
-        {"sctp/eps", 7}, {"sctp/assocs", 10},
-    };
-    QSet<quint64> inodes;
-    for (const auto &table : tables)
-        inodes.unite(inodesInTable(readTable(QStringLiteral("/proc/net/") + QLatin1String(table.file)), table.inodeField));
-    return inodes;
+    return ownListenersByName(confirmedListeners(tableListeners(table, wanted.encoded, wanted.lengths)), names).paths;
 }
 
 QHash<QString, QStringList> listeningSockets(const QSet<QString> &names)

@@ -18,6 +18,12 @@ enum class SocketHolder {
     Ended, // a socket file whose program ended without removing it
 };
 
+// Whether path fits a local socket's address as Qt's servers and sockets
+// take it: no more than sizeof(sun_path) - 2 bytes, one less than the system
+// takes. The one rule for a registration's path: where a start probes, listens
+// and looks. Always true on Windows, where registrations are named pipes.
+bool fitsSocketAddress(const QString &path);
+
 // Looks at the socket file at path without the event loop's help. Only a
 // socket file of this user counts: another user's socket under the same name,
 // in a folder that was once open to all, is None.
@@ -33,15 +39,10 @@ QHash<QString, QStringList> listeningSockets(const QSet<QString> &names);
 
 // The same read from table, the text of /proc/net/unix. A path there may hold
 // a newline, and any user can bind one whose rest copies a line of the table
-// naming another's socket, or makes up one naming the inode of a socket of
-// another kind (which /proc/net/udp and its like show to all): an inode that
-// stands on more than one line, or among otherInodes, is taken from none.
-QHash<QString, QStringList> listeningSocketsInTable(const QByteArray &table, const QSet<QString> &names,
-                                                    const QSet<quint64> &otherInodes = {});
-
-// The inodes of the sockets that the other socket tables of /proc/net list:
-// TCP, UDP, UDP-Lite, raw and ICMP sockets of either IP version, netlink,
-// packet and SCTP sockets. None of them is a Unix socket.
-QSet<quint64> otherSocketInodes();
+// naming another's socket, or makes up one naming the inode of any socket: a
+// line counts only where a socket file of this user's stands at its path and
+// a program answers there, and an inode that stands on more than one line is
+// taken from none.
+QHash<QString, QStringList> listeningSocketsInTable(const QByteArray &table, const QSet<QString> &names);
 
 } // namespace kb

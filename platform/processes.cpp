@@ -5,7 +5,31 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <cerrno>
+#include <csignal>
+#endif
+
 namespace kb {
+
+bool processLives(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+#ifdef Q_OS_WIN
+    const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
+    if (!process)
+        return ::GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    const bool running = ::GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    ::CloseHandle(process);
+    return running;
+#else
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+#endif
+}
 
 bool processStopped(qint64 pid)
 {
@@ -16,8 +40,8 @@ bool processStopped(qint64 pid)
     const qsizetype nameEnd = line.lastIndexOf(')');
     if (nameEnd < 0 || nameEnd + 2 >= line.size())
         return false;
-    const char state = line.at(nameEnd + 2);
-    return state == 'T' || state == 't';
+    // 't' is a process only traced, at a debugger's stop or running on under it.
+    return line.at(nameEnd + 2) == 'T';
 }
 
 namespace {

@@ -22,9 +22,13 @@ bool moveToTrash(const QString &path, QString *error = nullptr);
 // false when no program took it.
 bool openWithDesktop(const QUrl &url);
 
-// Whether process pid is stopped (by a signal, or held in a debugger), by the
-// state that follows its name in /proc/PID/stat; false where that cannot be
-// read (no such process, or a system without /proc).
+// Whether process pid exists now (of any user): false for 0 or less.
+bool processLives(qint64 pid);
+
+// Whether process pid is stopped by a signal (state T: SIGSTOP, Ctrl+Z), by
+// the state that follows its name in /proc/PID/stat; a process that is only
+// traced (t) is not. False where that cannot be read (no such process, or a
+// system without /proc).
 bool processStopped(qint64 pid);
 
 enum class ProcessAction { StartProgram, MoveToTrash, OpenWithDesktop };

@@ -1,6 +1,7 @@
 #include "platform/registryfolders.h"
 
 #include "platform/earliersockets.h"
+#include "platform/localsockets.h"
 #include "platform/runtimefolder.h"
 
 #include <QDir>
@@ -30,6 +31,16 @@ QStringList registryPlaces()
 QStringList lookFolders()
 {
     return {};
+}
+
+QList<RegistryPlace> probeRegistryPlaces()
+{
+    return {{QStringLiteral("."), PlaceFault::None}};
+}
+
+PlaceFault probeRegistryPlace(const QString &)
+{
+    return PlaceFault::None;
 }
 
 QString usableRegistryPlace()
@@ -65,42 +76,43 @@ bool isFitParent(const QByteArray &parent)
     return (info.st_mode & S_IWOTH) == 0 || (info.st_mode & S_ISVTX) != 0;
 }
 
-// Whether folder takes a registration now: a file written and a socket
-// bound, as a registration's lock file and socket are. A full file system,
-// one that takes no sockets, or a path too long for a socket address takes
-// none. The name is this process's, of a registration's length and form, so
-// that what a killed probe leaves is cleared as any ended registration's is.
-bool takesRegistration(const QString &folder)
+// What keeps folder from taking a registration now: a file written and a
+// socket bound, as a registration's lock file and socket are. A full file
+// system, one that takes no sockets, or a path too long for a socket address
+// takes none. The name is this process's, of a registration's length and form,
+// so that what a killed probe leaves is cleared as any ended registration's is.
+PlaceFault registrationFault(const QString &folder)
 {
-    const QByteArray path =
-        QFile::encodeName(folder + u'/' + QStringLiteral("%1").arg(qulonglong(::getpid()), 24, 16, QChar(u'0')));
-    if (std::size_t(path.size()) >= sizeof(sockaddr_un::sun_path))
-        return false;
+    const QString probe = folder + u'/' + QStringLiteral("%1").arg(qulonglong(::getpid()), 24, 16, QChar(u'0'));
+    if (!fitsSocketAddress(probe))
+        return PlaceFault::TooLong;
+    const QByteArray path = QFile::encodeName(probe);
     const QByteArray lockPath = path + ".lock";
     // What a probe of an ended process that had this number left.
     ::unlink(lockPath.constData());
     ::unlink(path.constData());
     const int file = ::open(lockPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (file < 0)
-        return false;
+        return PlaceFault::NoFile;
     // A lock file holds the process's number, host and name: a block of its own.
     const char contents[] = "0\nprobe\nkerbora\n";
     const bool written = ::write(file, contents, sizeof contents - 1) == ssize_t(sizeof contents - 1);
     ::close(file);
     ::unlink(lockPath.constData());
     if (!written)
-        return false;
+        return PlaceFault::NoFile;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        return false;
+        return PlaceFault::NoSocket;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
     const bool bound = ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
     ::close(fd);
-    if (bound)
-        ::unlink(path.constData());
-    return bound;
+    if (!bound)
+        return PlaceFault::NoSocket;
+    ::unlink(path.constData());
+    return PlaceFault::None;
 }
 
 } // namespace
@@ -139,14 +151,28 @@ QStringList lookFolders()
     return folders;
 }
 
-QString usableRegistryPlace()
+QList<RegistryPlace> probeRegistryPlaces()
 {
     // A folder is made only when every one before it failed.
+    QList<RegistryPlace> probed;
     for (const QString &place : registryPlaces()) {
-        if (isOwnFolder(place, true) && takesRegistration(place))
-            return place;
+        const PlaceFault fault = probeRegistryPlace(place);
+        probed.append({place, fault});
+        if (fault == PlaceFault::None)
+            break;
     }
-    return {};
+    return probed;
+}
+
+PlaceFault probeRegistryPlace(const QString &place)
+{
+    return isOwnFolder(place, true) ? registrationFault(place) : PlaceFault::NotOwn;
+}
+
+QString usableRegistryPlace()
+{
+    const QList<RegistryPlace> probed = probeRegistryPlaces();
+    return !probed.isEmpty() && probed.last().fault == PlaceFault::None ? probed.last().folder : QString();
 }
 
 bool isOwnFolder(const QString &folder, bool create)

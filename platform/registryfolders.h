@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -17,12 +18,36 @@ QStringList registryPlaces();
 // as the user's own, then the earlier build's.
 QStringList lookFolders();
 
-// The place a start registers in now: the first of registryPlaces() that is
-// the user's own or can be made so (made if missing) and takes a registration
-// (its lock file written, its socket bound). Empty where none does, so that
-// no way is left to tell which programs run; "." on Windows, where pipes need
-// no folder. The one answer to where a start registers: the start-up's check
-// and the registration itself (WindowRegistry::announce) both ask it.
+// Why a registry place takes no registration now.
+enum class PlaceFault {
+    None,     // it takes one
+    NotOwn,   // it cannot be made, or it is a link or another user's
+    TooLong,  // a registration's socket path there is too long for a socket address
+    NoFile,   // no file can be written there
+    NoSocket, // no socket can be made there
+};
+
+struct RegistryPlace
+{
+    QString folder;
+    PlaceFault fault = PlaceFault::None;
+};
+
+// Each of registryPlaces() in its order, up to and with the first that is the
+// user's own or can be made so (made if missing) and takes a registration (its
+// lock file written, its socket bound at a path of a registration's length,
+// by the rule of fitsSocketAddress), with what keeps each from it. The
+// registration itself (WindowRegistry::announce) tries them in this order,
+// and a place in which it cannot listen after all is passed for the next.
+QList<RegistryPlace> probeRegistryPlaces();
+
+// What keeps place (one of registryPlaces(), or "." on Windows) from taking a
+// registration now; made if missing, as above.
+PlaceFault probeRegistryPlace(const QString &place);
+
+// The first place of probeRegistryPlaces() that takes a registration. Empty
+// where none does, so that no way is left to tell which programs run; "." on
+// Windows, where pipes need no folder.
 QString usableRegistryPlace();
 
 // Whether folder is a real folder (not a link) of this user that no one else

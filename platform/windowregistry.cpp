@@ -14,12 +14,14 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -104,7 +106,12 @@ struct Holders
 #ifdef Q_OS_WIN
 
 // Named pipes live in a namespace of their own; the user's home keeps users apart.
-QString registrationPath(const QString &name)
+QStringList registrationPlaces()
+{
+    return {QStringLiteral(".")};
+}
+
+QString registrationPathIn(const QString &, const QString &name)
 {
     return name;
 }
@@ -120,11 +127,6 @@ QStringList lockFilesOf(const QString &name)
 }
 
 bool isOwnPlainFile(const QString &)
-{
-    return true;
-}
-
-bool processLives(qint64)
 {
     return true;
 }
@@ -162,9 +164,6 @@ quint64 socketFileId(const QString &)
 
 #else
 
-// The longest path a Unix socket address holds, without its ending zero.
-constexpr std::size_t kSocketPathMax = sizeof(sockaddr_un::sun_path) - 1;
-
 // The paths name may take, one in each folder, in the order of the folders;
 // a path too long for a socket address is left out.
 QStringList pathsIn(const QStringList &folders, const QString &name)
@@ -172,18 +171,20 @@ QStringList pathsIn(const QStringList &folders, const QString &name)
     QStringList paths;
     for (const QString &folder : folders) {
         const QString path = folder + u'/' + name;
-        if (std::size_t(QFile::encodeName(path).size()) <= kSocketPathMax)
+        if (fitsSocketAddress(path))
             paths.append(path);
     }
     return paths;
 }
 
-// The path a start registers at: in the one place usableRegistryPlace
-// decides on (made if missing); empty where there is none.
-QString registrationPath(const QString &name)
+QStringList registrationPlaces()
 {
-    const QString place = usableRegistryPlace();
-    return place.isEmpty() ? QString() : place + u'/' + name;
+    return registryPlaces();
+}
+
+QString registrationPathIn(const QString &place, const QString &name)
+{
+    return place + u'/' + name;
 }
 
 QString lockPath(const QString &socketPath, const QString &)
@@ -208,11 +209,6 @@ bool isOwnPlainFile(const QString &path)
     struct stat info{};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode)
            && info.st_uid == ::geteuid();
-}
-
-bool processLives(qint64 pid)
-{
-    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
 }
 
 QString processName(qint64 pid)
@@ -450,93 +446,158 @@ QSet<QString> stillListening(const QString &installFolder, const QStringList &ca
 
 } // namespace
 
+namespace {
+
+// What the rounds of asking came to: the captions whose program took the
+// request, and those still running (or registering) when they stopped.
+struct QuitRounds
+{
+    QStringList reached;
+    QStringList left;
+};
+
+// Asks the program of each of captions to quit, looking again each tenth of a
+// second for those not reached yet: a program whose socket file was deleted a
+// moment ago runs but cannot be reached until it registers again, and one in
+// the middle of its start until it listens. Without untilEnded the rounds stop
+// once each has taken the request or ended; with it, once each has ended. A
+// request already in a program's socket is read when the program next takes
+// its events: no program is asked twice. cancelled, when set, stops the rounds
+// at the next look.
+QuitRounds askToQuit(const QString &installFolder, const QStringList &captions, int waitMs, bool untilEnded,
+                     int connectTimeoutMs, const std::atomic_bool *cancelled = nullptr)
+{
+    const QDeadlineTimer patience(waitMs);
+    QStringList waiting = captions;
+    QSet<QString> asked;
+    QuitRounds rounds;
+    for (;;) {
+        QStringList toAsk;
+        QStringList askedBefore;
+        for (const QString &caption : std::as_const(waiting))
+            (asked.contains(caption) ? askedBefore : toAsk).append(caption);
+        const QList<Holders> found = lookAt(installFolder, toAsk);
+        QSet<QString> held = stillListening(installFolder, askedBefore);
+        for (qsizetype i = 0; i < toAsk.size(); ++i) {
+            // A program too busy to take a connection now is asked again next time.
+            if (sendQuit(found.at(i).reachable, connectTimeoutMs))
+                asked.insert(toAsk.at(i));
+            if (found.at(i).held)
+                held.insert(toAsk.at(i));
+        }
+        if (untilEnded) {
+            for (const RegistrationLockHolder &holder : heldLocks(installFolder, waiting))
+                held.insert(holder.caption);
+        }
+        QStringList still;
+        for (const QString &caption : std::as_const(waiting)) {
+            if (held.contains(caption) && (untilEnded || !asked.contains(caption)))
+                still.append(caption);
+        }
+        if (still.isEmpty() || patience.hasExpired() || (cancelled && cancelled->load())) {
+            rounds.left = still;
+            break;
+        }
+        waiting = still;
+        QThread::msleep(kQuitRetryStepMs);
+    }
+    for (const QString &caption : captions) {
+        if (asked.contains(caption))
+            rounds.reached.append(caption);
+    }
+    return rounds;
+}
+
+// The quit requests this process receives while it waits for programs to end
+// (QuitAndWait::waitForEnd), held until the wait is over: a request taken from
+// inside the wait would close the program under the handler that waits, and
+// that handler would go on as if none had come. Used on the thread of the
+// windows alone.
+struct QuitHolds
+{
+    int depth = 0;
+    QStringList waitedFor; // the programs being waited for take their requests as ever
+    quint64 held = 0;      // the requests held since the program started
+    QList<QPointer<WindowRegistry>> pending;
+};
+
+QuitHolds &quitHolds()
+{
+    static QuitHolds holds;
+    return holds;
+}
+
+} // namespace
+
 bool WindowRegistry::postQuit(const QString &installFolder, const QString &caption)
 {
     return !postQuitToEach(installFolder, {caption}).isEmpty();
 }
 
-// A program whose socket file was deleted a moment ago runs but cannot be
-// reached until it registers again: it is looked for again until it takes
-// the request or ends.
 QStringList WindowRegistry::postQuitToEach(const QString &installFolder, const QStringList &captions)
 {
-    QStringList reached;
-    QStringList waiting = captions;
-    QDeadlineTimer patience(kQuitRetryMs);
-    for (;;) {
-        const QList<Holders> found = lookAt(installFolder, waiting);
-        QStringList still;
-        for (qsizetype i = 0; i < waiting.size(); ++i) {
-            if (sendQuit(found.at(i).reachable))
-                reached.append(waiting.at(i));
-            else if (found.at(i).held)
-                still.append(waiting.at(i));
-        }
-        if (still.isEmpty() || patience.hasExpired())
-            break;
-        waiting = still;
-        QThread::msleep(kQuitRetryStepMs);
-    }
-    // In the order given.
-    QStringList ordered;
-    for (const QString &caption : captions) {
-        if (reached.contains(caption))
-            ordered.append(caption);
-    }
-    return ordered;
+    return askToQuit(installFolder, captions, kQuitRetryMs, false, kConnectTimeoutMs).reached;
 }
 
 QStringList WindowRegistry::quitAndWaitForEnd(const QString &installFolder, const QStringList &captions, int waitMs)
 {
-    QStringList left;
-    const auto askAndWait = [&] {
-        QDeadlineTimer patience(waitMs);
-        QStringList waiting = captions;
-        QSet<QString> asked;
-        for (;;) {
-            // Asked once: a request already in a program's socket is read
-            // when the program next takes its events.
-            QStringList toAsk;
-            QStringList askedBefore;
-            for (const QString &caption : std::as_const(waiting))
-                (asked.contains(caption) ? askedBefore : toAsk).append(caption);
-            const QList<Holders> found = lookAt(installFolder, toAsk);
-            QSet<QString> held = stillListening(installFolder, askedBefore);
-            for (qsizetype i = 0; i < toAsk.size(); ++i) {
-                // A program too busy to take a connection now is asked again next time.
-                if (sendQuit(found.at(i).reachable, kQuitConnectTimeoutMs))
-                    asked.insert(toAsk.at(i));
-                if (found.at(i).held)
-                    held.insert(toAsk.at(i));
-            }
-            for (const RegistrationLockHolder &holder : heldLocks(installFolder, waiting))
-                held.insert(holder.caption);
-            QStringList still;
-            for (const QString &caption : std::as_const(waiting)) {
-                if (held.contains(caption))
-                    still.append(caption);
-            }
-            if (still.isEmpty() || patience.hasExpired()) {
-                left = still;
-                return;
-            }
-            waiting = still;
-            QThread::msleep(kQuitRetryStepMs);
-        }
-    };
-    if (!QCoreApplication::instance()) {
-        askAndWait();
-        return left;
-    }
+    return QuitAndWait(installFolder, captions, waitMs).waitForEnd();
+}
+
+QuitAndWait::QuitAndWait(const QString &installFolder, const QStringList &captions, int waitMs)
+    : m_captions(captions)
+{
     // A program that does not take the request (stopped, or busy for long)
-    // would otherwise keep this thread from drawing its windows for the whole wait.
-    QEventLoop loop;
-    const std::unique_ptr<QThread> worker(QThread::create(askAndWait));
-    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    worker->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker->wait();
-    return left;
+    // would otherwise keep the waiting thread from drawing its windows.
+    m_worker.reset(QThread::create([this, installFolder, captions, waitMs] {
+        m_left = askToQuit(installFolder, captions, waitMs, true, kQuitConnectTimeoutMs, &m_cancelled).left;
+    }));
+    m_worker->start();
+}
+
+QuitAndWait::~QuitAndWait()
+{
+    m_cancelled = true;
+    m_worker->wait();
+}
+
+QStringList QuitAndWait::waitForEnd()
+{
+    if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        m_worker->wait();
+        return m_left;
+    }
+    QuitHolds &holds = quitHolds();
+    const quint64 heldBefore = holds.held;
+    ++holds.depth;
+    holds.waitedFor.append(m_captions);
+    {
+        QEventLoop loop;
+        QObject::connect(m_worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+        if (!m_worker->isFinished())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    m_worker->wait();
+    m_interrupted = m_interrupted || holds.held != heldBefore;
+    if (--holds.depth == 0) {
+        holds.waitedFor.clear();
+        // Taken from the event loop, once the handler that waited has returned.
+        for (const QPointer<WindowRegistry> &registry : std::exchange(holds.pending, {})) {
+            if (registry)
+                QMetaObject::invokeMethod(registry.data(), &WindowRegistry::emitQuitRequested, Qt::QueuedConnection);
+        }
+    }
+    return m_left;
+}
+
+bool QuitAndWait::isFinished() const
+{
+    return m_worker->isFinished();
+}
+
+bool QuitAndWait::interrupted() const
+{
+    return m_interrupted;
 }
 
 QList<RegistrationLockHolder> WindowRegistry::lockHolders(const QString &installFolder, const QStringList &captions)
@@ -576,6 +637,11 @@ const RegistrationLockHolder &WindowRegistry::lockHolder() const
     return m_lockHolder;
 }
 
+const QList<RegistryPlace> &WindowRegistry::placesTried() const
+{
+    return m_places;
+}
+
 // Listens for caption in the registry place a start takes. With
 // refuseRunning, nothing is taken while a live program holds the caption, and
 // why is kept for refusal(); without (a registration taken again after its
@@ -589,49 +655,68 @@ QLocalServer *WindowRegistry::listenIn(const QString &installFolder, const QStri
             m_refusal = why;
         return nullptr;
     };
-    const QString path = registrationPath(name);
-    if (path.isEmpty())
-        return refuse(Refusal::NoPlace);
-    // Two programs starting at the same moment must not both find the name
-    // free, both clear it and both listen; the lock file makes check-and-take
-    // one step. QLockFile clears a lock left by a process that no longer exists.
-    // A registration taken again does not hold the program up: it tries
-    // again at the next check.
-    // A lock file of another user's, or a FIFO, in a folder that was once
-    // open to all goes first: QLockFile would open it to read it.
-    const QString lockFile = lockPath(path, name);
-    if (!clearForLockFile(lockFile))
-        return refuse(Refusal::NoPlace);
-    QLockFile lock(lockFile);
-    RegistrationLockHolder holder;
-    if (!takeLock(lock, lockFile, caption, refuseRunning ? kLockWaitMs : 0, &holder)) {
-        if (lock.error() != QLockFile::LockFailedError)
-            return refuse(Refusal::NoPlace); // the place takes no files now
-        if (refuseRunning)
-            m_lockHolder = holder;
-        return refuse(Refusal::LockHeld);
-    }
-    if (refuseRunning && isRunning(installFolder, caption))
-        return refuse(Refusal::Running);
-    if (!refuseRunning && socketHolder(path) == SocketHolder::Lives)
-        return nullptr;
+    if (refuseRunning)
+        m_places.clear();
+    // The places in the order of probeRegistryPlaces: a place that the probe
+    // takes but that takes no lock file or listener after all (filled up, or
+    // its file system changed) is passed for the next, as one the probe refuses is.
+    for (const QString &place : registrationPlaces()) {
+        const auto passed = [&](PlaceFault fault) {
+            if (refuseRunning)
+                m_places.append({place, fault});
+        };
+        if (const PlaceFault fault = probeRegistryPlace(place); fault != PlaceFault::None) {
+            passed(fault);
+            continue;
+        }
+        const QString path = registrationPathIn(place, name);
+        // Two programs starting at the same moment must not both find the name
+        // free, both clear it and both listen; the lock file makes check-and-take
+        // one step. QLockFile clears a lock left by a process that no longer exists.
+        // A registration taken again does not hold the program up: it tries
+        // again at the next check.
+        // A lock file of another user's, or a FIFO, in a folder that was once
+        // open to all goes first: QLockFile would open it to read it.
+        const QString lockFile = lockPath(path, name);
+        if (!clearForLockFile(lockFile)) {
+            passed(PlaceFault::NoFile);
+            continue;
+        }
+        QLockFile lock(lockFile);
+        RegistrationLockHolder holder;
+        if (!takeLock(lock, lockFile, caption, refuseRunning ? kLockWaitMs : 0, &holder)) {
+            if (lock.error() != QLockFile::LockFailedError) {
+                passed(PlaceFault::NoFile); // the place takes no files now
+                continue;
+            }
+            if (refuseRunning)
+                m_lockHolder = holder;
+            return refuse(Refusal::LockHeld);
+        }
+        if (refuseRunning && isRunning(installFolder, caption))
+            return refuse(Refusal::Running);
+        if (!refuseRunning && socketHolder(path) == SocketHolder::Lives)
+            return nullptr;
 
-    // Whatever is left under the name belongs to a program that is gone,
-    // or to another user, whose socket never counts here.
-    QLocalServer::removeServer(path);
-    const QString folder = QFileInfo(path).path();
-    for (const QString &other : lookFolders())
-        clearEnded(other, other == folder ? name : QString());
+        // Whatever is left under the name belongs to a program that is gone,
+        // or to another user, whose socket never counts here.
+        QLocalServer::removeServer(path);
+        const QString folder = QFileInfo(path).path();
+        for (const QString &other : lookFolders())
+            clearEnded(other, other == folder ? name : QString());
 
-    auto *server = new QLocalServer(this);
+        auto *server = new QLocalServer(this);
 #ifdef Q_OS_WIN
-    server->setSocketOptions(QLocalServer::UserAccessOption);
+        server->setSocketOptions(QLocalServer::UserAccessOption);
 #endif
-    if (!server->listen(path)) {
+        if (server->listen(path)) {
+            passed(PlaceFault::None);
+            return server;
+        }
         delete server;
-        return refuse(Refusal::NoPlace); // a file system that takes no sockets now
+        passed(PlaceFault::NoSocket); // a file system that takes no sockets now
     }
-    return server;
+    return refuse(Refusal::NoPlace);
 }
 
 void WindowRegistry::take(QLocalServer *server)
@@ -749,8 +834,16 @@ void WindowRegistry::readRequests(QLocalSocket *socket)
 
 void WindowRegistry::emitQuitRequested()
 {
-    if (m_server) // a request that arrived just before the window withdrew
-        emit quitRequested();
+    if (!m_server) // a request that arrived just before the window withdrew
+        return;
+    QuitHolds &holds = quitHolds();
+    if (holds.depth > 0 && !holds.waitedFor.contains(m_caption)) {
+        ++holds.held;
+        if (!holds.pending.contains(this))
+            holds.pending.append(this);
+        return;
+    }
+    emit quitRequested();
 }
 
 } // namespace kb

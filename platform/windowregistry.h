@@ -1,9 +1,15 @@
 #pragma once
 
+#include "platform/registryfolders.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
 
 class QLocalServer;
 class QLocalSocket;
@@ -61,6 +67,9 @@ public:
     };
     Refusal refusal() const;
     const RegistrationLockHolder &lockHolder() const;
+    // The places the last announce tried, in order, and what each said: the
+    // last took the registration where it was taken (PlaceFault::None).
+    const QList<RegistryPlace> &placesTried() const;
 
     // Stops answering; the destructor does the same.
     void withdraw();
@@ -87,13 +96,7 @@ public:
     // returns the captions whose program took the request, in the order given.
     static QStringList postQuitToEach(const QString &installFolder, const QStringList &captions);
 
-    // Sends the quit request to the program of each of captions that runs,
-    // and waits up to waitMs for all of them to end; a program that registers
-    // meanwhile (one holding its lock) is asked once it listens. Returns the
-    // captions whose program still runs or registers after the wait, in the
-    // order given. The calling thread keeps taking its events meanwhile
-    // (paint, timers, sockets; user input waits), so that its windows keep
-    // being drawn: the asking and looking run on a thread of their own.
+    // QuitAndWait(installFolder, captions, waitMs).waitForEnd(), below.
     static QStringList quitAndWaitForEnd(const QString &installFolder, const QStringList &captions, int waitMs);
 
     // The processes, other than this one, that hold the registration lock of
@@ -108,10 +111,12 @@ public:
     static QString socketName(const QString &installFolder, const QString &caption);
 
 signals:
-    // A quit request came; what it does is the program's (common/closeafterdialogs.h).
+    // A quit request came, handed over from the event loop; what it does is the
+    // program's (each closes its window once no box or dialog of its own is open).
     void quitRequested();
 
 private:
+    friend class QuitAndWait;
     QLocalServer *listenIn(const QString &installFolder, const QString &caption, bool refuseRunning);
     void take(QLocalServer *server);
     void keepRegistered();
@@ -128,6 +133,45 @@ private:
     QTimer *m_watch = nullptr;
     Refusal m_refusal = Refusal::None;
     RegistrationLockHolder m_lockHolder;
+    QList<RegistryPlace> m_places;
+};
+
+// Asks the programs of captions to quit and waits for them to end, up to
+// waitMs: the one way this system does, for the launcher's close and its
+// hand-overs and for the updater's start and its wait for the launcher. The
+// asking and looking start at once, on a thread of their own, so that the
+// windows of the thread that made it never wait on a program; a program that
+// registers meanwhile (one holding its lock) is asked once it listens, and
+// one whose socket file was deleted once it has registered again.
+class QuitAndWait
+{
+public:
+    QuitAndWait(const QString &installFolder, const QStringList &captions, int waitMs);
+    // Stops the asking at its next look (within a tenth of a second or so).
+    ~QuitAndWait();
+    QuitAndWait(const QuitAndWait &) = delete;
+    QuitAndWait &operator=(const QuitAndWait &) = delete;
+
+    // Waits until the asking has ended; returns the captions whose program
+    // still runs or registers then, in the order given. The thread of the
+    // windows keeps taking its events meanwhile (paint, timers, sockets; user
+    // input waits). A quit request that this program receives meanwhile is
+    // held and taken from the event loop after the wait, once the handler that
+    // waited has returned: interrupted() then says so, and that handler starts
+    // nothing more.
+    QStringList waitForEnd();
+
+    bool isFinished() const;
+
+    // Whether a quit request to this program came during waitForEnd.
+    bool interrupted() const;
+
+private:
+    QStringList m_captions;
+    std::unique_ptr<QThread> m_worker;
+    std::atomic_bool m_cancelled{false};
+    QStringList m_left;
+    bool m_interrupted = false;
 };
 
 } // namespace kb

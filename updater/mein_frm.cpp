@@ -135,7 +135,9 @@ bool MEIN_Frm::start()
         return false;
     }
 
-    WindowRegistry::postQuit(m_installFolder, QString::fromUtf16(LauncherCaption));
+    // Asked without waiting here: the run waits for the launcher to end.
+    m_launcherQuit =
+        std::make_unique<QuitAndWait>(m_installFolder, QStringList{QString::fromUtf16(LauncherCaption)}, m_launcherWaitMs);
 
     showStatus(QString());
     m_start->setDefault(true);

@@ -48,6 +48,7 @@ private:
     QString m_updaterFolder;
     QString m_installFolder;
     WindowRegistry m_registry;
+    std::unique_ptr<QuitAndWait> m_launcherQuit; // the request to the launcher made at the start
     std::unique_ptr<Voice> m_voice;
     QPushButton *m_start = nullptr;
     QPushButton *m_exit = nullptr;

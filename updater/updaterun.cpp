@@ -11,11 +11,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QThread>
 
 namespace kb::updater {
 
@@ -67,12 +65,7 @@ DatabaseOutcome guarded(const QString &path, Work &&work)
 
 void waitForLauncher(const QString &installFolder, int waitMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (WindowRegistry::isRunning(installFolder, QString::fromUtf16(LauncherCaption)) && timer.elapsed() < waitMs) {
-        QCoreApplication::processEvents();
-        QThread::msleep(100);
-    }
+    QuitAndWait(installFolder, {QString::fromUtf16(LauncherCaption)}, waitMs).waitForEnd();
 }
 
 } // namespace

@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 
 namespace {
 
@@ -144,10 +147,17 @@ protected:
         ASSERT_TRUE(kb::test::installReportTemplates(QStringLiteral(KERBORA_SOURCE_DIR), install.reportsFolder()));
     }
 
+    // The previews shown before the file dialog opened, and in all.
+    struct Previews
+    {
+        qsizetype beforeDialog = -1;
+        qsizetype all = -1;
+    };
+
     // One try: the batch preview, PDF保存 on a preview while the run goes
     // on, that preview's × while the dialog is open, the dialog cancelled,
     // the run's end, the program's window closed from its title bar.
-    void tryOnce(const Desktop &desktop)
+    void tryOnce(const Desktop &desktop, Previews *previews)
     {
         ASSERT_FALSE(desktop.display().isEmpty()) << "no X server";
         QProcess program;
@@ -224,7 +234,7 @@ protected:
             readFor(3000);
         }
         ASSERT_EQ(program.state(), QProcess::Running) << qPrintable(lines.join(u'\n'));
-        EXPECT_GT(shown().size() - 1, previewsBefore) << "the run stopped under the dialog";
+        *previews = {previewsBefore, shown().size() - 1};
 
         // The program's window closed from its title bar, as a user closes it.
         const qulonglong main = desktop.window(QStringLiteral("出力（一括・単票）"));
@@ -246,17 +256,51 @@ protected:
     QTemporaryDir temp;
 };
 
+// A try whose dialog opened only once the run had shown every preview (a
+// machine so busy that the click came after the run) tests nothing: it is
+// made again. Every preview of a run that goes on to its end is shown, so the
+// most previews of any try is what a run shows; a try whose dialog opened
+// before that and whose run then showed fewer stopped under the dialog.
 TEST_F(PreviewCloseTest, APreviewsTitleBarCloseUnderItsFileDialogInABatchRunIsDropped)
 {
-    {
-        const Desktop fresh;
-        SCOPED_TRACE("a fresh server");
-        tryOnce(fresh);
+    constexpr int Tries = 3;    // the first on a fresh server, the others on one server
+    constexpr int Attempts = 4; // at each try, until its dialog opens in the middle of the run
+    QList<QList<Previews>> tries(Tries);
+    std::optional<Desktop> reused;
+    for (int t = 0; t < Tries; ++t) {
+        SCOPED_TRACE(t == 0 ? "a fresh server" : "the same server");
+        for (int attempt = 0; attempt < Attempts; ++attempt) {
+            SCOPED_TRACE(attempt);
+            std::optional<Desktop> fresh;
+            if (t == 0)
+                fresh.emplace();
+            else if (!reused)
+                reused.emplace();
+            Previews previews;
+            tryOnce(t == 0 ? *fresh : *reused, &previews);
+            if (HasFatalFailure() || previews.all < 0)
+                return;
+            tries[t].append(previews);
+            // More shown after the dialog: it opened in the middle of the run.
+            if (previews.all > previews.beforeDialog)
+                break;
+        }
     }
-    const Desktop desktop;
-    for (int i = 0; i < 2; ++i) {
-        SCOPED_TRACE(i);
-        tryOnce(desktop);
+    qsizetype inRun = 0;
+    for (const QList<Previews> &attempts : std::as_const(tries)) {
+        for (const Previews &p : attempts)
+            inRun = std::max(inRun, p.all);
+    }
+    for (int t = 0; t < Tries; ++t) {
+        SCOPED_TRACE(t);
+        bool tested = false;
+        for (const Previews &p : std::as_const(tries[t])) {
+            if (p.beforeDialog >= inRun)
+                continue; // opened after the run
+            tested = true;
+            EXPECT_EQ(p.all, inRun) << "the run stopped under the dialog after " << p.beforeDialog << " previews";
+        }
+        EXPECT_TRUE(tested) << "the file dialog never opened in the middle of the run (" << inRun << " previews)";
     }
 }
 

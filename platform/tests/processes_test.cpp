@@ -2,9 +2,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#ifdef Q_OS_LINUX
+#include <csignal>
+
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -81,3 +91,55 @@ TEST_F(ProcessesTest, MovesAFolderToTheTrash)
 }
 
 } // namespace
+
+#ifdef Q_OS_LINUX
+// A process held by a signal is stopped; one only traced (a debugger's stop)
+// is not, nor one that runs; one that has ended no longer lives.
+TEST(Processes, OnlyAProcessStoppedByASignalIsStopped)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (;;)
+            ::pause();
+    }
+    const auto reap = qScopeGuard([child] {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    });
+    const auto stateIs = [child](char wanted) {
+        return QTest::qWaitFor(
+            [&] {
+                QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
+                if (!stat.open(QIODevice::ReadOnly))
+                    return false;
+                const QByteArray line = stat.readAll();
+                const qsizetype end = line.lastIndexOf(')');
+                return end >= 0 && line.size() > end + 2 && line.at(end + 2) == wanted;
+            },
+            30000);
+    };
+    EXPECT_TRUE(kb::processLives(child));
+    ASSERT_TRUE(stateIs('S'));
+    EXPECT_FALSE(kb::processStopped(child));
+
+    ASSERT_EQ(::kill(child, SIGSTOP), 0);
+    ASSERT_TRUE(stateIs('T'));
+    EXPECT_TRUE(kb::processStopped(child));
+    ASSERT_EQ(::kill(child, SIGCONT), 0);
+
+    if (::ptrace(PTRACE_ATTACH, child, nullptr, nullptr) == 0) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(stateIs('t'));
+        EXPECT_FALSE(kb::processStopped(child));
+        ::ptrace(PTRACE_DETACH, child, nullptr, nullptr);
+    }
+
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_FALSE(kb::processLives(child));
+    EXPECT_FALSE(kb::processLives(0));
+    EXPECT_FALSE(kb::processStopped(child));
+}
+#endif

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -237,19 +238,25 @@ protected:
 
     static constexpr uid_t kOtherUser = 65534;
 
+    // The helper's next line. A helper started on a loaded machine (the
+    // suite beside other work) may take many seconds to come up: the wait is
+    // long, and ends as soon as the line comes or the helper has ended.
     static QByteArray waitForLine(QProcess *process)
     {
-        for (int i = 0; i < 100 && !process->canReadLine(); ++i)
+        const QDeadlineTimer limit(kHelperLimitMs);
+        while (!process->canReadLine() && process->state() != QProcess::NotRunning && !limit.hasExpired())
             process->waitForReadyRead(100);
         return process->readLine().trimmed();
     }
+
+    static constexpr int kHelperLimitMs = 60000;
 
     void TearDown() override
     {
         for (auto &process : m_processes) {
             if (process->state() != QProcess::NotRunning) {
                 process->kill();
-                process->waitForFinished(5000);
+                process->waitForFinished(kHelperLimitMs);
             }
         }
     }
@@ -428,7 +435,7 @@ TEST_F(WindowRegistryTest, AKilledProgramLeavesNothingThatBlocksOrStays)
     for (const char *caption : {"書式切替", "期末繰越"}) {
         QProcess *crashed = startHelper(caption, "crash", QStringLiteral("/"));
         EXPECT_EQ(waitForLine(crashed), "READY");
-        ASSERT_TRUE(crashed->waitForFinished(5000));
+        ASSERT_TRUE(crashed->waitForFinished(kHelperLimitMs));
         EXPECT_EQ(crashed->exitCode(), kb::test::kHelperCrashExitCode);
         // Its socket is left behind, as after a real kill (unless a program
         // started meanwhile elsewhere has cleared it already).
@@ -484,14 +491,14 @@ TEST_F(WindowRegistryTest, ProgramsMeetWhateverTemporaryFolderEachHas)
         ASSERT_EQ(waitForLine(running), "READY") << running->readAllStandardError().constData();
         QProcess *second = startHelper("一括出力", "wait", c.second);
         EXPECT_EQ(waitForLine(second), "TAKEN");
-        ASSERT_TRUE(second->waitForFinished(5000));
+        ASSERT_TRUE(second->waitForFinished(kHelperLimitMs));
         EXPECT_EQ(second->exitCode(), kb::test::kHelperTakenExitCode);
         EXPECT_TRUE(WindowRegistry::isRunning(m_folder, "一括出力"));
         WindowRegistry here;
         EXPECT_FALSE(here.announce(m_folder, "一括出力"));
 
         EXPECT_TRUE(WindowRegistry::postQuit(m_folder, "一括出力"));
-        ASSERT_TRUE(running->waitForFinished(5000));
+        ASSERT_TRUE(running->waitForFinished(kHelperLimitMs));
         EXPECT_EQ(running->exitCode(), kb::test::kHelperQuitExitCode);
         EXPECT_FALSE(WindowRegistry::isRunning(m_folder, "一括出力"));
         for (const QString &folder : {readOnly, one, other})
@@ -555,7 +562,7 @@ TEST_F(WindowRegistryTest, OtherProcessRefusesAndQuitsOnRequest)
     // A second start of the same program is refused; the first goes on.
     QProcess *second = startHelper("印字位置", "wait");
     EXPECT_EQ(waitForLine(second), "TAKEN");
-    ASSERT_TRUE(second->waitForFinished(5000));
+    ASSERT_TRUE(second->waitForFinished(kHelperLimitMs));
     EXPECT_EQ(second->exitCode(), kb::test::kHelperTakenExitCode);
     EXPECT_EQ(running->state(), QProcess::Running);
 
@@ -564,7 +571,7 @@ TEST_F(WindowRegistryTest, OtherProcessRefusesAndQuitsOnRequest)
     EXPECT_FALSE(local.announce(m_folder, "印字位置"));
 
     EXPECT_TRUE(WindowRegistry::postQuit(m_folder, "印字位置"));
-    ASSERT_TRUE(running->waitForFinished(5000));
+    ASSERT_TRUE(running->waitForFinished(kHelperLimitMs));
     EXPECT_EQ(running->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(running->exitCode(), kb::test::kHelperQuitExitCode);
     EXPECT_FALSE(WindowRegistry::isRunning(m_folder, "印字位置"));
@@ -599,8 +606,51 @@ TEST_F(WindowRegistryTest, ProgramsRegisterInTheRuntimeFolderFirst)
         EXPECT_TRUE(WindowRegistry::isRunning(m_folder, "月計帳"));
         EXPECT_TRUE(WindowRegistry::postQuit(m_folder, "月計帳"));
     }
-    ASSERT_TRUE(running->waitForFinished(5000));
+    ASSERT_TRUE(running->waitForFinished(kHelperLimitMs));
     EXPECT_EQ(running->exitCode(), kb::test::kHelperQuitExitCode);
+}
+
+// A runtime folder whose registration path stands at the limit of a socket
+// address: the place the probe takes is the place the program listens in, and
+// one too long for that is passed for the next, saying why. Another program
+// finds the program and reaches it with its request either way.
+TEST_F(WindowRegistryTest, ARegistrationPathAtTheSocketAddressLimitTakesOnePlaceOrTheNext)
+{
+    const QString name = WindowRegistry::socketName(m_folder, "月計帳");
+    for (const int length : {106, 107, 108}) {
+        SCOPED_TRACE(length);
+        QTemporaryDir place;
+        const QString home = place.path() + "/home";
+        ASSERT_TRUE(QDir().mkpath(home));
+        // The runtime folder padded so that its registration path has length bytes.
+        const int pad = length - int(QFile::encodeName(place.path() + "/r/kerbora-running/" + name).size());
+        ASSERT_GT(pad, 0);
+        const QString runtime = place.path() + "/r" + QString(pad, u'x');
+        ASSERT_TRUE(QDir().mkpath(runtime));
+        ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
+        const QString inRuntime = runtime + "/kerbora-running/" + name;
+        ASSERT_EQ(QFile::encodeName(inRuntime).size(), length);
+        const ScopedEnvironment runtimeFolder("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+        const ScopedEnvironment homeFolder("HOME", home.toLocal8Bit());
+
+        const bool fits = length <= 106;
+        const QString expected = fits ? runtime + "/kerbora-running" : home + "/.cache/kerbora-running";
+        EXPECT_EQ(kb::usableRegistryPlace(), expected);
+        WindowRegistry here;
+        ASSERT_TRUE(here.announce(m_folder, "月計帳")) << int(here.refusal());
+        ASSERT_FALSE(here.placesTried().isEmpty());
+        EXPECT_EQ(here.placesTried().first().fault, fits ? kb::PlaceFault::None : kb::PlaceFault::TooLong);
+        EXPECT_EQ(here.placesTried().last().folder, expected);
+        EXPECT_EQ(QFileInfo(expected + u'/' + name).exists(), true);
+        EXPECT_EQ(QFileInfo::exists(inRuntime), fits);
+
+        // A program started beside it is refused, and its request arrives.
+        QProcess *second = startHelper("月計帳", "wait");
+        EXPECT_EQ(waitForLine(second), "TAKEN");
+        QSignalSpy quit(&here, &WindowRegistry::quitRequested);
+        EXPECT_TRUE(WindowRegistry::postQuit(m_folder, "月計帳"));
+        EXPECT_TRUE(quit.wait(10000));
+    }
 }
 
 // The home's cache emptied while a program runs (no runtime folder): the
@@ -631,7 +681,7 @@ TEST_F(WindowRegistryTest, AProgramWhoseSocketFileIsDeletedIsFoundAndRegistersAg
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return !socketFile("月計帳").isEmpty(); }, 8000));
     EXPECT_TRUE(WindowRegistry::postQuit(m_folder, "月計帳"));
-    ASSERT_TRUE(running->waitForFinished(5000));
+    ASSERT_TRUE(running->waitForFinished(kHelperLimitMs));
     EXPECT_EQ(running->exitCode(), kb::test::kHelperQuitExitCode);
     EXPECT_FALSE(WindowRegistry::isRunning(m_folder, "月計帳"));
 }
@@ -760,22 +810,18 @@ TEST_F(WindowRegistryTest, AForgedLineOfTheSocketTableNamesNoProgram)
     ASSERT_TRUE(table.contains("\n" + forged + "\n")) << "the forgery stands as a line of its own";
     ASSERT_TRUE(table.contains("\n" + forgedUdp + "\n")) << "the forgery stands as a line of its own";
     EXPECT_FALSE(WindowRegistry::isRunning(m_folder, "施設届出"));
-    // The Unix table alone takes the UDP socket's line; the other tables give it away.
-    EXPECT_EQ(kb::listeningSocketsInTable(table, {institutionName}).value(institutionName),
-              QStringList{"/a/" + institutionName});
-    EXPECT_TRUE(kb::listeningSocketsInTable(table, {institutionName}, kb::otherSocketInodes()).isEmpty());
+    EXPECT_TRUE(kb::listeningSocketsInTable(table, {institutionName}).isEmpty());
 
     EXPECT_FALSE(WindowRegistry::isRunning(m_folder, "集計表"));
     EXPECT_TRUE(kb::listeningSockets({tallyName}).isEmpty());
     EXPECT_TRUE(kb::listeningSocketsInTable(table, {tallyName}).isEmpty());
     // The program whose line was copied is still found through the kernel's
-    // list; the text table, where the copy cannot be told from its line,
-    // gives neither. A program whose line no one copied is found in both.
+    // list; the text table, where a line is taken only at a socket file that
+    // answers, gives neither it nor the one whose line no one copied.
     EXPECT_TRUE(WindowRegistry::isRunning(m_folder, "来院暦"));
     EXPECT_EQ(kb::listeningSockets({calendarName}).value(calendarName), QStringList{own.path() + u'/' + calendarName});
     EXPECT_TRUE(kb::listeningSocketsInTable(table, {calendarName}).isEmpty());
-    EXPECT_EQ(kb::listeningSocketsInTable(table, {doctorsName}).value(doctorsName),
-              QStringList{own.path() + u'/' + doctorsName});
+    EXPECT_TRUE(kb::listeningSocketsInTable(table, {doctorsName}).isEmpty());
     EXPECT_EQ(WindowRegistry::runningCaptions(m_folder, {"集計表", "来院暦", "同意医師"}),
               QStringList({"来院暦", "同意医師"}));
     WindowRegistry tally;
@@ -812,7 +858,7 @@ TEST_F(WindowRegistryTest, AnotherUsersFifoUnderALockFileNameHoldsNoStartUp)
     for (const QString &path : left)
         EXPECT_FALSE(QFileInfo::exists(path)) << qPrintable(path);
     EXPECT_TRUE(WindowRegistry::postQuit(m_folder, "集計表"));
-    ASSERT_TRUE(tally->waitForFinished(5000));
+    ASSERT_TRUE(tally->waitForFinished(kHelperLimitMs));
     EXPECT_EQ(tally->exitCode(), kb::test::kHelperQuitExitCode);
 }
 
@@ -902,7 +948,7 @@ TEST_F(WindowRegistryTest, AQuitRightAfterTheSocketFilesAreDeletedReachesTheProg
         EXPECT_EQ(WindowRegistry::postQuitToEach(m_folder, {"受療者票", "集計表", "来院暦"}),
                   QStringList({"集計表", "来院暦"}));
         for (QProcess *program : {tally, calendar}) {
-            ASSERT_TRUE(program->waitForFinished(5000));
+            ASSERT_TRUE(program->waitForFinished(kHelperLimitMs));
             EXPECT_EQ(program->exitCode(), kb::test::kHelperQuitExitCode);
         }
     }
@@ -949,7 +995,7 @@ TEST_F(WindowRegistryTest, AStoppedHolderOfTheLockIsNamedAtOnce)
     EXPECT_TRUE(calendar.announce(m_folder, "来院暦"));
 
     frozen->kill();
-    ASSERT_TRUE(frozen->waitForFinished(5000));
+    ASSERT_TRUE(frozen->waitForFinished(kHelperLimitMs));
     EXPECT_TRUE(WindowRegistry::lockHolders(m_folder, {"集計表"}).isEmpty());
     EXPECT_TRUE(here.announce(m_folder, "集計表"));
     EXPECT_EQ(here.refusal(), WindowRegistry::Refusal::None);
@@ -984,20 +1030,20 @@ TEST_F(WindowRegistryTest, TheWaitForProgramsToEndNamesThoseLeft)
     EXPECT_GE(took, 1500);
     EXPECT_GT(ticks, int(took / 200)) << "no events were taken during the wait";
     // Ended during the wait already, its end taken by this thread's events.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tally->state() == QProcess::NotRunning; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tally->state() == QProcess::NotRunning; }, kHelperLimitMs));
     EXPECT_EQ(tally->exitCode(), kb::test::kHelperQuitExitCode);
 
     // Going on, the stopped program reads the request it was sent.
     ASSERT_EQ(::kill(pid_t(calendar->processId()), SIGCONT), 0);
-    ASSERT_TRUE(calendar->waitForFinished(5000));
+    ASSERT_TRUE(calendar->waitForFinished(kHelperLimitMs));
     EXPECT_EQ(calendar->exitCode(), kb::test::kHelperQuitExitCode);
 }
 
 // Where the kernel's list is refused, the text table of Unix sockets is read.
 // A line made up by another user (a path holding a newline can make one) that
 // names the inode of a socket of another kind held by a program of this
-// user's, which /proc/net/udp and its like show to all, names no program;
-// a real listener's line is still taken.
+// user's, bound (which /proc/net/udp and its like show to all) or not (which
+// no table shows), names no program; a real listener's line is still taken.
 TEST_F(WindowRegistryTest, ALineNamingASocketOfAnotherKindNamesNoProgram)
 {
     QTemporaryDir own;
@@ -1009,18 +1055,21 @@ TEST_F(WindowRegistryTest, ALineNamingASocketOfAnotherKindNamesNoProgram)
     ASSERT_TRUE(unixTable.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
     const QByteArray table = unixTable.readAll();
 
+    // Bound or not: an unbound socket stands in no table but its process's.
     struct Kind
     {
         const char *name;
         int family;
         int type;
         int protocol;
+        bool bound;
     };
     const Kind kinds[] = {
-        {"udp", AF_INET, SOCK_DGRAM, 0},         {"udp6", AF_INET6, SOCK_DGRAM, 0},
-        {"tcp", AF_INET, SOCK_STREAM, 0},        {"tcp6", AF_INET6, SOCK_STREAM, 0},
-        {"raw", AF_INET, SOCK_RAW, IPPROTO_ICMP}, {"netlink", AF_NETLINK, SOCK_RAW, NETLINK_ROUTE},
-        {"packet", AF_PACKET, SOCK_DGRAM, 0},
+        {"udp", AF_INET, SOCK_DGRAM, 0, true},          {"udp6", AF_INET6, SOCK_DGRAM, 0, true},
+        {"tcp", AF_INET, SOCK_STREAM, 0, true},         {"tcp6", AF_INET6, SOCK_STREAM, 0, true},
+        {"raw", AF_INET, SOCK_RAW, IPPROTO_ICMP, true}, {"netlink", AF_NETLINK, SOCK_RAW, NETLINK_ROUTE, true},
+        {"packet", AF_PACKET, SOCK_DGRAM, 0, true},     {"unbound udp", AF_INET, SOCK_DGRAM, 0, false},
+        {"unbound tcp", AF_INET, SOCK_STREAM, 0, false}, {"unbound tcp6", AF_INET6, SOCK_STREAM, 0, false},
     };
     int tried = 0;
     for (const Kind &kind : kinds) {
@@ -1030,7 +1079,8 @@ TEST_F(WindowRegistryTest, ALineNamingASocketOfAnotherKindNamesNoProgram)
             continue; // not on this system, or not for this user
         const auto closeFd = qScopeGuard([fd] { ::close(fd); });
         // A socket of the IP tables is listed once it has an address.
-        if (kind.family == AF_INET) {
+        if (!kind.bound) {
+        } else if (kind.family == AF_INET) {
             sockaddr_in address{};
             address.sin_family = AF_INET;
             address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -1048,7 +1098,7 @@ TEST_F(WindowRegistryTest, ALineNamingASocketOfAnotherKindNamesNoProgram)
             address.nl_family = AF_NETLINK;
             ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
         }
-        if (kind.type == SOCK_STREAM) {
+        if (kind.bound && kind.type == SOCK_STREAM) {
             ASSERT_EQ(::listen(fd, 1), 0);
         }
         struct stat info{};
@@ -1057,14 +1107,15 @@ TEST_F(WindowRegistryTest, ALineNamingASocketOfAnotherKindNamesNoProgram)
 
         const QByteArray forged = "0000000000000000: 00000002 00000000 00010000 0001 01 "
                                   + QByteArray::number(quint64(info.st_ino)) + " /a/" + calendarName.toLatin1() + "\n";
-        // Read as the table alone would have it, the line names a program.
-        EXPECT_EQ(kb::listeningSocketsInTable(table + forged, {calendarName}).value(calendarName),
-                  QStringList{"/a/" + calendarName});
-        EXPECT_TRUE(kb::otherSocketInodes().contains(quint64(info.st_ino)));
-        EXPECT_TRUE(kb::listeningSocketsInTable(table + forged, {calendarName}, kb::otherSocketInodes()).isEmpty());
+        EXPECT_TRUE(kb::listeningSocketsInTable(table + forged, {calendarName}).isEmpty());
+        // Nor does one naming a path in a folder of this user's where nothing listens.
+        const QByteArray atOwnPath = "0000000000000000: 00000002 00000000 00010000 0001 01 "
+                                     + QByteArray::number(quint64(info.st_ino)) + ' '
+                                     + QFile::encodeName(own.path() + u'/' + calendarName) + "\n";
+        EXPECT_TRUE(kb::listeningSocketsInTable(table + atOwnPath, {calendarName}).isEmpty());
     }
-    EXPECT_GE(tried, 2) << "UDP and TCP sockets at least";
-    EXPECT_EQ(kb::listeningSocketsInTable(table, {tallyName}, kb::otherSocketInodes()).value(tallyName),
+    EXPECT_GE(tried, 4) << "UDP and TCP sockets at least";
+    EXPECT_EQ(kb::listeningSocketsInTable(table, {tallyName}).value(tallyName),
               QStringList{own.path() + u'/' + tallyName});
 }
 

@@ -6,6 +6,7 @@
 #include "platform/database.h"
 #include "platform/installsettings.h"
 #include "platform/ownerfiles.h"
+#include "platform/processes.h"
 #include "platform/registryfolders.h"
 #include "platform/windowregistry.h"
 #include "schema/demo.h"
@@ -183,16 +184,6 @@ bool writeStagingMarker(const QString &folder)
         && marker.write(QByteArray::number(QCoreApplication::applicationPid())) > 0;
 }
 
-bool processIsRunning(qint64 pid)
-{
-#ifdef Q_OS_UNIX
-    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
-#else
-    Q_UNUSED(pid);
-    return false; // only folders of ended runs are ever left behind there
-#endif
-}
-
 // Whether `folder` carries the staging marker of a run that has ended.
 bool isMarkedByAnEndedRun(const QString &folder)
 {
@@ -201,7 +192,7 @@ bool isMarkedByAnEndedRun(const QString &folder)
         return false; // not one of ours
     bool ok = false;
     const qint64 pid = marker.readAll().trimmed().toLongLong(&ok);
-    return ok && !processIsRunning(pid);
+    return ok && !kb::processLives(pid);
 }
 
 // Removes a folder that carries the staging marker, the marker last: a run

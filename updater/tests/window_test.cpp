@@ -4,6 +4,7 @@
 
 #include "common/apppaths.h"
 #include "platform/profileini.h"
+#include "platform/registryfolders.h"
 #include "platform/windowregistry.h"
 #include "testsupport/programenv.h"
 #include "testsupport/testsupport.h"
@@ -11,9 +12,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
 
 namespace kb::updater {
 namespace {
@@ -124,6 +136,38 @@ TEST_F(UpdaterWindowTest, LauncherReceivesTheQuitRequestAndTheVoiceSpeaks)
                                       + QStringLiteral("Enterキーを押して　更新を開始して下さい"),
                                   QStringLiteral("BusyWait")}));
 }
+
+#ifdef Q_OS_UNIX
+// A launcher that does not take the request (stopped: it listens but never
+// accepts) does not hold the start up: the request is made beside the window,
+// whose start goes on at once, and the window is closed without waiting on it.
+TEST_F(UpdaterWindowTest, AStoppedLauncherDoesNotHoldTheStart)
+{
+    const QString path = kb::usableRegistryPlace() + u'/' + WindowRegistry::socketName(install.root(), QStringLiteral("ケルボラ"));
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    const auto closeFd = qScopeGuard([&] {
+        ::close(fd);
+        ::unlink(name.constData());
+    });
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(fd, 0), 0);
+    ASSERT_TRUE(WindowRegistry::isRunning(install.root(), QStringLiteral("ケルボラ")));
+
+    QElapsedTimer clock;
+    clock.start();
+    MEIN_Frm *w = start();
+    ASSERT_TRUE(w);
+    // A request that waited for the launcher on the window's thread took 10 s here.
+    EXPECT_LT(clock.elapsed(), 8000) << "the start waited for the launcher";
+    windows.clear();
+    EXPECT_LT(clock.elapsed(), 9000) << "the close waited for the launcher";
+}
+#endif
 
 TEST_F(UpdaterWindowTest, CancelledRunLeavesTheWindowIdle)
 {

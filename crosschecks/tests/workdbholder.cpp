@@ -6,14 +6,19 @@
 // answers "saved", or "error " and the text its box would show (on one line).
 // A line "write" starts that rewrite and stops inside it, uncommitted, with
 // its journal on disk, and answers "writing": the state in which a program
-// killed in a write leaves the file. It ends at the end of its input. Exit codes: 0 input ended, 2 no
+// killed in a write leaves the file. It ends at the end of its input. With a
+// second argument "quit-menu" it also takes a quit request, as the programs
+// do, but slowly: it first asks the menu to quit (as the updater would, just
+// then), and ends a second later. Exit codes: 0 input ended or quit, 2 no
 // installation, 3 the work database did not open, 4 the caption is taken.
 
 #include "common/apppaths.h"
 #include "common/monthdb.h"
 #include "platform/windowregistry.h"
 
+#include <QByteArrayView>
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <iostream>
 #include <optional>
@@ -79,6 +84,17 @@ int main(int argc, char *argv[])
     kb::WindowRegistry registry;
     if (!registry.announce(kb::appPaths().InstallFolder, QString::fromLocal8Bit(argv[1])))
         return 4;
+    if (argc > 2 && QByteArrayView(argv[2]) == "quit-menu") {
+        QObject::connect(&registry, &kb::WindowRegistry::quitRequested, &app, [&registry] {
+            const bool asked = kb::WindowRegistry::postQuit(kb::appPaths().InstallFolder, QStringLiteral("ケルボラ"));
+            answer(asked ? QStringLiteral("asked the menu") : QStringLiteral("no menu"));
+            // Still running while the menu takes the request.
+            QTimer::singleShot(1000, qApp, [&registry] {
+                registry.withdraw();
+                QCoreApplication::quit();
+            });
+        });
+    }
     answer(QStringLiteral("ready"));
 
     // The input is read beside the event loop, which answers the registry.

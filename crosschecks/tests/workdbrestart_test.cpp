@@ -3,14 +3,20 @@
 // what they are about to save is saved. The programs run as processes of
 // their own.
 #include "common/programs.h"
+#include "launcher/mainwindow.h"
 #include "launcher/startup.h"
+#include "common/closeafterdialogs.h"
 #include "common/workfile.h"
 #include "launcher/tests/launchertestenv.h"
 #include "platform/windowregistry.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -227,6 +233,62 @@ TEST_F(WorkDbRestartTest, EveryWorkDatabaseProgramIsSeenRunning)
         WindowRegistry::postQuit(root, caption);
     for (const std::unique_ptr<QProcess> &p : processes)
         EXPECT_TRUE(p->waitForFinished(EndLimitMs)) << qPrintable(p->program());
+}
+
+// The menu asked to quit (by the updater, say) while a hand-over waits for the
+// programs to end: the hand-over starts nothing, no window goes from under
+// the button's handler, and the menu ends once, through its own close, after
+// the wait. The program being waited for sends that request as it ends.
+TEST_F(WorkDbRestartTest, AQuitRequestDuringAHandOverStartsNothing)
+{
+    const struct
+    {
+        const char *button;
+        const char *program;
+        bool inMasterMenu;
+    } handOvers[] = {{"Cmd_システム復元", "X_システム復元", true}, {"Cmd_期末繰越", "Z_期末繰越", false}};
+    for (const auto &handOver : handOvers) {
+        SCOPED_TRACE(handOver.program);
+        QFile exe(programPath(env.install->root(), QString::fromUtf8(handOver.program)));
+        ASSERT_TRUE(exe.open(QIODevice::WriteOnly));
+        exe.close();
+        QProcess &sheet =
+            startProcess(QStringLiteral(WORKDB_HOLDER), {QStringLiteral("受療者票"), QStringLiteral("quit-menu")});
+        ASSERT_EQ(answer(sheet), QStringLiteral("ready")) << sheet.readAllStandardError().constData();
+
+        WindowRegistry registry;
+        std::optional<StartupResult> started = runStartup(registry);
+        ASSERT_TRUE(started) << qPrintable(MessageService::lastShown().text);
+        auto *menu = new MainMenuWindow(std::move(*started));
+        QPointer<MainMenuWindow> alive(menu);
+        const auto deleteMenu = qScopeGuard([&] { delete alive.data(); });
+        closeOnQuitRequest(&registry, menu);
+        QSignalSpy ended(menu, &MainMenuWindow::ended);
+        menu->show();
+        QWidget *in = menu;
+        if (handOver.inMasterMenu) {
+            menu->showMasterMenu();
+            in = menu->masterMenu();
+            ASSERT_TRUE(in);
+        }
+        auto *button = in->findChild<QPushButton *>(QString::fromUtf8(handOver.button));
+        ASSERT_TRUE(button);
+        ProcessRecorder::clear();
+        MessageService::clearShown();
+        MessageService::queueAnswer(MsgResult::Ok);
+        QTest::mouseClick(button, Qt::LeftButton);
+
+        EXPECT_EQ(answer(sheet), QStringLiteral("asked the menu"));
+        EXPECT_TRUE(sheet.waitForFinished(EndLimitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ended.count() > 0; }, EndLimitMs));
+        QTest::qWait(200); // a second close would have come by now
+        EXPECT_EQ(ended.count(), 1);
+        EXPECT_TRUE(ProcessRecorder::requests().isEmpty())
+            << qPrintable(ProcessRecorder::requests().value(0).target);
+        // Only the hand-over's question was shown: no box of programs left running.
+        EXPECT_EQ(MessageService::shown().size(), 1) << qPrintable(MessageService::lastShown().text);
+        EXPECT_FALSE(menu->isVisible());
+    }
 }
 
 } // namespace
