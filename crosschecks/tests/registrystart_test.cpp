@@ -219,7 +219,9 @@ TEST_F(RegistryStartTest, WithNoWayToTellNothingGoesOn)
         const Outcome outcome = finish(start(program));
         EXPECT_EQ(outcome.exitCode, 1) << program << qPrintable(outcome.output);
         EXPECT_TRUE(outcome.output.contains(said)) << program << qPrintable(outcome.output);
-        EXPECT_TRUE(outcome.output.contains(tempFolder)) << program << qPrintable(outcome.output);
+        // Each place named with what keeps it from use.
+        EXPECT_TRUE(outcome.output.contains(tempFolder + QStringLiteral("（作成できないか、他のユーザーのものです）")))
+            << program << qPrintable(outcome.output);
     }
     const Outcome check = checkClosed();
     EXPECT_NE(check.exitCode, 0) << qPrintable(check.output);
@@ -252,7 +254,8 @@ TEST_F(RegistryStartTest, WithEveryPlaceFullNothingGoesOn)
         const Outcome outcome = finish(startWithFullPlaces(program, {}, places, runtime.path()));
         EXPECT_EQ(outcome.exitCode, 1) << program << qPrintable(outcome.output);
         EXPECT_TRUE(outcome.output.contains(said)) << program << qPrintable(outcome.output);
-        EXPECT_TRUE(outcome.output.contains(tempFolder)) << program << qPrintable(outcome.output);
+        EXPECT_TRUE(outcome.output.contains(tempFolder + QStringLiteral("（書き込めません）")))
+            << program << qPrintable(outcome.output);
     }
     const Outcome check = finish(startWithFullPlaces("kerbora-setup", {QStringLiteral("--check-closed"), install.root()},
                                                      places, runtime.path()));

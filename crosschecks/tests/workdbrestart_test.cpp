@@ -279,6 +279,7 @@ TEST_F(WorkDbRestartTest, AQuitRequestDuringAHandOverStartsNothing)
         QTest::mouseClick(button, Qt::LeftButton);
 
         EXPECT_EQ(answer(sheet), QStringLiteral("asked the menu"));
+        sheet.closeWriteChannel(); // its input ended too
         EXPECT_TRUE(sheet.waitForFinished(EndLimitMs));
         EXPECT_TRUE(QTest::qWaitFor([&] { return ended.count() > 0; }, EndLimitMs));
         QTest::qWait(200); // a second close would have come by now
