@@ -1,6 +1,7 @@
 #include "common/closehold.h"
 
 #include "common/closeafterdialogs.h"
+#include "common/inputdrop.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
@@ -39,19 +40,6 @@ HoldState &state()
 // The longest the program takes what came, at one time: enough for the
 // windows a print has shown meanwhile to draw, on a loaded machine.
 constexpr int TakeRequestsMs = 2000;
-
-// Drops the user's input while it is installed.
-class InputDrop : public QObject
-{
-public:
-    InputDrop() { QCoreApplication::instance()->installEventFilter(this); }
-    ~InputDrop() override { QCoreApplication::instance()->removeEventFilter(this); }
-
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        return event->isInputEvent() || event->type() == QEvent::Shortcut;
-    }
-};
 
 // The window system's close of a window that a modal window blocks (a box
 // that waits for its answer in the middle of a print) never reaches the

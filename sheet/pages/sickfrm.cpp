@@ -1,5 +1,6 @@
 #include "sheet/pages/sickfrm.h"
 
+#include "common/closehold.h"
 #include "common/formparts.h"
 #include "common/mdoctor_frm.h"
 #include "common/pickedkey.h"
@@ -339,6 +340,9 @@ void SickFrm::doctorSearch()
 {
     QLineEdit *doctor = m_doctor;
     if (m_month) {
+        // The search takes events as it ends: the program's close, which ends
+        // the connection, waits for the lookup of the doctor picked.
+        const CloseHold searching;
         PickedKey().clear();
         const QString id = mDoctor_Frm::pick(*m_month, this);
         QApplication::processEvents();

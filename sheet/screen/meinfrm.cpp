@@ -3,6 +3,7 @@
 #include "common/captionbutton.h"
 #include "common/closehold.h"
 #include "common/formparts.h"
+#include "common/inputdrop.h"
 #include "common/patient_frm.h"
 #include "common/textentry.h"
 #include "platform/messageservice.h"
@@ -589,6 +590,10 @@ void MeinFrm::setStatus(const QString &text)
 
 void MeinFrm::processPending()
 {
+    // A step lets the window draw its progress here, and only that: a key or
+    // click that reaches the window now would start another step inside this
+    // one (during the start-up, before the connections are open).
+    const InputDrop drop;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
@@ -647,6 +652,7 @@ void MeinFrm::startMode()
 
 void MeinFrm::beginNewSheet()
 {
+    const CloseHold starting; // it shows its steps, as the load does (loadSheet)
     m_pages->unloadAll();
     std::optional<QString> id;
     try {

@@ -1,4 +1,6 @@
 // Loading, copying and deleting a sheet through the main window.
+#include "common/closeafterdialogs.h"
+#include "common/pickedkey.h"
 #include "sheet/pages/techniquefrm.h"
 #include "sheet/screen/pageowner.h"
 #include "sheet/screen/programvalues.h"
@@ -11,6 +13,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QTimer>
+
+#include <functional>
+#include <utility>
 
 namespace kb::sheet {
 namespace {
@@ -240,6 +246,120 @@ TEST(SheetLoad, RefusalsAndFailuresLeaveAClearedScreen)
     EXPECT_FALSE(env.window().editing());
     EXPECT_TRUE(env.edit(QStringLiteral("患者名"))->text().isEmpty());
     EXPECT_TRUE(env.edit(QStringLiteral("患者ID"))->isEnabled());
+}
+
+// What the window shows in its status line, as it shows it.
+QMetaObject::Connection onStatus(MeinFrm &window, const QString &text, const std::function<void()> &then)
+{
+    auto *line = window.findChild<QStatusBar *>();
+    EXPECT_NE(line, nullptr);
+    return QObject::connect(line, &QStatusBar::messageChanged, line, [text, then](const QString &shown) {
+        if (shown == text)
+            then();
+    });
+}
+
+// Keys that reach the window before its connections are open (an input
+// method may hand them over at once, not through the window system's queue)
+// are dropped: the start-up goes on, and the first sheet asked for later loads.
+TEST(SheetLoad, KeysTypedWhileTheProgramStartsReachNoConnection)
+{
+    test::ScreenEnv env;
+    bool typed = false;
+    env.whileStarting = [&typed](MeinFrm &window) {
+        onStatus(window, QStringLiteral("※※　データベース接続中　※※"), [&window, &typed] {
+            // Handed over while the start-up lets the window draw its progress.
+            QTimer::singleShot(0, &window, [&window, &typed] {
+                typed = true;
+                auto *modes = window.findChild<QComboBox *>(QStringLiteral("処理区分"));
+                auto *id = window.findChild<QLineEdit *>(QStringLiteral("患者ID"));
+                QTest::keyClick(modes, Qt::Key_3);
+                QTest::keyClick(modes, Qt::Key_Return);
+                QTest::keyClicks(id, QStringLiteral("0001"));
+                QTest::keyClick(id, Qt::Key_Return);
+            });
+        });
+    };
+    ASSERT_TRUE(env.start());
+    ASSERT_TRUE(typed);
+    EXPECT_TRUE(MessageService::shown().isEmpty()) << qPrintable(MessageService::lastShown().text);
+    EXPECT_EQ(env.list(QStringLiteral("処理区分"))->currentIndex(), -1);
+    EXPECT_FALSE(env.edit(QStringLiteral("患者ID"))->isEnabled());
+
+    env.chooseMode(3);
+    env.enterId(QStringLiteral("0001"));
+    EXPECT_TRUE(MessageService::shown().isEmpty()) << qPrintable(MessageService::lastShown().text);
+    EXPECT_FALSE(env.edit(QStringLiteral("患者名"))->text().isEmpty());
+    EXPECT_TRUE(env.control<QPushButton>(QStringLiteral("Cmd_削除"))->isEnabled());
+}
+
+// The launcher's quit request taken by a load while it lets the window draw:
+// the load ends on its open connections, with no box, and the program ends after it.
+TEST(SheetLoad, AQuitRequestDuringTheLoadEndsTheProgramAfterIt)
+{
+    struct Case { int mode; const char *status; };
+    const Case cases[] = {
+        {3, "※※　読込準備中　※※"},
+        {3, "※※　受療者票 読込中　※※"},
+        {3, "※※　受療者票（往療） 読込中　※※"},
+        {2, "※※　受療者票 読込中　※※"},
+        {4, "※※　受療者票（往療） 読込中　※※"},
+    };
+    for (const Case &c : cases) {
+        const QString status = QString::fromUtf8(c.status);
+        test::ScreenEnv env;
+        ASSERT_TRUE(env.start());
+        closeOnQuitRequest(env.registry.get(), &env.window());
+        int ended = 0;
+        QObject::connect(&env.window(), &MeinFrm::ended, [&ended] { ++ended; });
+        bool asked = false;
+        // Taken while the load lets the window draw its progress.
+        onStatus(env.window(), status, [&env, &asked] {
+            QTimer::singleShot(0, env.registry.get(), [&env, &asked] {
+                if (!std::exchange(asked, true))
+                    emit env.registry->quitRequested();
+            });
+        });
+        env.chooseMode(c.mode);
+        env.enterId(QStringLiteral("0001"));
+        ASSERT_TRUE(asked) << c.mode << qPrintable(status);
+        EXPECT_TRUE(MessageService::shown().isEmpty())
+            << c.mode << qPrintable(status) << qPrintable(MessageService::lastShown().text);
+        for (int i = 0; i < 100 && !ended; ++i)
+            QTest::qWait(10);
+        EXPECT_EQ(ended, 1) << c.mode << qPrintable(status);
+        EXPECT_FALSE(env.window().monthDb().isOpen()) << c.mode << qPrintable(status);
+        EXPECT_TRUE(MessageService::shown().isEmpty()) << c.mode << qPrintable(status);
+    }
+}
+
+// The same request taken as the patient search ends, before the load of the
+// patient picked.
+TEST(SheetLoad, AQuitRequestAsTheSearchEndsEndsTheProgramAfterTheLoad)
+{
+    test::ScreenEnv env;
+    ASSERT_TRUE(env.start());
+    closeOnQuitRequest(env.registry.get(), &env.window());
+    int ended = 0;
+    QObject::connect(&env.window(), &MeinFrm::ended, [&ended] { ++ended; });
+    env.chooseMode(3);
+    bool picked = false;
+    QTimer::singleShot(0, [&env, &picked] {
+        QWidget *search = QApplication::activeModalWidget();
+        if (!search)
+            return;
+        picked = true;
+        setPickedKey(QStringLiteral("0001"));
+        search->close();
+        QTimer::singleShot(0, env.registry.get(), [&env] { emit env.registry->quitRequested(); });
+    });
+    env.key(QStringLiteral("患者ID"), Qt::Key_F1);
+    ASSERT_TRUE(picked);
+    EXPECT_TRUE(MessageService::shown().isEmpty()) << qPrintable(MessageService::lastShown().text);
+    for (int i = 0; i < 100 && !ended; ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(MessageService::shown().isEmpty()) << qPrintable(MessageService::lastShown().text);
 }
 
 TEST(SheetLoad, NullColumnsAndOddPlaceRowsLoad)

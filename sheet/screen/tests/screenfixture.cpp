@@ -26,6 +26,8 @@ bool ScreenEnv::start()
     GetApplicationPath();
     registry = std::make_unique<WindowRegistry>();
     m_window = std::make_unique<sheet::MeinFrm>();
+    if (whileStarting)
+        whileStarting(*m_window);
     return m_window->startUp(*registry);
 }
 

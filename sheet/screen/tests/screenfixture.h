@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace kb::test {
@@ -27,7 +28,9 @@ public:
     ~ScreenEnv();
 
     // Creates the main window and runs its start-up; false when it failed.
+    // whileStarting, when set, is given the window before its start-up runs.
     bool start();
+    std::function<void(sheet::MeinFrm &)> whileStarting;
 
     sheet::MeinFrm &window() { return *m_window; }
     template<typename T> T *control(const QString &name) const
