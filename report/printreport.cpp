@@ -217,7 +217,8 @@ bool Output::run(const std::shared_ptr<const ReportDocument> &doc)
         if (info.isNull())
             return fail(QStringLiteral("プリンタが見つかりません。\nプリンタの設定を確認してください。"), MsgIcon::Exclamation);
         QPrinter printer(info, QPrinter::HighResolution);
-        printer.setDocName(QFileInfo(m_record.templatePath).completeBaseName());
+        // The job carries the name the document's PDF would have.
+        printer.setDocName(reportDocumentName(m_req));
         if (m_req.copies && *m_req.copies > 0)
             printer.setCopyCount(*m_req.copies);
         if (const PrintOutcome printed = doc->print(printer); !printed.ok())
@@ -320,6 +321,13 @@ QString reportTemplatePath(const ReportRequest &request)
     if (request.dataOnly)
         return folder + QStringLiteral("データ/d") + name;
     return folder + name;
+}
+
+QString reportDocumentName(const ReportRequest &request)
+{
+    return documentOutputName(!request.fileName.isEmpty() ? request.fileName
+                              : !request.title.isEmpty()  ? request.title
+                                                          : QFileInfo(request.templateName).completeBaseName());
 }
 
 bool PrintReportTemplate(const ReportRequest &request, QWidget *parent)
