@@ -103,9 +103,9 @@ bool Preparation::run(Database *workDatabase)
     m_record.marginSection = m_req.marginSection;
     m_record.paper = m_req.paper;
     m_record.output = m_req.output;
+    m_record.fileName = m_req.fileName;
     if (m_req.output == ReportOutput::Preview) {
         m_record.title = m_req.title;
-        m_record.fileName = m_req.fileName;
         m_record.window = m_req.window;
         m_record.zoom = m_req.zoom;
         m_record.reducedButtons = m_req.reducedButtons;
