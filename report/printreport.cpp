@@ -228,8 +228,8 @@ bool Output::run(const std::shared_ptr<const ReportDocument> &doc)
     PreviewButtons buttons = m_req.reducedButtons ? PreviewButtons::reduced() : PreviewButtons::standard();
     buttons.printButtonEvent = m_req.printButtonEvent;
     auto *preview = new ReportPreview(doc, m_req.title, buttons);
-    if (!m_req.fileName.isEmpty())
-        preview->setFileName(m_req.fileName);
+    // The same name as a direct print's job, by the same rule.
+    preview->setFileName(reportDocumentName(m_req));
     // The requested rectangle is the whole window, title bar included, kept
     // inside the free area of the screen.
     showFramed(preview, m_req.window);
