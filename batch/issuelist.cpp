@@ -126,6 +126,7 @@ bool printIssueList(BatchValues &values, QWidget *parent, const std::function<vo
                       {QStringLiteral("施術者名"), values.CurrentInstitution().施術者名.trimmed()}};
         r.output = ReportOutput::Preview;
         r.title = QStringLiteral("発行一覧表");
+        r.fileName = practiceDocumentFileName(r.title, values.monthDate());
         r.window = QRect(10, 10, 1000, 730);
         r.zoom = 1;
         return r;

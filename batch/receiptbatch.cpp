@@ -47,6 +47,7 @@ bool PrintReceiptBatch(BatchValues &values, const QString &mode, bool dropZero, 
         r.marginKeys = layout.marginKeys;
         r.paper = documentPaper(PatientDocument::Receipt, paper);
         r.output = direct ? ReportOutput::Print : ReportOutput::Preview;
+        r.fileName = practiceDocumentFileName(QStringLiteral("領収書"), values.monthDate());
         if (!direct) {
             r.title = QStringLiteral("領収書");
             r.window = QRect(10, 10, 1000, 730);

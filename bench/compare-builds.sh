@@ -39,14 +39,18 @@
 # program that does not come to rest or show its window within READY_LIMIT s,
 # default 600, a click that misses, a benchmark error) leaves "-" in its cells
 # and a line under the table saying why, and the run goes on with the next
-# build and part; Ctrl-C prints what was measured until then. The exit code is
-# 1 when anything failed.
+# build and part. Ctrl-C or a TERM stops the run: the measurement under way
+# and every process it started (its whole process group: programs,
+# benchmark, preview runs) are ended and waited for before anything is
+# removed, nothing new is started, and the table prints what was measured
+# until then. The exit code is 1 when anything failed, 130 after Ctrl-C and
+# 143 after a TERM.
 #
 # BUILD_DIR is a Release build with KB_BENCHMARKS=ON of any tree, with the
 # targets kerbora-setup kerbora_sheet kerbora_batch kerbora_launcher
 # batch_preview_run built, and batch_preview_bench in the first one (its
 # benchmark measures the others' preview programs beside its own). Needs
-# valgrind, Xvfb, openbox, xdotool, jq and bc.
+# valgrind, Xvfb, openbox, xdotool, jq, bc and procps (pgrep, ps).
 set -euo pipefail
 
 usage() {
@@ -168,10 +172,19 @@ blocks_run() {
   TMPDIR=$2 callgrind_control -s "$1" 2>/dev/null | sed -n 's/^ *Basic blocks: .*(executed \([0-9,]*\),.*/\1/p' | tr -d ,
 }
 
+# The wall clock in microseconds.
+micros() {
+  local now=${EPOCHREALTIME/[.,]/}
+  echo "$((10#$now))"
+}
+
 # Waits until the program PID (started with temporary folder $app_tmp) has
-# been at rest for REST_SECONDS (default 4) looks on end, a second apart: each
-# finding fewer than REST_BLOCKS (default 1,000,000) basic blocks run since
-# the one before, as callgrind counts the program's own code. That is the
+# been at rest for REST_SECONDS (default 4) on end: looks about a second
+# apart each finding it ran fewer than REST_BLOCKS (default 1,000,000) basic
+# blocks a second since the one before, as callgrind counts the program's own
+# code. The rate is taken over the time the looks were apart, which under
+# load is well over a second (callgrind_control itself waits for the
+# program), so a busy machine neither hides work nor stretches a blink. That is the
 # program's work, what a person waits for, and not valgrind's: a text
 # cursor's blinking runs some 300,000 a second (R_一括出力's, two blinks), a
 # program at work millions even under load. Its CPU time cannot tell them
@@ -180,16 +193,25 @@ blocks_run() {
 # rest. Fails, saying why, when that does not happen within READY_LIMIT s or
 # the program ends.
 wait_rest() {
-  local pid=$1 limit=${READY_LIMIT:-600} start=$SECONDS last='' now quiet=0
+  local pid=$1 limit=${READY_LIMIT:-600} start=$SECONDS
   local seconds=${REST_SECONDS:-4} most=${REST_BLOCKS:-1000000}
-  while ((quiet < seconds)); do
+  # quiet: the microseconds the program has been at rest, on end.
+  local last='' last_at=0 now now_at span quiet=0
+  while ((quiet < seconds * 1000000)); do
     if ((SECONDS - start > limit)); then
       fail "the program did not come to rest within ${limit} s (fewer than $most basic blocks a second for $seconds s)"
     fi
     kill -0 "$pid" 2>/dev/null || fail "the program ended before it was measured"
     now=$(blocks_run "$pid" "$app_tmp")
-    if [ -n "$now" ] && [ -n "$last" ] && ((now - last < most)); then quiet=$((quiet + 1)); else quiet=0; fi
+    now_at=$(micros)
+    span=$((now_at - last_at))
+    if [ -n "$now" ] && [ -n "$last" ] && ((span > 0 && (now - last) * 1000000 < most * span)); then
+      quiet=$((quiet + span))
+    else
+      quiet=0
+    fi
     last=$now
+    last_at=$now_at
     sleep 1
   done
 }
@@ -408,20 +430,48 @@ for program in $start_programs; do
   row_title[start.$program.rest]="$program start to rest (M instr)"
 done
 
+# Whether any process of the process group is alive (one ended but not yet
+# waited for does not count).
+group_alive() {
+  local members
+  members=$(pgrep -d, -g "$1" 2>/dev/null) || return 1
+  ps -o stat= -p "$members" 2>/dev/null | grep -qv '^Z'
+}
+
+# Ends every process of the process group, asked first, and waits until none
+# is left: what a measurement started must be gone before its folders are.
+end_group() {
+  local group=$1 i
+  kill -TERM -- "-$group" 2>/dev/null || return 0
+  for ((i = 0; i < 40; i++)); do
+    group_alive "$group" || return 0
+    sleep 0.25
+  done
+  kill -KILL -- "-$group" 2>/dev/null || true
+  for ((i = 0; i < 40; i++)); do
+    group_alive "$group" || return 0
+    sleep 0.25
+  done
+}
+
 # measure PART LABEL COMMAND...: one measurement in a shell of its own, whose
 # failure (fail, or any command that fails under set -e) ends it alone: the
-# programs it started are ended and the reason goes under the table.
+# programs it started are ended and the reason goes under the table. The
+# shell leads a process group of its own, which everything it starts joins,
+# so that a stopped run ends all of it at once.
 measuring=
 measure() {
   local part=$1 label=$2
   shift 2
   rm -f "$out/failed.txt"
+  set -m
   (
     pids=()
     trap stop_started EXIT
     "$@"
-  ) &
+  ) </dev/null &
   measuring=$!
+  set +m
   measuring_what="$part, $label"
   local status=0
   wait "$measuring" || status=$?
@@ -465,9 +515,11 @@ print_table() {
 finish() {
   local status=$?
   trap - EXIT INT TERM
-  # A run stopped in the middle of a measurement ends it and its programs.
+  # A run stopped in the middle of a measurement ends it and everything it
+  # started, and waits for them, before the table and the removal of the
+  # work folder.
   if [ -n "${measuring:-}" ]; then
-    kill "$measuring" 2>/dev/null || true
+    end_group "$measuring"
     wait "$measuring" 2>/dev/null || true
     printf '%s: stopped before its end\n' "$measuring_what" >>"$failures_file"
   fi
@@ -479,7 +531,8 @@ finish() {
   exit "$status"
 }
 trap finish EXIT
-trap 'exit 130' INT TERM
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 for part in ${parts//,/ }; do
   loads+=("$part: load $(load) at its start")

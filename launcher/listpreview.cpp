@@ -4,7 +4,8 @@
 
 namespace kb::launcher {
 
-ReportRequest listRequest(const QString &templateName, const QString &title, const QString &outputDate)
+ReportRequest listRequest(const QString &templateName, const QString &title, const QString &outputDate,
+                          const QDate &month)
 {
     ReportRequest request;
     request.templateName = templateName;
@@ -13,6 +14,7 @@ ReportRequest listRequest(const QString &templateName, const QString &title, con
     request.paper = ReportPaper::Template;
     request.output = ReportOutput::Preview;
     request.title = title;
+    request.fileName = practiceDocumentFileName(title, month);
     request.window = QRect(10, 10, 1000, 730);
     request.zoom = 2;
     request.reducedButtons = false;

@@ -308,7 +308,7 @@ void MainMenuWindow::期限切れリスト()
         print.fill = [&](Database &work) { fill(monthDb, work, m_state.month(), m_state.institutionNumber()); };
         print.checkedTable = table;
         print.noData = noData;
-        print.report = [&](Database &) { return listRequest(templateName, title, today); };
+        print.report = [&](Database &) { return listRequest(templateName, title, today, m_state.month()); };
         return preparePrint(print);
     };
     PreparedPrint consentList;

@@ -103,9 +103,9 @@ bool Preparation::run(Database *workDatabase)
     m_record.marginSection = m_req.marginSection;
     m_record.paper = m_req.paper;
     m_record.output = m_req.output;
+    m_record.fileName = m_req.fileName;
     if (m_req.output == ReportOutput::Preview) {
         m_record.title = m_req.title;
-        m_record.fileName = m_req.fileName;
         m_record.window = m_req.window;
         m_record.zoom = m_req.zoom;
         m_record.reducedButtons = m_req.reducedButtons;
@@ -217,7 +217,8 @@ bool Output::run(const std::shared_ptr<const ReportDocument> &doc)
         if (info.isNull())
             return fail(QStringLiteral("プリンタが見つかりません。\nプリンタの設定を確認してください。"), MsgIcon::Exclamation);
         QPrinter printer(info, QPrinter::HighResolution);
-        printer.setDocName(QFileInfo(m_record.templatePath).completeBaseName());
+        // The job carries the name the document's PDF would have.
+        printer.setDocName(reportDocumentName(m_req));
         if (m_req.copies && *m_req.copies > 0)
             printer.setCopyCount(*m_req.copies);
         if (const PrintOutcome printed = doc->print(printer); !printed.ok())
@@ -227,8 +228,8 @@ bool Output::run(const std::shared_ptr<const ReportDocument> &doc)
     PreviewButtons buttons = m_req.reducedButtons ? PreviewButtons::reduced() : PreviewButtons::standard();
     buttons.printButtonEvent = m_req.printButtonEvent;
     auto *preview = new ReportPreview(doc, m_req.title, buttons);
-    if (!m_req.fileName.isEmpty())
-        preview->setFileName(m_req.fileName);
+    // The same name as a direct print's job, by the same rule.
+    preview->setFileName(reportDocumentName(m_req));
     // The requested rectangle is the whole window, title bar included, kept
     // inside the free area of the screen.
     showFramed(preview, m_req.window);
@@ -320,6 +321,13 @@ QString reportTemplatePath(const ReportRequest &request)
     if (request.dataOnly)
         return folder + QStringLiteral("データ/d") + name;
     return folder + name;
+}
+
+QString reportDocumentName(const ReportRequest &request)
+{
+    return documentOutputName(!request.fileName.isEmpty() ? request.fileName
+                              : !request.title.isEmpty()  ? request.title
+                                                          : QFileInfo(request.templateName).completeBaseName());
 }
 
 bool PrintReportTemplate(const ReportRequest &request, QWidget *parent)

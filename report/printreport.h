@@ -40,11 +40,16 @@ struct ReportRequest
     ReportPaper paper = ReportPaper::Template;
     ReportOutput output = ReportOutput::Preview;
 
+    // The document's name outside the program, without ".pdf": what its
+    // PDF保存 and a print to a file suggest and what a print job, direct or
+    // from the preview, is called. Empty takes the title, and without one
+    // the template's name. A document of one patient names the patient
+    // (patientDocumentFileName), a list of the practice's its months
+    // (practiceDocumentFileName).
+    QString fileName;
+
     // Preview only. `window` is the whole window, frame included.
     QString title;
-    // The name its PDF保存 suggests (without ".pdf"); empty suggests the
-    // title. A document of one patient names the patient (patientDocumentFileName).
-    QString fileName;
     QRect window = QRect(10, 10, 1000, 730);
     int zoom = 1;                // 1 whole page, 2 page width, else percent
     bool reducedButtons = false; // the reduced set of window options
@@ -109,6 +114,11 @@ bool ShowReport(const PreparedReport &report, QWidget *parent = nullptr);
 
 // The path a request opens: ReportsFolder + name, or ReportsFolder + "データ/d" + name.
 QString reportTemplatePath(const ReportRequest &request);
+
+// The request's document name outside the program (documentOutputName of its
+// file name, else its title, else its template's name): what its print job
+// is called and, with ".pdf", what its PDF is offered as.
+QString reportDocumentName(const ReportRequest &request);
 
 // What one print call was given and did, for tests.
 struct ReportCallRecord

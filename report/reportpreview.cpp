@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPrintDialog>
@@ -88,15 +89,18 @@ QString fileNameSafe(QString text)
     return text;
 }
 
-QString patientDocumentFileName(const QString &title, const QString &patientId, const QString &patientName,
-                                const QDate &month, const QDate &day)
+namespace {
+
+// The month a document covers, in the one form every file name gives it.
+QString monthPart(const QDate &month)
 {
-    QString head = title;
-    QString id = namePart(patientId);
-    QString name = namePart(patientName);
-    const QString period = day.isValid()     ? day.toString(QStringLiteral("yyyy年MM月dd日"))
-                           : month.isValid() ? month.toString(QStringLiteral("yyyy年MM月"))
-                                             : QString();
+    return month.isValid() ? month.toString(QStringLiteral("yyyy年MM月")) : QString();
+}
+
+// The title, the patient's ID and name and the period joined by "_", a part
+// left empty left out.
+QString joinedFileName(QString head, QString id, QString name, const QString &period)
+{
     const auto joined = [&] {
         QStringList parts{head};
         for (const QString *part : std::initializer_list<const QString *>{&id, &name, &period}) {
@@ -115,6 +119,59 @@ QString patientDocumentFileName(const QString &title, const QString &patientId, 
         *part = fittingStart(*part, std::max<qsizetype>(0, utf8Bytes(*part) - over));
     }
     return joined();
+}
+
+// The folder PDF保存 and a print to a file offer, one for every preview of the
+// program: the one used last, at first the user's documents folder; never the
+// folder the program happened to start in.
+QString &lastPdfFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+QString pdfFolder()
+{
+    QString &folder = lastPdfFolder();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (folder.isEmpty() || !QFileInfo(folder).isDir())
+            folder = QDir::homePath();
+    }
+    return folder;
+}
+
+void rememberPdfFolder(const QString &file)
+{
+    lastPdfFolder() = QFileInfo(file).absolutePath();
+}
+
+void showPdfRefused(const QString &path, QWidget *parent)
+{
+    MessageService::show(QStringLiteral("PDFファイルを保存できません。\n%1").arg(path), QStringLiteral("PDF保存"),
+                         MsgIcon::Critical, MsgButtons::Ok, 1, parent);
+}
+
+} // namespace
+
+QString patientDocumentFileName(const QString &title, const QString &patientId, const QString &patientName,
+                                const QDate &month, const QDate &day)
+{
+    const QString period = day.isValid() ? day.toString(QStringLiteral("yyyy年MM月dd日")) : monthPart(month);
+    return joinedFileName(title, namePart(patientId), namePart(patientName), period);
+}
+
+QString practiceDocumentFileName(const QString &title, const QDate &from, const QDate &to, const QString &patientName)
+{
+    QString period = monthPart(from);
+    if (from.isValid() && to.isValid() && monthPart(to) != period)
+        period += u'～' + monthPart(to);
+    return joinedFileName(title, QString(), namePart(patientName), period);
+}
+
+QString documentOutputName(const QString &name)
+{
+    return fittingStart(fileNameSafe(name), FileNameBytes - PdfExtension.size());
 }
 
 // The pages one under the other, drawn at the preview's scale.
@@ -313,37 +370,36 @@ bool ReportPreview::savePdf(const QString &path)
     QString error;
     // The forms carry patient data: the file is its owner's only from its first byte.
     if (!prepareOwnerOnlyFile(path) || !m_document->writePdf(path, m_title, &error)) {
-        MessageService::show(QStringLiteral("PDFファイルを保存できません。\n%1").arg(path), QStringLiteral("PDF保存"),
-                             MsgIcon::Critical, MsgButtons::Ok, 1, this);
+        showPdfRefused(path, this);
         return false;
     }
     return true;
 }
 
+QString ReportPreview::documentName() const
+{
+    return documentOutputName(!m_fileName.isEmpty() ? m_fileName
+                              : !m_title.isEmpty()  ? m_title
+                                                    : QStringLiteral("report"));
+}
+
 QString ReportPreview::suggestedFileName() const
 {
-    const QString name = !m_fileName.isEmpty() ? m_fileName
-                         : !m_title.isEmpty()  ? m_title
-                                               : QStringLiteral("report");
-    return fittingStart(fileNameSafe(name), FileNameBytes - PdfExtension.size()) + PdfExtension.toString();
+    return documentName() + PdfExtension.toString();
+}
+
+QString ReportPreview::suggestedPdfPath() const
+{
+    return QDir(pdfFolder()).filePath(suggestedFileName());
 }
 
 void ReportPreview::askAndSavePdf()
 {
-    // The folder used last in this program, at first the user's documents
-    // folder; never the folder the program happened to start in.
-    static QString lastFolder;
-    if (lastFolder.isEmpty() || !QFileInfo(lastFolder).isDir()) {
-        lastFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        if (lastFolder.isEmpty() || !QFileInfo(lastFolder).isDir())
-            lastFolder = QDir::homePath();
-    }
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("PDF保存"),
-                                                      QDir(lastFolder).filePath(suggestedFileName()),
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("PDF保存"), suggestedPdfPath(),
                                                       QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty())
         return;
-    lastFolder = QFileInfo(path).absolutePath();
+    rememberPdfFolder(path);
     savePdf(path);
 }
 
@@ -358,12 +414,24 @@ void ReportPreview::print()
         return;
     }
     QPrinter printer(info, QPrinter::HighResolution);
-    printer.setDocName(m_title);
+    // The queue shows the job by the name its PDF would have, so that one
+    // patient's print is told from another's.
+    printer.setDocName(documentName());
     if (m_buttons.printSetup) {
         QPrintDialog dialog(&printer, this);
         prepareDialog(dialog);
         if (dialog.exec() != QDialog::Accepted)
             return;
+        // A print to a file is a saved PDF like PDF保存's: its owner's only
+        // from its first byte, and its folder the one offered next time.
+        if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+            const QString file = printer.outputFileName();
+            rememberPdfFolder(file);
+            if (!prepareOwnerOnlyFile(file)) {
+                showPdfRefused(file, this);
+                return;
+            }
+        }
     }
     printOn(printer);
 }
@@ -380,6 +448,12 @@ void ReportPreview::prepareDialog(QPrintDialog &dialog) const
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, true);
     dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, true);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    // A print to a file offers what PDF保存 offers. Qt's own dialog would
+    // offer the folder the program started in (its installation) under the
+    // job's name with anything after a "." taken for an extension; its file
+    // box is the one place to say otherwise.
+    if (auto *file = dialog.findChild<QLineEdit *>(QStringLiteral("filename")))
+        file->setText(suggestedPdfPath());
 }
 
 bool ReportPreview::printOn(QPrinter &printer)

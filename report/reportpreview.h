@@ -54,6 +54,19 @@ QString fileNameSafe(QString text);
 QString patientDocumentFileName(const QString &title, const QString &patientId, const QString &patientName,
                                 const QDate &month, const QDate &day = QDate());
 
+// The same for a list of the practice's, which covers the month `from` or the
+// months `from` to `to`: "集計表_2024年09月", "年間集計（月別）_2023年10月～2024年09月",
+// so that one month's list is never offered over another's. `patientName`
+// names the one patient a list was narrowed to, when it was.
+QString practiceDocumentFileName(const QString &title, const QDate &from, const QDate &to = QDate(),
+                                 const QString &patientName = QString());
+
+// A document's name as it leaves the program, without ".pdf": the given name
+// made safe for a file system (fileNameSafe) and cut between whole characters
+// so that with ".pdf" it fits the 255 bytes of UTF-8 a file name takes. A
+// print job carries it, and PDF保存 and a print to a file offer it.
+QString documentOutputName(const QString &name);
+
 // A top-level window that shows a laid-out document and prints it or saves it
 // as PDF. It owns the document, so it stays valid whatever happens to the work
 // tables afterwards; it deletes itself when closed, and closes when the
@@ -78,9 +91,15 @@ public:
 
     // The file name PDF保存 suggests (without ".pdf"); by default the title.
     void setFileName(const QString &name) { m_fileName = name; }
-    // The name PDF保存 offers, ".pdf" included, made safe for a file system and
-    // cut between whole characters to the 255 bytes of UTF-8 it takes.
+    // The document's name outside the program (documentOutputName): what its
+    // print job is called.
+    QString documentName() const;
+    // The name PDF保存 offers: documentName() with ".pdf".
     QString suggestedFileName() const;
+    // Where PDF保存 and a print to a file offer to write: the folder used last
+    // for either in this program (at first the user's documents folder) and
+    // suggestedFileName().
+    QString suggestedPdfPath() const;
 
     // Saves every page as PDF. Returns false (after a message) when the file
     // cannot be written.
@@ -94,7 +113,8 @@ public:
     // its queue refuses the job.
     bool printOn(QPrinter &printer);
     // Sets up the print dialog for this document: its page range, the
-    // current page and the copies.
+    // current page and the copies, and the file a print to a file writes
+    // (suggestedPdfPath). The dialog's printer should carry documentName().
     void prepareDialog(QPrintDialog &dialog) const;
 
 signals:

@@ -29,6 +29,16 @@ QList<QPair<QString, QVariant>> commonFormulas(const TallySettings &settings)
     return {{QStringLiteral("月度"), claimMonthText(settings)}, {QStringLiteral("施術者名"), settings.施術者名.trimmed()}};
 }
 
+ReportRequest tallyPreviewRequest(const TallySettings &settings, const TallyReport &report)
+{
+    ReportRequest request = report.request;
+    request.output = ReportOutput::Preview;
+    // Every list is the current month's unless it names its months itself.
+    if (request.fileName.isEmpty())
+        request.fileName = practiceDocumentFileName(request.title, settings.CurrentMonth);
+    return request;
+}
+
 ReportRunResult runTallyReport(const TallySettings &settings, Database &workDb, const TallyReport &report,
                                const ProgressFn &progress, QWidget *parent, TallyTimings *timings)
 {
@@ -62,11 +72,7 @@ ReportRunResult runTallyReport(const TallySettings &settings, Database &workDb, 
     };
     print.checkedTable = report.checkedTable;
     print.noData = {QStringLiteral("該当するデータはありません。"), QStringLiteral("該当データなし"), MsgIcon::Critical};
-    print.report = [&report](Database &) {
-        ReportRequest request = report.request;
-        request.output = ReportOutput::Preview;
-        return request;
-    };
+    print.report = [&report, &settings](Database &) { return tallyPreviewRequest(settings, report); };
     print.status = status;
     PreparedPrint prepared;
     try {

@@ -44,6 +44,10 @@ ReportRunResult runTallyReport(const TallySettings &settings, Database &workDb, 
                                const ProgressFn &progress, QWidget *parent = nullptr,
                                TallyTimings *timings = nullptr);
 
+// The report call a run previews: the report's own, its file named by the
+// title and the current month where the report names no months of its own.
+ReportRequest tallyPreviewRequest(const TallySettings &settings, const TallyReport &report);
+
 // The text of a run's failure message.
 QString tallyFailureText(const TallyError &error);
 

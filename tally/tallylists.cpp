@@ -259,6 +259,11 @@ TallyReport annualTallyReport(const TallySettings &settings, const AnnualChoice 
     r.request.formulas = {{QStringLiteral("開始月度"), choice.startLabel + QStringLiteral("～")},
                           {QStringLiteral("施術者名"), settings.施術者名}};
     r.request.title = QStringLiteral("年間集計");
+    // Lists from different start months, by month or by patient, or of
+    // another patient, are different files.
+    r.request.fileName = practiceDocumentFileName(
+        choice.byPatient ? QStringLiteral("年間集計（患者別）") : QStringLiteral("年間集計（月別）"),
+        settings.StartMonths.value(start), settings.StartMonths.value(0), name);
     r.request.zoom = 2;
     return r;
 }

@@ -174,6 +174,8 @@ TEST_F(BatchRunTest, AllSeventeenGroupsPreviewFromTheStatementDownToTheRecordFro
                 file = file.chopped(1) + (c.old ? QStringLiteral("（旧様式）") : QString());
             EXPECT_EQ(fileOf(r), file + QStringLiteral(".rpt")) << n;
             EXPECT_EQ(r.title, QString::fromUtf8(titles[k])) << n;
+            // Named by the month too: a group's list of one month is never offered over another's.
+            EXPECT_EQ(r.fileName, r.title + c.month.toString(QStringLiteral("_yyyy年MM月"))) << n;
             EXPECT_EQ(r.marginSection, QString::fromUtf8(margins[k])) << n;
             EXPECT_EQ(r.topMargin.has_value(), margins[k][0] != 0) << n;
             EXPECT_EQ(r.paper, ReportPaper::Template) << n;
@@ -338,6 +340,8 @@ TEST_F(BatchRunTest, DirectPrintAsksForPaperBeforeEachGroup)
     for (const ReportCallRecord &r : calls) {
         EXPECT_EQ(r.output, ReportOutput::Print);
         EXPECT_TRUE(r.title.isEmpty());
+        // The print job carries the name the group's PDF would have.
+        EXPECT_TRUE(r.fileName.endsWith(QStringLiteral("_2024年09月"))) << qPrintable(r.fileName);
     }
     EXPECT_EQ(calls[0].paper, ReportPaper::Template);
     EXPECT_EQ(calls[2].paper, ReportPaper::A4Landscape);

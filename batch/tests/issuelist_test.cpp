@@ -78,6 +78,7 @@ TEST_F(IssueListTest, MarksTheTreatedAndThoseTreatedOnlyLastMonth)
     const ReportCallRecord r = ReportRecorder::lastCall();
     EXPECT_EQ(fileOf(r), QStringLiteral("R_一括出力一覧表.rpt"));
     EXPECT_EQ(r.title, QStringLiteral("発行一覧表"));
+    EXPECT_EQ(r.fileName, QStringLiteral("発行一覧表_2024年10月"));
     EXPECT_EQ(r.zoom, 1);
     EXPECT_TRUE(r.marginSection.isEmpty());
     EXPECT_EQ(r.formula("月度").toString(), QStringLiteral("令和 6年 10月分"));

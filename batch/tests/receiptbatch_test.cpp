@@ -54,6 +54,7 @@ TEST_F(ReceiptBatchTest, PreviewLeavesOutTheZeroReceiptsWhileTheBoxIsTicked)
     const ReportCallRecord r = ReportRecorder::lastCall();
     EXPECT_EQ(fileOf(r), QStringLiteral("R_領収書.rpt"));
     EXPECT_EQ(r.title, QStringLiteral("領収書"));
+    EXPECT_EQ(r.fileName, QStringLiteral("領収書_2024年10月"));
     EXPECT_EQ(r.zoom, 2);
     EXPECT_EQ(r.output, ReportOutput::Preview);
     EXPECT_EQ(r.marginSection, QStringLiteral("領収書"));

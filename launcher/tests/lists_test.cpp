@@ -174,6 +174,9 @@ TEST(LauncherLists, MenuEntryPreviewsBothListsOrTellsThatTheyAreEmpty)
     EXPECT_EQ(calls[0].title, QStringLiteral("満65歳、満70歳及び満75歳到達者リスト"));
     EXPECT_TRUE(calls[1].templatePath.endsWith(QStringLiteral("Reports/R_期末繰越（要加療日）.rpt")));
     EXPECT_EQ(calls[1].title, QStringLiteral("同意期間期限切れリスト"));
+    // Named by the month too, as every list of the practice is.
+    EXPECT_EQ(calls[0].fileName, QStringLiteral("満65歳、満70歳及び満75歳到達者リスト_2025年03月"));
+    EXPECT_EQ(calls[1].fileName, QStringLiteral("同意期間期限切れリスト_2025年03月"));
     for (const ReportCallRecord &c : calls) {
         EXPECT_EQ(c.zoom, 2);
         EXPECT_EQ(c.window, QRect(10, 10, 1000, 730));

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -420,6 +421,71 @@ TEST_F(PrintReportTest, PdfSaveOffersTheDocumentsOwnName)
     request.fileName = QStringLiteral("サンプル_0001");
     ASSERT_TRUE(PrintReportTemplate(request));
     EXPECT_EQ(ReportRecorder::lastCall().fileName, QStringLiteral("サンプル_0001"));
+}
+
+// A print job and a print to a file take the name PDF保存 offers: the job the
+// name without ".pdf" (so that one patient's print is told from another's in
+// the queue), the print dialog's file box the same folder and name, never the
+// folder the program started in (its installation).
+TEST_F(PrintReportTest, APrintJobAndAPrintToAFileTakeThePdfsName)
+{
+    ReportRecorder::stop();
+    // Names of direct prints and previews alike: the file name, else the
+    // title, else the template's name; made safe and cut as a file name.
+    const struct { const char *fileName, *title, *expected; } names[] = {
+        {"レセプト_0001_岬野太郎_2025年04月", "レセプト", "レセプト_0001_岬野太郎_2025年04月"},
+        {"", "発行一覧表", "発行一覧表"},
+        {"", "", "R_サンプル"},
+        {"A/B:C", "", "A_B_C"},
+    };
+    for (const auto &c : names) {
+        ReportRequest request = sampleRequest();
+        request.fileName = QString::fromUtf8(c.fileName);
+        request.title = QString::fromUtf8(c.title);
+        EXPECT_EQ(reportDocumentName(request), QString::fromUtf8(c.expected));
+    }
+
+    // The program runs in its installation's Exe folder.
+    const QString started = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(m_dir.filePath(QStringLiteral("Exe"))));
+    ReportRequest request = sampleRequest();
+    request.fileName = QStringLiteral("レセプト_0001_岬野太郎_2025年04月");
+    ASSERT_TRUE(PrintReportTemplate(request));
+    const QList<ReportPreview *> previews = openPreviews();
+    ASSERT_EQ(previews.size(), 1);
+    ReportPreview *preview = previews[0];
+    EXPECT_EQ(preview->documentName(), reportDocumentName(request));
+    EXPECT_EQ(preview->suggestedFileName(), reportDocumentName(request) + QStringLiteral(".pdf"));
+
+    const auto printToFileOffers = [preview] {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setDocName(preview->documentName());
+        QPrintDialog dialog(&printer);
+        preview->prepareDialog(dialog);
+        auto *file = dialog.findChild<QLineEdit *>(QStringLiteral("filename"));
+        return file ? file->text() : QStringLiteral("(no file box)");
+    };
+    // At first the user's documents folder (or home), as PDF保存 offers.
+    QString offered = printToFileOffers();
+    EXPECT_EQ(offered, preview->suggestedPdfPath());
+    EXPECT_EQ(QFileInfo(offered).fileName(), preview->suggestedFileName());
+    EXPECT_FALSE(offered.startsWith(m_dir.path())) << qPrintable(offered);
+
+    // A PDF saved in another folder: both offer that folder next.
+    const QString elsewhere = m_dir.filePath(QStringLiteral("保存先"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    QTimer::singleShot(0, [&elsewhere] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            dialog->selectFile(QDir(elsewhere).filePath(QStringLiteral("別名.pdf")));
+            static_cast<QDialog *>(dialog)->accept(); // as its Save button does
+        }
+    });
+    preview->findChild<QAction *>(QStringLiteral("Cmd_PDF保存"))->trigger();
+    EXPECT_TRUE(QFileInfo::exists(QDir(elsewhere).filePath(QStringLiteral("別名.pdf"))));
+    offered = printToFileOffers();
+    EXPECT_EQ(offered, QDir(elsewhere).filePath(preview->suggestedFileName()));
+    EXPECT_EQ(preview->suggestedPdfPath(), offered);
+    QDir::setCurrent(started);
 }
 
 // The work-database template beside Work.mdb: the sample tables, empty.

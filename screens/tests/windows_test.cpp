@@ -363,7 +363,7 @@ TEST_F(ScreensTest, LauncherItsMenusDialogsAndAListPreview)
     window.hide();
     ReportRequest list = launcher::listRequest(QStringLiteral("R_期末繰越（満年齢）.rpt"),
                                                QStringLiteral("満65歳、満70歳及び満75歳到達者リスト"),
-                                               QStringLiteral("令和6年10月1日"));
+                                               QStringLiteral("令和6年10月1日"), QDate(2024, 10, 1));
     list.workDatabase = &work;
     ASSERT_TRUE(PrintReportTemplate(list));
     look(QStringLiteral("preview"));

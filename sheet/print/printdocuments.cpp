@@ -70,12 +70,17 @@ ReportRequest buildSheetDocument(SheetDocument document, PrintDataContext &ctx, 
         }
     });
     // Each document of the window is the patient's on screen; the statement of
-    // one day is that day's, so that a second day's file is not offered over the first.
+    // one day is that day's, so that a second day's file is not offered over the
+    // first; the receipt without amounts shares the receipt's template and title
+    // but not its file.
     const QDate month = dateFromStored(ctx.CurrentMonth);
     const QDate day = document == SheetDocument::Copayment && c.statementMode == 1 && month.isValid()
                           ? QDate(month.year(), month.month(), c.statementDay)
                           : QDate();
-    request.fileName = patientDocumentFileName(request.title, s.main.患者ID.trimmed, s.main.患者名, month, day);
+    const QString head = document == SheetDocument::ReceiptWithoutAmounts
+                             ? request.title + QStringLiteral("（金額なし）")
+                             : request.title;
+    request.fileName = patientDocumentFileName(head, s.main.患者ID.trimmed, s.main.患者名, month, day);
     return request;
 }
 

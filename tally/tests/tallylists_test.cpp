@@ -3,6 +3,9 @@
 #include "common/apppaths.h"
 #include "platform/messageservice.h"
 #include "report/printworktables.h"
+#include "tally/applicationtallies.h"
+#include "tally/monthlytally.h"
+#include "tally/summaryreports.h"
 #include "tally/tallylists.h"
 #include "tally/tallyrun.h"
 #include "tally/tests/tallyfixture.h"
@@ -11,6 +14,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -368,4 +372,57 @@ TEST_F(TallyListRunTest, annualVisitsFromTheStartMonthAndKeepsTheNameAsTyped)
               ReportRunResult::NoData);
     expectNoData();
     EXPECT_EQ(ReportRecorder::calls().size(), calls);
+}
+
+// Every list the tally program previews offers a PDF name of its own that
+// names the month it covers (the annual lists their span, their kind and the
+// patient they were narrowed to), so that no list of one month is offered
+// over another list or over the same list of another month.
+TEST(TallyFileNamesTest, EveryListOfAMonthHasANameOfItsOwn)
+{
+    const auto names = [](const QDate &month) {
+        TallySettings settings;
+        settings.CurrentMonth = month;
+        settings.StartMonths = {month, month.addMonths(-1), month.addMonths(-2)};
+        const QString name = QStringLiteral("岬野　太郎");
+        const TallyReport reports[] = {
+            monthlyTallyReport(settings),
+            perPatientTallyReport(settings),
+            dailyTallyReport(settings),
+            annualTallyReport(settings, {0, QString(), false, QString()}),
+            annualTallyReport(settings, {2, QString(), false, QString()}),
+            annualTallyReport(settings, {2, QString(), true, QString()}),
+            annualTallyReport(settings, {2, QString(), true, name}),
+            lateElderlyApplicationReport(settings),
+            nhiApplicationReport(settings),
+            federationTotalsReport(settings),
+            summaryListReport(settings),
+            summarySheet1Report(settings),
+            summarySheet2Report(settings),
+        };
+        QStringList out;
+        for (const TallyReport &report : reports)
+            out << tallyPreviewRequest(settings, report).fileName;
+        return out;
+    };
+    const QStringList october = names(October);
+    EXPECT_EQ(october, (QStringList{
+                           "集計表_2024年10月",
+                           "患者別_2024年10月",
+                           "日別_2024年10月",
+                           "年間集計（月別）_2024年10月",
+                           "年間集計（月別）_2024年08月～2024年10月",
+                           "年間集計（患者別）_2024年08月～2024年10月",
+                           "年間集計（患者別）_岬野太郎_2024年08月～2024年10月",
+                           "後高 申請集計表_2024年10月",
+                           "国保 申請集計表_2024年10月",
+                           "国保連合 総集計表_2024年10月",
+                           "総括表_2024年10月",
+                           "総括票（Ⅰ）_2024年10月",
+                           "総括票（Ⅱ）_2024年10月",
+                       }));
+    const QStringList november = names(October.addMonths(1));
+    QSet<QString> all(october.begin(), october.end());
+    all.unite(QSet<QString>(november.begin(), november.end()));
+    EXPECT_EQ(all.size(), october.size() + november.size());
 }

@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -232,9 +233,16 @@ TEST_F(PrintWindowTest, DocumentsGiveTheirRecordedCalls)
 }
 
 // Every document the window opens offers a PDF name of the patient on screen
-// and the month, so that one patient's file is told from another's.
+// and the month, so that one patient's file is told from another's; no two
+// documents of the month offer one name (the receipt without amounts is not
+// offered over the receipt).
 TEST_F(PrintWindowTest, PdfNamesNameThePatientAndTheMonth)
 {
+    const char *const documents[] = {
+        "Cmd_施術録表面", "Cmd_施術録裏面", "Cmd_レセプト",     "Cmd_まる福",   "Cmd_施術報告書", "Cmd_往療内訳表",
+        "Cmd_状態記入書", "Cmd_領収書発行", "Cmd_領収書金額なし", "Cmd_同意書", "Cmd_一部負担金明細書",
+    };
+    QStringList offered;
     for (const QString &id : {QStringLiteral("0001"), QStringLiteral("0003")}) {
         SCOPED_TRACE(qPrintable(id));
         PrintFrm *w = open(id);
@@ -248,10 +256,32 @@ TEST_F(PrintWindowTest, PdfNamesNameThePatientAndTheMonth)
             const ReportCallRecord r = ReportRecorder::lastCall();
             EXPECT_EQ(r.fileName, r.title + u'_' + id + u'_' + name + U("_2024年10月")) << document;
         }
+        int receipts = 0;
+        for (const char *document : documents) {
+            QPushButton *b = button(w, U(document));
+            if (!b->isEnabled())
+                continue;
+            ReportRecorder::clear();
+            b->click();
+            if (ReportRecorder::calls().size() != 1)
+                continue; // a document this patient has nothing for
+            const QString file = ReportRecorder::lastCall().fileName;
+            offered << file;
+            if (qstrcmp(document, "Cmd_領収書発行") == 0) {
+                EXPECT_EQ(file, U("請求書兼領収書_") + id + u'_' + name + U("_2024年10月"));
+                ++receipts;
+            } else if (qstrcmp(document, "Cmd_領収書金額なし") == 0) {
+                EXPECT_EQ(file, U("請求書兼領収書（金額なし）_") + id + u'_' + name + U("_2024年10月"));
+                ++receipts;
+            }
+        }
+        EXPECT_EQ(receipts, 2);
         QTest::keyClick(w, Qt::Key_F5, Qt::ShiftModifier);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         env.key(U("患者名"), Qt::Key_Escape); // leave the sheet
     }
+    EXPECT_GE(offered.size(), 14);
+    EXPECT_EQ(QSet<QString>(offered.begin(), offered.end()).size(), offered.size()) << qPrintable(offered.join(u'\n'));
 }
 
 TEST_F(PrintWindowTest, UnsavedEditsPrintAsShown)
