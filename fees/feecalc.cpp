@@ -98,8 +98,10 @@ MonthFeeRows computeMonthFees(FeeCalcState &s, const QString &patientId,
         // as the save allows, 0, or stored out of the month) is charged all
         // the same; it stands on the first treatment day's line then, so that
         // every document that totals it shows it, and no document or tally
-        // shows a day the patient was not seen because of it. A report issued
-        // on a day of the month stands on its own day, treated or not.
+        // shows a day the patient was not seen because of it. Without a
+        // treatment day it has a line of its own that names no day (below).
+        // A report issued on a day of the month stands on its own day,
+        // treated or not.
         bool reportDayInMonth = false;
         int firstTreated = 0;
         for (const DayRecord &d : s.Days) {
@@ -188,6 +190,16 @@ MonthFeeRows computeMonthFees(FeeCalcState &s, const QString &patientId,
                 r.日付 = datePrefix + r.日;
                 out.dayRows.push_back(std::move(r));
             }
+        }
+        // The report had no day to stand on: its line carries no day, so
+        // that no one-day statement, claim mark or daily list takes it for
+        // a day the patient was seen.
+        if (reportDay == 0 && s.ReportFee > Money()) {
+            BackPageDayRow r;
+            r.患者ID = patientId;
+            r.行 = ++rowNo;
+            r.施術報告書交付料 = s.ReportFee;
+            out.dayRows.push_back(std::move(r));
         }
         s.施術総料金 += s.ReportFee;
 

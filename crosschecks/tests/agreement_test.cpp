@@ -120,8 +120,11 @@ struct Case
     bool beyondLimits = false;
     // 最大距離 as the control row stores it; none: the demo's 16.
     std::optional<double> maxKm = std::nullopt;
-    // The day whose line carries the report fee (0: no report).
+    // The day whose line carries the report fee (0: no report, or a line
+    // that names no day).
     int reportOn = 0;
+    // The tally takes the sheets with a treatment day only.
+    bool tallied = true;
 };
 
 void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
@@ -198,6 +201,16 @@ Case reportOn(const char *name, const QVariant &issued, int line)
     Case c{name, massage({}, PlainDays,
                          {{QStringLiteral("施術報告書FLG"), 1}, {QStringLiteral("交付日（日）"), issued}})};
     c.reportOn = line;
+    return c;
+}
+
+// A report issued on the stored day `issued`, not a day of the month, on a
+// sheet without a treatment day: its line names no day (read as day 0).
+Case reportWithoutATreatmentDay(const char *name, const QVariant &issued)
+{
+    Case c = reportOn(name, issued, 0);
+    c.stored.days.clear();
+    c.tallied = false;
     return c;
 }
 
@@ -376,6 +389,11 @@ const Case Cases[] = {
     reportOn("施術報告書FLG 1 with 交付日 0", 0, 3),
     reportOn("施術報告書FLG 1 with 交付日 40", 40, 3),
     reportOn("施術報告書FLG 1 with 交付日 -3", -3, 3),
+    // Without a treatment day either, it stands on a line that names no day.
+    reportWithoutATreatmentDay("施術報告書FLG 1 with 交付日 Null, no treatment day", QVariant()),
+    reportWithoutATreatmentDay("施術報告書FLG 1 with 交付日 0, no treatment day", 0),
+    reportWithoutATreatmentDay("施術報告書FLG 1 with 交付日 40, no treatment day", 40),
+    reportWithoutATreatmentDay("施術報告書FLG 1 with 交付日 -3, no treatment day", -3),
     clinicBeyondMax("施術所距離 11 above 最大距離 10, days at the clinic", withClinic(massage({}, ClinicDays), 11), 10),
     clinicBeyondMax("施術所距離 11 above 最大距離 10, days at the clinic and a place",
                     withClinic(massage({}, ClinicAndNorthDays), 11), 10),
@@ -580,7 +598,8 @@ protected:
             QStringLiteral("SELECT 施術総料金, 一部負担額, 自己負担額 FROM [W_集計表] WHERE 患者ID=?"));
         st.bind(1, id);
         if (!st.step()) {
-            ADD_FAILURE() << "no tally row";
+            if (GetParam().tallied)
+                ADD_FAILURE() << "no tally row";
             return {};
         }
         return {st.money(0), st.money(1), st.money(0) - st.money(1), st.money(2), {}, dayLines(work)};
@@ -676,12 +695,24 @@ TEST_P(FeeAgreementTest, EveryPlaceChargesTheSame)
         EXPECT_TRUE(treated || day == GetParam().reportOn) << "a line for day " << day;
         EXPECT_EQ(Money::parse(line[2]).value_or(Money()) > Money(), day == GetParam().reportOn) << "the report on day " << day;
     }
+    // An issued report stands on one line; one without a day on a line whose day is empty, not 0.
+    const bool reported = GetParam().stored.illness.value(QStringLiteral("施術報告書FLG")).toInt() == 1;
+    const auto reportLines = std::count_if(stored.days.cbegin(), stored.days.cend(), [](const QStringList &line) {
+        return Money::parse(line[2]).value_or(Money()) > Money();
+    });
+    EXPECT_EQ(reportLines, reported ? 1 : 0);
+    for (const QStringList &line : stored.days)
+        EXPECT_NE(line[0], QStringLiteral("0"));
     EXPECT_EQ(sheet, stored);
     if (!GetParam().calendarOwnShare)
         calendar.ownShare = stored.ownShare;
     EXPECT_EQ(calendar, stored);
-    tally.electro = stored.electro; // the tally's row has no electric treatments of the sheet
-    EXPECT_EQ(tally, stored);
+    if (GetParam().tallied) {
+        tally.electro = stored.electro; // the tally's row has no electric treatments of the sheet
+        EXPECT_EQ(tally, stored);
+    } else {
+        EXPECT_EQ(tally, Figures()) << "a tally row";
+    }
 }
 
 TEST_P(FeeAgreementTest, PrintedFlagsSayWhatIsCharged)

@@ -7,21 +7,36 @@
 // month statement), its receipts, and the one-day statement of the sheet's
 // print window; on each page the lines make the page's total. So is a set in
 // which every sheet issues a report, most of them without a day of the month.
+// A sheet whose report has no day of the month and that has no treatment day
+// is printed on every path that prints one sheet (the sheet program's print
+// window, R_一括出力's 個別印刷 and E_来院暦's amount check): the report
+// stands on a line of its own, with no date, and no day is given a one-day
+// statement. Every patient's amount check adds up line by line.
 #include "batch/batchrun.h"
+#include "batch/individualprint.h"
 #include "batch/batchvalues.h"
 #include "batch/receiptbatch.h"
 #include "batch/sheetcounts.h"
 #include "batch/tests/headlessstart.h"
+#include "calendar/calendarwindow.h"
 #include "fees/copaymentstatement.h"
 #include "platform/messageservice.h"
 #include "printdata/claimdata.h"
 #include "printdata/documentrequest.h"
 #include "report/printreport.h"
 #include "report/tests/pdftext.h"
+#include "sheet/pages/sheetwindows.h"
+#include "sheet/print/printdocuments.h"
 #include "sheet/print/printrequests.h"
+#include "sheet/print/sheetonscreen.h"
+#include "sheet/screen/pageowner.h"
+#include "sheet/screen/printhost.h"
+#include "sheet/screen/tests/screenfixture.h"
+#include "testsupport/programenv.h"
 #include "testsupport/testsupport.h"
 
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QRectF>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -30,6 +45,7 @@
 
 #include <map>
 #include <optional>
+#include <ostream>
 
 namespace kb::test {
 namespace {
@@ -193,39 +209,57 @@ void checkReceiptPage(const Page &page, const QString &where, Tally &tally)
     ++tally.pages[QStringLiteral("R_領収書")];
 }
 
+// The amount columns of a day line, by left edge and width in mm: 初検料,
+// 料金1-4, the home-visit fee and its special-area surcharge, then 小計 and 報告書.
+struct Column
+{
+    double x, w;
+};
+using DayColumns = std::array<Column, 9>;
+using DayAmounts = std::array<qint64, 9>;
+constexpr int Subtotal = 7, Report = 8;
+
+// The amounts of a line in the columns; its fees make its 小計.
+DayAmounts lineAmounts(const Page &row, const DayColumns &columns, const QString &line)
+{
+    DayAmounts v{};
+    for (int c = 0; c < 9; ++c)
+        v[c] = sumIn(row, columns[c].x, 0, columns[c].w, 400, line);
+    qint64 fees = 0;
+    for (int c = 0; c < Subtotal; ++c)
+        fees += v[c];
+    EXPECT_EQ(fees, v[Subtotal]) << qPrintable(line) << ": the day's fees against 小計";
+    return v;
+}
+
+// The words of a page's lines, `pitch` mm each from `top` to `bottom`, by their middle.
+std::map<int, Page> linesOf(const Page &page, double top, double bottom, double pitch)
+{
+    std::map<int, Page> rows;
+    for (const Word &w : page) {
+        const double y = w.box.center().y();
+        if (y > top && y < bottom)
+            rows[int((y - top) / pitch)].append(w);
+    }
+    return rows;
+}
+
 // The record's back page: each day line's fees make its 小計, each column of
 // the total row is that column over the patient's lines, and the total row's
 // 小計 and 報告書 make the header's 総額.
 void checkBackPages(const QList<Page> &pages, const QString &file, Tally &tally)
 {
-    struct Column
-    {
-        double x, w;
-    };
-    // 初検料, 料金1-4, 往療料, 特別地域, then 小計 and 報告書.
-    const Column columns[] = {{24, 15}, {39, 15}, {54, 15}, {69, 15}, {84, 15}, {144, 15}, {159, 14}, {173, 17},
-                              {190, 12}};
-    constexpr int subtotal = 7, report = 8;
-    std::array<qint64, 9> running{};
+    const DayColumns columns = {{{24, 15}, {39, 15}, {54, 15}, {69, 15}, {84, 15}, {144, 15}, {159, 14}, {173, 17},
+                                 {190, 12}}};
+    constexpr int subtotal = Subtotal, report = Report;
+    DayAmounts running{};
     for (int p = 0; p < pages.size(); ++p) {
         const Page &page = pages[p];
         const QString where = QStringLiteral("%1 page %2").arg(file).arg(p + 1);
-        // The lines by their middle: 8 mm apart below the 8 mm page header and the 105 mm group header.
-        std::map<int, Page> rows;
-        for (const Word &w : page) {
-            const double y = w.box.center().y();
-            if (y > 113 && y < 283)
-                rows[int((y - 113) / 8)].append(w);
-        }
-        for (const auto &[index, row] : rows) {
+        // The lines 8 mm apart below the 8 mm page header and the 105 mm group header.
+        for (const auto &[index, row] : linesOf(page, 113, 283, 8)) {
             const QString line = QStringLiteral("%1 line %2").arg(where).arg(index + 1);
-            std::array<qint64, 9> v{};
-            for (int c = 0; c < 9; ++c)
-                v[c] = sumIn(row, columns[c].x, 0, columns[c].w, 400, line);
-            qint64 fees = 0;
-            for (int c = 0; c < subtotal; ++c)
-                fees += v[c];
-            EXPECT_EQ(fees, v[subtotal]) << qPrintable(line);
+            const DayAmounts v = lineAmounts(row, columns, line);
             if (textIn(row, 8, 0, 16, 400) == u"合計") {
                 for (int c = 0; c < 9; ++c)
                     EXPECT_EQ(v[c], running[c]) << qPrintable(line) << " column " << c + 1;
@@ -239,10 +273,71 @@ void checkBackPages(const QList<Page> &pages, const QString &file, Tally &tally)
             } else {
                 for (int c = 0; c < 9; ++c)
                     running[c] += v[c];
+                if (v[report] > 0 && textIn(row, 8, 0, 16, 400).isEmpty())
+                    ++tally.holding[file + QStringLiteral(" 日付のない行の報告書")];
             }
         }
         ++tally.pages[file];
     }
+}
+
+// An amount of the amount check's footer: "8,480円" on the caption's line,
+// right of it; nullopt when none is printed there.
+std::optional<qint64> footerAmount(const Page &page, const QString &caption)
+{
+    for (const Word &w : page) {
+        if (w.text != caption)
+            continue;
+        const QString text = textIn(page, 160, w.box.top() - 1, 40, w.box.height() + 2);
+        if (text.endsWith(u'円'))
+            return yen(text.chopped(1));
+    }
+    return std::nullopt;
+}
+
+// E_来院暦's amount check: each day line's fees make its 小計, the 計 row is
+// each column over the lines, its 小計 and 報告書 make 合計金額 and its 報告書
+// the 施術報告書交付料 of the claim row. Lines run from below the header (36 mm,
+// the 10 mm margin included), 6 mm each, on every page, to the 計 row.
+void checkAmountCheck(const QList<Page> &pages, const QString &where, Tally &tally)
+{
+    const DayColumns columns = {{{26, 16}, {42, 16}, {58, 16}, {74, 16}, {90, 16}, {140, 16}, {156, 14}, {170, 16},
+                                 {186, 14}}};
+    constexpr int subtotal = Subtotal, report = Report;
+    DayAmounts running{};
+    bool totalled = false;
+    for (int p = 0; p < pages.size() && !totalled; ++p) {
+        const Page &page = pages[p];
+        double bottom = 287;
+        for (const Word &w : page) {
+            if (w.text == u"計" && w.box.center().x() < 26 && w.box.top() > 35)
+                bottom = std::min(bottom, w.box.top());
+        }
+        for (const auto &[index, row] : linesOf(page, 36, bottom - 0.5, 6)) {
+            const QString line = QStringLiteral("%1 page %2 line %3").arg(where).arg(p + 1).arg(index + 1);
+            const DayAmounts v = lineAmounts(row, columns, line);
+            for (int c = 0; c < 9; ++c)
+                running[c] += v[c];
+            if (v[report] > 0 && textIn(row, 10, 0, 16, 400).isEmpty())
+                ++tally.holding[QStringLiteral("金額確認 日付のない行の報告書")];
+        }
+        if (bottom < 287) {
+            totalled = true;
+            const QString line = QStringLiteral("%1 page %2 計").arg(where).arg(p + 1);
+            const Page row = wordsIn(page, 0, bottom - 1, 210, 6);
+            for (int c = 0; c < 9; ++c)
+                EXPECT_EQ(sumIn(row, columns[c].x, 0, columns[c].w, 400, line), running[c])
+                    << qPrintable(line) << " column " << c + 1;
+            const std::optional<qint64> total = footerAmount(page, QStringLiteral("合計金額"));
+            const std::optional<qint64> fee = footerAmount(page, QStringLiteral("施術報告書交付料"));
+            EXPECT_EQ(total, running[subtotal] + running[report]) << qPrintable(line) << ": 小計 and 報告書 against 合計金額";
+            EXPECT_EQ(fee, running[report]) << qPrintable(line) << ": 報告書 against 施術報告書交付料";
+            if (running[report] > 0)
+                ++tally.holding[QStringLiteral("金額確認 施術報告書交付料")];
+        }
+    }
+    EXPECT_TRUE(totalled) << qPrintable(where) << ": no 計 row";
+    ++tally.pages[QStringLiteral("金額確認")];
 }
 
 struct SumsCase
@@ -374,6 +469,205 @@ INSTANTIATE_TEST_SUITE_P(Months, PrintedSums,
                          ::testing::Values(SumsCase{"202409", QDate(2024, 9, 1)}, SumsCase{"202612", QDate(2026, 12, 1)},
                                            SumsCase{"202612ReportsWithoutADay", QDate(2026, 12, 1), true}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// E_来院暦 with the patient loaded afresh, and its 金額確認 clicked.
+void clickAmountCheck(calendar::CalendarWindow &cal, const QString &id)
+{
+    cal.画面クリア();
+    auto *edit = cal.findChild<QLineEdit *>(QStringLiteral("患者ID"));
+    edit->setText(id);
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(cal.isLoaded()) << qPrintable(id);
+    cal.Cmd_金額確認_Click();
+}
+
+// A stored sheet with a report whose day is empty, 0 or out of the month and
+// no treatment day (a save refuses one; older data and other writers may
+// hold it), printed on every path that prints one sheet.
+struct NoTreatmentDayCase
+{
+    const char *name;
+    QVariant issued; // 交付日（日）
+};
+
+void PrintTo(const NoTreatmentDayCase &c, std::ostream *os) { *os << c.name; }
+
+class AReportWithoutATreatmentDay : public ::testing::TestWithParam<NoTreatmentDayCase>
+{
+};
+
+TEST_P(AReportWithoutATreatmentDay, StandsOnALineOfItsOwnOnEveryPath)
+{
+    const QDate month(2026, 12, 1);
+    ScreenEnv env(month);
+    ASSERT_TRUE(installReportTemplates(qEnvironmentVariable("KERBORA_TEST_SOURCE_DIR", QStringLiteral(KERBORA_SOURCE_DIR)),
+                                       env.install->reportsFolder(),
+                                       {QStringLiteral("printdata"), QStringLiteral("batch"), QStringLiteral("calendar")}));
+    const Money fee = Money::fromDouble(
+        env.month.scalar(QStringLiteral("SELECT 施術報告書交付料 FROM M_管理")).value_or(QVariant()).toDouble());
+    ASSERT_GT(fee, Money());
+    // A massage and an acupuncture sheet, every day untreated.
+    QStringList ids;
+    for (int kind : {0, 1}) {
+        ids << env.month.scalar(QStringLiteral("SELECT MIN(患者ID) FROM [E_受療者票] WHERE 施術種別=?"), kind)
+                   .value_or(QVariant())
+                   .toString();
+        ASSERT_FALSE(ids.last().isEmpty()) << kind;
+    }
+    QStringList untreated;
+    for (int day = 1; day <= 31; ++day)
+        untreated << QStringLiteral("[施術%1]=0, [施術B%1]=0, [温罨%1]=0").arg(day);
+    for (const QString &id : ids) {
+        env.exec(QStringLiteral("UPDATE [E_受療者票（施術）] SET %1 WHERE 患者ID=?").arg(untreated.join(u',')), {id});
+        env.exec(QStringLiteral("UPDATE [E_受療者票（傷病等）] SET 施術報告書FLG=1, [交付日（日）]=? WHERE 患者ID=?"),
+                 {GetParam().issued, id});
+    }
+    ASSERT_TRUE(env.start());
+    sheet::MeinFrm &w = env.window();
+
+    QWidget window;
+    Database monthDb;
+    Database work;
+    batch::BatchValues values;
+    ASSERT_TRUE(batch::test::startWithoutWindow(window, monthDb, work, values));
+    std::vector<std::unique_ptr<calendar::CalendarWindow>> calendars;
+    calendar::CalendarWindow *cal = startWindow(calendars);
+    ASSERT_NE(cal, nullptr);
+
+    QTemporaryDir pdfs;
+    ReportRecorder::start(pdfs.path());
+    ReportRecorder::clear();
+    MessageService::clearShown();
+    std::map<QString, QString> pathOf; // the PDF of each print, by its path and patient
+    const auto recorded = [&](const QString &what) {
+        ASSERT_FALSE(ReportRecorder::calls().isEmpty()) << qPrintable(what);
+        const ReportCallRecord call = ReportRecorder::lastCall();
+        EXPECT_TRUE(call.failure.isEmpty()) << qPrintable(what) << ": " << qPrintable(call.failure);
+        pathOf[what] = call.pdfPath;
+        ReportRecorder::clear();
+    };
+    for (const QString &id : ids) {
+        // The sheet program's print window, on the sheet it loaded.
+        env.chooseMode(2);
+        env.enterId(id);
+        ASSERT_TRUE(w.editing()) << qPrintable(id);
+        sheet::PageOwner &p = w.pages();
+        const sheet::SheetOnScreen onScreen =
+            sheet::readSheetOnScreen(sheet::SheetWindows{&w, p.technique(), p.sick(), p.insurance()}, w.workDb());
+        sheet::DocumentChoices choices;
+        choices.window.insuranceSystem =
+            env.month
+                .scalar(QStringLiteral("SELECT 保険制度 FROM [M_保険種別] WHERE 保険種別ｺｰﾄﾞ=?"), onScreen.main.保険種別CD)
+                .value_or(QVariant())
+                .toString();
+        for (const auto &[document, name] : {std::pair{sheet::SheetDocument::BackPage, "施術録（裏面）"},
+                                             std::pair{sheet::SheetDocument::Copayment, "一部負担金明細書"}}) {
+            PrintDataContext ctx = sheet::sheetPrintContext(w);
+            EXPECT_TRUE(sheet::printSheetDocument(document, ctx, onScreen, choices, {}, &w)) << name;
+            recorded(QStringLiteral("受療者票 %1 %2").arg(id, QString::fromUtf8(name)));
+        }
+        // No day of the month has a one-day statement.
+        for (int day = 1; day <= month.daysInMonth(); ++day) {
+            choices.statementMode = 1;
+            choices.statementDay = day;
+            PrintDataContext ctx = sheet::sheetPrintContext(w);
+            sheet::buildSheetDocument(sheet::SheetDocument::Copayment, ctx, onScreen, choices);
+            EXPECT_EQ(w.workDb().scalar(QStringLiteral("SELECT COUNT(*) FROM [R_一部負担金明細書]"))->toInt(), 0)
+                << qPrintable(id) << " day " << day;
+        }
+        env.key(QStringLiteral("患者名"), Qt::Key_Escape);
+
+        // R_一括出力's 個別印刷.
+        batch::IndividualPrintInput input;
+        input.patientId = id;
+        input.patientName = monthDb.scalar(QStringLiteral("SELECT 患者名 FROM [E_受療者票] WHERE 患者ID=?"), id)
+                                .value_or(QVariant())
+                                .toString();
+        input.w_保険種別CD = monthDb.scalar(QStringLiteral("SELECT 保険種別ｺｰﾄﾞ FROM [E_受療者票] WHERE 患者ID=?"), id)
+                                 .value_or(QVariant())
+                                 .toString();
+        input.まる福種別 = monthDb.scalar(QStringLiteral("SELECT まる福種別 FROM [E_受療者票] WHERE 患者ID=?"), id)
+                               .value_or(QVariant())
+                               .toString();
+        for (const auto &[document, name] : {std::pair{PatientDocument::RecordBack, "施術録（裏面）"},
+                                             std::pair{PatientDocument::Copayment, "一部負担金明細書"}}) {
+            EXPECT_TRUE(batch::printPatientDocument(values, document, input, &window)) << name;
+            recorded(QStringLiteral("個別印刷 %1 %2").arg(id, QString::fromUtf8(name)));
+        }
+
+        // E_来院暦's amount check.
+        clickAmountCheck(*cal, id);
+        recorded(QStringLiteral("金額確認 %1").arg(id));
+    }
+    ReportRecorder::stop();
+    EXPECT_TRUE(MessageService::shown().isEmpty()) << qPrintable(MessageService::lastShown().text);
+
+    Tally tally;
+    for (const auto &[what, pdf] : pathOf) {
+        const QList<Page> pages = pagesOf(pdf);
+        ASSERT_FALSE(pages.isEmpty()) << qPrintable(what);
+        if (what.startsWith(u"金額確認")) {
+            checkAmountCheck(pages, what, tally);
+        } else if (what.endsWith(u"施術録（裏面）")) {
+            checkBackPages(pages, what, tally);
+        } else {
+            for (int p = 0; p < pages.size(); ++p)
+                checkStatementPage(pages[p], what, QStringLiteral("%1 page %2").arg(what).arg(p + 1), tally);
+        }
+    }
+    for (const auto &[what, n] : tally.holding)
+        std::printf("  %s on %d pages\n", qPrintable(what), n);
+    // Every print shows the report, each on a line without a date.
+    for (const QString &id : ids) {
+        for (const char *path : {"受療者票", "個別印刷"}) {
+            const QString back = QStringLiteral("%1 %2 施術録（裏面）").arg(QString::fromUtf8(path), id);
+            const QString statement = QStringLiteral("%1 %2 一部負担金明細書").arg(QString::fromUtf8(path), id);
+            EXPECT_EQ(tally.holding[back + QStringLiteral(" 施術報告書交付料")], 1) << qPrintable(back);
+            EXPECT_EQ(tally.holding[back + QStringLiteral(" 日付のない行の報告書")], 1) << qPrintable(back);
+            EXPECT_EQ(tally.holding[statement + QStringLiteral(" 施術報告書交付料")], 1) << qPrintable(statement);
+        }
+    }
+    EXPECT_EQ(tally.holding[QStringLiteral("金額確認 施術報告書交付料")], 2);
+    EXPECT_EQ(tally.holding[QStringLiteral("金額確認 日付のない行の報告書")], 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(IssueDays, AReportWithoutATreatmentDay,
+                         ::testing::Values(NoTreatmentDayCase{"Empty", QVariant()}, NoTreatmentDayCase{"Zero", 0},
+                                           NoTreatmentDayCase{"Forty", 40}, NoTreatmentDayCase{"MinusThree", -3}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// E_来院暦's amount check of every patient of the month: each line adds up
+// to its 小計, and the 計 row's 小計 and 報告書 to 合計金額, whichever day
+// the report is issued on.
+TEST(AmountCheckSums, EveryPatientsLinesAddUp)
+{
+    const QDate month(2026, 12, 1);
+    ScreenEnv env(month);
+    ASSERT_TRUE(installReportTemplates(qEnvironmentVariable("KERBORA_TEST_SOURCE_DIR", QStringLiteral(KERBORA_SOURCE_DIR)),
+                                       env.install->reportsFolder(), {QStringLiteral("calendar")}));
+    const QStringList ids = column(env.month, QStringLiteral("SELECT 患者ID FROM [E_受療者票] ORDER BY 患者ID"));
+    // Reports on a treatment day, a day without one, and without a day.
+    const QVariant issueDays[] = {3, 15, QVariant(), 0};
+    for (qsizetype i = 0; i < ids.size(); i += 2) {
+        env.exec(QStringLiteral("UPDATE [E_受療者票（傷病等）] SET 施術報告書FLG=1, [交付日（日）]=? WHERE 患者ID=?"),
+                 {issueDays[(i / 2) % 4], ids[i]});
+    }
+    std::vector<std::unique_ptr<calendar::CalendarWindow>> calendars;
+    calendar::CalendarWindow *cal = startWindow(calendars);
+    ASSERT_NE(cal, nullptr);
+    QTemporaryDir pdfs;
+    ReportRecorder::start(pdfs.path());
+    Tally tally;
+    for (const QString &id : ids) {
+        ReportRecorder::clear();
+        clickAmountCheck(*cal, id);
+        ASSERT_EQ(ReportRecorder::calls().size(), 1) << qPrintable(id);
+        checkAmountCheck(pagesOf(ReportRecorder::lastCall().pdfPath), QStringLiteral("金額確認 ") + id, tally);
+    }
+    ReportRecorder::stop();
+    EXPECT_EQ(tally.pages[QStringLiteral("金額確認")], ids.size());
+    EXPECT_GE(tally.holding[QStringLiteral("金額確認 施術報告書交付料")], ids.size() / 2);
+}
 
 } // namespace
 } // namespace kb::test

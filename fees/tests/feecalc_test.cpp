@@ -454,15 +454,28 @@ TEST_F(Days, ReportFeeDayWithoutTreatmentAndNotInDays)
         EXPECT_EQ(s.施術日数, 2);
     }
 
-    // Without a treatment day there is no line to stand on: the fee is in the
-    // month's total alone.
-    fillDays(s, 30);
+    // Without a treatment day the fee has a line of its own that names no
+    // day (and no treatment day is made for it); every document that totals
+    // the fee shows it there.
     day(s, 5).施術 = 0;
     day(s, 9).施術 = 0;
-    s.ReportIssueDay = 0;
+    for (const int issued : {31, 0, 40, -3}) {
+        SCOPED_TRACE(issued);
+        fillDays(s, 30);
+        s.ReportIssueDay = issued;
+        run();
+        const auto rows = rowsText(f.work, QStringLiteral("SELECT * FROM [R_施術録（裏面）M]"));
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0], (QStringList{"0001", "1", "", "", "0", "0", "0", "0", "0", "0", "0", "", "", "0.0", "0",
+                                        "0", "0", "0", "480", "0"}));
+        EXPECT_EQ(s.施術総料金, yen(480));
+        EXPECT_EQ(s.施術日数, 0);
+        EXPECT_EQ(s.FirstTreatmentDay, 0);
+    }
+    // No fee, no line.
+    s.ReportFee = Money();
     run();
-    EXPECT_TRUE(rowsText(f.work, QStringLiteral("SELECT 日 FROM [R_施術録（裏面）M]")).empty());
-    EXPECT_EQ(s.施術総料金, yen(480));
+    EXPECT_TRUE(rowsText(f.work, QStringLiteral("SELECT * FROM [R_施術録（裏面）M]")).empty());
 }
 
 TEST_F(Days, PractitionerListsIgnoreNumbersOutsideOneToEight)

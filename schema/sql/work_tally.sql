@@ -212,7 +212,9 @@ CREATE TABLE [R_月計帳（年間集計）] (
 -- W_集計表, one row per day row, by day and patient. The fee columns carry the
 -- full-width names the daily tally reads; every number is 0 rather than NULL.
 -- The daily tally visits the current month alone, so W_集計表 holds one row per
--- patient; a patient without one (no tally row) is left out.
+-- patient; a patient without one (no tally row) is left out. So is the line of
+-- a report that had no day of the month to stand on (日 empty): the list is
+-- of days, and that line is no day.
 CREATE VIEW [Q_集計表（日別）] AS
 SELECT CAST(M.日 AS INTEGER) AS 日,
        M.患者ID AS 患者ID,
@@ -230,6 +232,7 @@ SELECT CAST(M.日 AS INTEGER) AS 日,
        IFNULL(M.合計金額, 0) AS 合計金額
 FROM [R_施術録（裏面）M] AS M
 INNER JOIN [W_集計表] AS W ON W.患者ID = M.患者ID
+WHERE M.日 <> ''
 ORDER BY CAST(M.日 AS INTEGER), M.患者ID, M.行;
 
 -- The claims agent's reports, each filled from W_集計表 by its builder.

@@ -140,6 +140,8 @@ TEST(TallyLists, dailyRowsComeFromTheDayRowsByDayAndPatient)
     addRow(work, w, {{"患者ID", "0001"}, {"患者名", "岬野 太郎"}, {"施術種別", 0}});
     addRow(work, w, {{"患者ID", "0002"}, {"患者名", "海野 花子"}, {"施術種別", 1}});
     addRow(work, w, {{"患者ID", "0003"}, {"患者名", "日なし"}, {"施術種別", 0}}); // no charged day: no row
+    // Nor is the line of a report that had no day to stand on a day.
+    addRow(work, m, {{"患者ID", "0003"}, {"行", 1}, {"日", ""}, {"日付", ""}, {"施術報告書交付料", 480}, {"合計金額", 0}});
     // The day is stored as text: day 10 must still follow day 3.
     addRow(work, m, {{"患者ID", "0001"}, {"行", 3}, {"日", "20"}, {"初回種別", 0}, {"初検料", 0}, {"料金1", 450},
                      {"料金2", 0}, {"料金3", 0}, {"料金4", 0}, {"往療料金", 1800}, {"特別地域料金", 250},
