@@ -2,6 +2,7 @@
 
 #include "platform/messageservice.h"
 #include "platform/ownerfiles.h"
+#include "platform/textforms.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,7 +20,6 @@
 #include <QPrinterInfo>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTextBoundaryFinder>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -45,25 +45,6 @@ constexpr QStringView PdfExtension = u".pdf";
 qsizetype utf8Bytes(QStringView text)
 {
     return text.toUtf8().size();
-}
-
-// The longest start of the text, in whole characters (a base with its marks,
-// a pair of surrogates), that takes at most the given bytes: a file name cut
-// inside a character would end in a broken one.
-QString fittingStart(const QString &text, qsizetype bytes)
-{
-    if (utf8Bytes(text) <= bytes)
-        return text;
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
-    qsizetype kept = 0;
-    qsizetype used = 0;
-    for (qsizetype end = characters.toNextBoundary(); end > kept; end = characters.toNextBoundary()) {
-        used += utf8Bytes(QStringView(text).mid(kept, end - kept));
-        if (used > bytes)
-            break;
-        kept = end;
-    }
-    return text.left(kept);
 }
 
 // A part of a patient's file name: without blanks (a name is stored as
@@ -112,7 +93,7 @@ QString patientDocumentFileName(const QString &title, const QString &patientId, 
         const qsizetype over = utf8Bytes(joined()) - room;
         if (over <= 0)
             break;
-        *part = fittingStart(*part, std::max<qsizetype>(0, utf8Bytes(*part) - over));
+        *part = fittingStart(*part, std::max<qsizetype>(0, utf8Bytes(*part) - over), utf8Bytes);
     }
     return joined();
 }
@@ -325,7 +306,7 @@ QString ReportPreview::suggestedFileName() const
     const QString name = !m_fileName.isEmpty() ? m_fileName
                          : !m_title.isEmpty()  ? m_title
                                                : QStringLiteral("report");
-    return fittingStart(fileNameSafe(name), FileNameBytes - PdfExtension.size()) + PdfExtension.toString();
+    return fittingStart(fileNameSafe(name), FileNameBytes - PdfExtension.size(), utf8Bytes) + PdfExtension.toString();
 }
 
 void ReportPreview::askAndSavePdf()
