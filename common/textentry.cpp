@@ -5,18 +5,26 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 
 #include <algorithm>
+#include <memory>
 
 namespace kb {
 
@@ -155,25 +163,11 @@ constexpr char CutNoticeProperty[] = "kbPasteCutNoticeQueued";
 // The longest start of `text` that fits in `room` bytes, cut between whole
 // characters; a line feed counts `lineBreakBytes` (two in a multi-line box,
 // where it is stored as CR LF).
-QString fittingStart(const QString &text, int room, int lineBreakBytes)
+QString fittingBytes(const QString &text, int room, int lineBreakBytes)
 {
-    QString out;
-    int bytes = 0;
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = characters.toNextBoundary();
-        if (end <= start)
-            end = text.size();
-        const QString piece = text.mid(start, end - start);
-        const int n = AnsiByteLength(piece) + int(piece.count(QLatin1Char('\n'))) * (lineBreakBytes - 1);
-        if (bytes + n > room)
-            break;
-        bytes += n;
-        out += piece;
-        start = end;
-    }
-    return out;
+    return fittingStart(text, room, [lineBreakBytes](QStringView piece) {
+        return qsizetype(AnsiByteLength(piece.toString()) + piece.count(u'\n') * (lineBreakBytes - 1));
+    });
 }
 
 // Whether `text` is `before` with characters only taken away or moved: one
@@ -287,38 +281,57 @@ private:
 
 QString truncateToAnsiBytes(const QString &text, int maxBytes)
 {
-    return fittingStart(text, maxBytes, 1);
+    return fittingBytes(text, maxBytes, 1);
 }
+
+namespace {
+
+// Half of a character outside the basic plane without its other half.
+bool isBrokenHalf(QStringView text, qsizetype i)
+{
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate())
+        return i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate();
+    if (c.isLowSurrogate())
+        return i == 0 || !text.at(i - 1).isHighSurrogate();
+    return false;
+}
+
+} // namespace
 
 QString withoutBrokenHalves(const QString &text, int *pos)
 {
     QString out;
     out.reserve(text.size());
-    const qsizetype n = text.size();
     int caret = pos ? *pos : 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
-            out.append(c);
-            out.append(text.at(++i));
-        } else if (c.isSurrogate()) {
-            if (pos && i < *pos)
-                --caret;
-        } else {
-            out.append(c);
-        }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isBrokenHalf(text, i))
+            out.append(text.at(i));
+        else if (pos && i < *pos)
+            --caret;
     }
     if (pos)
         *pos = caret;
     return out;
 }
 
+QString wholeCharactersIn(const QString &text, int places)
+{
+    QString whole = withoutBrokenHalves(text);
+    if (whole.size() <= places)
+        return whole;
+    qsizetype kept = std::max(places, 0);
+    if (kept > 0 && whole.at(kept - 1).isHighSurrogate())
+        --kept;
+    return whole.left(kept);
+}
+
 namespace {
 
-// A box's own length cuts an insertion between two code units, which may
-// part a character outside the basic plane; whatever way the text came in
-// (a key, a paste, a drop, an input method), the box checks its text here
-// before it takes it, and the lone half goes.
+// The text set from code (a stored value, a lookup) may hold half a
+// character; the box drops it before it shows the text. What a person brings
+// never comes here cut: the box's BroughtTextFilter cuts it between whole
+// characters first, as a fix-up here would cost the box its undo history.
 class WholeCharacterValidator : public QValidator
 {
 public:
@@ -331,7 +344,241 @@ public:
     }
 };
 
+// Whether the box's characters are held whole by the box itself: a validator
+// a caller set in place of ours refuses a half character on its own, and the
+// box's own ways in stay as they are.
+bool holdsWholeCharacters(const QLineEdit *box)
+{
+    return dynamic_cast<const WholeCharacterValidator *>(box->validator()) != nullptr;
+}
+
+// QLineEdit has no call to end a step of its undo history; moving the caret
+// ends one, as its own paste does around what it inserts, and so does
+// clearing a box that is empty. The caret and the selection stay as they were.
+void endUndoStep(QLineEdit *box)
+{
+    if (box->text().isEmpty()) {
+        box->clear();
+        return;
+    }
+    const int caret = box->cursorPosition();
+    const int start = box->selectionStart();
+    const int length = box->selectionLength();
+    const QSignalBlocker quiet(box);
+    box->setCursorPosition(caret == 0 ? 1 : 0);
+    if (length > 0)
+        box->setSelection(caret == start ? start + length : start, caret == start ? -length : length);
+    else
+        box->setCursorPosition(caret);
+}
+
+// Inserts the text over the box's selection as one step of its undo history,
+// as the box's own paste does.
+void insertAsOneStep(QLineEdit *box, const QString &text)
+{
+    if (text.isEmpty() && !box->hasSelectedText())
+        return;
+    endUndoStep(box);
+    box->insert(text);
+    endUndoStep(box);
+}
+
+// See filterBroughtText. One for each box, with the box's rule; a box with
+// a character limit has one that only keeps its characters whole.
+class BroughtTextFilter : public QObject
+{
+public:
+    explicit BroughtTextFilter(QLineEdit *box) : QObject(box), m_box(box)
+    {
+        box->installEventFilter(this);
+        // An editable list hands its keys and input-method events to its
+        // line edit directly, past the line edit's filters.
+        auto *combo = qobject_cast<QComboBox *>(box->parentWidget());
+        if (combo && combo->lineEdit() == box)
+            combo->installEventFilter(this);
+    }
+
+    static BroughtTextFilter *of(QLineEdit *box)
+    {
+        for (QObject *child : box->children()) {
+            if (auto *filter = dynamic_cast<BroughtTextFilter *>(child))
+                return filter;
+        }
+        return new BroughtTextFilter(box);
+    }
+
+    BroughtTextRule rule;
+    OwnDrops ownDrops = OwnDrops::Moved;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (m_resending || m_box->isReadOnly() || !m_box->isEnabled())
+            return false;
+        const QEvent::Type type = event->type();
+        if (type == QEvent::KeyPress)
+            return key(watched, static_cast<QKeyEvent *>(event));
+        if (type == QEvent::InputMethod) {
+            inputMethod(static_cast<QInputMethodEvent *>(event));
+            return false;
+        }
+        if (watched != m_box)
+            return false;
+        switch (type) {
+        case QEvent::MouseButtonRelease:
+            // The middle button pastes the selection where the desktop has one.
+            if (static_cast<QMouseEvent *>(event)->button() != Qt::MiddleButton
+                || !QGuiApplication::clipboard()->supportsSelection())
+                return false;
+            m_box->deselect();
+            return paste(QClipboard::Selection);
+        case QEvent::ContextMenu:
+            if (m_box->contextMenuPolicy() != Qt::DefaultContextMenu)
+                return false;
+            showMenu(static_cast<QContextMenuEvent *>(event)->globalPos());
+            return true;
+        case QEvent::Drop: return drop(static_cast<QDropEvent *>(event));
+        default: return false;
+        }
+    }
+
+private:
+    // What becomes of a text brought in with `room` places left for it.
+    struct Taking
+    {
+        enum { BoxsOwn, Nothing, Insert } how;
+        QString text;
+    };
+    Taking taking(const QString &brought, int room) const
+    {
+        const std::optional<QString> wanted = rule ? rule(brought) : std::optional<QString>(brought);
+        if (!wanted)
+            return {Taking::Nothing, {}};
+        if (*wanted == brought && !holdsWholeCharacters(m_box))
+            return {Taking::BoxsOwn, {}};
+        const QString whole = wholeCharactersIn(*wanted, room);
+        if (*wanted == brought && whole == brought.left(std::max(room, 0)))
+            return {Taking::BoxsOwn, {}};
+        return {Taking::Insert, whole};
+    }
+
+    // The places the box has left when what is selected goes.
+    int roomOverSelection() const
+    {
+        return m_box->maxLength() - int(m_box->text().size() - m_box->selectedText().size());
+    }
+
+    bool key(QObject *watched, QKeyEvent *event)
+    {
+        if (event->matches(QKeySequence::Paste)) {
+            // Ctrl+Shift+Insert pastes the selection where the desktop has one.
+            const bool selection = event->key() == Qt::Key_Insert
+                                   && event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier)
+                                   && QGuiApplication::clipboard()->supportsSelection();
+            return paste(selection ? QClipboard::Selection : QClipboard::Clipboard);
+        }
+        const QString typed = typedText(event);
+        if (typed.isEmpty() || !holdsWholeCharacters(m_box))
+            return false;
+        const QString whole = wholeCharactersIn(typed, roomOverSelection());
+        if (whole == typed.left(std::max(roomOverSelection(), 0)))
+            return false;
+        // A key that brings a character the box has no room for brings what
+        // fits of it, the rest of the key's text as it would be.
+        if (whole.isEmpty()) {
+            insertAsOneStep(m_box, whole);
+            return true;
+        }
+        QKeyEvent cut(QEvent::KeyPress, event->key(), event->modifiers(), whole, event->isAutoRepeat(),
+                      ushort(event->count()));
+        m_resending = true;
+        QCoreApplication::sendEvent(watched, &cut);
+        m_resending = false;
+        return true;
+    }
+
+    bool paste(QClipboard::Mode mode)
+    {
+        const QString text = QGuiApplication::clipboard()->text(mode);
+        const Taking t = taking(text, mode == QClipboard::Selection ? m_box->maxLength() - int(m_box->text().size())
+                                                                    : roomOverSelection());
+        if (t.how == Taking::BoxsOwn)
+            return false;
+        if (t.how == Taking::Insert)
+            insertAsOneStep(m_box, t.text);
+        return true;
+    }
+
+    void inputMethod(QInputMethodEvent *event)
+    {
+        const QString committed = event->commitString();
+        if (committed.isEmpty())
+            return;
+        const Taking t = taking(committed, roomOverSelection() + event->replacementLength());
+        if (t.how != Taking::BoxsOwn)
+            event->setCommitString(t.text, event->replacementStart(), event->replacementLength());
+    }
+
+    bool drop(QDropEvent *event)
+    {
+        if (!event->mimeData()->hasText())
+            return false;
+        if (event->source() == m_box) {
+            // Moving part of the box's own text inside it.
+            if (ownDrops == OwnDrops::Moved)
+                return false;
+            event->ignore();
+            return true;
+        }
+        // The drop goes in at the place dropped on, the selection kept.
+        const Taking t = taking(event->mimeData()->text(), m_box->maxLength() - int(m_box->text().size()));
+        if (t.how == Taking::BoxsOwn)
+            return false;
+        event->acceptProposedAction();
+        if (t.how == Taking::Nothing)
+            return true;
+        QMimeData cut;
+        cut.setText(t.text);
+        QDropEvent taken(event->position(), event->possibleActions(), &cut, event->buttons(), event->modifiers());
+        taken.setDropAction(event->dropAction());
+        m_resending = true;
+        QCoreApplication::sendEvent(m_box, &taken);
+        m_resending = false;
+        return true;
+    }
+
+    // The box's own menu, its paste bringing the clipboard's text here.
+    void showMenu(const QPoint &at)
+    {
+        const std::unique_ptr<QMenu> menu(m_box->createStandardContextMenu());
+        for (QAction *action : menu->actions()) {
+            // Qt ties the menu's paste to the slot by name.
+            const bool pastes = disconnect(action, SIGNAL(triggered()), m_box, SLOT(paste()))
+                               || disconnect(action, &QAction::triggered, m_box, &QLineEdit::paste);
+            if (pastes)
+                connect(action, &QAction::triggered, this, [this] {
+                    if (!paste(QClipboard::Clipboard))
+                        m_box->paste();
+                });
+        }
+        menu->exec(at);
+    }
+
+    QLineEdit *m_box;
+    bool m_resending = false;
+};
+
 } // namespace
+
+void filterBroughtText(QLineEdit *box, BroughtTextRule rule, OwnDrops ownDrops)
+{
+    if (!box)
+        return;
+    BroughtTextFilter *filter = BroughtTextFilter::of(box);
+    filter->rule = std::move(rule);
+    filter->ownDrops = ownDrops;
+}
+
+constexpr char CharacterLimitProperty[] = "kbCharacterLimit";
 
 void setCharacterLimit(QLineEdit *edit, int maxChars)
 {
@@ -340,6 +587,28 @@ void setCharacterLimit(QLineEdit *edit, int maxChars)
     edit->setMaxLength(maxChars);
     if (!edit->validator())
         edit->setValidator(new WholeCharacterValidator(edit));
+    BroughtTextFilter::of(edit);
+    if (edit->property(CharacterLimitProperty).isValid()) {
+        edit->setProperty(CharacterLimitProperty, maxChars);
+        return;
+    }
+    edit->setProperty(CharacterLimitProperty, maxChars);
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString &text) {
+        const int limit = edit->property(CharacterLimitProperty).toInt();
+        if (edit->maxLength() == limit || text.size() > limit)
+            return;
+        // The text past the limit is gone: back to the limit, the caret where it was.
+        const int caret = edit->cursorPosition();
+        edit->setMaxLength(limit);
+        edit->setCursorPosition(caret);
+    });
+}
+
+void setTextPastLimit(QLineEdit *edit, const QString &text)
+{
+    const int limit = edit->property(CharacterLimitProperty).toInt();
+    edit->setMaxLength(std::max(limit, int(text.size())));
+    edit->setText(text);
 }
 
 AnsiByteLimitValidator::AnsiByteLimitValidator(int maxBytes, QObject *parent)
@@ -389,7 +658,7 @@ QValidator::State AnsiByteLimitValidator::validate(QString &input, int &pos) con
         inserted = cleanedOneLineEntry(inserted);
     const QString before = input.left(head);
     const QString after = input.right(tail);
-    const QString kept = fittingStart(inserted, m_maxBytes - AnsiByteLength(before + after), 1);
+    const QString kept = fittingBytes(inserted, m_maxBytes - AnsiByteLength(before + after), 1);
     input = before + kept + after;
     pos = int(before.size() + kept.size());
     m_kept = input;
@@ -738,10 +1007,7 @@ void setAnsiByteLimit(QPlainTextEdit *edit, int maxBytes)
                              QTextCursor cursor(edit->document());
                              cursor.joinPreviousEditBlock();
                              for (int i = added - 1; i >= 0; --i) {
-                                 const bool paired = brought.at(i).isHighSurrogate()
-                                                         ? i + 1 < added && brought.at(i + 1).isLowSurrogate()
-                                                         : i > 0 && brought.at(i - 1).isHighSurrogate();
-                                 if (!brought.at(i).isSurrogate() || paired)
+                                 if (!isBrokenHalf(brought, i))
                                      continue;
                                  cursor.setPosition(position + i);
                                  cursor.setPosition(position + i + 1, QTextCursor::KeepAnchor);
@@ -760,7 +1026,7 @@ void setAnsiByteLimit(QPlainTextEdit *edit, int maxBytes)
                          // Keep the start of the insertion that fits beside the rest.
                          const QString inserted = all.mid(position, added);
                          const QString rest = all.left(position) + all.mid(position + added);
-                         const QString kept = fittingStart(inserted, maxBytes - storedBytes(rest), 2);
+                         const QString kept = fittingBytes(inserted, maxBytes - storedBytes(rest), 2);
                          watch->busy = true;
                          // The cut joins the paste's own step of the undo
                          // history: an undo takes both back at once, and a

@@ -11,6 +11,9 @@
 #include <QStringList>
 #include <QValidator>
 
+#include <functional>
+#include <optional>
+
 class QLineEdit;
 class QPlainTextEdit;
 class QWidget;
@@ -115,11 +118,35 @@ QString truncateToAnsiBytes(const QString &text, int maxBytes);
 // commits through an input method past the limit is cut where the box's
 // length cuts it, silently as ever, but never inside a character: the half
 // such a cut would leave goes too, so the box never shows a broken
-// character, nor does the save store one as "?". The limit may be raised and
-// set back later with setMaxLength (to show a stored value past it). A
-// validator the caller sets afterwards takes the place of the one set here
-// and must refuse a half character itself (a digits-only one does).
+// character, nor does the save store one as "?". A cut paste is one step of
+// the box's undo history like any other. The limit may be raised and set
+// back later with setMaxLength (to show a stored value past it). A validator
+// the caller sets afterwards takes the place of the one set here and must
+// refuse a half character itself (a digits-only one does).
 void setCharacterLimit(QLineEdit *edit, int maxChars);
+// Shows a text set from code whole in a box with a character limit, even past
+// the limit (a stored value, a proposal): the box's length widens for it, and
+// once the box holds no more than the limit again, by an edit or from code,
+// the limit is back.
+void setTextPastLimit(QLineEdit *edit, const QString &text);
+
+// What a box makes of a text a person brings into it other than by typing
+// (see filterBroughtText): the text it takes in its place, or nullopt when
+// the rule has dealt with the text itself and the box takes nothing.
+using BroughtTextRule = std::function<std::optional<QString>(const QString &brought)>;
+// A drag of part of the box's text to another place in it.
+enum class OwnDrops { Moved, Refused };
+// Hands every text a person brings into a one-line box other than by typing
+// it (the paste keys, the paste of the box's own menu, the middle button's
+// selection where the desktop has one, a drop, an input method's commit) to
+// `rule` before the box's length can cut it, whether or not the box takes
+// drops or shows its menu. What the rule gives back goes in instead, cut to
+// the box's length between whole characters, a paste's as one step of the
+// undo history; a text the rule leaves as it is goes the box's own way.
+void filterBroughtText(QLineEdit *box, BroughtTextRule rule, OwnDrops ownDrops = OwnDrops::Moved);
+// The longest start of the text without its broken halves that takes at
+// most `places` places, cut between whole characters.
+QString wholeCharactersIn(const QString &text, int places);
 // The text without the halves of characters it holds (a surrogate without its
 // partner), which no box keeps; `pos`, when given, stays after the same
 // character.

@@ -1,6 +1,7 @@
 #include "platform/textforms.h"
 
 #include <QStringEncoder>
+#include <QTextBoundaryFinder>
 
 #include <cmath>
 
@@ -274,6 +275,22 @@ QString toHalfWidth(const QString &text)
         }
     }
     return out;
+}
+
+QString fittingStart(const QString &text, qsizetype room, const std::function<qsizetype(QStringView)> &weight)
+{
+    if (weight(text) <= room)
+        return text;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    qsizetype kept = 0;
+    qsizetype used = 0;
+    for (qsizetype end = characters.toNextBoundary(); end > kept; end = characters.toNextBoundary()) {
+        used += weight(QStringView(text).mid(kept, end - kept));
+        if (used > room)
+            break;
+        kept = end;
+    }
+    return text.left(kept);
 }
 
 } // namespace kb

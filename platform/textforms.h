@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 // Text forms of numbers and dates that the Jet-style SQL functions, the era
@@ -62,5 +63,11 @@ QString toFullWidth(const QString &text);
 // letters, digits and signs, the ideographic blank, and katakana (a voiced kana
 // as its kana and the sound mark: ガ becomes ｶﾞ). Other characters stay.
 QString toHalfWidth(const QString &text);
+
+// The longest start of the text, in whole characters (a letter with its
+// combining marks, a surrogate pair), whose characters weigh at most `room`
+// together by `weight` (bytes of a field's code page, of a file name …): a
+// text cut inside a character would end in a broken one.
+QString fittingStart(const QString &text, qsizetype room, const std::function<qsizetype(QStringView)> &weight);
 
 } // namespace kb

@@ -2,6 +2,7 @@
 
 #include "platform/messageservice.h"
 #include "platform/ownerfiles.h"
+#include "platform/textforms.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,7 +21,6 @@
 #include <QPrinterInfo>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTextBoundaryFinder>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -46,25 +46,6 @@ constexpr QStringView PdfExtension = u".pdf";
 qsizetype utf8Bytes(QStringView text)
 {
     return text.toUtf8().size();
-}
-
-// The longest start of the text, in whole characters (a base with its marks,
-// a pair of surrogates), that takes at most the given bytes: a file name cut
-// inside a character would end in a broken one.
-QString fittingStart(const QString &text, qsizetype bytes)
-{
-    if (utf8Bytes(text) <= bytes)
-        return text;
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
-    qsizetype kept = 0;
-    qsizetype used = 0;
-    for (qsizetype end = characters.toNextBoundary(); end > kept; end = characters.toNextBoundary()) {
-        used += utf8Bytes(QStringView(text).mid(kept, end - kept));
-        if (used > bytes)
-            break;
-        kept = end;
-    }
-    return text.left(kept);
 }
 
 // A part of a patient's file name: without blanks (a name is stored as
@@ -116,7 +97,7 @@ QString joinedFileName(QString head, QString id, QString name, const QString &pe
         const qsizetype over = utf8Bytes(joined()) - room;
         if (over <= 0)
             break;
-        *part = fittingStart(*part, std::max<qsizetype>(0, utf8Bytes(*part) - over));
+        *part = fittingStart(*part, std::max<qsizetype>(0, utf8Bytes(*part) - over), utf8Bytes);
     }
     return joined();
 }
@@ -171,7 +152,7 @@ QString practiceDocumentFileName(const QString &title, const QDate &from, const 
 
 QString documentOutputName(const QString &name)
 {
-    return fittingStart(fileNameSafe(name), FileNameBytes - PdfExtension.size());
+    return fittingStart(fileNameSafe(name), FileNameBytes - PdfExtension.size(), utf8Bytes);
 }
 
 // The pages one under the other, drawn at the preview's scale.

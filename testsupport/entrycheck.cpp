@@ -6,14 +6,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -91,6 +94,37 @@ QPoint caretPoint(const QWidget *box)
     return box->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
 }
 
+// Chooses 「貼り付け」 in the menu open now, if one is, and closes it.
+void choosePasteInOpenMenu()
+{
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (!menu)
+        return;
+    const QString key = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+    for (QAction *action : menu->actions()) {
+        if (action->isEnabled() && action->text().endsWith(key))
+            action->trigger();
+    }
+    menu->close();
+}
+
+// The box's own menu opened at its caret, its paste chosen: the menu a box
+// shows may run its own loop (exec) or not (popup).
+void pasteFromMenu(QLineEdit *box)
+{
+    QTimer choose;
+    choose.setSingleShot(true);
+    QObject::connect(&choose, &QTimer::timeout, &choosePasteInOpenMenu);
+    choose.start(0);
+    const QPoint at = caretPoint(box);
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, at, box->mapToGlobal(at));
+    QApplication::sendEvent(box, &event);
+    if (choose.isActive()) {
+        choose.stop();
+        choosePasteInOpenMenu();
+    }
+}
+
 QString boxName(QWidget *box)
 {
     QString name = widgetName(box);
@@ -143,7 +177,7 @@ void bring(QLineEdit *box, const QString &text, EntryRoute route)
         break;
     case EntryRoute::MenuPaste:
         clipboard->setText(text);
-        box->paste();
+        pasteFromMenu(box);
         break;
     case EntryRoute::MiddleClick:
         clipboard->setText(text, QClipboard::Selection);

@@ -19,7 +19,7 @@ namespace kb::test {
 enum class EntryRoute {
     CtrlV,       // the paste key
     ShiftInsert, // the other paste key
-    MenuPaste,   // 「貼り付け」 of the box's own menu (its paste slot)
+    MenuPaste,   // 「貼り付け」 of the box's own menu
     MiddleClick, // the selection pasted by the middle button, where the desktop has one
     Drop,        // text dropped from another program
     InputMethod, // one commit of an input method

@@ -682,4 +682,81 @@ TEST_F(EntryWindowTest, ACharacterLimitNeverKeepsHalfACharacter)
     kb::MessageService::reset();
 }
 
+// A paste that a character limit cuts, inside a character or between two,
+// is one step of the box's undo history like any other: Ctrl+Z brings back
+// the text before it, and the steps before it stay. The boxes are those of
+// 要介護度 (one place), 提出回数 (three) and 往療ID or 患者ID (four).
+TEST_F(EntryWindowTest, ACutPasteIsOneStepOfTheUndoHistory)
+{
+    kb::MessageService::reset();
+    kb::MessageService::setScripted(true);
+    kb::installApostropheFilter(m_window);
+    struct Case
+    {
+        const char *name;
+        int limit;
+        QString typed; // the earlier step
+        bool overAll;  // the paste replaces what was typed
+        QString brought;
+        QString kept;
+    };
+    const Case cases[] = {
+        {"🙂 over 1, one place", 1, QStringLiteral("1"), true, QStringLiteral("🙂"), QString()},
+        {"🙂 after 12, three places", 3, QStringLiteral("12"), false, QStringLiteral("🙂"), QStringLiteral("12")},
+        {"a pair cut after 23, four places", 4, QStringLiteral("1"), false, QStringLiteral("23🙂"),
+         QStringLiteral("123")},
+        {"a pair cut over 12, four places", 4, QStringLiteral("12"), true, QStringLiteral("123🙂"),
+         QStringLiteral("123")},
+        {"a cut between whole characters", 3, QStringLiteral("1"), false, QStringLiteral("2345"),
+         QStringLiteral("123")},
+        {"a sound mark cut from its kana", 2, QStringLiteral("1"), false, QStringLiteral("か\u3099"),
+         QStringLiteral("1か")},
+        {"a lone half", 4, QStringLiteral("1"), false, QStringView(u"x\xDE42" "y").toString(),
+         QStringLiteral("1xy")},
+    };
+    const auto undo = [this] { QTest::keyClick(m_last, Qt::Key_Z, Qt::ControlModifier); };
+    for (const Case &c : cases) {
+        for (kb::test::EntryRoute route : kb::test::routesInto(m_last)) {
+            // Typed keys and input-method commits join the typing before
+            // them; a drop from elsewhere never replaces the selection.
+            if (route == kb::test::EntryRoute::TypedKeys || route == kb::test::EntryRoute::InputMethod
+                || (route == kb::test::EntryRoute::Drop && c.overAll))
+                continue;
+            SCOPED_TRACE(std::string(c.name) + ", " + kb::test::routeName(route).toStdString());
+            kb::setCharacterLimit(m_last, c.limit);
+            m_last->setText(QString());
+            m_last->setFocus();
+            QTest::keyClicks(m_last, c.typed);
+            QTest::keyClick(m_last, Qt::Key_Home);
+            QTest::keyClick(m_last, Qt::Key_End);
+            if (c.overAll)
+                QTest::keyClick(m_last, Qt::Key_A, Qt::ControlModifier);
+            kb::test::bring(m_last, c.brought, route);
+            EXPECT_EQ(m_last->text(), c.kept);
+            // A paste that brought nothing is no step.
+            const int steps = c.kept == c.typed ? 1 : 2;
+            if (steps == 2) {
+                undo();
+                EXPECT_EQ(m_last->text(), c.typed);
+            }
+            undo();
+            EXPECT_EQ(m_last->text(), QString());
+            for (int i = 0; i < steps; ++i)
+                QTest::keyClick(m_last, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            EXPECT_EQ(m_last->text(), c.kept);
+            // Typing after a paste is a step of its own (a drop, as ever
+            // in a line edit, takes the typing after it into its step).
+            if (c.kept.size() < c.limit && route != kb::test::EntryRoute::Drop) {
+                QTest::keyClick(m_last, Qt::Key_End);
+                QTest::keyClicks(m_last, QStringLiteral("9"));
+                EXPECT_EQ(m_last->text(), c.kept + u'9');
+                undo();
+                EXPECT_EQ(m_last->text(), c.kept);
+            }
+        }
+    }
+    EXPECT_TRUE(kb::MessageService::shown().isEmpty());
+    kb::MessageService::reset();
+}
+
 } // namespace

@@ -26,7 +26,6 @@
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTextCursor>
-#include <QValidator>
 
 namespace kb::doctors {
 
@@ -39,18 +38,6 @@ constexpr unsigned CaptionBack = 0x00804000;
 constexpr unsigned White = 0x00FFFFFF;
 constexpr unsigned TitleBlue = 0x00800000;
 constexpr int TypedIdLength = 3;
-
-// The ID box takes three typed characters; an ID the program sets (a proposal
-// beyond "999", a search pick) is shown whole, as setText bypasses this check.
-class TypedIdValidator : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &) const override
-    {
-        return input.size() <= TypedIdLength ? Acceptable : Invalid;
-    }
-};
 
 struct GridColumn
 {
@@ -133,7 +120,9 @@ void DoctorWindow::buildScreen()
     captionLabel(this, QStringLiteral("Label2"), QStringLiteral("医師ID※"), 120, 1440, 1200, 360);
     m_id = lineEdit(this, QStringLiteral("医師ID"), 1350, 1440, 900, 360, ImeModeDisabled);
     m_id->setAlignment(Qt::AlignCenter);
-    m_id->setValidator(new TypedIdValidator(m_id));
+    // Three typed characters; an ID the program sets (a proposal beyond
+    // "999", a search pick) is shown whole (setShownId).
+    setCharacterLimit(m_id, TypedIdLength);
     m_search = button(this, QStringLiteral("Cmd_検索"), QStringLiteral("検索 （F1）"), 2350, 1400, 1300, 440);
 
     m_frame = new QFrame(this);
@@ -274,7 +263,7 @@ void DoctorWindow::画面クリア()
 
 void DoctorWindow::setShownId(const QString &id)
 {
-    m_id->setText(id);
+    setTextPastLimit(m_id, id);
 }
 
 void DoctorWindow::idChanged()

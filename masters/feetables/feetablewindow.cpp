@@ -12,11 +12,9 @@
 #include "report/valueformat.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
-#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -139,7 +137,10 @@ void FeeTableWindow::buildScreen()
         edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         setCharacterLimit(edit, c.maxLength);
         edit->setReadOnly(c.distance);
-        // Nothing reaches a cell but typed digits and filtered pastes.
+        // Nothing reaches a cell but typed digits and the digits of what is
+        // brought in by any other way (a paste, the middle button, a drop,
+        // an input method).
+        filterBroughtText(edit, [](const QString &brought) -> std::optional<QString> { return digitsOnly(brought); });
         edit->setContextMenuPolicy(Qt::NoContextMenu);
         edit->setAcceptDrops(false);
         setImeMode(edit, ImeModeDisabled);
@@ -319,12 +320,9 @@ bool FeeTableWindow::handleKey(QWidget *watched, QKeyEvent *event)
         return true;
     }
     auto *edit = qobject_cast<QLineEdit *>(watched);
-    if (event->matches(QKeySequence::Paste)) {
-        // A paste is filtered like typing: only its digits reach the cell.
-        if (edit && !edit->isReadOnly())
-            edit->insert(digitsOnly(QApplication::clipboard()->text()));
-        return true;
-    }
+    // A paste is the cell's filter's (filterBroughtText).
+    if (event->matches(QKeySequence::Paste))
+        return false;
     const bool isList = qobject_cast<QComboBox *>(watched) != nullptr;
     if (const std::optional<NavKey> key = navKey(event->key()); key && (edit || isList)) {
         // In the lists Up and Down choose the item.
@@ -349,15 +347,6 @@ bool FeeTableWindow::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::KeyPress:
         return handleKey(widget, static_cast<QKeyEvent *>(event));
-    case QEvent::InputMethod: {
-        auto *im = static_cast<QInputMethodEvent *>(event);
-        if (edit && im->commitString() != digitsOnly(im->commitString())) {
-            if (!edit->isReadOnly())
-                edit->insert(digitsOnly(im->commitString()));
-            return true;
-        }
-        return false;
-    }
     case QEvent::FocusIn:
         if (!edit)
             return false;

@@ -25,6 +25,9 @@ const QString MEIN_Frm::RunningText = QStringLiteral("『印字位置』は既�
 
 namespace {
 
+// The characters a margin box takes typed or pasted.
+constexpr int MarginLength = 5;
+
 const QString InputErrorTitle = QStringLiteral("入力エラー");
 const QString TopKey = QStringLiteral("TOPMARGIN");
 const QString LeftKey = QStringLiteral("LEFTMARGIN");
@@ -73,10 +76,11 @@ QLineEdit *MEIN_Frm::marginBox(QWidget *parent, const QString &name, int top, bo
     box->setObjectName(name);
     box->setGeometry(twipsRect(1500, top, 900, 360));
     box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    // Typing and pasting stop at five characters of digits and points. Unlike
-    // maxLength this leaves the text the window sets itself whole, so that a
+    // Typing and pasting stop at five characters of digits and points; the
+    // text the window sets itself stays whole (setTextPastLimit), so that a
     // value of 100 or more shows as "100.00" when the box is left.
-    box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]{0,5}")), box));
+    setCharacterLimit(box, MarginLength);
+    box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), box));
     setImeMode(box, ImeModeDisabled);
     box->setVisible(shown);
     caption(parent, QStringLiteral("lbl_") + name, name, 240, top, 1200, shown);
@@ -158,7 +162,7 @@ void MEIN_Frm::chooseReportType()
     const std::pair<QLineEdit *, const QString *> keys[] = {
         {m_top, &TopKey}, {m_left, &LeftKey}, {m_bottom, &BottomKey}, {m_right, &RightKey}};
     for (const auto &[box, key] : keys)
-        box->setText(formatMargin(QString::number(ReadMarginIni(section, *key, 0), 'f', 4)));
+        setTextPastLimit(box, formatMargin(QString::number(ReadMarginIni(section, *key, 0), 'f', 4)));
     const ReportType &type = LoadReportTypes().at(index);
     m_topHint->setText(marginHint(type.topLimit, type.defaultTop));
     m_leftHint->setText(marginHint(type.leftLimit, type.defaultLeft));
@@ -195,7 +199,7 @@ void MEIN_Frm::save()
 void MEIN_Frm::leaveBox(QLineEdit *box)
 {
     if (m_types->currentIndex() >= 0)
-        box->setText(formatMargin(box->text()));
+        setTextPastLimit(box, formatMargin(box->text()));
 }
 
 bool MEIN_Frm::handleKey(QObject *watched, int key)

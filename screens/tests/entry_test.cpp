@@ -39,6 +39,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -61,8 +62,13 @@ protected:
     void check()
     {
         QApplication::processEvents();
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (w->isVisible())
+        // A box's menu runs its own event loop, in which a window put away
+        // before (deleteLater) goes.
+        QList<QPointer<QWidget>> windows;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            windows.append(w);
+        for (const QPointer<QWidget> &w : windows) {
+            if (w && w->isVisible())
                 faults += splitCharacterFaults(w, &checked);
         }
     }

@@ -3,7 +3,10 @@
 #include "masters/feetables/celltext.h"
 #include "masters/feetables/feetableprogram.h"
 
+#include "testsupport/entrycheck.h"
+
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QStatusBar>
 
 namespace {
@@ -118,6 +121,30 @@ TEST_F(MassageScreen, OnlyDigitsReachACellTypedOrPasted)
     EXPECT_EQ(cell->text(), QStringLiteral("13456"));
     QTest::keyClicks(cell, QStringLiteral("7890123"));
     EXPECT_EQ(cell->text(), QStringLiteral("1345678901")); // ten characters at most
+}
+
+// Every other way into a cell brings only the digits of its text, as typing
+// does: the paste keys, the middle button's selection (where the desktop has
+// one: the test runs under X as well) and an input method's commit; a drop
+// brings nothing.
+TEST_F(MassageScreen, OnlyDigitsReachACellByAnyRoute)
+{
+    using kb::test::EntryRoute;
+    QList<EntryRoute> routes = {EntryRoute::CtrlV, EntryRoute::ShiftInsert, EntryRoute::Drop, EntryRoute::InputMethod};
+    if (QGuiApplication::platformName() == QStringLiteral("xcb"))
+        EXPECT_TRUE(QGuiApplication::clipboard()->supportsSelection());
+    if (QGuiApplication::clipboard()->supportsSelection())
+        routes << EntryRoute::MiddleClick;
+    QLineEdit *cell = window->cell(QStringLiteral("通所_1"));
+    for (EntryRoute route : routes) {
+        SCOPED_TRACE(kb::test::routeName(route).toStdString());
+        cell->setFocus();
+        cell->setText(QStringLiteral("9"));
+        cell->setCursorPosition(1);
+        kb::test::bring(cell, QStringLiteral("1🙂a2"), route);
+        // A cell takes no drops at all.
+        EXPECT_EQ(cell->text(), route == EntryRoute::Drop ? QStringLiteral("9") : QStringLiteral("912"));
+    }
 }
 
 TEST_F(MassageScreen, F12InAnyCellAsksToSaveAndCancelChangesNothing)
