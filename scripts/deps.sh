@@ -6,7 +6,7 @@ pkgs=(build-essential cmake ninja-build pkg-config
       qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl1-mesa-dev libxcb1-dev
       libsqlcipher-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
       fonts-ipafont fonts-ipaexfont poppler-utils
-      xvfb openbox xdotool x11-utils
+      xvfb xauth openbox xdotool x11-utils
       clang libclang-rt-dev)
 missing=()
 for p in "${pkgs[@]}"; do
