@@ -3,6 +3,7 @@
 #include "batch/printerrors.h"
 #include "common/closehold.h"
 #include "common/progressscope.h"
+#include "common/stepevents.h"
 #include "fees/copaymentstatement.h"
 #include "platform/database.h"
 #include "platform/messageservice.h"
@@ -15,6 +16,7 @@
 #include "printdata/recordbackdata.h"
 #include "printdata/recordfrontdata.h"
 #include "report/printworktables.h"
+#include "report/reportpreview.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -169,8 +171,12 @@ bool showGroupReport(const PreparedReport &report, ReportOutput output, const Ba
     // The window shown draws, and what came meanwhile is taken: until nothing
     // is left, so that a close that comes in steps (a quit request is read
     // from its socket, then handed on) stops the run before the next group.
-    if (ok && output == ReportOutput::Preview)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, PendingEventsMs);
+    // The previews shown are done, and take the user's input; the windows of
+    // the run do not.
+    if (ok && output == ReportOutput::Preview) {
+        takeStepEvents({PendingEventsMs,
+                        [](const QWidget *w) { return qobject_cast<const ReportPreview *>(w) != nullptr; }});
+    }
     return ok;
 }
 
@@ -221,7 +227,7 @@ private:
         // before the run began is taken at its first look.
         if (!m_taking && (!m_since.isValid() || m_since.elapsed() >= TakeEveryMs)) {
             m_taking = true;
-            CloseHold::takeRequests();
+            takeStepEvents({StepTakeAllMs, {}});
             m_taking = false;
             m_since.restart();
         }

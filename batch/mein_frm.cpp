@@ -12,6 +12,7 @@
 #include "common/patient_frm.h"
 #include "common/patientpager.h"
 #include "common/programstart.h"
+#include "common/stepevents.h"
 #include "common/textentry.h"
 #include "platform/firstpaint.h"
 #include "platform/messageservice.h"
@@ -533,7 +534,7 @@ void MEIN_Frm::setBatchFlagsClicked(QPushButton *button, bool checked, bool on)
     }
     // The flags are written even when the window is closed meanwhile.
     const CloseHold writing;
-    QCoreApplication::processEvents();
+    takeStepEvents();
     showProgress(on ? QStringLiteral("※※　一括出力　全選択中 ※※") : QStringLiteral("※※　一括出力　全解除中 ※※"));
     bool committed = false;
     try {
@@ -614,6 +615,8 @@ void MEIN_Frm::showPatientAt(int position)
 void MEIN_Frm::lookUp(bool search)
 {
     const QString invalidTitle = QStringLiteral("患者ＩＤ 不正");
+    // The search takes events as it ends: a close waits for the lookup.
+    const CloseHold searching;
     if (search) {
         const QString picked = m_search ? m_search()
                                         : Patient_Frm::pick(m_month, m_values.CurrentInstitutionId.toLongLong(), this);
@@ -699,7 +702,7 @@ void MEIN_Frm::printReceipts(bool print)
                                  MsgIcon::Question, MsgButtons::OkCancel, 1, this)
             != MsgResult::Ok)
             return;
-        QCoreApplication::processEvents();
+        takeStepEvents();
         if (CloseHold::closeAsked())
             return;
     }

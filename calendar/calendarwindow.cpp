@@ -15,6 +15,7 @@
 #include "common/patient_frm.h"
 #include "common/programstart.h"
 #include "common/scriptedinput.h"
+#include "common/stepevents.h"
 #include "common/textentry.h"
 #include "common/windowplacement.h"
 #include "platform/messageservice.h"
@@ -405,7 +406,7 @@ bool CalendarWindow::start()
         label->clear();
     move(0, 0);
     show();
-    QCoreApplication::processEvents();
+    takeStepEvents();
 
     if (!requireApplicationPath())
         return false;
@@ -579,6 +580,8 @@ void CalendarWindow::患者ID_KeyDown(int key)
         m_patientId->setText(normalizedPatientId(m_patientId->text()));
         loadPatient();
     } else if (key == Qt::Key_F1) {
+        // The search takes events as it ends: a close waits for the load.
+        const CloseHold searching;
         const QString picked = Patient_Frm::pick(m_month, m_settings.CurrentInstitutionId.toLongLong(), this);
         if (picked.isEmpty())
             return;
@@ -589,6 +592,9 @@ void CalendarWindow::患者ID_KeyDown(int key)
 
 void CalendarWindow::loadPatient()
 {
+    // The load lets the window draw: a close that comes then waits for it,
+    // since the close ends the connections the load reads through.
+    const CloseHold loading;
     画面クリア();
     try {
         const QString id = m_patientId->text();
@@ -613,7 +619,7 @@ void CalendarWindow::loadPatient()
             }
         }
         m_patientId->setEnabled(false);
-        QCoreApplication::processEvents();
+        takeStepEvents();
         m_ruleState = days::RuleState::Filling;
         readIntoWindow(*sheet);
     } catch (const DbError &e) {
@@ -1230,6 +1236,9 @@ void CalendarWindow::keyPressEvent(QKeyEvent *event)
 
 void CalendarWindow::closeEvent(QCloseEvent *event)
 {
+    // A step that takes events in its middle holds the close until it is done.
+    if (holdClose(this, event))
+        return;
     if (!m_ending && !m_quitRequested && isLoaded()) {
         const MsgResult answer = MessageService::show(
             QStringLiteral("入力中に終了ボタンが押されました。\r\nこのまま[来院暦入力]を終了してもよろしいですか？"),

@@ -1,18 +1,19 @@
 #include "common/closehold.h"
 
 #include "common/closeafterdialogs.h"
-#include "common/inputdrop.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
 
+#include <memory>
 #include <utility>
 
 #ifdef KB_HAVE_XCB
@@ -23,9 +24,40 @@ namespace kb {
 
 namespace {
 
+// Once a close is held, closes each box or dialog the held step shows, from
+// its own loop: as the boxes open when the close came were closed.
+class HeldBoxesClose : public QObject
+{
+public:
+    HeldBoxesClose() { QCoreApplication::instance()->installEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto *w = static_cast<QWidget *>(watched);
+        if (!w->isWindow() || !w->isModal())
+            return false;
+        const QPointer<QWidget> box(w);
+        QMetaObject::invokeMethod(
+            w,
+            [box] {
+                if (!box || !box->isVisible())
+                    return;
+                if (auto *dialog = qobject_cast<QDialog *>(box.data()))
+                    dialog->reject();
+                else
+                    box->close();
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+};
+
 struct HoldState
 {
     int holds = 0;
+    std::unique_ptr<HeldBoxesClose> boxesClose; // while a close is held
     QList<QPointer<QWidget>> toClose;
     // The windows whose title bar's × a hold takes under a modal window.
     QList<QPointer<QWidget>> titleBarClosed;
@@ -36,10 +68,6 @@ HoldState &state()
     static HoldState s;
     return s;
 }
-
-// The longest the program takes what came, at one time: enough for the
-// windows a print has shown meanwhile to draw, on a loaded machine.
-constexpr int TakeRequestsMs = 2000;
 
 // The window system's close of a window that a modal window blocks (a box
 // that waits for its answer in the middle of a print) never reaches the
@@ -163,6 +191,7 @@ CloseHold::~CloseHold()
     HoldState &s = state();
     if (--s.holds > 0)
         return;
+    s.boxesClose.reset();
     const QList<QPointer<QWidget>> windows = std::exchange(s.toClose, {});
     // Closed from the event loop, once the handler that printed has returned
     // and nothing of the print is on the stack any more (nor a box it showed).
@@ -175,16 +204,6 @@ CloseHold::~CloseHold()
 bool CloseHold::closeAsked()
 {
     return !state().toClose.isEmpty();
-}
-
-void CloseHold::takeRequests()
-{
-    if (!QCoreApplication::instance())
-        return;
-    const InputDrop drop;
-    // Until nothing is left: a quit request comes in steps (the launcher's
-    // connection, its message, the close it is handed on as).
-    QCoreApplication::processEvents(QEventLoop::AllEvents, TakeRequestsMs);
 }
 
 void takeTitleBarCloseUnderHold(QWidget *window)
@@ -203,6 +222,8 @@ bool holdClose(QWidget *window, QCloseEvent *event)
     event->ignore();
     if (!s.toClose.contains(window))
         s.toClose.append(window);
+    if (!s.boxesClose)
+        s.boxesClose = std::make_unique<HeldBoxesClose>();
     return true;
 }
 

@@ -8,9 +8,9 @@ class QWidget;
 namespace kb {
 
 // A print runs inside the handler of the button that started it, and a long
-// one takes events on its way (the batch preview lets each window it has
-// shown draw; a box waits for its answer): the program's close can come in
-// the middle of it. The window cannot go then, since the print is using its
+// one takes events on its way (common/stepevents.h: the batch preview lets
+// each window it has shown draw; a box waits for its answer): the program's
+// close can come in the middle of it. The window cannot go then, since the print is using its
 // connections and its print folder. So a print, or any step that takes
 // events while it uses the connections, holds a CloseHold for as long as it
 // runs, and the closeEvent of the window whose close ends the program asks
@@ -26,16 +26,11 @@ public:
     CloseHold(const CloseHold &) = delete;
     CloseHold &operator=(const CloseHold &) = delete;
 
-    // Whether a close is held: a print stops before its next document.
+    // Whether a close is held: a print stops before its next document. A box
+    // or dialog shown meanwhile is closed at once, as those open when the
+    // close came were (a question is answered as cancelled): the program was
+    // asked to end, and nobody may be there to answer it.
     static bool closeAsked();
-
-    // Takes what has come for the program meanwhile (the window system's
-    // close, the launcher's quit request, the drawing of the windows) but
-    // for the user's clicks and keys, which are dropped: they were aimed at
-    // what the screen showed then, and would land on whatever a print shows
-    // meanwhile. A print that runs long calls it between its parts, so that
-    // a close is held as it comes and the print stops at its next part.
-    static void takeRequests();
 };
 
 // For the closeEvent of the window whose close ends the program: while a

@@ -1,6 +1,7 @@
 #include "common/formparts.h"
 
 #include "common/apppaths.h"
+#include "common/stepevents.h"
 #include "common/windowplacement.h"
 
 #include <QApplication>
@@ -220,7 +221,7 @@ void setProgress(QStatusBar *bar, const QString &text)
 std::optional<QString> openProgramWindow(QWidget *window, const std::function<void(const QString &)> &progress)
 {
     showAtTopLeft(window);
-    QCoreApplication::processEvents();
+    takeStepEvents();
     if (!requireApplicationPath())
         return std::nullopt;
     progress(QStringLiteral("※※　INIファイル（DATA SOURCE） 読み込み中　※※"));

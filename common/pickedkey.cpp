@@ -1,6 +1,7 @@
 #include "common/pickedkey.h"
 
-#include <QCoreApplication>
+#include "common/stepevents.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -23,7 +24,7 @@ QString runPickDialog(QDialog *dialog)
     QPointer<QDialog> guard(dialog);
     if (guard)
         guard->exec();
-    QCoreApplication::processEvents();
+    takeStepEvents();
     return PickedKey();
 }
 

@@ -1,9 +1,13 @@
 #include "common/scriptedinput.h"
 
+#include "common/closehold.h"
+#include "common/stepevents.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -16,6 +20,23 @@
 namespace kb {
 
 namespace {
+
+// Whether the last scripted step has been taken, and how often a step has
+// taken its events since.
+struct ScriptState
+{
+    bool lastTaken = false;
+    int passesSince = 0;
+};
+
+ScriptState &scriptState()
+{
+    static ScriptState s;
+    return s;
+}
+
+// The longest a step waits for the test's close.
+constexpr int StepWaitMs = 60000;
 
 void say(const char *what, const QString &text)
 {
@@ -140,10 +161,42 @@ void startScriptedInput()
             timer->stop();
             return;
         }
+        if (takingStepEvents())
+            return;
+        scriptState().lastTaken = *next + 1 == steps.size();
         if (doStep(steps.at(*next)))
             ++*next;
+        else
+            scriptState().lastTaken = false;
     });
     timer->start();
 }
+
+namespace detail {
+
+void scriptedStepEvents()
+{
+    static const int waitAt = qEnvironmentVariableIntValue("KERBORA_SCRIPTED_STEP_WAIT");
+    ScriptState &s = scriptState();
+    if (waitAt <= 0 || !s.lastTaken || ++s.passesSince != waitAt)
+        return;
+    say("step", QStringLiteral("waits"));
+    // Until the close is held, or the window it would have closed is gone
+    // (a window that does not hold its close).
+    const QDeadlineTimer limit(StepWaitMs);
+    const auto shown = [] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->isVisible())
+                return true;
+        }
+        return false;
+    };
+    QTimer wake; // so that the limit is looked at
+    wake.start(50);
+    while (!CloseHold::closeAsked() && shown() && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+} // namespace detail
 
 } // namespace kb

@@ -6,6 +6,7 @@
 #include "common/monthdb.h"
 #include "common/programstart.h"
 #include "common/scriptedinput.h"
+#include "common/stepevents.h"
 #include "common/textentry.h"
 #include "formstyle/togglebuttons.h"
 #include "platform/messageservice.h"
@@ -382,7 +383,9 @@ void MEIN_Frm::updateStyles()
                              MsgButtons::OkCancel, 1, this)
         != MsgResult::Ok)
         return;
-    QCoreApplication::processEvents();
+    // The close that comes while the window draws waits for the update.
+    const CloseHold updating;
+    takeStepEvents();
     try {
         updateFormStyle(m_work, screenRow());
     } catch (const DbError &e) {
@@ -444,6 +447,9 @@ void MEIN_Frm::printForms()
 
 void MEIN_Frm::closeEvent(QCloseEvent *event)
 {
+    // A step that takes events in its middle holds the close until it is done.
+    if (holdClose(this, event))
+        return;
     m_month.close();
     m_work.close();
     QWidget::closeEvent(event);

@@ -8,6 +8,7 @@
 #include "common/patientpager.h"
 #include "common/programstart.h"
 #include "common/scriptedinput.h"
+#include "common/stepevents.h"
 #include "common/textentry.h"
 #include "common/windowplacement.h"
 #include "patientcopy/patientcopy.h"
@@ -291,6 +292,8 @@ void MEIN_Frm::enterId()
 
 void MEIN_Frm::search()
 {
+    // The search takes events as it ends: a close waits for the lookup.
+    const CloseHold searching;
     const QString picked = Patient_Frm::pick(m_month, m_institutionId, this);
     if (picked.isEmpty())
         return;
@@ -329,7 +332,9 @@ void MEIN_Frm::copy()
                              MsgIcon::Question, MsgButtons::YesNo, 1, this)
         != MsgResult::Yes)
         return;
-    QCoreApplication::processEvents();
+    // The close that comes while the window draws waits for the copy.
+    const CloseHold copying;
+    takeStepEvents();
     if (m_name->text().trimmed().isEmpty()) {
         MessageService::show(QStringLiteral("コピー元の『患者ＩＤ』を確認してください。"), InputErrorTitle,
                              MsgIcon::Critical, MsgButtons::Ok, 1, this);
@@ -411,6 +416,9 @@ bool MEIN_Frm::eventFilter(QObject *watched, QEvent *event)
 
 void MEIN_Frm::closeEvent(QCloseEvent *event)
 {
+    // A step that takes events in its middle holds the close until it is done.
+    if (holdClose(this, event))
+        return;
     Patient_Frm::unload();
     m_registry.withdraw();
     m_month.close();

@@ -1,5 +1,6 @@
 #include "common/apppaths.h"
 #include "common/programstart.h"
+#include "common/stepevents.h"
 #include "platform/windowregistry.h"
 #include "rollover/mainwindow.h"
 #include "rollover/rolloverrun.h"
@@ -19,7 +20,7 @@ int main(int argc, char *argv[])
     QObject::connect(&window, &kb::rollover::MainWindow::ended, app.get(), &QCoreApplication::quit,
                      Qt::QueuedConnection);
     window.show();
-    QApplication::processEvents();
+    kb::takeStepEvents();
     if (!kb::requireApplicationPath() || !window.load())
         return 1;
     return app->exec();

@@ -1,6 +1,7 @@
 #include "rollover/mainwindow.h"
 
 #include "common/closeafterdialogs.h"
+#include "common/closehold.h"
 #include "common/formparts.h"
 #include "common/scriptedinput.h"
 #include "platform/windowregistry.h"
@@ -118,6 +119,9 @@ void MainWindow::startClicked()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // A step that takes events in its middle holds the close until it is done.
+    if (holdClose(this, event))
+        return;
     // A quit request that arrives during the run waits for its end.
     if (m_running) {
         event->ignore();

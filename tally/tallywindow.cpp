@@ -2,6 +2,7 @@
 
 #include "common/closehold.h"
 #include "common/formparts.h"
+#include "common/stepevents.h"
 #include "common/textentry.h"
 #include "report/printworktables.h"
 #include "tally/applicationtallies.h"
@@ -152,7 +153,7 @@ bool TallyWindow::start(WindowRegistry &registry)
 {
     move(0, 0);
     show();
-    QApplication::processEvents(); // let the window paint before the long steps
+    takeStepEvents(); // let the window paint before the long steps
 
     std::optional<TallyStartup> startup =
         runTallyStartup(registry, [this](const QString &text) { setStatus(text); });

@@ -3,6 +3,7 @@
 #include "common/apppaths.h"
 #include "common/formparts.h"
 #include "common/programstart.h"
+#include "common/stepevents.h"
 #include "platform/messageservice.h"
 #include "common/windowplacement.h"
 
@@ -113,7 +114,7 @@ bool MEIN_Frm::start()
     move(0, 0);
     show();
     raise();
-    QCoreApplication::processEvents();
+    takeStepEvents();
     if (!requireApplicationPath())
         return false;
     m_installFolder = withoutTrailingSeparator(appPaths().InstallFolder);
@@ -176,6 +177,9 @@ void MEIN_Frm::startRun()
 
 void MEIN_Frm::closeEvent(QCloseEvent *event)
 {
+    // A step that takes events in its middle holds the close until it is done.
+    if (holdClose(this, event))
+        return;
     if (m_running)
         event->ignore();
     else

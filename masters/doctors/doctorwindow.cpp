@@ -2,6 +2,7 @@
 
 #include "common/apppaths.h"
 #include "common/closeafterdialogs.h"
+#include "common/closehold.h"
 #include "common/doctorid.h"
 #include "common/formparts.h"
 #include "common/mdoctor_frm.h"
@@ -315,6 +316,8 @@ void DoctorWindow::search()
 {
     if (mode() == u'1' || !m_id->isEnabled())
         return;
+    // The search takes events as it ends: a close waits for the load.
+    const CloseHold searching;
     const QString picked = mDoctor_Frm::pick(m_db, this);
     repaint();
     if (picked.isEmpty())
@@ -580,6 +583,9 @@ bool DoctorWindow::eventFilter(QObject *watched, QEvent *event)
 
 void DoctorWindow::closeEvent(QCloseEvent *event)
 {
+    // A step that takes events in its middle holds the close until it is done.
+    if (holdClose(this, event))
+        return;
     m_ended = true;
     m_registry.withdraw();
     m_work.close();

@@ -2,6 +2,7 @@
 
 #include "common/apppaths.h"
 #include "common/closeafterdialogs.h"
+#include "common/closehold.h"
 #include "common/formparts.h"
 #include "common/monthdb.h"
 #include "common/programstart.h"
@@ -399,6 +400,9 @@ void FeeTableWindow::データ登録()
 
 void FeeTableWindow::closeEvent(QCloseEvent *event)
 {
+    // A step that takes events in its middle holds the close until it is done.
+    if (holdClose(this, event))
+        return;
     m_ended = true;
     m_registry.withdraw();
     m_db.close();

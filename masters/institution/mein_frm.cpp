@@ -7,6 +7,7 @@
 #include "common/monthdb.h"
 #include "common/programstart.h"
 #include "common/scriptedinput.h"
+#include "common/stepevents.h"
 #include "common/textentry.h"
 #include "masters/institution/sman_frm.h"
 #include "platform/messageservice.h"
@@ -562,6 +563,9 @@ void MEIN_Frm::endProgram()
 
 void MEIN_Frm::closeEvent(QCloseEvent *event)
 {
+    // A step that takes events in its middle holds the close until it is done.
+    if (holdClose(this, event))
+        return;
     m_ended = true;
     m_db.close();
     m_workDb.close();
@@ -694,9 +698,11 @@ void MEIN_Frm::データ削除()
 
 void MEIN_Frm::LoadInstitution()
 {
+    // The close that comes while the window draws waits for the load.
+    const CloseHold loading;
     画面クリア();
     showProgress(QStringLiteral("※※　機関マスタ 読込中　※※"));
-    QCoreApplication::processEvents();
+    takeStepEvents();
     std::optional<InstitutionRow> row;
     try {
         row = loadInstitution(m_db, idValue(m_id->text()));
@@ -744,6 +750,8 @@ bool MEIN_Frm::idKey(int key)
     case Qt::Key_F1: {
         if (mode() == u'1')
             return true;
+        // The search takes events as it ends: a close waits for the load.
+        const CloseHold searching;
         QString picked;
         try {
             picked = sMan_Frm::pick(m_db, this);

@@ -2,6 +2,7 @@
 
 #include "common/apppaths.h"
 #include "common/closeafterdialogs.h"
+#include "common/closehold.h"
 #include "common/formparts.h"
 #include "common/programstart.h"
 #include "common/scriptedinput.h"
@@ -9,6 +10,7 @@
 #include "masters/margins/margintypes.h"
 #include "platform/messageservice.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QGroupBox>
@@ -237,6 +239,14 @@ bool MEIN_Frm::eventFilter(QObject *watched, QEvent *event)
             leaveBox(static_cast<QLineEdit *>(watched));
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void MEIN_Frm::closeEvent(QCloseEvent *event)
+{
+    // A step that takes events in its middle holds the close until it is done.
+    if (holdClose(this, event))
+        return;
+    QWidget::closeEvent(event);
 }
 
 } // namespace kb::margins

@@ -381,7 +381,6 @@ void InsuranceFrm::insurerSearch()
     const CloseHold searching;
     PickedKey().clear();
     const QString picked = NO_Hoken_Frm::pick(*m_month, m_main ? m_main->insuranceKindName() : QString(), this);
-    QApplication::processEvents();
     if (picked.isEmpty()) {
         m_number->setFocus();
         return;
@@ -426,7 +425,6 @@ void InsuranceFrm::postalSearch(bool patient)
     const CloseHold searching; // as in insurerSearch
     PickedKey().clear();
     const QString picked = NO_Zip_Frm::pick(*m_work, this);
-    QApplication::processEvents();
     if (picked.isEmpty()) {
         zip->setFocus();
         return;

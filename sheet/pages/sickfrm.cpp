@@ -345,7 +345,6 @@ void SickFrm::doctorSearch()
         const CloseHold searching;
         PickedKey().clear();
         const QString id = mDoctor_Frm::pick(*m_month, this);
-        QApplication::processEvents();
         if (!id.isEmpty()) {
             try {
                 if (const std::optional<StoredRow> row = readRow(*m_month, QStringLiteral("M_主治者"),

@@ -5,6 +5,7 @@
 #include "common/progressscope.h"
 #include "common/eradate.h"
 #include "common/formparts.h"
+#include "common/stepevents.h"
 #include "common/textentry.h"
 #include "platform/firstpaint.h"
 #include "platform/messageservice.h"
@@ -631,7 +632,7 @@ void PrintFrm::Cmd_全印刷_Click()
             return;
         // The preview just shown draws, and a close that came meanwhile is
         // held now: the run stops before its next document.
-        CloseHold::takeRequests();
+        takeStepEvents({StepTakeAllMs, {}});
     }
 }
 

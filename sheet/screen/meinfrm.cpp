@@ -3,8 +3,8 @@
 #include "common/captionbutton.h"
 #include "common/closehold.h"
 #include "common/formparts.h"
-#include "common/inputdrop.h"
 #include "common/patient_frm.h"
+#include "common/stepevents.h"
 #include "common/textentry.h"
 #include "platform/messageservice.h"
 #include "platform/windowregistry.h"
@@ -593,8 +593,7 @@ void MeinFrm::processPending()
     // A step lets the window draw its progress here, and only that: a key or
     // click that reaches the window now would start another step inside this
     // one (during the start-up, before the connections are open).
-    const InputDrop drop;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    takeStepEvents();
 }
 
 namespace {
