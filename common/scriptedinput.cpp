@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace kb {
@@ -34,6 +35,9 @@ ScriptState &scriptState()
     static ScriptState s;
     return s;
 }
+
+// How often the script looks for the control of its next step.
+constexpr int LookMs = 50;
 
 // The longest a step waits for the test's close.
 constexpr int StepWaitMs = 60000;
@@ -101,48 +105,42 @@ QAction *findShownAction(const QString &name)
     return nullptr;
 }
 
-// Does the step when its control is there; false when it is not (yet).
-bool doStep(const QString &step)
+// What does the step, once its control is there; empty while it is not (yet).
+std::function<void()> stepAction(const QString &step)
 {
     const qsizetype equals = step.indexOf(u'=');
     const QString name = equals < 0 ? step : step.left(equals);
     QWidget *w = findShown(name);
     if (!w && equals < 0) {
-        if (QAction *action = findShownAction(name)) {
-            say("input", step);
-            action->trigger();
-            return true;
-        }
+        if (QAction *action = findShownAction(name))
+            return [action] { action->trigger(); };
     }
     if (!w)
-        return false;
+        return {};
     if (equals < 0) {
         auto *button = qobject_cast<QAbstractButton *>(w);
         if (!button)
-            return false;
-        say("input", step);
-        button->click();
-        return true;
+            return {};
+        return [button] { button->click(); };
     }
     const QString text = step.mid(equals + 1);
     if (auto *edit = qobject_cast<QLineEdit *>(w)) {
-        say("input", step);
-        edit->setText(text);
-    } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
-        int index = -1;
-        for (int i = 0; i < combo->count() && index < 0; ++i) {
-            if (combo->itemText(i).startsWith(text))
-                index = i;
-        }
-        if (index < 0)
-            return false;
-        say("input", step);
-        combo->setCurrentIndex(index);
-    } else {
-        return false;
+        return [edit, text] {
+            edit->setText(text);
+            pressEnter(edit);
+        };
     }
-    pressEnter(w);
-    return true;
+    if (auto *combo = qobject_cast<QComboBox *>(w)) {
+        for (int i = 0; i < combo->count(); ++i) {
+            if (combo->itemText(i).startsWith(text)) {
+                return [combo, i] {
+                    combo->setCurrentIndex(i);
+                    pressEnter(combo);
+                };
+            }
+        }
+    }
+    return {};
 }
 
 } // namespace
@@ -153,23 +151,30 @@ void startScriptedInput()
     if (steps.isEmpty())
         return;
     qApp->installEventFilter(new ShownWindows(qApp));
-    auto *timer = new QTimer(qApp);
-    timer->setInterval(50);
+    // A timer of its own for each look: a step that opens a dialog runs its
+    // loop inside the look, and a timer does not fire again inside its own
+    // handler, while the next step may be the dialog's.
     auto next = std::make_shared<qsizetype>(0);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, steps, next] {
-        if (*next >= steps.size()) {
-            timer->stop();
+    auto look = std::make_shared<std::function<void()>>();
+    *look = [steps, next, weak = std::weak_ptr(look)] {
+        if (*next >= steps.size())
             return;
-        }
+        const std::shared_ptr<std::function<void()>> again = weak.lock();
+        QTimer::singleShot(LookMs, qApp, [again] { (*again)(); });
         if (takingStepEvents())
             return;
-        scriptState().lastTaken = *next + 1 == steps.size();
-        if (doStep(steps.at(*next)))
-            ++*next;
-        else
-            scriptState().lastTaken = false;
-    });
-    timer->start();
+        const QString step = steps.at(*next);
+        const std::function<void()> action = stepAction(step);
+        if (!action)
+            return;
+        // Taken before it is done: the step may run a dialog's loop, in which
+        // the next step is looked for.
+        ++*next;
+        scriptState().lastTaken = *next == steps.size();
+        say("input", step);
+        action();
+    };
+    QTimer::singleShot(LookMs, qApp, [look] { (*look)(); });
 }
 
 namespace detail {

@@ -81,9 +81,8 @@ const Case Cases[] = {
     {"DoctorSearchEnds", "M_主治者", "同意医師", "処理区分=2|Cmd_検索|Lab_医師ID_0=1", 1},
     {"FormStyleUpdate", "Z_書式切替", "書式切替", "Cmd_様式更新", 1, "", "message: 様式更新: 様式の更新が完了しました。"},
     {"PatientCopySearchEnds", "M_受療者複写", "受療者データ複写", "Cmd_検索|Lab_患者ID_0=0001", 1},
-    {"PatientCopyRun", "M_受療者複写", "受療者データ複写", "患者ID=0001|月度=%1|Cmd_実行", 1, "", "",
-     [](kb::Database &) { return QStringLiteral("令和"); }},
-    {"BatchAllFlagsOn", "R_一括出力", "出力（一括・単票）", "Chk_ON", 1},
+    {"PatientCopyRun", "M_受療者複写", "受療者データ複写", "患者ID=0001|月度=06年 9月分|Cmd_実行", 1},
+    {"BatchAllFlagsOn", "R_一括出力", "出力（一括・単票）", "Chk_一括出力ON", 1},
     {"BatchReceiptPrint", "R_一括出力", "出力（一括・単票）", "Cmd_領収書印刷", 1},
 
     // A box the step shows after the request, a real one.
