@@ -16,9 +16,11 @@
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 namespace kb::test {
 
@@ -240,7 +242,7 @@ QList<QWidget *> limitedBoxes(QWidget *window)
 {
     QList<QWidget *> boxes;
     for (QLineEdit *line : window->findChildren<QLineEdit *>()) {
-        if (!line->isReadOnly() && (line->maxLength() < NoLimit || ansiByteLimit(line) > 0))
+        if (!line->isReadOnly() && (characterLimit(line) < NoLimit || ansiByteLimit(line) > 0))
             boxes.append(line);
     }
     for (QPlainTextEdit *multi : window->findChildren<QPlainTextEdit *>()) {
@@ -250,9 +252,14 @@ QList<QWidget *> limitedBoxes(QWidget *window)
     return boxes;
 }
 
-QStringList splitCharacterFaults(QWidget *window, QStringList *checked)
+namespace {
+
+// Runs `check` on each limited box of the window not named in `checked`
+// (which gets its name), the box's signals blocked meanwhile (no lookup or
+// check of the window runs), and gives each box its text back.
+void forEachLimitedBox(QWidget *window, QStringList *checked,
+                       const std::function<void(QWidget *box, const QString &name)> &check)
 {
-    QStringList faults;
     const QString windowTitle = window->windowTitle().isEmpty() ? widgetName(window) : window->windowTitle();
     for (QWidget *box : limitedBoxes(window)) {
         const QString name = windowTitle + QStringLiteral(": ") + boxName(box);
@@ -266,6 +273,27 @@ QStringList splitCharacterFaults(QWidget *window, QStringList *checked)
         auto *multi = qobject_cast<QPlainTextEdit *>(box);
         const QString stored = line ? line->text() : multi->toPlainText();
         const int maxLength = line ? line->maxLength() : NoLimit;
+        check(box, name);
+        if (line) {
+            line->setMaxLength(maxLength);
+            line->setText(stored);
+        } else {
+            multi->setPlainText(stored);
+        }
+    }
+    // The notices of cut pastes come after the edit: let them come now.
+    QApplication::processEvents();
+}
+
+} // namespace
+
+QStringList splitCharacterFaults(QWidget *window, QStringList *checked)
+{
+    QStringList faults;
+    forEachLimitedBox(window, checked, [&faults](QWidget *box, const QString &name) {
+        auto *line = qobject_cast<QLineEdit *>(box);
+        auto *multi = qobject_cast<QPlainTextEdit *>(box);
+        const int length = line ? characterLimit(line) : NoLimit;
         const int bytes = ansiByteLimit(box);
         const QList<EntryRoute> routes =
             line ? routesInto(line)
@@ -282,7 +310,6 @@ QStringList splitCharacterFaults(QWidget *window, QStringList *checked)
                     bring(multi, text, route);
                     kept = multi->toPlainText();
                 }
-                const int length = line ? line->maxLength() : NoLimit;
                 QString what;
                 if (keepsBrokenCharacter(kept, text))
                     what = QStringLiteral("keeps a broken character");
@@ -296,15 +323,94 @@ QStringList splitCharacterFaults(QWidget *window, QStringList *checked)
                 }
             }
         }
-        if (line) {
-            line->setMaxLength(maxLength);
-            line->setText(stored);
-        } else {
-            multi->setPlainText(stored);
-        }
+    });
+    return faults;
+}
+
+namespace {
+
+// The routes by which a paste is a step of its own in a box's undo history
+// (typed keys and input-method commits join the typing before them).
+QList<EntryRoute> pasteRoutesInto(const QWidget *box)
+{
+    if (const auto *line = qobject_cast<const QLineEdit *>(box)) {
+        QList<EntryRoute> routes = routesInto(line);
+        routes.removeAll(EntryRoute::TypedKeys);
+        routes.removeAll(EntryRoute::InputMethod);
+        return routes;
     }
-    // The notices of cut pastes come after the edit: let them come now.
-    QApplication::processEvents();
+    return {EntryRoute::CtrlV, EntryRoute::ShiftInsert, EntryRoute::MenuPaste, EntryRoute::Drop};
+}
+
+// Digits (which every limited box takes) three past the box's limit, in
+// characters or in bytes.
+QString textPastTheLimit(const QWidget *box)
+{
+    const int bytes = ansiByteLimit(box);
+    const int places = bytes > 0 ? bytes : characterLimit(qobject_cast<const QLineEdit *>(box));
+    QString text;
+    for (int i = 0; i < places + 3; ++i)
+        text.append(QChar(u'1' + (i + 1) % 9));
+    return text;
+}
+
+QString limitName(const QWidget *box)
+{
+    if (const int bytes = ansiByteLimit(box); bytes > 0)
+        return QStringLiteral("%1 bytes").arg(bytes);
+    return QStringLiteral("%1 places").arg(characterLimit(qobject_cast<const QLineEdit *>(box)));
+}
+
+} // namespace
+
+QStringList cutPasteUndoFaults(QWidget *window, QStringList *checked, QStringList *table)
+{
+    QStringList faults;
+    forEachLimitedBox(window, checked, [&](QWidget *box, const QString &name) {
+        auto *line = qobject_cast<QLineEdit *>(box);
+        auto *multi = qobject_cast<QPlainTextEdit *>(box);
+        const auto text = [&] { return line ? line->text() : multi->toPlainText(); };
+        const auto undo = [&] { line ? line->undo() : multi->undo(); };
+        const QString brought = textPastTheLimit(box);
+        const QList<EntryRoute> routes = pasteRoutesInto(box);
+        QStringList undone;
+        for (EntryRoute route : routes) {
+            // The step before the paste: a character put in as typing puts
+            // it, the caret moved after it.
+            if (line) {
+                line->setText(QString());
+                line->insert(QStringLiteral("1"));
+                line->setCursorPosition(0);
+                line->end(false);
+            } else {
+                multi->setPlainText(QString());
+                multi->insertPlainText(QStringLiteral("1"));
+                multi->moveCursor(QTextCursor::Start);
+                multi->moveCursor(QTextCursor::End);
+            }
+            const QString before = text();
+            line ? bring(line, brought, route) : bring(multi, brought, route);
+            const QString kept = text();
+            // A route the box takes nothing by (a drop it refuses) leaves no step.
+            if (kept == before)
+                continue;
+            QString what;
+            if (kept == before + brought || !brought.startsWith(kept.mid(before.size())))
+                what = QStringLiteral("is not cut: \"%1\"").arg(kept);
+            undo();
+            const QString first = text();
+            undo();
+            const QString second = text();
+            if (what.isEmpty() && (first != before || second != QString()))
+                what = QStringLiteral("undoes to \"%1\", then \"%2\"").arg(first, second);
+            if (what.isEmpty())
+                undone.append(routeName(route));
+            else
+                faults.append(QStringLiteral("%1: a cut paste by %2 %3").arg(name, routeName(route), what));
+        }
+        if (table)
+            table->append(QStringLiteral("%1 | %2 | %3").arg(name, limitName(box), undone.join(QStringLiteral(", "))));
+    });
     return faults;
 }
 

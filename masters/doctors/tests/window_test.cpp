@@ -3,6 +3,7 @@
 #include "common/tests/listdriver.h"
 #include "report/printworktables.h"
 
+#include <QClipboard>
 #include <QFile>
 #include <QFrame>
 #include <QPlainTextEdit>
@@ -321,6 +322,46 @@ TEST(DoctorWindow, SearchPickOfAFourDigitIdIsShownAndLoadedWhole)
     press(w, "医師ID", Qt::Key_F1);
     EXPECT_EQ(edit(w, "医師ID")->text(), QStringLiteral("1000"));
     EXPECT_EQ(edit(w, "医師名")->text(), QStringLiteral("浜田"));
+}
+
+// The ID shown whole (a pick in the delete mode, where the box stays open)
+// keeps the box's three typed characters and its undo history: typing past
+// them is refused, a deletion is undone, and a paste over it is cut to three
+// characters as one step.
+TEST(DoctorWindow, AnIdShownWholeKeepsTheTypedLimitAndTheUndoHistory)
+{
+    DoctorsEnv env;
+    env.addDoctor(QStringLiteral("1000"), QStringLiteral("浜田"));
+    auto *w = env.start();
+    ASSERT_NE(w, nullptr);
+    chooseMode(w, u'3');
+    QTimer::singleShot(0, [] {
+        ListDriver d{qobject_cast<QDialog *>(QApplication::activeModalWidget()), QStringLiteral("Lab_医師ID")};
+        ASSERT_NE(d.dialog, nullptr);
+        d.showActive();
+        d.cell(0)->setFocus();
+        d.press(Qt::Key_Return);
+    });
+    press(w, "医師ID", Qt::Key_F1);
+    QLineEdit *id = edit(w, "医師ID");
+    ASSERT_EQ(id->text(), QStringLiteral("1000"));
+    ASSERT_TRUE(id->isEnabled());
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    id->setFocus();
+    QTest::keyClick(id, Qt::Key_End);
+    QTest::keyClicks(id, QStringLiteral("5"));
+    EXPECT_EQ(id->text(), QStringLiteral("1000"));
+    QTest::keyClick(id, Qt::Key_Backspace);
+    EXPECT_EQ(id->text(), QStringLiteral("100"));
+    id->undo();
+    EXPECT_EQ(id->text(), QStringLiteral("1000"));
+    id->selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("12345"));
+    QTest::keyClick(id, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(id->text(), QStringLiteral("123"));
+    id->undo();
+    EXPECT_EQ(id->text(), QStringLiteral("1000"));
 }
 
 TEST(DoctorWindow, DoctorListsPrintThroughTheEngine)
