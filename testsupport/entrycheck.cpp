@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTest>
 #include <QTextCursor>
@@ -371,20 +372,36 @@ QStringList cutPasteUndoFaults(QWidget *window, QStringList *checked, QStringLis
         auto *multi = qobject_cast<QPlainTextEdit *>(box);
         const auto text = [&] { return line ? line->text() : multi->toPlainText(); };
         const auto undo = [&] { line ? line->undo() : multi->undo(); };
+        // A box the window has closed for now (a frame of another mode)
+        // is opened for the check, and closed again after it.
+        QList<QWidget *> opened;
+        for (QWidget *w = box; w && w != window; w = w->parentWidget()) {
+            if (!w->testAttribute(Qt::WA_ForceDisabled))
+                continue;
+            w->setEnabled(true);
+            opened.prepend(w);
+        }
+        const auto closeAgain = qScopeGuard([&opened] {
+            for (QWidget *w : opened)
+                w->setEnabled(false);
+        });
         const QString brought = textPastTheLimit(box);
         const QList<EntryRoute> routes = pasteRoutesInto(box);
         QStringList undone;
+        QStringList readByTheWindow;
         for (EntryRoute route : routes) {
             // The step before the paste: a character put in as typing puts
-            // it, the caret moved after it.
+            // it, the caret moved after it (none in a box of one place,
+            // which it would fill).
+            const QString typed = brought.size() > 4 ? QStringLiteral("1") : QString();
             if (line) {
                 line->setText(QString());
-                line->insert(QStringLiteral("1"));
+                line->insert(typed);
                 line->setCursorPosition(0);
                 line->end(false);
             } else {
                 multi->setPlainText(QString());
-                multi->insertPlainText(QStringLiteral("1"));
+                multi->insertPlainText(typed);
                 multi->moveCursor(QTextCursor::Start);
                 multi->moveCursor(QTextCursor::End);
             }
@@ -394,22 +411,33 @@ QStringList cutPasteUndoFaults(QWidget *window, QStringList *checked, QStringLis
             // A route the box takes nothing by (a drop it refuses) leaves no step.
             if (kept == before)
                 continue;
-            QString what;
-            if (kept == before + brought || !brought.startsWith(kept.mid(before.size())))
-                what = QStringLiteral("is not cut: \"%1\"").arg(kept);
+            const QString added = kept.startsWith(before) ? kept.mid(before.size()) : QString();
+            if (kept == before + brought) {
+                faults.append(QStringLiteral("%1: a paste by %2 is not cut: \"%3\"").arg(name, routeName(route), kept));
+                continue;
+            }
+            // A box whose window reads the paste itself and shows what it
+            // made of it (a distance read as one number) keeps no cut paste.
+            if (added.isEmpty() || !brought.startsWith(added)) {
+                readByTheWindow.append(routeName(route));
+                continue;
+            }
             undo();
             const QString first = text();
             undo();
             const QString second = text();
-            if (what.isEmpty() && (first != before || second != QString()))
-                what = QStringLiteral("undoes to \"%1\", then \"%2\"").arg(first, second);
-            if (what.isEmpty())
+            if (first == before && second == QString())
                 undone.append(routeName(route));
             else
-                faults.append(QStringLiteral("%1: a cut paste by %2 %3").arg(name, routeName(route), what));
+                faults.append(QStringLiteral("%1: a cut paste by %2 (\"%3\" after \"%4\") undoes to \"%5\", then \"%6\"")
+                                  .arg(name, routeName(route), kept, before, first, second));
         }
-        if (table)
-            table->append(QStringLiteral("%1 | %2 | %3").arg(name, limitName(box), undone.join(QStringLiteral(", "))));
+        if (table) {
+            QString row = QStringLiteral("%1 | %2 | %3").arg(name, limitName(box), undone.join(QStringLiteral(", ")));
+            if (!readByTheWindow.isEmpty())
+                row += QStringLiteral(" | read by the window: ") + readByTheWindow.join(QStringLiteral(", "));
+            table->append(row);
+        }
     });
     return faults;
 }

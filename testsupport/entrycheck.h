@@ -61,10 +61,13 @@ QStringList splitCharacterFaults(QWidget *window, QStringList *checked = nullptr
 
 // Brings a text past the limit into every limited box of the window by each
 // route a paste takes (the paste keys, the menu's paste, the middle button,
-// a drop), after a step typed before it, and returns a fault line for each
+// a drop), after a step typed before it, a box the window keeps disabled
+// enabled meanwhile, and returns a fault line for each
 // box whose undo does not give the text before the paste and then the step
-// before it. `table`, when given, gets a line for each box: its name, its
-// limit and the routes whose paste undid as it should.
+// before it, or that keeps the paste whole. A box whose window reads the
+// paste itself and shows what it made of it keeps no cut paste and is passed
+// over. `table`, when given, gets a line for each box: its name, its limit,
+// the routes whose paste undid as it should and those the window read.
 QStringList cutPasteUndoFaults(QWidget *window, QStringList *checked = nullptr, QStringList *table = nullptr);
 
 } // namespace kb::test

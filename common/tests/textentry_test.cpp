@@ -721,9 +721,10 @@ TEST_F(EntryWindowTest, ACutPasteIsOneStepOfTheUndoHistory)
     for (const Case &c : cases) {
         for (kb::test::EntryRoute route : kb::test::routesInto(m_last)) {
             // Typed keys and input-method commits join the typing before
-            // them; a drop from elsewhere never replaces the selection.
+            // them; a drop from elsewhere and the middle button never
+            // replace the selection.
             if (route == kb::test::EntryRoute::TypedKeys || route == kb::test::EntryRoute::InputMethod
-                || (route == kb::test::EntryRoute::Drop && c.overAll))
+                || ((route == kb::test::EntryRoute::Drop || route == kb::test::EntryRoute::MiddleClick) && c.overAll))
                 continue;
             SCOPED_TRACE(std::string(c.name) + ", " + kb::test::routeName(route).toStdString());
             kb::setCharacterLimit(m_last, c.limit);
@@ -801,7 +802,7 @@ TEST_F(EntryWindowTest, APasteAByteLimitCutsIsOneStepOfTheUndoHistory)
     for (const Case &c : cases) {
         for (EntryRoute route : kb::test::routesInto(m_name)) {
             if (route == EntryRoute::TypedKeys || route == EntryRoute::InputMethod
-                || (route == EntryRoute::Drop && c.overAll))
+                || ((route == EntryRoute::Drop || route == EntryRoute::MiddleClick) && c.overAll))
                 continue;
             SCOPED_TRACE(std::string(c.name) + ", " + kb::test::routeName(route).toStdString());
             kb::setAnsiByteLimit(m_name, 10);
