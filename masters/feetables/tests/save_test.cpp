@@ -4,6 +4,8 @@
 #include "masters/feetables/celltext.h"
 #include "masters/feetables/feetableprogram.h"
 
+#include <QFontMetrics>
+
 namespace {
 
 using namespace kb;
@@ -297,6 +299,8 @@ TEST(WideAmounts, AreShownAndSavedWhole)
             EXPECT_EQ(cell->text(), typed);
             QTest::keyClick(cell, Qt::Key_Return);
             EXPECT_EQ(cell->text(), shown(typed));
+            // All of it in view, its font made smaller where it must.
+            EXPECT_LE(QFontMetrics(cell->font()).horizontalAdvance(cell->text()), cell->width() - 8);
             MessageService::queueAnswer(MsgResult::Ok);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_F12);
             EXPECT_EQ(MessageService::lastShown().text, program.successText);
