@@ -305,13 +305,9 @@ TEST(DoctorWindow, EnterAndEscapeChains)
     EXPECT_EQ(focusName(), QStringLiteral("処理区分"));
 }
 
-TEST(DoctorWindow, SearchPickOfAFourDigitIdIsShownAndLoadedWhole)
+// F1 in the ID box, and the first doctor of the search list picked.
+void pickFirstBySearch(QWidget *w)
 {
-    DoctorsEnv env;
-    env.addDoctor(QStringLiteral("1000"), QStringLiteral("浜田"));
-    auto *w = env.start();
-    ASSERT_NE(w, nullptr);
-    chooseMode(w, u'2');
     QTimer::singleShot(0, [] {
         ListDriver d{qobject_cast<QDialog *>(QApplication::activeModalWidget()), QStringLiteral("Lab_医師ID")};
         ASSERT_NE(d.dialog, nullptr);
@@ -320,6 +316,16 @@ TEST(DoctorWindow, SearchPickOfAFourDigitIdIsShownAndLoadedWhole)
         d.press(Qt::Key_Return);
     });
     press(w, "医師ID", Qt::Key_F1);
+}
+
+TEST(DoctorWindow, SearchPickOfAFourDigitIdIsShownAndLoadedWhole)
+{
+    DoctorsEnv env;
+    env.addDoctor(QStringLiteral("1000"), QStringLiteral("浜田"));
+    auto *w = env.start();
+    ASSERT_NE(w, nullptr);
+    chooseMode(w, u'2');
+    pickFirstBySearch(w);
     EXPECT_EQ(edit(w, "医師ID")->text(), QStringLiteral("1000"));
     EXPECT_EQ(edit(w, "医師名")->text(), QStringLiteral("浜田"));
 }
@@ -335,14 +341,7 @@ TEST(DoctorWindow, AnIdShownWholeKeepsTheTypedLimitAndTheUndoHistory)
     auto *w = env.start();
     ASSERT_NE(w, nullptr);
     chooseMode(w, u'3');
-    QTimer::singleShot(0, [] {
-        ListDriver d{qobject_cast<QDialog *>(QApplication::activeModalWidget()), QStringLiteral("Lab_医師ID")};
-        ASSERT_NE(d.dialog, nullptr);
-        d.showActive();
-        d.cell(0)->setFocus();
-        d.press(Qt::Key_Return);
-    });
-    press(w, "医師ID", Qt::Key_F1);
+    pickFirstBySearch(w);
     QLineEdit *id = edit(w, "医師ID");
     ASSERT_EQ(id->text(), QStringLiteral("1000"));
     ASSERT_TRUE(id->isEnabled());
