@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QFontMetricsF>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -18,12 +19,14 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace kb {
@@ -331,7 +334,9 @@ namespace {
 // The text set from code (a stored value, a lookup) may hold half a
 // character; the box drops it before it shows the text. What a person brings
 // never comes here cut: the box's BroughtTextFilter cuts it between whole
-// characters first, as a fix-up here would cost the box its undo history.
+// characters first, as a fix-up here would cost the box its undo history
+// (so does a validator that changes what it is given, and a change of the
+// box's maximum length).
 class WholeCharacterValidator : public QValidator
 {
 public:
@@ -343,14 +348,6 @@ public:
         return Acceptable;
     }
 };
-
-// Whether the box's characters are held whole by the box itself: a validator
-// a caller set in place of ours refuses a half character on its own, and the
-// box's own ways in stay as they are.
-bool holdsWholeCharacters(const QLineEdit *box)
-{
-    return dynamic_cast<const WholeCharacterValidator *>(box->validator()) != nullptr;
-}
 
 // QLineEdit has no call to end a step of its undo history; moving the caret
 // ends one, as its own paste does around what it inserts, and so does
@@ -384,7 +381,8 @@ void insertAsOneStep(QLineEdit *box, const QString &text)
 }
 
 // See filterBroughtText. One for each box, with the box's rule; a box with
-// a character limit has one that only keeps its characters whole.
+// a character or a byte limit has one that holds what comes in to the limit,
+// whole characters only.
 class BroughtTextFilter : public QObject
 {
 public:
@@ -442,29 +440,55 @@ public:
     }
 
 private:
-    // What becomes of a text brought in with `room` places left for it.
+    // What becomes of a text brought in with `room` places and, in a box
+    // limited by bytes, `byteRoom` bytes left for it.
     struct Taking
     {
         enum { BoxsOwn, Nothing, Insert } how;
         QString text;
+        bool cutByBytes = false;
     };
-    Taking taking(const QString &brought, int room) const
+    Taking taking(const QString &brought, int room, int byteRoom) const
     {
         const std::optional<QString> wanted = rule ? rule(brought) : std::optional<QString>(brought);
         if (!wanted)
             return {Taking::Nothing, {}};
-        if (*wanted == brought && !holdsWholeCharacters(m_box))
+        // What the box drops after an edit (an apostrophe, a tab) goes before
+        // the text is measured: dropped afterwards, it would cost the box
+        // its undo history.
+        const QString clean =
+            m_box->property(EntryCleanedProperty).toBool() ? cleanedOneLineEntry(*wanted) : *wanted;
+        const QString whole = wholeCharactersIn(clean, room);
+        const QString kept = byteLimit() > 0 ? fittingBytes(whole, byteRoom, 1) : whole;
+        if (kept == brought)
             return {Taking::BoxsOwn, {}};
-        const QString whole = wholeCharactersIn(*wanted, room);
-        if (*wanted == brought && whole == brought.left(std::max(room, 0)))
-            return {Taking::BoxsOwn, {}};
-        return {Taking::Insert, whole};
+        return {Taking::Insert, kept, kept != whole};
     }
 
-    // The places the box has left when what is selected goes.
+    // The box's limit in places: the one it was given, even while it shows
+    // a longer text set from code.
+    int placeLimit() const { return characterLimit(m_box); }
+    int byteLimit() const { return ansiByteLimit(m_box); }
+
+    // The places and bytes the box has left, over its selection or not.
     int roomOverSelection() const
     {
-        return m_box->maxLength() - int(m_box->text().size() - m_box->selectedText().size());
+        return placeLimit() - int(m_box->text().size() - m_box->selectedText().size());
+    }
+    int roomBeside() const { return placeLimit() - int(m_box->text().size()); }
+    int byteRoomOverSelection() const
+    {
+        return byteLimit() - AnsiByteLength(m_box->text()) + AnsiByteLength(m_box->selectedText());
+    }
+    int byteRoomBeside() const { return byteLimit() - AnsiByteLength(m_box->text()); }
+
+    // Inserts what was taken as one step of the undo history, and tells the
+    // person when the box's byte limit cut it.
+    void insertTaken(const Taking &t)
+    {
+        insertAsOneStep(m_box, t.text);
+        if (t.cutByBytes)
+            noticePasteCut(m_box, byteLimit());
     }
 
     bool key(QObject *watched, QKeyEvent *event)
@@ -476,11 +500,12 @@ private:
                                    && QGuiApplication::clipboard()->supportsSelection();
             return paste(selection ? QClipboard::Selection : QClipboard::Clipboard);
         }
+        // Typing past a byte limit is the byte limit's own filter's to refuse.
         const QString typed = typedText(event);
-        if (typed.isEmpty() || !holdsWholeCharacters(m_box))
+        if (typed.isEmpty())
             return false;
         const QString whole = wholeCharactersIn(typed, roomOverSelection());
-        if (whole == typed.left(std::max(roomOverSelection(), 0)))
+        if (whole == typed)
             return false;
         // A key that brings a character the box has no room for brings what
         // fits of it, the rest of the key's text as it would be.
@@ -499,12 +524,14 @@ private:
     bool paste(QClipboard::Mode mode)
     {
         const QString text = QGuiApplication::clipboard()->text(mode);
-        const Taking t = taking(text, mode == QClipboard::Selection ? m_box->maxLength() - int(m_box->text().size())
-                                                                    : roomOverSelection());
+        // The selection of the desktop goes in beside the box's own selection.
+        const bool beside = mode == QClipboard::Selection;
+        const Taking t = taking(text, beside ? roomBeside() : roomOverSelection(),
+                                beside ? byteRoomBeside() : byteRoomOverSelection());
         if (t.how == Taking::BoxsOwn)
             return false;
         if (t.how == Taking::Insert)
-            insertAsOneStep(m_box, t.text);
+            insertTaken(t);
         return true;
     }
 
@@ -513,7 +540,10 @@ private:
         const QString committed = event->commitString();
         if (committed.isEmpty())
             return;
-        const Taking t = taking(committed, roomOverSelection() + event->replacementLength());
+        // A commit past a byte limit is refused whole, as typing is, by the
+        // byte limit's own filter; here it only loses what no box keeps.
+        const Taking t = taking(committed, roomOverSelection() + event->replacementLength(),
+                                std::numeric_limits<int>::max());
         if (t.how != Taking::BoxsOwn)
             event->setCommitString(t.text, event->replacementStart(), event->replacementLength());
     }
@@ -530,7 +560,7 @@ private:
             return true;
         }
         // The drop goes in at the place dropped on, the selection kept.
-        const Taking t = taking(event->mimeData()->text(), m_box->maxLength() - int(m_box->text().size()));
+        const Taking t = taking(event->mimeData()->text(), roomBeside(), byteRoomBeside());
         if (t.how == Taking::BoxsOwn)
             return false;
         event->acceptProposedAction();
@@ -543,6 +573,8 @@ private:
         m_resending = true;
         QCoreApplication::sendEvent(m_box, &taken);
         m_resending = false;
+        if (t.cutByBytes)
+            noticePasteCut(m_box, byteLimit());
         return true;
     }
 
@@ -588,27 +620,52 @@ void setCharacterLimit(QLineEdit *edit, int maxChars)
     if (!edit->validator())
         edit->setValidator(new WholeCharacterValidator(edit));
     BroughtTextFilter::of(edit);
-    if (edit->property(CharacterLimitProperty).isValid()) {
-        edit->setProperty(CharacterLimitProperty, maxChars);
-        return;
-    }
+    const bool first = !edit->property(CharacterLimitProperty).isValid();
     edit->setProperty(CharacterLimitProperty, maxChars);
+    if (!first)
+        return;
+    // The box's length is its limit again once a text within the limit is set
+    // from code. Never after an edit: a change of the length empties the undo
+    // history, and the box holds its limit without it (BroughtTextFilter).
     QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString &text) {
-        const int limit = edit->property(CharacterLimitProperty).toInt();
-        if (edit->maxLength() == limit || text.size() > limit)
-            return;
-        // The text past the limit is gone: back to the limit, the caret where it was.
-        const int caret = edit->cursorPosition();
-        edit->setMaxLength(limit);
-        edit->setCursorPosition(caret);
+        const int limit = characterLimit(edit);
+        if (edit->maxLength() > limit && text.size() <= limit && !edit->isUndoAvailable()
+            && !edit->isRedoAvailable())
+            edit->setMaxLength(limit);
     });
+}
+
+int characterLimit(const QLineEdit *edit)
+{
+    const QVariant limit = edit->property(CharacterLimitProperty);
+    return limit.isValid() ? limit.toInt() : edit->maxLength();
 }
 
 void setTextPastLimit(QLineEdit *edit, const QString &text)
 {
-    const int limit = edit->property(CharacterLimitProperty).toInt();
-    edit->setMaxLength(std::max(limit, int(text.size())));
+    if (!edit->property(CharacterLimitProperty).isValid())
+        setCharacterLimit(edit, edit->maxLength());
+    edit->setMaxLength(std::max(characterLimit(edit), int(text.size())));
     edit->setText(text);
+}
+
+void keepWholeTextInView(QLineEdit *edit)
+{
+    const QFont own = edit->font();
+    const auto fit = [edit, own] {
+        // The room a line edit leaves its text: its frame, and two pixels
+        // of its own on either side (and the caret's).
+        const int frame = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) : 0;
+        const QMargins margins = edit->textMargins();
+        const int room = edit->width() - 2 * frame - 5 - margins.left() - margins.right();
+        QFont font = own;
+        while (font.pointSizeF() > 5 && QFontMetricsF(font).horizontalAdvance(edit->text()) > room)
+            font.setPointSizeF(font.pointSizeF() - 0.5);
+        if (font != edit->font())
+            edit->setFont(font);
+    };
+    QObject::connect(edit, &QLineEdit::textChanged, edit, fit);
+    fit();
 }
 
 AnsiByteLimitValidator::AnsiByteLimitValidator(int maxBytes, QObject *parent)
@@ -681,6 +738,9 @@ void setAnsiByteLimit(QLineEdit *edit, int maxBytes)
     auto *combo = qobject_cast<QComboBox *>(edit->parentWidget());
     if (combo && combo->lineEdit() == edit)
         combo->installEventFilter(typing);
+    // A paste or a drop is cut before the field takes it: cut by the
+    // validator, it would cost the field its undo history.
+    BroughtTextFilter::of(edit);
 }
 
 namespace {

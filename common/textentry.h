@@ -62,8 +62,9 @@ void installSelectOnFocus(const QList<QWidget *> &widgets);
 
 // The CP932 byte limit of a one-line field (set by setAnsiByteLimit). What a
 // person pastes or drops keeps the part of the insertion that fits, cut
-// between whole characters, and the person is told once that the rest was
-// left out. Text set from code (a stored value, a lookup) comes with an empty
+// between whole characters, as one step of the undo history (the box's
+// BroughtTextFilter cuts it before the box takes it), and the person is told
+// once that the rest was left out. Text set from code (a stored value, a lookup) comes with an empty
 // undo history and stays whole, even past the limit (a value stored before
 // the limit was set): leaving the field keeps it, deleting from it is free
 // and says nothing, and so are an undo or a redo back to a text the field
@@ -115,20 +116,29 @@ QString truncateToAnsiBytes(const QString &text, int maxBytes);
 // the code and number fields have it. It counts the places the text takes in
 // the box: a character outside the basic plane (an emoji, a rare kanji) takes
 // two and is kept whole or not at all. What a person types, pastes, drops or
-// commits through an input method past the limit is cut where the box's
-// length cuts it, silently as ever, but never inside a character: the half
-// such a cut would leave goes too, so the box never shows a broken
-// character, nor does the save store one as "?". A cut paste is one step of
-// the box's undo history like any other. The limit may be raised and set
-// back later with setMaxLength (to show a stored value past it). A validator
-// the caller sets afterwards takes the place of the one set here and must
-// refuse a half character itself (a digits-only one does).
+// commits through an input method past the limit is cut where the limit cuts
+// it, silently as ever, but never inside a character: the half such a cut
+// would leave goes too, so the box never shows a broken character, nor does
+// the save store one as "?". A cut paste is one step of the box's undo
+// history like any other. A validator the caller sets afterwards takes the
+// place of the one set here and must refuse a half character itself (a
+// digits-only one does).
 void setCharacterLimit(QLineEdit *edit, int maxChars);
+// The limit set with setCharacterLimit (the box's maximum length when it has
+// none), whatever the box shows.
+int characterLimit(const QLineEdit *edit);
 // Shows a text set from code whole in a box with a character limit, even past
-// the limit (a stored value, a proposal): the box's length widens for it, and
-// once the box holds no more than the limit again, by an edit or from code,
-// the limit is back.
+// the limit (a stored value, a proposal, the box's own formatted value): the
+// box's length widens for it while the limit stays, so that what a person
+// types or pastes in is still held to the limit, and deleting from the text
+// keeps the box's undo history.
 void setTextPastLimit(QLineEdit *edit, const QString &text);
+
+// Keeps the whole of the box's text in view: when the text is wider than
+// the box (a ten-digit amount with its separators in a narrow cell), the
+// box's font is made smaller until the text fits; a text that fits again
+// gets the box's own font back.
+void keepWholeTextInView(QLineEdit *edit);
 
 // What a box makes of a text a person brings into it other than by typing
 // (see filterBroughtText): the text it takes in its place, or nullopt when
@@ -139,10 +149,11 @@ enum class OwnDrops { Moved, Refused };
 // Hands every text a person brings into a one-line box other than by typing
 // it (the paste keys, the paste of the box's own menu, the middle button's
 // selection where the desktop has one, a drop, an input method's commit) to
-// `rule` before the box's length can cut it, whether or not the box takes
+// `rule` before the box's limit can cut it, whether or not the box takes
 // drops or shows its menu. What the rule gives back goes in instead, cut to
-// the box's length between whole characters, a paste's as one step of the
-// undo history; a text the rule leaves as it is goes the box's own way.
+// the box's limit (characters or bytes) between whole characters, a paste's
+// as one step of the undo history; a text the rule leaves as it is and the
+// limit does not cut goes the box's own way.
 void filterBroughtText(QLineEdit *box, BroughtTextRule rule, OwnDrops ownDrops = OwnDrops::Moved);
 // The longest start of the text without its broken halves that takes at
 // most `places` places, cut between whole characters.

@@ -14,11 +14,14 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 namespace kb::test {
 
@@ -240,7 +243,7 @@ QList<QWidget *> limitedBoxes(QWidget *window)
 {
     QList<QWidget *> boxes;
     for (QLineEdit *line : window->findChildren<QLineEdit *>()) {
-        if (!line->isReadOnly() && (line->maxLength() < NoLimit || ansiByteLimit(line) > 0))
+        if (!line->isReadOnly() && (characterLimit(line) < NoLimit || ansiByteLimit(line) > 0))
             boxes.append(line);
     }
     for (QPlainTextEdit *multi : window->findChildren<QPlainTextEdit *>()) {
@@ -250,9 +253,14 @@ QList<QWidget *> limitedBoxes(QWidget *window)
     return boxes;
 }
 
-QStringList splitCharacterFaults(QWidget *window, QStringList *checked)
+namespace {
+
+// Runs `check` on each limited box of the window not named in `checked`
+// (which gets its name), the box's signals blocked meanwhile (no lookup or
+// check of the window runs), and gives each box its text back.
+void forEachLimitedBox(QWidget *window, QStringList *checked,
+                       const std::function<void(QWidget *box, const QString &name)> &check)
 {
-    QStringList faults;
     const QString windowTitle = window->windowTitle().isEmpty() ? widgetName(window) : window->windowTitle();
     for (QWidget *box : limitedBoxes(window)) {
         const QString name = windowTitle + QStringLiteral(": ") + boxName(box);
@@ -266,6 +274,27 @@ QStringList splitCharacterFaults(QWidget *window, QStringList *checked)
         auto *multi = qobject_cast<QPlainTextEdit *>(box);
         const QString stored = line ? line->text() : multi->toPlainText();
         const int maxLength = line ? line->maxLength() : NoLimit;
+        check(box, name);
+        if (line) {
+            line->setMaxLength(maxLength);
+            line->setText(stored);
+        } else {
+            multi->setPlainText(stored);
+        }
+    }
+    // The notices of cut pastes come after the edit: let them come now.
+    QApplication::processEvents();
+}
+
+} // namespace
+
+QStringList splitCharacterFaults(QWidget *window, QStringList *checked)
+{
+    QStringList faults;
+    forEachLimitedBox(window, checked, [&faults](QWidget *box, const QString &name) {
+        auto *line = qobject_cast<QLineEdit *>(box);
+        auto *multi = qobject_cast<QPlainTextEdit *>(box);
+        const int length = line ? characterLimit(line) : NoLimit;
         const int bytes = ansiByteLimit(box);
         const QList<EntryRoute> routes =
             line ? routesInto(line)
@@ -282,7 +311,6 @@ QStringList splitCharacterFaults(QWidget *window, QStringList *checked)
                     bring(multi, text, route);
                     kept = multi->toPlainText();
                 }
-                const int length = line ? line->maxLength() : NoLimit;
                 QString what;
                 if (keepsBrokenCharacter(kept, text))
                     what = QStringLiteral("keeps a broken character");
@@ -296,15 +324,121 @@ QStringList splitCharacterFaults(QWidget *window, QStringList *checked)
                 }
             }
         }
-        if (line) {
-            line->setMaxLength(maxLength);
-            line->setText(stored);
-        } else {
-            multi->setPlainText(stored);
-        }
+    });
+    return faults;
+}
+
+namespace {
+
+// The routes by which a paste is a step of its own in a box's undo history
+// (typed keys and input-method commits join the typing before them).
+QList<EntryRoute> pasteRoutesInto(const QWidget *box)
+{
+    if (const auto *line = qobject_cast<const QLineEdit *>(box)) {
+        QList<EntryRoute> routes = routesInto(line);
+        routes.removeAll(EntryRoute::TypedKeys);
+        routes.removeAll(EntryRoute::InputMethod);
+        return routes;
     }
-    // The notices of cut pastes come after the edit: let them come now.
-    QApplication::processEvents();
+    return {EntryRoute::CtrlV, EntryRoute::ShiftInsert, EntryRoute::MenuPaste, EntryRoute::Drop};
+}
+
+// Digits (which every limited box takes) three past the box's limit, in
+// characters or in bytes.
+QString textPastTheLimit(const QWidget *box)
+{
+    const int bytes = ansiByteLimit(box);
+    const int places = bytes > 0 ? bytes : characterLimit(qobject_cast<const QLineEdit *>(box));
+    QString text;
+    for (int i = 0; i < places + 3; ++i)
+        text.append(QChar(u'1' + (i + 1) % 9));
+    return text;
+}
+
+QString limitName(const QWidget *box)
+{
+    if (const int bytes = ansiByteLimit(box); bytes > 0)
+        return QStringLiteral("%1 bytes").arg(bytes);
+    return QStringLiteral("%1 places").arg(characterLimit(qobject_cast<const QLineEdit *>(box)));
+}
+
+} // namespace
+
+QStringList cutPasteUndoFaults(QWidget *window, QStringList *checked, QStringList *table)
+{
+    QStringList faults;
+    forEachLimitedBox(window, checked, [&](QWidget *box, const QString &name) {
+        auto *line = qobject_cast<QLineEdit *>(box);
+        auto *multi = qobject_cast<QPlainTextEdit *>(box);
+        const auto text = [&] { return line ? line->text() : multi->toPlainText(); };
+        const auto undo = [&] { line ? line->undo() : multi->undo(); };
+        // A box the window has closed for now (a frame of another mode)
+        // is opened for the check, and closed again after it.
+        QList<QWidget *> opened;
+        for (QWidget *w = box; w && w != window; w = w->parentWidget()) {
+            if (!w->testAttribute(Qt::WA_ForceDisabled))
+                continue;
+            w->setEnabled(true);
+            opened.prepend(w);
+        }
+        const auto closeAgain = qScopeGuard([&opened] {
+            for (QWidget *w : opened)
+                w->setEnabled(false);
+        });
+        const QString brought = textPastTheLimit(box);
+        const QList<EntryRoute> routes = pasteRoutesInto(box);
+        QStringList undone;
+        QStringList readByTheWindow;
+        for (EntryRoute route : routes) {
+            // The step before the paste: a character put in as typing puts
+            // it, the caret moved after it (none in a box of one place,
+            // which it would fill).
+            const QString typed = brought.size() > 4 ? QStringLiteral("1") : QString();
+            if (line) {
+                line->setText(QString());
+                line->insert(typed);
+                line->setCursorPosition(0);
+                line->end(false);
+            } else {
+                multi->setPlainText(QString());
+                multi->insertPlainText(typed);
+                multi->moveCursor(QTextCursor::Start);
+                multi->moveCursor(QTextCursor::End);
+            }
+            const QString before = text();
+            line ? bring(line, brought, route) : bring(multi, brought, route);
+            const QString kept = text();
+            // A route the box takes nothing by (a drop it refuses) leaves no step.
+            if (kept == before)
+                continue;
+            const QString added = kept.startsWith(before) ? kept.mid(before.size()) : QString();
+            if (kept == before + brought) {
+                faults.append(QStringLiteral("%1: a paste by %2 is not cut: \"%3\"").arg(name, routeName(route), kept));
+                continue;
+            }
+            // A box whose window reads the paste itself and shows what it
+            // made of it (a distance read as one number) keeps no cut paste.
+            if (added.isEmpty() || !brought.startsWith(added)) {
+                readByTheWindow.append(routeName(route));
+                continue;
+            }
+            undo();
+            const QString first = text();
+            undo();
+            const QString second = text();
+            if (first == before && second == QString())
+                undone.append(routeName(route));
+            else
+                faults.append(QStringLiteral("%1: a cut paste by %2 (\"%3\" after \"%4\") undoes to \"%5\", then \"%6\"")
+                                  .arg(name, routeName(route), kept, before, first, second));
+        }
+        if (table) {
+            QString row = QStringLiteral("%1 | %2 | %3").arg(name, limitName(box), undone.join(QStringLiteral(", ")));
+            if (!readByTheWindow.isEmpty())
+                row += QStringLiteral(" | read by the window: ") + readByTheWindow.join(QStringLiteral(", "));
+            table->append(row);
+        }
+    });
     return faults;
 }
 

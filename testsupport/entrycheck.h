@@ -54,8 +54,20 @@ QList<QWidget *> limitedBoxes(QWidget *window);
 // the window by every route that reaches it, each into the box emptied, and
 // returns a fault line ("<window>: <box>: …") for each text the box keeps
 // broken or past its limit. The boxes' signals are blocked meanwhile (no
-// lookup or check of the window runs) and each box gets its text back.
+// lookup or check of the window runs) and each box gets its text back, here
+// and in cutPasteUndoFaults.
 // `checked` names the boxes seen before, which are passed over.
 QStringList splitCharacterFaults(QWidget *window, QStringList *checked = nullptr);
+
+// Brings a text past the limit into every limited box of the window by each
+// route a paste takes (the paste keys, the menu's paste, the middle button,
+// a drop), after a step typed before it, a box the window keeps disabled
+// enabled meanwhile, and returns a fault line for each
+// box whose undo does not give the text before the paste and then the step
+// before it, or that keeps the paste whole. A box whose window reads the
+// paste itself and shows what it made of it keeps no cut paste and is passed
+// over. `table`, when given, gets a line for each box: its name, its limit,
+// the routes whose paste undid as it should and those the window read.
+QStringList cutPasteUndoFaults(QWidget *window, QStringList *checked = nullptr, QStringList *table = nullptr);
 
 } // namespace kb::test

@@ -713,14 +713,18 @@ TEST_F(EntryWindowTest, ACutPasteIsOneStepOfTheUndoHistory)
          QStringLiteral("1か")},
         {"a lone half", 4, QStringLiteral("1"), false, QStringView(u"x\xDE42" "y").toString(),
          QStringLiteral("1xy")},
+        // What a one-line box drops takes no place and goes in the same step.
+        {"an apostrophe and a tab dropped", 4, QStringLiteral("1"), false, QStringLiteral("2'3\t45"),
+         QStringLiteral("1234")},
     };
     const auto undo = [this] { QTest::keyClick(m_last, Qt::Key_Z, Qt::ControlModifier); };
     for (const Case &c : cases) {
         for (kb::test::EntryRoute route : kb::test::routesInto(m_last)) {
             // Typed keys and input-method commits join the typing before
-            // them; a drop from elsewhere never replaces the selection.
+            // them; a drop from elsewhere and the middle button never
+            // replace the selection.
             if (route == kb::test::EntryRoute::TypedKeys || route == kb::test::EntryRoute::InputMethod
-                || (route == kb::test::EntryRoute::Drop && c.overAll))
+                || ((route == kb::test::EntryRoute::Drop || route == kb::test::EntryRoute::MiddleClick) && c.overAll))
                 continue;
             SCOPED_TRACE(std::string(c.name) + ", " + kb::test::routeName(route).toStdString());
             kb::setCharacterLimit(m_last, c.limit);
@@ -757,6 +761,133 @@ TEST_F(EntryWindowTest, ACutPasteIsOneStepOfTheUndoHistory)
     }
     EXPECT_TRUE(kb::MessageService::shown().isEmpty());
     kb::MessageService::reset();
+}
+
+// A paste that a byte limit cuts is one step of the box's undo history, by
+// every way a paste comes in, in a one-line box and in a multi-line one:
+// Ctrl+Z brings back the text before it, and then the typing before that.
+// The person is told of the cut once, and not again by the undo or a redo.
+TEST_F(EntryWindowTest, APasteAByteLimitCutsIsOneStepOfTheUndoHistory)
+{
+    using kb::test::EntryRoute;
+    kb::MessageService::reset();
+    kb::MessageService::setScripted(true);
+    const auto [combo, box] = addListAndBox();
+    (void)combo;
+    const auto told = [] {
+        QApplication::processEvents();
+        const qsizetype n = kb::MessageService::shown().size();
+        kb::MessageService::clearShown();
+        return n;
+    };
+    struct Case
+    {
+        const char *name;
+        QString typed; // the earlier step
+        bool overAll;  // the paste replaces what was typed
+        QString brought;
+        QString kept;
+    };
+    // Ten bytes: a full-width character takes two.
+    const Case cases[] = {
+        {"after the typing", QStringLiteral("岬野"), false, QStringLiteral("汐見市港町"), QStringLiteral("岬野汐見市")},
+        {"over the typing", QStringLiteral("岬野"), true, QStringLiteral("汐見市港町一丁目"), QStringLiteral("汐見市港町")},
+        {"a full-width one with a byte left", QStringLiteral("abc"), false, QStringLiteral("defghi汐"),
+         QStringLiteral("abcdefghi")},
+        {"a pair outside the basic plane", QStringLiteral("岬野県"), false, QStringLiteral("𠮷𠮷𠮷𠮷𠮷"),
+         QStringLiteral("岬野県𠮷𠮷𠮷𠮷")},
+        {"an apostrophe and a tab dropped", QStringLiteral("岬"), false, QStringLiteral("汐'見\t市港町"),
+         QStringLiteral("岬汐見市港")},
+    };
+    for (const Case &c : cases) {
+        for (EntryRoute route : kb::test::routesInto(m_name)) {
+            if (route == EntryRoute::TypedKeys || route == EntryRoute::InputMethod
+                || ((route == EntryRoute::Drop || route == EntryRoute::MiddleClick) && c.overAll))
+                continue;
+            SCOPED_TRACE(std::string(c.name) + ", " + kb::test::routeName(route).toStdString());
+            kb::setAnsiByteLimit(m_name, 10);
+            m_name->setText(QString());
+            m_name->setFocus();
+            m_name->insert(c.typed);
+            QTest::keyClick(m_name, Qt::Key_Home);
+            QTest::keyClick(m_name, Qt::Key_End);
+            if (c.overAll)
+                m_name->selectAll();
+            kb::test::bring(m_name, c.brought, route);
+            EXPECT_EQ(m_name->text(), c.kept);
+            EXPECT_EQ(told(), 1);
+            QTest::keyClick(m_name, Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(m_name->text(), c.typed);
+            QTest::keyClick(m_name, Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(m_name->text(), QString());
+            QTest::keyClick(m_name, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            QTest::keyClick(m_name, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            EXPECT_EQ(m_name->text(), c.kept);
+            EXPECT_EQ(told(), 0);
+        }
+    }
+    // A paste with no room left keeps nothing, tells so, and leaves the typing as its last step.
+    m_name->setText(QString());
+    m_name->insert(QStringLiteral("岬野県汐見"));
+    kb::test::bring(m_name, QStringLiteral("市"), EntryRoute::ShiftInsert);
+    EXPECT_EQ(m_name->text(), QStringLiteral("岬野県汐見"));
+    EXPECT_EQ(told(), 1);
+    QTest::keyClick(m_name, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(m_name->text(), QString());
+
+    // A multi-line box, a line break counting two bytes.
+    kb::setAnsiByteLimit(box, 10);
+    for (EntryRoute route : {EntryRoute::CtrlV, EntryRoute::ShiftInsert, EntryRoute::MenuPaste, EntryRoute::Drop}) {
+        SCOPED_TRACE(kb::test::routeName(route).toStdString());
+        box->setPlainText(QString());
+        box->setFocus();
+        box->insertPlainText(QStringLiteral("腰"));
+        box->moveCursor(QTextCursor::Start);
+        box->moveCursor(QTextCursor::End);
+        kb::test::bring(box, QStringLiteral("痛\n右膝の痛み"), route);
+        EXPECT_EQ(kb::storedPlainText(box), QStringLiteral("腰痛\r\n右膝"));
+        EXPECT_EQ(told(), 1);
+        box->undo();
+        EXPECT_EQ(box->toPlainText(), QStringLiteral("腰"));
+        box->undo();
+        EXPECT_EQ(box->toPlainText(), QString());
+    }
+    kb::MessageService::reset();
+}
+
+// A box showing a text set from code past its character limit (its own
+// formatted value, a stored figure) keeps the limit and its undo history:
+// deleting from the text is undone, typing past the limit is refused, and a
+// paste over it is cut to the limit as one step.
+TEST_F(EntryWindowTest, ALimitStaysWhateverTheBoxShows)
+{
+    kb::installApostropheFilter(m_window);
+    kb::setCharacterLimit(m_last, 5);
+    kb::setTextPastLimit(m_last, QStringLiteral("100.00"));
+    EXPECT_EQ(m_last->text(), QStringLiteral("100.00"));
+    m_last->setFocus();
+    QTest::keyClick(m_last, Qt::Key_End);
+    QTest::keyClicks(m_last, QStringLiteral("7"));
+    EXPECT_EQ(m_last->text(), QStringLiteral("100.00"));
+    QTest::keyClick(m_last, Qt::Key_Backspace);
+    QTest::keyClick(m_last, Qt::Key_Backspace);
+    EXPECT_EQ(m_last->text(), QStringLiteral("100."));
+    QTest::keyClicks(m_last, QStringLiteral("78"));
+    EXPECT_EQ(m_last->text(), QStringLiteral("100.7"));
+    const auto undo = [this] { QTest::keyClick(m_last, Qt::Key_Z, Qt::ControlModifier); };
+    undo();
+    EXPECT_EQ(m_last->text(), QStringLiteral("100."));
+    undo();
+    EXPECT_EQ(m_last->text(), QStringLiteral("100.00"));
+    m_last->selectAll();
+    kb::test::bring(m_last, QStringLiteral("9876543"), kb::test::EntryRoute::CtrlV);
+    EXPECT_EQ(m_last->text(), QStringLiteral("98765"));
+    undo();
+    EXPECT_EQ(m_last->text(), QStringLiteral("100.00"));
+    EXPECT_EQ(kb::characterLimit(m_last), 5);
+    // A text within the limit set from code gives the box its own length back.
+    m_last->setText(QStringLiteral("1.00"));
+    EXPECT_EQ(m_last->maxLength(), 5);
 }
 
 } // namespace

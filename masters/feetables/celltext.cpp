@@ -30,7 +30,7 @@ QString formatAmount(Money value, const QString &pattern)
 
 Money cellAmount(const QString &text)
 {
-    // The cells hold at most ten characters, so the digits always fit.
+    // A cell takes at most ten digits typed, so the amount always fits.
     const QString digits = leadingDigits(formatCellText(text.trimmed(), QString::fromUtf16(SaveFormat)));
     return Money::fromYen(digits.isEmpty() ? 0 : digits.toLongLong());
 }

@@ -145,6 +145,7 @@ void FeeTableWindow::buildScreen()
         edit->setContextMenuPolicy(Qt::NoContextMenu);
         edit->setAcceptDrops(false);
         setImeMode(edit, ImeModeDisabled);
+        keepWholeTextInView(edit);
         setCellColour(edit, CellWhite);
         edit->installEventFilter(this);
         m_cells.insert(c.name, edit);
@@ -241,7 +242,7 @@ bool FeeTableWindow::start()
     }
     for (auto it = loaded.cbegin(); it != loaded.cend(); ++it) {
         if (QLineEdit *edit = m_cells.value(it.key()))
-            edit->setText(it.value());
+            setTextPastLimit(edit, it.value());
     }
     if (m_lists.size() == 2) {
         // A negative stored mode leaves 切上, the lists' starting choice.
@@ -278,7 +279,7 @@ void FeeTableWindow::enterCell(QLineEdit *cell)
 {
     const CellInfo *info = findCell(m_program, cell->objectName());
     if (!info->distance)
-        cell->setText(formatCellText(cell->text(), QString::fromUtf16(EditFormat)));
+        setTextPastLimit(cell, formatCellText(cell->text(), QString::fromUtf16(EditFormat)));
     highlight(*info, cell, true);
 }
 
@@ -288,9 +289,11 @@ void FeeTableWindow::leaveCell(QLineEdit *cell)
     if (info->distance) {
         const double distance = cellDistance(cell->text());
         if (distance != 0.0)
-            cell->setText(formatReportNumber(distance, QString::fromUtf16(DistanceFormat)));
+            setTextPastLimit(cell, formatReportNumber(distance, QString::fromUtf16(DistanceFormat)));
     } else {
-        cell->setText(formatCellText(cell->text(), QString::fromUtf16(DisplayFormat)));
+        // The separators take places of their own: the cell's limit counts
+        // the digits typed, and what it shows is the whole amount.
+        setTextPastLimit(cell, formatCellText(cell->text(), QString::fromUtf16(DisplayFormat)));
     }
     highlight(*info, cell, false);
 }

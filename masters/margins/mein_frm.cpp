@@ -84,6 +84,7 @@ QLineEdit *MEIN_Frm::marginBox(QWidget *parent, const QString &name, int top, bo
     setCharacterLimit(box, MarginLength);
     box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), box));
     setImeMode(box, ImeModeDisabled);
+    keepWholeTextInView(box);
     box->setVisible(shown);
     caption(parent, QStringLiteral("lbl_") + name, name, 240, top, 1200, shown);
     caption(parent, QStringLiteral("lbl_") + name + QStringLiteral("_cm"), QStringLiteral("cm"), 2460, top, 400, shown);

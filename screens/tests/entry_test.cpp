@@ -38,10 +38,13 @@
 #include "platform/windowregistry.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+
+#include <iostream>
 
 namespace kb::test {
 namespace {
@@ -69,12 +72,17 @@ protected:
             windows.append(w);
         for (const QPointer<QWidget> &w : windows) {
             if (w && w->isVisible())
-                faults += splitCharacterFaults(w, &checked);
+                checkWindow(w);
         }
     }
     void checkModal(const std::function<void()> &open)
     {
-        EXPECT_TRUE(ScreensTest::withModal(open, [this](QDialog *d) { faults += splitCharacterFaults(d, &checked); }));
+        EXPECT_TRUE(ScreensTest::withModal(open, [this](QDialog *d) { checkWindow(d); }));
+    }
+    void checkWindow(QWidget *w)
+    {
+        faults += splitCharacterFaults(w, &checked);
+        faults += cutPasteUndoFaults(w, &undoChecked, &undoTable);
     }
     // Whether a box of that name was among those checked.
     bool seen(const QString &box) const
@@ -94,10 +102,15 @@ protected:
     void TearDown() override
     {
         EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(u'\n'));
+        // Each box with the routes whose cut paste undid to the text before
+        // it and then to the step before that.
+        std::cout << qPrintable(undoTable.join(u'\n')) << std::endl;
     }
 
     QStringList faults;
     QStringList checked; // "<window>: <box>"
+    QStringList undoChecked;
+    QStringList undoTable;
 };
 
 void clickIn(QWidget *window, const QString &button)
@@ -172,7 +185,19 @@ TEST_F(EntryCheckTest, TheOtherProgramsWindows)
         check();
     }
     openAndCheck<institution::MEIN_Frm>();
-    openAndCheck<doctors::DoctorWindow>();
+    {
+        // A new doctor: the frame of the doctor's boxes open.
+        const std::unique_ptr<TestInstall> install = demoInstall();
+        ASSERT_TRUE(install->isValid()) << qPrintable(install->error());
+        std::vector<std::unique_ptr<doctors::DoctorWindow>> windows;
+        doctors::DoctorWindow *w = startWindow(windows);
+        ASSERT_NE(w, nullptr);
+        auto *mode = w->findChild<QComboBox *>(QStringLiteral("処理区分"));
+        ASSERT_NE(mode, nullptr);
+        mode->setCurrentIndex(0);
+        QTest::keyClick(mode, Qt::Key_Return);
+        check();
+    }
     openAndCheck<feetables::FeeTableWindow>(feetables::massageProgram());
     openAndCheck<feetables::FeeTableWindow>(feetables::acupunctureProgram());
     openAndCheck<feetables::FeeTableWindow>(feetables::homeVisitProgram());

@@ -60,19 +60,7 @@ QLineEdit *addLineBox(QWidget *page, const QString &name, int left, int top, int
 
 void showWhole(QLineEdit *box, const QString &text)
 {
-    const char *const typedLimit = "typedLimit";
-    if (text.size() > box->maxLength()) {
-        if (!box->property(typedLimit).isValid()) {
-            const int limit = box->maxLength();
-            box->setProperty(typedLimit, limit);
-            QObject::connect(box, &QLineEdit::textChanged, box, [box, limit](const QString &now) {
-                if (now.size() <= limit && box->maxLength() > limit)
-                    box->setMaxLength(limit);
-            });
-        }
-        box->setMaxLength(int(text.size()));
-    }
-    box->setText(text);
+    setTextPastLimit(box, text);
 }
 
 void showStoredNumber(QLineEdit *box, qint64 number)

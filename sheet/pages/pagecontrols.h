@@ -59,8 +59,8 @@ QString treatmentKindCaption(bool acupuncture);
 // box) into a box whole. A box's character limit holds what is typed, not what
 // was stored: a text longer than the limit (an era year of 101 in a
 // two-character box) is shown whole, so that the box, the save and the print
-// all have the stored value and none of them a shortened one. Once the box
-// holds no more than its limit again, the limit is back.
+// all have the stored value and none of them a shortened one. What is typed
+// or pasted in is still held to the limit (setTextPastLimit).
 void showWhole(QLineEdit *box, const QString &text);
 // A stored whole number shown so; 0 leaves the box as it is.
 void showStoredNumber(QLineEdit *box, qint64 number);

@@ -22,10 +22,9 @@ inline constexpr int DistanceBoxLength = 4;
 void makeDistanceBox(QLineEdit *box, std::function<void(const QString &brought)> take);
 
 // Shows a distance in its box whole: a stored figure longer than the four
-// characters a user types (100 km and more with its tenth) widens the box's
-// limit for it, so that an untouched save stores what was loaded. Once the
-// box holds four characters or fewer again, by an edit or from code, its
-// limit is the typed one again.
+// characters a user types (100 km and more with its tenth) is shown whole,
+// so that an untouched save stores what was loaded; what is typed in is
+// still held to four characters.
 void showDistance(QLineEdit *box, Distance distance);
 
 } // namespace kb::sheet

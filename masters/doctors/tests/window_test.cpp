@@ -3,6 +3,7 @@
 #include "common/tests/listdriver.h"
 #include "report/printworktables.h"
 
+#include <QClipboard>
 #include <QFile>
 #include <QFrame>
 #include <QPlainTextEdit>
@@ -304,13 +305,9 @@ TEST(DoctorWindow, EnterAndEscapeChains)
     EXPECT_EQ(focusName(), QStringLiteral("処理区分"));
 }
 
-TEST(DoctorWindow, SearchPickOfAFourDigitIdIsShownAndLoadedWhole)
+// F1 in the ID box, and the first doctor of the search list picked.
+void pickFirstBySearch(QWidget *w)
 {
-    DoctorsEnv env;
-    env.addDoctor(QStringLiteral("1000"), QStringLiteral("浜田"));
-    auto *w = env.start();
-    ASSERT_NE(w, nullptr);
-    chooseMode(w, u'2');
     QTimer::singleShot(0, [] {
         ListDriver d{qobject_cast<QDialog *>(QApplication::activeModalWidget()), QStringLiteral("Lab_医師ID")};
         ASSERT_NE(d.dialog, nullptr);
@@ -319,8 +316,51 @@ TEST(DoctorWindow, SearchPickOfAFourDigitIdIsShownAndLoadedWhole)
         d.press(Qt::Key_Return);
     });
     press(w, "医師ID", Qt::Key_F1);
+}
+
+TEST(DoctorWindow, SearchPickOfAFourDigitIdIsShownAndLoadedWhole)
+{
+    DoctorsEnv env;
+    env.addDoctor(QStringLiteral("1000"), QStringLiteral("浜田"));
+    auto *w = env.start();
+    ASSERT_NE(w, nullptr);
+    chooseMode(w, u'2');
+    pickFirstBySearch(w);
     EXPECT_EQ(edit(w, "医師ID")->text(), QStringLiteral("1000"));
     EXPECT_EQ(edit(w, "医師名")->text(), QStringLiteral("浜田"));
+}
+
+// The ID shown whole (a pick in the delete mode, where the box stays open)
+// keeps the box's three typed characters and its undo history: typing past
+// them is refused, a deletion is undone, and a paste over it is cut to three
+// characters as one step.
+TEST(DoctorWindow, AnIdShownWholeKeepsTheTypedLimitAndTheUndoHistory)
+{
+    DoctorsEnv env;
+    env.addDoctor(QStringLiteral("1000"), QStringLiteral("浜田"));
+    auto *w = env.start();
+    ASSERT_NE(w, nullptr);
+    chooseMode(w, u'3');
+    pickFirstBySearch(w);
+    QLineEdit *id = edit(w, "医師ID");
+    ASSERT_EQ(id->text(), QStringLiteral("1000"));
+    ASSERT_TRUE(id->isEnabled());
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    id->setFocus();
+    QTest::keyClick(id, Qt::Key_End);
+    QTest::keyClicks(id, QStringLiteral("5"));
+    EXPECT_EQ(id->text(), QStringLiteral("1000"));
+    QTest::keyClick(id, Qt::Key_Backspace);
+    EXPECT_EQ(id->text(), QStringLiteral("100"));
+    id->undo();
+    EXPECT_EQ(id->text(), QStringLiteral("1000"));
+    id->selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("12345"));
+    QTest::keyClick(id, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(id->text(), QStringLiteral("123"));
+    id->undo();
+    EXPECT_EQ(id->text(), QStringLiteral("1000"));
 }
 
 TEST(DoctorWindow, DoctorListsPrintThroughTheEngine)

@@ -1,7 +1,10 @@
 #include "feetablesenv.h"
 
 #include "fees/feecalc.h"
+#include "masters/feetables/celltext.h"
 #include "masters/feetables/feetableprogram.h"
+
+#include <QFontMetrics>
 
 namespace {
 
@@ -227,6 +230,82 @@ TEST(FailedSave, AFailingThirdInsertLeavesEverythingAsItWas)
         margin.close();
         EXPECT_FALSE(w->hasEnded());
         EXPECT_EQ(w->cell(edited)->text(), QStringLiteral("4321"));
+    }
+}
+
+// An amount of eight, nine or ten digits (the most a cell takes typed) is
+// shown whole in its cell, its separators beside its digits, and saved
+// whole: loaded and saved with F12 untouched, and typed in. The home-visit
+// report fee takes five digits.
+TEST(WideAmounts, AreShownAndSavedWhole)
+{
+    struct Cell
+    {
+        const FeeTableProgram &(*program)();
+        const char *cell;
+        const char *stored; // the amount's column, and the row it is kept in
+        const char *column;
+        const char *row;
+    };
+    const Cell cells[] = {
+        {&massageProgram, "通所_0", "M_マッサージ料金", "通所", "料金FLG=0 AND 部位数=1"},
+        {&massageProgram, "労災_変形徒手", "M_マッサージ料金", "変形徒手料金", "料金FLG=1 AND 部位数=1"},
+        {&acupunctureProgram, "労災_訪問4_1", "M_鍼灸料金", "訪問4", "料金FLG=1 AND 術数=2"},
+        {&homeVisitProgram, "料金_0", "M_往療料金", "往療料金", "料金FLG=0 AND 料金ID=1"},
+        {&homeVisitProgram, "交付料", "M_管理", "施術報告書交付料", "1=1"},
+    };
+    for (const Cell &c : cells) {
+        const FeeTableProgram &program = c.program();
+        const QString name = QString::fromUtf8(c.cell);
+        const int most = findCell(program, name)->maxLength;
+        for (const int digits : {most - 2, most - 1, most}) {
+            SCOPED_TRACE(std::string(c.cell) + ", " + std::to_string(digits) + " digits");
+            test::FeeTablesEnv env;
+            const QString select = QStringLiteral("SELECT [%1] FROM [%2] WHERE %3")
+                                       .arg(QString::fromUtf8(c.column), QString::fromUtf8(c.stored), QString::fromUtf8(c.row));
+            const QString loaded = QStringLiteral("1234567890").left(digits);
+            const QString typed = QStringLiteral("9876543210").left(digits);
+            env.db().exec(QStringLiteral("UPDATE [%1] SET [%2]=? WHERE %3")
+                              .arg(QString::fromUtf8(c.stored), QString::fromUtf8(c.column), QString::fromUtf8(c.row)),
+                          Money::fromYen(loaded.toLongLong()));
+            const auto shown = [](const QString &amount) { return formatCellText(amount, QStringLiteral("#,###")); };
+
+            // Loaded, and saved untouched.
+            FeeTableWindow *w = env.start(program);
+            ASSERT_NE(w, nullptr);
+            QLineEdit *cell = w->cell(name);
+            // The first cell has the focus, in its editing form.
+            EXPECT_EQ(cell->text(), cell->hasFocus() ? loaded : shown(loaded));
+            cell->setFocus();
+            EXPECT_EQ(cell->text(), loaded);
+            QTest::keyClick(cell, Qt::Key_Return); // on to the next field, this cell shown again
+            EXPECT_EQ(cell->text(), shown(loaded));
+            MessageService::clearShown();
+            MessageService::queueAnswer(MsgResult::Ok);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F12);
+            EXPECT_EQ(MessageService::lastShown().text, program.successText);
+            EXPECT_EQ(env.rows(select), QStringList{loaded});
+            ASSERT_TRUE(w->hasEnded());
+
+            // Typed (a digit past the most refused), and saved.
+            w = env.start(program);
+            ASSERT_NE(w, nullptr);
+            cell = w->cell(name);
+            cell->setFocus();
+            EXPECT_EQ(cell->selectedText(), loaded);
+            QTest::keyClicks(cell, typed);
+            if (digits == most)
+                QTest::keyClicks(cell, QStringLiteral("5"));
+            EXPECT_EQ(cell->text(), typed);
+            QTest::keyClick(cell, Qt::Key_Return);
+            EXPECT_EQ(cell->text(), shown(typed));
+            // All of it in view, its font made smaller where it must.
+            EXPECT_LE(QFontMetrics(cell->font()).horizontalAdvance(cell->text()), cell->width() - 8);
+            MessageService::queueAnswer(MsgResult::Ok);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F12);
+            EXPECT_EQ(MessageService::lastShown().text, program.successText);
+            EXPECT_EQ(env.rows(select), QStringList{typed});
+        }
     }
 }
 

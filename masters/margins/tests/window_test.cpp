@@ -4,6 +4,7 @@
 #include "masters/margins/mein_frm.h"
 #include "platform/messageservice.h"
 #include "platform/profileini.h"
+#include "testsupport/entrycheck.h"
 #include "testsupport/programenv.h"
 #include "testsupport/testsupport.h"
 
@@ -222,6 +223,53 @@ TEST_F(MarginWindowTest, SecondInstanceIsRefused)
     EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("『印字位置』は既に開かれています。"));
     EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("ロードエラー"));
     EXPECT_TRUE(windows.front()->isVisible());
+}
+
+// A box showing its own two-decimal form past five characters ("100.00")
+// keeps its limit and its undo history: deleting from it is undone, typing
+// past five characters is refused, and a paste over it is cut to five
+// characters as one step of the undo history by every route a paste takes;
+// a paste beside it has no room.
+TEST_F(MarginWindowTest, AFormPastFiveCharactersKeepsTheLimitAndTheUndoHistory)
+{
+    using test::EntryRoute;
+    ASSERT_NE(start(), nullptr);
+    choose("領収書");
+    QLineEdit *top = box("上部余白");
+    const auto showHundred = [&] {
+        // A box's menu takes the activation with it.
+        windows.back()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(windows.back().get()));
+        type("上部余白", "100");
+        QTest::keyClick(top, Qt::Key_Return);
+        ASSERT_EQ(top->text(), QStringLiteral("100.00"));
+        top->setFocus();
+    };
+    showHundred();
+    QTest::keyClick(top, Qt::Key_End);
+    QTest::keyClick(top, Qt::Key_Backspace);
+    EXPECT_EQ(top->text(), QStringLiteral("100.0"));
+    QTest::keyClicks(top, QStringLiteral("7"));
+    EXPECT_EQ(top->text(), QStringLiteral("100.0"));
+    top->undo();
+    EXPECT_EQ(top->text(), QStringLiteral("100.00"));
+    QTest::keyClicks(top, QStringLiteral("7"));
+    EXPECT_EQ(top->text(), QStringLiteral("100.00"));
+
+    for (const EntryRoute route : test::routesInto(top)) {
+        // The paste key Ctrl+V is a character the box's key filter drops.
+        if (route == EntryRoute::TypedKeys || route == EntryRoute::InputMethod || route == EntryRoute::CtrlV)
+            continue;
+        SCOPED_TRACE(test::routeName(route).toStdString());
+        showHundred();
+        ASSERT_EQ(top->selectedText(), QStringLiteral("100.00"));
+        test::bring(top, QStringLiteral("9876543"), route);
+        // The middle button and a drop go in beside the selection.
+        const bool over = route == EntryRoute::ShiftInsert || route == EntryRoute::MenuPaste;
+        EXPECT_EQ(top->text(), over ? QStringLiteral("98765") : QStringLiteral("100.00"));
+        top->undo();
+        EXPECT_EQ(top->text(), QStringLiteral("100.00"));
+    }
 }
 
 } // namespace
