@@ -302,7 +302,9 @@ ReportRequest groupReportRequest(const BatchValues &values, const BatchGroup &gr
     r.marginKeys = ReportMarginKeys::All;
     r.paper = run.paperFlag == 1 ? ReportPaper::A4Landscape : ReportPaper::Template;
     r.output = output;
-    r.fileName = practiceDocumentFileName(group.previewTitle, values.monthDate());
+    FormChoice choice;
+    choice.dataOnly = r.dataOnly;
+    r.fileName = practiceDocumentFileName(formChoiceName(group.previewTitle, choice), values.monthDate());
     if (output == ReportOutput::Preview) {
         r.title = group.previewTitle;
         r.window = QRect(10, 10, 1000, 730);

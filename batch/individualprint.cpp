@@ -202,7 +202,14 @@ ReportRequest individualRequest(const BatchValues &values, PatientDocument docum
     r.paper = documentPaper(document, style.領収書);
     r.output = ReportOutput::Preview;
     r.title = titleOf(document, suffix);
-    r.fileName = patientDocumentFileName(r.title, input.patientId, input.patientName, values.monthDate());
+    FormChoice choice;
+    choice.dataOnly = r.dataOnly;
+    if (document == D::Consent) {
+        choice.consentPatient = input.consentPatient;
+        choice.consentClinic = input.consentClinic;
+    }
+    r.fileName = patientDocumentFileName(formChoiceName(r.title, choice), input.patientId, input.patientName,
+                                         values.monthDate());
     r.window = QRect(10, 10, 1000, 730);
     r.zoom = document == D::Consent ? 2 : 1;
     r.printButtonEvent =

@@ -6,10 +6,7 @@
 
 int main(int argc, char *argv[])
 {
-    const auto app = kb::startWindowProgram(
-        argc, argv, {kb::batch::MEIN_Frm::Caption, kb::batch::MEIN_Frm::RunningText});
-    if (!app)
-        return 1;
+    const auto app = kb::makeWindowApplication(argc, argv);
     kb::batch::MEIN_Frm window;
     // A start that does not go on has shown why: a refusal, or a failure that ended the program.
     if (!window.start())

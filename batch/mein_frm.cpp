@@ -393,6 +393,9 @@ void MEIN_Frm::failStartup(const QString &text)
 
 bool MEIN_Frm::start()
 {
+    // Before anything of the window is shown: a start that may not go on says so alone.
+    if (!announceSingleInstance(m_registry, {Caption, RunningText}))
+        return false;
     const std::optional<SheetProgramStart> opened = openSheetProgramDatabases(
         this, m_month, m_work, [this](const QString &text) { showProgress(text); },
         [this](const QString &engineText) { failStartup(engineText); });
@@ -407,10 +410,6 @@ bool MEIN_Frm::start()
         return findChild<QCheckBox *>(QStringLiteral("Chk_領収日なし"))->isChecked();
     };
 
-    if (!announceSingleInstance(m_registry, Caption, RunningText, this)) {
-        close();
-        return false;
-    }
     closeOnQuitRequest(&m_registry, this);
     takeTitleBarCloseUnderHold(this);
 

@@ -52,8 +52,13 @@ void runStartups(benchmark::State &state, bool keyAhead)
         if (keyAhead)
             MonthKeyAhead().wait();
         state.ResumeTiming();
+        // The program announces its caption first, then runs the start-up.
         WindowRegistry registry;
-        std::optional<StartupResult> started = runStartup(registry);
+        if (!announceSingleInstance(registry, launcherCopy())) {
+            state.SkipWithError("refused");
+            break;
+        }
+        std::optional<StartupResult> started = runStartup();
         if (!started) {
             state.SkipWithError("start-up failed");
             break;

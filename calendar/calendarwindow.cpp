@@ -402,6 +402,9 @@ bool CalendarWindow::failStartup(const QString &text)
 
 bool CalendarWindow::start()
 {
+    // Before anything of the window is shown: a start that may not go on says so alone.
+    if (!announceSingleInstance(m_registry, {Caption, RunningText}))
+        return false;
     for (QLabel *label : {m_kindLabel, m_firstVisitLabel, m_legendLabel})
         label->clear();
     move(0, 0);
@@ -427,11 +430,6 @@ bool CalendarWindow::start()
     }
     showProgress(QStringLiteral("※※ レコードセット オープン中 ※※"));
 
-    if (!announceSingleInstance(m_registry, Caption, RunningText, this)) {
-        m_ending = true;
-        close();
-        return false;
-    }
     // The launcher's quit request closes without a question and saves nothing
     // (the registry hands it over from the event loop, not from its socket's reading).
     connect(&m_registry, &WindowRegistry::quitRequested, this, [this] {

@@ -5,10 +5,7 @@
 
 int main(int argc, char *argv[])
 {
-    const auto app = kb::startWindowProgram(
-        argc, argv, {kb::calendar::CalendarWindow::Caption, kb::calendar::CalendarWindow::RunningText});
-    if (!app)
-        return 1;
+    const auto app = kb::makeWindowApplication(argc, argv);
     app->setQuitOnLastWindowClosed(false);
     kb::calendar::CalendarWindow window;
     QObject::connect(&window, &kb::calendar::CalendarWindow::ended, app.get(), &QCoreApplication::quit,

@@ -12,6 +12,11 @@ namespace kb {
 // The consent-expiry and age-milestone lists of the two months after the
 // current one, shared by the launcher and the monthly roll-over.
 
+// The lists' titles: each program names a list's preview, PDF and print job
+// by its title and the current month the list follows.
+inline constexpr char16_t ConsentExpiryListTitle[] = u"同意期間期限切れリスト";
+inline constexpr char16_t AgeMilestoneListTitle[] = u"満65歳、満70歳及び満75歳到達者リスト";
+
 // Adds one row to W_期末繰越（同意要加療日） on workDb for every row that `rows`
 // yields: rows is a prepared, not yet stepped query of
 // Q_要加療期間期限切れリスト（同意） narrowed to the rows wanted. listMonth is

@@ -4,7 +4,6 @@
 #include "common/busywaitview.h"
 #include "common/formparts.h"
 #include "common/monthdb.h"
-#include "platform/installsettings.h"
 #include "platform/messageservice.h"
 #include "platform/registryfolders.h"
 #include "platform/runtimefolder.h"
@@ -19,14 +18,14 @@ namespace {
 
 // The refusal of a second copy, shown above the running copy's windows (the
 // updater's stays above all others).
-void showRunningBox(const QString &runningText, QWidget *parent)
+void showRunningBox(const QString &runningText)
 {
     MessageRequest request;
     request.text = runningText;
     request.title = QStringLiteral("ロードエラー");
     request.icon = MsgIcon::Exclamation;
     request.onTop = true;
-    MessageService::show(request, parent);
+    MessageService::show(request);
 }
 
 QString placeFaultText(PlaceFault fault)
@@ -46,7 +45,7 @@ QString placeFaultText(PlaceFault fault)
 }
 
 // Says that no registration can be made, naming each place tried and why it took none.
-void showNoRegistry(const QList<RegistryPlace> &places, QWidget *parent)
+void showNoRegistry(const QList<RegistryPlace> &places)
 {
     QStringList lines;
     for (const RegistryPlace &place : places)
@@ -55,13 +54,13 @@ void showNoRegistry(const QList<RegistryPlace> &places, QWidget *parent)
                                         "次のフォルダはどれも使用できません。\r\n%1\r\n"
                                         "プログラムを起動できません。")
                              .arg(lines.join(QStringLiteral("\r\n"))),
-                         QStringLiteral("ロードエラー"), MsgIcon::Critical, MsgButtons::Ok, 1, parent);
+                         QStringLiteral("ロードエラー"), MsgIcon::Critical);
 }
 
 // Says that another process holds the lock of the program's registration,
 // naming it: one that is stopped (frozen while it registered, or held in a
 // debugger) or that has not let go within the start's wait.
-void showLockHeld(const RegistrationLockHolder &holder, QWidget *parent)
+void showLockHeld(const RegistrationLockHolder &holder)
 {
     const QString process = holder.pid > 0 ? QStringLiteral("%1（%2）").arg(holder.pid).arg(holder.program)
                                             : QStringLiteral("不明");
@@ -76,27 +75,10 @@ void showLockHeld(const RegistrationLockHolder &holder, QWidget *parent)
                              "そのプロセスを終了してから、もう一度起動してください。\r\n"
                              "プログラムを起動できません。");
     MessageService::show(text.arg(process, QDir::toNativeSeparators(holder.lockFile)), QStringLiteral("ロードエラー"),
-                         MsgIcon::Critical, MsgButtons::Ok, 1, parent);
+                         MsgIcon::Critical);
 }
 
 } // namespace
-
-std::unique_ptr<QApplication> startWindowProgram(int &argc, char **argv, const SingleCopy &copy,
-                                                 const std::function<void()> &beforeDesktop)
-{
-    auto app = makeWindowApplication(argc, argv, beforeDesktop);
-    // A second copy shows its box alone, not over a window of its own half
-    // loaded. The install folder is read quietly: a missing one is reported
-    // by the window's start, in its order.
-    if (refuseWithoutRegistry())
-        return nullptr;
-    const QString installFolder = applicationPathFromStored(readApplicationPathSetting());
-    if (!installFolder.isEmpty() && WindowRegistry::isRunning(installFolder, copy.caption)) {
-        showRunningBox(copy.runningText, nullptr);
-        return nullptr;
-    }
-    return app;
-}
 
 std::unique_ptr<QApplication> makeWindowApplication(int &argc, char **argv,
                                                     const std::function<void()> &beforeDesktop)
@@ -111,15 +93,6 @@ std::unique_ptr<QApplication> makeWindowApplication(int &argc, char **argv,
     prepareJapaneseUi();
     installBusyWaitView();
     return app;
-}
-
-bool refuseWithoutRegistry(QWidget *parent)
-{
-    const QList<RegistryPlace> places = probeRegistryPlaces();
-    if (!places.isEmpty() && places.last().fault == PlaceFault::None)
-        return false;
-    showNoRegistry(places, parent);
-    return true;
 }
 
 bool openStartupMonth(Database &month, QWidget *window, const QString &caption,
@@ -166,25 +139,25 @@ void failProgramStart(const QString &text, const QString &title, QWidget *window
     fatalExit();
 }
 
-bool announceSingleInstance(WindowRegistry &registry, const QString &caption, const QString &runningText,
-                            QWidget *parent)
+bool announceSingleInstance(WindowRegistry &registry, const SingleCopy &copy)
 {
-    const QString installFolder = appPaths().InstallFolder;
-    if (registry.announce(installFolder, caption))
+    if (!requireApplicationPath())
+        return false;
+    if (registry.announce(appPaths().InstallFolder, copy.caption))
         return true;
     // A program that ran unregistered could be neither refused a second copy
     // nor asked to quit: whatever kept the registration, the program ends,
-    // saying what it was.
+    // saying what it was. No window of its own is shown yet: each box stands alone.
     switch (registry.refusal()) {
     case WindowRegistry::Refusal::Running:
-        showRunningBox(runningText, parent);
+        showRunningBox(copy.runningText);
         break;
     case WindowRegistry::Refusal::LockHeld:
-        showLockHeld(registry.lockHolder(), parent);
+        showLockHeld(registry.lockHolder());
         break;
     case WindowRegistry::Refusal::None:
     case WindowRegistry::Refusal::NoPlace:
-        showNoRegistry(registry.placesTried(), parent);
+        showNoRegistry(registry.placesTried());
         break;
     }
     return false;

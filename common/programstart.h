@@ -23,15 +23,6 @@ struct SingleCopy
     QString runningText;
 };
 
-// What every window program does at its start, called first thing in main:
-// makeWindowApplication, then, before any window is made, the registry. Where
-// no registry folder is left (refuseWithoutRegistry), or when the program of
-// `copy` already runs for the installation, its box is shown and the result is
-// null: main ends the program. The window's own start still announces it (a
-// copy started at the same moment is refused there).
-std::unique_ptr<QApplication> startWindowProgram(int &argc, char **argv, const SingleCopy &copy,
-                                                 const std::function<void()> &beforeDesktop = {});
-
 // The application object of a window program: Qt's system locale read as
 // Japanese; Qt lent a fit runtime folder while the object is made (the
 // environment put back after); the object; the windows in Japanese and the
@@ -40,12 +31,6 @@ std::unique_ptr<QApplication> startWindowProgram(int &argc, char **argv, const S
 // overlap with that connection). Tests make theirs with it too.
 std::unique_ptr<QApplication> makeWindowApplication(int &argc, char **argv,
                                                     const std::function<void()> &beforeDesktop = {});
-
-// Where no registry place takes a registration (none can be made or is the
-// user's own, or each is full): says so ("ロードエラー") and returns true.
-// A program that goes on there could not be found by the launcher's quit, a
-// second copy or the set-up tool.
-bool refuseWithoutRegistry(QWidget *parent = nullptr);
 
 // The start-up steps the master programs share: the opening of the window
 // (openProgramWindow: placed, shown, the install folder and the month folder),
@@ -75,16 +60,19 @@ std::optional<SheetProgramStart> openSheetProgramDatabases(QWidget *window, Data
 // program's end through fatalExit().
 void failProgramStart(const QString &text, const QString &title, QWidget *window);
 
-// Announces the program's caption: the one refusal of every program whose
-// registration fails. When a live program already holds the caption, shows
-// runningText titled "ロードエラー" (above the running program's windows);
-// when another process holds the registration's lock (stopped, or not letting
-// go within a few seconds), a box naming that process and the lock file;
-// where no registry place took the registration, refuseWithoutRegistry's box.
-// Returns false after any of them: the caller ends the program with a
-// non-zero exit code.
-bool announceSingleInstance(WindowRegistry &registry, const QString &caption, const QString &runningText,
-                            QWidget *parent);
+// The first step of every program's start, before any window of the program
+// is shown: the installation (requireApplicationPath), then the program's
+// registration under copy.caption, so that a program that may not start says
+// so alone, never over a window of its own that opened first. This is the one
+// refusal of every program: when a live program already holds the caption,
+// copy.runningText titled "ロードエラー" (above the running program's
+// windows); when another process holds the registration's lock (stopped, or
+// not letting go within a few seconds), a box naming that process and the
+// lock file; where no registry place takes the registration, a box naming
+// each place tried and why. Returns false after any of them: the start goes
+// no further, and the program ends with a non-zero exit code. A quit request
+// that comes before the program listens for one is kept for it (WindowRegistry).
+bool announceSingleInstance(WindowRegistry &registry, const SingleCopy &copy);
 
 // The database-error box of the master and settings programs: "エラーが発生
 // しました。更新処理を中断します。" CR "【エラー内容】" and the engine's text,

@@ -327,10 +327,15 @@ ReportRequest BlankFormRunner::formRequest(const BlankForm &form, const BlankFor
                                            int copies) const
 {
     ReportRequest r;
-    r.templateName = qstrcmp(form.box, "Chk_同意書") == 0 ? consentTemplate(choice.oldConsentForm)
-                                                           : QString::fromUtf8(form.templateName);
+    const bool consent = qstrcmp(form.box, "Chk_同意書") == 0;
+    r.templateName = consent ? consentTemplate(choice.oldConsentForm) : QString::fromUtf8(form.templateName);
     r.formulas = blankFormFormulas(m_values, m_state, choice.kind);
     r.marginSection = QString::fromUtf8(form.section);
+    // Named by its box, the old consent form and the kind chosen, so that no
+    // two choices that print differently are ever offered one file or job
+    // (forms share their margin sections and templates).
+    r.fileName = QString::fromUtf8(form.caption) + (consent && choice.oldConsentForm ? oldStyleMark() : QString())
+                 + (choice.kind == 0 ? QStringLiteral("（マッサージ）") : QStringLiteral("（鍼灸）"));
     r.status = m_progress;
     if (m_state.receiptPaper == 1)
         r.paper = ReportPaper::A4Portrait;

@@ -293,16 +293,15 @@ void MEIN_Frm::failStartup(const QString &engineText)
 
 bool MEIN_Frm::start()
 {
+    // Before anything of the window is shown: a start that may not go on says so alone.
+    if (!announceSingleInstance(m_registry, {Caption, RunningText}))
+        return false;
     const std::optional<SheetProgramStart> opened = openSheetProgramDatabases(
         this, m_month, m_work, [this](const QString &text) { showProgress(text); },
         [this](const QString &engineText) { failStartup(engineText); });
     if (!opened)
         return false;
     showProgress(QStringLiteral("※※ レコードセット オープン中 ※※"));
-    if (!announceSingleInstance(m_registry, Caption, RunningText, this)) {
-        close();
-        return false;
-    }
     closeOnQuitRequest(&m_registry, this);
 
     try {

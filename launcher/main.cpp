@@ -13,12 +13,7 @@ int main(int argc, char *argv[])
     // The month database's key, the start-up's largest cost, is derived while
     // the program connects to the desktop and the menu comes up.
     std::optional<kb::launcher::MonthKeyAhead> monthKey;
-    const auto app = kb::startWindowProgram(
-        argc, argv,
-        {QString::fromUtf16(kb::LauncherCaption), QString::fromUtf16(kb::launcher::LauncherRunningText)},
-        [&monthKey] { monthKey.emplace(); });
-    if (!app)
-        return 1;
+    const auto app = kb::makeWindowApplication(argc, argv, [&monthKey] { monthKey.emplace(); });
     app->setQuitOnLastWindowClosed(false);
 
     // The menu is drawn before the work and month databases are opened; the
@@ -27,7 +22,7 @@ int main(int argc, char *argv[])
     kb::WindowRegistry registry;
     QObject::connect(&window, &kb::launcher::MainMenuWindow::ended, app.get(), &QCoreApplication::quit,
                      Qt::QueuedConnection);
-    kb::launcher::startWhenDrawn(window, registry, *monthKey);
-    window.show();
+    if (!kb::launcher::startWhenDrawn(window, registry, *monthKey))
+        return 1;
     return app->exec();
 }

@@ -4,6 +4,7 @@
 #include "common/closeafterdialogs.h"
 #include "common/eradate.h"
 #include "common/expirylists.h"
+#include "common/programstart.h"
 #include "launcher/formhelpers.h"
 #include "launcher/listpreview.h"
 #include "launcher/masterwindow.h"
@@ -46,17 +47,22 @@ QRect cell(int row, bool right)
 
 } // namespace
 
-void startWhenDrawn(MainMenuWindow &window, WindowRegistry &registry, MonthKeyAhead &monthKey)
+bool startWhenDrawn(MainMenuWindow &window, WindowRegistry &registry, MonthKeyAhead &monthKey)
 {
+    // Before anything of the window is shown: a start that may not go on says so alone.
+    if (!announceSingleInstance(registry, launcherCopy()))
+        return false;
     whenFirstPainted(&window, [&window, &registry, &monthKey] {
         monthKey.wait();
-        std::optional<StartupResult> startup = runStartup(registry);
+        std::optional<StartupResult> startup = runStartup();
         if (!startup)
             return; // its box shown, the program ended through fatalExit()
         window.applyStartup(std::move(*startup));
         closeOnQuitRequest(&registry, &window);
         startScriptedInput();
     });
+    window.show();
+    return true;
 }
 
 QString userManualPath(const QString &installFolder)
@@ -317,12 +323,12 @@ void MainMenuWindow::期限切れリスト()
     QString failure;
     try {
         consentList = list(fillConsentExpiryList, QStringLiteral("W_期末繰越（同意要加療日）"),
-                           QStringLiteral("R_期末繰越（要加療日）.rpt"), QStringLiteral("同意期間期限切れリスト"),
+                           QStringLiteral("R_期末繰越（要加療日）.rpt"), QString::fromUtf16(ConsentExpiryListTitle),
                            {QStringLiteral("同意期間 期限切れデータはありません。"), QStringLiteral("印刷データ"),
                             MsgIcon::Information});
         consentFilled = true;
         ageList = list(fillAgeMilestoneList, QStringLiteral("W_期末繰越（満年齢）"),
-                       QStringLiteral("R_期末繰越（満年齢）.rpt"), QStringLiteral("満65歳、満70歳及び満75歳到達者リスト"),
+                       QStringLiteral("R_期末繰越（満年齢）.rpt"), QString::fromUtf16(AgeMilestoneListTitle),
                        {QStringLiteral("満65歳、満70歳及び満75歳到達者データはありません。"), QStringLiteral("印刷"),
                         MsgIcon::Information});
     } catch (const DbError &e) {

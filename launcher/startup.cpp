@@ -152,7 +152,12 @@ bool prepareWorkDatabase(const QString &installFolder, const QStringList &runnin
     return false;
 }
 
-std::optional<StartupResult> runStartup(WindowRegistry &registry)
+SingleCopy launcherCopy()
+{
+    return {QString::fromUtf16(LauncherCaption), QString::fromUtf16(LauncherRunningText)};
+}
+
+std::optional<StartupResult> runStartup()
 {
     // 2. The installation.
     if (!requireApplicationPath())
@@ -161,14 +166,10 @@ std::optional<StartupResult> runStartup(WindowRegistry &registry)
     LauncherState &state = result.state;
     takeApplicationPaths(state);
 
-    // 3. A second launcher is refused before the work database is touched.
-    // Where no registry folder is left, the menu could not tell which of its
-    // programs hold the work database: it does not start.
-    if (!announceSingleInstance(registry, QString::fromUtf16(LauncherCaption), QString::fromUtf16(LauncherRunningText),
-                                nullptr)) {
-        fatalExit();
-        return std::nullopt;
-    }
+    // 3. A second launcher was refused at the start (startWhenDrawn), before
+    // the work database is touched; so was one where no registry folder is
+    // left, since the menu could not tell which of its programs hold the work
+    // database.
 
     // 4. The work database, afresh from its template unless programs that
     // keep it open still run.

@@ -1,18 +1,18 @@
 #pragma once
 
+#include "common/programstart.h"
 #include "launcher/launcherstate.h"
 
 #include <optional>
 #include <thread>
 
-namespace kb {
-class WindowRegistry;
-}
-
 namespace kb::launcher {
 
 // The box that refuses a second launcher.
 inline constexpr char16_t LauncherRunningText[] = u"メインメニューは既に開かれています。";
+
+// The launcher's caption and that box, announced first at its start.
+SingleCopy launcherCopy();
 
 // What start-up leaves for the main window.
 struct StartupResult
@@ -27,12 +27,13 @@ struct StartupResult
     bool rolloverEnabled = false;
 };
 
-// Runs the launcher's start-up: finds the installation, refuses a second
-// launcher (announcing this one through registry), recreates the work
-// database from its template, reads the INI settings, the month and the
-// practitioner, and finds the latest month folder. On a failure it shows its
-// box, ends the program through fatalExit() and returns nullopt.
-std::optional<StartupResult> runStartup(WindowRegistry &registry);
+// Runs the launcher's start-up once its caption is announced (a second
+// launcher has been refused before the work database is touched): finds the
+// installation, recreates the work database from its template, reads the INI
+// settings, the month and the practitioner, and finds the latest month
+// folder. On a failure it shows its box, ends the program through fatalExit()
+// and returns nullopt.
+std::optional<StartupResult> runStartup();
 
 // Derives the key of the month database named by the environment INI in a
 // worker thread, while the menu comes up, so that the start-up's opening of

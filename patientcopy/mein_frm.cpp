@@ -223,6 +223,9 @@ void MEIN_Frm::showDbError(const QString &engineText)
 
 bool MEIN_Frm::start()
 {
+    // Before anything of the window is shown: a start that may not go on says so alone.
+    if (!announceSingleInstance(m_registry, {Caption, RunningText}))
+        return false;
     const std::optional<SheetProgramStart> opened = openSheetProgramDatabases(
         this, m_month, m_work, [this](const QString &text) { showProgress(text); },
         [this](const QString &engineText) { failStartup(engineText); });
@@ -230,11 +233,6 @@ bool MEIN_Frm::start()
         return false;
     m_institutionId = opened->institutionId;
     showProgress(QStringLiteral("※※ レコードセット オープン中 ※※"));
-
-    if (!announceSingleInstance(m_registry, Caption, RunningText, this)) {
-        close();
-        return false;
-    }
     closeOnQuitRequest(&m_registry, this);
 
     try {

@@ -1,5 +1,6 @@
 #include "platform/messageservice.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QQueue>
@@ -128,6 +129,23 @@ MsgResult showBox(const MessageRequest &request, QWidget *parent)
     return results.last();
 }
 
+// The program's own windows when a box comes, so that a test of a process can
+// tell what the box stood over: each top-level window the window system has
+// been given (shown now, or shown once and hidden), by its title.
+QString programWindows()
+{
+    QStringList windows;
+    for (const QWidget *window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() && !window->testAttribute(Qt::WA_WState_Created))
+            continue;
+        const QString name = !window->windowTitle().isEmpty() ? window->windowTitle()
+                             : !window->objectName().isEmpty() ? window->objectName()
+                                                                : QString::fromUtf8(window->metaObject()->className());
+        windows.append(name + (window->isVisible() ? QStringLiteral(" (shown)") : QStringLiteral(" (hidden)")));
+    }
+    return windows.isEmpty() ? QStringLiteral("(none)") : windows.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 MsgResult MessageService::show(const QString &text, const QString &title, MsgIcon icon,
@@ -153,6 +171,7 @@ MsgResult MessageService::show(const MessageRequest &request, QWidget *parent)
         QString line = request.title + QStringLiteral(": ") + request.text;
         line.replace(QLatin1String("\r\n"), QLatin1String(" / "));
         std::fprintf(stderr, "message: %s\n", line.toUtf8().constData());
+        std::fprintf(stderr, "windows at the box: %s\n", programWindows().toUtf8().constData());
     }
     if (s.responder)
         return s.responder(request);

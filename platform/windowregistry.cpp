@@ -14,6 +14,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QMetaMethod>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
@@ -761,6 +762,7 @@ void WindowRegistry::keepRegistered()
 
 void WindowRegistry::withdraw()
 {
+    m_quitKept = false;
     if (m_watch)
         m_watch->stop();
     if (!m_server)
@@ -843,7 +845,17 @@ void WindowRegistry::emitQuitRequested()
             holds.pending.append(this);
         return;
     }
+    if (!isSignalConnected(QMetaMethod::fromSignal(&WindowRegistry::quitRequested))) {
+        m_quitKept = true;
+        return;
+    }
     emit quitRequested();
+}
+
+void WindowRegistry::connectNotify(const QMetaMethod &signal)
+{
+    if (signal == QMetaMethod::fromSignal(&WindowRegistry::quitRequested) && std::exchange(m_quitKept, false))
+        QMetaObject::invokeMethod(this, &WindowRegistry::emitQuitRequested, Qt::QueuedConnection);
 }
 
 } // namespace kb

@@ -113,7 +113,13 @@ public:
 signals:
     // A quit request came, handed over from the event loop; what it does is the
     // program's (each closes its window once no box or dialog of its own is open).
+    // A program announces before its window is made and listens once its
+    // start has opened what the window uses: a request that comes before
+    // anything listens is kept and handed over once something does.
     void quitRequested();
+
+protected:
+    void connectNotify(const QMetaMethod &signal) override;
 
 private:
     friend class QuitAndWait;
@@ -134,6 +140,7 @@ private:
     Refusal m_refusal = Refusal::None;
     RegistrationLockHolder m_lockHolder;
     QList<RegistryPlace> m_places;
+    bool m_quitKept = false; // a request that came before anything listened
 };
 
 // Asks the programs of captions to quit and waits for them to end, up to

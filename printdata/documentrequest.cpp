@@ -32,6 +32,19 @@ QString oldStyleSuffix(int ﾚｾﾌﾟﾄ様式, const QString &processingMonth
     return ﾚｾﾌﾟﾄ様式 == 0 || isOldStyleMonth(processingMonth) ? oldStyleMark() : QString();
 }
 
+QString formChoiceName(const QString &title, const FormChoice &choice)
+{
+    QString name = title;
+    if (choice.dataOnly)
+        name += QStringLiteral("（データ印刷）");
+    if (choice.withoutAmounts)
+        name += QStringLiteral("（金額なし）");
+    // Both blocks, or (refused before any print) neither, are the whole form.
+    if (choice.consentPatient != choice.consentClinic)
+        name += choice.consentPatient ? QStringLiteral("（患者）") : QStringLiteral("（施術所）");
+    return name;
+}
+
 QString monthEraText(const QString &processingMonth, const QString &format)
 {
     const QDate d = dateFromStored(processingMonth);

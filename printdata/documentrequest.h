@@ -82,6 +82,24 @@ const PatientDocumentLayout &patientDocumentLayout(PatientDocument document);
 // The paper of a document for the receipt-paper switch M_様式設定.領収書.
 ReportPaper documentPaper(PatientDocument document, int 領収書);
 
+// The choices made for one print of a document that print something other
+// than its plain form: the data-only form for pre-printed paper, the receipt
+// without its amounts, a consent of one of its two blocks.
+struct FormChoice
+{
+    bool dataOnly = false;
+    bool withoutAmounts = false;
+    bool consentPatient = true; // the consent's patient block (Chk_同意書患者)
+    bool consentClinic = true;  // its practice block (Chk_同意書施術所)
+};
+
+// The name of a document for its PDF and print job, before the patient's or
+// the practice's parts: the title, and after it what the choices print
+// instead of the plain form, so that no two of them are ever offered one
+// file: "レセプト（データ印刷）", "請求書兼領収書（金額なし）", "同意書（患者）",
+// "同意書（施術所）". The plain form keeps the title alone.
+QString formChoiceName(const QString &title, const FormChoice &choice);
+
 // The receipt's formula 端数処理 for the monthly rounding mode: "切捨" for 0,
 // "切上" for 1, "四捨五入" for any other value.
 QString roundingModeText(int monthRoundingMode);

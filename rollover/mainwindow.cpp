@@ -3,10 +3,13 @@
 #include "common/closeafterdialogs.h"
 #include "common/closehold.h"
 #include "common/formparts.h"
+#include "common/programstart.h"
 #include "common/scriptedinput.h"
+#include "common/stepevents.h"
 #include "platform/windowregistry.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -90,7 +93,12 @@ void MainWindow::showProgress(const QString &text)
 
 bool MainWindow::load()
 {
-    m_setup = loadRollover(m_registry, m_workDb, [this](const QString &text) { showProgress(text); });
+    // Before anything of the window is shown: a start that may not go on says so alone.
+    if (!announceSingleInstance(m_registry, {QString::fromUtf16(RolloverCaption), QString::fromUtf16(RolloverRunningText)}))
+        return false;
+    show();
+    takeStepEvents();
+    m_setup = loadRollover(m_workDb, [this](const QString &text) { showProgress(text); });
     if (!m_setup) {
         m_ended = true;
         m_workDb.close();

@@ -27,8 +27,9 @@ public:
     explicit MainWindow(WindowRegistry &registry, QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // Start-up, once the window is shown. False when it failed (its box has
-    // been shown and the program is ending).
+    // Start-up: the caption announced, then the window shown and the roll-over
+    // loaded. False when it failed (its box has been shown and the program is
+    // ending).
     bool load();
 
 signals:

@@ -4,6 +4,7 @@
 #include "common/expirylists.h"
 #include "platform/messageservice.h"
 #include "report/printworktables.h"
+#include "report/reportpreview.h"
 
 namespace kb::rollover {
 
@@ -17,12 +18,17 @@ struct ListTexts
     QString question;      // the question whether to print it
     QString templateName;
     QString tableName;     // the table the list is filled in
+    QString title;         // with the month, what its print job is called
 };
 
-ReportRequest listRequest(const ListTexts &texts)
+ReportRequest listRequest(const ListTexts &texts, const QDate &latestMonth)
 {
     ReportRequest request;
     request.templateName = texts.templateName;
+    // Named as the launcher names the same list, so that a month's list is
+    // told from another's in the print queue.
+    request.title = texts.title;
+    request.fileName = practiceDocumentFileName(texts.title, latestMonth);
     request.formulas = {{QStringLiteral("出力日付"),
                          FormatEra(QDate::currentDate(), QStringLiteral("ggg e年m月d日")).value_or(QString())}};
     request.output = ReportOutput::Print;
@@ -31,15 +37,15 @@ ReportRequest listRequest(const ListTexts &texts)
 
 // Fills one list in work tables of its own and reads its report, so that what
 // it prints is this fill whatever another program prints meanwhile.
-PreparedPrint fillList(const ListTexts &texts, Database &workDb, const std::function<void(Database &)> &fill,
-                       const ProgressFn &progress)
+PreparedPrint fillList(const ListTexts &texts, const QDate &latestMonth, Database &workDb,
+                       const std::function<void(Database &)> &fill, const ProgressFn &progress)
 {
     WorkTablePrint print;
     print.linked = &workDb;
     print.fill = fill;
     print.checkedTable = texts.tableName;
     print.noData = {texts.noData, texts.noDataTitle, MsgIcon::Information};
-    print.report = [&texts](Database &) { return listRequest(texts); };
+    print.report = [&texts, &latestMonth](Database &) { return listRequest(texts, latestMonth); };
     print.status = progress;
     print.printing = QStringLiteral("※※　印刷中　※※");
     return preparePrint(print);
@@ -72,6 +78,7 @@ QString makeRollOverLists(Database &monthDb, Database &workDb, const QDate &late
         QStringLiteral("同意期間 期限切れリストを発行しますか？\r\n発行する時は はい を選択して下さい"),
         QStringLiteral("R_期末繰越（要加療日）.rpt"),
         QStringLiteral("W_期末繰越（同意要加療日）"),
+        QString::fromUtf16(ConsentExpiryListTitle),
     };
     const ListTexts ages = {
         QStringLiteral("※※　満65歳、満70歳及び満75歳到達者 確認中　※※"),
@@ -80,12 +87,13 @@ QString makeRollOverLists(Database &monthDb, Database &workDb, const QDate &late
         QStringLiteral("満65歳、満70歳及び満75歳到達者リストを発行しますか？\r\n発行する時は  はい を選択して下さい"),
         QStringLiteral("R_期末繰越（満年齢）.rpt"),
         QStringLiteral("W_期末繰越（満年齢）"),
+        QString::fromUtf16(AgeMilestoneListTitle),
     };
 
     // The roll-over lists cover the patients of every institution.
     progress(consent.checking);
     const PreparedPrint consentList = fillList(
-        consent, workDb,
+        consent, latestMonth, workDb,
         [&](Database &listDb) { fillConsentExpiryList(monthDb, listDb, latestMonth, std::nullopt); },
         progress);
     checkpoint(Checkpoint::ConsentList);
@@ -95,7 +103,7 @@ QString makeRollOverLists(Database &monthDb, Database &workDb, const QDate &late
 
     progress(ages.checking);
     const PreparedPrint ageList = fillList(
-        ages, workDb,
+        ages, latestMonth, workDb,
         [&](Database &listDb) { fillAgeMilestoneList(monthDb, listDb, latestMonth, std::nullopt); },
         progress);
     checkpoint(Checkpoint::AgeList);

@@ -78,7 +78,7 @@ std::optional<QString> folderMonthLabel(const QString &folderName)
     return FormatEra(month, QStringLiteral("ee年 m月分"));
 }
 
-std::optional<RolloverSetup> loadRollover(WindowRegistry &registry, Database &workDb, const ProgressFn &progressFn)
+std::optional<RolloverSetup> loadRollover(Database &workDb, const ProgressFn &progressFn)
 {
     const ProgressFn progress = [&](const QString &text) {
         if (progressFn)
@@ -126,12 +126,6 @@ std::optional<RolloverSetup> loadRollover(WindowRegistry &registry, Database &wo
         return std::nullopt;
     }
     progress(QStringLiteral("※※ レコードセット オープン中 ※※"));
-
-    if (!announceSingleInstance(registry, QString::fromUtf16(RolloverCaption), QString::fromUtf16(RolloverRunningText),
-                                nullptr)) {
-        fatalExit();
-        return std::nullopt;
-    }
 
     progress(QStringLiteral("※※ 管理マスタ・年月 取得中 ※※"));
     try {

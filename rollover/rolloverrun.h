@@ -9,7 +9,6 @@ class QWidget;
 
 namespace kb {
 class Database;
-class WindowRegistry;
 }
 
 namespace kb::rollover {
@@ -42,12 +41,12 @@ QString findLatestMonthFolder(const QString &dataFolder);
 // the name is no month.
 std::optional<QString> folderMonthLabel(const QString &folderName);
 
-// The window's start-up after the install folder has been found: the latest
-// folder, its month and the new month, the work database (kept open in
-// workDb), the single-instance check through registry, and the list flag.
+// The window's start-up after the install folder has been found and the
+// caption announced: the latest folder, its month and the new month, the work
+// database (kept open in workDb), and the list flag.
 // Every failure shows its box, ends the program through fatalExit() and gives
 // nullopt; nothing is written. progress gets the status texts.
-std::optional<RolloverSetup> loadRollover(WindowRegistry &registry, Database &workDb, const ProgressFn &progress);
+std::optional<RolloverSetup> loadRollover(Database &workDb, const ProgressFn &progress);
 
 struct RolloverOutcome
 {

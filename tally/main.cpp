@@ -10,10 +10,7 @@
 
 int main(int argc, char *argv[])
 {
-    const auto app = kb::startWindowProgram(
-        argc, argv, {QString::fromUtf16(kb::tally::TallyCaption), QString::fromUtf16(kb::tally::TallyRunningText)});
-    if (!app)
-        return 1;
+    const auto app = kb::makeWindowApplication(argc, argv);
     kb::WindowRegistry registry;
     kb::tally::TallyWindow window;
     if (!window.start(registry))

@@ -54,7 +54,7 @@ void readTallyLists(Database &monthDb, TallySettings &settings)
         readList(monthDb, QStringLiteral("SELECT [保険者番号] FROM [M_印刷設定] WHERE ([委任]=4)"), InsurerListLimit);
 }
 
-std::optional<TallyStartup> runTallyStartup(WindowRegistry &registry, const ProgressFn &progress)
+std::optional<TallyStartup> runTallyStartup(const ProgressFn &progress)
 {
     if (!requireApplicationPath())
         return std::nullopt;
@@ -93,11 +93,6 @@ std::optional<TallyStartup> runTallyStartup(WindowRegistry &registry, const Prog
     }
 
     progress(QStringLiteral("※※ レコードセット オープン中 ※※"));
-    if (!announceSingleInstance(registry, QString::fromUtf16(TallyCaption), QString::fromUtf16(TallyRunningText),
-                                nullptr)) {
-        fatalExit();
-        return std::nullopt;
-    }
 
     try {
         progress(QStringLiteral("※※ 管理マスタ・機関ID 設定中 ※※"));

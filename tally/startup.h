@@ -6,10 +6,6 @@
 
 #include <optional>
 
-namespace kb {
-class WindowRegistry;
-}
-
 namespace kb::tally {
 
 // The caption by which the launcher finds and closes the tally window.
@@ -24,17 +20,16 @@ struct TallyStartup
     Database workDb; // open until the program ends
 };
 
-// The tally program's start-up after its window is shown, in order: the
-// install folder, the month folder and institution of 環境設定.INI, the month
-// and work databases, the single-instance check (announcing the caption through
-// registry), the institution written into M_管理 and read back through Q_施術者,
+// The tally program's start-up after its window is shown (and its caption
+// announced), in order: the install folder, the month folder and institution
+// of 環境設定.INI, the month and work databases, the institution written into M_管理 and read back through Q_施術者,
 // the claim-target table and the two insurer lists, the monthly rounding mode;
 // then the month database is closed and the two month lists are built. Each
 // step writes its status text through progress, and the last clears it.
 //
 // On a failure it shows its box, ends the program through fatalExit() and
 // returns nullopt.
-std::optional<TallyStartup> runTallyStartup(WindowRegistry &registry, const ProgressFn &progress);
+std::optional<TallyStartup> runTallyStartup(const ProgressFn &progress);
 
 // Reads the claim-target table and the two insurer lists of a month database
 // into settings, each up to its limit and to its first empty entry. Throws DbError.

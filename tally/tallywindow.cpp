@@ -3,6 +3,7 @@
 #include "common/closehold.h"
 #include "common/formparts.h"
 #include "common/stepevents.h"
+#include "common/programstart.h"
 #include "common/textentry.h"
 #include "report/printworktables.h"
 #include "tally/applicationtallies.h"
@@ -151,12 +152,15 @@ void TallyWindow::buildControls()
 
 bool TallyWindow::start(WindowRegistry &registry)
 {
+    // Before anything of the window is shown: a start that may not go on says so alone.
+    if (!announceSingleInstance(registry, {QString::fromUtf16(TallyCaption), QString::fromUtf16(TallyRunningText)}))
+        return false;
     move(0, 0);
     show();
     takeStepEvents(); // let the window paint before the long steps
 
     std::optional<TallyStartup> startup =
-        runTallyStartup(registry, [this](const QString &text) { setStatus(text); });
+        runTallyStartup([this](const QString &text) { setStatus(text); });
     if (!startup)
         return false;
     m_settings = std::move(startup->settings);

@@ -30,12 +30,10 @@ int main(int argc, char *argv[])
         }
         return 0;
     }
-    const auto app = kb::startWindowProgram(
-        argc, argv, {kb::updater::MEIN_Frm::Caption, kb::updater::MEIN_Frm::RunningText});
-    if (!app)
-        return 1;
+    const auto app = kb::makeWindowApplication(argc, argv);
     kb::updater::MEIN_Frm window(QCoreApplication::applicationDirPath());
+    // A start that does not go on has shown why: a refusal, or a failure that ended the program.
     if (!window.start())
-        return 0;
+        return 1;
     return app->exec();
 }

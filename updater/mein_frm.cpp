@@ -111,19 +111,14 @@ void MEIN_Frm::showStatus(const QString &text)
 
 bool MEIN_Frm::start()
 {
+    // Before anything of the window is shown: a start that may not go on says so alone.
+    if (!announceSingleInstance(m_registry, {Caption, RunningText}))
+        return false;
     move(0, 0);
     show();
     raise();
     takeStepEvents();
-    if (!requireApplicationPath())
-        return false;
     m_installFolder = withoutTrailingSeparator(appPaths().InstallFolder);
-
-    if (!announceSingleInstance(m_registry, Caption, RunningText, this)) {
-        close();
-        fatalExit();
-        return false;
-    }
 
     m_voice = createVoice();
     speak(m_voice.get(), {QStringLiteral("ケルボラ更新プログラムを開始しました"),

@@ -203,6 +203,9 @@ TEST_F(BatchRunTest, ADataOnlySwitchTakesOnlyItsOwnClaimGroupToTheDataFolder)
         const bool group9 = r.title == QStringLiteral("国民健保");
         EXPECT_EQ(fileOf(r).startsWith(QStringLiteral("データ/dR_レセプト")), group9) << r.title.toStdString();
         EXPECT_EQ(fileOf(r).startsWith(QStringLiteral("データ/")), group9) << r.title.toStdString();
+        // The data-only form is never offered under the full form's name.
+        EXPECT_EQ(r.fileName, r.title + (group9 ? QStringLiteral("（データ印刷）") : QString()) + QStringLiteral("_2024年10月"))
+            << r.title.toStdString();
     }
 }
 

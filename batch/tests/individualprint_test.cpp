@@ -110,8 +110,12 @@ TEST_F(IndividualPrintTest, StylesAreReadAtEveryPrint)
     ASSERT_NE(w, nullptr);
     // A data-only style together with the old style.
     fx->work.exec(QStringLiteral("UPDATE [M_様式設定] SET 国民健保=1, まる福=1, 領収書=1"));
-    EXPECT_EQ(fileOf(printDocument(w, D::Claim, patient0002())), QStringLiteral("データ/dR_レセプト（旧様式）.rpt"));
-    EXPECT_EQ(fileOf(printDocument(w, D::Welfare, patient0002())), QStringLiteral("データ/dR_まる福（旧様式）.rpt"));
+    const ReportCallRecord claim = printDocument(w, D::Claim, patient0002());
+    EXPECT_EQ(fileOf(claim), QStringLiteral("データ/dR_レセプト（旧様式）.rpt"));
+    EXPECT_EQ(claim.fileName, QStringLiteral("レセプト（旧様式）（データ印刷）_0002_2024年10月"));
+    const ReportCallRecord welfare = printDocument(w, D::Welfare, patient0002());
+    EXPECT_EQ(fileOf(welfare), QStringLiteral("データ/dR_まる福（旧様式）.rpt"));
+    EXPECT_EQ(welfare.fileName, QStringLiteral("まる福（旧様式）（データ印刷）_0002_2024年10月"));
     const ReportCallRecord receipt = printDocument(w, D::Receipt, patient0002());
     EXPECT_EQ(receipt.paper, ReportPaper::A4Portrait);
     EXPECT_EQ(receipt.formula("印刷用紙").toInt(), 1);
@@ -159,10 +163,13 @@ TEST_F(IndividualPrintTest, ConsentBoxesChooseTheBlocks)
     click(w, "Cmd_同意書");
     EXPECT_TRUE(blocks().startsWith(QStringLiteral("国保一郎|"))) << blocks().toStdString();
     EXPECT_TRUE(blocks().endsWith(u'|')) << blocks().toStdString();
+    // Each choice of blocks is offered under a name of its own.
+    EXPECT_EQ(ReportRecorder::lastCall().fileName, QStringLiteral("同意書（患者）_0001_国保一郎_2024年10月"));
     patientBox->setChecked(false);
     clinicBox->setChecked(true);
     click(w, "Cmd_同意書");
     EXPECT_TRUE(blocks().startsWith(u'|')) << blocks().toStdString();
+    EXPECT_EQ(ReportRecorder::lastCall().fileName, QStringLiteral("同意書（施術所）_0001_国保一郎_2024年10月"));
     EXPECT_GT(blocks().size(), 1);
     EXPECT_EQ(ReportRecorder::calls().size(), 2);
 }

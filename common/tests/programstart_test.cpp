@@ -32,9 +32,7 @@ TEST(SingleCopyTest, TheRefusalOfASecondCopyStandsAboveTheRunningCopysWindows)
     ASSERT_TRUE(running.announce(folder, "ケルボラ更新"));
 
     kb::WindowRegistry second;
-    QWidget window;
-    EXPECT_FALSE(kb::announceSingleInstance(second, "ケルボラ更新", "ケルボラ 更新プログラムは、既に開かれています。",
-                                            &window));
+    EXPECT_FALSE(kb::announceSingleInstance(second, {"ケルボラ更新", "ケルボラ 更新プログラムは、既に開かれています。"}));
     ASSERT_EQ(MessageService::shown().size(), 1);
     const kb::MessageRequest box = MessageService::lastShown();
     EXPECT_EQ(box.text, "ケルボラ 更新プログラムは、既に開かれています。");

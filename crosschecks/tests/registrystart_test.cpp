@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,6 +34,10 @@ using kb::WindowRegistry;
 
 constexpr int StartLimitMs = 120000; // under the sanitizers on a busy machine
 constexpr int EndLimitMs = 30000;
+
+// What a program's scripted message service says of its windows when a box
+// comes: none of its own has been shown.
+const QString NoWindowAtTheBox = QStringLiteral("windows at the box: (none)");
 
 using kb::test::Program;
 // Every program of this system that registers, the launcher and the updater too.
@@ -267,8 +272,9 @@ TEST_F(RegistryStartTest, WithEveryPlaceFullNothingGoesOn)
 
 // Every program started while the lock of its registration is held by a
 // stopped process (a copy of it frozen in the middle of its start): each
-// refuses at once, naming that process and saying it is stopped, ends with a
-// non-zero exit code and leaves no copy running; the set-up tool (so the run
+// refuses at once, before any window of its own is shown, naming that process
+// and saying it is stopped, ends with a non-zero exit code and leaves no copy
+// running; the set-up tool (so the run
 // command) cannot tell whether the programs run and refuses. The programs
 // start side by side, as none waits for a stopped holder.
 TEST_F(RegistryStartTest, EveryProgramRefusesBesideAStoppedHolderOfItsLock)
@@ -307,6 +313,7 @@ TEST_F(RegistryStartTest, EveryProgramRefusesBesideAStoppedHolderOfItsLock)
         EXPECT_GT(outcome.exitCode, 0) << s.program->file << qPrintable(outcome.output);
         EXPECT_TRUE(outcome.output.contains(said)) << s.program->file << qPrintable(outcome.output);
         EXPECT_TRUE(outcome.output.contains(named)) << s.program->file << qPrintable(outcome.output);
+        EXPECT_TRUE(outcome.output.contains(NoWindowAtTheBox)) << s.program->file << qPrintable(outcome.output);
         EXPECT_EQ(outcome.output.count(QStringLiteral("message: ")), 1) << s.program->file << qPrintable(outcome.output);
         EXPECT_FALSE(WindowRegistry::isRunning(install.root(), QString::fromUtf8(s.program->caption))) << s.program->file;
     }
@@ -324,6 +331,32 @@ TEST_F(RegistryStartTest, EveryProgramRefusesBesideAStoppedHolderOfItsLock)
     ASSERT_TRUE(holder->waitForFinished(EndLimitMs));
     const Outcome after = checkClosed();
     EXPECT_EQ(after.exitCode, 0) << qPrintable(after.output);
+}
+
+// Every program started while a copy of it runs (this process holds each
+// caption, as the running copies would): each says so in its one box before
+// any window of its own is shown, ends with a non-zero exit code, and leaves
+// the running copy registered. Side by side, as none waits.
+TEST_F(RegistryStartTest, EveryProgramRefusesASecondCopyBeforeAnyWindowOfItsOwn)
+{
+    std::vector<std::unique_ptr<WindowRegistry>> copies;
+    for (const Program &program : Programs) {
+        copies.push_back(std::make_unique<WindowRegistry>());
+        ASSERT_TRUE(copies.back()->announce(install.root(), QString::fromUtf8(program.caption))) << program.file;
+    }
+    std::vector<std::pair<const Program *, QProcess *>> started;
+    for (const Program &program : Programs)
+        started.emplace_back(&program, start(program.file));
+    for (const auto &[program, process] : started) {
+        const Outcome outcome = finish(process);
+        EXPECT_GT(outcome.exitCode, 0) << program->file << qPrintable(outcome.output);
+        EXPECT_TRUE(outcome.output.contains(QRegularExpression(QStringLiteral("message: ロードエラー: .*は、?既に開かれています。\n"))))
+            << program->file << qPrintable(outcome.output);
+        EXPECT_TRUE(outcome.output.contains(NoWindowAtTheBox)) << program->file << qPrintable(outcome.output);
+        EXPECT_EQ(outcome.output.count(QStringLiteral("message: ")), 1) << program->file << qPrintable(outcome.output);
+    }
+    for (const auto &copy : copies)
+        EXPECT_TRUE(copy->isAnnounced());
 }
 
 // The lock file of a program's name cannot be taken where it would register
@@ -346,6 +379,7 @@ TEST_F(RegistryStartTest, AProgramWhoseLockCannotBeTakenSaysSoAndDoesNotStart)
         << qPrintable(refused.output);
     EXPECT_TRUE(refused.output.contains(QStringLiteral("プロセス番号：%1").arg(QCoreApplication::applicationPid())))
         << qPrintable(refused.output);
+    EXPECT_TRUE(refused.output.contains(NoWindowAtTheBox)) << qPrintable(refused.output);
     EXPECT_FALSE(WindowRegistry::isRunning(install.root(), caption));
 
     held.unlock();

@@ -71,7 +71,7 @@ protected:
     void startAndLoseTheMenu()
     {
         WindowRegistry menu;
-        std::optional<StartupResult> first = runStartup(menu);
+        std::optional<StartupResult> first = kb::test::startLauncher(menu);
         ASSERT_TRUE(first) << qPrintable(MessageService::lastShown().text);
     }
 
@@ -108,7 +108,7 @@ TEST_F(WorkDbRestartTest, ASaveWaitingInAProgramSucceedsAfterTheMenuStartsAgain)
     const ino_t held = fileIdentity(env.install->workDbPath());
 
     WindowRegistry menu;
-    std::optional<StartupResult> again = runStartup(menu);
+    std::optional<StartupResult> again = kb::test::startLauncher(menu);
     ASSERT_TRUE(again) << qPrintable(MessageService::lastShown().text);
     EXPECT_EQ(env.fatalExits, 0);
     EXPECT_TRUE(MessageService::shown().isEmpty()) << qPrintable(MessageService::lastShown().text);
@@ -160,7 +160,7 @@ TEST_F(WorkDbRestartTest, AJournalLeftByAKilledWriteIsNotPlayedIntoTheNewFile)
     }
 
     WindowRegistry menu;
-    std::optional<StartupResult> again = runStartup(menu);
+    std::optional<StartupResult> again = kb::test::startLauncher(menu);
     ASSERT_TRUE(again) << qPrintable(MessageService::lastShown().text);
     EXPECT_EQ(again->workDb.scalar(QStringLiteral("SELECT COUNT(*) FROM [W_往療]"))->toInt(), 0);
     EXPECT_EQ(again->workDb.scalar(QStringLiteral("PRAGMA main.integrity_check"))->toString(), QStringLiteral("ok"));
@@ -184,7 +184,7 @@ TEST_F(WorkDbRestartTest, AProgramStartedThroughALinkToTheInstallationIsSeen)
 
     EXPECT_EQ(runningWorkDatabasePrograms(env.install->root()), QStringList{QStringLiteral("受療者票")});
     WindowRegistry menu;
-    ASSERT_TRUE(runStartup(menu)) << qPrintable(MessageService::lastShown().text);
+    ASSERT_TRUE(kb::test::startLauncher(menu)) << qPrintable(MessageService::lastShown().text);
     EXPECT_EQ(fileIdentity(env.install->workDbPath()), held);
     sheet.write("save\n");
     EXPECT_EQ(answer(sheet), QStringLiteral("saved"));
@@ -226,7 +226,7 @@ TEST_F(WorkDbRestartTest, EveryWorkDatabaseProgramIsSeenRunning)
 
     const ino_t held = fileIdentity(env.install->workDbPath());
     WindowRegistry menu;
-    ASSERT_TRUE(runStartup(menu)) << qPrintable(MessageService::lastShown().text);
+    ASSERT_TRUE(kb::test::startLauncher(menu)) << qPrintable(MessageService::lastShown().text);
     EXPECT_EQ(fileIdentity(env.install->workDbPath()), held);
 
     for (const QString &caption : subProgramCaptions() + QStringList{QStringLiteral("期末繰越")})
@@ -257,7 +257,7 @@ TEST_F(WorkDbRestartTest, AQuitRequestDuringAHandOverStartsNothing)
         ASSERT_EQ(answer(sheet), QStringLiteral("ready")) << sheet.readAllStandardError().constData();
 
         WindowRegistry registry;
-        std::optional<StartupResult> started = runStartup(registry);
+        std::optional<StartupResult> started = kb::test::startLauncher(registry);
         ASSERT_TRUE(started) << qPrintable(MessageService::lastShown().text);
         auto *menu = new MainMenuWindow(std::move(*started));
         QPointer<MainMenuWindow> alive(menu);

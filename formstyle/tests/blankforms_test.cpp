@@ -302,6 +302,13 @@ TEST_F(BlankFormsTest, ClaimFormsReadTheInsuranceSystemAndTheConsentFormFollowsT
     EXPECT_EQ(calls[2].formula("保険制度"), QStringLiteral("老人保健"));
     EXPECT_EQ(calls[3].formula("印刷形式"), QVariant::fromValue(qint16(1)));
     EXPECT_EQ(calls[3].title, QStringLiteral("一部負担金明細書"));
+    // Forms that share a section or a template are each offered under a name of their own.
+    QStringList names;
+    for (const ReportCallRecord &call : calls)
+        names << call.fileName;
+    EXPECT_EQ(names, (QStringList{QStringLiteral("同意依頼状（鍼灸）"), QStringLiteral("同意書 （施術所名）（旧様式）（鍼灸）"),
+                                  QStringLiteral("【旧様式】レセプト（鍼灸）"), QStringLiteral("一部負担金明細書（1日分）（鍼灸）"),
+                                  QStringLiteral("療養費支給申請書（レセプト）（鍼灸）")}));
     for (const ReportCallRecord &call : calls)
         EXPECT_TRUE(call.failure.isEmpty()) << qPrintable(call.failure);
 }

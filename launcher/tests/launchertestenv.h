@@ -2,6 +2,8 @@
 
 #include "common/apppaths.h"
 #include "launcher/launcherstate.h"
+#include "launcher/startup.h"
+#include "platform/windowregistry.h"
 #include "platform/messageservice.h"
 #include "platform/processes.h"
 #include "testsupport/programenv.h"
@@ -15,6 +17,15 @@
 #include <memory>
 
 namespace kb::test {
+
+// The launcher's start-up as the program runs it: its caption announced
+// through registry first, then the start-up.
+inline std::optional<launcher::StartupResult> startLauncher(WindowRegistry &registry)
+{
+    if (!announceSingleInstance(registry, launcher::launcherCopy()))
+        return std::nullopt;
+    return launcher::runStartup();
+}
 
 // A fresh installation with the message boxes scripted, the program's end
 // observed instead of done, and the start requests recorded.

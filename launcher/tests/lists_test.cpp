@@ -146,7 +146,7 @@ TEST(LauncherLists, MenuEntryPreviewsBothListsOrTellsThatTheyAreEmpty)
         db.exec(QStringLiteral("INSERT INTO [M_機関] ([機関ID],[施術者名]) VALUES (1,'岬野 太郎')"));
     }
     WindowRegistry registry;
-    std::optional<StartupResult> r = runStartup(registry);
+    std::optional<StartupResult> r = kb::test::startLauncher(registry);
     ASSERT_TRUE(r);
     MainMenuWindow window(std::move(*r));
     ReportRecorder::start(pdfs.path());

@@ -45,7 +45,7 @@ struct MenuFixture
             QFile exe(env.install->exeFolder() + QStringLiteral("/") + name);
             exe.open(QIODevice::WriteOnly);
         }
-        std::optional<StartupResult> r = runStartup(registry);
+        std::optional<StartupResult> r = kb::test::startLauncher(registry);
         if (r)
             window = std::make_unique<MainMenuWindow>(std::move(*r));
     }
@@ -302,7 +302,7 @@ TEST(LauncherMenu, DisabledRolloverCannotBePressed)
     f.window.reset();
     f.registry.withdraw();
     WindowRegistry registry;
-    std::optional<StartupResult> r = runStartup(registry);
+    std::optional<StartupResult> r = kb::test::startLauncher(registry);
     ASSERT_TRUE(r);
     MainMenuWindow window(std::move(*r));
     QPushButton *rollover = window.findChild<QPushButton *>(QStringLiteral("Cmd_期末繰越"));

@@ -25,7 +25,7 @@ namespace {
 
 std::optional<StartupResult> start(WindowRegistry &registry)
 {
-    return runStartup(registry);
+    return kb::test::startLauncher(registry);
 }
 
 // What the menu held, and which boxes had been shown, at its first painting.
@@ -187,7 +187,7 @@ TEST(LauncherStartup, WorkDatabaseIsRecreatedAndASecondLauncherLeavesItAlone)
 
     WindowRegistry second;
     EXPECT_FALSE(start(second));
-    EXPECT_EQ(env.fatalExits, 1);
+    EXPECT_EQ(env.fatalExits, 0); // refused before the start-up: the program's start returns
     EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("メインメニューは既に開かれています。"));
     EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("ロードエラー"));
     EXPECT_EQ(MessageService::lastShown().icon, MsgIcon::Exclamation);
@@ -367,8 +367,7 @@ TEST(LauncherStartup, MenuIsDrawnBeforeTheStartUpFillsIt)
         MainMenuWindow window;
         FirstPaintRecord first(window);
         QLabel *heading = window.findChild<QLabel *>(QStringLiteral("見出"));
-        startWhenDrawn(window, registry, monthKey);
-        window.show();
+        ASSERT_TRUE(startWhenDrawn(window, registry, monthKey));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !heading->text().isEmpty() || env.fatalExits > 0; }, 5000));
         EXPECT_TRUE(first.painted);
         EXPECT_EQ(first.heading, QString());

@@ -68,7 +68,7 @@ TEST(LauncherMonthSwitch, ListsTheMonthsAroundTheCurrentOneAndWritesTheIni)
     }
 
     WindowRegistry registry;
-    std::optional<StartupResult> r = runStartup(registry);
+    std::optional<StartupResult> r = kb::test::startLauncher(registry);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->latestMonthFolder, QStringLiteral("202510"));
     MainMenuWindow window(std::move(*r));
@@ -126,7 +126,7 @@ TEST(LauncherMonthSwitch, SwitchingToTheLatestMonthEnablesTheRollover)
     env.install->addMonth(QDate(2025, 4, 1));
     env.addInstitution(QDate(2025, 4, 1), 1, QStringLiteral("岬野 太郎"));
     WindowRegistry registry;
-    std::optional<StartupResult> r = runStartup(registry);
+    std::optional<StartupResult> r = kb::test::startLauncher(registry);
     ASSERT_TRUE(r);
     MainMenuWindow window(std::move(*r));
     QPushButton *rollover = window.findChild<QPushButton *>(QStringLiteral("Cmd_期末繰越"));
@@ -147,7 +147,7 @@ TEST(LauncherPractitionerSwitch, ListsEveryInstitutionAndWritesTheChosenId)
     for (int id = 1; id <= 12; ++id)
         env.addInstitution(QDate(2025, 3, 1), id, id == 12 ? QStringLiteral("十二 次郎") : QStringLiteral("施術者%1").arg(id));
     WindowRegistry registry;
-    std::optional<StartupResult> r = runStartup(registry);
+    std::optional<StartupResult> r = kb::test::startLauncher(registry);
     ASSERT_TRUE(r);
     MainMenuWindow window(std::move(*r));
 

@@ -13,6 +13,7 @@
 #include "masters/doctors/doctorstore.h"
 #include "platform/messageservice.h"
 #include "report/printworktables.h"
+#include "report/reportpreview.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -192,6 +193,9 @@ void DoctorWindow::failStartup(const QString &text)
 
 bool DoctorWindow::start()
 {
+    // Before anything of the window is shown: a start that may not go on says so alone.
+    if (!announceSingleInstance(m_registry, {Caption, RunningText}))
+        return false;
     const std::optional<QString> monthFolder =
         openProgramWindow(this, [this](const QString &text) { showProgress(text); });
     if (!monthFolder)
@@ -203,11 +207,6 @@ bool DoctorWindow::start()
         openWorkDatabase(m_work);
     } catch (const DbError &e) {
         failStartup(e.message());
-        return false;
-    }
-
-    if (!announceSingleInstance(m_registry, Caption, RunningText, this)) {
-        close();
         return false;
     }
     closeOnQuitRequest(&m_registry, this);
@@ -481,12 +480,15 @@ void DoctorWindow::print()
     };
     print.checkedTable = QStringLiteral("R_M主治者");
     print.noData = {QStringLiteral("印刷データはありません。"), QStringLiteral("印刷"), MsgIcon::Information};
-    print.report = [all](Database &) {
+    print.report = [this, all](Database &) {
         ReportRequest request;
         request.templateName = QStringLiteral("R_M主治者マスタ.rpt");
-        request.formulas = {{QStringLiteral("印刷形式"), all ? QString() : QStringLiteral("（同意あり）")}};
+        const QString narrowed = all ? QString() : QStringLiteral("（同意あり）");
+        request.formulas = {{QStringLiteral("印刷形式"), narrowed}};
         request.output = ReportOutput::Preview;
         request.title = QStringLiteral("主治者マスタ");
+        // The list of the month it was filled for; the doctors with a consent alone under a name of their own.
+        request.fileName = practiceDocumentFileName(request.title + narrowed, m_workingMonth);
         request.window = QRect(10, 10, 1000, 730);
         request.zoom = 1;
         return request;

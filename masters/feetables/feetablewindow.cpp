@@ -219,13 +219,12 @@ void FeeTableWindow::failStartup(const QString &text)
 
 bool FeeTableWindow::start()
 {
+    // Before anything of the window is shown: a start that may not go on says so alone.
+    if (!announceSingleInstance(m_registry, {m_program.caption, m_program.alreadyRunningText}))
+        return false;
     if (!openStartupMonth(m_db, this, m_program.caption, [this](const QString &t) { showProgress(t); }))
         return false;
     showProgress(QStringLiteral("※※ レコードセット オープン中 ※※"));
-    if (!announceSingleInstance(m_registry, m_program.caption, m_program.alreadyRunningText, this)) {
-        close();
-        return false;
-    }
     closeOnQuitRequest(&m_registry, this);
 
     CellTexts loaded;

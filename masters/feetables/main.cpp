@@ -13,9 +13,7 @@
 int main(int argc, char *argv[])
 {
     const kb::feetables::FeeTableProgram &program = kb::feetables::KB_FEE_TABLE_PROGRAM();
-    const auto app = kb::startWindowProgram(argc, argv, {program.caption, program.alreadyRunningText});
-    if (!app)
-        return 1;
+    const auto app = kb::makeWindowApplication(argc, argv);
     kb::feetables::FeeTableWindow window(program);
     // A start that does not go on has shown why: a refusal, or a failure that ended the program.
     if (!window.start())

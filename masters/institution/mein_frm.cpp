@@ -462,6 +462,9 @@ void MEIN_Frm::failStartup(const QString &text)
 
 bool MEIN_Frm::start()
 {
+    // Before anything of the window is shown: a start that may not go on says so alone.
+    if (!announceSingleInstance(m_registry, {Caption, RunningText}))
+        return false;
     if (!openStartupMonth(m_db, this, Caption, [this](const QString &t) { showProgress(t); }))
         return false;
     showProgress(QStringLiteral("※※　ワークデータベース接続中　※※"));
@@ -472,10 +475,6 @@ bool MEIN_Frm::start()
         return false;
     }
     showProgress(QStringLiteral("※※ レコードセット オープン中 ※※"));
-    if (!announceSingleInstance(m_registry, Caption, RunningText, this)) {
-        close();
-        return false;
-    }
     closeOnQuitRequest(&m_registry, this);
 
     for (const FieldInfo &s : fieldInfos()) {

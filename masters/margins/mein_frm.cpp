@@ -133,11 +133,10 @@ void MEIN_Frm::buildWindow()
 
 bool MEIN_Frm::start()
 {
+    // Before anything of the window is shown: a start that may not go on says so alone.
+    if (!announceSingleInstance(m_registry, {Caption, RunningText}))
+        return false;
     move(0, 0);
-    if (!requireApplicationPath())
-        return false;
-    if (!announceSingleInstance(m_registry, Caption, RunningText, this))
-        return false;
     closeOnQuitRequest(&m_registry, this);
 
     for (const ReportType &type : LoadReportTypes())

@@ -377,6 +377,38 @@ TEST_F(WindowRegistryTest, PostQuitReachesOnlyTheProgramWithThatCaption)
     EXPECT_EQ(sheetSpy.count(), 0);
 }
 
+// A program announces before its window listens for a quit: a request that
+// comes meanwhile is kept and handed over once something listens, once; a
+// registry withdrawn meanwhile hands over nothing.
+TEST_F(WindowRegistryTest, AQuitBeforeAnythingListensIsHandedOverOnceSomethingDoes)
+{
+    for (const bool withdrawn : {false, true}) {
+        SCOPED_TRACE(withdrawn ? "withdrawn" : "listening");
+        WindowRegistry early;
+        ASSERT_TRUE(early.announce(m_folder, "来院暦"));
+        auto *server = early.findChild<QLocalServer *>();
+        ASSERT_NE(server, nullptr);
+        bool accepted = false;
+        QObject::connect(server, &QLocalServer::newConnection, [&] { accepted = true; });
+        ASSERT_TRUE(WindowRegistry::postQuit(m_folder, "来院暦"));
+        // The request read and its connection gone: nothing listened then.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return accepted && early.findChildren<QLocalSocket *>().isEmpty(); }, 10000));
+        QCoreApplication::processEvents();
+        if (withdrawn)
+            early.withdraw();
+        QSignalSpy spy(&early, &WindowRegistry::quitRequested);
+        if (withdrawn) {
+            EXPECT_FALSE(spy.wait(300));
+        } else {
+            EXPECT_TRUE(spy.count() == 1 || spy.wait(10000));
+            QSignalSpy second(&early, &WindowRegistry::quitRequested);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(second.count(), 0);
+        }
+        EXPECT_EQ(spy.count(), withdrawn ? 0 : 1);
+    }
+}
+
 // A window withdraws (or deletes) its registry while it closes on the quit
 // request, that is from inside the registry's own signal.
 TEST_F(WindowRegistryTest, RegistryMayBeWithdrawnOrDeletedByItsOwnQuitRequest)

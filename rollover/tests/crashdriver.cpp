@@ -28,9 +28,8 @@ int main(int argc, char *argv[])
     if (kb::GetApplicationPath().isEmpty())
         return 2;
 
-    kb::WindowRegistry registry;
     kb::Database workDb;
-    const std::optional<kb::rollover::RolloverSetup> setup = kb::rollover::loadRollover(registry, workDb, {});
+    const std::optional<kb::rollover::RolloverSetup> setup = kb::rollover::loadRollover(workDb, {});
     if (!setup)
         return 2;
     kb::rollover::setCheckpointHook([stopAt](kb::rollover::Checkpoint point) {

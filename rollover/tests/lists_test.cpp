@@ -85,7 +85,11 @@ TEST(RolloverLists, BothListsOfEveryInstitutionArePrintedOnYes)
     ASSERT_EQ(prints.size(), 2);
     const QString today = *FormatEra(QDate::currentDate(), QStringLiteral("ggg e年m月d日"));
     const QStringList templates = {QStringLiteral("R_期末繰越（要加療日）.rpt"), QStringLiteral("R_期末繰越（満年齢）.rpt")};
+    // Named as the menu names the same lists, with the month they follow.
+    const QStringList names = {QStringLiteral("同意期間期限切れリスト_2024年05月"),
+                               QStringLiteral("満65歳、満70歳及び満75歳到達者リスト_2024年05月")};
     for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(prints[i].fileName, names[i]);
         EXPECT_TRUE(prints[i].templatePath.endsWith(QStringLiteral("/Reports/") + templates[i])) << qPrintable(prints[i].templatePath);
         EXPECT_EQ(prints[i].output, ReportOutput::Print);
         EXPECT_EQ(prints[i].formulas, (QList<QPair<QString, QVariant>>{{QStringLiteral("出力日付"), today}}));

@@ -140,12 +140,12 @@ TEST(RolloverWindow, SecondInstanceIsRefused)
     ASSERT_TRUE(first.announce(appPaths().InstallFolder, QStringLiteral("期末繰越")));
     WindowRegistry registry;
     rollover::MainWindow window(registry);
-    window.show();
     EXPECT_FALSE(window.load());
     EXPECT_EQ(env.messageTexts(), QStringList({QStringLiteral("『期末繰越』は既に開かれています。")}));
     EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("ロードエラー"));
     EXPECT_EQ(MessageService::lastShown().icon, MsgIcon::Exclamation);
-    EXPECT_EQ(env.fatalExits, 1);
+    EXPECT_EQ(env.fatalExits, 0); // the program's start returns: main ends it
+    EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(first.isAnnounced());
 }
 

@@ -222,7 +222,7 @@ TEST_F(EntryCheckTest, TheLauncherAndItsDialogs)
 {
     LauncherEnv env(October, TestInstall::Demo);
     WindowRegistry registry;
-    std::optional<launcher::StartupResult> r = launcher::runStartup(registry);
+    std::optional<launcher::StartupResult> r = kb::test::startLauncher(registry);
     ASSERT_TRUE(r);
     launcher::MainMenuWindow window(std::move(*r));
     window.show();

@@ -334,7 +334,7 @@ TEST_F(ScreensTest, LauncherItsMenusDialogsAndAListPreview)
     ASSERT_TRUE(installReportTemplates(QStringLiteral(KERBORA_SOURCE_DIR), env.install->reportsFolder(),
                                        {QStringLiteral("launcher")}));
     WindowRegistry registry;
-    std::optional<launcher::StartupResult> r = launcher::runStartup(registry);
+    std::optional<launcher::StartupResult> r = kb::test::startLauncher(registry);
     ASSERT_TRUE(r);
     launcher::MainMenuWindow window(std::move(*r));
     window.show();

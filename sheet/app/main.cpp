@@ -45,10 +45,7 @@ protected:
 
 int main(int argc, char *argv[])
 {
-    const auto app = kb::startWindowProgram(
-        argc, argv, {kb::sheet::sheetCaption(), kb::sheet::sheetRunningText()});
-    if (!app)
-        return 1;
+    const auto app = kb::makeWindowApplication(argc, argv);
     app->setQuitOnLastWindowClosed(false);
 
     kb::WindowRegistry registry;

@@ -71,16 +71,21 @@ ReportRequest buildSheetDocument(SheetDocument document, PrintDataContext &ctx, 
     });
     // Each document of the window is the patient's on screen; the statement of
     // one day is that day's, so that a second day's file is not offered over the
-    // first; the receipt without amounts shares the receipt's template and title
-    // but not its file.
+    // first; a choice that prints another form (the receipt without amounts,
+    // which shares the receipt's template and title) has a file of its own.
     const QDate month = dateFromStored(ctx.CurrentMonth);
     const QDate day = document == SheetDocument::Copayment && c.statementMode == 1 && month.isValid()
                           ? QDate(month.year(), month.month(), c.statementDay)
                           : QDate();
-    const QString head = document == SheetDocument::ReceiptWithoutAmounts
-                             ? request.title + QStringLiteral("（金額なし）")
-                             : request.title;
-    request.fileName = patientDocumentFileName(head, s.main.患者ID.trimmed, s.main.患者名, month, day);
+    FormChoice choice;
+    choice.dataOnly = request.dataOnly;
+    choice.withoutAmounts = document == SheetDocument::ReceiptWithoutAmounts;
+    if (document == SheetDocument::Consent) {
+        choice.consentPatient = c.consentPatient;
+        choice.consentClinic = c.consentClinic;
+    }
+    request.fileName = patientDocumentFileName(formChoiceName(request.title, choice), s.main.患者ID.trimmed,
+                                               s.main.患者名, month, day);
     return request;
 }
 

@@ -3,6 +3,8 @@
 #include "common/captionbutton.h"
 #include "common/closehold.h"
 #include "common/formparts.h"
+#include "common/inputdrop.h"
+#include "common/programstart.h"
 #include "common/patient_frm.h"
 #include "common/stepevents.h"
 #include "common/textentry.h"
@@ -503,12 +505,15 @@ void MeinFrm::fillLists(const MasterLists &lists)
 
 bool MeinFrm::startUp(WindowRegistry &registry)
 {
+    // Before anything of the window is shown: a start that may not go on says so alone.
+    if (!announceSingleInstance(registry, {sheetCaption(), sheetRunningText()}))
+        return false;
     年齢->clear();
     move(0, 0);
     show();
     processPending();
 
-    std::optional<SheetStartup> started = runSheetStartup(registry, [this](const QString &t) {
+    std::optional<SheetStartup> started = runSheetStartup([this](const QString &t) {
         setStatus(t);
         processPending();
     });

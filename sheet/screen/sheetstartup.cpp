@@ -51,8 +51,7 @@ QString sheetRunningText()
     return QStringLiteral("[受療者票]は既に開かれています。");
 }
 
-std::optional<SheetStartup> runSheetStartup(WindowRegistry &registry,
-                                            const std::function<void(const QString &)> &status)
+std::optional<SheetStartup> runSheetStartup(const std::function<void(const QString &)> &status)
 {
     const auto say = [&](const char *text) {
         if (status)
@@ -80,11 +79,6 @@ std::optional<SheetStartup> runSheetStartup(WindowRegistry &registry,
         say("※※ レコードセット オープン中 ※※");
     } catch (const DbError &e) {
         engineFailure(e.message());
-        return std::nullopt;
-    }
-
-    if (!announceSingleInstance(registry, sheetCaption(), sheetRunningText(), nullptr)) {
-        fatalExit();
         return std::nullopt;
     }
 

@@ -10,10 +10,6 @@
 #include <optional>
 #include <utility>
 
-namespace kb {
-class WindowRegistry;
-}
-
 namespace kb::sheet {
 
 // The caption of the main window; the launcher closes the program by it.
@@ -42,13 +38,11 @@ struct SheetStartup
     MasterLists lists;
 };
 
-// The start-up of the patient-sheet program up to the filling of the window:
-// the install folder, the INI keys, both databases, the refusal of a second
-// copy (announced through registry before M_管理 is written), the current
-// institution and the program-wide values, the masters and the rounding modes.
+// The start-up of the patient-sheet program up to the filling of the window,
+// once its caption is announced: the install folder, the INI keys, both
+// databases, the current institution and the program-wide values, the masters and the rounding modes.
 // Each step's progress text goes to status first. On a failure it shows its
 // box, ends the program through fatalExit() and returns nullopt.
-std::optional<SheetStartup> runSheetStartup(WindowRegistry &registry,
-                                            const std::function<void(const QString &)> &status);
+std::optional<SheetStartup> runSheetStartup(const std::function<void(const QString &)> &status);
 
 } // namespace kb::sheet

@@ -193,7 +193,8 @@ TEST_F(TallyWindowTest, aTwoDigitInstitutionIsReadWholeAndASecondInstanceIsRefus
     TallyWindow second;
     WindowRegistry other;
     EXPECT_FALSE(second.start(other));
-    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(ended, 0); // refused before the start-up: the program's start returns
+    EXPECT_FALSE(second.isVisible());
     EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("『集計表』は既に開かれています。"));
     EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("ロードエラー"));
     EXPECT_EQ(MessageService::lastShown().icon, MsgIcon::Exclamation);

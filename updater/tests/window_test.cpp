@@ -119,7 +119,7 @@ TEST_F(UpdaterWindowTest, SecondInstanceIsRefused)
     EXPECT_EQ(start(), nullptr);
     EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("ケルボラ 更新プログラムは、既に開かれています。"));
     EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("ロードエラー"));
-    EXPECT_EQ(program.fatalExits, 1);
+    EXPECT_EQ(program.fatalExits, 0); // the program's start returns: main ends it
 }
 
 TEST_F(UpdaterWindowTest, LauncherReceivesTheQuitRequestAndTheVoiceSpeaks)

@@ -397,6 +397,9 @@ TEST(DoctorWindow, DoctorListsPrintThroughTheEngine)
         EXPECT_EQ(call.formulas, (QList<QPair<QString, QVariant>>{{QStringLiteral("印刷形式"), QString::fromUtf8(c.formula)}}));
         EXPECT_EQ(call.formulasSet, QStringList{QStringLiteral("印刷形式")});
         EXPECT_EQ(call.title, QStringLiteral("主治者マスタ"));
+        // The month's list, the narrowed one under a name of its own.
+        EXPECT_EQ(call.fileName, QStringLiteral("主治者マスタ") + QString::fromUtf8(c.formula)
+                                     + w->workingMonth().toString(QStringLiteral("_yyyy年MM月")));
         EXPECT_EQ(call.window, QRect(10, 10, 1000, 730));
         EXPECT_EQ(call.zoom, 1);
         EXPECT_EQ(call.output, ReportOutput::Preview);

@@ -276,11 +276,36 @@ TEST_F(PrintWindowTest, PdfNamesNameThePatientAndTheMonth)
             }
         }
         EXPECT_EQ(receipts, 2);
+        // A choice that prints another form than the plain one has a name of its own.
+        const struct
+        {
+            const char *style;   // a style box ticked first, or null
+            const char *untick;  // a consent block left out, or null
+            const char *document;
+            const char *name;
+        } choices[] = {
+            {"Chk_印刷様式_2", nullptr, "Cmd_レセプト", "レセプト（データ印刷）_"},
+            {nullptr, "Chk_同意書施術所", "Cmd_同意書", "同意書（患者）_"},
+            {nullptr, "Chk_同意書患者", "Cmd_同意書", "同意書（施術所）_"},
+        };
+        for (const auto &c : choices) {
+            SCOPED_TRACE(c.name);
+            QAbstractButton *toggled = c.style ? static_cast<QAbstractButton *>(w->control<QPushButton>(U(c.style)))
+                                               : static_cast<QAbstractButton *>(w->control<QCheckBox>(U(c.untick)));
+            toggled->click();
+            ReportRecorder::clear();
+            button(w, U(c.document))->click();
+            ASSERT_EQ(ReportRecorder::calls().size(), 1);
+            const QString file = ReportRecorder::lastCall().fileName;
+            EXPECT_EQ(file, U(c.name) + id + u'_' + name + U("_2024年10月"));
+            offered << file;
+            toggled->click(); // back to the plain form
+        }
         QTest::keyClick(w, Qt::Key_F5, Qt::ShiftModifier);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         env.key(U("患者名"), Qt::Key_Escape); // leave the sheet
     }
-    EXPECT_GE(offered.size(), 14);
+    EXPECT_GE(offered.size(), 20);
     EXPECT_EQ(QSet<QString>(offered.begin(), offered.end()).size(), offered.size()) << qPrintable(offered.join(u'\n'));
 }
 

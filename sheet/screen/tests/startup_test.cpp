@@ -59,7 +59,7 @@ TEST(SheetStartup, SecondCopyIsRefusedBeforeTheControlRowIsWritten)
     WindowRegistry first;
     ASSERT_TRUE(first.announce(appPaths().InstallFolder, sheetCaption()));
     EXPECT_FALSE(env.start());
-    EXPECT_EQ(env.fatalExits, 1);
+    EXPECT_EQ(env.fatalExits, 0); // the program's start returns: main ends it
     EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("[受療者票]は既に開かれています。"));
     EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("ロードエラー"));
     EXPECT_EQ(MessageService::lastShown().icon, MsgIcon::Exclamation);
