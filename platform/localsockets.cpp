@@ -8,6 +8,7 @@
 
 #ifndef Q_OS_WIN
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -86,14 +87,51 @@ SocketHolder socketHolder(const QString &path)
 
 namespace {
 
-// The socket inodes that a process of this user holds open, among wanted;
-// the processes of other users cannot be looked into, nor are they asked.
-QSet<quint64> ownedInodes(const QSet<quint64> &wanted)
+// What the processes of this user hold of what a look asks after: the
+// sockets among the inodes wanted, and beside each socket the registration
+// locks among lockNames (file names) that the same process holds open, its
+// file deleted or not. The processes of other users cannot be looked into,
+// nor are they asked.
+struct Holdings
 {
-    QSet<quint64> owned;
+    QSet<quint64> sockets;
+    QHash<quint64, QSet<QByteArray>> locksBeside;
+};
+
+// The file name of an open file's link in /proc/PID/fd ("/folder/name", or
+// "/folder/name (deleted)" once its file is gone).
+QByteArrayView openFileName(QByteArrayView target)
+{
+    constexpr QByteArrayView Deleted(" (deleted)");
+    if (target.endsWith(Deleted))
+        target.chop(Deleted.size());
+    const qsizetype slash = target.lastIndexOf('/');
+    return slash < 0 ? QByteArrayView() : target.sliced(slash + 1);
+}
+
+// Whether found answers all that was asked, so that no more processes need be looked into.
+bool answersAll(const Holdings &found, const QSet<quint64> &wanted, const QHash<quint64, QSet<QByteArray>> &lockWanted)
+{
+    if (found.sockets.size() != wanted.size())
+        return false;
+    for (auto it = lockWanted.cbegin(); it != lockWanted.cend(); ++it) {
+        if (!found.locksBeside.value(it.key()).contains(it.value()))
+            return false;
+    }
+    return true;
+}
+
+// lockWanted names, for each inode whose line its socket file cannot
+// confirm, the lock files asked after beside it.
+Holdings ownedInodes(const QSet<quint64> &wanted, const QHash<quint64, QSet<QByteArray>> &lockWanted)
+{
+    Holdings found;
     DIR *processes = ::opendir("/proc");
     if (!processes)
-        return owned;
+        return found;
+    QSet<QByteArray> lockNames;
+    for (const QSet<QByteArray> &names : lockWanted)
+        lockNames.unite(names);
     const uid_t uid = ::geteuid();
     const int procFd = ::dirfd(processes);
     while (const dirent *entry = ::readdir(processes)) {
@@ -111,34 +149,50 @@ QSet<quint64> ownedInodes(const QSet<quint64> &wanted)
             ::close(folderFd);
             continue;
         }
-        char target[64];
+        QList<quint64> sockets;
+        QSet<QByteArray> locks;
+        char target[PATH_MAX];
         while (const dirent *fd = ::readdir(fds)) {
             if (fd->d_name[0] == '.')
                 continue;
-            const ssize_t size = ::readlinkat(folderFd, fd->d_name, target, sizeof target - 1);
-            if (size <= 9 || std::memcmp(target, "socket:[", 8) != 0)
+            const ssize_t size = ::readlinkat(folderFd, fd->d_name, target, sizeof target);
+            if (size <= 0)
                 continue;
-            const quint64 inode = QByteArray(target + 8, int(size) - 9).toULongLong();
-            if (wanted.contains(inode))
-                owned.insert(inode);
+            const QByteArrayView link(target, size);
+            if (link.startsWith("socket:[") && link.endsWith(']')) {
+                const quint64 inode = link.sliced(8, size - 9).toByteArray().toULongLong();
+                if (wanted.contains(inode))
+                    sockets.append(inode);
+            } else if (!lockNames.isEmpty() && link.startsWith('/')) {
+                const QByteArray name = openFileName(link).toByteArray();
+                if (lockNames.contains(name))
+                    locks.insert(name);
+            }
         }
         ::closedir(fds);
-        if (owned.size() == wanted.size())
+        for (const quint64 inode : std::as_const(sockets)) {
+            found.sockets.insert(inode);
+            if (!locks.isEmpty())
+                found.locksBeside[inode].unite(locks);
+        }
+        if (answersAll(found, wanted, lockWanted))
             break;
     }
     ::closedir(processes);
-    return owned;
+    return found;
 }
 
 } // namespace
 
 namespace {
 
-// A socket that accepts connections, at the path it was bound at.
+// A socket that accepts connections, at the path it was bound at; byLock
+// where its line stands for a program only beside that program's lock.
 struct Listener
 {
     quint64 inode = 0;
     QByteArray path;
+    bool byLock = false;
 };
 
 // Whether path ends in "/" and one of wanted, whose lengths are lengths.
@@ -240,12 +294,21 @@ std::optional<QList<Listener>> kernelListeners(const QSet<QByteArray> &wanted, c
 // file is deleted, and nothing marks where a path holding a newline ends. A
 // desktop holds a thousand sockets or more: only a line whose path ends in
 // one of wanted is looked into further, but every line's inode is counted.
+// The table alone is no proof: a line may be a copy, or a forgery naming the
+// inode of any socket (a TCP socket not yet bound is in no other table to give
+// it away). A line is confirmed by the file system where its inode stands on
+// it alone and a socket file of this user's stands at its path, which a
+// program answers at. Any other (its program's socket file deleted, or a line
+// copied beside it) stands for a program only where the process that holds its
+// inode holds that program's registration lock too, which a program keeps for
+// as long as it is registered: a line made up by anyone else names a process
+// that holds no such lock, or the program itself.
 QList<Listener> tableListeners(const QByteArray &table, const QSet<QByteArray> &wanted,
                                const QSet<qsizetype> &lengths)
 {
     constexpr unsigned long AcceptsConnections = 0x10000;
     QHash<quint64, int> lines;
-    QList<Listener> candidates;
+    QList<Listener> listeners;
     const char *const data = table.constData();
     for (qsizetype begin = 0; begin < table.size();) {
         qsizetype end = table.indexOf('\n', begin);
@@ -282,30 +345,13 @@ QList<Listener> tableListeners(const QByteArray &table, const QSet<QByteArray> &
             continue;
         const unsigned long flags = fields[3].toByteArray().toULong(&ok, 16);
         if (ok && (flags & AcceptsConnections))
-            candidates.append({inode, path.toByteArray()});
+            listeners.append({inode, path.toByteArray()});
     }
-    QList<Listener> listeners;
-    for (const Listener &candidate : std::as_const(candidates)) {
-        if (lines.value(candidate.inode) == 1)
-            listeners.append(candidate);
+    for (Listener &listener : listeners) {
+        listener.byLock = lines.value(listener.inode) != 1
+                          || socketHolder(QFile::decodeName(listener.path)) != SocketHolder::Lives;
     }
     return listeners;
-}
-
-// Of listeners read from the text table, those whose path the file system
-// confirms: a socket file of this user's there that a program answers at. The
-// table alone is no proof: a line may be a copy, or a forgery naming the inode
-// of any socket (a TCP socket not yet bound is in no other table to give it
-// away). A program whose file was deleted is not confirmed; it is found again
-// once it has registered anew, within a few seconds.
-QList<Listener> confirmedListeners(const QList<Listener> &listeners)
-{
-    QList<Listener> kept;
-    for (const Listener &listener : listeners) {
-        if (socketHolder(QFile::decodeName(listener.path)) == SocketHolder::Lives)
-            kept.append(listener);
-    }
-    return kept;
 }
 
 // A table is made by the system as it is read: one read, in one go.
@@ -325,7 +371,8 @@ struct OwnListeners
     bool allOwned = true;
 };
 
-// Of listeners, those bound under one of names that a process of this user holds.
+// Of listeners, those bound under one of names that a process of this user
+// holds (with the registration's lock, where the listener asks for it).
 OwnListeners ownListenersByName(const QList<Listener> &listeners, const QSet<QString> &names)
 {
     QHash<QByteArray, QString> wantedNames;
@@ -333,28 +380,38 @@ OwnListeners ownListenersByName(const QList<Listener> &listeners, const QSet<QSt
         wantedNames.insert(QFile::encodeName(name), name);
     struct Bound
     {
+        quint64 inode;
         QString name;
         QString path;
+        QByteArray lock; // the registration's lock file, where it is asked after
     };
-    QHash<quint64, Bound> candidates;
+    QList<Bound> candidates;
+    QSet<quint64> wanted;
+    QHash<quint64, QSet<QByteArray>> lockWanted;
     for (const Listener &listener : listeners) {
-        const qsizetype slash = listener.path.lastIndexOf('/');
-        const auto name = wantedNames.constFind(listener.path.sliced(slash + 1));
-        if (name != wantedNames.cend())
-            candidates.insert(listener.inode, {name.value(), QFile::decodeName(listener.path)});
+        const QByteArray file = listener.path.sliced(listener.path.lastIndexOf('/') + 1);
+        const auto name = wantedNames.constFind(file);
+        if (name == wantedNames.cend())
+            continue;
+        const QByteArray lock = listener.byLock ? file + RegistrationLockSuffix : QByteArray();
+        candidates.append({listener.inode, name.value(), QFile::decodeName(listener.path), lock});
+        wanted.insert(listener.inode);
+        if (!lock.isEmpty())
+            lockWanted[listener.inode].insert(lock);
     }
     OwnListeners found;
     if (candidates.isEmpty())
         return found;
-    QSet<quint64> wanted;
-    for (auto it = candidates.cbegin(); it != candidates.cend(); ++it)
-        wanted.insert(it.key());
-    const QSet<quint64> owned = ownedInodes(wanted);
-    for (const quint64 inode : owned) {
-        const Bound bound = candidates.value(inode);
-        found.paths[bound.name].append(bound.path);
+    const Holdings held = ownedInodes(wanted, lockWanted);
+    for (const Bound &bound : std::as_const(candidates)) {
+        if (!held.sockets.contains(bound.inode)
+            || (!bound.lock.isEmpty() && !held.locksBeside.value(bound.inode).contains(bound.lock)))
+            continue;
+        QStringList &paths = found.paths[bound.name];
+        if (!paths.contains(bound.path))
+            paths.append(bound.path);
     }
-    found.allOwned = owned.size() == wanted.size();
+    found.allOwned = held.sockets.size() == wanted.size();
     return found;
 }
 
@@ -380,8 +437,7 @@ QList<Listener> currentListeners(const QSet<QString> &names)
     const WantedNames wanted(names);
     if (const std::optional<QList<Listener>> listeners = kernelListeners(wanted.encoded, wanted.lengths))
         return *listeners;
-    return confirmedListeners(
-        tableListeners(readTable(QStringLiteral("/proc/net/unix")), wanted.encoded, wanted.lengths));
+    return tableListeners(readTable(QStringLiteral("/proc/net/unix")), wanted.encoded, wanted.lengths);
 }
 
 } // namespace
@@ -391,7 +447,7 @@ QHash<QString, QStringList> listeningSocketsInTable(const QByteArray &table, con
     if (names.isEmpty())
         return {};
     const WantedNames wanted(names);
-    return ownListenersByName(confirmedListeners(tableListeners(table, wanted.encoded, wanted.lengths)), names).paths;
+    return ownListenersByName(tableListeners(table, wanted.encoded, wanted.lengths), names).paths;
 }
 
 QHash<QString, QStringList> listeningSockets(const QSet<QString> &names)

@@ -18,6 +18,11 @@ enum class SocketHolder {
     Ended, // a socket file whose program ended without removing it
 };
 
+// A registration's lock file is its socket's path with this added. A program
+// holds it, open and locked, for as long as it is registered, its file
+// deleted or not (platform/windowregistry.h).
+inline constexpr char RegistrationLockSuffix[] = ".lock";
+
 // Whether path fits a local socket's address as Qt's servers and sockets
 // take it: no more than sizeof(sun_path) - 2 bytes, one less than the system
 // takes. The one rule for a registration's path: where a start probes, listens
@@ -33,16 +38,18 @@ SocketHolder socketHolder(const QString &path);
 // (a file name), by name, whether or not the socket's file is still there. One
 // look at the kernel's list of listening sockets for all names, where a path
 // and its inode come apart and nothing in a path can pass for another socket;
-// where that list is refused, the text table of /proc (below). On a system
-// without either (not Linux), none.
+// where that list is refused, the text table of /proc (below), where a program
+// whose socket file is gone is known by the registration lock it holds. On a
+// system without either (not Linux), none.
 QHash<QString, QStringList> listeningSockets(const QSet<QString> &names);
 
 // The same read from table, the text of /proc/net/unix. A path there may hold
 // a newline, and any user can bind one whose rest copies a line of the table
 // naming another's socket, or makes up one naming the inode of any socket: a
-// line counts only where a socket file of this user's stands at its path and
-// a program answers there, and an inode that stands on more than one line is
-// taken from none.
+// line counts where its inode stands on no other line and a socket file of
+// this user's stands at its path that a program answers at, or else where the
+// process that holds its inode also holds the lock of the registration named
+// in its path (the program itself, whatever the line says).
 QHash<QString, QStringList> listeningSocketsInTable(const QByteArray &table, const QSet<QString> &names);
 
 } // namespace kb

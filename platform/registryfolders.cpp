@@ -87,7 +87,7 @@ PlaceFault registrationFault(const QString &folder)
     if (!fitsSocketAddress(probe))
         return PlaceFault::TooLong;
     const QByteArray path = QFile::encodeName(probe);
-    const QByteArray lockPath = path + ".lock";
+    const QByteArray lockPath = path + RegistrationLockSuffix;
     // What a probe of an ended process that had this number left.
     ::unlink(lockPath.constData());
     ::unlink(path.constData());

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -49,6 +50,8 @@ constexpr int kWriteTimeoutMs = 1000;
 // go (another start takes it for a moment); a stopped holder is not waited for.
 constexpr int kLockWaitMs = 5000;
 constexpr int kLockRetryStepMs = 20;
+// How many tries of a lock pass between looks at whether its holder has registered.
+constexpr int kLockLookTries = 10;
 // How long a look gives a running holder of a lock to let go.
 constexpr int kLockSettleMs = 1000;
 // How long a quit request waits for a running program whose socket file is
@@ -163,6 +166,12 @@ quint64 socketFileId(const QString &)
     return 0;
 }
 
+// A lock file in use cannot be deleted there: the file at its name is always the one locked.
+quint64 lockFileId(const QString &)
+{
+    return 0;
+}
+
 #else
 
 // The paths name may take, one in each folder, in the order of the folders;
@@ -190,7 +199,7 @@ QString registrationPathIn(const QString &place, const QString &name)
 
 QString lockPath(const QString &socketPath, const QString &)
 {
-    return socketPath + QStringLiteral(".lock");
+    return socketPath + QLatin1String(RegistrationLockSuffix);
 }
 
 // The lock files name may have, one in each folder a look goes through.
@@ -293,6 +302,17 @@ quint64 socketFileId(const QString &path)
     return quint64(info.st_ino);
 }
 
+// The lock file a registration holds, told apart from one made in its place
+// after it was deleted: the deleted one stays open, so its number is not
+// given to another file meanwhile.
+quint64 lockFileId(const QString &path)
+{
+    struct stat info{};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return 0;
+    return quint64(info.st_ino);
+}
+
 #endif
 
 // The live process that holds lockFile by its contents (QLockFile's: its
@@ -309,20 +329,22 @@ std::optional<RegistrationLockHolder> holderOf(const QString &lockFile, const QS
     return RegistrationLockHolder{caption, pid, program, lockFile, processStopped(pid)};
 }
 
-// Takes lock, waiting up to waitMs for its holder to let go; a holder that is
-// stopped will not, and is not waited for. On failure, holder is the process
-// that holds it (its number 0 where the lock file could not be read).
+// Takes lock, waiting up to waitMs for its holder to let go. A holder that is
+// stopped will not, nor will a program that has registered (registered()
+// says so, looked at every few tries), which holds its lock for as long as it
+// runs: neither is waited for. On failure, holder is the process that holds it
+// (its number 0 where the lock file could not be read).
 bool takeLock(QLockFile &lock, const QString &lockFile, const QString &caption, int waitMs,
-              RegistrationLockHolder *holder)
+              const std::function<bool()> &registered, RegistrationLockHolder *holder)
 {
     const QDeadlineTimer patience(waitMs);
-    for (;;) {
+    for (int tries = 0;; ++tries) {
         if (lock.tryLock(0))
             return true;
         if (lock.error() != QLockFile::LockFailedError)
             return false;
         const std::optional<RegistrationLockHolder> found = holderOf(lockFile, caption);
-        if ((found && found->stopped) || patience.hasExpired()) {
+        if ((found && found->stopped) || patience.hasExpired() || (tries % kLockLookTries == 0 && registered())) {
             *holder = found.value_or(RegistrationLockHolder{caption, 0, QString(), lockFile, false});
             return false;
         }
@@ -605,7 +627,17 @@ QList<RegistrationLockHolder> WindowRegistry::lockHolders(const QString &install
 {
     const QDeadlineTimer settle(kLockSettleMs);
     for (;;) {
-        const QList<RegistrationLockHolder> held = heldLocks(installFolder, captions);
+        QList<RegistrationLockHolder> held = heldLocks(installFolder, captions);
+        // A program holds its lock for as long as it is registered: a holder
+        // whose program is found running is that program, not one in its start.
+        if (!held.isEmpty()) {
+            QStringList holding;
+            for (const RegistrationLockHolder &holder : std::as_const(held))
+                holding.append(holder.caption);
+            holding.removeDuplicates();
+            const QStringList running = runningCaptions(installFolder, holding);
+            held.removeIf([&](const RegistrationLockHolder &holder) { return running.contains(holder.caption); });
+        }
         const bool anyRunning =
             std::any_of(held.cbegin(), held.cend(), [](const RegistrationLockHolder &h) { return !h.stopped; });
         if (!anyRunning || settle.hasExpired())
@@ -619,12 +651,13 @@ bool WindowRegistry::announce(const QString &installFolder, const QString &capti
     withdraw();
     m_refusal = Refusal::None;
     m_lockHolder = {};
-    QLocalServer *server = listenIn(installFolder, caption, true);
+    std::unique_ptr<QLockFile> lock;
+    QLocalServer *server = listenIn(installFolder, caption, true, &lock);
     if (!server)
         return false;
     m_installFolder = installFolder;
     m_caption = caption;
-    take(server);
+    take(server, std::move(lock));
     return true;
 }
 
@@ -643,12 +676,15 @@ const QList<RegistryPlace> &WindowRegistry::placesTried() const
     return m_places;
 }
 
-// Listens for caption in the registry place a start takes. With
-// refuseRunning, nothing is taken while a live program holds the caption, and
-// why is kept for refusal(); without (a registration taken again after its
-// file was deleted), a place where another live program answers is left
-// alone, and the next check tries again.
-QLocalServer *WindowRegistry::listenIn(const QString &installFolder, const QString &caption, bool refuseRunning)
+// Listens for caption in the registry place a start takes, with the lock of
+// the registration there, which *lock takes over (left empty where this
+// registry holds that lock already). With refuseRunning, nothing is taken
+// while a live program holds the caption, and why is kept for refusal();
+// without (a registration taken again after its file was deleted), a place
+// where another live program answers is left alone, and the next check tries
+// again.
+QLocalServer *WindowRegistry::listenIn(const QString &installFolder, const QString &caption, bool refuseRunning,
+                                       std::unique_ptr<QLockFile> *lock)
 {
     const QString name = socketName(installFolder, caption);
     const auto refuse = [this, refuseRunning](Refusal why) -> QLocalServer * {
@@ -679,17 +715,23 @@ QLocalServer *WindowRegistry::listenIn(const QString &installFolder, const QStri
         // A lock file of another user's, or a FIFO, in a folder that was once
         // open to all goes first: QLockFile would open it to read it.
         const QString lockFile = lockPath(path, name);
-        if (!clearForLockFile(lockFile)) {
+        // Registered here already, this registry holds the lock (its file deleted or not).
+        const bool held = m_lock && m_lock->fileName() == lockFile;
+        if (!held && !clearForLockFile(lockFile)) {
             passed(PlaceFault::NoFile);
             continue;
         }
-        QLockFile lock(lockFile);
+        auto taken = held ? nullptr : std::make_unique<QLockFile>(lockFile);
         RegistrationLockHolder holder;
-        if (!takeLock(lock, lockFile, caption, refuseRunning ? kLockWaitMs : 0, &holder)) {
-            if (lock.error() != QLockFile::LockFailedError) {
+        if (taken
+            && !takeLock(*taken, lockFile, caption, refuseRunning ? kLockWaitMs : 0,
+                         [&] { return isRunning(installFolder, caption); }, &holder)) {
+            if (taken->error() != QLockFile::LockFailedError) {
                 passed(PlaceFault::NoFile); // the place takes no files now
                 continue;
             }
+            if (refuseRunning && isRunning(installFolder, caption))
+                return refuse(Refusal::Running);
             if (refuseRunning)
                 m_lockHolder = holder;
             return refuse(Refusal::LockHeld);
@@ -712,6 +754,7 @@ QLocalServer *WindowRegistry::listenIn(const QString &installFolder, const QStri
 #endif
         if (server->listen(path)) {
             passed(PlaceFault::None);
+            *lock = std::move(taken);
             return server;
         }
         delete server;
@@ -720,10 +763,15 @@ QLocalServer *WindowRegistry::listenIn(const QString &installFolder, const QStri
     return refuse(Refusal::NoPlace);
 }
 
-void WindowRegistry::take(QLocalServer *server)
+void WindowRegistry::take(QLocalServer *server, std::unique_ptr<QLockFile> lock)
 {
     m_server = server;
     m_socketFile = socketFileId(server->fullServerName());
+    if (lock) {
+        letGoOfLock();
+        m_lock = std::move(lock);
+        m_lockFile = lockFileId(m_lock->fileName());
+    }
     connect(m_server, &QLocalServer::newConnection, this, &WindowRegistry::acceptConnections);
 #ifndef Q_OS_WIN
     if (!m_watch) {
@@ -744,7 +792,8 @@ void WindowRegistry::keepRegistered()
 {
     if (!m_server || socketFileId(m_server->fullServerName()) == m_socketFile)
         return;
-    QLocalServer *server = listenIn(m_installFolder, m_caption, false);
+    std::unique_ptr<QLockFile> lock;
+    QLocalServer *server = listenIn(m_installFolder, m_caption, false, &lock);
     if (!server)
         return; // tried again at the next check
     QLocalServer *old = std::exchange(m_server, nullptr);
@@ -757,7 +806,7 @@ void WindowRegistry::keepRegistered()
     retire(old, true);
     if (samePath)
         std::rename((path + ".keep").constData(), path.constData());
-    take(server);
+    take(server, std::move(lock));
 }
 
 void WindowRegistry::withdraw()
@@ -768,6 +817,20 @@ void WindowRegistry::withdraw()
     if (!m_server)
         return;
     retire(std::exchange(m_server, nullptr), false);
+    letGoOfLock();
+}
+
+// QLockFile removes whatever stands at its file's name when it lets go. A lock
+// file deleted under the program (its folder emptied) may have been followed
+// there by another start's, which must stay: the deleted one is kept open, and
+// goes with the process.
+void WindowRegistry::letGoOfLock()
+{
+    if (m_lock && lockFileId(m_lock->fileName()) != m_lockFile) {
+        static auto *const deleted = new QList<QLockFile *>;
+        deleted->append(m_lock.release());
+    }
+    m_lock.reset();
 }
 
 // A window usually withdraws while it closes on a quit request, that is from

@@ -13,6 +13,7 @@
 
 class QLocalServer;
 class QLocalSocket;
+class QLockFile;
 class QTimer;
 
 namespace kb {
@@ -40,8 +41,10 @@ struct RegistrationLockHolder
 // logged in (platform/registryfolders.h); on Windows they are named pipes of
 // the user.
 // A program whose socket file is deleted while it runs is still seen by a look
-// (by its listening socket, which outlives the file) and registers again
-// within a few seconds of its next idle moment.
+// (by its listening socket, which outlives the file, and where the system's
+// list of sockets is refused by the lock of its registration, which it holds
+// for as long as it is registered) and registers again within a few seconds
+// of its next idle moment.
 class WindowRegistry : public QObject
 {
     Q_OBJECT
@@ -100,9 +103,10 @@ public:
     static QStringList quitAndWaitForEnd(const QString &installFolder, const QStringList &captions, int waitMs);
 
     // The processes, other than this one, that hold the registration lock of
-    // one of captions in installFolder in any registry folder now; one that
-    // runs is given a moment to let go (a start holds it for a moment), one
-    // that is stopped is not.
+    // one of captions in installFolder in any registry folder now, and whose
+    // program is not found running (a registered program holds its lock for
+    // as long as it is registered); one that runs is given a moment to let go
+    // (a start holds it for a moment), one that is stopped is not.
     static QList<RegistrationLockHolder> lockHolders(const QString &installFolder, const QStringList &captions);
 
     // The local socket name used for installFolder and caption: on Unix the
@@ -123,8 +127,10 @@ protected:
 
 private:
     friend class QuitAndWait;
-    QLocalServer *listenIn(const QString &installFolder, const QString &caption, bool refuseRunning);
-    void take(QLocalServer *server);
+    QLocalServer *listenIn(const QString &installFolder, const QString &caption, bool refuseRunning,
+                           std::unique_ptr<QLockFile> *lock);
+    void take(QLocalServer *server, std::unique_ptr<QLockFile> lock);
+    void letGoOfLock();
     void keepRegistered();
     void retire(QLocalServer *server, bool keepRequests);
     void acceptConnections();
@@ -136,6 +142,10 @@ private:
     QString m_installFolder;
     QString m_caption;
     quint64 m_socketFile = 0; // the inode of the socket's file, to notice it deleted or replaced
+    // The registration's lock, held for as long as it is registered: where the
+    // socket file is deleted, a look still knows the program by it.
+    std::unique_ptr<QLockFile> m_lock;
+    quint64 m_lockFile = 0; // the inode of the lock's file
     QTimer *m_watch = nullptr;
     Refusal m_refusal = Refusal::None;
     RegistrationLockHolder m_lockHolder;

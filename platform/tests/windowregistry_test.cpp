@@ -480,10 +480,12 @@ TEST_F(WindowRegistryTest, AKilledProgramLeavesNothingThatBlocksOrStays)
     EXPECT_TRUE(next.announce(m_folder, "書式切替"));
     EXPECT_TRUE(WindowRegistry::isRunning(m_folder, "書式切替"));
     EXPECT_TRUE(socketFile("期末繰越").isEmpty()) << "another program's leftover stays";
-    EXPECT_FALSE(QFileInfo::exists(socketFile("書式切替") + ".lock"));
+    const QString lock = socketFile("書式切替") + ".lock";
+    EXPECT_TRUE(QFileInfo::exists(lock)) << "a registered program holds its lock";
 
     next.withdraw();
     EXPECT_TRUE(socketFile("書式切替").isEmpty()) << "a program that ends takes its socket along";
+    EXPECT_FALSE(QFileInfo::exists(lock)) << "and its lock";
 }
 
 // A program that runs is seen by every other program of the installation,
@@ -887,8 +889,13 @@ TEST_F(WindowRegistryTest, AnotherUsersFifoUnderALockFileNameHoldsNoStartUp)
     QProcess *tally = startHelper("集計表", "wait");
     ASSERT_EQ(waitForLine(tally), "READY") << tally->readAllStandardError().constData();
     EXPECT_EQ(QFileInfo(socketFile("集計表")).path(), folder);
-    for (const QString &path : left)
-        EXPECT_FALSE(QFileInfo::exists(path)) << qPrintable(path);
+    // Gone, or in the program's own place its lock, a file of this user's.
+    for (const QString &path : left) {
+        struct stat info{};
+        EXPECT_TRUE(::lstat(QFile::encodeName(path).constData(), &info) != 0
+                    || (S_ISREG(info.st_mode) && info.st_uid == ::geteuid()))
+            << qPrintable(path);
+    }
     EXPECT_TRUE(WindowRegistry::postQuit(m_folder, "集計表"));
     ASSERT_TRUE(tally->waitForFinished(kHelperLimitMs));
     EXPECT_EQ(tally->exitCode(), kb::test::kHelperQuitExitCode);
