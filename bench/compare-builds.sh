@@ -10,7 +10,12 @@
 #   start    the instructions of a program's start (E_受療者票 and ケルボラ by
 #            default, START_PROGRAMS to change them): from the start to the
 #            first window drawn and flushed, and to the program at rest (see
-#            wait_rest: a text cursor's blinking does not keep it from rest)
+#            wait_rest: a text cursor's blinking does not keep it from rest),
+#            each from a start of its own
+#   calendar the instructions of E_来院暦's load of a patient's month, from
+#            Enter in 患者ID (patients 0001, a home-visit massage sheet with
+#            places, and 0002, an acupuncture sheet; CALENDAR_PATIENTS to
+#            change them), one started program for each
 #   preview  R_一括出力's batch preview of 3,000 sheets (BM_BatchPreviewCpu):
 #            the CPU time of the whole start and preview, the CPU time until
 #            the first preview window paints and the peak resident memory;
@@ -30,27 +35,30 @@
 #   bench/compare-builds.sh -d DISPLAY_NUMBER [-o OUT] [-p PARTS] LABEL=BUILD_DIR [LABEL=BUILD_DIR ...]
 #
 # PARTS is a comma-separated list of the parts above (default
-# sheet,batch,start,preview). OUT (default a new folder in the temporary
+# sheet,batch,start,calendar,preview). OUT (default a new folder in the temporary
 # folder) receives the callgrind dumps and logs of each run, the benchmark's
 # output and table.txt, the table printed at the end. PRINTS (default 3) is
 # the prints per started program.
 #
 # The table is printed however the run ends: a measurement that fails (a
 # program that does not come to rest or show its window within READY_LIMIT s,
-# default 600, a click that misses, a benchmark error) leaves "-" in its cells
-# and a line under the table saying why, and the run goes on with the next
-# build and part. Ctrl-C or a TERM stops the run: the measurement under way
-# and every process it started (its whole process group: programs,
-# benchmark, preview runs) are ended and waited for before anything is
-# removed, nothing new is started, and the table prints what was measured
-# until then. The exit code is 1 when anything failed, 130 after Ctrl-C and
-# 143 after a TERM.
+# default 600, a click that misses, a benchmark error, any command of the
+# script that fails) leaves "-" in its cells and a line under the table
+# saying why, and the run goes on with the next build and part. Ctrl-C or a
+# TERM stops the run: the measurement under way and every process it started
+# (its whole process group: programs, benchmark, preview runs) are ended and
+# waited for before anything is removed, nothing new is started, and the
+# table prints what was measured until then; a second Ctrl-C or TERM while
+# that is done changes nothing of it. The exit code is 1 when anything
+# failed, 130 after Ctrl-C and 143 after a TERM.
 #
 # BUILD_DIR is a Release build with KB_BENCHMARKS=ON of any tree, with the
 # targets kerbora-setup kerbora_sheet kerbora_batch kerbora_launcher
-# batch_preview_run built, and batch_preview_bench in the first one (its
-# benchmark measures the others' preview programs beside its own). Needs
-# valgrind, Xvfb, openbox, xdotool, jq, bc and procps (pgrep, ps).
+# batch_preview_run built (kerbora_calendar for the part calendar, and every
+# program named in START_PROGRAMS: kb_programs builds them all), and
+# batch_preview_bench in the first one (its benchmark measures the others'
+# preview programs beside its own).
+# Needs valgrind, Xvfb, openbox, xdotool, jq, bc and procps (pgrep, ps).
 set -euo pipefail
 
 usage() {
@@ -60,7 +68,7 @@ usage() {
 
 display=
 out=
-parts=sheet,batch,start,preview
+parts=sheet,batch,start,calendar,preview
 while getopts 'd:o:p:' opt; do
   case $opt in
   d) display=$OPTARG ;;
@@ -73,9 +81,11 @@ shift $((OPTIND - 1))
 if [ -z "$display" ] || [ $# -eq 0 ]; then usage; fi
 prints=${PRINTS:-3}
 start_programs=${START_PROGRAMS:-E_受療者票 ケルボラ}
+calendar_patients=${CALENDAR_PATIENTS:-0001 0002}
 # The handlers inside which a print's instructions are counted.
 sheet_handler=${SHEET_CLAIM_HANDLER:-'kb::sheet::PrintFrm::Cmd_レセプト_Click()'}
 batch_handler=${BATCH_CLAIM_HANDLER:-'kb::batch::MEIN_Frm::printDocument(kb::PatientDocument)'}
+calendar_handler=${CALENDAR_LOAD_HANDLER:-'kb::calendar::CalendarWindow::患者ID_KeyDown(int)'}
 
 has_part() { [[ ",$parts," == *",$1,"* ]]; }
 
@@ -86,8 +96,11 @@ for entry in "$@"; do
   labels+=("${entry%%=*}")
   builds+=("$(cd "${entry#*=}" && pwd)")
 done
+needed=(kerbora-setup E_受療者票 R_一括出力 ケルボラ)
+! has_part start || needed+=($start_programs)
+! has_part calendar || needed+=(E_来院暦)
 for b in "${builds[@]}"; do
-  for program in kerbora-setup E_受療者票 R_一括出力 ケルボラ; do
+  for program in "${needed[@]}"; do
     [ -x "$b/bin/$program" ] || { echo "$b/bin/$program is missing: build it first" >&2; exit 1; }
   done
   [ -x "$b/bench/batch_preview_run" ] || ! has_part preview || { echo "$b/bench/batch_preview_run is missing" >&2; exit 1; }
@@ -165,11 +178,15 @@ start_display() {
   display_started=1
 }
 
-# The basic blocks program PID (started with temporary folder TMP) has run
-# so far, all its threads together, as callgrind counts them (a dump does not
-# reset the count); empty when callgrind cannot be reached.
-blocks_run() {
-  TMPDIR=$2 callgrind_control -s "$1" 2>/dev/null | sed -n 's/^ *Basic blocks: .*(executed \([0-9,]*\),.*/\1/p' | tr -d ,
+# The nanoseconds the threads of program PID have run or waited to run so far,
+# as the kernel counts them (a thread that has ended no longer counts).
+runnable_ns() {
+  local file ran waited sum=0
+  for file in /proc/"$1"/task/*/schedstat; do
+    read -r ran waited _ 2>/dev/null <"$file" || continue
+    sum=$((sum + ran + waited))
+  done
+  echo "$sum"
 }
 
 # The wall clock in microseconds.
@@ -178,37 +195,39 @@ micros() {
   echo "$((10#$now))"
 }
 
-# Waits until the program PID (started with temporary folder $app_tmp) has
-# been at rest for REST_SECONDS (default 4) on end: looks about a second
-# apart each finding it ran fewer than REST_BLOCKS (default 1,000,000) basic
-# blocks a second since the one before, as callgrind counts the program's own
-# code. The rate is taken over the time the looks were apart, which under
-# load is well over a second (callgrind_control itself waits for the
-# program), so a busy machine neither hides work nor stretches a blink. That is the
-# program's work, what a person waits for, and not valgrind's: a text
-# cursor's blinking runs some 300,000 a second (R_一括出力's, two blinks), a
-# program at work millions even under load. Its CPU time cannot tell them
-# apart where the start part dumps after every flush: writing each blink's
-# dump costs callgrind 15 to 25 % of a core, so the program never looked at
-# rest. Fails, saying why, when that does not happen within READY_LIMIT s or
-# the program ends.
+# Waits until the program PID has been at rest for REST_SECONDS (default 4)
+# on end: looks about a second apart each finding that its threads ran or
+# waited for a processor for less than REST_SHARE % (default 50) of the time
+# since the one before. A program at work wants a processor all the time,
+# whether it gets one (a quiet machine) or waits for it (a busy one), so the
+# share does not fall with the load as the work it gets done does: under
+# callgrind a program starved by a load of 40 runs fewer basic blocks a
+# second than a text cursor's blinking. A program at rest sleeps between its
+# timers: the blinking, even on a busy machine, wants well under half of each
+# second. That holds only while callgrind writes no dump at each flush (a
+# dump at each blink costs it a fifth of a core, which a busy machine makes
+# half a second): nothing waits for rest where it does. Each look goes to
+# $rest_log. Fails, saying why, when that does not happen within
+# READY_LIMIT s or the program ends.
+rest_log=/dev/null
 wait_rest() {
   local pid=$1 limit=${READY_LIMIT:-600} start=$SECONDS
-  local seconds=${REST_SECONDS:-4} most=${REST_BLOCKS:-1000000}
+  local seconds=${REST_SECONDS:-4} most=${REST_SHARE:-50}
   # quiet: the microseconds the program has been at rest, on end.
-  local last='' last_at=0 now now_at span quiet=0
+  local last='' last_at=0 now now_at span share=none quiet=0
   while ((quiet < seconds * 1000000)); do
     if ((SECONDS - start > limit)); then
-      fail "the program did not come to rest within ${limit} s (fewer than $most basic blocks a second for $seconds s)"
+      fail "the program did not come to rest within ${limit} s (its threads under ${most} % of each second for $seconds s; the last look ${share} %, load $(load)); see $rest_log"
     fi
     kill -0 "$pid" 2>/dev/null || fail "the program ended before it was measured"
-    now=$(blocks_run "$pid" "$app_tmp")
+    now=$(runnable_ns "$pid")
     now_at=$(micros)
     span=$((now_at - last_at))
-    if [ -n "$now" ] && [ -n "$last" ] && ((span > 0 && (now - last) * 1000000 < most * span)); then
-      quiet=$((quiet + span))
-    else
-      quiet=0
+    if [ -n "$last" ] && ((span > 0 && now >= last)); then
+      # nanoseconds over microseconds, in percent
+      share=$(((now - last) / (10 * span)))
+      if ((share < most)); then quiet=$((quiet + span)); else quiet=0; fi
+      printf '%s\t%d %%\tquiet %d ms\tload %s\n' "$(date +%T.%N)" "$share" "$((quiet / 1000))" "$(load)" >>"$rest_log"
     fi
     last=$now
     last_at=$now_at
@@ -272,12 +291,18 @@ dump_now() {
   local pid=$1 tmp=$2 what=$3 dump=$4
   # vgdb finds the program through the temporary folder it was started with.
   TMPDIR=$tmp callgrind_control -d "$what" "$pid" >/dev/null 2>&1 || true
-  local i
-  for ((i = 0; i < 120; i++)); do
-    [ -s "$dump" ] && grep -q '^totals:' "$dump" && return 0
+  wait_dump "$pid" "$dump" "callgrind_control did not reach the program"
+}
+
+# Waits until callgrind in program PID has written its dump DUMP whole; fails
+# saying WHY when it has not within READY_LIMIT s.
+wait_dump() {
+  local pid=$1 dump=$2 why=$3 limit=${READY_LIMIT:-600} start=$SECONDS
+  until [ -s "$dump" ] && grep -q '^totals:' "$dump"; do
+    kill -0 "$pid" 2>/dev/null || fail "the program ended before its dump $dump; see $(dirname "$dump")/program.log"
+    ((SECONDS - start <= limit)) || fail "no dump $dump within ${limit} s: $why"
     sleep 0.5
   done
-  fail "no dump $dump: callgrind_control did not reach the program"
 }
 
 # start_under_callgrind BUILD PROGRAM DUMPS [NAME=VALUE ...] -- [OPTION ...]:
@@ -300,6 +325,7 @@ start_under_callgrind() {
   app_tmp=$work/tmp-$(basename "$dumps")
   rm -rf "$dumps" "$app_tmp"
   mkdir -p "$dumps" "$app_tmp"
+  rest_log=$dumps/rest.log
   (cd "$dumps" && exec env "${extra_env[@]}" TMPDIR="$app_tmp" KERBORA_APPLICATION_PATH="$install/" \
     valgrind --tool=callgrind "$@" --callgrind-out-file="$dumps/callgrind.out.%p" "$build/bin/$program" \
     >"$dumps/program.log" 2>&1) &
@@ -362,28 +388,64 @@ batch_claim() {
   click_prints batch "$label" "$dumps" 594 320
 }
 
-# A program's start: one dump after each flush of a window's drawing, so the
-# first dump holds the start until the first window is on the screen, and one
-# when the program has come to rest, so all of them hold the whole start (and
-# a text cursor's blinking until then). Each thread has its dumps of its own:
-# the first figure is the main thread's, as a thread started ahead (the
-# launcher's month key) gets further or not by then as callgrind runs them.
-program_start() {
-  local label=$1 build=$2 program=$3 dumps=$out/start-$3-$1
+# A program's start to its first window on the screen: a dump after each
+# flush of a window's drawing, so that the first holds the start until the
+# first window is drawn and flushed, and the program ended at that dump. Each
+# thread has its dumps of its own: the figure is the main thread's, as a
+# thread started ahead (the launcher's month key) gets further or not by then
+# as callgrind runs them.
+program_start_first() {
+  local label=$1 build=$2 program=$3 dumps=$out/start-first-$3-$1
   start_under_callgrind "$build" "$program" "$dumps" -- --separate-threads=yes \
     '--dump-after=QWidgetRepaintManager::flush()'
-  wait_windows_at_least "$app" 1
-  wait_rest "$app"
-  local before
-  before=$(compgen -G "$dumps/callgrind.out.$app.*-01" | wc -l)
-  dump_now "$app" "$app_tmp" rest "$dumps/callgrind.out.$app.$((before + 1))-01"
-  sleep 1
-  local first total=0 f
+  wait_dump "$app" "$dumps/callgrind.out.$app.1-01" "the program flushed no window's drawing; see $dumps"
+  local first
   first=$(total_of "$dumps/callgrind.out.$app.1-01")
-  for f in "$dumps/callgrind.out.$app".*-*; do total=$((total + $(total_of "$f"))); done
   stop_program "$app"
   note "start.$program.first" "$label" "$(millions "$first")"
+}
+
+# A program's start to rest, all its threads (and a text cursor's blinking
+# until then), in a start of its own: one dump once it is at rest.
+program_start_rest() {
+  local label=$1 build=$2 program=$3 dumps=$out/start-rest-$3-$1
+  start_under_callgrind "$build" "$program" "$dumps" -- --separate-threads=yes
+  wait_windows_at_least "$app" 1
+  wait_rest "$app"
+  dump_now "$app" "$app_tmp" rest "$dumps/callgrind.out.$app.1-01"
+  # The other threads' files of the dump follow the main thread's.
+  sleep 1
+  local total=0 f
+  for f in "$dumps/callgrind.out.$app".1-*; do total=$((total + $(total_of "$f"))); done
+  stop_program "$app"
   note "start.$program.rest" "$label" "$(millions "$total")"
+}
+
+# E_来院暦's load of PATIENT's month: the program started with the patient's
+# ID given to 患者ID and Enter pressed there, everything inside the key's
+# handler counted; one dump once the program has come to rest after the
+# step. A box the load shows (a patient not found) fails the measurement.
+calendar_load() {
+  local label=$1 build=$2 patient=$3 dumps=$out/calendar-$3-$1 limit=${READY_LIMIT:-600} start=$SECONDS
+  start_under_callgrind "$build" E_来院暦 "$dumps" KERBORA_SCRIPTED_INPUT="患者ID=$patient" -- \
+    --collect-atstart=no "--toggle-collect=$calendar_handler"
+  until grep -qx "input: 患者ID=$patient" "$dumps/program.log" 2>/dev/null; do
+    kill -0 "$app" 2>/dev/null || fail "the program ended before the load; see $dumps/program.log"
+    ((SECONDS - start <= limit)) || fail "the program took no patient ID within ${limit} s; see $dumps/program.log"
+    sleep 0.5
+  done
+  wait_rest "$app"
+  local windows
+  windows=$(window_count "$app")
+  ((windows == 1)) || fail "after the load of $patient the program shows $windows windows, not its own alone (a box?); see $dumps"
+  dump_now "$app" "$app_tmp" load "$dumps/callgrind.out.$app.1"
+  local figure
+  figure=$(total_of "$dumps/callgrind.out.$app.1")
+  stop_program "$app"
+  if [ "$figure" = 0 ]; then
+    fail "nothing counted in the load's handler; is the handler named as in its build? (see $dumps)"
+  fi
+  note "calendar.$patient" "$label" "$(millions "$figure")"
 }
 
 # BM_BatchPreviewCpu (or BM_BatchPreviewInstructions) of the first build's
@@ -429,6 +491,9 @@ for program in $start_programs; do
   row_title[start.$program.first]="$program start to first window flushed (M instr)"
   row_title[start.$program.rest]="$program start to rest (M instr)"
 done
+for patient in $calendar_patients; do
+  row_title[calendar.$patient]="E_来院暦, load of patient $patient (M instr)"
+done
 
 # Whether any process of the process group is alive (one ended but not yet
 # waited for does not count).
@@ -454,6 +519,15 @@ end_group() {
   done
 }
 
+# A command that failed under set -e, where fail did not say why: its line
+# and words go under the table (the first, the innermost where a function or
+# a command substitution failed).
+failed_command() {
+  local status=$1 line=$2 command=$3
+  [ -e "$out/failed.txt" ] && return 0
+  printf 'line %s of %s failed with exit code %s: %s\n' "$line" "$0" "$status" "$command" | tee "$out/failed.txt" >&2
+}
+
 # measure PART LABEL COMMAND...: one measurement in a shell of its own, whose
 # failure (fail, or any command that fails under set -e) ends it alone: the
 # programs it started are ended and the reason goes under the table. The
@@ -467,6 +541,8 @@ measure() {
   set -m
   (
     pids=()
+    set -E
+    trap 'failed_command "$?" "$LINENO" "$BASH_COMMAND"' ERR
     trap stop_started EXIT
     "$@"
   ) </dev/null &
@@ -512,9 +588,21 @@ print_table() {
     printf 'took %d s; dumps and logs in %s\n' "$((SECONDS - began))" "$out"
   } | tee "$out/table.txt"
 }
+# The first Ctrl-C or TERM stops the run; any later one, while the run ends,
+# is let go: the end goes on to remove the work folder and print the table.
+# Commands started from then on ignore them too (the terminal sends a Ctrl-C
+# to them as well), so that none is cut short.
+stopping=
+stop_run() {
+  [ -z "$stopping" ] || return 0
+  stopping=1
+  exit "$1"
+}
 finish() {
   local status=$?
-  trap - EXIT INT TERM
+  stopping=1
+  trap '' INT TERM
+  trap - EXIT
   # A run stopped in the middle of a measurement ends it and everything it
   # started, and waits for them, before the table and the removal of the
   # work folder.
@@ -531,13 +619,13 @@ finish() {
   exit "$status"
 }
 trap finish EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+trap 'stop_run 130' INT
+trap 'stop_run 143' TERM
 
 for part in ${parts//,/ }; do
   loads+=("$part: load $(load) at its start")
   case $part in
-  sheet | batch | start)
+  sheet | batch | start | calendar)
     start_display
     for ((i = 0; i < ${#builds[@]}; i++)); do
       case $part in
@@ -545,7 +633,13 @@ for part in ${parts//,/ }; do
       batch) measure batch "${labels[$i]}" batch_claim "${labels[$i]}" "${builds[$i]}" ;;
       start)
         for program in $start_programs; do
-          measure "start $program" "${labels[$i]}" program_start "${labels[$i]}" "${builds[$i]}" "$program"
+          measure "start $program, first window" "${labels[$i]}" program_start_first "${labels[$i]}" "${builds[$i]}" "$program"
+          measure "start $program, rest" "${labels[$i]}" program_start_rest "${labels[$i]}" "${builds[$i]}" "$program"
+        done
+        ;;
+      calendar)
+        for patient in $calendar_patients; do
+          measure "calendar $patient" "${labels[$i]}" calendar_load "${labels[$i]}" "${builds[$i]}" "$patient"
         done
         ;;
       esac

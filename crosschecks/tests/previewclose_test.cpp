@@ -6,9 +6,18 @@
 // end as the user has them end, with exit code 0 and nothing on the error
 // output. Several tries on one server, and one on a fresh server, where the
 // first try used to abort. Skipped where Xvfb, openbox or xdotool is missing.
+//
+// Every wait is for a state of the program or the screen (a window shown or
+// gone, the program at rest or ended), never for a set time, and every tool
+// is waited for within a limit: the test holds on a machine whose every core
+// is busy.
 #include "testsupport/testsupport.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
@@ -20,7 +29,12 @@
 
 #include <gtest/gtest.h>
 
+#ifdef KB_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
+
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 
 
@@ -31,7 +45,9 @@ constexpr int StepLimitMs = 30000;
 
 const char *const Tools[] = {"Xvfb", "openbox", "xdotool", "xwininfo", "xprop"};
 
-// Runs a tool of the X server to its end; its output, trimmed.
+// Runs a tool of the X server to its end; its output, trimmed. A tool that
+// does not end within the step's limit fails the test and is ended: what
+// comes after it must not go on as if it had done its part.
 QString runTool(const QString &display, const QString &tool, const QStringList &arguments)
 {
     QProcess p;
@@ -39,8 +55,33 @@ QString runTool(const QString &display, const QString &tool, const QStringList &
     env.insert(QStringLiteral("DISPLAY"), display);
     p.setProcessEnvironment(env);
     p.start(tool, arguments);
-    p.waitForFinished(10000);
+    if (!p.waitForFinished(StepLimitMs)) {
+        ADD_FAILURE() << qPrintable(tool) << ' ' << qPrintable(arguments.join(u' ')) << " did not end within "
+                      << StepLimitMs << " ms";
+        p.kill();
+        p.waitForFinished(-1);
+    }
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// The nanoseconds the threads of process PID have run or waited to run, as
+// the kernel counts them; -1 where it does not.
+qint64 runnableNs(qint64 pid)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    qint64 sum = 0;
+    bool any = false;
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> fields = file.readAll().simplified().split(' ');
+        if (fields.size() < 2)
+            continue;
+        sum += fields.at(0).toLongLong() + fields.at(1).toLongLong();
+        any = true;
+    }
+    return any ? sum : -1;
 }
 
 // An X server of its own and its window manager, for as long as it lives.
@@ -65,10 +106,15 @@ public:
         m_manager.setProcessEnvironment(env);
         m_manager.start(QStringLiteral("openbox"), {});
         // The manager has taken the screen once it names itself on the root window.
-        while (!limit.hasExpired()
-               && !runTool(m_display, QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                       .contains(QStringLiteral("window id")))
+        limit = QDeadlineTimer(StartLimitMs);
+        while (!runTool(m_display, QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                    .contains(QStringLiteral("window id"))) {
+            if (limit.hasExpired() || m_manager.state() == QProcess::NotRunning) {
+                m_display.clear();
+                return;
+            }
             QThread::msleep(100);
+        }
     }
 
     ~Desktop()
@@ -127,6 +173,42 @@ public:
                                          QStringLiteral("click"), QStringLiteral("1")});
     }
 
+    // Asks the window manager to close the window, as its title bar's × and
+    // Alt+F4 do: the manager sends the program WM_DELETE_WINDOW for that
+    // window, whichever window is active. False where the request could not
+    // be sent.
+    bool closeThroughManager(qulonglong window) const
+    {
+#ifdef KB_HAVE_XCB
+        xcb_connection_t *connection = xcb_connect(m_display.toLatin1().constData(), nullptr);
+        const auto disconnect = qScopeGuard([connection] { xcb_disconnect(connection); });
+        if (xcb_connection_has_error(connection))
+            return false;
+        static const char name[] = "_NET_CLOSE_WINDOW";
+        xcb_intern_atom_reply_t *atom =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+        if (!atom)
+            return false;
+        xcb_client_message_event_t request{};
+        request.response_type = XCB_CLIENT_MESSAGE;
+        request.format = 32;
+        request.window = xcb_window_t(window);
+        request.type = atom->atom;
+        std::free(atom);
+        request.data.data32[0] = XCB_CURRENT_TIME;
+        request.data.data32[1] = 2; // from a pager: a user's own request
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&request));
+        // A round trip: the server has the request before the connection goes.
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        return !xcb_connection_has_error(connection);
+#else
+        Q_UNUSED(window);
+        return false;
+#endif
+    }
+
 private:
     QProcess m_server;
     QProcess m_manager;
@@ -142,6 +224,11 @@ protected:
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
                 GTEST_SKIP() << tool << " is not installed";
         }
+#ifndef KB_HAVE_XCB
+        GTEST_SKIP() << "built without xcb's headers";
+#endif
+        if (runnableNs(QCoreApplication::applicationPid()) < 0)
+            GTEST_SKIP() << "the kernel does not count the time a process runs or waits to run";
         ASSERT_TRUE(install.isValid()) << qPrintable(install.error());
         ASSERT_TRUE(temp.isValid());
         ASSERT_TRUE(kb::test::installReportTemplates(QStringLiteral(KERBORA_SOURCE_DIR), install.reportsFolder()));
@@ -192,6 +279,43 @@ protected:
         auto readFor = [&](int ms) {
             kb::test::readLinesUntil(program, lines, [](const QString &) { return false; }, QDeadlineTimer(ms));
         };
+        // Reads what the program says until the window of that title is shown
+        // (or gone); whether it came to that within the limit.
+        auto waitForWindow = [&](const QString &title, bool shownWanted, int ms) {
+            const QDeadlineTimer limit(ms);
+            while ((desktop.window(title) != 0) != shownWanted) {
+                if (limit.hasExpired() || program.state() != QProcess::Running)
+                    return false;
+                readFor(200);
+            }
+            return true;
+        };
+        // Reads what the program says until it has been at rest for three
+        // looks on end, a second apart: no window shown, and its threads ran
+        // or waited to run for under half the time. A run at work wants a
+        // processor all the time, whether it has one or waits for it on a
+        // busy machine; a program at rest sleeps.
+        auto waitForRest = [&](int ms) {
+            const QDeadlineTimer limit(ms);
+            int quiet = 0;
+            QElapsedTimer clock;
+            clock.start();
+            qint64 last = runnableNs(program.processId());
+            qint64 lastAt = 0;
+            while (quiet < 3) {
+                if (limit.hasExpired() || program.state() != QProcess::Running)
+                    return false;
+                const qsizetype shownBefore = shown().size();
+                readFor(1000);
+                const qint64 now = runnableNs(program.processId());
+                const qint64 nowAt = clock.nsecsElapsed();
+                const bool idle = last >= 0 && now >= last && (now - last) * 2 < nowAt - lastAt;
+                quiet = idle && shown().size() == shownBefore ? quiet + 1 : 0;
+                last = now;
+                lastAt = nowAt;
+            }
+            return true;
+        };
 
         // The first preview.
         ASSERT_TRUE(kb::test::readLinesUntil(
@@ -202,7 +326,7 @@ protected:
         // the run reads its data is dropped, as a user's is.
         const QString first = shown().constFirst();
         qulonglong dialog = 0;
-        QDeadlineTimer limit(StepLimitMs);
+        QDeadlineTimer limit(StartLimitMs);
         while (!dialog && !limit.hasExpired() && program.state() == QProcess::Running) {
             if (!shown().contains(QStringLiteral("PDF保存"))) {
                 if (const qulonglong preview = desktop.window(first))
@@ -220,29 +344,26 @@ protected:
         ASSERT_NE(preview, 0u);
         const QRect frame = desktop.geometry(desktop.frame(preview));
         desktop.click(frame.topLeft() + QPoint(frame.width() - 10, 9));
-        readFor(1500);
+        // Whatever the close does is done once the program is at rest again
+        // (the run waits under the dialog).
+        waitForRest(StartLimitMs);
         ASSERT_EQ(program.state(), QProcess::Running) << qPrintable(lines.join(u'\n'));
         EXPECT_NE(desktop.window(QStringLiteral("PDF保存")), 0u) << "the dialog went with its preview";
 
-        // The dialog cancelled, the run goes on to its end.
+        // The dialog cancelled, the run goes on to its end: the program at rest.
         desktop.tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"),
                                                  QString::number(dialog), QStringLiteral("Escape")});
-        qsizetype count = -1;
-        limit = QDeadlineTimer(StartLimitMs);
-        while (count != shown().size() && !limit.hasExpired() && program.state() == QProcess::Running) {
-            count = shown().size();
-            readFor(3000);
-        }
-        ASSERT_EQ(program.state(), QProcess::Running) << qPrintable(lines.join(u'\n'));
+        ASSERT_TRUE(waitForWindow(QStringLiteral("PDF保存"), false, StepLimitMs))
+            << "the file dialog stayed after Escape:\n" << qPrintable(lines.join(u'\n'));
+        ASSERT_TRUE(waitForRest(StartLimitMs)) << "the run did not end:\n" << qPrintable(lines.join(u'\n'));
         *previews = {previewsBefore, shown().size() - 1};
 
         // The program's window closed from its title bar, as a user closes it.
         const qulonglong main = desktop.window(QStringLiteral("出力（一括・単票）"));
         ASSERT_NE(main, 0u);
-        desktop.tool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                                                 QString::number(main)});
-        desktop.tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+F4")});
-        ASSERT_TRUE(program.waitForFinished(StepLimitMs)) << "did not end";
+        ASSERT_TRUE(desktop.closeThroughManager(main));
+        ASSERT_TRUE(program.waitForFinished(StartLimitMs)) << "did not end after its window's close:\n"
+                                                          << qPrintable(lines.join(u'\n'));
         lines.append(QString::fromUtf8(program.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts));
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << qPrintable(lines.join(u'\n'));
         EXPECT_EQ(program.exitCode(), 0) << qPrintable(lines.join(u'\n'));
