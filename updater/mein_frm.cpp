@@ -135,7 +135,7 @@ bool MEIN_Frm::start()
         return false;
     }
 
-    // Asked without waiting here: the run waits for the launcher to end.
+    // Asked once, without waiting here: the run waits for the launcher to end.
     m_launcherQuit =
         std::make_unique<QuitAndWait>(m_installFolder, QStringList{QString::fromUtf16(LauncherCaption)}, m_launcherWaitMs);
 
@@ -154,7 +154,7 @@ void MEIN_Frm::startRun()
     settings.updaterFolder = m_updaterFolder;
     settings.voice = m_voice.get();
     settings.parent = this;
-    settings.launcherWaitMs = m_launcherWaitMs;
+    settings.launcherQuit = m_launcherQuit.get();
     settings.hooks.status = [this](const QString &text) { showStatus(text); };
     m_running = true;
     m_lastOutcome = runUpdate(settings);

@@ -32,7 +32,8 @@ public:
 
     QString installFolder() const { return m_installFolder; }
     RunOutcome lastOutcome() const { return m_lastOutcome; }
-    // How long a run waits for the launcher to end (tests shorten it).
+    // How long the start's request to the launcher waits for its end, which
+    // a run waits for (tests shorten it).
     void setLauncherWait(int ms) { m_launcherWaitMs = ms; }
 
 protected:
