@@ -44,7 +44,6 @@ namespace kb {
 namespace {
 
 const QByteArray kQuitRequest = "QUIT\n";
-constexpr int kConnectTimeoutMs = 1000;
 constexpr int kWriteTimeoutMs = 1000;
 // How long a start waits for a process that holds its caption's lock to let
 // go (another start takes it for a moment); a stopped holder is not waited for.
@@ -105,6 +104,9 @@ struct Holders
 };
 
 #ifdef Q_OS_WIN
+
+// How long a look gives a pipe to answer.
+constexpr int kConnectTimeoutMs = 1000;
 
 // Named pipes live in a namespace of their own; the user's home keeps users apart.
 QStringList registrationPlaces()
@@ -512,8 +514,9 @@ QuitHolds &quitHolds()
 }
 
 // During a wait the user's clicks and keys are dropped: they were aimed at a
-// screen that the handler that waits is about to change. A window's close
-// from its title bar is held instead.
+// screen that the handler that waits is about to change (and a click could
+// start another step inside this one). A window's close from its title bar
+// is held instead.
 class WaitInputFilter : public QObject
 {
 public:
@@ -536,14 +539,18 @@ public:
                 return true;
             }
             return false;
+        // An input method hands its text over, and a shortcut is taken, in
+        // events of the program's own making.
         case QEvent::InputMethod:
         case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+            return true;
         case QEvent::DragEnter:
         case QEvent::DragMove:
         case QEvent::Drop:
-            return true;
+            return event->spontaneous();
         default:
-            return event->isInputEvent();
+            return event->spontaneous() && event->isInputEvent();
         }
     }
 };

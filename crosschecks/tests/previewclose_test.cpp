@@ -6,6 +6,7 @@
 // end as the user has them end, with exit code 0 and nothing on the error
 // output. Several tries on one server, and one on a fresh server, where the
 // first try used to abort. Skipped where Xvfb, openbox or xdotool is missing.
+#include "crosschecks/tests/desktop.h"
 #include "testsupport/testsupport.h"
 
 #include <QDeadlineTimer>
@@ -29,119 +30,15 @@ namespace {
 constexpr int StartLimitMs = 120000; // under the sanitizers on a busy machine
 constexpr int StepLimitMs = 30000;
 
-const char *const Tools[] = {"Xvfb", "openbox", "xdotool", "xwininfo", "xprop"};
-
-// Runs a tool of the X server to its end; its output, trimmed.
-QString runTool(const QString &display, const QString &tool, const QStringList &arguments)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    p.setProcessEnvironment(env);
-    p.start(tool, arguments);
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-// An X server of its own and its window manager, for as long as it lives.
-class Desktop
-{
-public:
-    Desktop()
-    {
-        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                                 QStringLiteral("-screen"), QStringLiteral("0"),
-                                                 QStringLiteral("1366x768x24"), QStringLiteral("-nolisten"),
-                                                 QStringLiteral("tcp")});
-        QDeadlineTimer limit(StepLimitMs);
-        while (!m_server.canReadLine() && m_server.state() != QProcess::NotRunning && !limit.hasExpired())
-            m_server.waitForReadyRead(100);
-        const QString number = QString::fromLatin1(m_server.readLine()).trimmed();
-        if (number.isEmpty())
-            return;
-        m_display = u':' + number;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), m_display);
-        m_manager.setProcessEnvironment(env);
-        m_manager.start(QStringLiteral("openbox"), {});
-        // The manager has taken the screen once it names itself on the root window.
-        while (!limit.hasExpired()
-               && !runTool(m_display, QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                       .contains(QStringLiteral("window id")))
-            QThread::msleep(100);
-    }
-
-    ~Desktop()
-    {
-        for (QProcess *p : {&m_manager, &m_server}) {
-            p->terminate();
-            if (!p->waitForFinished(5000)) {
-                p->kill();
-                p->waitForFinished(5000);
-            }
-        }
-    }
-
-    QString display() const { return m_display; }
-    QString tool(const QString &name, const QStringList &arguments) const { return runTool(m_display, name, arguments); }
-
-    // The shown window of that title, 0 when there is none.
-    qulonglong window(const QString &title) const
-    {
-        const QString found = tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                               QStringLiteral("--name"),
-                                                               u'^' + QRegularExpression::escape(title) + u'$'});
-        return found.section(u'\n', 0, 0).toULongLong();
-    }
-
-    // The window's top left on the screen, and its width.
-    QRect geometry(qulonglong window) const
-    {
-        const QString info = tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
-        auto value = [&info](const char *label) {
-            const QRegularExpression line(QString::fromLatin1(label) + QStringLiteral(":\\s+(-?\\d+)"));
-            return line.match(info).captured(1).toInt();
-        };
-        return QRect(value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height"));
-    }
-
-    // The window manager's frame around a program's window.
-    qulonglong frame(qulonglong window) const
-    {
-        const QString tree = tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window),
-                                                               QStringLiteral("-tree")});
-        const QString id = QRegularExpression(QStringLiteral("Parent window id: (0x[0-9a-f]+)")).match(tree).captured(1);
-        return id.toULongLong(nullptr, 16);
-    }
-
-    qulonglong transientFor(qulonglong window) const
-    {
-        const QString prop = tool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window),
-                                                            QStringLiteral("WM_TRANSIENT_FOR")});
-        return QRegularExpression(QStringLiteral("(0x[0-9a-f]+)")).match(prop).captured(1).toULongLong(nullptr, 16);
-    }
-
-    void click(const QPoint &at) const
-    {
-        tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                                         QStringLiteral("click"), QStringLiteral("1")});
-    }
-
-private:
-    QProcess m_server;
-    QProcess m_manager;
-    QString m_display;
-};
+using kb::test::Desktop;
 
 class PreviewCloseTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        for (const char *tool : Tools) {
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                GTEST_SKIP() << tool << " is not installed";
-        }
+        if (const QString missing = kb::test::Desktop::missingTool(); !missing.isEmpty())
+            GTEST_SKIP() << qPrintable(missing) << " is not installed";
         ASSERT_TRUE(install.isValid()) << qPrintable(install.error());
         ASSERT_TRUE(temp.isValid());
         ASSERT_TRUE(kb::test::installReportTemplates(QStringLiteral(KERBORA_SOURCE_DIR), install.reportsFolder()));
