@@ -8,12 +8,14 @@
 #include <memory>
 
 class QPushButton;
+class QTimer;
 class QStatusBar;
 
 namespace kb::updater {
 
-// The updater's window "ケルボラ 更新プログラム": kept on top, without minimize
-// and maximize buttons. The run itself is runUpdate(); the window starts it
+// The updater's window "ケルボラ 更新プログラム": kept on top, except while the
+// launcher it asked to quit still runs, without minimize and maximize
+// buttons. The run itself is runUpdate(); the window starts it
 // from 更新開始 and shows its progress.
 class MEIN_Frm : public QWidget
 {
@@ -45,11 +47,16 @@ private:
     void showStatus(const QString &text);
     void startRun();
     void endProgram();
+    void setKeptOnTop(bool onTop);
+
+    // How often the window looks whether the launcher it asked to quit has ended.
+    static constexpr int LauncherWatchMs = 500;
 
     QString m_updaterFolder;
     QString m_installFolder;
     WindowRegistry m_registry;
     std::unique_ptr<QuitAndWait> m_launcherQuit; // the request to the launcher made at the start
+    QTimer *m_launcherWatch = nullptr;
     std::unique_ptr<Voice> m_voice;
     QPushButton *m_start = nullptr;
     QPushButton *m_exit = nullptr;

@@ -126,7 +126,7 @@ protected:
     }
 
     // The shown window of that title, once it is there (0 if it never is).
-    qulonglong shownWindow(const QString &title, int limitMs = StartLimitMs)
+    qulonglong shownWindow(const QString &title, int limitMs = 20000)
     {
         qulonglong found = 0;
         QTest::qWaitFor([&] { return (found = desktop->window(title)) != 0; }, limitMs);
@@ -221,21 +221,24 @@ TEST_F(LauncherWaitTest, TheMenusCloseDuringAHandOverStartsNothing)
         bool endsLauncher;
     };
     const Head heads[] = {
-        {"Cmd_期末繰越", "期末繰越", "ケルボラ", "Z_期末繰越", true},
         {"Cmd_メインメニュー_4|Cmd_システム復元", "システム復元", "基本業務", "X_システム復元", false},
+        {"Cmd_期末繰越", "期末繰越", "ケルボラ", "Z_期末繰越", true},
     };
     for (const Head &head : heads) {
         for (const bool programEnds : {true, false}) {
             SCOPED_TRACE(head.program);
             SCOPED_TRACE(programEnds ? "the program ends" : "the program stays stopped");
+            // Each on a desktop of its own, where nothing of the one before is left.
             lines.clear();
+            desktop.emplace();
+            ASSERT_FALSE(desktop->display().isEmpty()) << "no X server";
             QProcess &margins = stoppedProgram();
             ASSERT_FALSE(HasFailure());
             QProcess &launcher = start(kb::test::Launcher.file, QString::fromUtf8(head.input));
             const QString question = QString::fromUtf8(head.question);
             ASSERT_TRUE(said(launcher, QStringLiteral("shown: ") + question, StartLimitMs)) << qPrintable(said());
             const qulonglong box = shownWindow(question);
-            ASSERT_NE(box, 0u);
+            ASSERT_NE(box, 0u) << qPrintable(said());
             const qulonglong menu = shownWindow(QString::fromUtf8(head.menu));
             ASSERT_NE(menu, 0u);
             desktop->key(box, QStringLiteral("Return"));

@@ -138,6 +138,22 @@ TEST_F(UpdaterWindowTest, LauncherReceivesTheQuitRequestAndTheVoiceSpeaks)
                                   QStringLiteral("BusyWait")}));
 }
 
+// While the launcher it asked to quit still runs, the window is not kept on
+// top: the launcher may name in a box the programs it could not close. Once
+// the launcher has ended, it is.
+TEST_F(UpdaterWindowTest, TheWindowIsKeptOnTopOnceTheLauncherHasEnded)
+{
+    WindowRegistry launcher; // one that waits for its programs, and does not end yet
+    ASSERT_TRUE(launcher.announce(install.root(), QStringLiteral("ケルボラ")));
+    MEIN_Frm *w = start();
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(w->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(w->isVisible());
+    launcher.withdraw();
+    EXPECT_TRUE(QTest::qWaitFor([w] { return bool(w->windowFlags() & Qt::WindowStaysOnTopHint); }, 10000));
+    EXPECT_TRUE(w->isVisible());
+}
+
 // The launcher is asked once, by the start: a run waits for that request's
 // end and asks nothing more.
 TEST_F(UpdaterWindowTest, TheLauncherIsAskedOnceForTheStartAndItsRun)
