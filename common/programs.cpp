@@ -189,12 +189,17 @@ SubProgramsQuit quitSubPrograms(const QString &installFolder)
 }
 
 // Names the programs still running after the wait, as the run command names
-// them, and what to do: `then` is the box's last line.
+// them, and what to do: `then` is the box's last line. The box comes above
+// every window, the updater's too, which stays on top and whose start asked
+// the menu to quit: under it nothing would say why the menu stays.
 void showStillRunning(const QStringList &captions, const QString &then, const QString &title, QWidget *parent)
 {
-    MessageService::show(QStringLiteral("次のプログラムが終了していません。\r\n%1\r\n%2")
-                             .arg(captions.join(QStringLiteral("、")), then),
-                         title, MsgIcon::Exclamation, MsgButtons::Ok, 1, parent);
+    MessageRequest box;
+    box.text = QStringLiteral("次のプログラムが終了していません。\r\n%1\r\n%2").arg(captions.join(QStringLiteral("、")), then);
+    box.title = title;
+    box.icon = MsgIcon::Exclamation;
+    box.onTop = true;
+    MessageService::show(box, parent);
 }
 
 } // namespace
@@ -267,8 +272,9 @@ bool handOverToProgram(const QString &installFolder, const ProgramInfo &program,
     if (!isInstalled(installFolder, program, parent))
         return false;
     const SubProgramsQuit quit = quitSubPrograms(installFolder);
-    // The menu closes on the request that came, once this handler has
-    // returned: nothing is started beside a menu that is going away.
+    // The menu closes on the request, or the close from its title bar, that
+    // came meanwhile, once this handler has returned: nothing is started
+    // beside a menu that is going away.
     if (quit.interrupted)
         return false;
     if (!quit.left.isEmpty()) {

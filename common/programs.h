@@ -47,8 +47,9 @@ bool startMenuProgram(const QString &installFolder, const ProgramInfo &program, 
 // titled `title`, and the program is not started beside them. Returns whether
 // it was started; on false (cancelled, a program left running, or the program
 // could not be started) the menu stays, so that the user is not left with
-// nothing running. A quit request to the menu during the wait starts nothing
-// either: the menu closes on it once the caller has returned.
+// nothing running. A quit request to the menu, or a close of the menu from its
+// title bar, during the wait starts nothing either: the menu closes once the
+// caller has returned.
 bool handOverToProgram(const QString &installFolder, const ProgramInfo &program, const QString &question,
                        const QString &title, QWidget *parent);
 
@@ -59,8 +60,8 @@ const QStringList &subProgramCaptions();
 // installation, in order, and waits for them to end (at most
 // SubProgramEndWaitMs; the menu's windows keep being drawn meanwhile, under
 // the wait cursor). Those still running after the wait (stopped, or busy past
-// it) are named in a box over parent ("終了エラー"). Returns whether none is
-// left running.
+// it) are named in a box over parent ("終了エラー"), above every window.
+// Returns whether none is left running.
 bool CloseSubPrograms(const QString &installFolder, QWidget *parent = nullptr);
 
 // How long the launcher waits for its programs to end once asked to quit: a

@@ -20,6 +20,7 @@
 #include <QSet>
 #include <QThread>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <atomic>
@@ -44,7 +45,6 @@ namespace kb {
 namespace {
 
 const QByteArray kQuitRequest = "QUIT\n";
-constexpr int kConnectTimeoutMs = 1000;
 constexpr int kWriteTimeoutMs = 1000;
 // How long a start waits for a process that holds its caption's lock to let
 // go (another start takes it for a moment); a stopped holder is not waited for.
@@ -54,10 +54,9 @@ constexpr int kLockRetryStepMs = 20;
 constexpr int kLockLookTries = 10;
 // How long a look gives a running holder of a lock to let go.
 constexpr int kLockSettleMs = 1000;
-// How long a quit request waits for a running program whose socket file is
-// gone to register again (it does within a watch interval of its next idle
-// moment), and how often it looks meanwhile.
-constexpr int kQuitRetryMs = 10000;
+// How often the wait for programs to end looks again: a running program whose
+// socket file is gone registers again within a watch interval of its next
+// idle moment, and is asked then.
 constexpr int kQuitRetryStepMs = 100;
 // How long the launcher's wait for its programs to end gives a program to take
 // the connection of its request: a program that takes none now is asked again
@@ -108,6 +107,9 @@ struct Holders
 };
 
 #ifdef Q_OS_WIN
+
+// How long a look gives a pipe to answer.
+constexpr int kConnectTimeoutMs = 1000;
 
 // Named pipes live in a namespace of their own; the user's home keeps users apart.
 QStringList registrationPlaces()
@@ -421,7 +423,7 @@ QStringList WindowRegistry::runningCaptions(const QString &installFolder, const 
 namespace {
 
 // Hands the quit request to each of paths; returns whether any took it.
-bool sendQuit(const QStringList &paths, int connectTimeoutMs = kConnectTimeoutMs)
+bool sendQuit(const QStringList &paths, int connectTimeoutMs)
 {
     bool taken = false;
     for (const QString &path : paths) {
@@ -471,29 +473,20 @@ QSet<QString> stillListening(const QString &installFolder, const QStringList &ca
 
 namespace {
 
-// What the rounds of asking came to: the captions whose program took the
-// request, and those still running (or registering) when they stopped.
-struct QuitRounds
-{
-    QStringList reached;
-    QStringList left;
-};
-
 // Asks the program of each of captions to quit, looking again each tenth of a
 // second for those not reached yet: a program whose socket file was deleted a
 // moment ago runs but cannot be reached until it registers again, and one in
-// the middle of its start until it listens. Without untilEnded the rounds stop
-// once each has taken the request or ended; with it, once each has ended. A
-// request already in a program's socket is read when the program next takes
-// its events: no program is asked twice. cancelled, when set, stops the rounds
-// at the next look.
-QuitRounds askToQuit(const QString &installFolder, const QStringList &captions, int waitMs, bool untilEnded,
-                     int connectTimeoutMs, const std::atomic_bool *cancelled = nullptr)
+// the middle of its start until it listens. The rounds stop once each has
+// ended, or at waitMs; those still running (or registering) then are
+// returned, in the order given. A request already in a program's socket is
+// read when the program next takes its events: no program is asked twice.
+// cancelled stops the rounds at the next look.
+QStringList askToQuit(const QString &installFolder, const QStringList &captions, int waitMs,
+                      const std::atomic_bool &cancelled)
 {
     const QDeadlineTimer patience(waitMs);
     QStringList waiting = captions;
     QSet<QString> asked;
-    QuitRounds rounds;
     for (;;) {
         QStringList toAsk;
         QStringList askedBefore;
@@ -503,45 +496,37 @@ QuitRounds askToQuit(const QString &installFolder, const QStringList &captions, 
         QSet<QString> held = stillListening(installFolder, askedBefore);
         for (qsizetype i = 0; i < toAsk.size(); ++i) {
             // A program too busy to take a connection now is asked again next time.
-            if (sendQuit(found.at(i).reachable, connectTimeoutMs))
+            if (sendQuit(found.at(i).reachable, kQuitConnectTimeoutMs))
                 asked.insert(toAsk.at(i));
             if (found.at(i).held)
                 held.insert(toAsk.at(i));
         }
-        if (untilEnded) {
-            for (const RegistrationLockHolder &holder : heldLocks(installFolder, waiting))
-                held.insert(holder.caption);
-        }
+        for (const RegistrationLockHolder &holder : heldLocks(installFolder, waiting))
+            held.insert(holder.caption);
         QStringList still;
         for (const QString &caption : std::as_const(waiting)) {
-            if (held.contains(caption) && (untilEnded || !asked.contains(caption)))
+            if (held.contains(caption))
                 still.append(caption);
         }
-        if (still.isEmpty() || patience.hasExpired() || (cancelled && cancelled->load())) {
-            rounds.left = still;
-            break;
-        }
+        if (still.isEmpty() || patience.hasExpired() || cancelled.load())
+            return still;
         waiting = still;
         QThread::msleep(kQuitRetryStepMs);
     }
-    for (const QString &caption : captions) {
-        if (asked.contains(caption))
-            rounds.reached.append(caption);
-    }
-    return rounds;
 }
 
-// The quit requests this process receives while it waits for programs to end
-// (QuitAndWait::waitForEnd), held until the wait is over: a request taken from
-// inside the wait would close the program under the handler that waits, and
-// that handler would go on as if none had come. Used on the thread of the
-// windows alone.
+// What reaches the thread of the windows while it waits for programs to end
+// (QuitAndWait::waitForEnd), held until the handler that waits has returned:
+// a quit request taken inside the wait would close the program under that
+// handler, and a title bar's × would be taken after it, by whatever the
+// handler went on to do (the program it hands over to started). Used on the
+// thread of the windows alone.
 struct QuitHolds
 {
     int depth = 0;
-    QStringList waitedFor; // the programs being waited for take their requests as ever
-    quint64 held = 0;      // the requests held since the program started
-    QList<QPointer<WindowRegistry>> pending;
+    quint64 held = 0; // the requests and closes held since the program started
+    QList<QPointer<WindowRegistry>> requests;
+    QList<QPointer<QWidget>> closes;
 };
 
 QuitHolds &quitHolds()
@@ -550,30 +535,70 @@ QuitHolds &quitHolds()
     return holds;
 }
 
+// During a wait the user's clicks and keys are dropped: they were aimed at a
+// screen that the handler that waits is about to change (and a click could
+// start another step inside this one). A window's close from its title bar
+// is held instead.
+class WaitInputFilter : public QObject
+{
+public:
+    WaitInputFilter() { QCoreApplication::instance()->installEventFilter(this); }
+    ~WaitInputFilter() override { QCoreApplication::instance()->removeEventFilter(this); }
+    WaitInputFilter(const WaitInputFilter &) = delete;
+    WaitInputFilter &operator=(const WaitInputFilter &) = delete;
+
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Close:
+            if (event->spontaneous() && receiver->isWidgetType() && static_cast<QWidget *>(receiver)->isWindow()) {
+                QuitHolds &holds = quitHolds();
+                ++holds.held;
+                const QPointer<QWidget> window(static_cast<QWidget *>(receiver));
+                if (!holds.closes.contains(window))
+                    holds.closes.append(window);
+                event->ignore();
+                return true;
+            }
+            return false;
+        // An input method hands its text over, and a shortcut is taken, in
+        // events of the program's own making.
+        case QEvent::InputMethod:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+            return true;
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            return event->spontaneous();
+        default:
+            return event->spontaneous() && event->isInputEvent();
+        }
+    }
+};
+
+// Takes what was held once control is back in the event loop that ran the
+// handler which waited: Qt does a deferred delete neither while that handler
+// runs nor inside a loop it opens afterwards (the box naming the programs
+// left, which must stay until it is answered).
+class HeldCourier : public QObject
+{
+public:
+    explicit HeldCourier(std::function<void()> deliver) : m_deliver(std::move(deliver)) {}
+    ~HeldCourier() override { m_deliver(); }
+
+private:
+    std::function<void()> m_deliver;
+};
+
 } // namespace
 
-bool WindowRegistry::postQuit(const QString &installFolder, const QString &caption)
-{
-    return !postQuitToEach(installFolder, {caption}).isEmpty();
-}
-
-QStringList WindowRegistry::postQuitToEach(const QString &installFolder, const QStringList &captions)
-{
-    return askToQuit(installFolder, captions, kQuitRetryMs, false, kConnectTimeoutMs).reached;
-}
-
-QStringList WindowRegistry::quitAndWaitForEnd(const QString &installFolder, const QStringList &captions, int waitMs)
-{
-    return QuitAndWait(installFolder, captions, waitMs).waitForEnd();
-}
-
 QuitAndWait::QuitAndWait(const QString &installFolder, const QStringList &captions, int waitMs)
-    : m_captions(captions)
 {
     // A program that does not take the request (stopped, or busy for long)
     // would otherwise keep the waiting thread from drawing its windows.
     m_worker.reset(QThread::create([this, installFolder, captions, waitMs] {
-        m_left = askToQuit(installFolder, captions, waitMs, true, kQuitConnectTimeoutMs, &m_cancelled).left;
+        m_left = askToQuit(installFolder, captions, waitMs, m_cancelled);
     }));
     m_worker->start();
 }
@@ -593,29 +618,31 @@ QStringList QuitAndWait::waitForEnd()
     QuitHolds &holds = quitHolds();
     const quint64 heldBefore = holds.held;
     ++holds.depth;
-    holds.waitedFor.append(m_captions);
     {
+        const WaitInputFilter input;
         QEventLoop loop;
         QObject::connect(m_worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
         if (!m_worker->isFinished())
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
+            loop.exec();
     }
     m_worker->wait();
     m_interrupted = m_interrupted || holds.held != heldBefore;
-    if (--holds.depth == 0) {
-        holds.waitedFor.clear();
-        // Taken from the event loop, once the handler that waited has returned.
-        for (const QPointer<WindowRegistry> &registry : std::exchange(holds.pending, {})) {
-            if (registry)
-                QMetaObject::invokeMethod(registry.data(), &WindowRegistry::emitQuitRequested, Qt::QueuedConnection);
-        }
+    if (--holds.depth == 0 && (!holds.requests.isEmpty() || !holds.closes.isEmpty())) {
+        const auto deliver = [requests = std::exchange(holds.requests, {}), closes = std::exchange(holds.closes, {})] {
+            // A window that the handler has hidden or closed meanwhile went as the × asked.
+            for (const QPointer<QWidget> &window : closes) {
+                if (window && window->isVisible())
+                    QMetaObject::invokeMethod(window.data(), &QWidget::close, Qt::QueuedConnection);
+            }
+            for (const QPointer<WindowRegistry> &registry : requests) {
+                if (registry)
+                    QMetaObject::invokeMethod(registry.data(), [r = registry.data()] { r->emitQuitRequested(); },
+                                              Qt::QueuedConnection);
+            }
+        };
+        (new HeldCourier(deliver))->deleteLater();
     }
     return m_left;
-}
-
-bool QuitAndWait::isFinished() const
-{
-    return m_worker->isFinished();
 }
 
 bool QuitAndWait::interrupted() const
@@ -901,11 +928,12 @@ void WindowRegistry::emitQuitRequested()
 {
     if (!m_server) // a request that arrived just before the window withdrew
         return;
+    // A registry that lives on a thread of its own has no windows that wait.
     QuitHolds &holds = quitHolds();
-    if (holds.depth > 0 && !holds.waitedFor.contains(m_caption)) {
+    if (holds.depth > 0 && thread() == QCoreApplication::instance()->thread()) {
         ++holds.held;
-        if (!holds.pending.contains(this))
-            holds.pending.append(this);
+        if (!holds.requests.contains(this))
+            holds.requests.append(this);
         return;
     }
     if (!isSignalConnected(QMetaMethod::fromSignal(&WindowRegistry::quitRequested))) {

@@ -88,20 +88,6 @@ public:
     // at the system's socket table for them all.
     static QStringList runningCaptions(const QString &installFolder, const QStringList &captions);
 
-    // Sends a quit request to the program holding caption, without waiting
-    // for that program to end. Returns whether one took it. A program that
-    // runs but whose socket file is gone is asked again as soon as it has
-    // registered again (for at most a few seconds), unless it ends first.
-    static bool postQuit(const QString &installFolder, const QString &caption);
-
-    // The same for each of captions, at the cost of one look for them all (and
-    // one more each tenth of a second while a program is being waited for);
-    // returns the captions whose program took the request, in the order given.
-    static QStringList postQuitToEach(const QString &installFolder, const QStringList &captions);
-
-    // QuitAndWait(installFolder, captions, waitMs).waitForEnd(), below.
-    static QStringList quitAndWaitForEnd(const QString &installFolder, const QStringList &captions, int waitMs);
-
     // The processes, other than this one, that hold the registration lock of
     // one of captions in installFolder in any registry folder now, and whose
     // program is not found running (a registered program holds its lock for
@@ -154,12 +140,13 @@ private:
 };
 
 // Asks the programs of captions to quit and waits for them to end, up to
-// waitMs: the one way this system does, for the launcher's close and its
-// hand-overs and for the updater's start and its wait for the launcher. The
-// asking and looking start at once, on a thread of their own, so that the
-// windows of the thread that made it never wait on a program; a program that
-// registers meanwhile (one holding its lock) is asked once it listens, and
-// one whose socket file was deleted once it has registered again.
+// waitMs: the one way this system asks a program to quit, for the launcher's
+// close and its hand-overs and for the updater's start, whose run waits for
+// the launcher's end. The asking and looking start at once, on a thread of
+// their own, so that the windows of the thread that made it never wait on a
+// program; a program that registers meanwhile (one holding its lock) is asked
+// once it listens, and one whose socket file was deleted once it has
+// registered again. Each program is asked once.
 class QuitAndWait
 {
 public:
@@ -171,20 +158,20 @@ public:
 
     // Waits until the asking has ended; returns the captions whose program
     // still runs or registers then, in the order given. The thread of the
-    // windows keeps taking its events meanwhile (paint, timers, sockets; user
-    // input waits). A quit request that this program receives meanwhile is
-    // held and taken from the event loop after the wait, once the handler that
-    // waited has returned: interrupted() then says so, and that handler starts
-    // nothing more.
+    // windows keeps taking its events meanwhile (paint, timers, sockets); the
+    // user's clicks and keys are dropped. A quit request that this program
+    // receives meanwhile, and a close of one of its windows from the title
+    // bar, are held and taken once the handler that waited has returned to
+    // the event loop (not by a box it opens first, which stays until it is
+    // answered): interrupted() then says so, and that handler starts nothing
+    // more. Called again, it returns at once once the asking has ended.
     QStringList waitForEnd();
 
-    bool isFinished() const;
-
-    // Whether a quit request to this program came during waitForEnd.
+    // Whether a quit request to this program, or a close of one of its
+    // windows, came during waitForEnd.
     bool interrupted() const;
 
 private:
-    QStringList m_captions;
     std::unique_ptr<QThread> m_worker;
     std::atomic_bool m_cancelled{false};
     QStringList m_left;

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
 
 namespace kb::updater {
 
@@ -131,14 +132,40 @@ bool MEIN_Frm::start()
         return false;
     }
 
-    // Asked without waiting here: the run waits for the launcher to end.
-    m_launcherQuit =
-        std::make_unique<QuitAndWait>(m_installFolder, QStringList{QString::fromUtf16(LauncherCaption)}, m_launcherWaitMs);
+    // Asked once, without waiting here: the run waits for the launcher to end.
+    const QString launcher = QString::fromUtf16(LauncherCaption);
+    m_launcherQuit = std::make_unique<QuitAndWait>(m_installFolder, QStringList{launcher}, m_launcherWaitMs);
+    // A launcher that cannot end at once names in a box the programs it waited
+    // for in vain: a box of another program that a window kept on top would
+    // hide. The window is kept on top again once the launcher has ended.
+    if (WindowRegistry::isRunning(m_installFolder, launcher)) {
+        setKeptOnTop(false);
+        m_launcherWatch = new QTimer(this);
+        m_launcherWatch->setInterval(LauncherWatchMs);
+        connect(m_launcherWatch, &QTimer::timeout, this, [this, launcher] {
+            if (WindowRegistry::isRunning(m_installFolder, launcher))
+                return;
+            m_launcherWatch->stop();
+            setKeptOnTop(true);
+        });
+        m_launcherWatch->start();
+    }
 
     showStatus(QString());
     m_start->setDefault(true);
     m_start->setFocus();
     return true;
+}
+
+void MEIN_Frm::setKeptOnTop(bool onTop)
+{
+    if (onTop == bool(windowFlags() & Qt::WindowStaysOnTopHint))
+        return;
+    // The flag takes effect on a window shown anew.
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    show();
+    if (onTop)
+        raise();
 }
 
 void MEIN_Frm::startRun()
@@ -150,7 +177,7 @@ void MEIN_Frm::startRun()
     settings.updaterFolder = m_updaterFolder;
     settings.voice = m_voice.get();
     settings.parent = this;
-    settings.launcherWaitMs = m_launcherWaitMs;
+    settings.launcherQuit = m_launcherQuit.get();
     settings.hooks.status = [this](const QString &text) { showStatus(text); };
     m_running = true;
     m_lastOutcome = runUpdate(settings);

@@ -63,11 +63,6 @@ DatabaseOutcome guarded(const QString &path, Work &&work)
     return {};
 }
 
-void waitForLauncher(const QString &installFolder, int waitMs)
-{
-    QuitAndWait(installFolder, {QString::fromUtf16(LauncherCaption)}, waitMs).waitForEnd();
-}
-
 } // namespace
 
 int updateVersion()
@@ -321,7 +316,9 @@ RunOutcome runUpdate(const RunSettings &s)
     }
 
     speak(s.voice, {QStringLiteral("ケルボラ更新プログラムを実行しています"), QStringLiteral("終了まで　しばらくお待ちください")});
-    waitForLauncher(s.installFolder, s.launcherWaitMs);
+    // The launcher was asked once, at the start; it is not asked again.
+    if (s.launcherQuit)
+        s.launcherQuit->waitForEnd();
 
     DatabaseOutcome outcome = migrateMonthDatabases(s.installFolder, installed, s.hooks);
     if (outcome.ok) {

@@ -11,6 +11,10 @@
 
 class QWidget;
 
+namespace kb {
+class QuitAndWait;
+}
+
 // The run of the updater ケルボラ改版: the version check, the migration of
 // every month database (one transaction each), the margin-INI defaults, the
 // claim-form style flag and the installation of the update's files. No
@@ -108,7 +112,9 @@ struct RunSettings
     QString updaterFolder; // the folder that holds System/
     Voice *voice = nullptr;
     QWidget *parent = nullptr; // of the boxes
-    int launcherWaitMs = 10000; // how long to wait for the launcher to end
+    // The request to the launcher that the window's start made: the run waits
+    // for its end (no wait without one).
+    QuitAndWait *launcherQuit = nullptr;
     DatabaseHooks hooks;
 };
 

@@ -332,7 +332,7 @@ TEST(CloseTest, WindowManagerCloseAsksWhileLoadedAndTheLauncherQuitDoesNot)
     // The launcher's quit request: no question, the window goes.
     MessageService::clearShown();
     const QString installFolder = env.install->root() + QLatin1Char('/');
-    ASSERT_TRUE(WindowRegistry::postQuit(installFolder, QStringLiteral("来院暦")));
+    { const QuitAndWait asked(installFolder, {QStringLiteral("来院暦")}, 0); }
     QTRY_VERIFY(!w->isVisible());
     EXPECT_TRUE(MessageService::shown().isEmpty());
 }

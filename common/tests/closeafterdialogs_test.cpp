@@ -216,13 +216,13 @@ TEST_F(CloseAfterDialogsTest, AQuitRequestClosesTheWindowThroughItsCloseRules)
     closeOnQuitRequest(&registry, &window);
     QSignalSpy spy(&registry, &WindowRegistry::quitRequested);
 
-    ASSERT_TRUE(WindowRegistry::postQuit(install.path(), QStringLiteral("受療者票")));
+    { const QuitAndWait asked(install.path(), {QStringLiteral("受療者票")}, 0); }
     ASSERT_TRUE(spy.wait(EndLimitMs));
     EXPECT_EQ(window.closeAttempts, 1);
     EXPECT_TRUE(window.isVisible());
 
     window.allowClose = true;
-    ASSERT_TRUE(WindowRegistry::postQuit(install.path(), QStringLiteral("受療者票")));
+    { const QuitAndWait asked(install.path(), {QStringLiteral("受療者票")}, 0); }
     ASSERT_TRUE(spy.wait(EndLimitMs));
     EXPECT_EQ(window.closeAttempts, 2);
     EXPECT_FALSE(window.isVisible());

@@ -173,7 +173,7 @@ TEST_P(CloseInPrintTest, EndsThePrintAndThenTheProgram)
     ASSERT_TRUE(waitForLine(QString::fromUtf8(c.underWay), started))
         << c.program << " never began its print:\n" << qPrintable(lines.join(u'\n'));
     ASSERT_TRUE(WindowRegistry::isRunning(install.root(), caption));
-    ASSERT_TRUE(WindowRegistry::postQuit(install.root(), caption));
+    { const kb::QuitAndWait asked(install.root(), {caption}, 0); }
     // What the program wrote before the request reached it is not counted
     // against it: on a loaded machine this test reads the output late.
     while (process.waitForReadyRead(0)) {

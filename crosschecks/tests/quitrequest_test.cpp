@@ -118,9 +118,10 @@ protected:
         waitForStarts(programs);
         if (::testing::Test::HasFatalFailure())
             return;
+        QStringList captions;
         for (Running *r : programs)
-            EXPECT_TRUE(WindowRegistry::postQuit(install.root(), QString::fromUtf8(r->program.caption)))
-                << r->program.file;
+            captions.append(QString::fromUtf8(r->program.caption));
+        { const kb::QuitAndWait asked(install.root(), captions, 0); }
         checkEndedOnRequest(programs);
     }
 
@@ -231,7 +232,7 @@ TEST_F(QuitRequestTest, TheLaunchersQuitDrawsWhileItWaitsAndNamesTheProgramsLeft
     Running &launcher = start(Launcher);
     waitForStarts({&launcher});
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_TRUE(WindowRegistry::postQuit(root, QString::fromUtf8(Launcher.caption)));
+    { const kb::QuitAndWait asked(root, {QString::fromUtf8(Launcher.caption)}, 0); }
     ASSERT_TRUE(launcher.process->waitForFinished(kb::SubProgramEndWaitMs + StartLimitMs));
     const QString said = QString::fromUtf8(launcher.process->readAllStandardError());
     EXPECT_EQ(launcher.process->exitCode(), 0) << qPrintable(said);

@@ -146,7 +146,7 @@ TEST_P(QuitWithBoxTest, ClosesTheBoxAndEnds)
     const QString lastStep = QStringLiteral("input: ") + steps.section(u'|', -1);
     ASSERT_TRUE(waitForLine(QStringLiteral("shown: ") + QString::fromUtf8(c.box), lastStep, QDeadlineTimer(StartLimitMs)))
         << c.program << " never showed its box (" << qPrintable(ended()) << "):\n" << qPrintable(lines.join(u'\n'));
-    ASSERT_TRUE(WindowRegistry::postQuit(install.root(), caption));
+    { const kb::QuitAndWait asked(install.root(), {caption}, 0); }
 
     ASSERT_TRUE(process.waitForFinished(EndLimitMs)) << c.program << " did not end after the quit request";
     lines.append(QString::fromUtf8(process.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts));

@@ -193,7 +193,7 @@ TEST_F(RegistryStartTest, ATallyWhoseCacheIsEmptiedIsStillKnown)
 
     // Once the program is idle again: under load its start may still be going on.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !socketFile(caption).isEmpty(); }, StartLimitMs));
-    EXPECT_TRUE(WindowRegistry::postQuit(install.root(), caption));
+    { const kb::QuitAndWait asked(install.root(), {caption}, 0); }
     EXPECT_TRUE(tally->waitForFinished(EndLimitMs));
     const Outcome closed = checkClosed();
     EXPECT_EQ(closed.exitCode, 0) << qPrintable(closed.output);
@@ -391,7 +391,7 @@ TEST_F(RegistryStartTest, AProgramWhoseLockCannotBeTakenSaysSoAndDoesNotStart)
     const Outcome check = checkClosed();
     EXPECT_EQ(check.exitCode, 1) << qPrintable(check.output);
     EXPECT_TRUE(check.output.contains(caption)) << qPrintable(check.output);
-    EXPECT_TRUE(WindowRegistry::postQuit(install.root(), caption));
+    { const kb::QuitAndWait asked(install.root(), {caption}, 0); }
     EXPECT_TRUE(margins->waitForFinished(EndLimitMs));
 }
 

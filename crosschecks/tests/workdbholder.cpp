@@ -86,8 +86,10 @@ int main(int argc, char *argv[])
         return 4;
     if (argc > 2 && QByteArrayView(argv[2]) == "quit-menu") {
         QObject::connect(&registry, &kb::WindowRegistry::quitRequested, &app, [&registry] {
-            const bool asked = kb::WindowRegistry::postQuit(kb::appPaths().InstallFolder, QStringLiteral("ケルボラ"));
-            answer(asked ? QStringLiteral("asked the menu") : QStringLiteral("no menu"));
+            const QString folder = kb::appPaths().InstallFolder;
+            const bool menu = kb::WindowRegistry::isRunning(folder, QStringLiteral("ケルボラ"));
+            { const kb::QuitAndWait asked(folder, {QStringLiteral("ケルボラ")}, 0); }
+            answer(menu ? QStringLiteral("asked the menu") : QStringLiteral("no menu"));
             // Still running while the menu takes the request.
             QTimer::singleShot(1000, qApp, [&registry] {
                 registry.withdraw();

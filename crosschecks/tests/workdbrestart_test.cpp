@@ -229,8 +229,7 @@ TEST_F(WorkDbRestartTest, EveryWorkDatabaseProgramIsSeenRunning)
     ASSERT_TRUE(kb::test::startLauncher(menu)) << qPrintable(MessageService::lastShown().text);
     EXPECT_EQ(fileIdentity(env.install->workDbPath()), held);
 
-    for (const QString &caption : subProgramCaptions() + QStringList{QStringLiteral("期末繰越")})
-        WindowRegistry::postQuit(root, caption);
+    { const QuitAndWait asked(root, subProgramCaptions() + QStringList{QStringLiteral("期末繰越")}, 0); }
     for (const std::unique_ptr<QProcess> &p : processes)
         EXPECT_TRUE(p->waitForFinished(EndLimitMs)) << qPrintable(p->program());
 }

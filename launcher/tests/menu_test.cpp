@@ -5,6 +5,7 @@
 
 #include "launcher/tests/launchertestenv.h"
 #include "platform/windowregistry.h"
+#include "testsupport/programonthread.h"
 
 #include <QDir>
 #include <QFile>
@@ -257,10 +258,9 @@ TEST(LauncherMenu, HandOverToAMissingProgramClosesNothing)
     ASSERT_TRUE(f.window);
     QFile::remove(f.exe(QStringLiteral("Z_期末繰越")));
     f.window->show();
-    WindowRegistry sheet; // a sheet program with edits on screen, which ends on the request
-    ASSERT_TRUE(sheet.announce(f.env.install->root(), QStringLiteral("受療者票")));
-    QSignalSpy quit(&sheet, &WindowRegistry::quitRequested);
-    QObject::connect(&sheet, &WindowRegistry::quitRequested, &sheet, &WindowRegistry::withdraw);
+    // A sheet program with edits on screen, which ends on the request.
+    test::ProgramOnThread sheet(f.env.install->root(), QStringLiteral("受療者票"));
+    ASSERT_TRUE(sheet.isAnnounced());
 
     QTest::mouseClick(f.button(QStringLiteral("Cmd_メインメニュー_4")), Qt::LeftButton);
     MasterMenuWindow *master = f.window->masterMenu();
@@ -281,7 +281,7 @@ TEST(LauncherMenu, HandOverToAMissingProgramClosesNothing)
     EXPECT_TRUE(f.window->isVisible());
     EXPECT_TRUE(ProcessRecorder::requests().isEmpty());
     QTest::qWait(100); // a request sent would have arrived by now
-    EXPECT_EQ(quit.count(), 0);
+    EXPECT_EQ(sheet.quits(), 0);
 
     // With the program present the same button asks the running programs to quit.
     QFile exe(f.exe(QStringLiteral("Z_期末繰越")));
@@ -290,7 +290,7 @@ TEST(LauncherMenu, HandOverToAMissingProgramClosesNothing)
     MessageService::queueAnswer(MsgResult::Ok);
     QTest::mouseClick(rollover, Qt::LeftButton);
     EXPECT_EQ(f.lastStarted(), f.exe(QStringLiteral("Z_期末繰越")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return quit.count() > 0; }, 5000));
+    EXPECT_EQ(sheet.quits(), 1);
 }
 
 TEST(LauncherMenu, DisabledRolloverCannotBePressed)
@@ -334,24 +334,17 @@ TEST(LauncherMenu, QuitRequestClosesARunningProgramByCaption)
     // With nothing running the routine finds nothing and returns.
     EXPECT_TRUE(CloseSubPrograms(folder));
 
-    QWidget sheet;
-    sheet.setWindowTitle(QStringLiteral("受療者票"));
-    WindowRegistry sheetRegistry;
-    ASSERT_TRUE(sheetRegistry.announce(folder, QStringLiteral("受療者票")));
-    closeOnQuitRequest(&sheetRegistry, &sheet);
     // The program ends: the launcher waits for that.
-    QObject::connect(&sheetRegistry, &WindowRegistry::quitRequested, &sheetRegistry, &WindowRegistry::withdraw);
-    sheet.show();
-    sheet.hide(); // a hidden main window (a page shown instead) is still found
+    test::ProgramOnThread sheet(folder, QStringLiteral("受療者票"));
+    ASSERT_TRUE(sheet.isAnnounced());
 
     QWidget other;
     WindowRegistry otherRegistry; // a program of another installation is left alone
     ASSERT_TRUE(otherRegistry.announce(folder + QStringLiteral("-other"), QStringLiteral("集計表")));
     QSignalSpy otherQuit(&otherRegistry, &WindowRegistry::quitRequested);
-    QSignalSpy sheetQuit(&sheetRegistry, &WindowRegistry::quitRequested);
 
     EXPECT_TRUE(CloseSubPrograms(folder)); // once it has ended
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sheetQuit.count() == 1; }, 5000));
+    EXPECT_EQ(sheet.quits(), 1);
     QTest::qWait(100);
     EXPECT_EQ(otherQuit.count(), 0);
 }
@@ -360,16 +353,14 @@ TEST(LauncherMenu, ClosingTheMainWindowAsksTheProgramsToQuit)
 {
     MenuFixture f;
     ASSERT_TRUE(f.window);
-    WindowRegistry tally; // ends on the request, as the program does
-    ASSERT_TRUE(tally.announce(f.env.install->root(), QStringLiteral("集計表")));
-    QSignalSpy quit(&tally, &WindowRegistry::quitRequested);
-    QObject::connect(&tally, &WindowRegistry::quitRequested, &tally, &WindowRegistry::withdraw);
+    test::ProgramOnThread tally(f.env.install->root(), QStringLiteral("集計表")); // ends on the request
+    ASSERT_TRUE(tally.isAnnounced());
     QSignalSpy ended(f.window.get(), &MainMenuWindow::ended);
     f.window->show();
     QTest::mouseClick(f.button(QStringLiteral("Cmd_END")), Qt::LeftButton);
     EXPECT_EQ(ended.count(), 1);
     EXPECT_FALSE(f.window->workDb().isOpen());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return quit.count() == 1; }, 5000));
+    EXPECT_EQ(tally.quits(), 1);
 }
 
 TEST(LauncherMenu, UpdaterQuitRequestClosesTheLauncher)
@@ -381,7 +372,7 @@ TEST(LauncherMenu, UpdaterQuitRequestClosesTheLauncher)
     f.window->showMasterMenu(); // the main window is hidden meanwhile
     QPointer<MasterMenuWindow> master = f.window->masterMenu();
     QSignalSpy ended(f.window.get(), &MainMenuWindow::ended);
-    EXPECT_TRUE(WindowRegistry::postQuit(f.env.install->root(), QStringLiteral("ケルボラ")));
+    const QuitAndWait asked(f.env.install->root(), {QStringLiteral("ケルボラ")}, 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 5000));
     EXPECT_TRUE(!master || !master->isVisible());
     EXPECT_FALSE(f.window->isVisible());

@@ -20,6 +20,9 @@
 #include <QScopeGuard>
 #include <QProcess>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QLineEdit>
+#include <QWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTemporaryDir>
@@ -251,6 +254,24 @@ protected:
 
     static constexpr int kHelperLimitMs = 60000;
 
+    // Whether the helper has ended, or ends within the helpers' limit: a wait
+    // for programs to end takes this thread's events, and with them its end.
+    static bool hasEnded(QProcess *helper)
+    {
+        return helper->state() == QProcess::NotRunning || helper->waitForFinished(kHelperLimitMs);
+    }
+
+    // Asks the programs of captions to quit, as the launcher does, and waits
+    // for them to end: those still running after waitMs.
+    QStringList quitAndWait(const QStringList &captions, int waitMs = kHelperLimitMs) const
+    {
+        return kb::QuitAndWait(m_folder, captions, waitMs).waitForEnd();
+    }
+
+    // Asks the program of caption to quit once, without waiting: one of this
+    // process, whose request its own events bring.
+    void ask(const QString &caption) const { const kb::QuitAndWait asked(m_folder, {caption}, 0); }
+
     void TearDown() override
     {
         for (auto &process : m_processes) {
@@ -326,15 +347,15 @@ TEST_F(WindowRegistryTest, AProgramStartedThroughALinkIsOfTheSameInstallation)
     EXPECT_TRUE(WindowRegistry::isRunning(real, "受療者票"));
     WindowRegistry second;
     EXPECT_FALSE(second.announce(place.path() + "/parent/ケルボラ/", "受療者票"));
-    EXPECT_TRUE(WindowRegistry::postQuit(real + "/", "受療者票"));
-    ASSERT_TRUE(sheet->waitForFinished(10000));
+    EXPECT_TRUE(kb::QuitAndWait(real + "/", {"受療者票"}, kHelperLimitMs).waitForEnd().isEmpty());
+    ASSERT_TRUE(hasEnded(sheet));
     EXPECT_EQ(sheet->exitCode(), kb::test::kHelperQuitExitCode);
 }
 
 TEST_F(WindowRegistryTest, SecondInstanceIsRefusedWhileTheFirstLives)
 {
     EXPECT_FALSE(WindowRegistry::isRunning(m_folder, "受療者票"));
-    EXPECT_FALSE(WindowRegistry::postQuit(m_folder, "受療者票"));
+    EXPECT_TRUE(quitAndWait({"受療者票"}, 0).isEmpty());
 
     WindowRegistry first;
     ASSERT_TRUE(first.announce(m_folder, "受療者票"));
@@ -356,7 +377,7 @@ TEST_F(WindowRegistryTest, SecondInstanceIsRefusedWhileTheFirstLives)
     EXPECT_TRUE(second.announce(m_folder, "受療者票"));
 }
 
-TEST_F(WindowRegistryTest, PostQuitReachesOnlyTheProgramWithThatCaption)
+TEST_F(WindowRegistryTest, AQuitRequestReachesOnlyTheProgramWithThatCaption)
 {
     WindowRegistry sheet;
     WindowRegistry calendar;
@@ -365,7 +386,7 @@ TEST_F(WindowRegistryTest, PostQuitReachesOnlyTheProgramWithThatCaption)
     QSignalSpy sheetSpy(&sheet, &WindowRegistry::quitRequested);
     QSignalSpy calendarSpy(&calendar, &WindowRegistry::quitRequested);
 
-    EXPECT_TRUE(WindowRegistry::postQuit(m_folder, "来院暦"));
+    ask("来院暦");
     EXPECT_TRUE(calendarSpy.wait(3000));
     EXPECT_EQ(calendarSpy.count(), 1);
     EXPECT_EQ(sheetSpy.count(), 0);
@@ -421,11 +442,11 @@ TEST_F(WindowRegistryTest, RegistryMayBeWithdrawnOrDeletedByItsOwnQuitRequest)
         ++quits;
         registry->withdraw();
     });
-    ASSERT_TRUE(WindowRegistry::postQuit(m_folder, "同意医師"));
+    ask("同意医師");
     ASSERT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 3000));
     EXPECT_FALSE(registry->isAnnounced());
     EXPECT_FALSE(WindowRegistry::isRunning(m_folder, "同意医師"));
-    EXPECT_FALSE(WindowRegistry::postQuit(m_folder, "同意医師"));
+    EXPECT_TRUE(quitAndWait({"同意医師"}, 0).isEmpty());
 
     // Announced again, it answers again; this time the window deletes it.
     ASSERT_TRUE(registry->announce(m_folder, "同意医師"));
@@ -434,7 +455,7 @@ TEST_F(WindowRegistryTest, RegistryMayBeWithdrawnOrDeletedByItsOwnQuitRequest)
         ++quits;
         delete registry;
     });
-    ASSERT_TRUE(WindowRegistry::postQuit(m_folder, "同意医師"));
+    ask("同意医師");
     ASSERT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 3000));
     QTest::qWait(50); // the rest of the request meets nothing
     EXPECT_EQ(quits, 2);
@@ -452,7 +473,7 @@ TEST_F(WindowRegistryTest, StaleSocketFileDoesNotBlockTheNextStart)
         ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
     }
     EXPECT_FALSE(WindowRegistry::isRunning(m_folder, "集計表"));
-    EXPECT_FALSE(WindowRegistry::postQuit(m_folder, "集計表"));
+    EXPECT_TRUE(quitAndWait({"集計表"}, 0).isEmpty());
     WindowRegistry registry;
     EXPECT_TRUE(registry.announce(m_folder, "集計表"));
     EXPECT_TRUE(WindowRegistry::isRunning(m_folder, "集計表"));
@@ -467,12 +488,12 @@ TEST_F(WindowRegistryTest, AKilledProgramLeavesNothingThatBlocksOrStays)
     for (const char *caption : {"書式切替", "期末繰越"}) {
         QProcess *crashed = startHelper(caption, "crash", QStringLiteral("/"));
         EXPECT_EQ(waitForLine(crashed), "READY");
-        ASSERT_TRUE(crashed->waitForFinished(kHelperLimitMs));
+        ASSERT_TRUE(hasEnded(crashed));
         EXPECT_EQ(crashed->exitCode(), kb::test::kHelperCrashExitCode);
         // Its socket is left behind, as after a real kill (unless a program
         // started meanwhile elsewhere has cleared it already).
         EXPECT_FALSE(WindowRegistry::isRunning(m_folder, caption));
-        EXPECT_FALSE(WindowRegistry::postQuit(m_folder, caption));
+        EXPECT_TRUE(quitAndWait({caption}, 0).isEmpty());
     }
     EXPECT_EQ(rootEntries(), rootBefore);
 
@@ -525,14 +546,14 @@ TEST_F(WindowRegistryTest, ProgramsMeetWhateverTemporaryFolderEachHas)
         ASSERT_EQ(waitForLine(running), "READY") << running->readAllStandardError().constData();
         QProcess *second = startHelper("一括出力", "wait", c.second);
         EXPECT_EQ(waitForLine(second), "TAKEN");
-        ASSERT_TRUE(second->waitForFinished(kHelperLimitMs));
+        ASSERT_TRUE(hasEnded(second));
         EXPECT_EQ(second->exitCode(), kb::test::kHelperTakenExitCode);
         EXPECT_TRUE(WindowRegistry::isRunning(m_folder, "一括出力"));
         WindowRegistry here;
         EXPECT_FALSE(here.announce(m_folder, "一括出力"));
 
-        EXPECT_TRUE(WindowRegistry::postQuit(m_folder, "一括出力"));
-        ASSERT_TRUE(running->waitForFinished(kHelperLimitMs));
+        EXPECT_TRUE(quitAndWait({"一括出力"}).isEmpty());
+        ASSERT_TRUE(hasEnded(running));
         EXPECT_EQ(running->exitCode(), kb::test::kHelperQuitExitCode);
         EXPECT_FALSE(WindowRegistry::isRunning(m_folder, "一括出力"));
         for (const QString &folder : {readOnly, one, other})
@@ -563,7 +584,7 @@ TEST_F(WindowRegistryTest, AProgramOfTheBuildBeforeIsStillFound)
     EXPECT_TRUE(WindowRegistry::isRunning(m_folder, "ケルボラ"));
     WindowRegistry now;
     EXPECT_FALSE(now.announce(m_folder, "ケルボラ"));
-    EXPECT_TRUE(WindowRegistry::postQuit(m_folder, "ケルボラ"));
+    ask("ケルボラ");
     QByteArray received;
     while (earlier.waitForNewConnection(1000)) {
         while (QLocalSocket *peer = earlier.nextPendingConnection()) {
@@ -596,7 +617,7 @@ TEST_F(WindowRegistryTest, OtherProcessRefusesAndQuitsOnRequest)
     // A second start of the same program is refused; the first goes on.
     QProcess *second = startHelper("印字位置", "wait");
     EXPECT_EQ(waitForLine(second), "TAKEN");
-    ASSERT_TRUE(second->waitForFinished(kHelperLimitMs));
+    ASSERT_TRUE(hasEnded(second));
     EXPECT_EQ(second->exitCode(), kb::test::kHelperTakenExitCode);
     EXPECT_EQ(running->state(), QProcess::Running);
 
@@ -604,8 +625,8 @@ TEST_F(WindowRegistryTest, OtherProcessRefusesAndQuitsOnRequest)
     WindowRegistry local;
     EXPECT_FALSE(local.announce(m_folder, "印字位置"));
 
-    EXPECT_TRUE(WindowRegistry::postQuit(m_folder, "印字位置"));
-    ASSERT_TRUE(running->waitForFinished(kHelperLimitMs));
+    EXPECT_TRUE(quitAndWait({"印字位置"}).isEmpty());
+    ASSERT_TRUE(hasEnded(running));
     EXPECT_EQ(running->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(running->exitCode(), kb::test::kHelperQuitExitCode);
     EXPECT_FALSE(WindowRegistry::isRunning(m_folder, "印字位置"));
@@ -638,9 +659,9 @@ TEST_F(WindowRegistryTest, ProgramsRegisterInTheRuntimeFolderFirst)
         QProcess *second = startHelper("月計帳", "wait");
         EXPECT_EQ(waitForLine(second), "TAKEN");
         EXPECT_TRUE(WindowRegistry::isRunning(m_folder, "月計帳"));
-        EXPECT_TRUE(WindowRegistry::postQuit(m_folder, "月計帳"));
+        EXPECT_TRUE(quitAndWait({"月計帳"}).isEmpty());
     }
-    ASSERT_TRUE(running->waitForFinished(kHelperLimitMs));
+    ASSERT_TRUE(hasEnded(running));
     EXPECT_EQ(running->exitCode(), kb::test::kHelperQuitExitCode);
 }
 
@@ -682,7 +703,7 @@ TEST_F(WindowRegistryTest, ARegistrationPathAtTheSocketAddressLimitTakesOnePlace
         QProcess *second = startHelper("月計帳", "wait");
         EXPECT_EQ(waitForLine(second), "TAKEN");
         QSignalSpy quit(&here, &WindowRegistry::quitRequested);
-        EXPECT_TRUE(WindowRegistry::postQuit(m_folder, "月計帳"));
+        ask("月計帳");
         EXPECT_TRUE(quit.wait(10000));
     }
 }
@@ -714,8 +735,8 @@ TEST_F(WindowRegistryTest, AProgramWhoseSocketFileIsDeletedIsFoundAndRegistersAg
     EXPECT_FALSE(here.announce(m_folder, "月計帳"));
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return !socketFile("月計帳").isEmpty(); }, 8000));
-    EXPECT_TRUE(WindowRegistry::postQuit(m_folder, "月計帳"));
-    ASSERT_TRUE(running->waitForFinished(kHelperLimitMs));
+    EXPECT_TRUE(quitAndWait({"月計帳"}).isEmpty());
+    ASSERT_TRUE(hasEnded(running));
     EXPECT_EQ(running->exitCode(), kb::test::kHelperQuitExitCode);
     EXPECT_FALSE(WindowRegistry::isRunning(m_folder, "月計帳"));
 }
@@ -736,11 +757,11 @@ TEST_F(WindowRegistryTest, AnotherUsersSocketUnderTheNameCountsForNothing)
     ASSERT_EQ(waitForLine(foreign), "READY") << foreign->readAllStandardError().constData();
 
     EXPECT_FALSE(WindowRegistry::isRunning(m_folder, "集計表"));
-    EXPECT_FALSE(WindowRegistry::postQuit(m_folder, "集計表"));
+    EXPECT_TRUE(quitAndWait({"集計表"}, 0).isEmpty());
     WindowRegistry here;
     ASSERT_TRUE(here.announce(m_folder, "集計表"));
     QSignalSpy quit(&here, &WindowRegistry::quitRequested);
-    EXPECT_TRUE(WindowRegistry::postQuit(m_folder, "集計表"));
+    ask("集計表");
     EXPECT_TRUE(quit.wait(3000));
     QTest::qWait(100);
     EXPECT_FALSE(foreign->readAllStandardOutput().contains("GOT"));
@@ -878,7 +899,7 @@ TEST_F(WindowRegistryTest, AnotherUsersFifoUnderALockFileNameHoldsNoStartUp)
                               folder + u'/' + WindowRegistry::socketName(m_folder, "同意医師") + ".lock"};
     QProcess *maker = startAsAnotherUser(QStringLiteral("/bin/sh"),
                                          {"-c", "mkfifo \"$1\" \"$2\" && echo 1 > \"$3\"", "sh", left[0], left[1], left[2]});
-    ASSERT_TRUE(maker->waitForFinished(10000));
+    ASSERT_TRUE(hasEnded(maker));
     ASSERT_EQ(maker->exitCode(), 0) << maker->readAllStandardError().constData();
     for (const QString &path : left) {
         struct stat info{};
@@ -896,8 +917,8 @@ TEST_F(WindowRegistryTest, AnotherUsersFifoUnderALockFileNameHoldsNoStartUp)
                     || (S_ISREG(info.st_mode) && info.st_uid == ::geteuid()))
             << qPrintable(path);
     }
-    EXPECT_TRUE(WindowRegistry::postQuit(m_folder, "集計表"));
-    ASSERT_TRUE(tally->waitForFinished(kHelperLimitMs));
+    EXPECT_TRUE(quitAndWait({"集計表"}).isEmpty());
+    ASSERT_TRUE(hasEnded(tally));
     EXPECT_EQ(tally->exitCode(), kb::test::kHelperQuitExitCode);
 }
 
@@ -984,10 +1005,9 @@ TEST_F(WindowRegistryTest, AQuitRightAfterTheSocketFilesAreDeletedReachesTheProg
         for (const char *caption : {"集計表", "来院暦"})
             ASSERT_TRUE(QFile::remove(socketFile(caption)));
 
-        EXPECT_EQ(WindowRegistry::postQuitToEach(m_folder, {"受療者票", "集計表", "来院暦"}),
-                  QStringList({"集計表", "来院暦"}));
+        EXPECT_TRUE(quitAndWait({"受療者票", "集計表", "来院暦"}).isEmpty());
         for (QProcess *program : {tally, calendar}) {
-            ASSERT_TRUE(program->waitForFinished(kHelperLimitMs));
+            ASSERT_TRUE(hasEnded(program));
             EXPECT_EQ(program->exitCode(), kb::test::kHelperQuitExitCode);
         }
     }
@@ -1034,7 +1054,7 @@ TEST_F(WindowRegistryTest, AStoppedHolderOfTheLockIsNamedAtOnce)
     EXPECT_TRUE(calendar.announce(m_folder, "来院暦"));
 
     frozen->kill();
-    ASSERT_TRUE(frozen->waitForFinished(kHelperLimitMs));
+    ASSERT_TRUE(hasEnded(frozen));
     EXPECT_TRUE(WindowRegistry::lockHolders(m_folder, {"集計表"}).isEmpty());
     EXPECT_TRUE(here.announce(m_folder, "集計表"));
     EXPECT_EQ(here.refusal(), WindowRegistry::Refusal::None);
@@ -1062,8 +1082,7 @@ TEST_F(WindowRegistryTest, TheWaitForProgramsToEndNamesThoseLeft)
     timer.start(20);
     QElapsedTimer clock;
     clock.start();
-    const QStringList left =
-        WindowRegistry::quitAndWaitForEnd(m_folder, {"受療者票", "集計表", "来院暦", "同意医師"}, 1500);
+    const QStringList left = quitAndWait({"受療者票", "集計表", "来院暦", "同意医師"}, 1500);
     const qint64 took = clock.elapsed();
     EXPECT_EQ(left, QStringList({"来院暦", "同意医師"}));
     EXPECT_GE(took, 1500);
@@ -1074,8 +1093,68 @@ TEST_F(WindowRegistryTest, TheWaitForProgramsToEndNamesThoseLeft)
 
     // Going on, the stopped program reads the request it was sent.
     ASSERT_EQ(::kill(pid_t(calendar->processId()), SIGCONT), 0);
-    ASSERT_TRUE(calendar->waitForFinished(kHelperLimitMs));
+    ASSERT_TRUE(hasEnded(calendar));
     EXPECT_EQ(calendar->exitCode(), kb::test::kHelperQuitExitCode);
+}
+
+// A quit request, a title bar's × and the user's keys that reach the program
+// while a handler waits for programs to end: the wait goes on to its end (a
+// program left is named), the keys are dropped, and the box the handler then
+// opens stays until it is answered; once the handler has returned, the
+// request is taken and the window closed.
+TEST_F(WindowRegistryTest, WhatComesDuringAWaitIsTakenOnceItsHandlerHasReturned)
+{
+    QProcess *tally = startHelper("集計表", "wait");
+    ASSERT_EQ(waitForLine(tally), "READY") << tally->readAllStandardError().constData();
+    ASSERT_EQ(::kill(pid_t(tally->processId()), SIGSTOP), 0);
+    const auto goOn = qScopeGuard([tally] { ::kill(pid_t(tally->processId()), SIGCONT); });
+
+    WindowRegistry menu;
+    ASSERT_TRUE(menu.announce(m_folder, "ケルボラ"));
+    int quits = 0;
+    QObject::connect(&menu, &WindowRegistry::quitRequested, [&quits] { ++quits; });
+    QWidget window;
+    auto *edit = new QLineEdit(&window);
+    window.show();
+
+    struct
+    {
+        QStringList left;
+        bool interrupted = false;
+        int quitsInBox = -1;
+        bool shownInBox = false;
+        bool done = false;
+    } handler;
+    QTimer::singleShot(0, [&] {
+        std::optional<kb::QuitAndWait> updater;
+        QTimer::singleShot(200, [&] {
+            updater.emplace(m_folder, QStringList{"ケルボラ"}, 0);
+            QCloseEvent close; // the window manager's, for the title bar's ×
+            QCoreApplication::sendEvent(window.windowHandle(), &close);
+            QTest::keyClicks(edit, "12");
+        });
+        kb::QuitAndWait wait(m_folder, {"集計表"}, 1500);
+        handler.left = wait.waitForEnd();
+        handler.interrupted = wait.interrupted();
+        QDialog box(&window);
+        // Whatever was taken inside the box's loop would have come before this.
+        QTimer::singleShot(500, &box, [&] {
+            handler.quitsInBox = quits;
+            handler.shownInBox = window.isVisible();
+            box.accept();
+        });
+        box.exec();
+        handler.done = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handler.done; }, kHelperLimitMs));
+    EXPECT_EQ(handler.left, QStringList{"集計表"});
+    EXPECT_TRUE(handler.interrupted);
+    EXPECT_EQ(handler.quitsInBox, 0) << "the box took the request";
+    EXPECT_TRUE(handler.shownInBox) << "the × was taken inside the handler";
+    EXPECT_TRUE(edit->text().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quits == 1 && !window.isVisible(); }, kHelperLimitMs));
+    EXPECT_EQ(quits, 1);
+    EXPECT_FALSE(window.isVisible());
 }
 
 // Where the kernel's list is refused, the text table of Unix sockets is read.

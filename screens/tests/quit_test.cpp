@@ -141,7 +141,7 @@ TEST_F(QuitWithPreviewTest, EveryProgramWithPreviewsEndsWithThemOnAQuitRequest)
 
         // The quit request arrives while the program runs its event loop.
         QTimer::singleShot(0, [&] {
-            EXPECT_TRUE(WindowRegistry::postQuit(install.root(), QString::fromUtf8(program.caption)));
+            const QuitAndWait asked(install.root(), {QString::fromUtf8(program.caption)}, 0);
         });
         QTimer limit;
         limit.setSingleShot(true);

@@ -370,7 +370,6 @@ TEST(OlderMigrationsRunTest, FailuresRollTheMonthBackUnderEitherMode)
         RunSettings s;
         s.installFolder = install.root();
         s.updaterFolder = install.root() + QStringLiteral("/no-update");
-        s.launcherWaitMs = 0;
         EXPECT_EQ(runUpdate(s), c.outcome);
         EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("エラー"));
         EXPECT_TRUE(MessageService::lastShown().text.contains(QStringLiteral("locked")));

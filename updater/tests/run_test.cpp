@@ -77,7 +77,6 @@ protected:
         RunSettings s;
         s.installFolder = install.root();
         s.updaterFolder = update.path();
-        s.launcherWaitMs = 0;
         s.hooks.beforeMigration = [this](kb::Database &, const QString &path, const QString &name) {
             ran[path] << name;
         };

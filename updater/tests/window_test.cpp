@@ -18,6 +18,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cstring>
 
@@ -135,6 +136,40 @@ TEST_F(UpdaterWindowTest, LauncherReceivesTheQuitRequestAndTheVoiceSpeaks)
                                   QStringLiteral("Go:ケルボラ更新プログラムを開始しました") + QChar(0x00FE)
                                       + QStringLiteral("Enterキーを押して　更新を開始して下さい"),
                                   QStringLiteral("BusyWait")}));
+}
+
+// While the launcher it asked to quit still runs, the window is not kept on
+// top: the launcher may name in a box the programs it could not close. Once
+// the launcher has ended, it is.
+TEST_F(UpdaterWindowTest, TheWindowIsKeptOnTopOnceTheLauncherHasEnded)
+{
+    WindowRegistry launcher; // one that waits for its programs, and does not end yet
+    ASSERT_TRUE(launcher.announce(install.root(), QStringLiteral("ケルボラ")));
+    MEIN_Frm *w = start();
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(w->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(w->isVisible());
+    launcher.withdraw();
+    EXPECT_TRUE(QTest::qWaitFor([w] { return bool(w->windowFlags() & Qt::WindowStaysOnTopHint); }, 10000));
+    EXPECT_TRUE(w->isVisible());
+}
+
+// The launcher is asked once, by the start: a run waits for that request's
+// end and asks nothing more.
+TEST_F(UpdaterWindowTest, TheLauncherIsAskedOnceForTheStartAndItsRun)
+{
+    WindowRegistry launcher; // ends on the request, as the launcher does
+    ASSERT_TRUE(launcher.announce(install.root(), QStringLiteral("ケルボラ")));
+    QSignalSpy quit(&launcher, &WindowRegistry::quitRequested);
+    QObject::connect(&launcher, &WindowRegistry::quitRequested, &launcher, &WindowRegistry::withdraw);
+    MEIN_Frm *w = start();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(quit.count() == 1 || quit.wait(5000));
+    MessageService::setResponder([](const MessageRequest &) { return MsgResult::Ok; });
+    w->findChild<QPushButton *>(QStringLiteral("Cmd_開始"))->click();
+    EXPECT_NE(w->lastOutcome(), RunOutcome::Cancelled);
+    QTest::qWait(200); // a request sent by the run would have come by now
+    EXPECT_EQ(quit.count(), 1);
 }
 
 #ifdef Q_OS_UNIX

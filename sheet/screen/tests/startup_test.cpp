@@ -157,7 +157,7 @@ TEST(SheetStartup, QuitRequestEndsWithoutAQuestion)
     bool ended = false;
     QObject::connect(&env.window(), &MeinFrm::ended, [&] { ended = true; });
     closeOnQuitRequest(env.registry.get(), &env.window());
-    ASSERT_TRUE(WindowRegistry::postQuit(appPaths().InstallFolder, sheetCaption()));
+    { const QuitAndWait asked(appPaths().InstallFolder, {sheetCaption()}, 0); }
     for (int i = 0; i < 50 && !ended; ++i)
         QTest::qWait(20);
     EXPECT_TRUE(ended);

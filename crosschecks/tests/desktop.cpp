@@ -1,0 +1,143 @@
+#include "crosschecks/tests/desktop.h"
+
+#include <QDeadlineTimer>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace kb::test {
+
+namespace {
+
+constexpr int StartLimitMs = 30000;
+
+const char *const Tools[] = {"Xvfb", "openbox", "xdotool", "xwininfo", "xprop"};
+
+} // namespace
+
+QString Desktop::missingTool()
+{
+    for (const char *tool : Tools) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            return QString::fromLatin1(tool);
+    }
+    return {};
+}
+
+Desktop::Desktop()
+{
+    m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                             QStringLiteral("0"), QStringLiteral("1366x768x24"),
+                                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    QDeadlineTimer limit(StartLimitMs);
+    while (!m_server.canReadLine() && m_server.state() != QProcess::NotRunning && !limit.hasExpired())
+        m_server.waitForReadyRead(100);
+    const QString number = QString::fromLatin1(m_server.readLine()).trimmed();
+    if (number.isEmpty())
+        return;
+    m_display = u':' + number;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    m_manager.setProcessEnvironment(env);
+    m_manager.start(QStringLiteral("openbox"), {});
+    // The manager has taken the screen once it names itself on the root window.
+    while (!limit.hasExpired()
+           && !tool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                   .contains(QStringLiteral("window id")))
+        QThread::msleep(100);
+}
+
+Desktop::~Desktop()
+{
+    for (QProcess *p : {&m_manager, &m_server}) {
+        p->terminate();
+        if (!p->waitForFinished(5000)) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
+    }
+}
+
+QString Desktop::tool(const QString &name, const QStringList &arguments) const
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    p.setProcessEnvironment(env);
+    p.start(name, arguments);
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+qulonglong Desktop::window(const QString &title) const
+{
+    const QString found = tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                           QStringLiteral("--name"),
+                                                           u'^' + QRegularExpression::escape(title) + u'$'});
+    return found.section(u'\n', 0, 0).toULongLong();
+}
+
+QRect Desktop::geometry(qulonglong window) const
+{
+    const QString info = tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
+    auto value = [&info](const char *label) {
+        const QRegularExpression line(QString::fromLatin1(label) + QStringLiteral(":\\s+(-?\\d+)"));
+        return line.match(info).captured(1).toInt();
+    };
+    return QRect(value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height"));
+}
+
+qulonglong Desktop::frame(qulonglong window) const
+{
+    const QString tree =
+        tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("-tree")});
+    const QString id = QRegularExpression(QStringLiteral("Parent window id: (0x[0-9a-f]+)")).match(tree).captured(1);
+    return id.toULongLong(nullptr, 16);
+}
+
+qulonglong Desktop::transientFor(qulonglong window) const
+{
+    const QString prop =
+        tool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("WM_TRANSIENT_FOR")});
+    return QRegularExpression(QStringLiteral("(0x[0-9a-f]+)")).match(prop).captured(1).toULongLong(nullptr, 16);
+}
+
+QList<qulonglong> Desktop::stacking() const
+{
+    const QString prop = tool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    QList<qulonglong> windows;
+    QRegularExpressionMatchIterator ids = QRegularExpression(QStringLiteral("0x[0-9a-f]+")).globalMatch(prop);
+    while (ids.hasNext())
+        windows.append(ids.next().captured().toULongLong(nullptr, 16));
+    return windows;
+}
+
+void Desktop::click(const QPoint &at) const
+{
+    tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                     QStringLiteral("click"), QStringLiteral("1")});
+}
+
+void Desktop::clickClose(qulonglong window) const
+{
+    const QRect outer = geometry(frame(window));
+    click(outer.topLeft() + QPoint(outer.width() - 10, 9));
+}
+
+void Desktop::key(qulonglong window, const QString &keys) const
+{
+    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), QString::number(window), keys});
+}
+
+bool Desktop::screenshot(const QString &path) const
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
+    return p.waitForFinished(30000) && p.exitCode() == 0;
+}
+
+} // namespace kb::test

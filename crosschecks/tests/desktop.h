@@ -1,0 +1,56 @@
+#pragma once
+
+// An X server of a test's own (Xvfb, 1366x768) with a window manager
+// (openbox), for the tests that drive programs as a user does, through the
+// window manager, and the X tools they drive them with.
+
+#include <QList>
+#include <QPoint>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+namespace kb::test {
+
+class Desktop
+{
+public:
+    // The first of the tools a desktop needs that is not installed; empty when all are.
+    static QString missingTool();
+
+    Desktop();
+    ~Desktop();
+    Desktop(const Desktop &) = delete;
+    Desktop &operator=(const Desktop &) = delete;
+
+    // ":N", empty when the server did not start.
+    QString display() const { return m_display; }
+    // Runs an X tool on this server to its end; its output, trimmed.
+    QString tool(const QString &name, const QStringList &arguments) const;
+
+    // The shown window of that title, 0 when there is none.
+    qulonglong window(const QString &title) const;
+    // The window's top left on the screen, and its size.
+    QRect geometry(qulonglong window) const;
+    // The window manager's frame around a program's window.
+    qulonglong frame(qulonglong window) const;
+    qulonglong transientFor(qulonglong window) const;
+    // The programs' windows the window manager keeps, from the bottom up.
+    QList<qulonglong> stacking() const;
+
+    void click(const QPoint &at) const;
+    // The × at the top right of the window's frame.
+    void clickClose(qulonglong window) const;
+    // Keys, as xdotool names them, sent to the window.
+    void key(qulonglong window, const QString &keys) const;
+    // A picture of the whole screen, as PNG.
+    bool screenshot(const QString &path) const;
+
+private:
+    QProcess m_server;
+    QProcess m_manager;
+    QString m_display;
+};
+
+} // namespace kb::test
