@@ -411,7 +411,7 @@ TEST_F(WindowRegistryTest, AQuitBeforeAnythingListensIsHandedOverOnceSomethingDo
         ASSERT_NE(server, nullptr);
         bool accepted = false;
         QObject::connect(server, &QLocalServer::newConnection, [&] { accepted = true; });
-        ASSERT_TRUE(WindowRegistry::postQuit(m_folder, "来院暦"));
+        ask("来院暦");
         // The request read and its connection gone: nothing listened then.
         ASSERT_TRUE(QTest::qWaitFor([&] { return accepted && early.findChildren<QLocalSocket *>().isEmpty(); }, 10000));
         QCoreApplication::processEvents();
