@@ -162,7 +162,7 @@ TEST_P(QuitInStepTest, TheStepEndsThenTheProgram)
     ASSERT_TRUE(waitForLine(QStringLiteral("step: waits"), QDeadlineTimer(StartLimitMs)))
         << c.program << " never took events in the step:\n" << qPrintable(output());
     const qsizetype asked = lines.size();
-    { const QuitAndWait asked(install.root(), {caption}, 0); } // asked once, not waited for
+    { const kb::QuitAndWait asked(install.root(), {caption}, 0); } // asked once, not waited for
 
     ASSERT_TRUE(process.waitForFinished(EndLimitMs)) << c.program << " did not end after the quit request:\n"
                                                      << qPrintable(output());
