@@ -6,15 +6,13 @@
 // A box the step shows after the request (an ID not registered, a place beyond
 // 最大距離) is closed as the boxes open when the request came are: nobody is
 // there to answer it, and the program still ends.
+#include "crosschecks/tests/programprocess.h"
 #include "platform/database.h"
 #include "platform/windowregistry.h"
-#include "testsupport/testsupport.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -100,36 +98,7 @@ void PrintTo(const Case &c, std::ostream *os)
     *os << c.name;
 }
 
-class QuitInStepTest : public ::testing::TestWithParam<Case>
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(install.isValid()) << qPrintable(install.error());
-        ASSERT_TRUE(temp.isValid());
-        ASSERT_TRUE(kb::test::installReportTemplates(QStringLiteral(KERBORA_SOURCE_DIR), install.reportsFolder()));
-    }
-
-    void TearDown() override
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-
-    bool waitForLine(const QString &line, const QDeadlineTimer &limit)
-    {
-        return kb::test::readLinesUntil(process, lines, [&](const QString &read) { return read == line; }, limit);
-    }
-
-    QString output() const { return lines.join(u'\n'); }
-
-    kb::test::TestInstall install{QDate(2024, 10, 1), kb::test::TestInstall::Demo};
-    QTemporaryDir temp;
-    QProcess process;
-    QStringList lines; // the error output read so far
-};
+using QuitInStepTest = kb::test::ProgramProcessTest<Case>;
 
 TEST_P(QuitInStepTest, TheStepEndsThenTheProgram)
 {
@@ -144,29 +113,18 @@ TEST_P(QuitInStepTest, TheStepEndsThenTheProgram)
         input = input.arg(value);
     }
     const bool realBoxes = *c.box != '\0';
+    QProcessEnvironment wait;
+    wait.insert(QStringLiteral("KERBORA_SCRIPTED_STEP_WAIT"), QString::number(c.at));
+    start(c.program, input, !realBoxes, wait);
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (realBoxes)
-        env.remove(QStringLiteral("KERBORA_SCRIPTED_MESSAGES"));
-    else
-        env.insert(QStringLiteral("KERBORA_SCRIPTED_MESSAGES"), QStringLiteral("1"));
-    env.insert(QStringLiteral("KERBORA_SCRIPTED_INPUT"), input);
-    env.insert(QStringLiteral("KERBORA_SCRIPTED_STEP_WAIT"), QString::number(c.at));
-    env.insert(QStringLiteral("KERBORA_APPLICATION_PATH"), install.root() + u'/');
-    env.insert(QStringLiteral("TMPDIR"), temp.path());
-    env.insert(QStringLiteral("CUPS_SERVER"), temp.filePath(QStringLiteral("no-printer")));
-    process.setProcessEnvironment(env);
-    process.setReadChannel(QProcess::StandardError);
-    process.start(QStringLiteral(KERBORA_PROGRAM_DIR "/") + QString::fromUtf8(c.program));
-
-    ASSERT_TRUE(waitForLine(QStringLiteral("step: waits"), QDeadlineTimer(StartLimitMs)))
+    ASSERT_TRUE(readUntil([](const QString &line) { return line == QStringLiteral("step: waits"); },
+                          QDeadlineTimer(StartLimitMs)))
         << c.program << " never took events in the step:\n" << qPrintable(output());
     const qsizetype asked = lines.size();
     { const kb::QuitAndWait asked(install.root(), {caption}, 0); } // asked once, not waited for
 
-    ASSERT_TRUE(process.waitForFinished(EndLimitMs)) << c.program << " did not end after the quit request:\n"
-                                                     << qPrintable(output());
-    lines.append(QString::fromUtf8(process.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts));
+    ASSERT_TRUE(waitForEnd(EndLimitMs)) << c.program << " did not end after the quit request:\n"
+                                        << qPrintable(output());
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << qPrintable(output());
     EXPECT_EQ(process.exitCode(), 0) << qPrintable(output());
     EXPECT_FALSE(WindowRegistry::isRunning(install.root(), caption));

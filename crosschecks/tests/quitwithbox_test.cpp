@@ -4,13 +4,11 @@
 // works it up to that box: the box is closed and the program ends as a quit
 // ends it, with exit code 0, nothing on its error output but what the test
 // asked it to say, and every month of the installation still there.
+#include "crosschecks/tests/programprocess.h"
 #include "platform/windowregistry.h"
-#include "testsupport/testsupport.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -71,31 +69,15 @@ void PrintTo(const Case &c, std::ostream *os)
     *os << c.name;
 }
 
-class QuitWithBoxTest : public ::testing::TestWithParam<Case>
+class QuitWithBoxTest : public kb::test::ProgramProcessTest<Case>
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(install.isValid()) << qPrintable(install.error());
-        ASSERT_TRUE(temp.isValid());
-        ASSERT_TRUE(kb::test::installReportTemplates(QStringLiteral(KERBORA_SOURCE_DIR), install.reportsFolder()));
-    }
-
-    void TearDown() override
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-
     // Reads the program's error output up to the line `line` after the line
     // `after`; false when the program ended or the time ran out first.
     bool waitForLine(const QString &line, const QString &after, const QDeadlineTimer &limit)
     {
         bool afterSeen = false;
-        return kb::test::readLinesUntil(
-            process, lines,
+        return readUntil(
             [&](const QString &read) {
                 if (afterSeen && read == line)
                     return true;
@@ -117,11 +99,6 @@ protected:
             .arg(process.exitCode())
             .arg(process.errorString());
     }
-
-    kb::test::TestInstall install{QDate(2024, 10, 1), kb::test::TestInstall::Demo};
-    QTemporaryDir temp;
-    QProcess process;
-    QStringList lines; // the error output read so far
 };
 
 TEST_P(QuitWithBoxTest, ClosesTheBoxAndEnds)
@@ -131,28 +108,18 @@ TEST_P(QuitWithBoxTest, ClosesTheBoxAndEnds)
     const QStringList months = QDir(install.dataFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     ASSERT_EQ(months.size(), 3);
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // The boxes are real ones, as the user sees them.
-    env.remove(QStringLiteral("KERBORA_SCRIPTED_MESSAGES"));
-    env.insert(QStringLiteral("KERBORA_SCRIPTED_INPUT"), QString::fromUtf8(c.input));
-    env.insert(QStringLiteral("KERBORA_APPLICATION_PATH"), install.root() + u'/');
-    env.insert(QStringLiteral("TMPDIR"), temp.path());
-    env.insert(QStringLiteral("CUPS_SERVER"), temp.filePath(QStringLiteral("no-printer")));
-    process.setProcessEnvironment(env);
-    process.setReadChannel(QProcess::StandardError);
-    process.start(QStringLiteral(KERBORA_PROGRAM_DIR "/") + QString::fromUtf8(c.program));
+    start(c.program, QString::fromUtf8(c.input), false);
 
     const QString steps = QString::fromUtf8(c.input);
     const QString lastStep = QStringLiteral("input: ") + steps.section(u'|', -1);
     ASSERT_TRUE(waitForLine(QStringLiteral("shown: ") + QString::fromUtf8(c.box), lastStep, QDeadlineTimer(StartLimitMs)))
-        << c.program << " never showed its box (" << qPrintable(ended()) << "):\n" << qPrintable(lines.join(u'\n'));
-    { const kb::QuitAndWait asked(install.root(), {caption}, 0); }
+        << c.program << " never showed its box (" << qPrintable(ended()) << "):\n" << qPrintable(output());
+    { const kb::QuitAndWait asked(install.root(), {caption}, 0); } // asked once, not waited for
 
-    ASSERT_TRUE(process.waitForFinished(EndLimitMs)) << c.program << " did not end after the quit request";
-    lines.append(QString::fromUtf8(process.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts));
-    const QString output = lines.join(u'\n');
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << qPrintable(output);
-    EXPECT_EQ(process.exitCode(), 0) << qPrintable(output);
+    ASSERT_TRUE(waitForEnd(EndLimitMs)) << c.program << " did not end after the quit request";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << qPrintable(output());
+    EXPECT_EQ(process.exitCode(), 0) << qPrintable(output());
     // Nothing but the scripted input and the windows it opened: no warning,
     // no sanitizer's report. The offscreen platform says, for every box, what
     // it cannot do that a desktop does.
