@@ -188,13 +188,15 @@ TEST_F(LauncherWaitTest, AnUpdateDuringAHandOverShowsTheBoxAboveTheUpdatersWindo
     ASSERT_TRUE(QTest::qWaitFor([&] { return desktop->window(QStringLiteral("期末繰越")) == 0; }, StartLimitMs));
 
     start(kb::test::Updater.file);
-    const qulonglong updater = shownWindow(QString::fromUtf8(kb::test::Updater.caption));
-    ASSERT_NE(updater, 0u);
+    const QString updaterCaption = QString::fromUtf8(kb::test::Updater.caption);
+    ASSERT_NE(shownWindow(updaterCaption), 0u);
 
     ASSERT_TRUE(said(launcher, QStringLiteral("shown: 終了エラー"), 2 * WaitLimitMs)) << qPrintable(said());
     const qulonglong box = shownWindow(QStringLiteral("終了エラー"));
     ASSERT_NE(box, 0u);
     keepScreen(QStringLiteral("update-during-hand-over"));
+    // The updater's window as it stands now: a change of its flags shows it anew.
+    const qulonglong updater = shownWindow(updaterCaption);
     const QList<qulonglong> stacking = desktop->stacking();
     EXPECT_GT(stacking.indexOf(box), stacking.indexOf(updater)) << "the box is under the updater's window";
     EXPECT_GE(stacking.indexOf(updater), 0);

@@ -229,9 +229,12 @@ TEST_F(WorkDbRestartTest, EveryWorkDatabaseProgramIsSeenRunning)
     ASSERT_TRUE(kb::test::startLauncher(menu)) << qPrintable(MessageService::lastShown().text);
     EXPECT_EQ(fileIdentity(env.install->workDbPath()), held);
 
-    { const QuitAndWait asked(root, subProgramCaptions() + QStringList{QStringLiteral("期末繰越")}, 0); }
+    // A program still starting is asked once it has registered.
+    EXPECT_TRUE(QuitAndWait(root, subProgramCaptions() + QStringList{QStringLiteral("期末繰越")}, StartLimitMs)
+                    .waitForEnd()
+                    .isEmpty());
     for (const std::unique_ptr<QProcess> &p : processes)
-        EXPECT_TRUE(p->waitForFinished(EndLimitMs)) << qPrintable(p->program());
+        EXPECT_TRUE(p->state() == QProcess::NotRunning || p->waitForFinished(EndLimitMs)) << qPrintable(p->program());
 }
 
 // The menu asked to quit (by the updater, say) while a hand-over waits for the
