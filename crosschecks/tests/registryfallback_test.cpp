@@ -3,114 +3,39 @@
 // before anything else, and so to every program it starts, the built programs
 // and the set-up tool, each a process of its own on a home of the test's own.
 #include "common/programs.h"
-#include "platform/localsockets.h"
+#include "crosschecks/tests/programsonahome.h"
 #include "platform/messageservice.h"
 #include "platform/processes.h"
-#include "platform/registryfolders.h"
 #include "platform/tests/withoutsockdiag.h"
 #include "platform/windowregistry.h"
-#include "testsupport/testsupport.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <memory>
-#include <vector>
 
 namespace {
-
-using kb::WindowRegistry;
 
 // Before main, so before any thread: every thread and program started from
 // here on inherits the refusal.
 const bool Refused = kb::test::refuseSocketDiagnostics();
 
-constexpr int StartLimitMs = 120000; // under the sanitizers on a busy machine
-constexpr int EndLimitMs = 30000;
+using kb::test::EndLimitMs;
+using kb::test::Outcome;
+using kb::test::StartLimitMs;
 
-struct Outcome
-{
-    int exitCode = -1;
-    QString output; // standard output and error
-};
-
-class RegistryFallbackTest : public ::testing::Test
+class RegistryFallbackTest : public kb::test::ProgramsOnAHome
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(Refused && kb::test::socketDiagnosticsRefused()) << "the kernel's list must be refused here";
-        ASSERT_TRUE(install.isValid()) << qPrintable(install.error());
-        ASSERT_TRUE(home.isValid());
-        savedHome = qgetenv("HOME");
-        runtimeSet = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
-        savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-        // This process looks where the programs register: the same home, no runtime folder named.
-        qputenv("HOME", QFile::encodeName(home.path()));
-        qunsetenv("XDG_RUNTIME_DIR");
+        ProgramsOnAHome::SetUp();
         kb::MessageService::reset();
-    }
-
-    void TearDown() override
-    {
-        for (auto &process : running) {
-            if (process->state() != QProcess::NotRunning) {
-                ::kill(pid_t(process->processId()), SIGCONT);
-                process->kill();
-                process->waitForFinished(EndLimitMs);
-            }
-        }
-        qputenv("HOME", savedHome);
-        if (runtimeSet)
-            qputenv("XDG_RUNTIME_DIR", savedRuntime);
-    }
-
-    QProcess *start(const char *program, const QStringList &arguments = {})
-    {
-        auto process = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("KERBORA_SCRIPTED_MESSAGES"), QStringLiteral("1"));
-        env.insert(QStringLiteral("KERBORA_APPLICATION_PATH"), install.root() + u'/');
-        process->setProcessEnvironment(env);
-        process->setProcessChannelMode(QProcess::MergedChannels);
-        process->start(QStringLiteral(KERBORA_PROGRAM_DIR "/") + QString::fromUtf8(program), arguments);
-        running.push_back(std::move(process));
-        return running.back().get();
-    }
-
-    static Outcome finish(QProcess *process)
-    {
-        process->waitForFinished(StartLimitMs);
-        Outcome outcome;
-        outcome.output = QString::fromUtf8(process->readAll());
-        outcome.exitCode = process->state() == QProcess::NotRunning && process->exitStatus() == QProcess::NormalExit
-                               ? process->exitCode()
-                               : -1;
-        return outcome;
-    }
-
-    Outcome checkClosed()
-    {
-        return finish(start("kerbora-setup", {QStringLiteral("--check-closed"), install.root()}));
-    }
-
-    QString socketFile(const QString &caption) const
-    {
-        for (const QString &folder : kb::lookFolders()) {
-            const QString path = folder + u'/' + WindowRegistry::socketName(install.root(), caption);
-            if (QFileInfo::exists(path))
-                return path;
-        }
-        return {};
     }
 
     // Starts R_月計帳 and waits until it has registered.
@@ -124,19 +49,14 @@ protected:
     }
 
     const QString Tally = QStringLiteral("集計表");
-    kb::test::TestInstall install{QDate(2024, 9, 1), kb::test::TestInstall::Demo};
-    QTemporaryDir home;
-    QByteArray savedHome;
-    bool runtimeSet = false;
-    QByteArray savedRuntime;
-    std::vector<std::unique_ptr<QProcess>> running;
 };
 
 // R_月計帳 runs; its socket file is deleted (or the home's cache emptied with
 // it) and it is stopped at once, before it can register again. The set-up
 // tool names it and refuses, a second copy is refused, and the menu's wait
 // before a roll-over names it after the wait. Killed, it has ended: the set-up
-// tool finds nothing running, and the program starts again and is known.
+// tool finds nothing running, and the program starts again, is known and
+// takes the quit request.
 TEST_F(RegistryFallbackTest, ATallyWhoseSocketFileIsGoneIsKnownUntilItEnds)
 {
     for (const bool emptyCache : {false, true}) {
@@ -169,8 +89,10 @@ TEST_F(RegistryFallbackTest, ATallyWhoseSocketFileIsGoneIsKnownUntilItEnds)
         const Outcome closed = checkClosed();
         EXPECT_EQ(closed.exitCode, 0) << qPrintable(closed.output);
         QProcess *again = startTally();
-        EXPECT_FALSE(socketFile(Tally).isEmpty()) << again->readAll().constData();
-        EXPECT_TRUE(kb::CloseSubPrograms(install.root()));
+        ASSERT_FALSE(socketFile(Tally).isEmpty()) << again->readAll().constData();
+        EXPECT_TRUE(kb::WindowRegistry::isRunning(install.root(), Tally));
+        // Ended by a request once it has taken its events, however long that takes here.
+        EXPECT_FALSE(kb::QuitAndWait(install.root(), {Tally}, StartLimitMs).waitForEnd().contains(Tally));
         EXPECT_TRUE(again->waitForFinished(EndLimitMs));
     }
 }

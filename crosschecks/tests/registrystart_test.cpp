@@ -2,6 +2,7 @@
 // temporary folders while they run, and where no way to tell is left nothing
 // goes on: built programs and the set-up tool, each started as a process of
 // its own on a home of the test's own.
+#include "crosschecks/tests/programsonahome.h"
 #include "crosschecks/tests/registeredprograms.h"
 #include "platform/processes.h"
 #include "platform/registryfolders.h"
@@ -32,8 +33,9 @@ namespace {
 
 using kb::WindowRegistry;
 
-constexpr int StartLimitMs = 120000; // under the sanitizers on a busy machine
-constexpr int EndLimitMs = 30000;
+using kb::test::EndLimitMs;
+using kb::test::Outcome;
+using kb::test::StartLimitMs;
 
 // What a program's scripted message service says of its windows when a box
 // comes: none of its own has been shown.
@@ -43,79 +45,9 @@ using kb::test::Program;
 // Every program of this system that registers, the launcher and the updater too.
 constexpr auto &Programs = kb::test::RegisteredPrograms;
 
-// What a finished process said and how it ended.
-struct Outcome
-{
-    int exitCode = -1;
-    QString output; // standard output and error
-};
-
-class RegistryStartTest : public ::testing::Test
+class RegistryStartTest : public kb::test::ProgramsOnAHome
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(install.isValid()) << qPrintable(install.error());
-        ASSERT_TRUE(home.isValid());
-        // This process looks where the programs register: the same home, no runtime folder named.
-        saved = {qgetenv("HOME"), qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"), qgetenv("XDG_RUNTIME_DIR")};
-        useHome(home.path());
-    }
-
-    void TearDown() override
-    {
-        for (auto &process : running) {
-            if (process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished(5000);
-            }
-        }
-        qputenv("HOME", saved.home);
-        if (saved.runtimeSet)
-            qputenv("XDG_RUNTIME_DIR", saved.runtime);
-    }
-
-    static void useHome(const QString &folder)
-    {
-        qputenv("HOME", QFile::encodeName(folder));
-        qunsetenv("XDG_RUNTIME_DIR");
-    }
-
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("KERBORA_SCRIPTED_MESSAGES"), QStringLiteral("1"));
-        env.insert(QStringLiteral("KERBORA_APPLICATION_PATH"), install.root() + u'/');
-        return env;
-    }
-
-    QProcess *start(const char *program, const QStringList &arguments = {})
-    {
-        auto process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(environment());
-        process->setProcessChannelMode(QProcess::MergedChannels);
-        process->start(QStringLiteral(KERBORA_PROGRAM_DIR "/") + QString::fromUtf8(program), arguments);
-        running.push_back(std::move(process));
-        return running.back().get();
-    }
-
-    static Outcome finish(QProcess *process, int limitMs = StartLimitMs)
-    {
-        process->waitForFinished(limitMs);
-        Outcome outcome;
-        outcome.output = QString::fromUtf8(process->readAll());
-        outcome.exitCode = process->state() == QProcess::NotRunning && process->exitStatus() == QProcess::NormalExit
-                               ? process->exitCode()
-                               : -1;
-        return outcome;
-    }
-
-    Outcome checkClosed()
-    {
-        return finish(start("kerbora-setup", {QStringLiteral("--check-closed"), install.root()}));
-    }
-
     // Starts program in a mount namespace of its own, where each of places is
     // a full file system (no file can be made in it), made if missing; nothing
     // outside sees them. The runtime folder given is the program's.
@@ -140,27 +72,6 @@ protected:
         running.push_back(std::move(process));
         return running.back().get();
     }
-
-    // The socket file of caption in the registry folders, or empty.
-    QString socketFile(const QString &caption) const
-    {
-        for (const QString &folder : kb::lookFolders()) {
-            const QString path = folder + u'/' + WindowRegistry::socketName(install.root(), caption);
-            if (QFileInfo::exists(path))
-                return path;
-        }
-        return {};
-    }
-
-    kb::test::TestInstall install{QDate(2024, 9, 1), kb::test::TestInstall::Demo};
-    QTemporaryDir home;
-    struct
-    {
-        QByteArray home;
-        bool runtimeSet = false;
-        QByteArray runtime;
-    } saved;
-    std::vector<std::unique_ptr<QProcess>> running;
 };
 
 // R_月計帳 runs; the home's cache is emptied under it (or, where the user has
@@ -216,7 +127,7 @@ TEST_F(RegistryStartTest, WithNoWayToTellNothingGoesOn)
         QFile file(notAFolder);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    useHome(notAFolder);
+    kb::test::RegistryHome::use(notAFolder);
     ASSERT_EQ(::chown(QFile::encodeName(tempFolder).constData(), 65534, 65534), 0);
 
     const QString said = QStringLiteral("message: ロードエラー: 起動中のプログラムを記録するフォルダを使用できません。");

@@ -5,6 +5,7 @@
 #include "platform/localsockets.h"
 #include "platform/processes.h"
 #include "platform/registryfolders.h"
+#include "platform/tests/registryhome.h"
 #include "platform/tests/withoutsockdiag.h"
 #include "platform/windowregistry.h"
 
@@ -29,6 +30,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <netinet/in.h>
@@ -76,26 +78,19 @@ protected:
     {
         ASSERT_TRUE(kb::test::socketDiagnosticsRefused()) << "the kernel's list must be refused here";
         ASSERT_TRUE(home.isValid());
-        savedHome = qgetenv("HOME");
-        runtimeSet = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
-        savedRuntime = qgetenv("XDG_RUNTIME_DIR");
         // The registry in a home of the test's own: the helpers register there too.
-        qputenv("HOME", QFile::encodeName(home.path()));
-        qunsetenv("XDG_RUNTIME_DIR");
+        registryHome.emplace(home.path());
     }
 
     void TearDown() override
     {
         for (auto &process : processes) {
             if (process->state() != QProcess::NotRunning) {
-                ::kill(pid_t(process->processId()), SIGCONT);
                 process->kill();
                 process->waitForFinished(HelperLimitMs);
             }
         }
-        qputenv("HOME", savedHome);
-        if (runtimeSet)
-            qputenv("XDG_RUNTIME_DIR", savedRuntime);
+        registryHome.reset();
     }
 
     QProcess *startHelper(const QString &caption)
@@ -136,10 +131,8 @@ protected:
     }
 
     QTemporaryDir home;
+    std::optional<kb::test::RegistryHome> registryHome;
     QString folder = QDir::tempPath() + "/kerbora-test-" + QUuid::createUuid().toString(QUuid::Id128) + "/";
-    QByteArray savedHome;
-    bool runtimeSet = false;
-    QByteArray savedRuntime;
     std::vector<std::unique_ptr<QProcess>> processes;
 };
 
