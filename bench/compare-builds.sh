@@ -421,29 +421,32 @@ program_start_rest() {
   note "start.$program.rest" "$label" "$(millions "$total")"
 }
 
-# E_来院暦's load of PATIENT's month: the program started with the patient's
-# ID given to 患者ID and Enter pressed there, everything inside the key's
-# handler counted; one dump once the program has come to rest after the
-# step. A box the load shows (a patient not found) fails the measurement.
+# E_来院暦's load of PATIENT's month: the patient's ID typed into 患者ID and
+# Enter pressed there once the started program is at rest (its window drawn:
+# the load lets the window paint, and would count a first drawing still due),
+# everything inside the key's handler counted; one dump once the program has
+# come to rest after the load. The keys go to the program's window by its id
+# (it has one window, whose focus is in 患者ID at start). A box the load shows
+# (a patient not found) fails the measurement.
 calendar_load() {
-  local label=$1 build=$2 patient=$3 dumps=$out/calendar-$3-$1 limit=${READY_LIMIT:-600} start=$SECONDS
-  start_under_callgrind "$build" E_来院暦 "$dumps" KERBORA_SCRIPTED_INPUT="患者ID=$patient" -- \
-    --collect-atstart=no "--toggle-collect=$calendar_handler"
-  until grep -qx "input: 患者ID=$patient" "$dumps/program.log" 2>/dev/null; do
-    kill -0 "$app" 2>/dev/null || fail "the program ended before the load; see $dumps/program.log"
-    ((SECONDS - start <= limit)) || fail "the program took no patient ID within ${limit} s; see $dumps/program.log"
-    sleep 0.5
-  done
+  local label=$1 build=$2 patient=$3 dumps=$out/calendar-$3-$1
+  start_under_callgrind "$build" E_来院暦 "$dumps" -- --collect-atstart=no "--toggle-collect=$calendar_handler"
+  wait_windows_at_least "$app" 1
   wait_rest "$app"
-  local windows
+  local window windows
+  window=$(xdotool search --onlyvisible --pid "$app" | head -n 1)
+  xdotool type --window "$window" "$patient"
+  xdotool key --window "$window" Return
+  wait_rest "$app"
   windows=$(window_count "$app")
   ((windows == 1)) || fail "after the load of $patient the program shows $windows windows, not its own alone (a box?); see $dumps"
   dump_now "$app" "$app_tmp" load "$dumps/callgrind.out.$app.1"
   local figure
   figure=$(total_of "$dumps/callgrind.out.$app.1")
   stop_program "$app"
+  # A key that missed the box leaves the handler uncounted.
   if [ "$figure" = 0 ]; then
-    fail "nothing counted in the load's handler; is the handler named as in its build? (see $dumps)"
+    fail "nothing counted in the load's handler: the keys missed 患者ID, or the handler is named otherwise in its build (see $dumps)"
   fi
   note "calendar.$patient" "$label" "$(millions "$figure")"
 }

@@ -231,6 +231,11 @@ protected:
             GTEST_SKIP() << "the kernel does not count the time a process runs or waits to run";
         ASSERT_TRUE(install.isValid()) << qPrintable(install.error());
         ASSERT_TRUE(temp.isValid());
+        for (const char *folder : {"home", "run"}) {
+            ASSERT_TRUE(QDir(temp.path()).mkdir(QString::fromLatin1(folder)));
+            ASSERT_TRUE(QFile::setPermissions(temp.filePath(QString::fromLatin1(folder)),
+                                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
         ASSERT_TRUE(kb::test::installReportTemplates(QStringLiteral(KERBORA_SOURCE_DIR), install.reportsFolder()));
     }
 
@@ -263,6 +268,11 @@ protected:
         env.insert(QStringLiteral("KERBORA_SCRIPTED_INPUT"), QStringLiteral("Cmd_プレビュー"));
         env.insert(QStringLiteral("KERBORA_APPLICATION_PATH"), install.root() + u'/');
         env.insert(QStringLiteral("TMPDIR"), temp.path());
+        // A home and a runtime folder of its own: the program registers where
+        // no other program of the user's (another test's) can ask it to quit
+        // or hold its registry.
+        env.insert(QStringLiteral("HOME"), temp.filePath(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), temp.filePath(QStringLiteral("run")));
         env.insert(QStringLiteral("CUPS_SERVER"), temp.filePath(QStringLiteral("no-printer")));
         program.setProcessEnvironment(env);
         program.setReadChannel(QProcess::StandardError);
