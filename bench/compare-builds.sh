@@ -393,7 +393,11 @@ batch_claim() {
 # first window is drawn and flushed, and the program ended at that dump. Each
 # thread has its dumps of its own: the figure is the main thread's, as a
 # thread started ahead (the launcher's month key) gets further or not by then
-# as callgrind runs them.
+# as callgrind runs them. A program that loads in a step queued behind its
+# window's show flushes its first drawing before that step or after it, as
+# the X server's expose comes, so its figure takes one of two values (M_単価表（手技）
+# 727 or 119, say): a difference between builds of that size is that, and the
+# figure to rest tells them apart.
 program_start_first() {
   local label=$1 build=$2 program=$3 dumps=$out/start-first-$3-$1
   start_under_callgrind "$build" "$program" "$dumps" -- --separate-threads=yes \
