@@ -59,14 +59,17 @@ public:
 };
 
 // Builds a window, runs its start-up and makes it the active window; nullptr
-// when its start-up ended the program. The window is kept in `windows`.
+// when its start-up ended the program, whose window then goes as the program
+// would (its registration with it). The window is kept in `windows`.
 template<typename Window, typename... Args>
 Window *startWindow(std::vector<std::unique_ptr<Window>> &windows, Args &&...args)
 {
     windows.push_back(std::make_unique<Window>(std::forward<Args>(args)...));
     Window *w = windows.back().get();
-    if (!w->start())
+    if (!w->start()) {
+        windows.pop_back();
         return nullptr;
+    }
     QApplication::setActiveWindow(w);
     if (!QTest::qWaitForWindowActive(w))
         ADD_FAILURE() << "the window did not become active";

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScopeGuard>
 #include <QUuid>
 #include <QWidget>
 
@@ -27,7 +28,10 @@ TEST(SingleCopyTest, TheRefusalOfASecondCopyStandsAboveTheRunningCopysWindows)
     MessageService::reset();
     MessageService::setScripted(true);
     const QString folder = QDir::tempPath() + "/kerbora-test-" + QUuid::createUuid().toString(QUuid::Id128) + "/";
-    kb::setApplicationPaths(folder);
+    // The installation as a program finds it: the refusal reads it first.
+    const QByteArray saved = qgetenv("KERBORA_APPLICATION_PATH");
+    qputenv("KERBORA_APPLICATION_PATH", folder.toUtf8());
+    const auto restore = qScopeGuard([&] { qputenv("KERBORA_APPLICATION_PATH", saved); });
     kb::WindowRegistry running;
     ASSERT_TRUE(running.announce(folder, "ケルボラ更新"));
 

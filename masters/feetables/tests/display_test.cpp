@@ -218,7 +218,7 @@ TEST(StartUp, ASecondCopyIsRefusedAndTheFirstStays)
                                                               : QStringLiteral("単価表（出張）は既に開かれています。"));
         EXPECT_EQ(refused.title, QStringLiteral("ロードエラー"));
         EXPECT_EQ(refused.icon, MsgIcon::Exclamation);
-        EXPECT_TRUE(env.windows.back()->hasEnded());
+        EXPECT_EQ(env.windows.size(), 1u); // the refused copy's window was never shown, and went
         EXPECT_FALSE(first->hasEnded());
         EXPECT_EQ(env.fatalExits, 0);
         // Another program runs beside it.
