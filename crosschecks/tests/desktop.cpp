@@ -1,16 +1,27 @@
 #include "crosschecks/tests/desktop.h"
 
 #include <QDeadlineTimer>
+#include <QScopeGuard>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 
+#include <gtest/gtest.h>
+
+#ifdef KB_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
+
+#include <cstdlib>
+
 namespace kb::test {
 
 namespace {
 
-constexpr int StartLimitMs = 30000;
+constexpr int ServerLimitMs = 30000;
+constexpr int ManagerLimitMs = 120000; // under the sanitizers on a busy machine
+constexpr int ToolLimitMs = 30000;
 
 const char *const Tools[] = {"Xvfb", "openbox", "xdotool", "xwininfo", "xprop"};
 
@@ -30,7 +41,7 @@ Desktop::Desktop()
     m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                              QStringLiteral("0"), QStringLiteral("1366x768x24"),
                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    QDeadlineTimer limit(StartLimitMs);
+    QDeadlineTimer limit(ServerLimitMs);
     while (!m_server.canReadLine() && m_server.state() != QProcess::NotRunning && !limit.hasExpired())
         m_server.waitForReadyRead(100);
     const QString number = QString::fromLatin1(m_server.readLine()).trimmed();
@@ -42,10 +53,15 @@ Desktop::Desktop()
     m_manager.setProcessEnvironment(env);
     m_manager.start(QStringLiteral("openbox"), {});
     // The manager has taken the screen once it names itself on the root window.
-    while (!limit.hasExpired()
-           && !tool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                   .contains(QStringLiteral("window id")))
+    limit = QDeadlineTimer(ManagerLimitMs);
+    while (!tool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                .contains(QStringLiteral("window id"))) {
+        if (limit.hasExpired() || m_manager.state() == QProcess::NotRunning) {
+            m_display.clear();
+            return;
+        }
         QThread::msleep(100);
+    }
 }
 
 Desktop::~Desktop()
@@ -66,7 +82,12 @@ QString Desktop::tool(const QString &name, const QStringList &arguments) const
     env.insert(QStringLiteral("DISPLAY"), m_display);
     p.setProcessEnvironment(env);
     p.start(name, arguments);
-    p.waitForFinished(10000);
+    if (!p.waitForFinished(ToolLimitMs)) {
+        ADD_FAILURE() << qPrintable(name) << ' ' << qPrintable(arguments.join(u' ')) << " did not end within "
+                      << ToolLimitMs << " ms";
+        p.kill();
+        p.waitForFinished(-1);
+    }
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
@@ -123,6 +144,38 @@ void Desktop::clickClose(qulonglong window) const
 {
     const QRect outer = geometry(frame(window));
     click(outer.topLeft() + QPoint(outer.width() - 10, 9));
+}
+
+bool Desktop::closeThroughManager(qulonglong window) const
+{
+#ifdef KB_HAVE_XCB
+    xcb_connection_t *connection = xcb_connect(m_display.toLatin1().constData(), nullptr);
+    const auto disconnect = qScopeGuard([connection] { xcb_disconnect(connection); });
+    if (xcb_connection_has_error(connection))
+        return false;
+    static const char name[] = "_NET_CLOSE_WINDOW";
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    if (!atom)
+        return false;
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = xcb_window_t(window);
+    request.type = atom->atom;
+    std::free(atom);
+    request.data.data32[0] = XCB_CURRENT_TIME;
+    request.data.data32[1] = 2; // from a pager: a user's own request
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&request));
+    // A round trip: the server has the request before the connection goes.
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    return !xcb_connection_has_error(connection);
+#else
+    Q_UNUSED(window);
+    return false;
+#endif
 }
 
 void Desktop::key(qulonglong window, const QString &keys) const

@@ -26,7 +26,9 @@ public:
 
     // ":N", empty when the server did not start.
     QString display() const { return m_display; }
-    // Runs an X tool on this server to its end; its output, trimmed.
+    // Runs an X tool on this server to its end; its output, trimmed. A tool
+    // that does not end within its limit fails the test and is ended: what
+    // comes after it must not go on as if it had done its part.
     QString tool(const QString &name, const QStringList &arguments) const;
 
     // The shown window of that title, 0 when there is none.
@@ -42,6 +44,11 @@ public:
     void click(const QPoint &at) const;
     // The × at the top right of the window's frame.
     void clickClose(qulonglong window) const;
+    // Asks the window manager to close the window, as its title bar's × and
+    // Alt+F4 do: the manager sends the program WM_DELETE_WINDOW for that
+    // window, whichever window is active. False where the request could not
+    // be sent (or the test was built without xcb's headers).
+    bool closeThroughManager(qulonglong window) const;
     // Keys, as xdotool names them, sent to the window.
     void key(qulonglong window, const QString &keys) const;
     // A picture of the whole screen, as PNG.

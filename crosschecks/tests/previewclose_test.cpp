@@ -11,6 +11,7 @@
 // gone, the program at rest or ended), never for a set time, and every tool
 // is waited for within a limit: the test holds on a machine whose every core
 // is busy.
+#include "crosschecks/tests/desktop.h"
 #include "testsupport/testsupport.h"
 
 #include <QCoreApplication>
@@ -21,48 +22,20 @@
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
-#include <QRegularExpression>
 #include <QScopeGuard>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
-#ifdef KB_HAVE_XCB
-#include <xcb/xcb.h>
-#endif
-
 #include <algorithm>
-#include <cstdlib>
 #include <optional>
-
 
 namespace {
 
+using kb::test::Desktop;
+
 constexpr int StartLimitMs = 120000; // under the sanitizers on a busy machine
 constexpr int StepLimitMs = 30000;
-
-const char *const Tools[] = {"Xvfb", "openbox", "xdotool", "xwininfo", "xprop"};
-
-// Runs a tool of the X server to its end; its output, trimmed. A tool that
-// does not end within the step's limit fails the test and is ended: what
-// comes after it must not go on as if it had done its part.
-QString runTool(const QString &display, const QString &tool, const QStringList &arguments)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    p.setProcessEnvironment(env);
-    p.start(tool, arguments);
-    if (!p.waitForFinished(StepLimitMs)) {
-        ADD_FAILURE() << qPrintable(tool) << ' ' << qPrintable(arguments.join(u' ')) << " did not end within "
-                      << StepLimitMs << " ms";
-        p.kill();
-        p.waitForFinished(-1);
-    }
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
 
 // The nanoseconds the threads of process PID have run or waited to run, as
 // the kernel counts them; -1 where it does not.
@@ -84,146 +57,13 @@ qint64 runnableNs(qint64 pid)
     return any ? sum : -1;
 }
 
-// An X server of its own and its window manager, for as long as it lives.
-class Desktop
-{
-public:
-    Desktop()
-    {
-        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                                 QStringLiteral("-screen"), QStringLiteral("0"),
-                                                 QStringLiteral("1366x768x24"), QStringLiteral("-nolisten"),
-                                                 QStringLiteral("tcp")});
-        QDeadlineTimer limit(StepLimitMs);
-        while (!m_server.canReadLine() && m_server.state() != QProcess::NotRunning && !limit.hasExpired())
-            m_server.waitForReadyRead(100);
-        const QString number = QString::fromLatin1(m_server.readLine()).trimmed();
-        if (number.isEmpty())
-            return;
-        m_display = u':' + number;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), m_display);
-        m_manager.setProcessEnvironment(env);
-        m_manager.start(QStringLiteral("openbox"), {});
-        // The manager has taken the screen once it names itself on the root window.
-        limit = QDeadlineTimer(StartLimitMs);
-        while (!runTool(m_display, QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                    .contains(QStringLiteral("window id"))) {
-            if (limit.hasExpired() || m_manager.state() == QProcess::NotRunning) {
-                m_display.clear();
-                return;
-            }
-            QThread::msleep(100);
-        }
-    }
-
-    ~Desktop()
-    {
-        for (QProcess *p : {&m_manager, &m_server}) {
-            p->terminate();
-            if (!p->waitForFinished(5000)) {
-                p->kill();
-                p->waitForFinished(5000);
-            }
-        }
-    }
-
-    QString display() const { return m_display; }
-    QString tool(const QString &name, const QStringList &arguments) const { return runTool(m_display, name, arguments); }
-
-    // The shown window of that title, 0 when there is none.
-    qulonglong window(const QString &title) const
-    {
-        const QString found = tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                               QStringLiteral("--name"),
-                                                               u'^' + QRegularExpression::escape(title) + u'$'});
-        return found.section(u'\n', 0, 0).toULongLong();
-    }
-
-    // The window's top left on the screen, and its width.
-    QRect geometry(qulonglong window) const
-    {
-        const QString info = tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
-        auto value = [&info](const char *label) {
-            const QRegularExpression line(QString::fromLatin1(label) + QStringLiteral(":\\s+(-?\\d+)"));
-            return line.match(info).captured(1).toInt();
-        };
-        return QRect(value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height"));
-    }
-
-    // The window manager's frame around a program's window.
-    qulonglong frame(qulonglong window) const
-    {
-        const QString tree = tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window),
-                                                               QStringLiteral("-tree")});
-        const QString id = QRegularExpression(QStringLiteral("Parent window id: (0x[0-9a-f]+)")).match(tree).captured(1);
-        return id.toULongLong(nullptr, 16);
-    }
-
-    qulonglong transientFor(qulonglong window) const
-    {
-        const QString prop = tool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window),
-                                                            QStringLiteral("WM_TRANSIENT_FOR")});
-        return QRegularExpression(QStringLiteral("(0x[0-9a-f]+)")).match(prop).captured(1).toULongLong(nullptr, 16);
-    }
-
-    void click(const QPoint &at) const
-    {
-        tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                                         QStringLiteral("click"), QStringLiteral("1")});
-    }
-
-    // Asks the window manager to close the window, as its title bar's × and
-    // Alt+F4 do: the manager sends the program WM_DELETE_WINDOW for that
-    // window, whichever window is active. False where the request could not
-    // be sent.
-    bool closeThroughManager(qulonglong window) const
-    {
-#ifdef KB_HAVE_XCB
-        xcb_connection_t *connection = xcb_connect(m_display.toLatin1().constData(), nullptr);
-        const auto disconnect = qScopeGuard([connection] { xcb_disconnect(connection); });
-        if (xcb_connection_has_error(connection))
-            return false;
-        static const char name[] = "_NET_CLOSE_WINDOW";
-        xcb_intern_atom_reply_t *atom =
-            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
-        if (!atom)
-            return false;
-        xcb_client_message_event_t request{};
-        request.response_type = XCB_CLIENT_MESSAGE;
-        request.format = 32;
-        request.window = xcb_window_t(window);
-        request.type = atom->atom;
-        std::free(atom);
-        request.data.data32[0] = XCB_CURRENT_TIME;
-        request.data.data32[1] = 2; // from a pager: a user's own request
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-        xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char *>(&request));
-        // A round trip: the server has the request before the connection goes.
-        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-        return !xcb_connection_has_error(connection);
-#else
-        Q_UNUSED(window);
-        return false;
-#endif
-    }
-
-private:
-    QProcess m_server;
-    QProcess m_manager;
-    QString m_display;
-};
-
 class PreviewCloseTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        for (const char *tool : Tools) {
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                GTEST_SKIP() << tool << " is not installed";
-        }
+        if (const QString missing = Desktop::missingTool(); !missing.isEmpty())
+            GTEST_SKIP() << qPrintable(missing) << " is not installed";
 #ifndef KB_HAVE_XCB
         GTEST_SKIP() << "built without xcb's headers";
 #endif
