@@ -382,17 +382,20 @@ void MEIN_Frm::updateStyles()
                              MsgButtons::OkCancel, 1, this)
         != MsgResult::Ok)
         return;
-    // The close that comes while the window draws waits for the update.
-    const CloseHold updating;
-    takeStepEvents();
-    try {
-        updateFormStyle(m_work, screenRow());
-    } catch (const DbError &e) {
-        showProgress(QString());
-        showUpdateErrorBox(e.message(), this);
-        return;
+    {
+        // The close that comes while the window draws waits for the update;
+        // the window's own close below comes after it.
+        const CloseHold updating;
+        takeStepEvents();
+        try {
+            updateFormStyle(m_work, screenRow());
+        } catch (const DbError &e) {
+            showProgress(QString());
+            showUpdateErrorBox(e.message(), this);
+            return;
+        }
+        writePrintFlags(screenFlags());
     }
-    writePrintFlags(screenFlags());
     showProgress(QString());
     MessageService::show(QStringLiteral("様式の更新が完了しました。"), UpdateTitle, MsgIcon::Information, MsgButtons::Ok, 1,
                          this);

@@ -134,7 +134,9 @@ TEST_P(QuitInStepTest, TheStepEndsThenTheProgram)
     // no failure of a connection closed under the step, no sanitizer's report.
     const QRegularExpression english(QStringLiteral("[A-Za-z]{2,} [A-Za-z]{2,}"));
     for (const QString &line : std::as_const(lines)) {
-        if (line == QStringLiteral("This plugin does not support propagateSizeHints()"))
+        // The scripted boxes name the windows standing when each box came.
+        if (line == QStringLiteral("This plugin does not support propagateSizeHints()")
+            || line.startsWith(QStringLiteral("windows at the box: ")))
             continue;
         EXPECT_TRUE(line.startsWith(QStringLiteral("input: ")) || line.startsWith(QStringLiteral("shown: "))
                     || line.startsWith(QStringLiteral("message: ")) || line == QStringLiteral("step: waits"))
