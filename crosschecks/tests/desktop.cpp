@@ -22,6 +22,7 @@ namespace {
 constexpr int ServerLimitMs = 30000;
 constexpr int ManagerLimitMs = 120000; // under the sanitizers on a busy machine
 constexpr int ToolLimitMs = 30000;
+constexpr int StartAttempts = 3;
 
 const char *const Tools[] = {"Xvfb", "openbox", "xdotool", "xwininfo", "xprop"};
 
@@ -38,6 +39,20 @@ QString Desktop::missingTool()
 
 Desktop::Desktop()
 {
+    // A start that did not come about on a busy machine (the server's
+    // display taken by another one starting at the same moment, the manager
+    // gone) is made again, not taken as the test's failure.
+    for (int attempt = 0; attempt < StartAttempts && m_display.isEmpty(); ++attempt) {
+        if (attempt > 0) {
+            stop();
+            m_error += u'\n';
+        }
+        start();
+    }
+}
+
+void Desktop::start()
+{
     m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                              QStringLiteral("0"), QStringLiteral("1366x768x24"),
                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
@@ -45,18 +60,23 @@ Desktop::Desktop()
     while (!m_server.canReadLine() && m_server.state() != QProcess::NotRunning && !limit.hasExpired())
         m_server.waitForReadyRead(100);
     const QString number = QString::fromLatin1(m_server.readLine()).trimmed();
-    if (number.isEmpty())
+    if (number.isEmpty()) {
+        m_error += QStringLiteral("Xvfb gave no display: ") + QString::fromLocal8Bit(m_server.readAllStandardError());
         return;
-    m_display = u':' + number;
+    }
+    const QString display = u':' + number;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), m_display);
+    env.insert(QStringLiteral("DISPLAY"), display);
     m_manager.setProcessEnvironment(env);
     m_manager.start(QStringLiteral("openbox"), {});
     // The manager has taken the screen once it names itself on the root window.
     limit = QDeadlineTimer(ManagerLimitMs);
+    m_display = display;
     while (!tool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
                 .contains(QStringLiteral("window id"))) {
         if (limit.hasExpired() || m_manager.state() == QProcess::NotRunning) {
+            m_error += QStringLiteral("openbox did not take %1: ").arg(display)
+                       + QString::fromLocal8Bit(m_manager.readAllStandardError());
             m_display.clear();
             return;
         }
@@ -64,15 +84,22 @@ Desktop::Desktop()
     }
 }
 
-Desktop::~Desktop()
+void Desktop::stop()
 {
     for (QProcess *p : {&m_manager, &m_server}) {
+        if (p->state() == QProcess::NotRunning)
+            continue;
         p->terminate();
         if (!p->waitForFinished(5000)) {
             p->kill();
             p->waitForFinished(5000);
         }
     }
+}
+
+Desktop::~Desktop()
+{
+    stop();
 }
 
 QString Desktop::tool(const QString &name, const QStringList &arguments) const

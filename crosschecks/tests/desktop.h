@@ -24,8 +24,9 @@ public:
     Desktop(const Desktop &) = delete;
     Desktop &operator=(const Desktop &) = delete;
 
-    // ":N", empty when the server did not start.
+    // ":N", empty when the server did not start; then error() says why.
     QString display() const { return m_display; }
+    QString error() const { return m_error; }
     // Runs an X tool on this server to its end; its output, trimmed. A tool
     // that does not end within its limit fails the test and is ended: what
     // comes after it must not go on as if it had done its part.
@@ -55,9 +56,13 @@ public:
     bool screenshot(const QString &path) const;
 
 private:
+    void start();
+    void stop();
+
     QProcess m_server;
     QProcess m_manager;
     QString m_display;
+    QString m_error;
 };
 
 } // namespace kb::test

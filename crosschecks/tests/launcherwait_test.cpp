@@ -57,7 +57,7 @@ protected:
         ASSERT_TRUE(install.isValid()) << qPrintable(install.error());
         ASSERT_TRUE(temp.isValid());
         desktop.emplace();
-        ASSERT_FALSE(desktop->display().isEmpty()) << "no X server";
+        ASSERT_FALSE(desktop->display().isEmpty()) << "no X server: " << qPrintable(desktop->error());
         // The programs a hand-over starts, each leaving a mark that it was.
         for (const char *name : {"Z_期末繰越", "X_システム復元"}) {
             QFile exe(install.exeFolder() + u'/' + QString::fromUtf8(name));
@@ -129,7 +129,7 @@ protected:
     qulonglong shownWindow(const QString &title, int limitMs = 20000)
     {
         qulonglong found = 0;
-        QTest::qWaitFor([&] { return (found = desktop->window(title)) != 0; }, limitMs);
+        (void)QTest::qWaitFor([&] { return (found = desktop->window(title)) != 0; }, limitMs);
         return found;
     }
 
@@ -233,7 +233,7 @@ TEST_F(LauncherWaitTest, TheMenusCloseDuringAHandOverStartsNothing)
             // Each on a desktop of its own, where nothing of the one before is left.
             lines.clear();
             desktop.emplace();
-            ASSERT_FALSE(desktop->display().isEmpty()) << "no X server";
+            ASSERT_FALSE(desktop->display().isEmpty()) << "no X server: " << qPrintable(desktop->error());
             QProcess &margins = stoppedProgram();
             ASSERT_FALSE(HasFailure());
             QProcess &launcher = start(kb::test::Launcher.file, QString::fromUtf8(head.input));

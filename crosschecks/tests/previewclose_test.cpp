@@ -91,7 +91,7 @@ protected:
     // the run's end, the program's window closed from its title bar.
     void tryOnce(const Desktop &desktop, Previews *previews)
     {
-        ASSERT_FALSE(desktop.display().isEmpty()) << "no X server";
+        ASSERT_FALSE(desktop.display().isEmpty()) << "no X server: " << qPrintable(desktop.error());
         QProcess program;
         QStringList lines;
         const auto end = qScopeGuard([&program] {
