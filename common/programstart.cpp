@@ -4,6 +4,7 @@
 #include "common/busywaitview.h"
 #include "common/formparts.h"
 #include "common/monthdb.h"
+#include "platform/typeahead.h"
 #include "platform/messageservice.h"
 #include "platform/registryfolders.h"
 #include "platform/runtimefolder.h"
@@ -92,6 +93,9 @@ std::unique_ptr<QApplication> makeWindowApplication(int &argc, char **argv,
     putBackRuntimeFolder();
     prepareJapaneseUi();
     installBusyWaitView();
+    // Watches the input from the start: a step started by a key or click
+    // knows it, and what comes during the step waits for its end.
+    TypeAhead::instance();
     return app;
 }
 

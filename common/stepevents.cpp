@@ -1,8 +1,8 @@
 #include "common/stepevents.h"
 
 #include "common/closehold.h"
-#include "common/inputdrop.h"
 #include "common/scriptedinput.h"
+#include "platform/typeahead.h"
 
 #include <QCoreApplication>
 
@@ -23,7 +23,9 @@ void takeStepEvents(const StepEvents &how)
     if (!QCoreApplication::instance())
         return;
     const CloseHold hold;
-    const InputDrop drop(how.takesInput);
+    TypeAhead *typeAhead = TypeAhead::instance();
+    if (typeAhead)
+        typeAhead->beginPass(how.takesInput);
     ++depth();
     if (how.untilIdleMs > 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, how.untilIdleMs);
@@ -31,6 +33,8 @@ void takeStepEvents(const StepEvents &how)
         QCoreApplication::processEvents();
     detail::scriptedStepEvents();
     --depth();
+    if (typeAhead)
+        typeAhead->endPass();
 }
 
 bool takingStepEvents()

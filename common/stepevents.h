@@ -13,9 +13,10 @@ namespace kb {
 // step runs inside the handler that started it, on connections the window's
 // close ends; so while the events are taken the close is held (a CloseHold:
 // the closeEvent of the window whose close ends the program asks holdClose()
-// and the close comes once the step is done), and what the user typed or
-// clicked is dropped (common/inputdrop.h): it was aimed at the screen of
-// before, and would start another step inside this one. A step that takes
+// and the close comes once the step is done), and what the user types or
+// clicks meanwhile is held and delivered in order once the step has ended
+// (platform/typeahead.h): inside it, it would start another step inside this
+// one. A step that takes
 // events at several places, or shows a box between them, holds a CloseHold of
 // its own for its whole length as well.
 struct StepEvents
@@ -37,7 +38,7 @@ void takeStepEvents(const StepEvents &how = {});
 inline constexpr int StepTakeAllMs = 2000;
 
 // Whether a step is taking its events now: the scripted input of a test waits
-// until it is done, as a user's input is dropped.
+// until it is done, as a user's input waits for the step's end.
 bool takingStepEvents();
 
 } // namespace kb

@@ -4,6 +4,7 @@
 #include "platform/localsockets.h"
 #include "platform/processes.h"
 #include "platform/registryfolders.h"
+#include "platform/typeahead.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -535,34 +536,45 @@ QuitHolds &quitHolds()
     return holds;
 }
 
-// During a wait the user's clicks and keys are dropped: they were aimed at a
-// screen that the handler that waits is about to change (and a click could
-// start another step inside this one). A window's close from its title bar
-// is held instead.
+// During a wait the user's clicks and keys are held, and delivered in order
+// once the handler that waits has returned (platform/typeahead.h): they are
+// aimed at the screen that handler leaves, and inside it a click could start
+// another step. A window's close from its title bar is held as well, and
+// taken as the quit request is.
 class WaitInputFilter : public QObject
 {
 public:
-    WaitInputFilter() { QCoreApplication::instance()->installEventFilter(this); }
-    ~WaitInputFilter() override { QCoreApplication::instance()->removeEventFilter(this); }
+    WaitInputFilter()
+    {
+        if ((m_typeAhead = TypeAhead::instance()))
+            m_typeAhead->beginPass({});
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~WaitInputFilter() override
+    {
+        QCoreApplication::instance()->removeEventFilter(this);
+        if (m_typeAhead)
+            m_typeAhead->endPass();
+    }
     WaitInputFilter(const WaitInputFilter &) = delete;
     WaitInputFilter &operator=(const WaitInputFilter &) = delete;
 
     bool eventFilter(QObject *receiver, QEvent *event) override
     {
-        switch (event->type()) {
-        case QEvent::Close:
-            if (event->spontaneous() && receiver->isWidgetType() && static_cast<QWidget *>(receiver)->isWindow()) {
-                QuitHolds &holds = quitHolds();
-                ++holds.held;
-                const QPointer<QWidget> window(static_cast<QWidget *>(receiver));
-                if (!holds.closes.contains(window))
-                    holds.closes.append(window);
-                event->ignore();
-                return true;
-            }
+        if (event->type() == QEvent::Close && event->spontaneous() && receiver->isWidgetType()
+            && static_cast<QWidget *>(receiver)->isWindow()) {
+            QuitHolds &holds = quitHolds();
+            ++holds.held;
+            const QPointer<QWidget> window(static_cast<QWidget *>(receiver));
+            if (!holds.closes.contains(window))
+                holds.closes.append(window);
+            event->ignore();
+            return true;
+        }
+        if (m_typeAhead)
             return false;
-        // An input method hands its text over, and a shortcut is taken, in
-        // events of the program's own making.
+        // Without a window application nothing holds the input: it is dropped.
+        switch (event->type()) {
         case QEvent::InputMethod:
         case QEvent::Shortcut:
         case QEvent::ShortcutOverride:
@@ -575,6 +587,9 @@ public:
             return event->spontaneous() && event->isInputEvent();
         }
     }
+
+private:
+    QPointer<TypeAhead> m_typeAhead;
 };
 
 // Takes what was held once control is back in the event loop that ran the

@@ -159,7 +159,8 @@ public:
     // Waits until the asking has ended; returns the captions whose program
     // still runs or registers then, in the order given. The thread of the
     // windows keeps taking its events meanwhile (paint, timers, sockets); the
-    // user's clicks and keys are dropped. A quit request that this program
+    // user's clicks and keys wait, and are delivered in order once the handler
+    // that waited has returned (platform/typeahead.h). A quit request that this program
     // receives meanwhile, and a close of one of its windows from the title
     // bar, are held and taken once the handler that waited has returned to
     // the event loop (not by a box it opens first, which stays until it is

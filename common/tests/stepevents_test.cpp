@@ -1,7 +1,7 @@
 // A step that takes events in its middle: the close that comes then (as the
 // launcher's quit request hands it on) waits for the step, a box the step
-// shows once a close is held is closed at once, and what the user types or
-// an input method commits meanwhile is dropped.
+// shows once a close is held is closed at once, and what the person types or
+// clicks meanwhile reaches the program once the step has ended.
 #include "common/closeafterdialogs.h"
 #include "common/closehold.h"
 #include "common/programstart.h"
@@ -14,6 +14,9 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QAction>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -70,6 +73,13 @@ protected:
     }
 
     void TearDown() override { MessageService::setScripted(wasScripted); }
+
+    void activate()
+    {
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        edit->setFocus();
+    }
 
     // The quit request, handed on as the registry hands it on: from the event loop.
     void quitComes()
@@ -162,48 +172,174 @@ TEST_F(StepEventsTest, ABoxTheStepShowsAfterTheCloseCameIsClosedAtOnce)
     EXPECT_TRUE(answered);
 }
 
-// Keys, a shortcut's key and an input method's commit that reach the window
-// while a step draws are dropped; the same reach it outside a step. A window
-// the step has finished (a preview) takes its own, and so does a box shown
-// meanwhile, which waits in its own loop.
-TEST_F(StepEventsTest, WhatTheUserTypesDuringAStepIsDropped)
+// The person's typing as it arrives from the window system: at the window,
+// after what is pending.
+void typeAtWindow(QWidget *window, const QString &text)
 {
-    const auto type = [](QWidget *w) {
-        QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
-        auto *commit = new QInputMethodEvent;
-        commit->setCommitString(QStringLiteral("受療"));
-        QCoreApplication::postEvent(w, commit);
-    };
+    for (const QChar c : text) {
+        const int key = c == u'\n' ? int(Qt::Key_Return) : int(c.toUpper().unicode());
+        const QString t = c == u'\n' ? QStringLiteral("\r") : QString(c);
+        QCoreApplication::postEvent(window->windowHandle(), new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, t));
+        QCoreApplication::postEvent(window->windowHandle(), new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, t));
+    }
+}
+
+void commitText(QWidget *w, const QString &text)
+{
+    auto *commit = new QInputMethodEvent;
+    commit->setCommitString(text);
+    QCoreApplication::postEvent(w, commit);
+}
+
+// Keys and an input method's text that reach the program while a step takes
+// its events wait for the step's end, then reach the window as it stands
+// then (the field the step gave the focus to), in the order typed, behind
+// nothing typed later. A window the step has finished (a preview) takes its
+// own at once, and so does a box shown meanwhile.
+TEST_F(StepEventsTest, WhatIsTypedDuringAStepReachesTheWindowAfterIt)
+{
+    auto *next = new QLineEdit(&window);
+    next->move(0, 40);
+    next->show();
     QLineEdit preview;
     preview.show();
-    type(edit);
-    type(&preview);
-    kb::takeStepEvents({0, [&preview](const QWidget *w) { return w == &preview; }});
+    QString inStep, inBox;
+    QObject::connect(edit, &QLineEdit::returnPressed, &window, [&] {
+        typeAtWindow(&window, QStringLiteral("12"));
+        commitText(edit, QStringLiteral("受療"));
+        typeAtWindow(&preview, QStringLiteral("p"));
+        kb::takeStepEvents({0, [&preview](const QWidget *w) { return w == &preview; }});
+        QTimer::singleShot(0, &window, [&inBox, this] {
+            QDialog box(&window);
+            auto *boxEdit = new QLineEdit(&box);
+            QCoreApplication::postEvent(boxEdit, new QKeyEvent(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier,
+                                                               QStringLiteral("b")));
+            QTimer::singleShot(0, &box, &QDialog::reject);
+            box.exec();
+            inBox = boxEdit->text();
+        });
+        typeAtWindow(&window, QStringLiteral("3"));
+        kb::takeStepEvents({kb::StepTakeAllMs, {}});
+        inStep = edit->text() + u'|' + next->text();
+        next->setFocus();
+    });
+    activate();
+    QTest::keyClick(edit, Qt::Key_Return);
+    typeAtWindow(&window, QStringLiteral("4"));
+    EXPECT_TRUE(QTest::qWaitFor([next] { return next->text().size() == 6; }, LimitMs)) << next->text().toStdString();
+    EXPECT_EQ(inStep, QStringLiteral("|"));
+    EXPECT_EQ(next->text(), QStringLiteral("12受療34"));
     EXPECT_EQ(edit->text(), QString());
-    EXPECT_EQ(preview.text(), QStringLiteral("a受療"));
+    EXPECT_EQ(preview.text(), QStringLiteral("p"));
+    EXPECT_EQ(inBox, QStringLiteral("b"));
+}
 
-    type(edit);
-    kb::takeStepEvents();
-    EXPECT_EQ(edit->text(), QString());
+// A held key that starts a step of its own when it is delivered: the keys
+// typed behind it wait for that step too, and are never taken inside it.
+// The key that started a step, pressed again before anything else is typed,
+// is not delivered: it would run the same step a second time.
+TEST_F(StepEventsTest, AKeyHeldBehindAStepWaitsForTheStepItStarts)
+{
+    QStringList steps;
+    QObject::connect(edit, &QLineEdit::returnPressed, &window, [&] {
+        steps.append(edit->text());
+        if (steps.size() == 1)
+            typeAtWindow(&window, QStringLiteral("\n\n0002\n9"));
+        else
+            typeAtWindow(&window, QStringLiteral("x"));
+        kb::takeStepEvents({kb::StepTakeAllMs, {}});
+        steps.last() += u'>' + edit->text();
+        edit->clear();
+    });
+    activate();
+    edit->setText(QStringLiteral("0001"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return edit->text() == QStringLiteral("9x"); }, LimitMs))
+        << edit->text().toStdString();
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("0001>0001"), QStringLiteral("0002>0002")}));
+}
 
+// A shortcut's key typed during a step runs its command once the step has
+// ended; the command's own key or button, repeated while its step runs,
+// does not run it again. A click on another button is delivered after the step.
+TEST_F(StepEventsTest, ACommandRepeatedDuringItsOwnStepRunsOnce)
+{
+    auto *print = new QPushButton(QStringLiteral("印刷"), &window);
+    auto *other = new QPushButton(QStringLiteral("戻る"), &window);
+    print->setGeometry(0, 30, 80, 24);
+    other->setGeometry(100, 30, 80, 24);
+    print->show();
+    other->show();
+    QAction save(&window);
+    save.setShortcut(Qt::Key_F12);
+    window.addAction(&save);
+    int prints = 0, saves = 0, others = 0;
+    const auto clickAtWindow = [this](QWidget *button) {
+        const QPointF at = button->geometry().center();
+        const QPointF global = window.mapToGlobal(at.toPoint());
+        for (const QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QCoreApplication::postEvent(window.windowHandle(),
+                                        new QMouseEvent(t, at, global, Qt::LeftButton,
+                                                        t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                        Qt::NoModifier));
+    };
+    QObject::connect(print, &QPushButton::clicked, &window, [&] {
+        ++prints;
+        clickAtWindow(print);
+        clickAtWindow(other);
+        kb::takeStepEvents({kb::StepTakeAllMs, {}});
+    });
+    QObject::connect(other, &QPushButton::clicked, &window, [&] { ++others; });
+    QObject::connect(&save, &QAction::triggered, &window, [&] {
+        ++saves;
+        for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+            QCoreApplication::postEvent(window.windowHandle(), new QKeyEvent(t, Qt::Key_F12, Qt::NoModifier));
+        kb::takeStepEvents({kb::StepTakeAllMs, {}});
+    });
+    activate();
+
+    QTest::mouseClick(print, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&others] { return others == 1; }, LimitMs));
+    EXPECT_EQ(prints, 1);
+
+    QTest::keyClick(edit, Qt::Key_F12);
+    QTest::qWait(100);
+    EXPECT_EQ(saves, 1);
+
+    // Typed during another step, F12 saves once that step has ended.
+    QObject::connect(edit, &QLineEdit::returnPressed, &window, [&] {
+        for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+            QCoreApplication::postEvent(window.windowHandle(), new QKeyEvent(t, Qt::Key_F12, Qt::NoModifier));
+        kb::takeStepEvents({kb::StepTakeAllMs, {}});
+        EXPECT_EQ(saves, 1);
+    });
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&saves] { return saves == 2; }, LimitMs));
+    QTest::qWait(100);
+    EXPECT_EQ(saves, 2);
+}
+
+// A step that ends with a box: what was typed during the step waits until
+// the box is answered, and then reaches the window, not the box.
+TEST_F(StepEventsTest, WhatIsTypedBeforeTheStepsLastBoxWaitsForItsAnswer)
+{
     QString inBox;
-    QTimer::singleShot(0, &window, [&inBox, &type, this] {
+    QObject::connect(edit, &QLineEdit::returnPressed, &window, [&] {
+        typeAtWindow(&window, QStringLiteral("56"));
+        kb::takeStepEvents({kb::StepTakeAllMs, {}});
         QDialog box(&window);
         auto *boxEdit = new QLineEdit(&box);
-        QTimer::singleShot(0, &box, [&box, boxEdit, &type] {
-            type(boxEdit);
-            QTimer::singleShot(0, &box, &QDialog::reject);
+        QTimer::singleShot(200, &box, [&box, boxEdit, &inBox] {
+            inBox = boxEdit->text();
+            box.reject();
         });
         box.exec();
-        inBox = boxEdit->text();
     });
-    kb::takeStepEvents();
-    EXPECT_EQ(inBox, QStringLiteral("a受療"));
-    EXPECT_EQ(edit->text(), QString());
-
-    type(edit);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(edit->text(), QStringLiteral("a受療"));
+    activate();
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return edit->text() == QStringLiteral("56"); }, LimitMs))
+        << edit->text().toStdString();
+    EXPECT_EQ(inBox, QString());
 }
 
 } // namespace

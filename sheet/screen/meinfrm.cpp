@@ -3,7 +3,6 @@
 #include "common/captionbutton.h"
 #include "common/closehold.h"
 #include "common/formparts.h"
-#include "common/inputdrop.h"
 #include "common/programstart.h"
 #include "common/patient_frm.h"
 #include "common/stepevents.h"
