@@ -174,7 +174,8 @@ public:
                 continue;
             }
             ::unlink(path.constData());
-            const int lock = ::open((path + kb::RegistrationLockSuffix).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            const QByteArray lockPath = path + kb::RegistrationLockSuffix;
+            const int lock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
             if (lock < 0)
                 break;
             m_fds.push_back(lock);
