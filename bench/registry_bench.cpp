@@ -1,8 +1,10 @@
 // What a look at the running programs costs: one caption that runs, one that
 // does not (the system's socket table read for it), the menu's look at every
 // program of the installation, each beside 0 or 2000 other listening sockets
-// (a busy desktop has about a thousand), and the check a registered program
-// makes every 2 s.
+// (a busy desktop has about a thousand), the check a registered program
+// makes every 2 s, and the set-up tool's check on the text table with
+// thousands of sockets under one program's name.
+#include "platform/localsockets.h"
 #include "platform/registryfolders.h"
 #include "platform/windowregistry.h"
 
@@ -16,6 +18,8 @@
 #include <cstring>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -141,5 +145,91 @@ void BM_CheckOfTheOwnSocketFile(benchmark::State &state)
     }
 }
 BENCHMARK(BM_CheckOfTheOwnSocketFile)->Unit(benchmark::kMicrosecond);
+
+// count sockets listening under one name, each in a folder of its own (as
+// programs started with as many homes would): their files kept, or deleted,
+// each socket then beside its registration's lock, held, as a program whose
+// socket file was deleted keeps it.
+class SocketsUnderOneName
+{
+public:
+    SocketsUnderOneName(const QString &name, int count, bool deleted)
+    {
+        for (int i = 0; i < count; ++i) {
+            const QString folder = m_dir.filePath(QString::number(i));
+            if (!QDir().mkpath(folder))
+                break;
+            const QByteArray path = QFile::encodeName(folder + u'/' + name);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd < 0)
+                break;
+            m_fds.push_back(fd);
+            if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0)
+                break;
+            if (!deleted) {
+                ++m_listening;
+                continue;
+            }
+            ::unlink(path.constData());
+            const QByteArray lockPath = path + kb::RegistrationLockSuffix;
+            const int lock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (lock < 0)
+                break;
+            m_fds.push_back(lock);
+            if (::flock(lock, LOCK_EX | LOCK_NB) != 0)
+                break;
+            ++m_listening;
+        }
+    }
+    ~SocketsUnderOneName()
+    {
+        for (const int fd : m_fds)
+            ::close(fd);
+    }
+    int listening() const { return m_listening; }
+
+private:
+    QTemporaryDir m_dir;
+    std::vector<int> m_fds;
+    int m_listening = 0;
+};
+
+// The set-up tool's check that no program of the installation runs
+// (kerbora-setup --check-closed) where the kernel's list of sockets is refused:
+// the text table of /proc read and looked through for every program's name,
+// with range(0) sockets under one program's name, their files kept (range(1)
+// 0) or deleted (1). Its cost grows with the sockets looked at, linearly.
+// Instructions: valgrind --tool=callgrind --toggle-collect='kb::listeningSocketsInTable*'
+// registry_bench --benchmark_filter=CheckClosedOnTheTextTable/4000/0 --benchmark_min_time=1x
+void BM_CheckClosedOnTheTextTable(benchmark::State &state)
+{
+    application();
+    QSet<QString> names;
+    for (const QString &caption : menuCaptions())
+        names.insert(kb::WindowRegistry::socketName(Folder, caption));
+    const QString name = kb::WindowRegistry::socketName(Folder, menuCaptions().first());
+    const SocketsUnderOneName sockets(name, int(state.range(0)), state.range(1) != 0);
+    if (sockets.listening() != state.range(0)) {
+        state.SkipWithError("could not listen at every socket (raise the limit of open files)");
+        return;
+    }
+    for (auto _ : state) {
+        QFile file(QStringLiteral("/proc/net/unix"));
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            state.SkipWithError("no socket table");
+        const QHash<QString, QStringList> found = kb::listeningSocketsInTable(file.readAll(), names);
+        if (found.value(name).size() != state.range(0)) {
+            state.SkipWithError("not every socket was found");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_CheckClosedOnTheTextTable)
+    ->ArgsProduct({{1000, 2000, 4000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

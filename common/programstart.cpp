@@ -81,14 +81,11 @@ void showLockHeld(const RegistrationLockHolder &holder)
 
 } // namespace
 
-std::unique_ptr<QApplication> makeWindowApplication(int &argc, char **argv,
-                                                    const std::function<void()> &beforeDesktop)
+std::unique_ptr<QApplication> makeWindowApplication(int &argc, char **argv)
 {
     readQtSystemLocaleAsJapanese();
     // The registry place stands in only where the user has no runtime folder.
     lendRuntimeFolder(userRuntimeFolders().isEmpty() ? usableRegistryPlace() : QString());
-    if (beforeDesktop)
-        beforeDesktop();
     auto app = std::make_unique<QApplication>(argc, argv);
     putBackRuntimeFolder();
     prepareJapaneseUi();

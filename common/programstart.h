@@ -26,11 +26,8 @@ struct SingleCopy
 // The application object of a window program: Qt's system locale read as
 // Japanese; Qt lent a fit runtime folder while the object is made (the
 // environment put back after); the object; the windows in Japanese and the
-// view of waits for another program's lock. beforeDesktop runs once the
-// environment is settled, before the object connects to the desktop (work to
-// overlap with that connection). Tests make theirs with it too.
-std::unique_ptr<QApplication> makeWindowApplication(int &argc, char **argv,
-                                                    const std::function<void()> &beforeDesktop = {});
+// view of waits for another program's lock. Tests make theirs with it too.
+std::unique_ptr<QApplication> makeWindowApplication(int &argc, char **argv);
 
 // The start-up steps the master programs share: the opening of the window
 // (openProgramWindow: placed, shown, the install folder and the month folder),

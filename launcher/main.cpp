@@ -6,23 +6,24 @@
 
 #include <QApplication>
 
-#include <optional>
-
 int main(int argc, char *argv[])
 {
-    // The month database's key, the start-up's largest cost, is derived while
-    // the program connects to the desktop and the menu comes up.
-    std::optional<kb::launcher::MonthKeyAhead> monthKey;
-    const auto app = kb::makeWindowApplication(argc, argv, [&monthKey] { monthKey.emplace(); });
+    const auto app = kb::makeWindowApplication(argc, argv);
     app->setQuitOnLastWindowClosed(false);
 
-    // The menu is drawn before the work and month databases are opened; the
-    // start-up then fills it, or shows its box and ends.
-    kb::launcher::MainMenuWindow window;
+    // Before anything of the installation is opened and before any window of
+    // its own: a launcher that may not start says so alone.
     kb::WindowRegistry registry;
+    if (!kb::announceSingleInstance(registry, kb::launcher::launcherCopy()))
+        return 1;
+
+    // The month database's key, the start-up's largest cost, is derived while
+    // the menu is made and drawn. The menu is drawn before the work and month
+    // databases are opened; the start-up then fills it, or shows its box and ends.
+    kb::launcher::MonthKeyAhead monthKey;
+    kb::launcher::MainMenuWindow window;
     QObject::connect(&window, &kb::launcher::MainMenuWindow::ended, app.get(), &QCoreApplication::quit,
                      Qt::QueuedConnection);
-    if (!kb::launcher::startWhenDrawn(window, registry, *monthKey))
-        return 1;
+    kb::launcher::startWhenDrawn(window, registry, monthKey);
     return app->exec();
 }

@@ -47,11 +47,8 @@ QRect cell(int row, bool right)
 
 } // namespace
 
-bool startWhenDrawn(MainMenuWindow &window, WindowRegistry &registry, MonthKeyAhead &monthKey)
+void startWhenDrawn(MainMenuWindow &window, WindowRegistry &registry, MonthKeyAhead &monthKey)
 {
-    // Before anything of the window is shown: a start that may not go on says so alone.
-    if (!announceSingleInstance(registry, launcherCopy()))
-        return false;
     whenFirstPainted(&window, [&window, &registry, &monthKey] {
         monthKey.wait();
         std::optional<StartupResult> startup = runStartup();
@@ -62,7 +59,6 @@ bool startWhenDrawn(MainMenuWindow &window, WindowRegistry &registry, MonthKeyAh
         startScriptedInput();
     });
     window.show();
-    return true;
 }
 
 QString userManualPath(const QString &installFolder)

@@ -73,13 +73,13 @@ private:
     bool m_closed = false;
 };
 
-// The program's start: the launcher's caption announced through registry
-// before the menu is shown (false after the refusal's box: the program ends);
-// then the menu shown and, once drawn, the month key's worker waited for, the
-// start-up run and the menu filled with it (a failing start-up shows its box
-// and ends the program). From then on the launcher closes on a quit request
-// through registry.
-bool startWhenDrawn(MainMenuWindow &window, WindowRegistry &registry, MonthKeyAhead &monthKey);
+// The program's start once its caption is announced through registry (a
+// launcher that may not start has said so before anything of the
+// installation was opened, the month key's worker included): the menu shown
+// and, once drawn, the month key's worker waited for, the start-up run and
+// the menu filled with it (a failing start-up shows its box and ends the
+// program). From then on the launcher closes on a quit request through registry.
+void startWhenDrawn(MainMenuWindow &window, WindowRegistry &registry, MonthKeyAhead &monthKey);
 
 // Asks the desktop to open Exe/使用説明書.pdf. Returns 1 when it cannot be
 // opened (missing file, no program for it), 0 otherwise.

@@ -166,10 +166,10 @@ std::optional<StartupResult> runStartup()
     LauncherState &state = result.state;
     takeApplicationPaths(state);
 
-    // 3. A second launcher was refused at the start (startWhenDrawn), before
-    // the work database is touched; so was one where no registry folder is
-    // left, since the menu could not tell which of its programs hold the work
-    // database.
+    // 3. A second launcher was refused at the start, before anything of the
+    // installation was opened (the month key's worker included); so was one
+    // where no registry folder is left, since the menu could not tell which of
+    // its programs hold the work database.
 
     // 4. The work database, afresh from its template unless programs that
     // keep it open still run.

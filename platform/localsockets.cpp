@@ -87,51 +87,130 @@ SocketHolder socketHolder(const QString &path)
 
 namespace {
 
+// A registration's lock that a look asks after: the file at path (a socket's
+// path with the suffix) where one stands there now, else the deleted file
+// that stood there. /proc shows an open file's path with the folders' links
+// resolved; resolved is that form.
+struct LockWanted
+{
+    QByteArray path;
+    QByteArray resolved;
+    bool present = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+// path with the links of its folders resolved, as far up as its folders
+// still stand: a registry folder emptied away is shown under the resolved
+// path of the folder that held it.
+QByteArray resolvedPath(const QByteArray &path)
+{
+    QByteArray head = path;
+    QByteArray tail;
+    char resolved[PATH_MAX];
+    while (head.size() > 1) {
+        if (::realpath(head.constData(), resolved))
+            return QByteArray(resolved) + tail;
+        const qsizetype slash = head.lastIndexOf('/');
+        if (slash < 0)
+            break;
+        tail.prepend(head.sliced(slash));
+        head.truncate(slash == 0 ? 1 : slash);
+    }
+    return path;
+}
+
+LockWanted lockWantedAt(const QByteArray &path)
+{
+    LockWanted lock;
+    lock.path = path;
+    lock.resolved = resolvedPath(path);
+    struct stat info{};
+    if (::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode)) {
+        lock.present = true;
+        lock.device = info.st_dev;
+        lock.inode = info.st_ino;
+    }
+    return lock;
+}
+
+// What a look asks after: the socket inodes, and for those whose line or
+// entry cannot stand on its own, the registration lock that must be held
+// beside it (an index into locks).
+struct Wanted
+{
+    QSet<quint64> sockets;
+    QHash<quint64, int> lockOf;
+    QList<LockWanted> locks;
+    QHash<QByteArray, int> lockByPath; // each lock by its path and its resolved path
+};
+
 // What the processes of this user hold of what a look asks after: the
-// sockets among the inodes wanted, and beside each socket the registration
-// locks among lockNames (file names) that the same process holds open, its
-// file deleted or not. The processes of other users cannot be looked into,
-// nor are they asked.
+// sockets among the inodes wanted, and those of them whose process holds the
+// lock asked after beside them. The processes of other users cannot be looked
+// into, nor are they asked.
 struct Holdings
 {
     QSet<quint64> sockets;
-    QHash<quint64, QSet<QByteArray>> locksBeside;
+    QSet<quint64> locked;
 };
 
-// The file name of an open file's link in /proc/PID/fd ("/folder/name", or
-// "/folder/name (deleted)" once its file is gone).
-QByteArrayView openFileName(QByteArrayView target)
+// Whether process (its number, a folder of /proc) holds a lock through its
+// open file fdName: the kernel lists the locks taken through an open file
+// beside it ("lock:\t1: FLOCK  ADVISORY  WRITE …"), its file deleted or not.
+bool locksThrough(int procFd, const QByteArray &process, const char *fdName)
+{
+    const QByteArray info = process + "/fdinfo/" + fdName;
+    const int fd = ::openat(procFd, info.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char text[4096];
+    const ssize_t size = ::read(fd, text, sizeof text);
+    ::close(fd);
+    if (size <= 0)
+        return false;
+    const QByteArrayView lines(text, size);
+    for (qsizetype at = lines.indexOf("\nlock:"); at >= 0; at = lines.indexOf("\nlock:", at + 1)) {
+        qsizetype end = lines.indexOf('\n', at + 1);
+        if (end < 0)
+            end = lines.size();
+        if (lines.sliced(at, end - at).contains(" WRITE "))
+            return true;
+    }
+    return false;
+}
+
+// Which of wanted.locks the open file fdName (its link in /proc reading
+// target) is, held as a lock by its process: the very file at the lock's
+// path, or the deleted one that stood there. A file of that name elsewhere, a
+// copy, or the lock's file held open without its lock (by an editor, a
+// backup, a process that took it over once its program had ended) is none;
+// -1 then.
+int heldLock(const Wanted &wanted, int procFd, const QByteArray &process, int folderFd, const char *fdName,
+             QByteArrayView target)
 {
     constexpr QByteArrayView Deleted(" (deleted)");
-    if (target.endsWith(Deleted))
+    const bool deleted = target.endsWith(Deleted);
+    if (deleted)
         target.chop(Deleted.size());
-    const qsizetype slash = target.lastIndexOf('/');
-    return slash < 0 ? QByteArrayView() : target.sliced(slash + 1);
+    const auto found = wanted.lockByPath.constFind(target.toByteArray());
+    if (found == wanted.lockByPath.cend())
+        return -1;
+    const LockWanted &lock = wanted.locks.at(found.value());
+    struct stat info{};
+    if (::fstatat(folderFd, fdName, &info, 0) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+        return -1;
+    if (deleted ? info.st_nlink != 0 : !(lock.present && info.st_dev == lock.device && info.st_ino == lock.inode))
+        return -1;
+    return locksThrough(procFd, process, fdName) ? found.value() : -1;
 }
 
-// Whether found answers all that was asked, so that no more processes need be looked into.
-bool answersAll(const Holdings &found, const QSet<quint64> &wanted, const QHash<quint64, QSet<QByteArray>> &lockWanted)
-{
-    if (found.sockets.size() != wanted.size())
-        return false;
-    for (auto it = lockWanted.cbegin(); it != lockWanted.cend(); ++it) {
-        if (!found.locksBeside.value(it.key()).contains(it.value()))
-            return false;
-    }
-    return true;
-}
-
-// lockWanted names, for each inode whose line its socket file cannot
-// confirm, the lock files asked after beside it.
-Holdings ownedInodes(const QSet<quint64> &wanted, const QHash<quint64, QSet<QByteArray>> &lockWanted)
+Holdings ownedInodes(const Wanted &wanted)
 {
     Holdings found;
     DIR *processes = ::opendir("/proc");
     if (!processes)
         return found;
-    QSet<QByteArray> lockNames;
-    for (const QSet<QByteArray> &names : lockWanted)
-        lockNames.unite(names);
     const uid_t uid = ::geteuid();
     const int procFd = ::dirfd(processes);
     while (const dirent *entry = ::readdir(processes)) {
@@ -140,7 +219,8 @@ Holdings ownedInodes(const QSet<quint64> &wanted, const QHash<quint64, QSet<QByt
         struct stat info{};
         if (::fstatat(procFd, entry->d_name, &info, 0) != 0 || info.st_uid != uid)
             continue;
-        const QByteArray fdFolder = QByteArray(entry->d_name) + "/fd";
+        const QByteArray process(entry->d_name);
+        const QByteArray fdFolder = process + "/fd";
         const int folderFd = ::openat(procFd, fdFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folderFd < 0)
             continue;
@@ -150,7 +230,7 @@ Holdings ownedInodes(const QSet<quint64> &wanted, const QHash<quint64, QSet<QByt
             continue;
         }
         QList<quint64> sockets;
-        QSet<QByteArray> locks;
+        QSet<int> locks;
         char target[PATH_MAX];
         while (const dirent *fd = ::readdir(fds)) {
             if (fd->d_name[0] == '.')
@@ -161,30 +241,28 @@ Holdings ownedInodes(const QSet<quint64> &wanted, const QHash<quint64, QSet<QByt
             const QByteArrayView link(target, size);
             if (link.startsWith("socket:[") && link.endsWith(']')) {
                 const quint64 inode = link.sliced(8, size - 9).toByteArray().toULongLong();
-                if (wanted.contains(inode))
+                if (wanted.sockets.contains(inode))
                     sockets.append(inode);
-            } else if (!lockNames.isEmpty() && link.startsWith('/')) {
-                const QByteArray name = openFileName(link).toByteArray();
-                if (lockNames.contains(name))
-                    locks.insert(name);
+            } else if (!wanted.locks.isEmpty() && link.startsWith('/')) {
+                const int lock = heldLock(wanted, procFd, process, folderFd, fd->d_name, link);
+                if (lock >= 0)
+                    locks.insert(lock);
             }
         }
         ::closedir(fds);
         for (const quint64 inode : std::as_const(sockets)) {
             found.sockets.insert(inode);
-            if (!locks.isEmpty())
-                found.locksBeside[inode].unite(locks);
+            const auto lock = wanted.lockOf.constFind(inode);
+            if (lock != wanted.lockOf.cend() && locks.contains(lock.value()))
+                found.locked.insert(inode);
         }
-        if (answersAll(found, wanted, lockWanted))
+        // All that was asked is answered: no more processes need be looked into.
+        if (found.sockets.size() == wanted.sockets.size() && found.locked.size() == wanted.lockOf.size())
             break;
     }
     ::closedir(processes);
     return found;
 }
-
-} // namespace
-
-namespace {
 
 // A socket that accepts connections, at the path it was bound at; byLock
 // where its line stands for a program only beside that program's lock.
@@ -300,9 +378,11 @@ std::optional<QList<Listener>> kernelListeners(const QSet<QByteArray> &wanted, c
 // it alone and a socket file of this user's stands at its path, which a
 // program answers at. Any other (its program's socket file deleted, or a line
 // copied beside it) stands for a program only where the process that holds its
-// inode holds that program's registration lock too, which a program keeps for
-// as long as it is registered: a line made up by anyone else names a process
-// that holds no such lock, or the program itself.
+// inode holds that registration's own lock file locked too, which a program
+// keeps for as long as it is registered: a line made up by anyone else names a
+// process that holds no such lock, or the program itself. A file of the lock's
+// name proves nothing: only the file at the lock's path beside the socket's
+// (or the deleted one that stood there), with the lock held through it.
 QList<Listener> tableListeners(const QByteArray &table, const QSet<QByteArray> &wanted,
                                const QSet<qsizetype> &lengths)
 {
@@ -383,35 +463,44 @@ OwnListeners ownListenersByName(const QList<Listener> &listeners, const QSet<QSt
         quint64 inode;
         QString name;
         QString path;
-        QByteArray lock; // the registration's lock file, where it is asked after
     };
     QList<Bound> candidates;
-    QSet<quint64> wanted;
-    QHash<quint64, QSet<QByteArray>> lockWanted;
+    Wanted wanted;
     for (const Listener &listener : listeners) {
         const QByteArray file = listener.path.sliced(listener.path.lastIndexOf('/') + 1);
         const auto name = wantedNames.constFind(file);
         if (name == wantedNames.cend())
             continue;
-        const QByteArray lock = listener.byLock ? file + RegistrationLockSuffix : QByteArray();
-        candidates.append({listener.inode, name.value(), QFile::decodeName(listener.path), lock});
-        wanted.insert(listener.inode);
-        if (!lock.isEmpty())
-            lockWanted[listener.inode].insert(lock);
+        candidates.append({listener.inode, name.value(), QFile::decodeName(listener.path)});
+        wanted.sockets.insert(listener.inode);
+        if (!listener.byLock)
+            continue;
+        const QByteArray lockPath = listener.path + RegistrationLockSuffix;
+        auto lock = wanted.lockByPath.constFind(lockPath);
+        if (lock == wanted.lockByPath.cend()) {
+            wanted.locks.append(lockWantedAt(lockPath));
+            const int index = int(wanted.locks.size() - 1);
+            lock = wanted.lockByPath.insert(lockPath, index);
+            wanted.lockByPath.insert(wanted.locks.last().resolved, index);
+        }
+        wanted.lockOf.insert(listener.inode, lock.value());
     }
     OwnListeners found;
     if (candidates.isEmpty())
         return found;
-    const Holdings held = ownedInodes(wanted, lockWanted);
+    const Holdings held = ownedInodes(wanted);
+    QHash<QString, QSet<QString>> seen;
     for (const Bound &bound : std::as_const(candidates)) {
         if (!held.sockets.contains(bound.inode)
-            || (!bound.lock.isEmpty() && !held.locksBeside.value(bound.inode).contains(bound.lock)))
+            || (wanted.lockOf.contains(bound.inode) && !held.locked.contains(bound.inode)))
             continue;
-        QStringList &paths = found.paths[bound.name];
-        if (!paths.contains(bound.path))
-            paths.append(bound.path);
+        QSet<QString> &paths = seen[bound.name];
+        if (paths.contains(bound.path))
+            continue;
+        paths.insert(bound.path);
+        found.paths[bound.name].append(bound.path);
     }
-    found.allOwned = held.sockets.size() == wanted.size();
+    found.allOwned = held.sockets.size() == wanted.sockets.size();
     return found;
 }
 
@@ -464,9 +553,12 @@ QHash<QString, QStringList> listeningSockets(const QSet<QString> &names)
     OwnListeners second = ownListenersByName(currentListeners(names), names);
     for (auto it = first.paths.cbegin(); it != first.paths.cend(); ++it) {
         QStringList &paths = second.paths[it.key()];
+        QSet<QString> seen(paths.cbegin(), paths.cend());
         for (const QString &path : it.value()) {
-            if (!paths.contains(path))
+            if (!seen.contains(path)) {
+                seen.insert(path);
                 paths.append(path);
+            }
         }
     }
     return second.paths;

@@ -49,7 +49,11 @@ QHash<QString, QStringList> listeningSockets(const QSet<QString> &names);
 // line counts where its inode stands on no other line and a socket file of
 // this user's stands at its path that a program answers at, or else where the
 // process that holds its inode also holds the lock of the registration named
-// in its path (the program itself, whatever the line says).
+// in its path (the program itself, whatever the line says): that lock's own
+// file (the one at the socket's path with RegistrationLockSuffix, or the
+// deleted one that stood there), locked. Another file of that name, a copy,
+// or the file held open without its lock, proves nothing. The cost grows with
+// the sockets looked at and the files the user's processes hold, linearly.
 QHash<QString, QStringList> listeningSocketsInTable(const QByteArray &table, const QSet<QString> &names);
 
 } // namespace kb

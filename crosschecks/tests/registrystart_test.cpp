@@ -2,6 +2,7 @@
 // temporary folders while they run, and where no way to tell is left nothing
 // goes on: built programs and the set-up tool, each started as a process of
 // its own on a home of the test's own.
+#include "crosschecks/tests/installationopens.h"
 #include "crosschecks/tests/programsonahome.h"
 #include "crosschecks/tests/registeredprograms.h"
 #include "platform/processes.h"
@@ -34,6 +35,7 @@ namespace {
 using kb::WindowRegistry;
 
 using kb::test::EndLimitMs;
+using kb::test::InstallationOpens;
 using kb::test::Outcome;
 using kb::test::StartLimitMs;
 
@@ -183,11 +185,12 @@ TEST_F(RegistryStartTest, WithEveryPlaceFullNothingGoesOn)
 
 // Every program started while the lock of its registration is held by a
 // stopped process (a copy of it frozen in the middle of its start): each
-// refuses at once, before any window of its own is shown, naming that process
-// and saying it is stopped, ends with a non-zero exit code and leaves no copy
-// running; the set-up tool (so the run
-// command) cannot tell whether the programs run and refuses. The programs
-// start side by side, as none waits for a stopped holder.
+// refuses at once, before any window of its own is shown and before it opens
+// anything of the installation, naming that process and saying it is
+// stopped, ends with a non-zero exit code and leaves no copy running; the
+// set-up tool (so the run command) cannot tell whether the programs run and
+// refuses, opening nothing of the installation either. The programs start
+// side by side, as none waits for a stopped holder.
 TEST_F(RegistryStartTest, EveryProgramRefusesBesideAStoppedHolderOfItsLock)
 {
     const QString place = kb::usableRegistryPlace();
@@ -211,6 +214,8 @@ TEST_F(RegistryStartTest, EveryProgramRefusesBesideAStoppedHolderOfItsLock)
         QProcess *process;
         QElapsedTimer clock;
     };
+    InstallationOpens opens(install.root());
+    ASSERT_TRUE(opens.isValid());
     std::vector<Started> started;
     for (const Program &program : Programs) {
         started.push_back({&program, start(program.file), {}});
@@ -236,6 +241,8 @@ TEST_F(RegistryStartTest, EveryProgramRefusesBesideAStoppedHolderOfItsLock)
         QStringLiteral("process %1 (kb_registration_lock_holder), which is stopped, holds the registration of 集計表")
             .arg(holderPid)))
         << qPrintable(check.output);
+    const QStringList opened = opens.opened();
+    EXPECT_TRUE(opened.isEmpty()) << "a refused start opened " << qPrintable(opened.join(QStringLiteral(", ")));
 
     // Once the frozen process is gone, its locks count for nothing.
     holder->kill();
@@ -246,8 +253,10 @@ TEST_F(RegistryStartTest, EveryProgramRefusesBesideAStoppedHolderOfItsLock)
 
 // Every program started while a copy of it runs (this process holds each
 // caption, as the running copies would): each says so in its one box before
-// any window of its own is shown, ends with a non-zero exit code, and leaves
-// the running copy registered. Side by side, as none waits.
+// any window of its own is shown and before it opens anything of the
+// installation (the launcher's month database among them), ends with a
+// non-zero exit code, and leaves the running copy registered. Side by side,
+// as none waits.
 TEST_F(RegistryStartTest, EveryProgramRefusesASecondCopyBeforeAnyWindowOfItsOwn)
 {
     std::vector<std::unique_ptr<WindowRegistry>> copies;
@@ -255,6 +264,8 @@ TEST_F(RegistryStartTest, EveryProgramRefusesASecondCopyBeforeAnyWindowOfItsOwn)
         copies.push_back(std::make_unique<WindowRegistry>());
         ASSERT_TRUE(copies.back()->announce(install.root(), QString::fromUtf8(program.caption))) << program.file;
     }
+    InstallationOpens opens(install.root());
+    ASSERT_TRUE(opens.isValid());
     std::vector<std::pair<const Program *, QProcess *>> started;
     for (const Program &program : Programs)
         started.emplace_back(&program, start(program.file));
@@ -266,6 +277,8 @@ TEST_F(RegistryStartTest, EveryProgramRefusesASecondCopyBeforeAnyWindowOfItsOwn)
         EXPECT_TRUE(outcome.output.contains(NoWindowAtTheBox)) << program->file << qPrintable(outcome.output);
         EXPECT_EQ(outcome.output.count(QStringLiteral("message: ")), 1) << program->file << qPrintable(outcome.output);
     }
+    const QStringList opened = opens.opened();
+    EXPECT_TRUE(opened.isEmpty()) << "a refused start opened " << qPrintable(opened.join(QStringLiteral(", ")));
     for (const auto &copy : copies)
         EXPECT_TRUE(copy->isAnnounced());
 }

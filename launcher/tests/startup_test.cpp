@@ -363,11 +363,12 @@ TEST(LauncherStartup, MenuIsDrawnBeforeTheStartUpFillsIt)
         if (broken)
             env.writeEnvIni(QStringLiteral("[PERSON]\nNO=1\n"));
         WindowRegistry registry;
+        ASSERT_TRUE(announceSingleInstance(registry, launcherCopy()));
         MonthKeyAhead monthKey;
         MainMenuWindow window;
         FirstPaintRecord first(window);
         QLabel *heading = window.findChild<QLabel *>(QStringLiteral("見出"));
-        ASSERT_TRUE(startWhenDrawn(window, registry, monthKey));
+        startWhenDrawn(window, registry, monthKey);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !heading->text().isEmpty() || env.fatalExits > 0; }, 5000));
         EXPECT_TRUE(first.painted);
         EXPECT_EQ(first.heading, QString());

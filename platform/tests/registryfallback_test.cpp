@@ -34,8 +34,11 @@
 #include <vector>
 
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -67,6 +70,34 @@ int runHelper(int argc, char **argv)
     return app.exec();
 }
 
+// Started as "<this binary> --posing <socket path> <file>": a process of the
+// user's own that is no program of the system: it listens at socket path,
+// deletes the socket's file, keeps file open (reading, no lock taken) and
+// says READY.
+constexpr char PoserArgument[] = "--posing";
+
+int runPoser(char **argv)
+{
+    const QByteArray path(argv[2]);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (std::size_t(path.size()) >= sizeof address.sun_path)
+        return 2;
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ::unlink(path.constData());
+    if (listener < 0 || ::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
+        || ::listen(listener, 4) != 0 || ::unlink(path.constData()) != 0)
+        return 2;
+    if (::open(argv[3], O_RDONLY | O_CLOEXEC) < 0)
+        return 2;
+    std::printf("READY\n");
+    std::fflush(stdout);
+    // Never left behind by a test that did not end.
+    ::sleep(300);
+    return 0;
+}
+
 // A helper on a loaded machine may take many seconds to come up; a wait ends
 // when its state comes.
 constexpr int HelperLimitMs = 60000;
@@ -95,8 +126,13 @@ protected:
 
     QProcess *startHelper(const QString &caption)
     {
+        return startThis({HelperArgument, folder, caption});
+    }
+
+    QProcess *startThis(const QStringList &arguments)
+    {
         auto process = std::make_unique<QProcess>();
-        process->start(QCoreApplication::applicationFilePath(), {HelperArgument, folder, caption});
+        process->start(QCoreApplication::applicationFilePath(), arguments);
         processes.push_back(std::move(process));
         return processes.back().get();
     }
@@ -263,6 +299,70 @@ TEST_F(RegistryFallbackTest, ALineOfTheTableStandsForAProgramOnlyBesideItsLock)
     EXPECT_EQ(second.refusal(), WindowRegistry::Refusal::Running);
 }
 
+
+// A process of the user's own that listens at a deleted socket under a
+// program's name and keeps a file of the name of that program's lock open: a
+// file of its own beside the socket, a copy of the lock a killed copy of the
+// program left (in another folder, or beside the socket), or that very lock
+// file, unlocked. None is the program's lock held: the program is not taken
+// for running, and it starts. (The program itself, its socket file deleted,
+// is found by its lock: above.)
+TEST_F(RegistryFallbackTest, AFileOfTheLocksNameProvesNothing)
+{
+    const QString margins = QStringLiteral("印字位置");
+    const QString name = WindowRegistry::socketName(folder, margins);
+    QTemporaryDir beside;
+    QTemporaryDir another;
+    struct Case
+    {
+        const char *what;
+        QString socket; // empty: where the killed program listened
+        QString file;   // empty: the lock file the killed program left
+        enum { Own, Copy, Left } kind;
+    };
+    const Case cases[] = {
+        {"a file of its own beside its socket", beside.filePath(name), beside.filePath(name) + ".lock", Case::Own},
+        {"a copy of the left lock in another folder", {}, another.filePath(name) + ".lock", Case::Copy},
+        {"a copy of the left lock beside its socket", beside.filePath(name), beside.filePath(name) + ".lock",
+         Case::Copy},
+        {"the lock file the killed program left", {}, {}, Case::Left},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // What a killed copy of the program leaves: its socket file and its lock file.
+        QProcess *killed = startHelper(margins);
+        ASSERT_EQ(waitForLine(killed), "READY") << killed->readAllStandardError().constData();
+        const QString left = socketFile(margins);
+        ASSERT_FALSE(left.isEmpty());
+        killed->kill();
+        ASSERT_TRUE(killed->waitForFinished(HelperLimitMs));
+        const QString leftLock = left + kb::RegistrationLockSuffix;
+        ASSERT_TRUE(QFileInfo::exists(leftLock));
+
+        const QString file = c.file.isEmpty() ? leftLock : c.file;
+        if (c.kind != Case::Left)
+            QFile::remove(file);
+        if (c.kind == Case::Copy) {
+            ASSERT_TRUE(QFile::copy(leftLock, file));
+        } else if (c.kind == Case::Own) {
+            QFile own(file);
+            ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+            own.write("12345\n印字位置\n\n");
+        }
+        QProcess *poser = startThis({PoserArgument, c.socket.isEmpty() ? left : c.socket, file});
+        ASSERT_EQ(waitForLine(poser), "READY") << poser->readAllStandardError().constData();
+
+        EXPECT_FALSE(WindowRegistry::isRunning(folder, margins));
+        EXPECT_TRUE(WindowRegistry::runningCaptions(folder, {margins}).isEmpty());
+        QProcess *second = startHelper(margins);
+        EXPECT_EQ(waitForLine(second), "READY") << "the program starts";
+        second->kill();
+        ASSERT_TRUE(second->waitForFinished(HelperLimitMs));
+        poser->kill();
+        ASSERT_TRUE(poser->waitForFinished(HelperLimitMs));
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -272,6 +372,8 @@ int main(int argc, char **argv)
     kb::test::refuseSocketDiagnostics();
     if (argc >= 4 && std::strcmp(argv[1], HelperArgument) == 0)
         return runHelper(argc, argv);
+    if (argc >= 4 && std::strcmp(argv[1], PoserArgument) == 0)
+        return runPoser(argv);
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
