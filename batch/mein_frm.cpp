@@ -621,7 +621,7 @@ void MEIN_Frm::lookUp(bool search)
                                         : Patient_Frm::pick(m_month, m_values.CurrentInstitutionId.toLongLong(), this);
         if (picked.isEmpty())
             return;
-        m_id->setText(picked);
+        setTextPastLimit(m_id, picked);
     } else {
         if (m_id->text().trimmed().isEmpty()) {
             MessageService::show(QStringLiteral("『患者ＩＤ』を入力してください。"), invalidTitle, MsgIcon::Critical,

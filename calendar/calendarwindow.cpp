@@ -17,6 +17,7 @@
 #include "common/scriptedinput.h"
 #include "common/stepevents.h"
 #include "common/textentry.h"
+#include "storedsheet/days/daychecks.h"
 #include "common/windowplacement.h"
 #include "platform/messageservice.h"
 
@@ -241,7 +242,7 @@ void CalendarWindow::buildWindow()
     m_count = new QLineEdit(m_frame);
     m_count->setObjectName(QStringLiteral("提出回数"));
     m_count->setGeometry(twipsRect(6765, 5415, 960, 430));
-    setCharacterLimit(m_count, 3);
+    setCharacterLimit(m_count, days::SubmissionCountPlaces);
     m_count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     heading(m_frame, QStringLiteral("回目"), 7770, 5415, 600, 430);
     heading(m_frame, QStringLiteral("集計月度"), 5700, 5850, 1050, 430);
@@ -251,13 +252,13 @@ void CalendarWindow::buildWindow()
     m_year = new QLineEdit(m_frame);
     m_year->setObjectName(QStringLiteral("年"));
     m_year->setGeometry(twipsRect(7725, 5850, 600, 430));
-    setCharacterLimit(m_year, 2);
+    setCharacterLimit(m_year, days::TallyYearPlaces);
     m_year->setAlignment(Qt::AlignCenter);
     heading(m_frame, QStringLiteral("年"), 8340, 5850, 330, 430);
     m_monthField = new QLineEdit(m_frame);
     m_monthField->setObjectName(QStringLiteral("月"));
     m_monthField->setGeometry(twipsRect(8685, 5850, 600, 430));
-    setCharacterLimit(m_monthField, 2);
+    setCharacterLimit(m_monthField, days::TallyMonthPlaces);
     m_monthField->setAlignment(Qt::AlignCenter);
     heading(m_frame, QStringLiteral("月分"), 9300, 5850, 600, 430);
     for (QLineEdit *e : {m_count, m_year, m_monthField})
@@ -333,7 +334,7 @@ void CalendarWindow::buildDays()
         d.number = new QLineEdit(m_frame);
         d.number->setObjectName(arrayName("施術者番号", n));
         d.number->setGeometry(twipsRect(g.number.x(), g.number.y(), g.number.width(), g.number.height()));
-        setCharacterLimit(d.number, 1);
+        setCharacterLimit(d.number, days::PractitionerNumberPlaces);
         QFont bold = d.number->font();
         bold.setBold(true);
         d.number->setFont(bold);
@@ -583,7 +584,7 @@ void CalendarWindow::患者ID_KeyDown(int key)
         const QString picked = Patient_Frm::pick(m_month, m_settings.CurrentInstitutionId.toLongLong(), this);
         if (picked.isEmpty())
             return;
-        m_patientId->setText(picked);
+        setTextPastLimit(m_patientId, picked);
         loadPatient();
     }
 }
@@ -651,9 +652,11 @@ void CalendarWindow::readIntoWindow(const SheetRow &row)
 
     const TallyMonth tally = tallyMonthFields(dateFromStored(sheet.value(QStringLiteral("集計月度")).toString()));
     m_era->setCurrentIndex(tally.era.isEmpty() ? -1 : m_era->findText(tally.era));
-    m_year->setText(tally.year);
-    m_monthField->setText(tally.month);
-    m_count->setText(sheet.value(QStringLiteral("レセプト回数")).toString());
+    // Stored values show whole, past the places a person types: the save
+    // refuses one it cannot take instead of storing what a cut left of it.
+    setTextPastLimit(m_year, tally.year);
+    setTextPastLimit(m_monthField, tally.month);
+    setTextPastLimit(m_count, sheet.value(QStringLiteral("レセプト回数")).toString());
     const auto isOne = [&](const char *column) { return sheet.value(QString::fromUtf8(column)).toLongLong() == 1; };
     if (isOne("返戻FLG"))
         m_chkReturn->setChecked(true);
@@ -762,7 +765,7 @@ void CalendarWindow::applyLoadedDay(int i, const LoadedDay &v)
     if (v.numberVisible) {
         d.number->show();
         if (!v.numberText.isEmpty())
-            d.number->setText(v.numberText);
+            setTextPastLimit(d.number, v.numberText);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "calendar/monthsave.h"
 
 #include "common/eradate.h"
+#include "common/storedentry.h"
 #include "common/rulemonths.h"
 #include "platform/messageservice.h"
 #include "storedsheet/days/daychecks.h"
@@ -42,6 +43,14 @@ const QString ConsentTitle = QStringLiteral("要加療期間　確認");
 const QString TallyTitle = QStringLiteral("集計月度　不正");
 const QString TallyText = QStringLiteral("[集計月度]を確認してください。");
 
+// A field's check with the stored value a box holds past its places named
+// under it ("" when the box holds what a person could type).
+QString withPastPlaces(const QString &check, const QString &text, int places)
+{
+    const QString note = pastPlacesNote(text, places);
+    return note.isEmpty() ? check : check + CrLf + note;
+}
+
 } // namespace
 
 std::optional<int> submissionCount(const QString &text)
@@ -60,8 +69,9 @@ SaveCheckResult runSaveChecks(const MonthSaveInput &in)
     // 1. Submission count.
     const std::optional<int> count = submissionCount(in.header.提出回数);
     if (!count)
-        return fail(QStringLiteral("[提出回数]を確認してください。"), QStringLiteral("提出回数　不正"),
-                    SaveFocus::提出回数);
+        return fail(withPastPlaces(QStringLiteral("[提出回数]を確認してください。"), in.header.提出回数,
+                                   days::SubmissionCountPlaces),
+                    QStringLiteral("提出回数　不正"), SaveFocus::提出回数);
 
     const days::TreatedSpan span = treatedSpan(in);
     const int first = span.first;
@@ -85,7 +95,12 @@ SaveCheckResult runSaveChecks(const MonthSaveInput &in)
         }
     }
 
-    // 3. Tally month.
+    // 3. Tally month; a stored year or month past its box is no month to read.
+    for (const auto &[text, places] : {std::pair{in.header.年, days::TallyYearPlaces},
+                                       std::pair{in.header.月, days::TallyMonthPlaces}}) {
+        if (pastPlaces(text, places))
+            return fail(withPastPlaces(TallyText, text, places), TallyTitle, SaveFocus::年);
+    }
     bool ok = false;
     const int year = in.header.年.trimmed().toInt(&ok);
     const QString yearText = ok ? QString::number(year) : in.header.年.trimmed();
@@ -128,8 +143,9 @@ SaveCheckResult runSaveChecks(const MonthSaveInput &in)
     // 6. Practitioner numbers: 9, or a number whose practitioner is named.
     for (int i = 0; i < in.cells.size(); ++i) {
         if (!days::practitionerKnown(in.cells[i].施術者番号, in.practitionerNames))
-            return fail(QStringLiteral("[施術者番号]を確認してください。（%1日）").arg(i + 1), treatmentTitle,
-                        SaveFocus::施術者番号, i);
+            return fail(withPastPlaces(QStringLiteral("[施術者番号]を確認してください。（%1日）").arg(i + 1),
+                                       in.cells[i].施術者番号, days::PractitionerNumberPlaces),
+                        treatmentTitle, SaveFocus::施術者番号, i);
     }
 
     SaveCheckResult back;

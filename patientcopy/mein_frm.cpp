@@ -295,7 +295,7 @@ void MEIN_Frm::search()
     const QString picked = Patient_Frm::pick(m_month, m_institutionId, this);
     if (picked.isEmpty())
         return;
-    m_id->setText(picked);
+    setTextPastLimit(m_id, picked);
     lookUp();
 }
 

@@ -93,6 +93,7 @@ struct SheetMain
     WelfareSelfPay selfPay = WelfareSelfPay::None;
     Money 自己負担額;
     QString 自己負担額Shown;   // the amount's box as shown (as stored, on a load)
+    static constexpr int 自己負担額Places = 4; // what a person types into its box
     TreatmentKind kind = TreatmentKind::None;
     std::optional<qint64> マッサージ部位数;  // nullopt without a selection
     std::optional<qint64> マッサージ部位数2;
@@ -129,6 +130,11 @@ struct SheetTechnique
     QDate 集計月度;         // the tally month as the calendar check composed it (its first day)
     qint64 提出回数 = 0;    // the submission count as a whole number
     std::optional<double> 提出回数Number; // the box as a number, nullopt when it holds none
+    // The submission count's and the tally month's boxes as shown, which a
+    // stored value may fill past the places a person types.
+    QString 提出回数Shown;
+    QString 集計年Shown;
+    QString 集計月Shown;
     SheetDate 集計月;       // the tally month as typed (era optional, day 1)
     bool Chk_返戻 = false;
     bool Chk_初検料 = false;

@@ -87,6 +87,8 @@ TEST(SaveChecksTest, EachCheckFailsWithItsBoxAndFocusAndPassesItsBounds)
         {"count 1.5", [](MonthSaveInput &in) { in.header.提出回数 = QStringLiteral("1.5"); }, {}, false, countText,
          countTitle, SaveFocus::提出回数},
         {"count 999", [](MonthSaveInput &in) { in.header.提出回数 = QStringLiteral("999"); }, {}, true},
+        {"count stored past its box", [](MonthSaveInput &in) { in.header.提出回数 = QStringLiteral("0001"); }, {}, false,
+         countText + CrLf + QStringLiteral("（「0001」はこの欄に入力できる範囲外の値です）"), countTitle, SaveFocus::提出回数},
         {"first visit after first treated day",
          [](MonthSaveInput &in) {
              in.sheet.firstVisit = QDate(2024, 10, 5);
@@ -407,6 +409,87 @@ TEST(MonthSaveTest, FailedChecksAndAnsweredNoKeepTheWindowAndTheRows)
     EXPECT_EQ(focusName(), QStringLiteral("提出回数"));
     EXPECT_TRUE(w->dayCells()[7].施術A);
     EXPECT_EQ(env.db().scalar(QStringLiteral("SELECT 施術8 FROM \"E_受療者票（施術）\"")).value().toInt(), 0);
+}
+
+// The sheet's rows of a patient, each as its cells joined by "|".
+QStringList sheetRows(Database &d, const QString &id)
+{
+    QStringList rows;
+    for (const QString &table : {QStringLiteral("E_受療者票"), QStringLiteral("E_受療者票（施術）"),
+                                 QStringLiteral("E_受療者票（往療順）")}) {
+        QStringList cells;
+        for (const QVariant &v : rowOf(d, table, id))
+            cells << v.toString();
+        rows << table + u':' + cells.join(u'|');
+    }
+    return rows;
+}
+
+// Stored values past the places a person types into their boxes (written by
+// another installation): each box shows its value whole, and the save refuses
+// it with the box and the value named, at that box; the rows stay as they were
+// and the value is never cut to what the box takes (1234 to 123) and saved so.
+// Typed over, the typed value saves.
+TEST(MonthSaveTest, AStoredValuePastItsBoxIsShownWholeAndRefusedWithItsValue)
+{
+    const QString note = QStringLiteral("\r\n（「%1」はこの欄に入力できる範囲外の値です）");
+    const struct
+    {
+        QVariantMap columns;
+        int order; // the 10th's stored practitioner number
+        QString box, shown, title, text, typed, column, saved;
+    } cases[] = {
+        {{{QStringLiteral("レセプト回数"), 1234}}, 0, QStringLiteral("提出回数"), QStringLiteral("1234"),
+         QStringLiteral("提出回数　不正"), QStringLiteral("[提出回数]を確認してください。") + note.arg(QStringLiteral("1234")),
+         QStringLiteral("12"), QStringLiteral("SELECT レセプト回数 FROM E_受療者票"), QStringLiteral("12")},
+        {{{QStringLiteral("集計月度"), QStringLiteral("2118-01-01")}}, 0, QStringLiteral("年"), QStringLiteral("100"),
+         QStringLiteral("集計月度　不正"), QStringLiteral("[集計月度]を確認してください。") + note.arg(QStringLiteral("100")),
+         QStringLiteral("7"), QStringLiteral("SELECT 集計月度 FROM E_受療者票"), QStringLiteral("2025-01-01")},
+        {{}, 12, QStringLiteral("施術者番号_9"), QStringLiteral("12"), QStringLiteral("施術　不正"),
+         QStringLiteral("[施術者番号]を確認してください。（10日）") + note.arg(QStringLiteral("12")), QStringLiteral("1"),
+         QStringLiteral("SELECT 往療順10 FROM \"E_受療者票（往療順）\""), QStringLiteral("1")},
+        {{}, -1, QStringLiteral("施術者番号_9"), QStringLiteral("-1"), QStringLiteral("施術　不正"),
+         QStringLiteral("[施術者番号]を確認してください。（10日）") + note.arg(QStringLiteral("-1")), QStringLiteral("9"),
+         QStringLiteral("SELECT 往療順10 FROM \"E_受療者票（往療順）\""), QStringLiteral("9")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.box.toStdString() + " " + c.shown.toStdString());
+        CalendarEnv env({QStringLiteral("二番")});
+        Day tenth{10};
+        tenth.order = c.order;
+        env.addSheet(QStringLiteral("0001"), c.columns, {tenth});
+        const QStringList before = [&] {
+            Database d = env.db();
+            return sheetRows(d, QStringLiteral("0001"));
+        }();
+        CalendarWindow *w = env.load(QStringLiteral("1"));
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->isLoaded());
+        auto *box = control<QLineEdit>(w, c.box);
+        EXPECT_EQ(box->text(), c.shown);
+
+        MessageService::clearShown();
+        answerYes();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F12);
+        const MessageRequest refusal = MessageService::lastShown();
+        EXPECT_EQ(refusal.title, c.title);
+        EXPECT_EQ(refusal.text, c.text);
+        EXPECT_EQ(refusal.icon, MsgIcon::Critical);
+        EXPECT_TRUE(w->isLoaded());
+        EXPECT_EQ(focusName(), c.box);
+        EXPECT_EQ(box->text(), c.shown);
+        {
+            Database d = env.db();
+            EXPECT_EQ(sheetRows(d, QStringLiteral("0001")), before);
+        }
+
+        box->selectAll();
+        QTest::keyClicks(box, c.typed);
+        EXPECT_EQ(box->text(), c.typed);
+        QTest::keyClick(box, Qt::Key_F12);
+        EXPECT_FALSE(w->isLoaded()) << qPrintable(MessageService::lastShown().text);
+        EXPECT_EQ(env.db().scalar(c.column).value_or(QVariant()).toString(), c.saved);
+    }
 }
 
 // A save refused because another program changed the sheet asks whether to

@@ -348,7 +348,7 @@ void DoctorWindow::loadDoctor()
     m_kana->setText(row->ﾌﾘｶﾞﾅ);
     m_hospital->setText(row->病院名);
     m_address->setPlainText(row->住所);
-    m_phone->setText(row->電話番号);
+    setTextPastLimit(m_phone, row->電話番号);
     fillGrid();
     showProgress(QString());
     if (mode() == u'3') {

@@ -28,6 +28,17 @@ QString formatAmount(Money value, const QString &pattern)
     return formatReportNumber(QVariant::fromValue(value), pattern);
 }
 
+QString storedAmountText(Money value)
+{
+    return formatAmount(value, value.hasFraction() ? QStringLiteral("#,##0.####") : QString::fromUtf16(LoadFormat));
+}
+
+bool isTypedAmount(const QString &text, int places)
+{
+    const QString digits = QString(text).remove(u',');
+    return digits.size() <= places && digitsOnly(digits) == digits;
+}
+
 Money cellAmount(const QString &text)
 {
     // A cell takes at most ten digits typed, so the amount always fits.
@@ -47,7 +58,8 @@ bool isZeroCell(const QString &text)
 
 double cellDistance(const QString &text)
 {
-    static const QRegularExpression number(QStringLiteral("^\\s*(\\d+\\.?\\d*|\\.\\d+)"));
+    // A locked distance cell shows what was stored, a negative one included.
+    static const QRegularExpression number(QStringLiteral("^\\s*(-?(?:\\d+\\.?\\d*|\\.\\d+))"));
     const auto m = number.match(text);
     return m.hasMatch() ? m.captured(1).toDouble() : 0.0;
 }

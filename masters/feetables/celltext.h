@@ -19,6 +19,16 @@ inline constexpr char16_t DistanceFormat[] = u"0.0";
 QString formatCellText(const QString &text, const QString &pattern);
 QString formatAmount(Money value, const QString &pattern);
 
+// A stored amount as a cell shows it on a load: in LoadFormat, and with its
+// fraction when it has one ("2,750.5"), so that the cell hides nothing of it.
+QString storedAmountText(Money value);
+
+// Whether a cell's text is an amount a person can give the cell: digits, with
+// the separators the cell shows, at most `places` of them; an empty cell is
+// one (it saves 0). A stored amount that is none (a negative one, one with a
+// fraction, one longer than the cell) is shown as it is and refused by the save.
+bool isTypedAmount(const QString &text, int places);
+
 // The amount a cell saves: its text in the save form, read by its leading
 // digits; an empty cell gives 0.
 Money cellAmount(const QString &text);
@@ -27,7 +37,7 @@ Money cellAmount(const QString &text);
 // digits is 0. "" and "0" are zero; a shown "2,750" is not.
 bool isZeroCell(const QString &text);
 
-// A distance cell's number: its leading decimal number ("4.0" 4, "0.1" 0.1), 0 when empty.
+// A distance cell's number: its leading decimal number ("4.0" 4, "0.1" 0.1, "-1.0" -1), 0 when empty.
 double cellDistance(const QString &text);
 
 // The digits of pasted text, everything else dropped.

@@ -461,6 +461,33 @@ QStringList rowCells(const FeeTableProgram &program, Grid grid, int row)
     return cells;
 }
 
+QString cellCaption(const FeeTableProgram &program, const QString &name)
+{
+    const CellInfo *info = findCell(program, name);
+    if (!info)
+        return name;
+    if (name == QStringLiteral("交付料"))
+        return QStringLiteral("施術報告書 交付料");
+    const QString block = name.startsWith(QString::fromUtf16(CompensationPrefix)) ? QStringLiteral("労災の")
+                                                                                   : QStringLiteral("通常の");
+    const QString cell = bare(name);
+    if (info->grid == Grid::None) {
+        static const QHash<QString, QString> addOns = {
+            {QStringLiteral("変形徒手"), QStringLiteral("変形徒手矯正術（1肢）")},
+            {QStringLiteral("温電法"), QStringLiteral("温罨法・電気光線器具")},
+        };
+        return block + addOns.value(cell, cell);
+    }
+    QString column = cell.left(cell.lastIndexOf(u'_'));
+    if (const qsizetype visit = visitColumns().indexOf(column); visit >= 0)
+        column = VisitHeadings[visit];
+    const int row = info->row + 1;
+    const QString rowText = program.kind == ProgramKind::Massage       ? QStringLiteral("%1部位").arg(row)
+                            : program.kind == ProgramKind::Acupuncture ? QStringLiteral("%1術").arg(row)
+                                                                       : QStringLiteral("%1行目").arg(row);
+    return block + column + QStringLiteral("（") + rowText + QStringLiteral("）");
+}
+
 const CellInfo *findCell(const FeeTableProgram &program, const QString &name)
 {
     for (const CellInfo &c : program.cells) {

@@ -123,6 +123,10 @@ QString navigationTarget(const FeeTableProgram &program, const QString &field, N
 // The cells of one row of a grid, left to right.
 QStringList rowCells(const FeeTableProgram &program, Grid grid, int row);
 
+// A cell as a message names it: its block, its column and its row as the
+// screen heads them ("労災の訪問１（3部位）", "通常の温罨法", "施術報告書 交付料").
+QString cellCaption(const FeeTableProgram &program, const QString &name);
+
 // The description of a cell by name; nullptr for a name the program does not have.
 const CellInfo *findCell(const FeeTableProgram &program, const QString &name);
 

@@ -24,7 +24,7 @@ Money requiredMoney(const Statement &st, const QString &column, const QString &t
     return st.money(column);
 }
 
-QString loadText(Money value) { return formatAmount(value, QString::fromUtf16(LoadFormat)); }
+QString loadText(Money value) { return storedAmountText(value); }
 
 QVariant money(Money value) { return QVariant::fromValue(value); }
 
@@ -91,6 +91,15 @@ int roundingListPosition(double stored)
     if (rounded < 0)
         return 1;
     return rounded > 2 ? 2 : int(rounded);
+}
+
+std::optional<QString> firstOutOfRangeCell(const FeeTableProgram &program, const CellTexts &cells)
+{
+    for (const CellInfo &cell : program.cells) {
+        if (!cell.distance && !isTypedAmount(cells.value(cell.name).trimmed(), cell.maxLength))
+            return cell.name;
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> firstZeroFailure(const FeeTableProgram &program, const CellTexts &cells)

@@ -36,6 +36,13 @@ CellTexts loadHomeVisit(Database &db, const Progress &progress);
 // 四捨五入, as the calculation treats it.
 int roundingListPosition(double stored);
 
+// The first amount cell, in tab order, that holds no amount a person can give
+// it (a stored negative amount, one with a fraction, one longer than the
+// cell): the save would store something else for it, so it refuses it first.
+// nullopt when every amount cell holds one. The locked distance cells keep
+// what they show and are not looked at.
+std::optional<QString> firstOutOfRangeCell(const FeeTableProgram &program, const CellTexts &cells);
+
 // The field that takes the focus after the first failing save check, or
 // nullopt when no checked cell is zero.
 std::optional<QString> firstZeroFailure(const FeeTableProgram &program, const CellTexts &cells);

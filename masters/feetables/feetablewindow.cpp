@@ -7,6 +7,7 @@
 #include "common/monthdb.h"
 #include "common/programstart.h"
 #include "common/scriptedinput.h"
+#include "common/storedentry.h"
 #include "common/textentry.h"
 #include "masters/feetables/celltext.h"
 #include "platform/messageservice.h"
@@ -277,7 +278,9 @@ void FeeTableWindow::カーソル無_労災(int row) { setRowColour(Grid::Compen
 void FeeTableWindow::enterCell(QLineEdit *cell)
 {
     const CellInfo *info = findCell(m_program, cell->objectName());
-    if (!info->distance)
+    // A stored amount no person could type (a negative one, one with a
+    // fraction) keeps its form: the editing form would round it.
+    if (!info->distance && isTypedAmount(cell->text(), info->maxLength))
         setTextPastLimit(cell, formatCellText(cell->text(), QString::fromUtf16(EditFormat)));
     highlight(*info, cell, true);
 }
@@ -289,7 +292,7 @@ void FeeTableWindow::leaveCell(QLineEdit *cell)
         const double distance = cellDistance(cell->text());
         if (distance != 0.0)
             setTextPastLimit(cell, formatReportNumber(distance, QString::fromUtf16(DistanceFormat)));
-    } else {
+    } else if (isTypedAmount(cell->text(), info->maxLength)) {
         // The separators take places of their own: the cell's limit counts
         // the digits typed, and what it shows is the whole amount.
         setTextPastLimit(cell, formatCellText(cell->text(), QString::fromUtf16(DisplayFormat)));
@@ -376,6 +379,13 @@ void FeeTableWindow::データ登録()
         == MsgResult::Cancel)
         return;
     const CellTexts texts = cellTexts();
+    if (const std::optional<QString> cell = firstOutOfRangeCell(m_program, texts)) {
+        MessageService::show(cellCaption(m_program, *cell) + QStringLiteral("を確認してください。\r\n")
+                                 + outOfRangeNote(texts.value(*cell).trimmed()),
+                             QStringLiteral("入力エラー"), MsgIcon::Critical, MsgButtons::Ok, 1, this);
+        focusField(*cell);
+        return;
+    }
     if (const std::optional<QString> focus = firstZeroFailure(m_program, texts)) {
         MessageService::show(QStringLiteral("料金が設定されていません。確認してください。"), QStringLiteral("入力エラー"),
                              MsgIcon::Critical, MsgButtons::Ok, 1, this);

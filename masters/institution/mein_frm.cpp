@@ -237,8 +237,9 @@ QString boxText(const QWidget *w)
 
 void setBoxText(QWidget *w, const QString &text)
 {
+    // A stored text shows whole, past the places a person types into the box.
     if (auto *line = qobject_cast<QLineEdit *>(w))
-        line->setText(text);
+        setTextPastLimit(line, text);
     else if (auto *multi = qobject_cast<QPlainTextEdit *>(w))
         setStoredPlainText(multi, text);
 }
@@ -522,7 +523,7 @@ void MEIN_Frm::chooseMode()
             selectActiveText(m_mode);
             return;
         }
-        m_id->setText(QString::number(*next));
+        setTextPastLimit(m_id, QString::number(*next));
         m_mode->setEnabled(false);
         setEditing(true);
         moveTo(QStringLiteral("機関コード"));
@@ -759,7 +760,7 @@ bool MEIN_Frm::idKey(int key)
             return true;
         }
         if (!picked.isEmpty()) {
-            m_id->setText(picked);
+            setTextPastLimit(m_id, picked);
             LoadInstitution();
         }
         return true;

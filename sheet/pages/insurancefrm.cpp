@@ -385,7 +385,7 @@ void InsuranceFrm::insurerSearch()
         m_number->setFocus();
         return;
     }
-    m_number->setText(picked);
+    showWhole(m_number, picked);
     insurerLookup();
 }
 
@@ -429,7 +429,7 @@ void InsuranceFrm::postalSearch(bool patient)
         zip->setFocus();
         return;
     }
-    zip->setText(picked);
+    showWhole(zip, picked);
     postalLookup(patient);
 }
 
@@ -542,24 +542,24 @@ void InsuranceFrm::showCard(const SheetCard &c)
     m_insuredKana->setText(c.被保険者カナ.shown);
     (c.sex == Sex::Female ? m_female : m_male)->setChecked(true);
     setDate(m_birth, c.生年月日);
-    m_cardAddress.zip->setText(c.郵便番号.shown);
+    showWhole(m_cardAddress.zip, c.郵便番号.shown);
     m_cardAddress.address->setPlainText(c.住所.shown);
     m_cardAddress.kana->setPlainText(c.住所カナ.shown);
-    m_phone->setText(c.電話番号.shown);
+    showWhole(m_phone, c.電話番号.shown);
     setDate(m_qualified, c.資格取得);
     setDate(m_expires, c.有効期限);
     m_employer->setPlainText(c.事業所の名称.shown);
     m_employerAddress->setPlainText(c.事業所の所在地.shown);
     {
         const QSignalBlocker block(m_number); // the mirror follows the kind's rule, not the load
-        m_number->setText(c.保険者番号.shown);
+        showWhole(m_number, c.保険者番号.shown);
     }
     m_name->setPlainText(c.保険者名.shown);
     m_insurerAddress->setPlainText(c.保険者所在地.shown);
     m_patientAddress.address->setPlainText(c.患者住所.shown);
     m_patientAddress.kana->setPlainText(c.患者住所カナ.shown);
-    m_patientPhone->setText(c.患者電話番号.shown);
-    m_patientAddress.zip->setText(c.患者郵便番号.shown);
+    showWhole(m_patientPhone, c.患者電話番号.shown);
+    showWhole(m_patientAddress.zip, c.患者郵便番号.shown);
 }
 
 void InsuranceFrm::showChart(const std::array<bool, BodyRegionCount> &first,

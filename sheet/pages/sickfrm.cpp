@@ -353,7 +353,7 @@ void SickFrm::doctorSearch()
                     m_doctorKana->setText(storedText(row->value(QStringLiteral("ﾌﾘｶﾞﾅ"))));
                     m_hospital->setPlainText(storedText(row->value(QStringLiteral("病院名"))));
                     m_doctorAddress->setPlainText(storedText(row->value(QStringLiteral("住所"))));
-                    m_doctorPhone->setText(storedText(row->value(QStringLiteral("電話番号"))));
+                    showWhole(m_doctorPhone, storedText(row->value(QStringLiteral("電話番号"))));
                 }
             } catch (const DbError &e) {
                 MessageService::show(QString::fromUtf8(e.what()), QStringLiteral("エラー"), MsgIcon::Exclamation,
@@ -374,13 +374,13 @@ void SickFrm::applyProposal(int baseEraIndex, const QString &year, const QString
         toEras.append(toEra->itemText(i));
     const ConsentPeriodProposal p = ProposeConsentPeriod(baseEraIndex, {QString(), year, month, day}, base, toEras);
     m_from.年号->setCurrentIndex(p.fromEraIndex);
-    m_from.年->setText(p.fromYear);
-    m_from.月->setText(p.fromMonth);
-    m_from.日->setText(p.fromDay);
+    showWhole(m_from.年, p.fromYear);
+    showWhole(m_from.月, p.fromMonth);
+    showWhole(m_from.日, p.fromDay);
     toEra->setCurrentIndex(p.toEraIndex);
-    m_to.年->setText(p.toYear);
-    m_to.月->setText(p.toMonth);
-    m_to.日->setText(p.toDay);
+    showWhole(m_to.年, p.toYear);
+    showWhole(m_to.月, p.toMonth);
+    showWhole(m_to.日, p.toDay);
 }
 
 void SickFrm::applyConsentOutcome(const ConsentRuleOutcome &out)
@@ -572,7 +572,7 @@ void SickFrm::showIllness(const SheetIllness &s)
     m_doctorKana->setText(s.同意医師カナ.shown);
     m_hospital->setPlainText(s.同意医師病院名.shown);
     m_doctorAddress->setPlainText(s.同意医師所在地.shown);
-    m_doctorPhone->setText(s.同意医師電話番号.shown);
+    showWhole(m_doctorPhone, s.同意医師電話番号.shown);
     showDate(m_consent, s.同意, true);
     showDate(m_from, s.同意加療期間_自, true);
     showDate(m_to, s.同意加療期間_至, true);
@@ -584,7 +584,7 @@ void SickFrm::showIllness(const SheetIllness &s)
     m_reportState->setPlainText(s.施術報告書経過.shown);
     m_reportSpecial->setPlainText(s.施術報告書特記.shown);
     m_statement->setPlainText(s.状態記入書.shown);
-    m_reportAverage->setText(s.施術報告書平均);
+    showWhole(m_reportAverage, s.施術報告書平均);
 }
 
 SickValues SickFrm::values() const

@@ -4,6 +4,7 @@
 #include "common/eradate.h"
 #include "common/formparts.h"
 #include "common/textentry.h"
+#include "storedsheet/days/daychecks.h"
 #include "platform/messageservice.h"
 #include "sheet/pages/formcolours.h"
 #include "sheet/pages/pagecontrols.h"
@@ -240,7 +241,7 @@ void TechniqueFrm::buildFrame()
     addDialogLabel(m_frame, QStringLiteral("lbl_提出回数"), QStringLiteral("提出回数"), 5370, 5490, 1400, 315);
     m_submissions = new QLineEdit(m_frame);
     m_submissions->setObjectName(QStringLiteral("提出回数"));
-    setCharacterLimit(m_submissions, 3);
+    setCharacterLimit(m_submissions, days::SubmissionCountPlaces);
     m_submissions->setAlignment(Qt::AlignRight);
     placeTwips(m_submissions, 6825, 5460, 600, 375);
     addDialogLabel(m_frame, QStringLiteral("lbl_回目"), QStringLiteral("回目"), 7470, 5490, 600, 315);
@@ -251,13 +252,13 @@ void TechniqueFrm::buildFrame()
     placeTwips(m_era, 6825, 5895, 900, 375);
     m_year = new QLineEdit(m_frame);
     m_year->setObjectName(QStringLiteral("年"));
-    setCharacterLimit(m_year, 2);
+    setCharacterLimit(m_year, days::TallyYearPlaces);
     m_year->setAlignment(Qt::AlignCenter);
     placeTwips(m_year, 7785, 5895, 500, 375);
     addDialogLabel(m_frame, QStringLiteral("lbl_年"), QStringLiteral("年"), 8325, 5925, 360, 315);
     m_monthNo = new QLineEdit(m_frame);
     m_monthNo->setObjectName(QStringLiteral("月"));
-    setCharacterLimit(m_monthNo, 2);
+    setCharacterLimit(m_monthNo, days::TallyMonthPlaces);
     m_monthNo->setAlignment(Qt::AlignCenter);
     placeTwips(m_monthNo, 8745, 5895, 500, 375);
     addDialogLabel(m_frame, QStringLiteral("lbl_月分"), QStringLiteral("月分"), 9285, 5925, 600, 315);
@@ -328,7 +329,7 @@ void TechniqueFrm::buildDays()
 
         d.施術者番号 = new QLineEdit(m_frame);
         d.施術者番号->setObjectName(QStringLiteral("施術者番号_%1").arg(i));
-        setCharacterLimit(d.施術者番号, 1);
+        setCharacterLimit(d.施術者番号, days::PractitionerNumberPlaces);
         d.施術者番号->setAlignment(Qt::AlignCenter);
         d.施術者番号->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]?")), d.施術者番号));
@@ -823,7 +824,7 @@ void TechniqueFrm::showHeader(const SheetTechnique &t)
 {
     m_outcome->setCurrentIndex(t.転帰);
     setTallyMonth(t.集計月度);
-    m_submissions->setText(QString::number(t.提出回数));
+    showWhole(m_submissions, QString::number(t.提出回数));
     m_returned->setChecked(t.Chk_返戻);
     m_noFirstFee->setChecked(t.Chk_初検料);
 }
@@ -838,8 +839,8 @@ void TechniqueFrm::setTallyMonth(const QDate &date)
     }
     const QString era = FormatEra(date, QStringLiteral("ggg")).value_or(QString());
     m_era->setCurrentIndex(era.isEmpty() ? -1 : m_era->findText(era));
-    m_year->setText(FormatEra(date, QStringLiteral("e")).value_or(QString()));
-    m_monthNo->setText(QString::number(date.month()));
+    showWhole(m_year, FormatEra(date, QStringLiteral("e")).value_or(QString()));
+    showWhole(m_monthNo, QString::number(date.month()));
 }
 
 void TechniqueFrm::fillPlaceLists(const QString &clinicName, const QList<std::pair<int, QString>> &places)

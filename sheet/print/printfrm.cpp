@@ -306,11 +306,12 @@ void PrintFrm::fillReceiptFields()
     if (!m_host.options)
         return;
     const SheetPrintOptions &o = *m_host.options;
-    m_year->setText(o.領収書（年）);
-    m_monthNo->setText(o.領収書（月）);
-    m_day->setText(o.領収書（日）);
-    m_material->setText(o.領収書（材料代）);
-    m_other->setText(o.領収書（その他）);
+    // Whole, past the places a person types: leaving the page copies them back.
+    setTextPastLimit(m_year, o.領収書（年）);
+    setTextPastLimit(m_monthNo, o.領収書（月）);
+    setTextPastLimit(m_day, o.領収書（日）);
+    setTextPastLimit(m_material, o.領収書（材料代）);
+    setTextPastLimit(m_other, o.領収書（その他）);
     m_otherName->setText(o.領収書（その他名）);
     setStoredPlainText(m_remark, o.領収書（備考）);
     m_receiptForm = o.領収書（形式） == 1 ? 1 : 0;

@@ -351,7 +351,7 @@ void loadCalendarStage(MeinFrm &window, const QString &patientId)
         if (v.numberVisible) {
             d.施術者番号->show();
             if (!v.numberText.isEmpty())
-                d.施術者番号->setText(v.numberText);
+                setTextPastLimit(d.施術者番号, v.numberText);
         }
     }
     window.ruleState() = days::RuleState::Open;

@@ -245,7 +245,7 @@ void MeinFrm::buildInsurance()
     Opt_自己負担なし->setChecked(true);
     自己負担額 = named<QLineEdit>(selfPay, QStringLiteral("自己負担額"));
     自己負担額->setGeometry(twipsRect(2600, 120, 900, 330));
-    setCharacterLimit(自己負担額, 4);
+    setCharacterLimit(自己負担額, SheetMain::自己負担額Places);
     自己負担額->setAlignment(Qt::AlignRight);
     setImeMode(自己負担額, ImeModeDisabled);
     addDialogLabel(selfPay, QStringLiteral("lbl_円"), QStringLiteral("円"), 3550, 120, 300, 330);
@@ -670,7 +670,7 @@ void MeinFrm::beginNewSheet()
         showDbError(e.message());
         return;
     }
-    患者ID->setText(*id);
+    setTextPastLimit(患者ID, *id);
     m_loaded = SheetValue{};
     保険種別->setCurrentIndex(保険種別->count() > 0 ? 0 : -1);
     まる福->setCurrentIndex(0);

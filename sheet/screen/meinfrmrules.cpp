@@ -4,6 +4,7 @@
 
 #include "common/closehold.h"
 #include "common/formparts.h"
+#include "common/textentry.h"
 #include "platform/messageservice.h"
 #include "sheet/lookups/numberlookups.h"
 #include "sheet/pages/formcolours.h"
@@ -315,7 +316,7 @@ void MeinFrm::prefectureRule()
 void MeinFrm::insurerNumberRule()
 {
     if (保険者番号->isEnabled())
-        m_pages->insurance()->保険者番号()->setText(保険者番号->text());
+        setTextPastLimit(m_pages->insurance()->保険者番号(), 保険者番号->text());
 }
 
 void MeinFrm::insurerKey(QKeyEvent *event)
@@ -333,7 +334,7 @@ void MeinFrm::insurerKey(QKeyEvent *event)
             保険者番号->setFocus();
             return;
         }
-        保険者番号->setText(picked);
+        setTextPastLimit(保険者番号, picked);
         insurerLookup();
     }
 }
@@ -354,7 +355,7 @@ void MeinFrm::municipalityEnter()
     if (!保険者番号->text().isEmpty() || 市町村名->text().isEmpty())
         return;
     try {
-        保険者番号->setText(lateElderlyInsurerNumber(m_month, 市町村名->text()).value_or(QString()));
+        setTextPastLimit(保険者番号, lateElderlyInsurerNumber(m_month, 市町村名->text()).value_or(QString()));
     } catch (const DbError &e) {
         showDbError(e.message());
     }
@@ -375,7 +376,7 @@ void MeinFrm::welfareKey(QKeyEvent *event)
             福祉番号->setFocus();
             return;
         }
-        福祉番号->setText(picked);
+        setTextPastLimit(福祉番号, picked);
         welfareLookup();
     }
 }

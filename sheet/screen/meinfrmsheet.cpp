@@ -59,7 +59,7 @@ void MeinFrm::patientIdKey(QKeyEvent *event)
         const QString picked = Patient_Frm::pick(m_month, CurrentInstitutionId.toLongLong(), this);
         if (picked.isEmpty())
             return;
-        患者ID->setText(picked); // the picked ID as it stands
+        setTextPastLimit(患者ID, picked); // the picked ID as it stands, whole
         loadSheet();
         return;
     }
@@ -129,7 +129,7 @@ void MeinFrm::loadSheet()
             患者ID->setFocus();
             return;
         }
-        患者ID->setText(*next);
+        setTextPastLimit(患者ID, *next);
         setMode(SheetMode::New);
         m_neverStored = true;
     } else {
@@ -150,7 +150,7 @@ void MeinFrm::reloadSheet()
     show();
     activateWindow();
     leaveSheet();
-    患者ID->setText(id);
+    setTextPastLimit(患者ID, id);
     loadSheet();
 }
 
@@ -291,14 +291,14 @@ void MeinFrm::showMain(const SheetMain &m)
     都道府県名->setText(m.都道府県名.shown);
     市町村名->setText(m.市町村名.shown);
     まる福->setCurrentIndex(m.まる福 < まる福->count() ? m.まる福 : -1);
-    福祉番号->setText(m.福祉番号.shown);
+    setTextPastLimit(福祉番号, m.福祉番号.shown);
     福祉番号_市町村名->setText(m.福祉番号_市町村名.shown);
     まる福_受給者番号->setText(m.まる福_受給者番号.shown);
     (m.selfPay == WelfareSelfPay::OneTenth ? Opt_自己負担1割
      : m.selfPay == WelfareSelfPay::Amount ? Opt_自己負担額
                                            : Opt_自己負担なし)
         ->setChecked(true);
-    自己負担額->setText(m.自己負担額Shown);
+    setTextPastLimit(自己負担額, m.自己負担額Shown);
     if (m.鍼灸施術内容CD != 0)
         selectCode(鍼灸施術内容, int(m.鍼灸施術内容CD));
     // The stored electric treatments show, and are saved again, whatever the content.
@@ -316,7 +316,7 @@ void MeinFrm::showMain(const SheetMain &m)
     if (m.homeVisit == HomeVisit::Yes)
         Opt_往療あり->setChecked(true);
     往療理由->setEditText(m.往療理由.shown);
-    要介護度->setText(m.要介護度);
+    setTextPastLimit(要介護度, m.要介護度);
     for (size_t i = 0; i < Chk_往療理由.size(); ++i)
         Chk_往療理由[i]->setChecked(m.往療理由Chk[i]);
     showDistance(距離_施術所, m.距離_施術所);

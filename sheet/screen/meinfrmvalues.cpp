@@ -1,5 +1,6 @@
 #include "sheet/screen/meinfrm.h"
 
+#include "common/textentry.h"
 #include "sheet/pages/pagecontrols.h"
 
 #include <QCheckBox>
@@ -83,7 +84,7 @@ bool MeinFrm::insurerNumberOpen() const { return 保険者番号->isEnabled(); }
 
 QString MeinFrm::insurerNumber() const { return 保険者番号->text(); }
 
-void MeinFrm::setInsurerNumber(const QString &number) { 保険者番号->setText(number); }
+void MeinFrm::setInsurerNumber(const QString &number) { setTextPastLimit(保険者番号, number); }
 
 bool MeinFrm::massageSheet() const { return Opt_マッサージ->isChecked(); }
 
@@ -111,6 +112,6 @@ void MeinFrm::clearMassageChoices()
 
 int MeinFrm::birthEraIndex() const { return 年号->currentIndex(); }
 
-void MeinFrm::setPatientId(const QString &id) { 患者ID->setText(id); }
+void MeinFrm::setPatientId(const QString &id) { setTextPastLimit(患者ID, id); }
 
 } // namespace kb::sheet

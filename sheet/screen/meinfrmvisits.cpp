@@ -50,7 +50,7 @@ void MeinFrm::fillVisitRows(const QList<VisitRow> &rows)
     for (int i = 0; i < rows.size() && i < VisibleVisitRows; ++i) {
         const VisitRow &r = rows.at(i);
         行[size_t(i)]->setText(QString::number(r.行));
-        往療ID[size_t(i)]->setText(r.往療ID);
+        setTextPastLimit(往療ID[size_t(i)], r.往療ID);
         前患家名[size_t(i)]->setText(r.前患家名);
         住所[size_t(i)]->setText(r.住所);
         if (!r.前患家名.trimmed().isEmpty() || r.距離 != Distance())
@@ -254,7 +254,7 @@ void MeinFrm::visitIdKey(int row, QKeyEvent *event)
             id->setFocus();
             return;
         }
-        id->setText(picked);
+        setTextPastLimit(id, picked);
         visitIdLookup(row);
         return;
     }

@@ -25,6 +25,14 @@ TreatedSpan treatedSpan(const QList<DayCell> &cells, int count);
 // A submission count the save takes: 1 to 999.
 bool validSubmissionCount(double count);
 
+// The places a person types into the boxes both calendars share: the
+// submission count, the tally month's year and month, and a day's
+// practitioner number. A stored value may be longer (storedentry.h).
+inline constexpr int SubmissionCountPlaces = 3;
+inline constexpr int TallyYearPlaces = 2;
+inline constexpr int TallyMonthPlaces = 2;
+inline constexpr int PractitionerNumberPlaces = 1;
+
 // The first treated day against a first visit (an invalid date: none) in the
 // working month.
 enum class FirstVisitCheck {

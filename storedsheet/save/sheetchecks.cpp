@@ -3,6 +3,7 @@
 #include "storedsheet/days/daychecks.h"
 
 #include "common/age.h"
+#include "common/storedentry.h"
 #include "common/eradate.h"
 #include "common/rulemonths.h"
 #include "platform/textforms.h"
@@ -310,6 +311,9 @@ StageOutcome checkMainSheet(const SheetValue &sheet, CheckedValues &values)
         out.failure = fail(QStringLiteral("（まる福）受給者番号 不正"),
                            QStringLiteral("（まる福・まる障）[受給者番号]を確認してください。（桁数不正）"),
                            QStringLiteral("まる福_受給者番号"));
+    else if (m.まる福 != 0 && m.selfPay == WelfareSelfPay::Amount && pastPlaces(m.自己負担額Shown, SheetMain::自己負担額Places))
+        out.failure = fail(QStringLiteral("（まる福）自己負担額 不正"), QStringLiteral("（まる福・まる障）[自己負担額]を確認してください。"),
+                           QStringLiteral("自己負担額"), outOfRangeNote(m.自己負担額Shown));
     else if (m.まる福 != 0 && m.selfPay == WelfareSelfPay::Amount && m.自己負担額.isZero())
         out.failure = fail(QStringLiteral("（まる福）自己負担額 不正"), QStringLiteral("（まる福・まる障）[自己負担額]を確認してください。"),
                            QStringLiteral("自己負担額"));
@@ -492,7 +496,8 @@ StageOutcome checkCalendar(const SheetValue &sheet, CheckedValues &values, const
 
     const std::optional<double> &count = t.提出回数Number;
     if (!count || !days::validSubmissionCount(*count))
-        return fail(QStringLiteral("提出回数　不正"), QStringLiteral("[提出回数]を確認してください。"), QStringLiteral("提出回数"));
+        return fail(QStringLiteral("提出回数　不正"), QStringLiteral("[提出回数]を確認してください。"), QStringLiteral("提出回数"),
+                    pastPlacesNote(t.提出回数Shown, days::SubmissionCountPlaces));
 
     const QDate firstVisit = QDate::fromString(values.firstVisit, QStringLiteral("yyyy/MM/dd"));
     {
@@ -513,6 +518,12 @@ StageOutcome checkCalendar(const SheetValue &sheet, CheckedValues &values, const
         const QString title = QStringLiteral("集計月度　不正");
         const QString text = QStringLiteral("[集計月度]を確認してください。");
         const QString field = QStringLiteral("年");
+        // A stored year or month past its box is no month to read.
+        for (const auto &[shown, places] : {std::pair{t.集計年Shown, days::TallyYearPlaces},
+                                            std::pair{t.集計月Shown, days::TallyMonthPlaces}}) {
+            if (pastPlaces(shown, places))
+                return fail(title, text, field, outOfRangeNote(shown));
+        }
         // The tally month is stored as a western date: its era is left to the parse.
         const EraCheck &tally = t.集計月.check;
         if ((out.failure = eraRefusal(stage, tally, title, text, CheckWindow::Technique, field)))
@@ -543,7 +554,8 @@ StageOutcome checkCalendar(const SheetValue &sheet, CheckedValues &values, const
         if (!days::practitionerKnown(t.practitionerText[std::size_t(i)], sheet.PractitionerNames)) {
             fail(QStringLiteral("施術　不正"),
                  QStringLiteral("[施術者番号]を確認してください。（") + QString::number(i + 1) + QStringLiteral("日）"),
-                 QStringLiteral("施術者番号"));
+                 QStringLiteral("施術者番号"),
+                 pastPlacesNote(t.practitionerText[std::size_t(i)], days::PractitionerNumberPlaces));
             out.failure->day = i;
             return out;
         }

@@ -115,6 +115,9 @@ SheetTechnique parseTechnique(const TechniqueValues &t)
     v.集計月度 = t.集計月度;
     v.提出回数 = wholeNumberOf(t.提出回数);
     v.提出回数Number = numericText(t.提出回数);
+    v.提出回数Shown = t.提出回数;
+    v.集計年Shown = t.年;
+    v.集計月Shown = t.月;
     // The tally month is stored as a western date: its era may be left out.
     v.集計月 = sheetDate(t.年号, QString(), t.年, t.月, QString(), DateForm::Month, false);
     v.Chk_返戻 = t.Chk_返戻;

@@ -286,6 +286,35 @@ TEST_F(RegisterWindow, PastedApostropheIsStoredAndTypedOneDropped)
     EXPECT_EQ(text(w, QStringLiteral("所在地")), QStringLiteral("岬野'); DELETE FROM [M_機関]; --"));
 }
 
+// Stored codes longer than a person types into their boxes (written by
+// another installation) are shown whole and an untouched save keeps them as
+// stored: nothing is cut to the box's places.
+TEST_F(RegisterWindow, StoredCodesPastTheirBoxesAreShownAndSavedWhole)
+{
+    const struct
+    {
+        const char *column, *box, *value;
+    } codes[] = {
+        {"電話番号", "電話番号", "0887-12-3456-789012"},
+        {"郵便番号", "郵便番号", "780-00123"},
+        {"口座番号", "口座番号", "12345678"},
+        {"免許番号（鍼）", "免許番号_鍼", "第1234567890123456号"},
+    };
+    {
+        Database db = env.db();
+        for (const auto &c : codes)
+            db.exec(QStringLiteral("UPDATE [M_機関] SET [%1]=? WHERE 機関ID=1").arg(QString::fromUtf8(c.column)),
+                    QString::fromUtf8(c.value));
+    }
+    chooseMode(w, 1);
+    enterId(w, QStringLiteral("1"));
+    for (const auto &c : codes)
+        EXPECT_EQ(text(w, QString::fromUtf8(c.box)), QString::fromUtf8(c.value)) << c.box;
+    save();
+    for (const auto &c : codes)
+        EXPECT_EQ(env.value(1, QString::fromUtf8(c.column)), QString::fromUtf8(c.value)) << c.column;
+}
+
 TEST_F(RegisterWindow, DatabaseFailureKeepsTheScreen)
 {
     chooseMode(w, 1);

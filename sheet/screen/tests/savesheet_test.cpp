@@ -392,6 +392,132 @@ TEST_F(SaveSheetTest, AStoredEraYearTheBoxesWereNotMadeForIsRefusedNotCut)
     }
 }
 
+// Stored values past the places a person types into their boxes (written by
+// another installation): each box shows its value whole, and the save, whose
+// check has no room for it, refuses it with the box and the value named, on
+// its page at its box; nothing is stored, and the value is never cut to what
+// the box takes (1234 to 123) and saved so. Typed over, the typed value saves.
+TEST_F(SaveSheetTest, AStoredValuePastItsBoxIsShownWholeAndRefusedWithItsValue)
+{
+    answerYes();
+    HasVisitPractitioners = 1;
+    const QString patient =
+        env.month.scalar(QStringLiteral("SELECT MIN([患者ID]) FROM [E_受療者票]")).value_or(QVariant()).toString();
+    ASSERT_FALSE(patient.isEmpty());
+    int treated = 0; // a treated day of the patient, for its practitioner number
+    for (int day = 1; day <= 31 && treated == 0; ++day) {
+        if (env.month.scalar(QStringLiteral("SELECT [施術%1] FROM [E_受療者票（施術）] WHERE [患者ID]=?").arg(day), patient)
+                .value_or(QVariant())
+                .toInt()
+            != 0)
+            treated = day;
+    }
+    ASSERT_NE(treated, 0);
+    const QString dayBox = QStringLiteral("施術者番号_%1").arg(treated - 1);
+    const QString note = QStringLiteral("\r\n（「%1」はこの欄に入力できる範囲外の値です）");
+    const struct
+    {
+        QString table, set; // the stored value
+        bool technique;     // on the calendar page, or on the main window
+        QString box, shown, title, text, typed, saved; // saved: the column read back after the typed save
+    } cases[] = {
+        {QStringLiteral("E_受療者票"), QStringLiteral("[レセプト回数]=1234"), true, QStringLiteral("提出回数"),
+         QStringLiteral("1234"), QStringLiteral("提出回数　不正"),
+         QStringLiteral("【来院暦】\r\n\r\n[提出回数]を確認してください。") + note.arg(QStringLiteral("1234")),
+         QStringLiteral("12"), QStringLiteral("[レセプト回数]")},
+        {QStringLiteral("E_受療者票"), QStringLiteral("[集計月度]='2118-01-01'"), true, QStringLiteral("年"),
+         QStringLiteral("100"), QStringLiteral("集計月度　不正"),
+         QStringLiteral("【来院暦】\r\n\r\n[集計月度]を確認してください。") + note.arg(QStringLiteral("100")),
+         QStringLiteral("7"), QStringLiteral("substr([集計月度],1,4)")},
+        {QStringLiteral("E_受療者票（往療順）"), QStringLiteral("[往療順%1]=12").arg(treated), true, dayBox,
+         QStringLiteral("12"), QStringLiteral("施術　不正"),
+         QStringLiteral("【来院暦】\r\n\r\n[施術者番号]を確認してください。（%1日）").arg(treated) + note.arg(QStringLiteral("12")),
+         QStringLiteral("9"), QStringLiteral("[往療順%1]").arg(treated)},
+        {QStringLiteral("E_受療者票"), QStringLiteral("[まる福種別]=1,[（まる福）自己負担]=2,[（まる福）自己負担額]=12345"),
+         false, QStringLiteral("自己負担額"), QStringLiteral("12345"), QStringLiteral("（まる福）自己負担額 不正"),
+         QStringLiteral("【受療者票】\r\n\r\n（まる福・まる障）[自己負担額]を確認してください。") + note.arg(QStringLiteral("12345")),
+         QStringLiteral("500"), QStringLiteral("[（まる福）自己負担額]")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.set.toStdString());
+        env.exec(QStringLiteral("UPDATE [%1] SET %2 WHERE [患者ID]=?").arg(c.table, c.set), {patient});
+        const QStringList before = cells(env.month, patient);
+        env.chooseMode(2);
+        env.enterId(patient);
+        ASSERT_TRUE(w().editing());
+        QWidget *page = c.technique ? static_cast<QWidget *>(pages().technique()) : static_cast<QWidget *>(&w());
+        QLineEdit *box = on<QLineEdit>(page, c.box);
+        EXPECT_EQ(box->text(), c.shown);
+        MessageService::clearShown();
+        env.key(QStringLiteral("患者名"), Qt::Key_F12);
+        const MessageRequest refusal = MessageService::lastShown();
+        EXPECT_EQ(refusal.title, c.title);
+        EXPECT_EQ(refusal.text, c.text);
+        EXPECT_EQ(refusal.icon, MsgIcon::Critical);
+        EXPECT_TRUE(page->isVisible());
+        EXPECT_EQ(page->focusWidget(), box);
+        EXPECT_EQ(box->text(), c.shown);
+        EXPECT_TRUE(w().editing());
+        EXPECT_EQ(cells(env.month, patient), before);
+
+        box->selectAll();
+        QTest::keyClicks(box, c.typed);
+        EXPECT_EQ(box->text(), c.typed);
+        env.key(QStringLiteral("患者名"), Qt::Key_F12);
+        ASSERT_FALSE(w().editing()) << qPrintable(MessageService::lastShown().text);
+        EXPECT_EQ(env.month.scalar(QStringLiteral("SELECT %1 FROM [%2] WHERE [患者ID]=?").arg(c.saved, c.table), patient)
+                      .value_or(QVariant())
+                      .toString(),
+                  c.saved.startsWith(QStringLiteral("substr")) ? QStringLiteral("2025") : c.typed);
+    }
+}
+
+// Stored texts past the places a person types into a box (a telephone number,
+// a postal code, a welfare number, a care level) are shown whole and an
+// untouched save keeps them as stored, as the boxes with a byte limit keep a
+// longer stored text: nothing is cut to the box's places.
+TEST_F(SaveSheetTest, AStoredTextPastItsBoxIsShownAndSavedWhole)
+{
+    answerYes();
+    const QString patient =
+        env.month.scalar(QStringLiteral("SELECT MIN([患者ID]) FROM [E_受療者票]")).value_or(QVariant()).toString();
+    ASSERT_FALSE(patient.isEmpty());
+    const struct
+    {
+        const char *table, *column, *value;
+        int page; // 0 the main window, 1 the illness page, 2 the card page
+        const char *box;
+    } texts[] = {
+        {"E_受療者票（保険証）", "電話番号", "0887-12-3456-789012", 2, "電話番号"},
+        {"E_受療者票（保険証）", "郵便番号", "780-00123", 2, "郵便番号"},
+        {"E_受療者票（傷病等）", "同意医師電話番号", "0887-12-3456-7890-123", 1, "同意医師電話番号"},
+        {"E_受療者票（傷病等）", "施術報告書（平均）", "123", 1, "施術報告書平均"},
+        {"E_受療者票", "要介護度", "12", 0, "要介護度"},
+    };
+    for (const auto &t : texts)
+        env.exec(QStringLiteral("UPDATE [%1] SET [%2]=? WHERE [患者ID]=?").arg(QString::fromUtf8(t.table), QString::fromUtf8(t.column)),
+                 {QString::fromUtf8(t.value), patient});
+    env.chooseMode(2);
+    env.enterId(patient);
+    ASSERT_TRUE(w().editing());
+    for (const auto &t : texts) {
+        QWidget *page = t.page == 0 ? static_cast<QWidget *>(&w())
+                        : t.page == 1 ? static_cast<QWidget *>(pages().sick())
+                                      : static_cast<QWidget *>(pages().insurance());
+        EXPECT_EQ(on<QLineEdit>(page, QString::fromUtf8(t.box))->text(), QString::fromUtf8(t.value)) << t.box;
+    }
+    env.key(QStringLiteral("患者名"), Qt::Key_F12);
+    ASSERT_FALSE(w().editing()) << qPrintable(MessageService::lastShown().text);
+    for (const auto &t : texts)
+        EXPECT_EQ(env.month.scalar(QStringLiteral("SELECT [%1] FROM [%2] WHERE [患者ID]=?")
+                                       .arg(QString::fromUtf8(t.column), QString::fromUtf8(t.table)),
+                                   patient)
+                      .value_or(QVariant())
+                      .toString(),
+                  QString::fromUtf8(t.value))
+            << t.column;
+}
+
 TEST_F(SaveSheetTest, NoToAQuestionStopsWithoutAFurtherBox)
 {
     newSheet();

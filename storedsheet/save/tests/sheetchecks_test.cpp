@@ -120,6 +120,9 @@ StagesRun runStages(const SheetSnapshot &snapshot, QList<bool> answers = {}, int
     return run;
 }
 
+// The line under a check that names a stored value past its box's places.
+const QString PastBox = QStringLiteral("（「%1」はこの欄に入力できる範囲外の値です）");
+
 QString box(const QString &heading, const QString &text, const QString &detail = QString())
 {
     return heading + QStringLiteral("\r\n\r\n") + text + (detail.isEmpty() ? QString() : QStringLiteral("\r\n") + detail);
@@ -361,6 +364,16 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     2, QStringLiteral("（まる福）自己負担額 不正"), box(H2, QStringLiteral("（まる福・まる障）[自己負担額]を確認してください。")),
                     CheckWindow::Main, QStringLiteral("自己負担額")},
+        RefusalCase{"WelfareAmountStoredPastItsBox",
+                    [](SheetSnapshot &s) {
+                        s.main.まる福 = 1;
+                        s.main.Opt_自己負担1割 = false;
+                        s.main.Opt_自己負担額 = true;
+                        s.main.自己負担額 = QStringLiteral("12345");
+                    },
+                    2, QStringLiteral("（まる福）自己負担額 不正"),
+                    box(H2, QStringLiteral("（まる福・まる障）[自己負担額]を確認してください。"), PastBox.arg(QStringLiteral("12345"))),
+                    CheckWindow::Main, QStringLiteral("自己負担額")},
         RefusalCase{"VisitsWithoutReason",
                     [](SheetSnapshot &s) {
                         homeVisits(s);
@@ -518,6 +531,10 @@ INSTANTIATE_TEST_SUITE_P(
                     QStringLiteral("提出回数")},
         RefusalCase{"SubmissionEmpty", [](SheetSnapshot &s) { s.technique.提出回数.clear(); }, 5, QStringLiteral("提出回数　不正"),
                     box(H5, QStringLiteral("[提出回数]を確認してください。")), CheckWindow::Technique, QStringLiteral("提出回数")},
+        RefusalCase{"SubmissionStoredPastItsBox", [](SheetSnapshot &s) { s.technique.提出回数 = QStringLiteral("1234"); }, 5,
+                    QStringLiteral("提出回数　不正"),
+                    box(H5, QStringLiteral("[提出回数]を確認してください。"), PastBox.arg(QStringLiteral("1234"))),
+                    CheckWindow::Technique, QStringLiteral("提出回数")},
         RefusalCase{"SubmissionOneAndAHalfPasses", [](SheetSnapshot &s) { s.technique.提出回数 = QStringLiteral("1.5"); }},
         RefusalCase{"Submission999Passes", [](SheetSnapshot &s) { s.technique.提出回数 = QStringLiteral("999"); }},
         RefusalCase{"FirstVisitAfterFirstTreatment",
@@ -542,6 +559,10 @@ INSTANTIATE_TEST_SUITE_P(
                     QStringLiteral("年")},
         RefusalCase{"TallyMonthBefore", [](SheetSnapshot &s) { s.technique.月 = QStringLiteral("9"); }, 5, QStringLiteral("集計月度　不正"),
                     box(H5, QStringLiteral("[集計月度]を確認してください。"), QStringLiteral("（過去月度に対しての設定はできません）")),
+                    CheckWindow::Technique, QStringLiteral("年")},
+        RefusalCase{"TallyYearStoredPastItsBox", [](SheetSnapshot &s) { s.technique.年 = QStringLiteral("100"); }, 5,
+                    QStringLiteral("集計月度　不正"),
+                    box(H5, QStringLiteral("[集計月度]を確認してください。"), PastBox.arg(QStringLiteral("100"))),
                     CheckWindow::Technique, QStringLiteral("年")},
         RefusalCase{"TallyMonthEighthPasses",
                     [](SheetSnapshot &s) { s.technique.年 = QStringLiteral("7"); s.technique.月 = QStringLiteral("6"); }},
@@ -584,7 +605,8 @@ INSTANTIATE_TEST_SUITE_P(
                     QStringLiteral("施術者番号")},
         RefusalCase{"PractitionerNumberTwelve",
                     [](SheetSnapshot &s) { s.technique.days[2].施術者番号 = QStringLiteral("12"); }, 5, QStringLiteral("施術　不正"),
-                    box(H5, QStringLiteral("[施術者番号]を確認してください。（3日）")), CheckWindow::Technique,
+                    box(H5, QStringLiteral("[施術者番号]を確認してください。（3日）"), PastBox.arg(QStringLiteral("12"))),
+                    CheckWindow::Technique,
                     QStringLiteral("施術者番号")},
         RefusalCase{"PractitionerNinePasses", [](SheetSnapshot &s) { s.technique.days[5].施術者番号 = QStringLiteral("9"); }},
         RefusalCase{"ReportWithoutTreatment",
