@@ -256,6 +256,11 @@ QString BatchGroup::templateFile(const QString &oldStyleSuffix) const
     return templateBase + (oldStyle ? oldStyleSuffix : QString()) + QStringLiteral(".rpt");
 }
 
+QString BatchGroup::title(const QString &oldStyleSuffix) const
+{
+    return previewTitle + (oldStyle ? oldStyleSuffix : QString());
+}
+
 const std::array<BatchGroup, DocumentGroupCount> &batchGroups()
 {
     static const std::array<BatchGroup, DocumentGroupCount> groups = makeGroups();
@@ -304,9 +309,10 @@ ReportRequest groupReportRequest(const BatchValues &values, const BatchGroup &gr
     r.output = output;
     FormChoice choice;
     choice.dataOnly = r.dataOnly;
-    r.fileName = practiceDocumentFileName(formChoiceName(group.previewTitle, choice), values.monthDate());
+    const QString title = group.title(run.oldStyleSuffix);
+    r.fileName = practiceDocumentFileName(formChoiceName(title, choice), values.monthDate());
     if (output == ReportOutput::Preview) {
-        r.title = group.previewTitle;
+        r.title = title;
         r.window = QRect(10, 10, 1000, 730);
         r.zoom = 1;
     }

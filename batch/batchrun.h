@@ -42,7 +42,7 @@ struct BatchGroup
     GroupStyle style = GroupStyle::None;
     int insuranceKind = 0;  // 1..7 for the claim groups
     QString marginSection;  // section of 印字位置.INI; "" sets no margins
-    QString previewTitle;
+    QString previewTitle;   // without the old-style suffix (title() adds it)
     std::optional<std::pair<qint16, qint16>> welfareKinds; // まる福種別S/E this group sets
     bool receiptPaper = false;  // A4 landscape when M_様式設定.領収書 is 1
     QString promptLine;         // first line of the direct print's paper prompt
@@ -51,6 +51,10 @@ struct BatchGroup
     const DocumentGroupInfo &info() const { return documentGroups()[std::size_t(group)]; }
     // The template's file name with the run's suffix.
     QString templateFile(const QString &oldStyleSuffix) const;
+    // The group's document name (preview title, PDF and print job): with the
+    // run's suffix wherever the template takes it, as 個別印刷 and the sheet
+    // name theirs, so that an old form is never saved under the new form's name.
+    QString title(const QString &oldStyleSuffix) const;
 };
 
 // The 17 groups in screen order.

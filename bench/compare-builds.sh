@@ -50,7 +50,11 @@
 # waited for before anything is removed, nothing new is started, and the
 # table prints what was measured until then; a second Ctrl-C or TERM while
 # that is done changes nothing of it. The exit code is 1 when anything
-# failed, 130 after Ctrl-C and 143 after a TERM.
+# failed, 130 after Ctrl-C and 143 after a TERM. However the run ends, its X
+# server is waited for until its own shutdown has removed its socket and lock
+# (scripts/xserver.sh); the files of an X server that was killed, by this
+# script or another, are named as stale and removed at the next run on that
+# display, not taken for a display in use.
 #
 # BUILD_DIR is a Release build with KB_BENCHMARKS=ON of any tree, with the
 # targets kerbora-setup kerbora_sheet kerbora_batch kerbora_launcher
@@ -115,9 +119,10 @@ out=$(cd "$out" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/compare-builds-work.XXXXXX")
 mkdir -m 700 "$work/home" "$work/run"
 export HOME=$work/home XDG_RUNTIME_DIR=$work/run
+source "$(dirname "$0")/../scripts/xserver.sh"
 pids=()
-# Ends the processes this shell started (pids), asked first, so that the X
-# server removes its socket and lock.
+# Ends the processes this shell started (pids), asked first; the X server is
+# x_stop's, which waits for its shutdown.
 stop_started() {
   local pid asked=
   ((${#pids[@]})) || return 0
@@ -159,18 +164,12 @@ install_demo() {
   echo "$work/install-$name"
 }
 
+# The display, once for the run: a display in use stops the run, saying so;
+# the files a killed server left on it are removed, saying so.
 display_started=
 start_display() {
   [ -z "$display_started" ] || return 0
-  if [ -e "/tmp/.X11-unix/X$display" ]; then
-    echo "display :$display is in use" >&2
-    exit 1
-  fi
-  export DISPLAY=:$display
-  Xvfb "$DISPLAY" -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
-  pids+=("$!")
-  disown
-  sleep 2
+  x_start "$display" -screen 0 1366x768x24 -nolisten tcp || exit 1
   openbox >/dev/null 2>&1 &
   pids+=("$!")
   disown
@@ -621,6 +620,7 @@ finish() {
   if ((${#loads[@]})) && [[ ${loads[-1]} != *"at its end" ]]; then loads[-1]+=", $(load) when the run stopped"; fi
   print_table || true
   stop_started
+  x_stop
   rm -rf "$work"
   if ((status == 0)) && [ -s "$failures_file" ]; then status=1; fi
   exit "$status"

@@ -25,19 +25,23 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
 source "$root/scripts/templates.sh"
+source "$root/scripts/xserver.sh"
 work=$(mktemp -d)
 pids=()
+# However the script ends (Ctrl-C and TERM too), the programs and the X
+# server go, the server after its own shutdown, so that it leaves no files.
 cleanup() {
+  trap '' INT TERM
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  x_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 copy_report_templates "$root" "$work/reports"
 
-export DISPLAY=:$display
-Xvfb "$DISPLAY" -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-sleep 2
+x_start "$display" -screen 0 1366x768x24 -nolisten tcp
 
 # Keys to the active window; a pause lets the program draw.
 keys() {

@@ -130,8 +130,10 @@ TEST_F(BatchRunTest, OnlyTheStatementBuildsTheSharedDataAndOnePreview)
     EXPECT_EQ(ReportRecorder::lastCall().paper, ReportPaper::A4Landscape);
 }
 
-// Every group, as one table, for the last old-style month and the first new
-// one with either form-style switch.
+// Every group, as one table, for the last old-style month and two new ones
+// with either form-style switch. A group that opens an old form says so in
+// its title and file, as 個別印刷 and the sheet do: the old form chosen in a
+// new month is never saved under the new form's name.
 TEST_F(BatchRunTest, AllSeventeenGroupsPreviewFromTheStatementDownToTheRecordFront)
 {
     const char *const titles[] = {"施術録(表面)", "施術録(裏面)", "まる福", "まる福（後期高齢者）", "往療内訳表",
@@ -152,6 +154,8 @@ TEST_F(BatchRunTest, AllSeventeenGroupsPreviewFromTheStatementDownToTheRecordFro
         {QDate(2024, 9, 1), 0, true, "令和 6年 9月分"},
         {QDate(2024, 10, 1), 1, false, "令和 6年 10月分"},
         {QDate(2024, 10, 1), 0, true, "令和 6年 10月分"},
+        {QDate(2026, 12, 1), 1, false, "令和 8年 12月分"},
+        {QDate(2026, 12, 1), 0, true, "令和 8年 12月分"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.month.toString(Qt::ISODate).toStdString() + " style " + std::to_string(c.style));
@@ -170,10 +174,11 @@ TEST_F(BatchRunTest, AllSeventeenGroupsPreviewFromTheStatementDownToTheRecordFro
             const ReportCallRecord &r = calls[i++];
             const int k = n - 1;
             QString file = QString::fromUtf8(templates[k]);
+            const bool oldForm = file.endsWith(u'*') && c.old;
             if (file.endsWith(u'*'))
-                file = file.chopped(1) + (c.old ? QStringLiteral("（旧様式）") : QString());
+                file = file.chopped(1) + (oldForm ? QStringLiteral("（旧様式）") : QString());
             EXPECT_EQ(fileOf(r), file + QStringLiteral(".rpt")) << n;
-            EXPECT_EQ(r.title, QString::fromUtf8(titles[k])) << n;
+            EXPECT_EQ(r.title, QString::fromUtf8(titles[k]) + (oldForm ? QStringLiteral("（旧様式）") : QString())) << n;
             // Named by the month too: a group's list of one month is never offered over another's.
             EXPECT_EQ(r.fileName, r.title + c.month.toString(QStringLiteral("_yyyy年MM月"))) << n;
             EXPECT_EQ(r.marginSection, QString::fromUtf8(margins[k])) << n;
@@ -349,6 +354,8 @@ TEST_F(BatchRunTest, DirectPrintAsksForPaperBeforeEachGroup)
     EXPECT_EQ(calls[0].paper, ReportPaper::Template);
     EXPECT_EQ(calls[2].paper, ReportPaper::A4Landscape);
     EXPECT_EQ(calls[1].formula("保険制度").toString(), QStringLiteral("国民健保"));
+    EXPECT_EQ(calls[1].fileName, QStringLiteral("国民健保（旧様式）_2024年09月"));
+    EXPECT_EQ(calls[2].fileName, QStringLiteral("一部負担金明細書（旧様式）_2024年09月"));
 }
 
 // A close that comes in the middle of a run (the window's × while the shared

@@ -1,6 +1,7 @@
 #include "crosschecks/tests/desktop.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QScopeGuard>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -13,7 +14,10 @@
 #include <xcb/xcb.h>
 #endif
 
+#include <csignal>
 #include <cstdlib>
+
+#include <sys/prctl.h>
 
 namespace kb::test {
 
@@ -25,6 +29,29 @@ constexpr int ToolLimitMs = 30000;
 constexpr int StartAttempts = 3;
 
 const char *const Tools[] = {"Xvfb", "openbox", "xdotool", "xwininfo", "xprop"};
+
+// A test that dies (a crash, an abort) takes its desktop along: the server,
+// asked to end, removes its socket itself.
+void endWithTheTest()
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+}
+
+// Whether any process holds a socket bound at the display's name (the file or
+// its abstract twin): a server that runs on it, whoever started it.
+bool displaySocketBound(const QString &number)
+{
+    QFile sockets(QStringLiteral("/proc/net/unix"));
+    if (!sockets.open(QIODevice::ReadOnly))
+        return true; // unknown: touch nothing
+    const QByteArray name = "/tmp/.X11-unix/X" + number.toLatin1();
+    for (const QByteArray &line : sockets.readAll().split('\n')) {
+        const QByteArray path = line.trimmed().split(' ').last();
+        if (path == name || path == '@' + name)
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -53,9 +80,13 @@ Desktop::Desktop()
 
 void Desktop::start()
 {
+    m_server.setChildProcessModifier(endWithTheTest);
+    m_manager.setChildProcessModifier(endWithTheTest);
+    m_serverNumber.clear();
     m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                              QStringLiteral("0"), QStringLiteral("1366x768x24"),
                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    m_serverPid = m_server.processId();
     QDeadlineTimer limit(ServerLimitMs);
     while (!m_server.canReadLine() && m_server.state() != QProcess::NotRunning && !limit.hasExpired())
         m_server.waitForReadyRead(100);
@@ -64,6 +95,7 @@ void Desktop::start()
         m_error += QStringLiteral("Xvfb gave no display: ") + QString::fromLocal8Bit(m_server.readAllStandardError());
         return;
     }
+    m_serverNumber = number;
     const QString display = u':' + number;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display);
@@ -86,15 +118,35 @@ void Desktop::start()
 
 void Desktop::stop()
 {
+    // Each is given the time its shutdown takes on a busy machine: a server
+    // killed before it has removed its socket leaves it behind.
     for (QProcess *p : {&m_manager, &m_server}) {
         if (p->state() == QProcess::NotRunning)
             continue;
         p->terminate();
-        if (!p->waitForFinished(5000)) {
+        if (!p->waitForFinished(ServerLimitMs)) {
             p->kill();
-            p->waitForFinished(5000);
+            p->waitForFinished(ServerLimitMs);
         }
     }
+    if (m_server.exitStatus() == QProcess::CrashExit)
+        removeKilledServersFiles();
+}
+
+// What the server's own shutdown would have removed; nothing where another
+// server has taken the display since.
+void Desktop::removeKilledServersFiles() const
+{
+    if (m_serverNumber.isEmpty() || displaySocketBound(m_serverNumber))
+        return;
+    const QString lock = QStringLiteral("/tmp/.X%1-lock").arg(m_serverNumber);
+    QFile lockFile(lock);
+    if (lockFile.open(QIODevice::ReadOnly)) {
+        if (lockFile.readAll().trimmed().toLongLong() != m_serverPid)
+            return;
+        QFile::remove(lock);
+    }
+    QFile::remove(QStringLiteral("/tmp/.X11-unix/X") + m_serverNumber);
 }
 
 Desktop::~Desktop()

@@ -58,10 +58,13 @@ public:
 private:
     void start();
     void stop();
+    void removeKilledServersFiles() const;
 
     QProcess m_server;
     QProcess m_manager;
     QString m_display;
+    QString m_serverNumber; // the server's display, also where the manager did not take it
+    qint64 m_serverPid = 0;
     QString m_error;
 };
 
