@@ -37,6 +37,15 @@ QCoreApplication &application()
     return *QCoreApplication::instance();
 }
 
+// Binds the socket to the path and listens there; false where either fails.
+bool listenAt(int fd, const QByteArray &path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    return ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 && ::listen(fd, 4) == 0;
+}
+
 // count listening sockets of other names, as other programs of the desktop hold.
 class OtherSockets
 {
@@ -45,14 +54,10 @@ public:
     {
         for (int i = 0; i < count; ++i) {
             const QByteArray path = QFile::encodeName(m_dir.filePath(QString::number(i)));
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
             const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
             if (fd < 0)
                 break;
-            if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
-                ::listen(fd, 4);
+            listenAt(fd, path);
             m_fds.push_back(fd);
         }
     }
@@ -160,14 +165,11 @@ public:
             if (!QDir().mkpath(folder))
                 break;
             const QByteArray path = QFile::encodeName(folder + u'/' + name);
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
             const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
             if (fd < 0)
                 break;
             m_fds.push_back(fd);
-            if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0)
+            if (!listenAt(fd, path))
                 break;
             if (!deleted) {
                 ++m_listening;
