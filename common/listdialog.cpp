@@ -645,6 +645,10 @@ bool ListDialog::eventFilter(QObject *watched, QEvent *event)
 {
     const int row = rowOf(watched);
     const bool keyCellWatched = row >= 0 && watched == m_cells.at(row).at(m_keyColumn);
+    // A box's menu or a message box taking the focus for a while leaves the
+    // boxes and the row painted as they were.
+    if (!m_focusMoves.isMove(watched, event))
+        return QDialog::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::KeyPress: {
         const int key = static_cast<QKeyEvent *>(event)->key();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/listquery.h"
+#include "common/textentry.h"
 
 #include <QDialog>
 #include <QList>
@@ -170,6 +171,7 @@ private:
 
     Database &m_db;
     ListLayout m_layout;
+    FocusMoves m_focusMoves{this};
     QList<SearchTerm> m_terms;
     QList<QStringList> m_page;     // the rows of the last page read
     QList<QList<QWidget *>> m_cells; // [row][column]

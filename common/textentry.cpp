@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <utility>
 
 namespace kb {
 
@@ -132,9 +134,37 @@ bool isKatakanaEntry(const QString &text)
     return AnsiByteLength(half) == half.size();
 }
 
+bool FocusMoves::isMove(QObject *watched, const QEvent *event)
+{
+    if (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut)
+        return true;
+    const Qt::FocusReason reason = static_cast<const QFocusEvent *>(event)->reason();
+    const bool aside = reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason;
+    m_aside.removeAll(nullptr);
+    const bool wasAside = m_aside.removeAll(watched) > 0;
+    if (event->type() == QEvent::FocusOut) {
+        if (aside)
+            m_aside.append(watched);
+        return !aside;
+    }
+    // The focus is in this box now: any other box that stepped aside has
+    // been left.
+    const QList<QPointer<QObject>> left = std::exchange(m_aside, {});
+    for (const QPointer<QObject> &box : left) {
+        if (!box)
+            continue;
+        QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+        m_watcher->eventFilter(box, &out);
+    }
+    // A window shown for the first time gives its focus widget the focus with
+    // the same reason as one that comes back: only a box that stepped aside
+    // gets it back.
+    return !(aside && wasAside);
+}
+
 bool SelectOnFocusFilter::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::FocusIn || !watched->isWidgetType())
+    if (!m_moves.isMove(watched, event) || event->type() != QEvent::FocusIn || !watched->isWidgetType())
         return false;
     // Let the control take the focus its own way first (a line edit selects
     // all on Tab), then place the selection as the system wants it.

@@ -48,14 +48,48 @@ bool containsHiragana(const QString &text);
 // hiragana and no character without a half-width form (a kanji, say).
 bool isKatakanaEntry(const QString &text);
 
-// Runs selectActiveText on a control each time it gets the focus, after the
-// control's own focus handling (which would otherwise select all on Tab).
+// Tells the focus entering or leaving a box from the focus only stepping
+// aside: to a popup (the box's own menu, a list's drop-down) or to another
+// window (a message box, a dialog the box opened, another program), and back
+// to the box once the popup closes or its window is active again. To the
+// person the box never lost the focus then, and what they selected in it
+// stays as they left it, as the box itself keeps it. A window's event filter
+// hands every focus event of its boxes here and runs its entry and leaving
+// steps (placing the selection, reformatting, lighting a row) only for moves.
+class FocusMoves
+{
+public:
+    // `watcher` is the event filter that asks. When the focus stepped aside
+    // from a box and, instead of coming back, goes on to another box (the
+    // program moved it while a message box was up), the watcher is handed a
+    // FocusOut of the first box then, before the other's FocusIn, so that its
+    // leaving step runs after all.
+    explicit FocusMoves(QObject *watcher) : m_watcher(watcher) {}
+
+    // False for a FocusOut to a popup or another window and for the FocusIn
+    // that brings the focus back to the same box; true for every other focus
+    // event (Tab, a click, the program moving the focus, the window's first
+    // activation) and for any other event.
+    bool isMove(QObject *watched, const QEvent *event);
+
+private:
+    QObject *m_watcher;
+    // The boxes that stepped aside and have not had the focus back yet.
+    QList<QPointer<QObject>> m_aside;
+};
+
+// Runs selectActiveText on a control each time the focus enters it, after the
+// control's own focus handling (which would otherwise select all on Tab); not
+// when the focus comes back from the box's menu or another window.
 class SelectOnFocusFilter : public QObject
 {
     Q_OBJECT
 public:
     explicit SelectOnFocusFilter(QObject *parent = nullptr) : QObject(parent) {}
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    FocusMoves m_moves{this};
 };
 // Installs one shared filter (owned by the widget's window) on each widget.
 void installSelectOnFocus(const QList<QWidget *> &widgets);

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -166,6 +167,74 @@ TEST_F(EntryWindowTest, SelectionOnEntryFollowsTheInputMode)
     QApplication::processEvents();
     kb::SelectActiveText();
     kb::selectActiveText(nullptr);
+}
+
+// The focus that only steps aside, to a dialog or another window, and comes
+// back to the same box is no entry into it: what the person selected stays.
+// A box the program moves the focus to meanwhile is entered when the window
+// is active again, and the box the focus left is left then.
+TEST_F(EntryWindowTest, TheFocusComingBackFromADialogIsNoEntry)
+{
+    // A window's own focus steps, as its event filter runs them.
+    struct Steps : QObject
+    {
+        QStringList seen;
+        kb::FocusMoves moves{this};
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+                && moves.isMove(watched, event))
+                seen.append((event->type() == QEvent::FocusIn ? QStringLiteral("in ") : QStringLiteral("out "))
+                            + watched->objectName());
+            return false;
+        }
+    } steps;
+    // Installed first, the window's filter runs after the selection's, which
+    // hands an entry on to it once the box has taken it.
+    m_code->installEventFilter(&steps);
+    m_name->installEventFilter(&steps);
+    kb::installSelectOnFocus({m_code, m_name});
+    m_last->setFocus(Qt::OtherFocusReason);
+    m_code->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(m_code->selectedText(), QStringLiteral("0012"));
+    m_code->setSelection(2, 1);
+    steps.seen.clear();
+
+    const auto aDialogComesAndGoes = [this](const std::function<void()> &meanwhile) {
+        QDialog dialog(m_window);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        meanwhile();
+        dialog.hide();
+        QApplication::setActiveWindow(m_window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_window));
+    };
+    aDialogComesAndGoes([] {});
+    EXPECT_TRUE(m_code->hasFocus());
+    EXPECT_EQ(m_code->selectedText(), QStringLiteral("1"));
+    EXPECT_TRUE(steps.seen.isEmpty()) << qPrintable(steps.seen.join(u','));
+
+    aDialogComesAndGoes([this] { m_name->setFocus(Qt::OtherFocusReason); });
+    EXPECT_TRUE(m_name->hasFocus());
+    EXPECT_EQ(m_name->cursorPosition(), m_name->text().size());
+    EXPECT_EQ(steps.seen.join(u','), QStringLiteral("out 患者ID,in 患者名"));
+
+    // Tab back in is an entry again.
+    m_code->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(m_code->selectedText(), QStringLiteral("0012"));
+
+    // A window shown with its focus box set beforehand enters it at its
+    // first activation, with the same reason as a box that comes back.
+    QWidget second;
+    auto *box = new QLineEdit(QStringLiteral("0034"), &second);
+    kb::setImeMode(box, kb::ImeModeDisabled);
+    kb::installSelectOnFocus({box});
+    box->setFocus(Qt::OtherFocusReason);
+    second.show();
+    QApplication::setActiveWindow(&second);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&second));
+    EXPECT_EQ(box->selectedText(), QStringLiteral("0034"));
 }
 
 TEST_F(EntryWindowTest, EditableComboTakesItsMode)

@@ -350,6 +350,10 @@ bool FeeTableWindow::eventFilter(QObject *watched, QEvent *event)
     if (!widget)
         return false;
     auto *edit = qobject_cast<QLineEdit *>(widget);
+    // A message box or another window taking the focus for a while is no
+    // leaving of the cell: it keeps its edit form and the person's selection.
+    if (!m_focusMoves.isMove(watched, event))
+        return false;
     switch (event->type()) {
     case QEvent::KeyPress:
         return handleKey(widget, static_cast<QKeyEvent *>(event));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/textentry.h"
 #include "masters/feetables/feetableprogram.h"
 #include "masters/feetables/feetablestore.h"
 #include "platform/database.h"
@@ -67,6 +68,7 @@ private:
     const FeeTableProgram &m_program;
     Database m_db;
     WindowRegistry m_registry;
+    FocusMoves m_focusMoves{this};
     QStatusBar *m_status = nullptr;
     QHash<QString, QLineEdit *> m_cells;
     QList<QComboBox *> m_lists;

@@ -466,6 +466,10 @@ bool SickFrm::eventFilter(QObject *watched, QEvent *event)
     if (SheetPage::eventFilter(watched, event))
         return true;
     auto *w = qobject_cast<QWidget *>(watched);
+    // The box's menu or a message box taking the focus for a while leaves
+    // an enlarged box enlarged and its caret where the person left it.
+    if (!m_focusMoves.isMove(watched, event))
+        return false;
     if (event->type() == QEvent::FocusIn) {
         if (auto *box = qobject_cast<QPlainTextEdit *>(watched)) {
             QTextCursor c = box->textCursor();

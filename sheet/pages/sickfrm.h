@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/textentry.h"
 #include "sheet/pages/pagecontrols.h"
 #include "sheet/pages/pagereads.h"
 #include "sheet/pages/sheetpage.h"
@@ -98,6 +99,7 @@ private:
     Database *m_month = nullptr;
     QString m_currentMonth;
     QComboBox *m_illness = nullptr;
+    FocusMoves m_focusMoves{this};
     QPlainTextEdit *m_symptom = nullptr;
     QString m_lastIllness;   // the illness name as it last stood
     QString m_beforeChange;  // the illness name before its last change

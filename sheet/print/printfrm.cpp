@@ -182,7 +182,10 @@ void PrintFrm::build()
     m_monthNo = digitBox(receipt, QStringLiteral("月"), 1900, 400, 450, 2);
     m_day = digitBox(receipt, QStringLiteral("日"), 2600, 400, 450, 2);
     // Wide enough for the last 日 in the IPA face.
-    addDialogLabel(receipt, QStringLiteral("lbl_年月日"), QStringLiteral("年　　　月　　　日"), 1680, 420, 1650, 330);
+    // The caption's spaces hold the 月 and 日 boxes, which take the clicks
+    // there (a right click too, for their menu).
+    addDialogLabel(receipt, QStringLiteral("lbl_年月日"), QStringLiteral("年　　　月　　　日"), 1680, 420, 1650, 330)
+        ->setAttribute(Qt::WA_TransparentForMouseEvents);
     addDialogLabel(receipt, QStringLiteral("lbl_材料代"), QStringLiteral("材料代"), 240, 850, 1000, 330);
     m_material = digitBox(receipt, QStringLiteral("材料代"), 240, 1150, 1200, 6);
     addDialogLabel(receipt, QStringLiteral("lbl_その他名"), QStringLiteral("その他名"), 1600, 850, 1500, 330);

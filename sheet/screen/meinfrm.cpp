@@ -30,6 +30,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -861,6 +862,19 @@ void MeinFrm::connectKeys()
     }
 }
 
+void MeinFrm::queueSelectOnEntry(QWidget *box)
+{
+    // After the box's own focus handling and whatever the entry set in motion.
+    if (qobject_cast<QLineEdit *>(box) || qobject_cast<QComboBox *>(box))
+        QMetaObject::invokeMethod(
+            this,
+            [box = QPointer<QWidget>(box)] {
+                if (box)
+                    selectActiveText(box);
+            },
+            Qt::QueuedConnection);
+}
+
 bool MeinFrm::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
@@ -893,6 +907,11 @@ bool MeinFrm::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        // The box's menu or a message box taking the focus for a while is no
+        // leaving of the box: its row stays lit, its text as it stands and
+        // the selection where the person left it.
+        if (!m_focusMoves.isMove(watched, event))
+            return false;
         const bool in = event->type() == QEvent::FocusIn;
         for (int i = 0; i < VisibleVisitRows; ++i) {
             for (QWidget *cellWidget : std::initializer_list<QWidget *>{往療ID[size_t(i)], 前患家名[size_t(i)],
@@ -901,8 +920,10 @@ bool MeinFrm::eventFilter(QObject *watched, QEvent *event)
                 if (watched != cellWidget)
                     continue;
                 if (in) {
-                    if (cellWidget->isEnabled())
+                    if (cellWidget->isEnabled()) {
                         カーソル有(i);
+                        queueSelectOnEntry(cellWidget);
+                    }
                 } else {
                     if (cellWidget == 距離[size_t(i)]) {
                         const QString t = 距離[size_t(i)]->text();
@@ -918,6 +939,8 @@ bool MeinFrm::eventFilter(QObject *watched, QEvent *event)
             if (!in && watched == 距離_施術所 && !距離_施術所->text().trimmed().isEmpty())
                 showDistance(距離_施術所, Distance::ofText(距離_施術所->text()));
             paintClinicRow(in);
+            if (in)
+                queueSelectOnEntry(static_cast<QWidget *>(watched));
             return false;
         }
         if (in && watched->isWidgetType()) {
@@ -927,8 +950,7 @@ bool MeinFrm::eventFilter(QObject *watched, QEvent *event)
                                   || std::find(Chk_往療理由.begin(), Chk_往療理由.end(), w) != Chk_往療理由.end();
             if (!keepsRow)
                 m_visitRow = -1;
-            if (qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w))
-                QMetaObject::invokeMethod(this, [w] { selectActiveText(w); }, Qt::QueuedConnection);
+            queueSelectOnEntry(w);
         }
         return false;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/textentry.h"
 #include "platform/database.h"
 #include "sheet/pages/sheetmainwindow.h"
 #include "sheet/screen/distancebox.h"
@@ -172,6 +173,8 @@ private:
     void toIdle();
     void openEditing();
     void patientIdKey(QKeyEvent *event);
+    // The selection of a box the focus entered, by its input-method mode.
+    void queueSelectOnEntry(QWidget *box);
     void loadSheet();
     bool loadSheetRows(const QString &id);
     void abandonLoad(const QString &engineText);
@@ -251,6 +254,7 @@ private:
     int m_welfareKind = 0;      // まる福's position, 0 for none
     bool m_placeLost = false;
     int m_visitRow = -1;        // the screen row of the visit list the cursor is on, -1 for none
+    FocusMoves m_focusMoves{this};
     std::array<bool, VisibleVisitRows> m_idTyped{}; // a row's ID was typed and is looked up on Enter
 
     QStatusBar *StatusBar = nullptr;

@@ -315,8 +315,11 @@ void MeinFrm::prefectureRule()
 
 void MeinFrm::insurerNumberRule()
 {
-    if (保険者番号->isEnabled())
-        setTextPastLimit(m_pages->insurance()->保険者番号(), 保険者番号->text());
+    // The page's box mirrors this one back: setting its own text again
+    // would move its caret to the end under the person typing or pasting.
+    QLineEdit *mirror = m_pages->insurance()->保険者番号();
+    if (保険者番号->isEnabled() && mirror->text() != 保険者番号->text())
+        setTextPastLimit(mirror, 保険者番号->text());
 }
 
 void MeinFrm::insurerKey(QKeyEvent *event)
