@@ -281,6 +281,12 @@ bool TypeAhead::eventFilter(QObject *watched, QEvent *event)
     return true;
 }
 
+void TypeAhead::deliverHeld()
+{
+    if (m_passes.empty() && !m_delivering && !m_held.empty() && loopLevel() <= m_baseLevel)
+        deliver();
+}
+
 void TypeAhead::deliver()
 {
     m_delivering = true;

@@ -45,6 +45,12 @@ public:
     void beginPass(std::function<bool(const QWidget *window)> takesInput);
     void endPass();
 
+    // Delivers what was held now, where the step is over and this is the
+    // event loop it ran from; does nothing otherwise. For what is held
+    // beside the input and handed on from that loop (a window's ×, a quit
+    // request): the person's keys, typed before, come first.
+    void deliverHeld();
+
     // Whether input is being held or waits for its delivery.
     bool holding() const { return !m_held.empty(); }
 

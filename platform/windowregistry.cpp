@@ -644,6 +644,10 @@ QStringList QuitAndWait::waitForEnd()
     m_interrupted = m_interrupted || holds.held != heldBefore;
     if (--holds.depth == 0 && (!holds.requests.isEmpty() || !holds.closes.isEmpty())) {
         const auto deliver = [requests = std::exchange(holds.requests, {}), closes = std::exchange(holds.closes, {})] {
+            // What the person typed during the wait comes before the × and
+            // the request that came with it.
+            if (TypeAhead *typeAhead = TypeAhead::instance())
+                typeAhead->deliverHeld();
             // A window that the handler has hidden or closed meanwhile went as the × asked.
             for (const QPointer<QWidget> &window : closes) {
                 if (window && window->isVisible())

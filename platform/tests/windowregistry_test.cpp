@@ -1099,9 +1099,9 @@ TEST_F(WindowRegistryTest, TheWaitForProgramsToEndNamesThoseLeft)
 
 // A quit request, a title bar's × and the user's keys that reach the program
 // while a handler waits for programs to end: the wait goes on to its end (a
-// program left is named), the keys are dropped, and the box the handler then
-// opens stays until it is answered; once the handler has returned, the
-// request is taken and the window closed.
+// program left is named), and the box the handler then opens stays until it
+// is answered, the keys not taken meanwhile; once the handler has returned,
+// the keys reach the window, then the request is taken and the window closed.
 TEST_F(WindowRegistryTest, WhatComesDuringAWaitIsTakenOnceItsHandlerHasReturned)
 {
     QProcess *tally = startHelper("集計表", "wait");
@@ -1112,10 +1112,11 @@ TEST_F(WindowRegistryTest, WhatComesDuringAWaitIsTakenOnceItsHandlerHasReturned)
     WindowRegistry menu;
     ASSERT_TRUE(menu.announce(m_folder, "ケルボラ"));
     int quits = 0;
-    QObject::connect(&menu, &WindowRegistry::quitRequested, [&quits] { ++quits; });
     QWidget window;
     auto *edit = new QLineEdit(&window);
     window.show();
+    edit->setFocus();
+    QObject::connect(&menu, &WindowRegistry::quitRequested, [&quits] { ++quits; });
 
     struct
     {
@@ -1123,6 +1124,7 @@ TEST_F(WindowRegistryTest, WhatComesDuringAWaitIsTakenOnceItsHandlerHasReturned)
         bool interrupted = false;
         int quitsInBox = -1;
         bool shownInBox = false;
+        QString typedInBox;
         bool done = false;
     } handler;
     QTimer::singleShot(0, [&] {
@@ -1141,6 +1143,7 @@ TEST_F(WindowRegistryTest, WhatComesDuringAWaitIsTakenOnceItsHandlerHasReturned)
         QTimer::singleShot(500, &box, [&] {
             handler.quitsInBox = quits;
             handler.shownInBox = window.isVisible();
+            handler.typedInBox = edit->text();
             box.accept();
         });
         box.exec();
@@ -1151,8 +1154,9 @@ TEST_F(WindowRegistryTest, WhatComesDuringAWaitIsTakenOnceItsHandlerHasReturned)
     EXPECT_TRUE(handler.interrupted);
     EXPECT_EQ(handler.quitsInBox, 0) << "the box took the request";
     EXPECT_TRUE(handler.shownInBox) << "the × was taken inside the handler";
-    EXPECT_TRUE(edit->text().isEmpty());
+    EXPECT_EQ(handler.typedInBox, QString());
     EXPECT_TRUE(QTest::qWaitFor([&] { return quits == 1 && !window.isVisible(); }, kHelperLimitMs));
+    EXPECT_EQ(edit->text(), QStringLiteral("12"));
     EXPECT_EQ(quits, 1);
     EXPECT_FALSE(window.isVisible());
 }
