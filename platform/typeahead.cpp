@@ -166,13 +166,21 @@ void TypeAhead::endPass()
 {
     if (!m_passes.empty())
         m_passes.pop_back();
-    if (m_passes.empty())
-        scheduleDelivery();
+    if (!m_passes.empty())
+        return;
+    // The step may go on after its last pass without taking events: what the
+    // person types or clicks meanwhile waits in the window system's queue,
+    // and is still the step's once the loop it ran from takes it.
+    if (!m_stepEnding && m_held.empty())
+        m_baseLevel = m_stepLevel;
+    m_stepEnding = true;
+    m_turnTaken = false;
+    scheduleDelivery();
 }
 
 void TypeAhead::scheduleDelivery()
 {
-    if (!m_held.empty())
+    if (!m_held.empty() || m_stepEnding)
         QCoreApplication::postEvent(this, new QEvent(DeliverEvent));
 }
 
@@ -180,13 +188,23 @@ bool TypeAhead::event(QEvent *event)
 {
     if (event->type() != DeliverEvent)
         return QObject::event(event);
-    if (m_delivering || !m_passes.empty() || m_held.empty())
+    if (m_delivering || !m_passes.empty() || (m_held.empty() && !m_stepEnding))
         return true; // the pass's end, or the delivery under way, sees to it
-    if (loopLevel() > m_baseLevel) {
+    // A step of the start-up runs before the event loop does: it is over
+    // once the loop runs, with no box of its own waiting.
+    if (loopLevel() > m_baseLevel && (QApplication::activeModalWidget() || QApplication::activePopupWidget())) {
         // A box the step showed at its end waits for its answer.
         QTimer::singleShot(RetryMs, this, [this] { scheduleDelivery(); });
         return true;
     }
+    if (m_stepEnding && !m_turnTaken) {
+        // Back in the loop the step ran from, which takes the window system's
+        // input queued during the step in this turn, before what is posted now.
+        m_turnTaken = true;
+        scheduleDelivery();
+        return true;
+    }
+    m_stepEnding = false;
     deliver();
     return true;
 }
@@ -248,7 +266,7 @@ bool TypeAhead::eventFilter(QObject *watched, QEvent *event)
 {
     if (!isUsersInput(event))
         return false;
-    const bool holdingNow = !m_passes.empty() || (!m_held.empty() && !m_delivering);
+    const bool holdingNow = !m_passes.empty() || ((m_stepEnding || !m_held.empty()) && !m_delivering);
     if (!holdingNow) {
         noteTrigger(watched, event);
         return false;
@@ -260,8 +278,10 @@ bool TypeAhead::eventFilter(QObject *watched, QEvent *event)
     // and the delivery, what a widget sees is the rest of the input that
     // started the step, on its way up: it goes on. An input method's text
     // alone comes straight to the widget.
-    if (m_passes.empty() && watched->isWidgetType() && event->type() != QEvent::InputMethod)
+    if (m_passes.empty() && watched->isWidgetType() && event->type() != QEvent::InputMethod) {
+        noteTrigger(watched, event);
         return false;
+    }
     if (event->type() == QEvent::ShortcutOverride) {
         // Taken by the focus widget, so no shortcut runs now: the key
         // press that follows is held, and runs its shortcut when delivered.

@@ -93,6 +93,8 @@ private:
     int m_stepLevel = 0; // the event loop the step runs from
     int m_baseLevel = 0; // the one the held input is delivered from
     bool m_delivering = false;
+    bool m_stepEnding = false; // from the step's last pass until the loop it ran from has taken a turn
+    bool m_turnTaken = false;
     bool m_otherKeyHeld = false;
     Trigger m_last;
     Trigger m_trigger;

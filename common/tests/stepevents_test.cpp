@@ -319,6 +319,52 @@ TEST_F(StepEventsTest, ACommandRepeatedDuringItsOwnStepRunsOnce)
     EXPECT_EQ(saves, 2);
 }
 
+// The step goes on after its last pass without taking events: the command's
+// button clicked again meanwhile, and its key pressed again, wait in the
+// window system's queue until the step has ended, and still run it once; a
+// key typed behind them reaches the window.
+TEST_F(StepEventsTest, ACommandRepeatedAfterItsStepsLastPassRunsOnce)
+{
+    auto *print = new QPushButton(QStringLiteral("印刷"), &window);
+    print->setGeometry(0, 30, 80, 24);
+    print->show();
+    QAction save(&window);
+    save.setShortcut(Qt::Key_F12);
+    window.addAction(&save);
+    int prints = 0, saves = 0;
+    QObject::connect(print, &QPushButton::clicked, &window, [&] {
+        if (++prints > 1)
+            return;
+        kb::takeStepEvents();
+        const QPointF at = print->geometry().center();
+        for (const QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QCoreApplication::postEvent(window.windowHandle(),
+                                        new QMouseEvent(t, at, window.mapToGlobal(at.toPoint()), Qt::LeftButton,
+                                                        t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                        Qt::NoModifier));
+    });
+    QObject::connect(&save, &QAction::triggered, &window, [&] {
+        if (++saves > 1)
+            return;
+        kb::takeStepEvents();
+        for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+            QCoreApplication::postEvent(window.windowHandle(), new QKeyEvent(t, Qt::Key_F12, Qt::NoModifier));
+        typeAtWindow(&window, QStringLiteral("7"));
+    });
+    activate();
+
+    QTest::mouseClick(print, Qt::LeftButton);
+    QTest::qWait(100);
+    EXPECT_EQ(prints, 1);
+
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_F12);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return edit->text() == QStringLiteral("7"); }, LimitMs))
+        << edit->text().toStdString();
+    QTest::qWait(100);
+    EXPECT_EQ(saves, 1);
+}
+
 // A step that ends with a box: what was typed during the step waits until
 // the box is answered, and then reaches the window, not the box.
 TEST_F(StepEventsTest, WhatIsTypedBeforeTheStepsLastBoxWaitsForItsAnswer)
