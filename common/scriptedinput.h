@@ -20,11 +20,11 @@ namespace kb {
 // Called once the program's start is done (at the end of its window's start,
 // or by main() just before the event loop runs), once in a program.
 //
-// A step waits while it takes its events in its middle, as a user's input is
-// dropped then. With KERBORA_SCRIPTED_STEP_WAIT=N as well, the Nth time a step
+// A step waits while it takes its events in its middle, as a user's input
+// waits for the step's end then. With KERBORA_SCRIPTED_STEP_WAIT=N as well, the Nth time a step
 // takes its events after the last step was done, the program writes
 // "step: waits" and keeps taking them there (its close held, the input
-// dropped) until a close is held or a minute has gone: a test asks it to quit
+// held) until a close is held or a minute has gone: a test asks it to quit
 // then, in the middle of the step.
 void startScriptedInput();
 
