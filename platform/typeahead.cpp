@@ -277,8 +277,9 @@ bool TypeAhead::eventFilter(QObject *watched, QEvent *event)
     // its parents after it when it leaves it to them. Between the step's end
     // and the delivery, what a widget sees is the rest of the input that
     // started the step, on its way up: it goes on. An input method's text
-    // alone comes straight to the widget.
-    if (m_passes.empty() && watched->isWidgetType() && event->type() != QEvent::InputMethod) {
+    // alone comes straight to the widget: it waits only behind input held.
+    const bool behindHeld = event->type() == QEvent::InputMethod && !m_held.empty();
+    if (m_passes.empty() && watched->isWidgetType() && !behindHeld) {
         noteTrigger(watched, event);
         return false;
     }
