@@ -27,6 +27,7 @@ constexpr int ServerLimitMs = 30000;
 constexpr int ManagerLimitMs = 120000; // under the sanitizers on a busy machine
 constexpr int ToolLimitMs = 30000;
 constexpr int StartAttempts = 3;
+constexpr int RepeatDelayMs = 60000;
 
 const char *const Tools[] = {"Xvfb", "openbox", "xdotool", "xwininfo", "xprop"};
 
@@ -83,9 +84,14 @@ void Desktop::start()
     m_server.setChildProcessModifier(endWithTheTest);
     m_manager.setChildProcessModifier(endWithTheTest);
     m_serverNumber.clear();
+    // A key is repeated only once held for a minute: a tool held up between
+    // its press and its release on a busy machine would otherwise repeat the
+    // key into whichever window has the focus by then (the one the press
+    // closed has gone).
     m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                              QStringLiteral("0"), QStringLiteral("1366x768x24"),
-                                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                                             QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                                             QStringLiteral("-ardelay"), QString::number(RepeatDelayMs)});
     m_serverPid = m_server.processId();
     QDeadlineTimer limit(ServerLimitMs);
     while (!m_server.canReadLine() && m_server.state() != QProcess::NotRunning && !limit.hasExpired())
@@ -259,7 +265,14 @@ bool Desktop::closeThroughManager(qulonglong window) const
 
 void Desktop::key(qulonglong window, const QString &keys) const
 {
-    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), QString::number(window), keys});
+    // Typed as a user types them, on the keyboard into the active window,
+    // press and release alike. xdotool's key --window picks the route of
+    // each event by the focus of that moment: a box that has the focus and
+    // closes on the press gets its release sent to it alone, and the server
+    // keeps the key held, repeating it into every window that gets the focus
+    // afterwards (another program's among them).
+    tool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)});
+    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
 }
 
 bool Desktop::screenshot(const QString &path) const

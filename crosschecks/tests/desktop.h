@@ -50,7 +50,8 @@ public:
     // window, whichever window is active. False where the request could not
     // be sent (or the test was built without xcb's headers).
     bool closeThroughManager(qulonglong window) const;
-    // Keys, as xdotool names them, sent to the window.
+    // Keys, as xdotool names them, typed into the window once it is the
+    // active one, each released as it was pressed.
     void key(qulonglong window, const QString &keys) const;
     // A picture of the whole screen, as PNG.
     bool screenshot(const QString &path) const;

@@ -201,8 +201,7 @@ protected:
         EXPECT_NE(desktop.window(QStringLiteral("PDF保存")), 0u) << "the dialog went with its preview";
 
         // The dialog cancelled, the run goes on to its end: the program at rest.
-        desktop.tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"),
-                                                 QString::number(dialog), QStringLiteral("Escape")});
+        desktop.key(dialog, QStringLiteral("Escape"));
         ASSERT_TRUE(waitForWindow(QStringLiteral("PDF保存"), false, StepLimitMs))
             << "the file dialog stayed after Escape:\n" << qPrintable(lines.join(u'\n'));
         ASSERT_TRUE(waitForRest(StartLimitMs)) << "the run did not end:\n" << qPrintable(lines.join(u'\n'));

@@ -93,7 +93,8 @@ TEST_F(RegistryFallbackTest, ATallyWhoseSocketFileIsGoneIsKnownUntilItEnds)
         EXPECT_TRUE(kb::WindowRegistry::isRunning(install.root(), Tally));
         // Ended by a request once it has taken its events, however long that takes here.
         EXPECT_FALSE(kb::QuitAndWait(install.root(), {Tally}, StartLimitMs).waitForEnd().contains(Tally));
-        EXPECT_TRUE(again->waitForFinished(EndLimitMs));
+        // The wait takes its events: the program's end may have been taken there already.
+        EXPECT_TRUE(again->state() == QProcess::NotRunning || again->waitForFinished(EndLimitMs));
     }
 }
 

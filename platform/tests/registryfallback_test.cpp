@@ -210,7 +210,8 @@ TEST_F(RegistryFallbackTest, AProgramWhoseSocketFileIsGoneIsKnownByItsLock)
 
         ASSERT_EQ(::kill(pid_t(program->processId()), SIGCONT), 0);
         EXPECT_TRUE(kb::QuitAndWait(folder, {tally}, HelperLimitMs).waitForEnd().isEmpty());
-        ASSERT_TRUE(program->waitForFinished(HelperLimitMs));
+        // The wait takes its events: the helper's end may have been taken there already.
+        ASSERT_TRUE(program->state() == QProcess::NotRunning || program->waitForFinished(HelperLimitMs));
         EXPECT_EQ(program->exitCode(), QuitExitCode);
         EXPECT_FALSE(WindowRegistry::isRunning(folder, tally));
         EXPECT_TRUE(here.announce(folder, tally));
