@@ -12,6 +12,7 @@
 // is waited for within a limit: the test holds on a machine whose every core
 // is busy.
 #include "crosschecks/tests/desktop.h"
+#include "crosschecks/tests/processrest.h"
 #include "testsupport/testsupport.h"
 
 #include <QCoreApplication>
@@ -37,26 +38,6 @@ using kb::test::Desktop;
 constexpr int StartLimitMs = 120000; // under the sanitizers on a busy machine
 constexpr int StepLimitMs = 30000;
 
-// The nanoseconds the threads of process PID have run or waited to run, as
-// the kernel counts them; -1 where it does not.
-qint64 runnableNs(qint64 pid)
-{
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    qint64 sum = 0;
-    bool any = false;
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile file(tasks.filePath(task + QStringLiteral("/schedstat")));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QList<QByteArray> fields = file.readAll().simplified().split(' ');
-        if (fields.size() < 2)
-            continue;
-        sum += fields.at(0).toLongLong() + fields.at(1).toLongLong();
-        any = true;
-    }
-    return any ? sum : -1;
-}
-
 class PreviewCloseTest : public ::testing::Test
 {
 protected:
@@ -67,7 +48,7 @@ protected:
 #ifndef KB_HAVE_XCB
         GTEST_SKIP() << "built without xcb's headers";
 #endif
-        if (runnableNs(QCoreApplication::applicationPid()) < 0)
+        if (kb::test::runnableNs(QCoreApplication::applicationPid()) < 0)
             GTEST_SKIP() << "the kernel does not count the time a process runs or waits to run";
         ASSERT_TRUE(install.isValid()) << qPrintable(install.error());
         ASSERT_TRUE(temp.isValid());
@@ -141,30 +122,13 @@ protected:
             return true;
         };
         // Reads what the program says until it has been at rest for three
-        // looks on end, a second apart: no window shown, and its threads ran
-        // or waited to run for under half the time. A run at work wants a
-        // processor all the time, whether it has one or waits for it on a
-        // busy machine; a program at rest sleeps.
+        // looks on end, a second apart, no window shown meanwhile.
         auto waitForRest = [&](int ms) {
-            const QDeadlineTimer limit(ms);
-            int quiet = 0;
-            QElapsedTimer clock;
-            clock.start();
-            qint64 last = runnableNs(program.processId());
-            qint64 lastAt = 0;
-            while (quiet < 3) {
-                if (limit.hasExpired() || program.state() != QProcess::Running)
-                    return false;
+            return kb::test::waitForRest(program, 1000, ms, [&](int lookMs) {
                 const qsizetype shownBefore = shown().size();
-                readFor(1000);
-                const qint64 now = runnableNs(program.processId());
-                const qint64 nowAt = clock.nsecsElapsed();
-                const bool idle = last >= 0 && now >= last && (now - last) * 2 < nowAt - lastAt;
-                quiet = idle && shown().size() == shownBefore ? quiet + 1 : 0;
-                last = now;
-                lastAt = nowAt;
-            }
-            return true;
+                readFor(lookMs);
+                return shown().size() != shownBefore;
+            });
         };
 
         // The first preview.

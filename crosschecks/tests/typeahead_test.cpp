@@ -12,6 +12,7 @@
 // rest), never for a set time: the test holds on a machine whose every core
 // is busy.
 #include "crosschecks/tests/desktop.h"
+#include "crosschecks/tests/processrest.h"
 #include "platform/database.h"
 #include "testsupport/testsupport.h"
 
@@ -41,26 +42,6 @@ constexpr int StepLimitMs = 60000;
 constexpr int KeyDelayMs = 5;
 constexpr int LargePractice = 3000; // sheets
 
-// The nanoseconds the threads of process PID have run or waited to run, as
-// the kernel counts them; -1 where it does not.
-qint64 runnableNs(qint64 pid)
-{
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    qint64 sum = 0;
-    bool any = false;
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile file(tasks.filePath(task + QStringLiteral("/schedstat")));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QList<QByteArray> fields = file.readAll().simplified().split(' ');
-        if (fields.size() < 2)
-            continue;
-        sum += fields.at(0).toLongLong() + fields.at(1).toLongLong();
-        any = true;
-    }
-    return any ? sum : -1;
-}
-
 class TypeAheadTest : public ::testing::Test
 {
 protected:
@@ -68,7 +49,7 @@ protected:
     {
         if (const QString missing = Desktop::missingTool(); !missing.isEmpty())
             GTEST_SKIP() << qPrintable(missing) << " is not installed";
-        if (runnableNs(QCoreApplication::applicationPid()) < 0)
+        if (kb::test::runnableNs(QCoreApplication::applicationPid()) < 0)
             GTEST_SKIP() << "the kernel does not count the time a process runs or waits to run";
         ASSERT_TRUE(install.isValid()) << qPrintable(install.error());
         ASSERT_TRUE(temp.isValid());
@@ -135,29 +116,13 @@ protected:
     }
 
     // Reads what the program says until it has been at rest for three looks
-    // on end, half a second apart: its threads ran or waited to run for under
-    // half the time. A step at work wants a processor all the time, whether
-    // it has one or waits for it on a busy machine; a program at rest sleeps.
+    // on end, half a second apart.
     bool atRest(int ms = StepLimitMs)
     {
-        const QDeadlineTimer limit(ms);
-        int quiet = 0;
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = runnableNs(program.processId());
-        qint64 lastAt = 0;
-        while (quiet < 3) {
-            if (limit.hasExpired() || program.state() != QProcess::Running)
-                return false;
-            kb::test::readLinesUntil(program, lines, [](const QString &) { return false; }, QDeadlineTimer(500));
-            const qint64 now = runnableNs(program.processId());
-            const qint64 nowAt = clock.nsecsElapsed();
-            const bool idle = last >= 0 && now >= last && (now - last) * 2 < nowAt - lastAt;
-            quiet = idle ? quiet + 1 : 0;
-            last = now;
-            lastAt = nowAt;
-        }
-        return true;
+        return kb::test::waitForRest(program, 500, ms, [this](int lookMs) {
+            kb::test::readLinesUntil(program, lines, [](const QString &) { return false; }, QDeadlineTimer(lookMs));
+            return false;
+        });
     }
 
     // The lines the program wrote that begin so.

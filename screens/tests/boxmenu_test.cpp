@@ -556,13 +556,6 @@ protected:
     QStringList m_table;
 };
 
-void clickIn(QWidget *window, const QString &button)
-{
-    auto *b = window ? window->findChild<QPushButton *>(button) : nullptr;
-    ASSERT_NE(b, nullptr) << qPrintable(button);
-    b->click();
-}
-
 TEST_F(BoxMenuTest, TheSheetItsPagesAndItsPrintWindow)
 {
     ScreenEnv env(October);

@@ -113,13 +113,6 @@ protected:
     QStringList undoTable;
 };
 
-void clickIn(QWidget *window, const QString &button)
-{
-    auto *b = window ? window->findChild<QPushButton *>(button) : nullptr;
-    ASSERT_NE(b, nullptr) << qPrintable(button);
-    b->click();
-}
-
 TEST_F(EntryCheckTest, TheSheetItsPagesAndItsPrintWindow)
 {
     ScreenEnv env(October);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPushButton>
 #include <QTimer>
 
 #include <iostream>
@@ -9,6 +10,13 @@
 #include "report/reportpreview.h"
 
 namespace kb::test {
+
+void clickIn(QWidget *window, const QString &button)
+{
+    auto *b = window ? window->findChild<QPushButton *>(button) : nullptr;
+    ASSERT_NE(b, nullptr) << qPrintable(button);
+    b->click();
+}
 
 namespace {
 

@@ -13,8 +13,13 @@
 #include <gtest/gtest.h>
 
 class QDialog;
+class QWidget;
 
 namespace kb::test {
+
+// Clicks the push button of that name in the window; fails the test where
+// there is none.
+void clickIn(QWidget *window, const QString &button);
 
 // A fault the layout check still finds and that is left for later: the start
 // of its fault line ("<window>: <control>: "), the test that finds it and why
