@@ -160,6 +160,27 @@ void TypeAhead::beginPass(std::function<bool(const QWidget *window)> takesInput)
             pass.modalBefore.append(w);
     }
     m_passes.push_back(std::move(pass));
+    if (m_passes.back().takesInput)
+        deliverTaken();
+}
+
+void TypeAhead::deliverTaken()
+{
+    // What was held for a window this pass lets the person work (a preview
+    // clicked while the run read its data) is its own again: it goes there
+    // now, in its order, and not after the whole step.
+    for (;;) {
+        if (m_passes.empty() || !m_passes.back().takesInput)
+            return;
+        const auto taken = std::find_if(m_held.begin(), m_held.end(), [this](const Held &held) {
+            return held.target && m_passes.back().takesInput(windowOf(held.target));
+        });
+        if (taken == m_held.end())
+            return;
+        Held held = std::move(*taken);
+        m_held.erase(taken);
+        QCoreApplication::sendEvent(held.target, held.event.get());
+    }
 }
 
 void TypeAhead::endPass()

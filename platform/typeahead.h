@@ -86,6 +86,7 @@ private:
     void noteTrigger(QObject *watched, const QEvent *event);
     void scheduleDelivery();
     void deliver();
+    void deliverTaken();
     void deliverOne(Held held);
 
     std::deque<Pass> m_passes;

@@ -365,6 +365,27 @@ TEST_F(StepEventsTest, ACommandRepeatedAfterItsStepsLastPassRunsOnce)
     EXPECT_EQ(saves, 1);
 }
 
+// Input held for a preview during a pass that does not let the person work
+// it (the run reading its data) reaches the preview at the next pass that
+// does, not once the whole step has ended.
+TEST_F(StepEventsTest, WhatIsHeldForAPreviewReachesItAtThePassThatTakesIt)
+{
+    QLineEdit preview;
+    preview.show();
+    QString beforeTakingPass, atTakingPass;
+    QObject::connect(edit, &QLineEdit::returnPressed, &window, [&] {
+        typeAtWindow(&preview, QStringLiteral("p"));
+        kb::takeStepEvents({kb::StepTakeAllMs, {}});
+        beforeTakingPass = preview.text();
+        kb::takeStepEvents({0, [&preview](const QWidget *w) { return w == &preview; }});
+        atTakingPass = preview.text();
+    });
+    activate();
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(beforeTakingPass, QString());
+    EXPECT_EQ(atTakingPass, QStringLiteral("p"));
+}
+
 // A step that ends with a box: what was typed during the step waits until
 // the box is answered, and then reaches the window, not the box.
 TEST_F(StepEventsTest, WhatIsTypedBeforeTheStepsLastBoxWaitsForItsAnswer)

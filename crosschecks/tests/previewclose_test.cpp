@@ -137,7 +137,9 @@ protected:
             QDeadlineTimer(StartLimitMs)))
             << "no preview:\n" << qPrintable(lines.join(u'\n'));
         // Its PDF保存, pressed until the dialog shows: a click that comes while
-        // the run reads its data is dropped, as a user's is.
+        // the run reads its data waits until the run lets the previews take
+        // their input, and one that comes on the preview under the dialog is
+        // not taken.
         const QString first = shown().constFirst();
         qulonglong dialog = 0;
         QDeadlineTimer limit(StartLimitMs);
