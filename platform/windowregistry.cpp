@@ -59,6 +59,10 @@ constexpr int kLockSettleMs = 1000;
 // socket file is gone registers again within a watch interval of its next
 // idle moment, and is asked then.
 constexpr int kQuitRetryStepMs = 100;
+// How often, and how far apart, a registration lock found taken is looked at
+// before it counts as held: another program's look holds it for far less.
+constexpr int kLockLooks = 3;
+constexpr int kLockLookMs = 10;
 // How long the launcher's wait for its programs to end gives a program to take
 // the connection of its request: a program that takes none now is asked again
 // at the next look, and the wait keeps its length.
@@ -365,13 +369,22 @@ QList<RegistrationLockHolder> heldLocks(const QString &installFolder, const QStr
             if (!QFileInfo::exists(lockFile) || !isOwnPlainFile(lockFile))
                 continue;
             // Taken and given back at once where its holder has ended: QLockFile
-            // clears what a process that no longer exists left.
+            // clears what a process that no longer exists left. Another
+            // program's look at the same left-over lock takes it for a moment
+            // as this one does: a lock found taken is looked at again before
+            // it counts, since a program that registered holds it all along.
             QLockFile lock(lockFile);
-            if (lock.tryLock(0)) {
-                lock.unlock();
-                continue;
+            bool free = false;
+            bool failed = false;
+            for (int look = 0; look < kLockLooks && !free && !failed; ++look) {
+                if (look > 0)
+                    QThread::msleep(kLockLookMs);
+                free = lock.tryLock(0);
+                failed = !free && lock.error() != QLockFile::LockFailedError;
             }
-            if (lock.error() != QLockFile::LockFailedError)
+            if (free)
+                lock.unlock();
+            if (free || failed)
                 continue;
             std::optional<RegistrationLockHolder> holder = holderOf(lockFile, caption);
             if (!holder)
