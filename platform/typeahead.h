@@ -51,9 +51,6 @@ public:
     // request): the person's keys, typed before, come first.
     void deliverHeld();
 
-    // Whether input is being held or waits for its delivery.
-    bool holding() const { return !m_held.empty(); }
-
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 protected:
