@@ -47,7 +47,7 @@ QString titleOf(PatientDocument document, const QString &suffix)
     case D::ConditionStatement: return QStringLiteral("状態記入書");
     case D::TreatmentReport: return QStringLiteral("施術報告書");
     case D::Receipt: return QStringLiteral("請求書兼領収書");
-    case D::Copayment: return QStringLiteral("一部負担金明細書");
+    case D::Copayment: return QStringLiteral("一部負担金明細書") + suffix;
     case D::Consent: return QStringLiteral("同意書") + suffix;
     }
     return QString();
