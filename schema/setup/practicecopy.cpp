@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QSettings>
 
 #include <algorithm>
 #include <cstdio>
@@ -31,11 +30,6 @@ QStringList practiceExeFiles()
     return {QStringLiteral("環境設定.INI"), QStringLiteral("印字位置.INI"),
             QString::fromUtf16(kb::schema::FormStyleDatabaseFileName),
             QString::fromUtf16(kb::schema::PostalDatabaseFileName), QStringLiteral("バージョン.ini")};
-}
-
-QString settingsFile()
-{
-    return QSettings(QStringLiteral("KORVEL"), QStringLiteral("ケルボラ")).fileName();
 }
 
 const QString Unchanged = QStringLiteral("何も変更していません。");
@@ -308,7 +302,7 @@ Result copyAway(const QString &installFolder, const QString &copyFolder)
     if (!closed.ok)
         return closed;
 
-    const QString settings = settingsFile();
+    const QString settings = kb::systemSettingsFile();
     QString why;
     const std::optional<QStringList> files = practiceFilesOf(root, settings, &why);
     if (!files)
@@ -393,7 +387,7 @@ Result putBack(const QString &copyFolder, const QString &installFolder)
 
     // The installation's own files as they are now, and the copy's files
     // staged beside them (on the same drive, so that both move in one step each).
-    const QString settings = settingsFile();
+    const QString settings = kb::systemSettingsFile();
     const bool withSettings = std::any_of(list->begin(), list->end(), isSettings);
     QStringList ownFiles;
     if (QFileInfo(root + QStringLiteral("/Data")).isDir()) {

@@ -34,7 +34,7 @@ Result copyAway(const QString &installFolder, const QString &copyFolder);
 // (the one it was taken from, or another installation of the same version).
 // The copy must be whole first: every file its list names there and equal.
 // The installation's own Data/ and the files the copy replaces are moved into
-// a folder 戻す前の控え-yyyyMMdd-hhmmss inside the installation, itself a
+// a folder 戻す前の控え-yyyyMMdd-HHmmss inside the installation, itself a
 // copy, so that putting that back undoes this one; then the copy's files are
 // moved in and compared with the list. The settings file is put back when the
 // copy holds one, its ApplicationPath then naming `installFolder`. Refused
