@@ -1,5 +1,6 @@
 #include "common/closeafterdialogs.h"
 
+#include "platform/typeahead.h"
 #include "platform/windowregistry.h"
 
 #include <QAbstractEventDispatcher>
@@ -129,7 +130,14 @@ void closeAfterDialogs(QWidget *window)
 void closeOnQuitRequest(WindowRegistry *registry, QWidget *window)
 {
     QPointer<QWidget> target(window);
-    QObject::connect(registry, &WindowRegistry::quitRequested, window, [target] { closeAfterDialogs(target); });
+    QObject::connect(registry, &WindowRegistry::quitRequested, window, [target] {
+        // Behind what the person typed before it, during a step, as it came.
+        TypeAhead *typeAhead = TypeAhead::instance();
+        if (typeAhead && typeAhead->holding() && typeAhead->inputHeld())
+            typeAhead->holdAction([target] { closeAfterDialogs(target); });
+        else
+            closeAfterDialogs(target);
+    });
 }
 
 } // namespace kb

@@ -605,20 +605,6 @@ private:
     QPointer<TypeAhead> m_typeAhead;
 };
 
-// Takes what was held once control is back in the event loop that ran the
-// handler which waited: Qt does a deferred delete neither while that handler
-// runs nor inside a loop it opens afterwards (the box naming the programs
-// left, which must stay until it is answered).
-class HeldCourier : public QObject
-{
-public:
-    explicit HeldCourier(std::function<void()> deliver) : m_deliver(std::move(deliver)) {}
-    ~HeldCourier() override { m_deliver(); }
-
-private:
-    std::function<void()> m_deliver;
-};
-
 } // namespace
 
 QuitAndWait::QuitAndWait(const QString &installFolder, const QStringList &captions, int waitMs)
@@ -656,23 +642,28 @@ QStringList QuitAndWait::waitForEnd()
     m_worker->wait();
     m_interrupted = m_interrupted || holds.held != heldBefore;
     if (--holds.depth == 0 && (!holds.requests.isEmpty() || !holds.closes.isEmpty())) {
-        const auto deliver = [requests = std::exchange(holds.requests, {}), closes = std::exchange(holds.closes, {})] {
-            // What the person typed during the wait comes before the × and
-            // the request that came with it.
-            if (TypeAhead *typeAhead = TypeAhead::instance())
-                typeAhead->deliverHeld();
-            // A window that the handler has hidden or closed meanwhile went as the × asked.
-            for (const QPointer<QWidget> &window : closes) {
-                if (window && window->isVisible())
-                    QMetaObject::invokeMethod(window.data(), &QWidget::close, Qt::QueuedConnection);
-            }
-            for (const QPointer<WindowRegistry> &registry : requests) {
-                if (registry)
-                    QMetaObject::invokeMethod(registry.data(), [r = registry.data()] { r->emitQuitRequested(); },
-                                              Qt::QueuedConnection);
-            }
+        // Each in its place behind what the person typed during the wait,
+        // once the step that waited has ended; a window that the handler has
+        // hidden or closed meanwhile went as the × asked.
+        TypeAhead *typeAhead = TypeAhead::instance();
+        const auto hold = [typeAhead](std::function<void()> action) {
+            if (typeAhead)
+                typeAhead->holdAction(std::move(action));
+            else
+                QTimer::singleShot(0, std::move(action));
         };
-        (new HeldCourier(deliver))->deleteLater();
+        for (const QPointer<QWidget> &window : std::exchange(holds.closes, {})) {
+            hold([window] {
+                if (window && window->isVisible())
+                    window->close();
+            });
+        }
+        for (const QPointer<WindowRegistry> &registry : std::exchange(holds.requests, {})) {
+            hold([registry] {
+                if (registry)
+                    registry->emitQuitRequested();
+            });
+        }
     }
     return m_left;
 }

@@ -1,11 +1,10 @@
 #include "sheet/screen/meinfrm.h"
 
 #include "common/captionbutton.h"
-#include "common/closehold.h"
+#include "common/step.h"
 #include "common/formparts.h"
 #include "common/programstart.h"
 #include "common/patient_frm.h"
-#include "common/stepevents.h"
 #include "common/textentry.h"
 #include "platform/messageservice.h"
 #include "platform/windowregistry.h"
@@ -656,7 +655,7 @@ void MeinFrm::startMode()
 
 void MeinFrm::beginNewSheet()
 {
-    const CloseHold starting; // it shows its steps, as the load does (loadSheet)
+    const Step starting; // it shows its steps, as the load does (loadSheet)
     m_pages->unloadAll();
     std::optional<QString> id;
     try {
