@@ -1,19 +1,10 @@
 #include "common/doctorid.h"
 
+#include "common/storedentry.h"
+
 namespace kb {
 
 namespace {
-
-bool isAllDigits(const QString &text)
-{
-    if (text.isEmpty())
-        return false;
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return false;
-    }
-    return true;
-}
 
 // Digits without their leading zeros; "" for zero.
 QString significantDigits(const QString &digits)
@@ -56,7 +47,7 @@ QString NextDoctorId(Database &db)
         if (st.isNull(0))
             continue;
         const QString id = st.text(0);
-        if (!isAllDigits(id))
+        if (!isAsciiDigits(id))
             continue;
         const QString digits = significantDigits(id);
         if (numericallyLess(greatest, digits))

@@ -17,4 +17,15 @@ QString pastPlacesNote(const QString &text, int places)
     return pastPlaces(text, places) ? outOfRangeNote(text) : QString();
 }
 
+bool isAsciiDigits(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}
+
 } // namespace kb

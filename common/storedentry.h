@@ -21,4 +21,7 @@ bool pastPlaces(const QString &text, int places);
 // The note for a text past `places` places; "" for a text within them.
 QString pastPlacesNote(const QString &text, int places);
 
+// Whether a text is ASCII digits only, as a digit box takes them ("" is not).
+bool isAsciiDigits(const QString &text);
+
 } // namespace kb

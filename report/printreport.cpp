@@ -169,6 +169,13 @@ bool Preparation::run(Database *workDatabase)
                             .arg(QFileInfo(path).fileName(), error));
     }
     m_state.doc = std::make_shared<const ReportDocument>(std::move(tpl), std::move(data), std::move(formulas));
+    // A document never prints a number other than the stored one: a value
+    // its digit boxes would cut is named, and nothing is shown or printed.
+    if (const std::optional<ReportDocument::CutCells> cut = m_state.doc->firstCutCells())
+        return fail(QStringLiteral("レポートを印刷できません。\n%1\n【エラー内容】[%2]の「%3」は%4桁の欄に収まりません。"
+                                   "（%5ページ）\n値を確認してください。")
+                        .arg(QFileInfo(path).fileName(), cut->name, cut->value, QString::number(cut->cells),
+                             QString::number(cut->page + 1)));
     m_record.pageCount = m_state.doc->pageCount();
     return true;
 }

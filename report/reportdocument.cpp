@@ -949,39 +949,55 @@ TextPlace placeText(QPainter &p, const QRectF &ownCell, const QRectF &ownRoom, c
     return {wider, legible, 100, lines};
 }
 
+// The characters of a digit box's text, one for each cell (line breaks
+// take none), and the cell of the first: the alignment places the text
+// (right: its last character in the last cell). A text with more characters
+// than cells starts before the first cell or ends past the last.
+struct CellPlacing
+{
+    QList<QString> chars;
+    int first = 0;
+};
+
+CellPlacing placeInCells(const QString &text, int cells, Qt::Alignment align)
+{
+    CellPlacing placing;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size()) {
+            placing.chars.append(text.mid(i, 2));
+            ++i;
+        } else if (text[i] != u'\n' && text[i] != u'\r') {
+            placing.chars.append(QString(text[i]));
+        }
+    }
+    const int n = int(placing.chars.size());
+    if (align & Qt::AlignRight)
+        placing.first = cells - n;
+    else if (align & Qt::AlignHCenter)
+        placing.first = (cells - n) / 2;
+    return placing;
+}
+
 // One character per cell: the box is cut into e.cells equal cells and the
-// text placed by its alignment (right: its last character in the last cell).
-// Characters beyond the cells are not printed, so a number never runs over
-// the boxes beside it.
+// text placed by its alignment. A character that falls outside the cells is
+// not drawn, so that nothing runs over the boxes beside them; the print of a
+// value that loses one is refused before anything is drawn (firstCutCells),
+// and only the blanks around a text are ever left out here.
 void drawCells(QPainter &p, const ReportElement &e, const QString &text, const QRectF &box, TextMetrics &metrics,
                TextMetrics::Font &font, double minPoint)
 {
-    QList<QString> chars;
-    for (int i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size()) {
-            chars.append(text.mid(i, 2));
-            ++i;
-        } else if (text[i] != u'\n' && text[i] != u'\r') {
-            chars.append(QString(text[i]));
-        }
-    }
-    const int n = int(chars.size());
+    const CellPlacing placing = placeInCells(text, e.cells, e.align);
     const int cells = e.cells;
-    int first = 0; // cell of the first character
-    if (e.align & Qt::AlignRight)
-        first = cells - n;
-    else if (e.align & Qt::AlignHCenter)
-        first = (cells - n) / 2;
     const double cellWidth = box.width() / cells;
     ReportElement one = e;
     one.align = Qt::AlignHCenter | (e.align & Qt::AlignVertical_Mask);
     one.fit = ReportElement::Fit::Shrink;
-    for (int i = 0; i < n; ++i) {
-        const int cell = first + i;
-        if (cell < 0 || cell >= cells || chars[i].trimmed().isEmpty())
+    for (int i = 0; i < placing.chars.size(); ++i) {
+        const int cell = placing.first + i;
+        if (cell < 0 || cell >= cells || placing.chars[i].trimmed().isEmpty())
             continue;
         const QRectF r(box.left() + cell * cellWidth, box.top(), cellWidth, box.height());
-        drawFittedText(p, r, chars[i], one, metrics, font, minPoint);
+        drawFittedText(p, r, placing.chars[i], one, metrics, font, minPoint);
     }
 }
 
@@ -1324,6 +1340,28 @@ PrintOutcome ReportDocument::print(QPrinter &printer, int currentPage) const
     if (!p.end())
         return {PrintFailure::NotStarted, {}};
     return printJobOutcome(printer);
+}
+
+std::optional<ReportDocument::CutCells> ReportDocument::firstCutCells() const
+{
+    for (int k = 0; k < pageCount(); ++k) {
+        for (const PlacedBand &pb : m_pages[k].bands) {
+            for (const ReportElement &e : pb.band->elements) {
+                if (e.cells <= 0 || !elementVisible(e, pb))
+                    continue;
+                for (int i = 0; i < e.rows; ++i) {
+                    const QString text = elementText(e, pb, i, k);
+                    const CellPlacing placing = placeInCells(text, e.cells, e.align);
+                    for (int c = 0; c < placing.chars.size(); ++c) {
+                        const int cell = placing.first + c;
+                        if ((cell < 0 || cell >= e.cells) && !placing.chars[c].trimmed().isEmpty())
+                            return CutCells{e.content, text.trimmed(), e.cells, k};
+                    }
+                }
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace kb

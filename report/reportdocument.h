@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
 #include <unordered_map>
 
 class QPainter;
@@ -77,6 +78,20 @@ public:
     QString elementText(const ReportElement &e, const PlacedBand &pb, int repeat, int pageIndex) const;
     // Whether the element's if= lets it be drawn for the placed band.
     bool elementVisible(const ReportElement &e, const PlacedBand &pb) const;
+
+    // A value that its digit boxes (cells=) cannot print whole: a character
+    // other than a blank would fall outside them (a 13-digit insurer number
+    // in 8 boxes). The print of such a document is refused, so that it never
+    // shows a number other than the stored one.
+    struct CutCells
+    {
+        QString name;  // the element's column, formula or text
+        QString value; // its text, without the blanks around it
+        int cells = 0;
+        int page = 0;  // from 0
+    };
+    // The first such value, page by page; nullopt when every one prints whole.
+    std::optional<CutCells> firstCutCells() const;
 
 private:
     void renderPage(QPainter &painter, int index, double pxPerMm, TextMetrics &metrics) const;

@@ -90,6 +90,7 @@ struct SheetMain
     SheetText 福祉番号;
     SheetText 福祉番号_市町村名;
     SheetText まる福_受給者番号;
+    static constexpr int まる福_受給者番号Bytes = 10; // what a person types into its box
     WelfareSelfPay selfPay = WelfareSelfPay::None;
     Money 自己負担額;
     QString 自己負担額Shown;   // the amount's box as shown (as stored, on a load)
@@ -222,6 +223,7 @@ struct SheetCard
     SheetText 事業所の名称;
     SheetText 事業所の所在地;
     SheetText 保険者番号;
+    static constexpr int 保険者番号Places = 10; // what a person types into its box
     SheetText 保険者名;
     SheetText 保険者所在地;
     SheetText 患者住所;

@@ -460,3 +460,29 @@ TEST_F(BatchRunTest, TheNationalHealthClaimPrintsItsOwnFamilyOnly)
 }
 
 } // namespace
+
+namespace {
+
+// A sheet's stored insurer number longer than the forms' eight digit boxes:
+// the first group whose form prints it is refused with the field and the value
+// named, nothing of it is shown, and the run ends there.
+TEST_F(BatchRunTest, AValueLongerThanItsDigitBoxesEndsTheRunNamed)
+{
+    MEIN_Frm *w = startMonth(QDate(2024, 10, 1));
+    ASSERT_NE(w, nullptr);
+    fx->month.exec(QStringLiteral("UPDATE [E_受療者票（保険証）] SET [保険者番号]='3939001512345' WHERE [患者ID]='0002'"));
+    click(w, "Cmd_プレビュー");
+    const QList<ReportCallRecord> calls = ReportRecorder::calls();
+    ASSERT_FALSE(calls.isEmpty());
+    for (qsizetype i = 0; i + 1 < calls.size(); ++i)
+        EXPECT_TRUE(calls[i].failure.isEmpty()) << calls[i].failure.toStdString();
+    const ReportCallRecord &refused = calls.last();
+    EXPECT_TRUE(refused.pdfPath.isEmpty());
+    EXPECT_TRUE(refused.failure.contains(QStringLiteral("【エラー内容】[保険者番号]の「3939001512345」は8桁の欄に収まりません。")))
+        << refused.failure.toStdString();
+    ASSERT_EQ(MessageService::shown().size(), 1);
+    EXPECT_EQ(MessageService::lastShown().text, refused.failure);
+    EXPECT_LT(calls.size(), 15);
+}
+
+} // namespace

@@ -253,3 +253,34 @@ TEST_F(IndividualPrintTest, AFailingBuilderShowsOneMessageAndTheWindowGoesOn)
 }
 
 } // namespace
+
+namespace {
+
+// A stored insurer number longer than the forms' eight digit boxes is named by
+// the report and nothing is printed, on each document that prints it; the
+// other documents of the patient print.
+TEST_F(IndividualPrintTest, AValueLongerThanItsDigitBoxesIsNamedAndNotPrinted)
+{
+    MEIN_Frm *w = startMonth(QDate(2024, 10, 1));
+    ASSERT_NE(w, nullptr);
+    fx->month.exec(QStringLiteral("UPDATE [E_受療者票（保険証）] SET [保険者番号]='3939001512345' WHERE [患者ID]='0002'"));
+    for (const D doc : {D::Claim, D::Welfare, D::RecordFront}) {
+        SCOPED_TRACE(int(doc));
+        ReportRecorder::clear();
+        MessageService::clearShown();
+        EXPECT_FALSE(printPatientDocument(w->values(), doc, patient0002(), w));
+        ASSERT_EQ(ReportRecorder::calls().size(), 1);
+        const ReportCallRecord r = ReportRecorder::lastCall();
+        EXPECT_TRUE(r.pdfPath.isEmpty());
+        ASSERT_EQ(MessageService::shown().size(), 1);
+        EXPECT_EQ(MessageService::lastShown().text, r.failure);
+        EXPECT_TRUE(r.failure.contains(QStringLiteral("【エラー内容】[保険者番号]の「3939001512345」は8桁の欄に収まりません。")))
+            << r.failure.toStdString();
+    }
+    MessageService::clearShown();
+    const ReportCallRecord back = printDocument(w, D::RecordBack, patient0002());
+    EXPECT_TRUE(back.failure.isEmpty());
+    EXPECT_TRUE(MessageService::shown().isEmpty());
+}
+
+} // namespace

@@ -250,6 +250,103 @@ TEST_F(PrintReportTest, FailuresGiveAMessageAndLeaveTheProgramRunning)
     EXPECT_TRUE(MessageService::lastShown().text.contains(QStringLiteral("R_無い表")));
 }
 
+// Digit boxes (cells=) print a value whole or not at all: a value with more
+// characters than its boxes (a 13-digit insurer number in 8) is named with its
+// field and refused before anything is shown, printed or saved, whichever the
+// output; blanks before a right-aligned value that fits fall outside them.
+TEST_F(PrintReportTest, AValueLongerThanItsDigitBoxesIsRefusedNamedOnEveryOutput)
+{
+    QFile form(appPaths().ReportsFolder + QStringLiteral("R_桁.rpt"));
+    ASSERT_TRUE(form.open(QIODevice::WriteOnly));
+    form.write(R"([formula]
+機関コード = ""
+[data]
+table = R_桁
+sort = 行
+[detail]
+height = 10
+field   x=0   y=0 w=40 h=5 cells=8 align=right 保険者番号
+field   x=50  y=0 w=40 h=5 cells=8 受給者番号
+field   x=100 y=0 w=15 h=5 cells=3 align=center 中央
+formula x=0   y=5 w=35 h=5 cells=7 align=right 機関コード
+)");
+    form.close();
+    m_db.execScript(QStringLiteral("CREATE TABLE [R_桁] (行 INTEGER, 保険者番号 TEXT, 受給者番号 TEXT, 中央 TEXT);"));
+    const QString fits[] = {QStringLiteral("06123456"), QStringLiteral("1234567"), QStringLiteral("123")};
+    const struct
+    {
+        int column; // -1: the formula
+        const char *value;
+        const char *name; // the field the refusal names; "" when it prints
+        int cells;
+    } cases[] = {
+        {0, "3939001512345", "保険者番号", 8},
+        {0, "123456789", "保険者番号", 8},
+        {0, "  12345678", "", 8}, // the blanks before it fall outside the boxes
+        {1, "123456789", "受給者番号", 8},
+        {2, "1234", "中央", 3},
+        {-1, "12345678", "機関コード", 7},
+        {-1, "1234567", "", 7},
+    };
+    const ReportOutput outputs[] = {ReportOutput::Preview, ReportOutput::Print};
+    for (const auto &c : cases) {
+        for (const bool recording : {true, false}) {
+            for (const ReportOutput output : outputs) {
+                const QString value = QString::fromUtf8(c.value);
+                SCOPED_TRACE(value.toStdString() + (recording ? " recorded " : " shown ") + std::to_string(int(output)));
+                for (QWidget *w : QApplication::topLevelWidgets()) {
+                    if (qobject_cast<ReportPreview *>(w))
+                        w->close();
+                }
+                m_db.exec(QStringLiteral("DELETE FROM [R_桁]"));
+                QString row[3] = {fits[0], fits[1], fits[2]};
+                if (c.column >= 0)
+                    row[c.column] = value;
+                // The value on the second row, after one that fits.
+                m_db.exec(QStringLiteral("INSERT INTO [R_桁] VALUES (1, ?, ?, ?)"), fits[0], fits[1], fits[2]);
+                m_db.exec(QStringLiteral("INSERT INTO [R_桁] VALUES (2, ?, ?, ?)"), row[0], row[1], row[2]);
+                ReportRequest r;
+                r.templateName = QStringLiteral("R_桁.rpt");
+                r.formulas = {{QStringLiteral("機関コード"), c.column < 0 ? value : QStringLiteral("1234567")}};
+                r.output = output;
+                r.workDatabase = &m_db;
+                if (recording)
+                    ReportRecorder::start(m_dir.path() + QStringLiteral("/out"));
+                else
+                    ReportRecorder::stop();
+                ReportRecorder::clear();
+                MessageService::clearShown();
+                const bool shown = PrintReportTemplate(r);
+                const bool refused = *c.name != '\0';
+                if (!refused) {
+                    if (recording) {
+                        EXPECT_TRUE(shown);
+                        EXPECT_TRUE(MessageService::shown().isEmpty());
+                    }
+                    continue;
+                }
+                EXPECT_FALSE(shown);
+                ASSERT_EQ(MessageService::shown().size(), 1);
+                const MessageRequest m = MessageService::lastShown();
+                EXPECT_EQ(m.text, QStringLiteral("レポートを印刷できません。\nR_桁.rpt\n【エラー内容】[%1]の「%2」は%3桁の欄に収まりません。"
+                                                 "（1ページ）\n値を確認してください。")
+                                      .arg(QString::fromUtf8(c.name), value.trimmed())
+                                      .arg(c.cells));
+                EXPECT_EQ(m.title, QStringLiteral("レポート"));
+                EXPECT_EQ(m.icon, MsgIcon::Critical);
+                if (recording) {
+                    ASSERT_EQ(ReportRecorder::calls().size(), 1);
+                    EXPECT_EQ(ReportRecorder::lastCall().failure, m.text);
+                    EXPECT_TRUE(ReportRecorder::lastCall().pdfPath.isEmpty());
+                }
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    EXPECT_FALSE(qobject_cast<ReportPreview *>(w) && w->isVisible());
+            }
+        }
+    }
+    ReportRecorder::start(m_dir.path() + QStringLiteral("/out"));
+}
+
 TEST_F(PrintReportTest, DirectPrintWithoutAPrinterSaysSo)
 {
     if (!QPrinterInfo::defaultPrinter().isNull())

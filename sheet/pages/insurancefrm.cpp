@@ -230,7 +230,7 @@ void InsuranceFrm::build()
     caption(QStringLiteral("事業所の所在地"), lx, 5110, lw);
     QPlainTextEdit *employerAddress = m_employerAddress = box(QStringLiteral("事業所の所在地"), fx, 5110, 6000, 80, ImeHiragana);
     caption(QStringLiteral("保険者番号"), lx, 5560, lw);
-    m_number = line(QStringLiteral("保険者番号"), fx, 5560, 1500, 0, 10, ImeModeDisabled);
+    m_number = line(QStringLiteral("保険者番号"), fx, 5560, 1500, 0, SheetCard::保険者番号Places, ImeModeDisabled);
     search(QStringLiteral("Cmd_市町村番号検索"), fx + 1560, 5560, [this] { insurerSearch(); });
     caption(QStringLiteral("保険者名"), lx, 5940, lw);
     m_name = box(QStringLiteral("保険者名"), fx, 5940, 6000, 50, ImeHiragana);

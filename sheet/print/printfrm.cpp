@@ -14,6 +14,7 @@
 #include "sheet/pages/pagereads.h"
 #include "sheet/pages/techniquefrm.h"
 #include "sheet/print/printrequests.h"
+#include "storedsheet/save/sheetchecks.h"
 #include "storedsheet/save/sheetparse.h"
 #include "storedsheet/valueforms.h"
 
@@ -534,6 +535,18 @@ bool PrintFrm::print(SheetDocument document, const QString &lead)
     m_lastPrinted = false;
     if (!m_host.context || !m_host.work)
         return false;
+    // A receipt box holding what the receipt cannot print as it stands (a
+    // value stored elsewhere: a negative amount, a 13th month) is named,
+    // never printed as something else.
+    if (document == SheetDocument::Receipt) {
+        if (const std::optional<BoxFault> fault = receiptFault(receiptOptions())) {
+            progress.clear();
+            MessageService::show(boxFaultText(*fault), boxFaultTitle(*fault), MsgIcon::Critical, MsgButtons::Ok, 1, this);
+            if (auto *box = findChild<QLineEdit *>(fault->box))
+                box->setFocus();
+            return false;
+        }
+    }
     PrintDataContext ctx = m_host.context();
     ctx.ApplicantNamePrint = m_applicantPrint;
     ctx.WelfareClinicNamePrint = m_welfareClinicPrint;
@@ -546,6 +559,15 @@ bool PrintFrm::print(SheetDocument document, const QString &lead)
         MessageService::show(printFailureText(e.message()), QStringLiteral("印刷"), MsgIcon::Critical, MsgButtons::Ok,
                              1, this);
         return false;
+    }
+    // Every document but the consent form charges the sheet: a まる福 amount
+    // no box takes would be charged as it stands.
+    if (document != SheetDocument::Consent) {
+        if (const std::optional<BoxFault> fault = welfareAmountFault(sheet.main)) {
+            progress.clear();
+            MessageService::show(boxFaultText(*fault), boxFaultTitle(*fault), MsgIcon::Critical, MsgButtons::Ok, 1, this);
+            return false;
+        }
     }
     DocumentChoices c;
     c.window = {m_state.insuranceSystem, m_applicant->isChecked(), m_clinicName->isChecked()};

@@ -530,7 +530,8 @@ bool MeinFrm::startUp(WindowRegistry &registry)
 
     // Byte limits (CP932) of the texts typed in Japanese.
     const QList<std::pair<QLineEdit *, int>> limits = {
-        {患者名, 20}, {カナ, 20}, {市町村名, 20}, {都道府県名, 10}, {福祉番号_市町村名, 20}, {まる福_受給者番号, 10},
+        {患者名, 20}, {カナ, 20}, {市町村名, 20}, {都道府県名, 10}, {福祉番号_市町村名, 20},
+        {まる福_受給者番号, SheetMain::まる福_受給者番号Bytes},
         {続柄->lineEdit(), 6}, {往療理由->lineEdit(), 60}};
     for (const auto &[edit, bytes] : limits)
         setAnsiByteLimit(edit, bytes);

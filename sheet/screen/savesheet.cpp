@@ -228,7 +228,7 @@ int saveSheetOnScreen(MeinFrm &window)
     };
     if (!stage(1, [&] { return checkVisitPlaces(sheet); }) || !stage(2, [&] { return checkMainSheet(sheet, values); })
         || !stage(3, [&] { return checkIllness(sheet, values, ask); }) || !stage(4, [&] { return checkCard(sheet); })
-        || !stage(5, [&] { return checkCalendar(sheet, values, ask); }))
+        || !stage(5, [&] { return checkCalendar(sheet, values, ask); }) || !stage(5, [&] { return checkReceipt(sheet); }))
         return -1;
 
     // The calendar preparation checks every day's place against the places of

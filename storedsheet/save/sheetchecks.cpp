@@ -19,6 +19,18 @@ namespace kb::sheet {
 namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
+const QString WelfareAmountTitle = QStringLiteral("（まる福）自己負担額 不正");
+const QString WelfareAmountText = QStringLiteral("（まる福・まる障）[自己負担額]を確認してください。");
+constexpr int ReceiptYearPlaces = 2;
+const Money ReceiptAmountLimit = Money::fromYen(999999); // the six digits of its box
+
+// The whole number of a box that holds only digits; nullopt for any other text.
+std::optional<int> boxNumber(const QString &text, int places)
+{
+    if (!isAsciiDigits(text) || text.size() > places)
+        return std::nullopt;
+    return text.toInt();
+}
 
 QString message(int stage, const QString &text, const QString &detail = QString())
 {
@@ -310,13 +322,14 @@ StageOutcome checkMainSheet(const SheetValue &sheet, CheckedValues &values)
     else if (m.まる福_受給者番号Enabled && m.まる福_受給者番号.shown.size() > 9)
         out.failure = fail(QStringLiteral("（まる福）受給者番号 不正"),
                            QStringLiteral("（まる福・まる障）[受給者番号]を確認してください。（桁数不正）"),
-                           QStringLiteral("まる福_受給者番号"));
-    else if (m.まる福 != 0 && m.selfPay == WelfareSelfPay::Amount && pastPlaces(m.自己負担額Shown, SheetMain::自己負担額Places))
-        out.failure = fail(QStringLiteral("（まる福）自己負担額 不正"), QStringLiteral("（まる福・まる障）[自己負担額]を確認してください。"),
-                           QStringLiteral("自己負担額"), outOfRangeNote(m.自己負担額Shown));
+                           QStringLiteral("まる福_受給者番号"),
+                           AnsiByteLength(m.まる福_受給者番号.shown) > SheetMain::まる福_受給者番号Bytes
+                               ? outOfRangeNote(m.まる福_受給者番号.shown)
+                               : QString());
+    else if (const std::optional<BoxFault> amount = welfareAmountFault(m))
+        out.failure = fail(WelfareAmountTitle, WelfareAmountText, QStringLiteral("自己負担額"), outOfRangeNote(amount->value));
     else if (m.まる福 != 0 && m.selfPay == WelfareSelfPay::Amount && m.自己負担額.isZero())
-        out.failure = fail(QStringLiteral("（まる福）自己負担額 不正"), QStringLiteral("（まる福・まる障）[自己負担額]を確認してください。"),
-                           QStringLiteral("自己負担額"));
+        out.failure = fail(WelfareAmountTitle, WelfareAmountText, QStringLiteral("自己負担額"));
     else if (m.homeVisit == HomeVisit::Yes && !m.往療理由Chk[0] && !m.往療理由Chk[1] && !m.往療理由Chk[2])
         out.failure = fail(QStringLiteral("往療理由 不正"), QStringLiteral("[往療の理由コード]を選択してください。"),
                            QStringLiteral("Chk_往療理由1"));
@@ -460,6 +473,12 @@ StageOutcome checkCard(const SheetValue &sheet)
                                 d.field))
             return {f, {}};
     }
+    // The insurer number prints on the claim as it stands: one longer than
+    // its box (stored elsewhere) is named, never saved for a claim to cut.
+    if (pastPlaces(c.保険者番号.trimmed, SheetCard::保険者番号Places))
+        return {refusal(stage, QStringLiteral("保険者番号　不正"), QStringLiteral("[保険者番号]を確認してください。"),
+                        CheckWindow::Insurance, QStringLiteral("保険者番号"), outOfRangeNote(c.保険者番号.trimmed)),
+                {}};
     if (!sheet.main.massage())
         return {};
     auto regionCount = [](const std::array<bool, BodyRegionCount> &ticks) {
@@ -616,6 +635,72 @@ std::optional<SheetPrintOptions> receiptDefault(const SheetValue &sheet, int las
     changed.領収書（月） = QString::number(current.month());
     changed.領収書（日） = QString::number(lastTreatedDay);
     return changed;
+}
+
+std::optional<BoxFault> welfareAmountFault(const SheetMain &m)
+{
+    if (m.まる福 == 0 || m.selfPay != WelfareSelfPay::Amount)
+        return std::nullopt;
+    if (pastPlaces(m.自己負担額Shown, SheetMain::自己負担額Places) || m.自己負担額 < Money() || m.自己負担額.hasFraction())
+        return BoxFault{QStringLiteral("自己負担額"), m.自己負担額Shown};
+    return std::nullopt;
+}
+
+std::optional<BoxFault> receiptFault(const SheetPrintOptions &r)
+{
+    const QString year = trimmedText(r.領収書（年）);
+    const QString month = trimmedText(r.領収書（月）);
+    const QString day = trimmedText(r.領収書（日）);
+    const auto fault = [](const char16_t *box, const QString &value) {
+        return std::optional<BoxFault>(BoxFault{QString::fromUtf16(box), value});
+    };
+    if (!year.isEmpty() && !boxNumber(year, ReceiptYearPlaces))
+        return fault(u"年", year);
+    const std::optional<int> monthNo = boxNumber(month, 2);
+    if (!month.isEmpty() && (!monthNo || *monthNo < 1 || *monthNo > 12))
+        return fault(u"月", month);
+    if (!day.isEmpty()) {
+        const std::optional<int> dayNo = boxNumber(day, 2);
+        // With its era, year and month the day is one of that month's;
+        // without them one of some month's.
+        int last = 31;
+        const Era *era = eraByNumber(int(wholeNumberOf(r.領収書（年号）)));
+        if (era && !year.isEmpty() && monthNo)
+            last = QDate(era->offset + year.toInt(), *monthNo, 1).daysInMonth();
+        if (!dayNo || *dayNo < 1 || *dayNo > last)
+            return fault(u"日", day);
+    }
+    // An amount counts by its leading number (a text of none counts 0, and
+    // "12円" 12): what it counts is refused when no box of six digits gives it.
+    for (const auto &[box, text] : {std::pair{u"材料代", &r.領収書（材料代）}, std::pair{u"その他", &r.領収書（その他）}}) {
+        const Money amount = numberOf(*text);
+        if (amount < Money() || amount.hasFraction() || amount > ReceiptAmountLimit)
+            return fault(box, trimmedText(*text));
+    }
+    return std::nullopt;
+}
+
+QString boxFaultText(const BoxFault &fault)
+{
+    const QString check = fault.box == QStringLiteral("自己負担額")
+                              ? WelfareAmountText
+                              : QLatin1Char('[') + fault.box + QStringLiteral("]を確認してください。");
+    return check + CrLf + outOfRangeNote(fault.value);
+}
+
+QString boxFaultTitle(const BoxFault &fault)
+{
+    return fault.box == QStringLiteral("自己負担額") ? WelfareAmountTitle : QStringLiteral("領収書　不正");
+}
+
+StageOutcome checkReceipt(const SheetValue &sheet)
+{
+    const std::optional<BoxFault> fault = receiptFault(sheet.printOptions);
+    if (!fault)
+        return {};
+    const QString text = QStringLiteral("【領収書】") + CrLf + CrLf + boxFaultText(*fault);
+    return {CheckFailure{5, CheckMessage{text, boxFaultTitle(*fault), MsgIcon::Critical, false}, CheckWindow::Main, QString()},
+            {}};
 }
 
 void applyEffects(SheetValue &sheet, const CheckEffects &effects)

@@ -115,6 +115,38 @@ StageOutcome checkCalendar(const SheetValue &sheet, CheckedValues &values, const
 // receipt's year, month and day are all blank; nullopt leaves it as it is.
 std::optional<SheetPrintOptions> receiptDefault(const SheetValue &sheet, int lastTreatedDay);
 
+// A box whose value no document can take as it stands, with its text as the
+// box shows it.
+struct BoxFault
+{
+    QString box;   // the box as its caption names it: 材料代, 自己負担額
+    QString value; // its text
+};
+
+// The まる福 amount the sheet charges (a welfare kind chosen, 負担額 ticked)
+// when it is no amount a person gives its box: longer than its four places,
+// below zero or with a fraction (a database written elsewhere). nullopt when
+// it is one, or when the sheet charges none.
+std::optional<BoxFault> welfareAmountFault(const SheetMain &main);
+// The first receipt box of the print window, in tab order, whose value the
+// receipt cannot print as it stands: a year past its two digits, a month
+// other than 1 to 12, a day that its month does not have, an amount (材料代,
+// その他) whose leading number is below zero, has a fraction or passes the
+// box's six digits (a text that is no number counts 0 and passes). Blank
+// boxes pass. nullopt when every box holds what it can take.
+std::optional<BoxFault> receiptFault(const SheetPrintOptions &receipt);
+// The refusal of such a box: "[材料代]を確認してください。" and the line that
+// names its value; a まる福 amount under its own check's text.
+QString boxFaultText(const BoxFault &fault);
+// The title of its refusal: the まる福 amount's check's own, or the receipt's.
+QString boxFaultTitle(const BoxFault &fault);
+
+// After stage 5, the receipt boxes the print window keeps for the sheet
+// (sheet.printOptions): the first that holds a value the receipt cannot print
+// as it stands is refused, named with its value, on the main window (the print
+// window is not open while the sheet is saved).
+StageOutcome checkReceipt(const SheetValue &sheet);
+
 // The stage-2 clearing applied to the sheet as the screen gets it.
 void applyEffects(SheetValue &sheet, const CheckEffects &effects);
 

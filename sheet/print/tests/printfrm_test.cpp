@@ -647,3 +647,111 @@ TEST_F(PrintWindowTest, TheFormStyleRowChoosesTheClaimsTemplateForEachSystem)
 }
 
 } // namespace
+
+namespace {
+
+// Stored values no box of the print window takes (written elsewhere) are shown
+// whole and named before a print that would use them; nothing is printed with
+// them, as something else or cut. A value longer than a form's digit boxes is
+// named by the report, on every document that prints it.
+TEST_F(PrintWindowTest, StoredValuesNoDocumentTakesAreNamedAndNotPrinted)
+{
+    const QString note = QStringLiteral("\r\n（「%1」はこの欄に入力できる範囲外の値です）");
+    const QString reportRefusal =
+        QStringLiteral("レポートを印刷できません。\n%1\n【エラー内容】[%2]の「%3」は8桁の欄に収まりません。（1ページ）\n値を確認してください。");
+    const struct
+    {
+        const char *table, *set; // the stored value of patient 0003 (massage, welfare kind 3)
+        const char *box;         // the print window's box that shows it whole; "" none
+        const char *shown;
+        QStringList buttons;     // each refused
+        const char *title;
+        QString text;            // "" for the report's refusal, below
+        const char *field = "", *value = "";
+    } cases[] = {
+        {"E_受療者票", "[領収書（材料代）]=-500", "材料代", "-500", {U("Cmd_領収書発行")}, "領収書　不正",
+         U("[材料代]を確認してください。") + note.arg(U("-500"))},
+        {"E_受療者票", "[領収書（その他）]=12.5", "その他", "12.5", {U("Cmd_領収書発行")}, "領収書　不正",
+         U("[その他]を確認してください。") + note.arg(U("12.5"))},
+        {"E_受療者票", "[領収書（年号）]='5',[領収書（年）]='6',[領収書（月）]='13',[領収書（日）]='45'", "月", "13",
+         {U("Cmd_領収書発行")}, "領収書　不正", U("[月]を確認してください。") + note.arg(U("13"))},
+        {"E_受療者票", "[領収書（年号）]='5',[領収書（年）]='6',[領収書（月）]='10',[領収書（日）]='45'", "日", "45",
+         {U("Cmd_領収書発行")}, "領収書　不正", U("[日]を確認してください。") + note.arg(U("45"))},
+        {"E_受療者票", "[（まる福）自己負担]=2,[（まる福）自己負担額]=-500", "", "",
+         {U("Cmd_領収書発行"), U("Cmd_レセプト"), U("Cmd_まる福"), U("Cmd_施術録裏面")}, "（まる福）自己負担額 不正",
+         U("（まる福・まる障）[自己負担額]を確認してください。") + note.arg(U("-500"))},
+        {"E_受療者票（保険証）", "[保険者番号]='3939001512345'", "", "",
+         {U("Cmd_レセプト"), U("Cmd_まる福"), U("Cmd_施術録表面")}, "レポート", QString(), "保険者番号", "3939001512345"},
+        {"E_受療者票", "[（まる福）受給者番号]='123456789'", "", "", {U("Cmd_まる福")}, "レポート", QString(),
+         "（まる福）受給者番号", "123456789"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.set);
+        // The row as it was, back after the case.
+        env.exec(QStringLiteral("DROP TABLE IF EXISTS [保存]"));
+        env.exec(QStringLiteral("CREATE TABLE [保存] AS SELECT * FROM [%1] WHERE [患者ID]='0003'").arg(U(c.table)));
+        env.exec(QStringLiteral("UPDATE [%1] SET %2 WHERE [患者ID]='0003'").arg(U(c.table), U(c.set)));
+        PrintFrm *w = open(QStringLiteral("0003"));
+        ASSERT_NE(w, nullptr);
+        if (*c.box != '\0')
+            EXPECT_EQ(w->control<QLineEdit>(U(c.box))->text(), U(c.shown));
+        for (const QString &name : c.buttons) {
+            SCOPED_TRACE(name.toStdString());
+            // Both forms of the welfare claim.
+            for (const bool dataOnly : {false, true}) {
+                if (dataOnly && name != U("Cmd_まる福"))
+                    continue;
+                auto *style = w->control<QPushButton>(U("Chk_印刷様式_3"));
+                if (style->isChecked() != dataOnly)
+                    style->click();
+                ReportRecorder::clear();
+                MessageService::clearShown();
+                ASSERT_TRUE(button(w, name)->isEnabled());
+                button(w, name)->click();
+                ASSERT_EQ(MessageService::shown().size(), 1);
+                const MessageRequest m = MessageService::lastShown();
+                EXPECT_EQ(m.title, U(c.title));
+                EXPECT_EQ(m.icon, MsgIcon::Critical);
+                if (c.text.isEmpty()) {
+                    ASSERT_EQ(ReportRecorder::calls().size(), 1);
+                    const ReportCallRecord r = ReportRecorder::lastCall();
+                    EXPECT_EQ(m.text, reportRefusal.arg(QFileInfo(r.templatePath).fileName(), U(c.field), U(c.value)));
+                    EXPECT_EQ(r.failure, m.text);
+                    EXPECT_TRUE(r.pdfPath.isEmpty());
+                } else {
+                    EXPECT_EQ(m.text, c.text);
+                    EXPECT_TRUE(ReportRecorder::calls().isEmpty());
+                }
+                if (*c.box != '\0') {
+                    EXPECT_EQ(w->focusWidget(), w->control<QLineEdit>(U(c.box)));
+                    EXPECT_EQ(w->control<QLineEdit>(U(c.box))->text(), U(c.shown));
+                }
+            }
+        }
+        QTest::keyClick(w, Qt::Key_F5, Qt::ShiftModifier);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        env.key(U("患者名"), Qt::Key_Escape); // leave the sheet
+        env.exec(QStringLiteral("DELETE FROM [%1] WHERE [患者ID]='0003'").arg(U(c.table)));
+        env.exec(QStringLiteral("INSERT INTO [%1] SELECT * FROM [保存]").arg(U(c.table)));
+    }
+}
+
+// The institution code prints its last seven characters on purpose: a longer
+// code is no value cut by its boxes.
+TEST_F(PrintWindowTest, TheInstitutionCodesLastSevenPrint)
+{
+    CurrentInstitution.機関ｺｰﾄﾞ = QStringLiteral("12345678901");
+    PrintFrm *w = open(QStringLiteral("0003"));
+    ASSERT_NE(w, nullptr);
+    for (const char *name : {"Cmd_レセプト", "Cmd_まる福"}) {
+        MessageService::clearShown();
+        button(w, U(name))->click();
+        const ReportCallRecord r = ReportRecorder::lastCall();
+        EXPECT_TRUE(r.failure.isEmpty()) << qPrintable(r.failure);
+        EXPECT_TRUE(MessageService::shown().isEmpty());
+        EXPECT_EQ(r.formula(U("機関コード")).toString(), QStringLiteral("5678901"));
+        EXPECT_TRUE(pdf(r).contains(QStringLiteral("5678901"))) << qPrintable(pdf(r));
+    }
+}
+
+} // namespace

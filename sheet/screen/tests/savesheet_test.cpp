@@ -476,6 +476,59 @@ TEST_F(SaveSheetTest, AStoredValuePastItsBoxIsShownWholeAndRefusedWithItsValue)
 // a postal code, a welfare number, a care level) are shown whole and an
 // untouched save keeps them as stored, as the boxes with a byte limit keep a
 // longer stored text: nothing is cut to the box's places.
+// Stored values that no document can take as they stand: receipt boxes of the
+// print window (a negative amount, one with a fraction, a 13th month, a 45th
+// day), a まる福 amount below zero and an insurer number longer than its box.
+// The save refuses each with its box and value named and stores nothing.
+TEST_F(SaveSheetTest, AStoredValueNoDocumentTakesIsRefusedWithItsValue)
+{
+    answerYes();
+    const QString patient =
+        env.month.scalar(QStringLiteral("SELECT MIN([患者ID]) FROM [E_受療者票]")).value_or(QVariant()).toString();
+    ASSERT_FALSE(patient.isEmpty());
+    const QString note = QStringLiteral("\r\n（「%1」はこの欄に入力できる範囲外の値です）");
+    const QString receipt = QStringLiteral("【領収書】\r\n\r\n[%1]を確認してください。");
+    const struct
+    {
+        QString table, set, title, text;
+    } cases[] = {
+        {QStringLiteral("E_受療者票"), QStringLiteral("[領収書（材料代）]=-500"), QStringLiteral("領収書　不正"),
+         receipt.arg(QStringLiteral("材料代")) + note.arg(QStringLiteral("-500"))},
+        {QStringLiteral("E_受療者票"), QStringLiteral("[領収書（その他）]=12.5"), QStringLiteral("領収書　不正"),
+         receipt.arg(QStringLiteral("その他")) + note.arg(QStringLiteral("12.5"))},
+        {QStringLiteral("E_受療者票"), QStringLiteral("[領収書（年号）]='5',[領収書（年）]='8',[領収書（月）]='13',[領収書（日）]='45'"),
+         QStringLiteral("領収書　不正"), receipt.arg(QStringLiteral("月")) + note.arg(QStringLiteral("13"))},
+        {QStringLiteral("E_受療者票"), QStringLiteral("[領収書（年号）]='5',[領収書（年）]='8',[領収書（月）]='4',[領収書（日）]='45'"),
+         QStringLiteral("領収書　不正"), receipt.arg(QStringLiteral("日")) + note.arg(QStringLiteral("45"))},
+        {QStringLiteral("E_受療者票"), QStringLiteral("[まる福種別]=1,[（まる福）自己負担]=2,[（まる福）自己負担額]=-500"),
+         QStringLiteral("（まる福）自己負担額 不正"),
+         QStringLiteral("【受療者票】\r\n\r\n（まる福・まる障）[自己負担額]を確認してください。") + note.arg(QStringLiteral("-500"))},
+        {QStringLiteral("E_受療者票（保険証）"), QStringLiteral("[保険者番号]='3939001512345'"), QStringLiteral("保険者番号　不正"),
+         QStringLiteral("【保険証・人体図】\r\n\r\n[保険者番号]を確認してください。") + note.arg(QStringLiteral("3939001512345"))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.set.toStdString());
+        env.exec(QStringLiteral("DROP TABLE IF EXISTS [保存]"));
+        env.exec(QStringLiteral("CREATE TABLE [保存] AS SELECT * FROM [%1] WHERE [患者ID]=?").arg(c.table), {patient});
+        env.exec(QStringLiteral("UPDATE [%1] SET %2 WHERE [患者ID]=?").arg(c.table, c.set), {patient});
+        const QStringList before = cells(env.month, patient);
+        env.chooseMode(2);
+        env.enterId(patient);
+        ASSERT_TRUE(w().editing());
+        MessageService::clearShown();
+        env.key(QStringLiteral("患者名"), Qt::Key_F12);
+        const MessageRequest refusal = MessageService::lastShown();
+        EXPECT_EQ(refusal.title, c.title);
+        EXPECT_EQ(refusal.text, c.text);
+        EXPECT_EQ(refusal.icon, MsgIcon::Critical);
+        EXPECT_TRUE(w().editing());
+        EXPECT_EQ(cells(env.month, patient), before);
+        env.key(QStringLiteral("患者名"), Qt::Key_Escape);
+        env.exec(QStringLiteral("DELETE FROM [%1] WHERE [患者ID]=?").arg(c.table), {patient});
+        env.exec(QStringLiteral("INSERT INTO [%1] SELECT * FROM [保存]").arg(c.table));
+    }
+}
+
 TEST_F(SaveSheetTest, AStoredTextPastItsBoxIsShownAndSavedWhole)
 {
     answerYes();

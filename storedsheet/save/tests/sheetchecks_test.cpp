@@ -120,6 +120,15 @@ StagesRun runStages(const SheetSnapshot &snapshot, QList<bool> answers = {}, int
     return run;
 }
 
+// A まる福 sheet charged the amount given.
+void welfareAmount(SheetSnapshot &s, const QString &amount)
+{
+    s.main.まる福 = 1;
+    s.main.Opt_自己負担1割 = false;
+    s.main.Opt_自己負担額 = true;
+    s.main.自己負担額 = amount;
+}
+
 // The line under a check that names a stored value past its box's places.
 const QString PastBox = QStringLiteral("（「%1」はこの欄に入力できる範囲外の値です）");
 
@@ -365,15 +374,29 @@ INSTANTIATE_TEST_SUITE_P(
                     2, QStringLiteral("（まる福）自己負担額 不正"), box(H2, QStringLiteral("（まる福・まる障）[自己負担額]を確認してください。")),
                     CheckWindow::Main, QStringLiteral("自己負担額")},
         RefusalCase{"WelfareAmountStoredPastItsBox",
-                    [](SheetSnapshot &s) {
-                        s.main.まる福 = 1;
-                        s.main.Opt_自己負担1割 = false;
-                        s.main.Opt_自己負担額 = true;
-                        s.main.自己負担額 = QStringLiteral("12345");
-                    },
+                    [](SheetSnapshot &s) { welfareAmount(s, QStringLiteral("12345")); },
                     2, QStringLiteral("（まる福）自己負担額 不正"),
                     box(H2, QStringLiteral("（まる福・まる障）[自己負担額]を確認してください。"), PastBox.arg(QStringLiteral("12345"))),
                     CheckWindow::Main, QStringLiteral("自己負担額")},
+        RefusalCase{"WelfareAmountStoredBelowZero",
+                    [](SheetSnapshot &s) { welfareAmount(s, QStringLiteral("-500")); },
+                    2, QStringLiteral("（まる福）自己負担額 不正"),
+                    box(H2, QStringLiteral("（まる福・まる障）[自己負担額]を確認してください。"), PastBox.arg(QStringLiteral("-500"))),
+                    CheckWindow::Main, QStringLiteral("自己負担額")},
+        RefusalCase{"WelfareAmountStoredWithAFraction",
+                    [](SheetSnapshot &s) { welfareAmount(s, QStringLiteral("50.5")); },
+                    2, QStringLiteral("（まる福）自己負担額 不正"),
+                    box(H2, QStringLiteral("（まる福・まる障）[自己負担額]を確認してください。"), PastBox.arg(QStringLiteral("50.5"))),
+                    CheckWindow::Main, QStringLiteral("自己負担額")},
+        RefusalCase{"WelfareRecipientStoredPastItsBox",
+                    [](SheetSnapshot &s) {
+                        s.main.まる福_受給者番号Enabled = true;
+                        s.main.まる福_受給者番号 = QStringLiteral("3939001512345");
+                    },
+                    2, QStringLiteral("（まる福）受給者番号 不正"),
+                    box(H2, QStringLiteral("（まる福・まる障）[受給者番号]を確認してください。（桁数不正）"),
+                        PastBox.arg(QStringLiteral("3939001512345"))),
+                    CheckWindow::Main, QStringLiteral("まる福_受給者番号")},
         RefusalCase{"VisitsWithoutReason",
                     [](SheetSnapshot &s) {
                         homeVisits(s);
@@ -511,6 +534,12 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     4, QStringLiteral("有効期限　不正"), box(H4, QStringLiteral("[有効期限]を確認してください。")), CheckWindow::Insurance,
                     QStringLiteral("有効期限年")},
+        RefusalCase{"InsurerNumberStoredPastItsBox",
+                    [](SheetSnapshot &s) { s.insurance.保険者番号 = QStringLiteral("3939001512345"); }, 4,
+                    QStringLiteral("保険者番号　不正"),
+                    box(H4, QStringLiteral("[保険者番号]を確認してください。"), PastBox.arg(QStringLiteral("3939001512345"))),
+                    CheckWindow::Insurance, QStringLiteral("保険者番号")},
+        RefusalCase{"InsurerNumberOfTenPasses", [](SheetSnapshot &s) { s.insurance.保険者番号 = QStringLiteral("1234567890"); }},
         RefusalCase{"SecondBoxInARegionCountsOnce", [](SheetSnapshot &s) { tickFirst(s, QStringLiteral("後腰")); }},
         RefusalCase{"FourRegionsForThree", [](SheetSnapshot &s) { tickFirst(s, QStringLiteral("後左肩")); }, 4,
                     QStringLiteral("施術部位　不正"),
@@ -859,6 +888,72 @@ TEST(SheetChecks, ReceiptDefault)
     EXPECT_FALSE(receiptDefault(s, 28));
     s.printOptions.領収書（日）.clear();
     EXPECT_FALSE(receiptDefault(s, 0));
+}
+
+} // namespace
+} // namespace kb::sheet::test
+
+namespace kb::sheet::test {
+namespace {
+
+// The receipt boxes of the print window, box by box: a value the receipt
+// cannot print as it stands (stored elsewhere, or a month the box lets one
+// type) is refused, the first in tab order, named with its value; blank
+// boxes, the values a person gives them and amounts that count by their
+// leading digits pass.
+TEST(SheetChecks, ReceiptBoxesOutOfRange)
+{
+    const struct
+    {
+        const char *era, *year, *month, *day, *material, *other;
+        const char *box; // "" when it passes
+        const char *value;
+    } cases[] = {
+        {"5", "8", "4", "30", "500", "120", "", ""},
+        {"", "", "", "", "", "", "", ""},
+        {"5", "", "", "", " 500 ", "", "", ""},
+        {"5", "108", "4", "1", "", "", "年", "108"},
+        {"5", "8", "13", "45", "", "", "月", "13"},
+        {"5", "8", "0", "1", "", "", "月", "0"},
+        {"5", "8", "4", "45", "", "", "日", "45"},
+        {"5", "8", "4", "31", "", "", "日", "31"},  // 令和8年4月 has 30 days
+        {"5", "8", "2", "29", "", "", "日", "29"},  // 2026 is no leap year
+        {"5", "6", "2", "29", "", "", "", ""},      // 2024 is one
+        {"", "", "", "32", "", "", "日", "32"},
+        {"5", "8", "4", "1", "-500", "", "材料代", "-500"},
+        {"5", "8", "4", "1", "1234567", "", "材料代", "1234567"},
+        {"5", "8", "4", "1", "", "12.5", "その他", "12.5"},
+        {"5", "8", "4", "1", "12円", "abc", "", ""}, // counted by their leading digits, as ever
+        {"5", "8", "4", "1", "999999", "", "", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.year) + "/" + c.month + "/" + c.day + " " + c.material + " " + c.other);
+        SheetPrintOptions o;
+        o.領収書（年号） = QString::fromUtf8(c.era);
+        o.領収書（年） = QString::fromUtf8(c.year);
+        o.領収書（月） = QString::fromUtf8(c.month);
+        o.領収書（日） = QString::fromUtf8(c.day);
+        o.領収書（材料代） = QString::fromUtf8(c.material);
+        o.領収書（その他） = QString::fromUtf8(c.other);
+        SheetValue sheet;
+        sheet.printOptions = o;
+        const std::optional<BoxFault> fault = receiptFault(o);
+        const StageOutcome out = checkReceipt(sheet);
+        if (*c.box == '\0') {
+            EXPECT_FALSE(fault);
+            EXPECT_FALSE(out.failure);
+            continue;
+        }
+        ASSERT_TRUE(fault);
+        EXPECT_EQ(fault->box, QString::fromUtf8(c.box));
+        EXPECT_EQ(fault->value, QString::fromUtf8(c.value));
+        ASSERT_TRUE(out.failure);
+        ASSERT_TRUE(out.failure->box);
+        EXPECT_EQ(out.failure->box->title, QStringLiteral("領収書　不正"));
+        EXPECT_EQ(out.failure->box->text, QStringLiteral("【領収書】\r\n\r\n[%1]を確認してください。\r\n（「%2」はこの欄に入力できる範囲外の値です）")
+                                              .arg(QString::fromUtf8(c.box), QString::fromUtf8(c.value)));
+        EXPECT_EQ(out.failure->window, CheckWindow::Main);
+    }
 }
 
 } // namespace
