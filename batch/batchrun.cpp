@@ -11,6 +11,7 @@
 #include "printdata/conditionreportdata.h"
 #include "printdata/documentdata.h"
 #include "printdata/documentrequest.h"
+#include "printdata/oldformcheck.h"
 #include "printdata/printdatacontext.h"
 #include "printdata/recordbackdata.h"
 #include "printdata/recordfrontdata.h"
@@ -240,6 +241,42 @@ private:
     StatementWatch m_watch; // last: it calls look() until it goes
 };
 
+// The ticked claim and welfare groups on the old forms in a month that has
+// the new ones: the patients of their rows charged a home visit, told in one
+// message before any group prints. Throws DbError.
+std::optional<PrintMessage> oldFormRefusal(const BatchValues &values, const BatchRunWindow &window)
+{
+    if (!oldFormInNewFormMonth(values.ﾚｾﾌﾟﾄ様式, values.CurrentMonth()))
+        return std::nullopt;
+    QStringList patients;
+    bool claims = false;
+    bool welfare = false;
+    for (const BatchGroup &g : batchGroups()) {
+        if (g.style == GroupStyle::None || !window.isTicked(g.group))
+            continue;
+        ClaimRowSelection rows;
+        if (g.welfareKinds)
+            rows.welfareKinds = std::make_pair(int(g.welfareKinds->first), int(g.welfareKinds->second));
+        else
+            rows.保険制度 = groupStyleColumn(values, g);
+        const QStringList found = patientsWithVisitFees(*values.print.WorkConnection, rows);
+        if (found.isEmpty())
+            continue;
+        (g.style == GroupStyle::Welfare ? welfare : claims) = true;
+        for (const QString &p : found) {
+            if (!patients.contains(p))
+                patients << p;
+        }
+    }
+    if (patients.isEmpty())
+        return std::nullopt;
+    patients.sort();
+    const QString form = claims && welfare ? QStringLiteral("レセプト・まる福")
+                         : claims          ? QStringLiteral("レセプト")
+                                           : QStringLiteral("まる福");
+    return visitFeesOffOldFormMessage(form, patients, QStringLiteral("連続印刷"));
+}
+
 bool anyTicked(const BatchRunWindow &window)
 {
     for (const BatchGroup &g : batchGroups()) {
@@ -384,7 +421,12 @@ BatchRunEnd runBatch(BatchValues &values, const BatchRunWindow &window, VisitGro
             BatchRunValues run;
             run.conditionStatements = window.conditionStatements;
             run.oldStyleSuffix = oldStyleSuffix(own.ﾚｾﾌﾟﾄ様式, own.CurrentMonth());
-            end = visitGroups(own, run);
+            if (const std::optional<PrintMessage> refused = oldFormRefusal(own, window)) {
+                MessageService::show(refused->text, refused->title, refused->icon, MsgButtons::Ok, 1, window.parent);
+                end = BatchRunEnd::Refused;
+            } else {
+                end = visitGroups(own, run);
+            }
         } catch (const DbError &e) {
             // The statement a close stopped ends the run silently; any other
             // failure is told as one, close or not.

@@ -108,6 +108,8 @@ enum class BatchRunEnd {
     Completed,     // every ticked group previewed or asked for
     Cancelled,     // Cancel at a paper prompt, or the program closing
     Failed,        // a build or a report failed; its one message was shown
+    Refused,       // a ticked old claim or welfare form has no line for a fee of the
+                   // month; the message was shown before any group was built
 };
 
 // The batch preview of the button プレビュー: the shared data of every batch

@@ -7,6 +7,7 @@
 #include "printdata/claimdata.h"
 #include "printdata/conditionreportdata.h"
 #include "printdata/documentdata.h"
+#include "printdata/oldformcheck.h"
 #include "printdata/recordbackdata.h"
 #include "printdata/recordfrontdata.h"
 #include "report/printworktables.h"
@@ -46,7 +47,7 @@ QString titleOf(PatientDocument document, const QString &suffix)
     case D::ConditionStatement: return QStringLiteral("状態記入書");
     case D::TreatmentReport: return QStringLiteral("施術報告書");
     case D::Receipt: return QStringLiteral("請求書兼領収書");
-    case D::Copayment: return QStringLiteral("一部負担金明細書");
+    case D::Copayment: return QStringLiteral("一部負担金明細書") + suffix;
     case D::Consent: return QStringLiteral("同意書") + suffix;
     }
     return QString();
@@ -237,6 +238,13 @@ bool printPatientDocument(BatchValues &values, PatientDocument document, const I
     if (document == D::Copayment) {
         print.checkedTable = QStringLiteral("R_一部負担金明細書");
         print.noData = {QStringLiteral("印刷データはありません。"), QStringLiteral("印刷データ"), MsgIcon::Critical};
+    }
+    if (document == D::Claim || document == D::Welfare) {
+        // The patient's claim row is the only one the print's tables hold.
+        print.refusal = [&](Database &work) {
+            return oldFormRefusal(work, own.ﾚｾﾌﾟﾄ様式, own.CurrentMonth(),
+                                  document == D::Claim ? QStringLiteral("レセプト") : QStringLiteral("まる福"));
+        };
     }
     print.report = [&](Database &) { return individualRequest(own, document, input, readStyle(own, document, input)); };
     print.status = progress;

@@ -403,6 +403,10 @@ PreparedPrint preparePrint(const WorkTablePrint &print)
     Database &work = tables.work();
     if (print.fill)
         print.fill(work);
+    if (print.refusal)
+        prepared.refused = print.refusal(work);
+    if (prepared.refused)
+        return prepared; // nothing is read
     if (!print.checkedTable.isEmpty() && !tables.hasRows(print.checkedTable)) {
         prepared.noData = print.noData;
     } else {
@@ -417,8 +421,8 @@ PreparedPrint preparePrint(const WorkTablePrint &print)
 bool showPrint(const PreparedPrint &print, QWidget *parent)
 {
     // The status line was cleared when the print had been prepared.
-    if (print.noData) {
-        MessageService::show(print.noData->text, print.noData->title, print.noData->icon, MsgButtons::Ok, 1, parent);
+    if (const std::optional<PrintMessage> &said = print.refused ? print.refused : print.noData) {
+        MessageService::show(said->text, said->title, said->icon, MsgButtons::Ok, 1, parent);
         return false;
     }
     ProgressScope printing(print.status);

@@ -119,6 +119,10 @@ struct WorkTablePrint
     // what is said when it holds none. Without a table, none is checked.
     QString checkedTable;
     PrintMessage noData;
+    // Asked once the tables are filled, before the row check: a message
+    // refuses the print (a form with no place for a fee the tables hold), so
+    // that nothing is read, shown or printed, and showPrint says it instead.
+    std::function<std::optional<PrintMessage>(Database &work)> refusal;
     // The report, asked for once the tables are filled (it may read them).
     std::function<ReportRequest(Database &work)> report;
     // The program's status line, when it has one: the report's `preparing`
@@ -129,12 +133,13 @@ struct WorkTablePrint
     QString printing;
 };
 
-// What a print read, waiting to be shown: the report, or that its checked
-// table held no row.
+// What a print read, waiting to be shown: the report, that its checked
+// table held no row, or why it was refused.
 struct PreparedPrint
 {
     PreparedReport report;
     std::optional<PrintMessage> noData;
+    std::optional<PrintMessage> refused;
     std::function<void(const QString &)> status;
     QString printing;
 };
@@ -144,8 +149,8 @@ struct PreparedPrint
 // DbError when the tables cannot be made or checked; a failure of the
 // engine's read is kept in the report, for showPrint to show.
 PreparedPrint preparePrint(const WorkTablePrint &print);
-// The second half: says that there is nothing to print, or shows the preview
-// or prints. True when the preview is open or the document was handed to
+// The second half: says why the print was refused or that there is nothing
+// to print, or shows the preview or prints. True when the preview is open or the document was handed to
 // the printer.
 bool showPrint(const PreparedPrint &print, QWidget *parent = nullptr);
 

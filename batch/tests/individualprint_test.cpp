@@ -55,7 +55,7 @@ TEST_F(IndividualPrintTest, TheTenButtonsAsOneTable)
         {D::ConditionStatement, "R_状態記入書", "状態記入書", "", false, 1, false, {"状態月度"}},
         {D::TreatmentReport, "R_施術報告書", "施術報告書", "施術報告書", true, 1, false, {"会社名1", "会社名2", "医師名の印字"}},
         {D::Receipt, "R_領収書", "請求書兼領収書", "領収書", true, 1, true, {"会社名1", "会社名2", "印刷用紙", "端数処理"}},
-        {D::Copayment, "R_一部負担金明細書@", "一部負担金明細書", "一部負担金明細書", true, 1, true,
+        {D::Copayment, "R_一部負担金明細書@", "一部負担金明細書@", "一部負担金明細書", true, 1, true,
          {"月度（年号）", "月度（年）", "月度（月）", "印刷形式"}},
         {D::Consent, "R_同意書#", "同意書#", "同意書", true, 2, false, {}},
     };

@@ -481,6 +481,25 @@ void clickAmountCheck(calendar::CalendarWindow &cal, const QString &id)
     cal.Cmd_金額確認_Click();
 }
 
+// The sheet program's print window on the patient's sheet, loaded by its ID:
+// the sheet as it prints it, and the window's choices with the patient's
+// insurance system.
+std::pair<sheet::SheetOnScreen, sheet::DocumentChoices> loadOnSheet(ScreenEnv &env, const QString &id)
+{
+    sheet::MeinFrm &w = env.window();
+    env.chooseMode(2);
+    env.enterId(id);
+    sheet::PageOwner &p = w.pages();
+    std::pair<sheet::SheetOnScreen, sheet::DocumentChoices> loaded;
+    loaded.first = sheet::readSheetOnScreen(sheet::SheetWindows{&w, p.technique(), p.sick(), p.insurance()}, w.workDb());
+    loaded.second.window.insuranceSystem =
+        env.month
+            .scalar(QStringLiteral("SELECT 保険制度 FROM [M_保険種別] WHERE 保険種別ｺｰﾄﾞ=?"), loaded.first.main.保険種別CD)
+            .value_or(QVariant())
+            .toString();
+    return loaded;
+}
+
 // A stored sheet with a report whose day is empty, 0 or out of the month and
 // no treatment day (a save refuses one; older data and other writers may
 // hold it), printed on every path that prints one sheet.
@@ -548,18 +567,8 @@ TEST_P(AReportWithoutATreatmentDay, StandsOnALineOfItsOwnOnEveryPath)
     };
     for (const QString &id : ids) {
         // The sheet program's print window, on the sheet it loaded.
-        env.chooseMode(2);
-        env.enterId(id);
+        auto [onScreen, choices] = loadOnSheet(env, id);
         ASSERT_TRUE(w.editing()) << qPrintable(id);
-        sheet::PageOwner &p = w.pages();
-        const sheet::SheetOnScreen onScreen =
-            sheet::readSheetOnScreen(sheet::SheetWindows{&w, p.technique(), p.sick(), p.insurance()}, w.workDb());
-        sheet::DocumentChoices choices;
-        choices.window.insuranceSystem =
-            env.month
-                .scalar(QStringLiteral("SELECT 保険制度 FROM [M_保険種別] WHERE 保険種別ｺｰﾄﾞ=?"), onScreen.main.保険種別CD)
-                .value_or(QVariant())
-                .toString();
         for (const auto &[document, name] : {std::pair{sheet::SheetDocument::BackPage, "施術録（裏面）"},
                                              std::pair{sheet::SheetDocument::Copayment, "一部負担金明細書"}}) {
             PrintDataContext ctx = sheet::sheetPrintContext(w);
@@ -634,6 +643,142 @@ TEST_P(AReportWithoutATreatmentDay, StandsOnALineOfItsOwnOnEveryPath)
 INSTANTIATE_TEST_SUITE_P(IssueDays, AReportWithoutATreatmentDay,
                          ::testing::Values(NoTreatmentDayCase{"Empty", QVariant()}, NoTreatmentDayCase{"Zero", 0},
                                            NoTreatmentDayCase{"Forty", 40}, NoTreatmentDayCase{"MinusThree", -3}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The old claim and welfare forms (ﾚｾﾌﾟﾄ様式 0) have no line for the
+// 訪問施術料 (施術・訪問) that a month from 2024/10 charges a visit in a group:
+// a patient charged one is told so, naming the fee and the form that holds it,
+// on every path that prints a claim, and nothing is read or printed. Without
+// such a fee the old forms print, and their lines make 合計. In 2024/09, whose
+// only forms they are, every path prints them as before.
+struct OldFormCase
+{
+    const char *name;
+    QDate month;
+    bool refused;
+};
+
+void PrintTo(const OldFormCase &c, std::ostream *os) { *os << c.name; }
+
+class OldClaimForms : public ::testing::TestWithParam<OldFormCase>
+{
+};
+
+TEST_P(OldClaimForms, AFeeWithoutALineIsToldOnEveryPathBeforeAnythingPrints)
+{
+    const QDate month = GetParam().month;
+    const bool refused = GetParam().refused;
+    ScreenEnv env(month);
+    ASSERT_TRUE(installReportTemplates(qEnvironmentVariable("KERBORA_TEST_SOURCE_DIR", QStringLiteral(KERBORA_SOURCE_DIR)),
+                                       env.install->reportsFolder(), {QStringLiteral("printdata"), QStringLiteral("batch")}));
+    // A massage patient seen at home, a welfare patient where there is one.
+    QStringList visited;
+    for (int day = 1; day <= 31; ++day)
+        visited << QStringLiteral("IFNULL(t.[前患家名%1], '') NOT IN ('', '施術所')").arg(day);
+    const QString id = env.month
+                           .scalar(QStringLiteral("SELECT t.患者ID FROM [E_受療者票（施術）] t JOIN [E_受療者票] e "
+                                                  "ON e.患者ID = t.患者ID WHERE e.施術種別 = 0 AND (%1) "
+                                                  "ORDER BY IFNULL(e.まる福種別, 0) > 0 DESC, t.患者ID")
+                                       .arg(visited.join(QStringLiteral(" OR "))))
+                           .value_or(QVariant())
+                           .toString();
+    ASSERT_FALSE(id.isEmpty());
+    const int welfareKind =
+        env.month.scalar(QStringLiteral("SELECT まる福種別 FROM [E_受療者票] WHERE 患者ID=?"), id).value_or(0).toInt();
+    ASSERT_TRUE(env.start());
+    sheet::MeinFrm &w = env.window();
+    auto [onScreen, choices] = loadOnSheet(env, id);
+    ASSERT_TRUE(w.editing()) << qPrintable(id);
+    choices.claimStyle = 0;
+
+    QWidget window;
+    Database monthDb;
+    Database work;
+    batch::BatchValues values;
+    ASSERT_TRUE(batch::test::startWithoutWindow(window, monthDb, work, values));
+    values.ﾚｾﾌﾟﾄ様式 = 0;
+    batch::IndividualPrintInput input;
+    input.patientId = id;
+    input.w_保険種別CD = QString::number(onScreen.main.保険種別CD);
+    input.まる福種別 = QString::number(welfareKind);
+
+    QTemporaryDir pdfs;
+    ReportRecorder::start(pdfs.path());
+    ReportRecorder::clear();
+    MessageService::clearShown();
+    // The message of a refused print, or the one old form of a print.
+    const auto check = [&](const QString &what, bool printed) {
+        if (refused) {
+            EXPECT_FALSE(printed) << qPrintable(what);
+            EXPECT_TRUE(ReportRecorder::calls().isEmpty()) << qPrintable(what);
+            const MessageRequest said = MessageService::lastShown();
+            EXPECT_EQ(MessageService::shown().size(), 1) << qPrintable(what);
+            EXPECT_TRUE(said.text.contains(QStringLiteral("「施術・訪問」（訪問施術料）の欄がない")))
+                << qPrintable(what) << ": " << qPrintable(said.text);
+            EXPECT_TRUE(said.text.contains(QStringLiteral("新様式（令和6年10月施行様式）"))) << qPrintable(what);
+            EXPECT_TRUE(said.text.contains(id)) << qPrintable(what);
+            EXPECT_EQ(said.icon, MsgIcon::Exclamation) << qPrintable(what);
+        } else {
+            EXPECT_TRUE(printed) << qPrintable(what);
+            EXPECT_TRUE(MessageService::shown().isEmpty()) << qPrintable(MessageService::lastShown().text);
+            ASSERT_EQ(ReportRecorder::calls().size(), 1) << qPrintable(what);
+            EXPECT_TRUE(ReportRecorder::lastCall().templatePath.endsWith(QStringLiteral("（旧様式）.rpt")))
+                << qPrintable(ReportRecorder::lastCall().templatePath);
+        }
+        ReportRecorder::clear();
+        MessageService::clearShown();
+    };
+    QList<std::pair<sheet::SheetDocument, PatientDocument>> forms = {{sheet::SheetDocument::Claim, PatientDocument::Claim}};
+    if (welfareKind > 0)
+        forms.append({sheet::SheetDocument::Welfare, PatientDocument::Welfare});
+    for (const auto &[onSheet, individual] : forms) {
+        PrintDataContext ctx = sheet::sheetPrintContext(w);
+        check(QStringLiteral("受療者票 %1").arg(int(onSheet)),
+              sheet::printSheetDocument(onSheet, ctx, onScreen, choices, {}, &w));
+        check(QStringLiteral("個別印刷 %1").arg(int(individual)),
+              batch::printPatientDocument(values, individual, input, &window));
+    }
+    env.key(QStringLiteral("患者名"), Qt::Key_Escape);
+
+    // The batch: refused as a whole before its first group, or every group.
+    batch::BatchRunWindow run;
+    run.isTicked = [](batch::DocumentGroup) { return true; };
+    run.countCaption = [](batch::DocumentGroup) { return QString(); };
+    run.parent = &window;
+    const batch::BatchRunEnd end = batch::runBatchPreview(values, run);
+    if (refused) {
+        EXPECT_EQ(end, batch::BatchRunEnd::Refused);
+        EXPECT_TRUE(ReportRecorder::calls().isEmpty());
+        EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("連続印刷"));
+        EXPECT_TRUE(MessageService::lastShown().text.contains(id));
+        // Without a visit in a group the old forms print.
+        for (int day = 1; day <= 31; ++day)
+            env.exec(QStringLiteral("UPDATE [E_受療者票（往療順）] SET [同一算定%1]=0").arg(day));
+        MessageService::clearShown();
+        EXPECT_EQ(batch::runBatchPreview(values, run), batch::BatchRunEnd::Completed)
+            << qPrintable(MessageService::lastShown().text);
+    } else {
+        EXPECT_EQ(end, batch::BatchRunEnd::Completed) << qPrintable(MessageService::lastShown().text);
+    }
+    ReportRecorder::stop();
+    Tally tally;
+    for (const ReportCallRecord &call : ReportRecorder::calls()) {
+        const QString file = QFileInfo(call.templatePath).completeBaseName();
+        if (!file.startsWith(u"R_レセプト") && !file.startsWith(u"R_まる福"))
+            continue;
+        EXPECT_TRUE(file.endsWith(u"（旧様式）")) << qPrintable(file);
+        const QList<Page> pages = pagesOf(call.pdfPath);
+        for (int i = 0; i < pages.size(); ++i)
+            checkClaimPage(pages[i], file, file.startsWith(u"R_まる福"), true,
+                           QStringLiteral("%1 page %2").arg(file).arg(i + 1), tally);
+    }
+    EXPECT_GT(tally.pages[QStringLiteral("R_レセプト（旧様式）")], 0);
+    EXPECT_GT(tally.pages[QStringLiteral("R_まる福（旧様式）")], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Months, OldClaimForms,
+                         ::testing::Values(OldFormCase{"202612", QDate(2026, 12, 1), true},
+                                           OldFormCase{"202409", QDate(2024, 9, 1), false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // E_来院暦's amount check of every patient of the month: each line adds up

@@ -2,6 +2,7 @@
 
 #include "fees/copaymentstatement.h"
 #include "printdata/documentrequest.h"
+#include "printdata/oldformcheck.h"
 #include "report/printworktables.h"
 #include "platform/database.h"
 #include "platform/messageservice.h"
@@ -124,6 +125,13 @@ bool printSheetDocument(SheetDocument document, PrintDataContext &ctx, const She
         own.WorkConnection = &work;
         request = buildSheetDocument(document, own, sheet, choices);
     };
+    if (document == SheetDocument::Claim || document == SheetDocument::Welfare) {
+        // The sheet on screen is the only claim row the print's tables hold.
+        print.refusal = [&](Database &work) {
+            return oldFormRefusal(work, choices.claimStyle, ctx.CurrentMonth,
+                                  document == SheetDocument::Claim ? QStringLiteral("レセプト") : QStringLiteral("まる福"));
+        };
+    }
     // A single day without any fee has no statement row.
     print.checkedTable = checkedTable(document);
     print.noData = {QStringLiteral("印刷データはありません。"), QStringLiteral("印刷データ"), MsgIcon::Critical};

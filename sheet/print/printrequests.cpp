@@ -73,10 +73,12 @@ ReportRequest claimFormRequest(ClaimForm form, const ClaimFormValues &v)
 ReportRequest copaymentStatementRequest(const QString &currentMonth, int mode, int 領収書)
 {
     // Months up to 2024/09 have one old form for both; later the single day has its own.
-    const QString suffix = isOldStyleMonth(currentMonth) ? oldStyleMark()
-                           : mode == 1                 ? QStringLiteral("（１日）")
-                                                       : QString();
-    ReportRequest r = preview(PatientDocument::Copayment, suffix, false, QStringLiteral("一部負担金明細書"));
+    const bool oldForm = isOldStyleMonth(currentMonth);
+    const QString suffix = oldForm ? oldStyleMark() : mode == 1 ? QStringLiteral("（１日）") : QString();
+    // The old form says so in its name, as in 個別印刷 and the batch; the
+    // single day's file names its day instead.
+    ReportRequest r = preview(PatientDocument::Copayment, suffix, false,
+                              QStringLiteral("一部負担金明細書") + (oldForm ? oldStyleMark() : QString()));
     r.zoom = 2;
     r.paper = documentPaper(PatientDocument::Copayment, 領収書);
     r.formulas = {{QStringLiteral("月度（年号）"), era(currentMonth, "ggg")},

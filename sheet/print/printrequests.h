@@ -30,7 +30,8 @@ struct ClaimFormValues
 };
 ReportRequest claimFormRequest(ClaimForm form, const ClaimFormValues &values);
 
-// The co-payment statement of the month (mode 0) or of one day (mode 1);
+// The co-payment statement of the month (mode 0) or of one day (mode 1),
+// named "一部負担金明細書（旧様式）" on the old form (months up to 2024/09);
 // 領収書: M_様式設定.領収書, 1 for A4 landscape.
 ReportRequest copaymentStatementRequest(const QString &currentMonth, int mode, int 領収書);
 
