@@ -42,4 +42,9 @@ bool writeSystemSetting(const QString &key, const QVariant &value)
     return settings.status() == QSettings::NoError;
 }
 
+QString systemSettingsFile()
+{
+    return QSettings(QStringLiteral("KORVEL"), QStringLiteral("ケルボラ")).fileName();
+}
+
 } // namespace kb

@@ -24,4 +24,8 @@ QVariant readSystemSetting(const QString &key, const QVariant &defaultValue = QV
 // Stores a value of the same settings. Returns false when they cannot be written.
 bool writeSystemSetting(const QString &key, const QVariant &value);
 
+// The file that holds these settings (where there is one: on Windows they
+// live in the registry), whether or not it exists yet.
+QString systemSettingsFile();
+
 } // namespace kb

@@ -73,7 +73,7 @@ TEST_F(RegistryFallbackTest, ATallyWhoseSocketFileIsGoneIsKnownUntilItEnds)
 
         const Outcome check = checkClosed();
         EXPECT_EQ(check.exitCode, 1) << qPrintable(check.output);
-        EXPECT_TRUE(check.output.contains(QStringLiteral("Close 集計表 of"))) << qPrintable(check.output);
+        EXPECT_TRUE(check.output.contains(QStringLiteral("集計表（%1）を閉じてから").arg(install.root()))) << qPrintable(check.output);
 
         const Outcome second = finish(start("R_月計帳"));
         EXPECT_EQ(second.exitCode, 1) << qPrintable(second.output);

@@ -143,7 +143,7 @@ TEST_F(RegistryStartTest, WithNoWayToTellNothingGoesOn)
     }
     const Outcome check = checkClosed();
     EXPECT_NE(check.exitCode, 0) << qPrintable(check.output);
-    EXPECT_TRUE(check.output.contains(QStringLiteral("cannot be told"))) << qPrintable(check.output);
+    EXPECT_TRUE(check.output.contains(QStringLiteral("起動しているかどうかを確かめられません"))) << qPrintable(check.output);
     EXPECT_TRUE(QDir(tempFolder).isEmpty());
 }
 
@@ -178,7 +178,7 @@ TEST_F(RegistryStartTest, WithEveryPlaceFullNothingGoesOn)
     const Outcome check = finish(startWithFullPlaces("kerbora-setup", {QStringLiteral("--check-closed"), install.root()},
                                                      places, runtime.path()));
     EXPECT_NE(check.exitCode, 0) << qPrintable(check.output);
-    EXPECT_TRUE(check.output.contains(QStringLiteral("cannot be told"))) << qPrintable(check.output);
+    EXPECT_TRUE(check.output.contains(QStringLiteral("起動しているかどうかを確かめられません"))) << qPrintable(check.output);
     // Nothing of the namespace's is left outside it.
     EXPECT_FALSE(QFileInfo::exists(home.path() + "/.cache/kerbora-running"));
 }
@@ -236,9 +236,9 @@ TEST_F(RegistryStartTest, EveryProgramRefusesBesideAStoppedHolderOfItsLock)
 
     const Outcome check = checkClosed();
     EXPECT_NE(check.exitCode, 0) << qPrintable(check.output);
-    EXPECT_TRUE(check.output.contains(QStringLiteral("cannot be told"))) << qPrintable(check.output);
+    EXPECT_TRUE(check.output.contains(QStringLiteral("起動しているかどうかを確かめられません"))) << qPrintable(check.output);
     EXPECT_TRUE(check.output.contains(
-        QStringLiteral("process %1 (kb_registration_lock_holder), which is stopped, holds the registration of 集計表")
+        QStringLiteral("停止しているプロセス %1（kb_registration_lock_holder）が 集計表 の記録ファイルを使用しています")
             .arg(holderPid)))
         << qPrintable(check.output);
     const QStringList opened = opens.opened();

@@ -25,7 +25,12 @@ int main(int argc, char *argv[])
                                                         "(Work.mdb stays while running programs hold it)."));
     const QCommandLineOption checkClosed(QStringLiteral("check-closed"),
                                          QStringLiteral("Only say which programs of the installation are running (exit 1 when any is)."));
-    parser.addOptions({month, demo, postal, reports, programs, force, noRegister, refreshWork, checkClosed});
+    const QCommandLineOption copyAway(QStringLiteral("copy-away"),
+                                      QStringLiteral("Only copy the practice's data of the installation into the new folder DIR."),
+                                      QStringLiteral("dir"));
+    const QCommandLineOption putBack(QStringLiteral("put-back"),
+                                     QStringLiteral("Only put the copy in DIR back into the installation."), QStringLiteral("dir"));
+    parser.addOptions({month, demo, postal, reports, programs, force, noRegister, refreshWork, checkClosed, copyAway, putBack});
     parser.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("The install folder to create."));
     parser.process(app);
 
@@ -47,6 +52,10 @@ int main(int argc, char *argv[])
     options.registerPath = !parser.isSet(noRegister);
     options.refreshWork = parser.isSet(refreshWork);
     options.checkClosed = parser.isSet(checkClosed);
+    options.copyAwayGiven = parser.isSet(copyAway);
+    options.copyAwayTo = parser.value(copyAway);
+    options.putBackGiven = parser.isSet(putBack);
+    options.putBackFrom = parser.value(putBack);
 
     const kb::setup::Result result = kb::setup::run(options);
     if (!result.message.isEmpty())

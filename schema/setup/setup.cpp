@@ -1,4 +1,6 @@
 #include "schema/setup/setup.h"
+#include "schema/setup/interruptsheld.h"
+#include "schema/setup/practicecopy.h"
 
 #include "common/monthdb.h"
 #include "common/programs.h"
@@ -250,37 +252,6 @@ extern "C" void removeStagingAndExit(int signal)
 }
 #endif
 
-// Holds Ctrl-C and the kill signals back while the staging folder is made and
-// its guard armed: a signal in between would end the run and leave the folder.
-// A signal held back arrives when this ends, to the guard's handler by then.
-class InterruptsHeld
-{
-public:
-    InterruptsHeld()
-    {
-#ifdef Q_OS_UNIX
-        sigset_t held;
-        sigemptyset(&held);
-        for (int signal : {SIGINT, SIGTERM, SIGHUP})
-            sigaddset(&held, signal);
-        ::pthread_sigmask(SIG_BLOCK, &held, &m_before);
-#endif
-    }
-    ~InterruptsHeld()
-    {
-#ifdef Q_OS_UNIX
-        ::pthread_sigmask(SIG_SETMASK, &m_before, nullptr);
-#endif
-    }
-    InterruptsHeld(const InterruptsHeld &) = delete;
-    InterruptsHeld &operator=(const InterruptsHeld &) = delete;
-
-private:
-#ifdef Q_OS_UNIX
-    sigset_t m_before;
-#endif
-};
-
 class StagingGuard
 {
 public:
@@ -420,6 +391,10 @@ Result refreshWorkTemplates(const QString &installFolder)
     const QString exe = root + QStringLiteral("/Exe");
     if (!isInstallation(root) || !QFileInfo(exe).isDir())
         return refuse(QStringLiteral("%1 holds no installation; nothing was refreshed.").arg(root));
+    // Work.mdb is replaced only where no program can be holding it.
+    const Result closed = checkProgramsClosed(root);
+    if (!closed.ok)
+        return closed;
 
     const QString zwork = exe + u'/' + QString::fromUtf16(kb::schema::WorkTemplateFileName);
     const QString work = exe + u'/' + QString::fromUtf16(kb::schema::WorkDatabaseFileName);
@@ -444,8 +419,9 @@ Result refreshWorkTemplates(const QString &installFolder)
         QFile::remove(freshWork);
         return {false, QStringLiteral("Cannot replace %1; nothing was changed.").arg(zwork), 2};
     }
-    // Work.mdb follows the launcher's rule: the file that running programs
-    // hold stays, or what they are about to save would be refused.
+    // A program started while the template was built: Work.mdb follows the
+    // launcher's rule, the file that running programs hold stays, or what
+    // they are about to save would be refused.
     const QStringList holding = kb::runningWorkDatabaseHolders(root);
     if (kb::workDatabaseIsHeld(root, holding)) {
         QFile::remove(freshWork);
@@ -472,30 +448,31 @@ Result refreshWorkTemplates(const QString &installFolder)
 Result checkProgramsClosed(const QString &installFolder)
 {
     const QString root = QFileInfo(installFolder).absoluteFilePath();
+    const QString unknown = QStringLiteral("%1 のプログラムが起動しているかどうかを確かめられません。").arg(root);
     // With nowhere left for a program to register, none could be seen running.
     if (kb::usableRegistryPlace().isEmpty())
-        return refuse(QStringLiteral("Whether programs of %1 are running cannot be told: none of %2 can be made, "
-                                     "is the user's own or takes a registration; nothing was changed.")
-                          .arg(root, kb::registryPlaces().join(QStringLiteral(", "))));
+        return refuse(unknown
+                      + QStringLiteral("起動中のプログラムを記録するフォルダ（%1）がどれも使用できません。何も変更していません。")
+                            .arg(kb::registryPlaces().join(QStringLiteral("、"))));
     // A program stopped in the middle of its registration (or not letting go
     // of its lock) may run without being seen.
     const QList<kb::RegistrationLockHolder> registering = kb::registeringSystemPrograms(root);
     if (!registering.isEmpty()) {
         QStringList held;
         for (const kb::RegistrationLockHolder &holder : registering) {
-            held.append(QStringLiteral("process %1 (%2)%3 holds the registration of %4")
+            held.append(QStringLiteral("%1プロセス %2（%3）が %4 の記録ファイルを使用しています")
+                            .arg(holder.stopped ? QStringLiteral("停止している") : QString())
                             .arg(holder.pid)
-                            .arg(holder.program, holder.stopped ? QStringLiteral(", which is stopped,") : QString(),
-                                 holder.caption));
+                            .arg(holder.program, holder.caption));
         }
-        return refuse(QStringLiteral("Whether programs of %1 are running cannot be told: %2; nothing was changed.")
-                          .arg(root, held.join(QStringLiteral("; "))));
+        return refuse(unknown + held.join(QStringLiteral("。"))
+                      + QStringLiteral("。そのプロセスを再開するか終了してから、もう一度実行してください。何も変更していません。"));
     }
     const QStringList running = kb::runningSystemPrograms(root);
     if (running.isEmpty())
         return {true, QString(), 0};
-    return refuse(QStringLiteral("Close %1 of %2 first; nothing was changed.")
-                      .arg(running.join(QStringLiteral(", ")), root));
+    return refuse(QStringLiteral("%1（%2）を閉じてから、もう一度実行してください。何も変更していません。")
+                      .arg(running.join(QStringLiteral("、")), root));
 }
 
 Result run(const Options &options)
@@ -504,6 +481,10 @@ Result run(const Options &options)
         return checkProgramsClosed(options.installFolder);
     if (options.refreshWork)
         return refreshWorkTemplates(options.installFolder);
+    if (options.copyAwayGiven)
+        return copyAway(options.installFolder, options.copyAwayTo);
+    if (options.putBackGiven)
+        return putBack(options.putBackFrom, options.installFolder);
 
     QDate month;
     if (!options.month) {
@@ -691,7 +672,9 @@ QString usage()
         "  --no-register     do not record the folder in the ApplicationPath setting\n"
         "  --refresh-work    only rewrite Exe/ZWork.mdb and Work.mdb of an existing installation\n"
         "                    (Work.mdb stays while running programs hold it)\n"
-        "  --check-closed    only say which programs of the installation are running (exit 1)\n");
+        "  --check-closed    only say which programs of the installation are running (exit 1)\n"
+        "  --copy-away DIR   copy the practice's data into the new folder DIR, every file compared\n"
+        "  --put-back DIR    put the copy in DIR back, the installation's own files kept aside\n");
 }
 
 } // namespace kb::setup

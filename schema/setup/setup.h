@@ -28,6 +28,10 @@ struct Options
     bool registerPath = true; // record the folder in the ApplicationPath setting
     bool refreshWork = false; // only rewrite the work-side templates of an existing installation
     bool checkClosed = false; // only check that no program of the installation runs
+    QString copyAwayTo;     // only copy the practice's data into this new folder (practicecopy.h)
+    QString putBackFrom;    // only put the copy in this folder back
+    bool copyAwayGiven = false; // --copy-away was given, even with an empty folder
+    bool putBackGiven = false;  // --put-back was given, even with an empty folder
 };
 
 struct Result
@@ -57,19 +61,23 @@ Result run(const Options &options);
 // Rewrites the work-database template Exe/ZWork.mdb of an existing
 // installation from this build's definitions (built beside it and renamed
 // into place), then Exe/Work.mdb from it, so that a reused installation gets
-// new work tables and views. Work.mdb follows the launcher's rule: while
-// programs that keep it open run, it stays as it is and the message says so
-// (the launcher makes it from the new template at its next start without
-// them); otherwise it is replaced with its journal files gone. Touches nothing that holds the practice's data
-// or settings: the month folders, the INI files, 様式設定.mdb and 郵便番号.mdb.
-// Refuses (exit code 1) a folder that holds no installation; a failure while
-// writing (2) leaves the old template in place.
+// new work tables and views; Work.mdb is replaced with its journal files gone.
+// Refuses (exit code 1, nothing changed) where checkProgramsClosed refuses:
+// while programs of the installation run, and where that cannot be told (a
+// program stopped while it registers may hold Work.mdb). Should a program
+// start while the template is built, Work.mdb follows the launcher's rule: it
+// stays as it is and the message says so. Touches nothing that holds the
+// practice's data or settings: the month folders, the INI files, 様式設定.mdb
+// and 郵便番号.mdb. Refuses (1) a folder that holds no installation; a failure
+// while writing (2) leaves the old template in place.
 Result refreshWorkTemplates(const QString &installFolder);
 
 // Whether programs of the installation run (the menu, the programs it starts,
-// the roll-over): refused (exit code 1) with one line that names them, so that
-// whoever is about to change the installation's programs or databases closes
-// them first. Done, with an empty message, when none runs.
+// the roll-over): refused (exit code 1) with one line in Japanese that names
+// them, so that whoever is about to change the installation's programs or
+// databases closes them first; refused too where it cannot be told (no
+// registry place, or a process holding a program's registration lock). Done,
+// with an empty message, when none runs.
 Result checkProgramsClosed(const QString &installFolder);
 
 // Builds the contents of an installation into `folder`, which must exist and be

@@ -473,11 +473,10 @@ TEST(Setup, refreshesTheWorkTemplateOfAnInstallationAndLeavesItsDataAlone)
     EXPECT_TRUE(entriesOf(empty.path()).isEmpty());
 }
 
-// The refresh follows the launcher's rule: the Work.mdb that running programs
-// hold stays (the template is still refreshed); with none of them running the
-// file is made anew and the old one's journal goes with it. The run command
-// asks first which programs of the installation run, and gets one line.
-TEST(Setup, theRefreshKeepsTheWorkDatabaseThatRunningProgramsHold)
+// While programs of the installation run, the refresh changes nothing (the
+// check's own line says which: the run command asks that first); with none of
+// them running the file is made anew and the old one's journal goes with it.
+TEST(Setup, theRefreshChangesNothingWhileProgramsOfTheInstallationRun)
 {
     int argc = 1;
     char name[] = "schema_setup_test";
@@ -511,14 +510,14 @@ TEST(Setup, theRefreshKeepsTheWorkDatabaseThatRunningProgramsHold)
     ASSERT_TRUE(menu.announce(root + u'/', QStringLiteral("ケルボラ")));
     kb::WindowRegistry sheet;
     ASSERT_TRUE(sheet.announce(root, QStringLiteral("受療者票")));
-    const auto kept = kb::setup::refreshWorkTemplates(root);
-    EXPECT_TRUE(kept.ok);
-    EXPECT_EQ(kept.message, QStringLiteral("Refreshed the work-database template of %1; Work.mdb is kept, as running "
-                                           "programs hold it (ケルボラ, 受療者票): the launcher makes it anew from the "
-                                           "template when it starts with none of them running.").arg(root));
+    const QString line = QStringLiteral("ケルボラ、受療者票（%1）を閉じてから、もう一度実行してください。何も変更していません。").arg(root);
+    const auto refused = kb::setup::refreshWorkTemplates(root);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.message, line);
     EXPECT_EQ(identity(work), heldWork);
     EXPECT_EQ(visits(), 1);
-    EXPECT_NE(identity(zwork), oldTemplate);
+    EXPECT_EQ(identity(zwork), oldTemplate);
+    EXPECT_FALSE(QFileInfo::exists(zwork + QStringLiteral(".new")));
     EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral(".new")));
 
     // The programs that run, the menu first, on the one line the run command
@@ -544,8 +543,7 @@ TEST(Setup, theRefreshKeepsTheWorkDatabaseThatRunningProgramsHold)
         tool.start(QStringLiteral(KERBORA_SETUP_EXE), {QStringLiteral("--check-closed"), root});
         ASSERT_TRUE(tool.waitForFinished(60000));
         EXPECT_EQ(tool.exitCode(), 1);
-        EXPECT_EQ(QString::fromLocal8Bit(tool.readAllStandardError()),
-                  QStringLiteral("Close ケルボラ, 受療者票 of %1 first; nothing was changed.\n").arg(root));
+        EXPECT_EQ(QString::fromUtf8(tool.readAllStandardError()), line + u'\n');
     }
     EXPECT_EQ(entriesOf(QStringLiteral("/")), rootBefore);
     EXPECT_FALSE(QFileInfo::exists(missing));

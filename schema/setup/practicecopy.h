@@ -1,0 +1,47 @@
+#pragma once
+
+#include "schema/setup/setup.h"
+
+#include <QString>
+
+// Copying a practice's data away from an installation and putting it back:
+// the month databases (all of Data/), the practice's files in Exe/ (環境設定.INI,
+// 印字位置.INI, 様式設定.mdb, 郵便番号.mdb, バージョン.ini) and the settings file
+// (ApplicationPath, DatabasePassword, …). A copy is a folder laid out as
+// Data/, Exe/ and ケルボラ.conf, with the list of its files and their SHA-256
+// checksums in kerbora-copy.sha256 (the form `sha256sum -c` reads): the list
+// is what makes a folder a copy, and a copy is put back only when every file
+// it names is there and equal. Every message is the practice's, in Japanese.
+namespace kb::setup {
+
+// The list of a copy's files, in the copy's own folder.
+inline constexpr char CopyListName[] = "kerbora-copy.sha256";
+// The settings file, as a copy holds it.
+inline constexpr char CopySettingsName[] = "ケルボラ.conf";
+// What the folders that a put-back fills with an installation's own files
+// (inside the installation) are named by: the date and time follow.
+inline constexpr char PutAsidePrefix[] = "戻す前の控え-";
+
+// Copies the practice's data of `installFolder` into `copyFolder`, a new
+// folder (or an empty one) whose parent must exist: a drive that is not
+// mounted where it is named is refused, never written in its place. Every
+// file is compared with its source after the copy. Refused (exit code 1,
+// nothing written) while programs of the installation run or where that
+// cannot be told; a failure while copying (2) removes the copy.
+Result copyAway(const QString &installFolder, const QString &copyFolder);
+
+// Puts the copy in `copyFolder` back into the installation `installFolder`
+// (the one it was taken from, or another installation of the same version).
+// The copy must be whole first: every file its list names there and equal.
+// The installation's own Data/ and the files the copy replaces are moved into
+// a folder 戻す前の控え-yyyyMMdd-HHmmss inside the installation, itself a
+// copy, so that putting that back undoes this one; then the copy's files are
+// moved in and compared with the list. The settings file is put back when the
+// copy holds one, its ApplicationPath then naming `installFolder`. Refused
+// (exit code 1, nothing changed) for an empty, missing, incomplete or foreign
+// copy, an installation of another version, or while programs run; a failure
+// once things have moved (2) puts the installation's own files back where it
+// can and says where they are.
+Result putBack(const QString &copyFolder, const QString &installFolder);
+
+} // namespace kb::setup

@@ -1,0 +1,402 @@
+#include "schema/setup/practicecopy.h"
+#include "schema/setup/setup.h"
+#include "platform/installsettings.h"
+#include "platform/registryfolders.h"
+#include "platform/windowregistry.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QMap>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <memory>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using Tree = QMap<QString, QByteArray>;
+
+// Every file below `folder` (hidden ones too), by its path there, with the
+// checksum of its bytes.
+Tree treeOf(const QString &folder)
+{
+    Tree tree;
+    const QDir base(folder);
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << qPrintable(f.fileName());
+        tree.insert(base.relativeFilePath(f.fileName()), QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256));
+    }
+    return tree;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes, QIODevice::OpenMode mode = QIODevice::WriteOnly)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(mode)) << qPrintable(path);
+    f.write(bytes);
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+int modeOf(const QString &path)
+{
+    struct stat st{};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+QStringList foldersAside(const QString &root)
+{
+    return QDir(root).entryList({QString::fromUtf8(kb::setup::PutAsidePrefix) + u'*'}, QDir::Dirs);
+}
+
+// A process frozen in the middle of its start: it holds the lock of the
+// caption's registration, as a start takes it, and stops. Its ID, or -1.
+pid_t stoppedHolderOf(const QString &root, const QString &caption)
+{
+    const QString lockFile = kb::usableRegistryPlace() + u'/' + kb::WindowRegistry::socketName(root, caption)
+                             + QStringLiteral(".lock");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        QLockFile lock(lockFile);
+        if (!lock.tryLock(0))
+            ::_exit(3);
+        ::raise(SIGSTOP);
+        ::_exit(0);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, WUNTRACED) != child || !WIFSTOPPED(status))
+        return -1;
+    return child;
+}
+
+// A demo installation of its own and settings of its own, as a practice has
+// them: the ApplicationPath that names it and a value of the practice's.
+class PracticeCopy : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsHome.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsHome.path());
+        root = parent.path() + QStringLiteral("/install");
+        kb::setup::Options o;
+        o.installFolder = root;
+        o.month = QStringLiteral("202410");
+        o.demo = true;
+        o.registerPath = false;
+        const auto made = kb::setup::run(o);
+        ASSERT_TRUE(made.ok) << qPrintable(made.message);
+        ASSERT_TRUE(kb::writeApplicationPathSetting(root + u'/'));
+        ASSERT_TRUE(kb::writeSystemSetting(QStringLiteral("RemoteSupportHost"), QStringLiteral("support.example")));
+        settingsFile = QSettings(QStringLiteral("KORVEL"), QStringLiteral("ケルボラ")).fileName();
+        ASSERT_TRUE(QFileInfo(settingsFile).isFile());
+    }
+
+    QString at(const QString &name) const { return parent.path() + u'/' + name; }
+
+    // The installation and the settings, to show that a refusal changed nothing.
+    Tree state() const
+    {
+        Tree t = treeOf(root);
+        QFile f(settingsFile);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        t.insert(QStringLiteral("settings"), QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256));
+        return t;
+    }
+
+    int argc = 1;
+    char name[18] = "schema_setup_test";
+    char *argv[2] = {name, nullptr};
+    QCoreApplication app{argc, argv}; // the window registry's sockets
+    QTemporaryDir settingsHome;
+    QTemporaryDir parent;
+    QString root;
+    QString settingsFile;
+};
+
+// Copied away, changed (a month changed, one removed, one made, the
+// practitioner and a setting changed), put back: every file as it was at the
+// copy, and what was there before the put-back kept in a folder that puts it
+// back again.
+TEST_F(PracticeCopy, copiesAwayAndPutsBackEveryFileAndKeepsTheOldOnesToGoBackTo)
+{
+    const QString copy = at(QStringLiteral("ケルボラ-copy"));
+    const Tree data = treeOf(root + QStringLiteral("/Data"));
+    const Tree before = state();
+    const auto away = kb::setup::copyAway(root, copy);
+    ASSERT_TRUE(away.ok) << qPrintable(away.message);
+    EXPECT_TRUE(away.message.contains(QStringLiteral("9 個のファイルを元のファイルとすべて照合しました"))) << qPrintable(away.message);
+    EXPECT_EQ(treeOf(copy + QStringLiteral("/Data")), data);
+    for (const char *file : {"環境設定.INI", "印字位置.INI", "様式設定.mdb", "郵便番号.mdb", "バージョン.ini"}) {
+        const QString exe = QStringLiteral("Exe/") + QString::fromUtf8(file);
+        EXPECT_EQ(treeOf(copy + QStringLiteral("/Exe")).value(QString::fromUtf8(file)), before.value(exe)) << file;
+    }
+    EXPECT_EQ(treeOf(copy).value(QString::fromUtf8(kb::setup::CopySettingsName)), before.value(QStringLiteral("settings")));
+    EXPECT_EQ(modeOf(copy), 0700);
+    EXPECT_EQ(modeOf(copy + QStringLiteral("/Data/202410")), 0700);
+    EXPECT_EQ(modeOf(copy + QStringLiteral("/Data/202410/ケルボラ.dat")), 0600);
+    // The list is the one sha256sum reads.
+    if (!QStandardPaths::findExecutable(QStringLiteral("sha256sum")).isEmpty()) {
+        QProcess check;
+        check.setWorkingDirectory(copy);
+        check.start(QStringLiteral("sha256sum"), {QStringLiteral("-c"), QStringLiteral("--quiet"),
+                                                  QString::fromUtf8(kb::setup::CopyListName)});
+        ASSERT_TRUE(check.waitForFinished(60000));
+        EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().constData();
+    }
+
+    writeFile(root + QStringLiteral("/Data/202410/ケルボラ.dat"), "changed", QIODevice::Append);
+    ASSERT_TRUE(QDir(root + QStringLiteral("/Data/202408")).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/Data/202411")));
+    writeFile(root + QStringLiteral("/Data/202411/ケルボラ.dat"), "a later month");
+    writeFile(root + QStringLiteral("/Exe/環境設定.INI"), "[PERSON]\r\nNO=2\r\n");
+    ASSERT_TRUE(kb::writeSystemSetting(QStringLiteral("RemoteSupportHost"), QStringLiteral("changed.example")));
+    const Tree changedData = treeOf(root + QStringLiteral("/Data"));
+    const Tree changed = state();
+
+    const auto back = kb::setup::putBack(copy, root);
+    ASSERT_TRUE(back.ok) << qPrintable(back.message);
+    const QStringList aside = foldersAside(root);
+    ASSERT_EQ(aside.size(), 1);
+    const QString kept = root + u'/' + aside.first();
+    EXPECT_TRUE(back.message.contains(QStringLiteral("kerbora-setup --put-back \"%1\" \"%2\"").arg(kept, root)))
+        << qPrintable(back.message);
+    EXPECT_FALSE(back.message.contains(QStringLiteral("ApplicationPath"))) << qPrintable(back.message);
+    Tree now = state();
+    now.removeIf([](const auto &entry) { return entry.key().startsWith(QString::fromUtf8(kb::setup::PutAsidePrefix)); });
+    EXPECT_EQ(now, before);
+    EXPECT_EQ(kb::readSystemSetting(QStringLiteral("RemoteSupportHost")).toString(), QStringLiteral("support.example"));
+    EXPECT_EQ(treeOf(kept + QStringLiteral("/Data")), changedData);
+    EXPECT_EQ(treeOf(kept + QStringLiteral("/Exe")).value(QStringLiteral("環境設定.INI")),
+              changed.value(QStringLiteral("Exe/環境設定.INI")));
+    EXPECT_EQ(modeOf(kept), 0700);
+    EXPECT_TRUE(entriesOf(root).filter(QStringLiteral(".kerbora-put-back-")).isEmpty());
+
+    // The kept folder is a copy: putting it back undoes the put-back.
+    const auto undone = kb::setup::putBack(kept, root);
+    ASSERT_TRUE(undone.ok) << qPrintable(undone.message);
+    EXPECT_EQ(treeOf(root + QStringLiteral("/Data")), changedData);
+    EXPECT_EQ(kb::readSystemSetting(QStringLiteral("RemoteSupportHost")).toString(), QStringLiteral("changed.example"));
+}
+
+// Whatever the folder given (none, one on a drive that is not there, one that
+// is no copy or not a whole one, one of another version) nothing of the
+// installation or its settings changes and nothing is set aside.
+TEST_F(PracticeCopy, refusesACopyThatIsNotWholeAndChangesNothing)
+{
+    const QString good = at(QStringLiteral("good"));
+    ASSERT_TRUE(kb::setup::copyAway(root, good).ok);
+    const auto copyOf = [&](const QString &name) {
+        const QString folder = at(name);
+        EXPECT_TRUE(kb::setup::copyAway(root, folder).ok);
+        return folder;
+    };
+    const auto relist = [](const QString &folder) {
+        QByteArray text;
+        const Tree tree = treeOf(folder);
+        for (auto it = tree.begin(); it != tree.end(); ++it) {
+            if (it.key() != QString::fromUtf8(kb::setup::CopyListName))
+                text += it.value().toHex() + "  " + it.key().toUtf8() + '\n';
+        }
+        writeFile(folder + u'/' + QString::fromUtf8(kb::setup::CopyListName), text);
+    };
+
+    struct Case
+    {
+        const char *what;
+        QString folder;
+        const char *said;
+    };
+    QList<Case> cases;
+    cases.append({"no folder given", QString(), "戻す写しのフォルダが指定されていません。"});
+    cases.append({"a drive that is not there", at(QStringLiteral("usb/ケルボラ-copy")), "がありません。ドライブがつながっているか"});
+    const QString empty = at(QStringLiteral("empty"));
+    QDir().mkpath(empty);
+    cases.append({"an empty folder", empty, "はケルボラの写しではありません"});
+    const QString unlisted = copyOf(QStringLiteral("unlisted"));
+    QFile::remove(unlisted + u'/' + QString::fromUtf8(kb::setup::CopyListName));
+    cases.append({"a copy made by hand, without its list", unlisted, "はケルボラの写しではありません"});
+    const QString missing = copyOf(QStringLiteral("missing"));
+    QFile::remove(missing + QStringLiteral("/Data/202409/ケルボラ.dat"));
+    cases.append({"a month missing", missing, "Data/202409/ケルボラ.dat（ありません）"});
+    const QString edited = copyOf(QStringLiteral("edited"));
+    writeFile(edited + QStringLiteral("/Exe/印字位置.INI"), "x", QIODevice::Append);
+    cases.append({"a file changed since", edited, "Exe/印字位置.INI（内容が違います）"});
+    const QString outside = copyOf(QStringLiteral("outside"));
+    writeFile(outside + u'/' + QString::fromUtf8(kb::setup::CopyListName),
+              QByteArray(64, 'a') + "  Exe/../../outside\n", QIODevice::Append);
+    cases.append({"a list that names a file outside", outside, "行目が読めません"});
+    const QString noData = copyOf(QStringLiteral("nodata"));
+    QDir(noData + QStringLiteral("/Data")).removeRecursively();
+    relist(noData);
+    cases.append({"no month", noData, "月度のデータ（Data フォルダ）がありません"});
+    const QString other = copyOf(QStringLiteral("other-version"));
+    writeFile(other + QStringLiteral("/Exe/バージョン.ini"), "[SYSTEM]\r\nVERSION=20990101\r\n");
+    relist(other);
+    cases.append({"another version", other, "写しはバージョン 20990101 のもので"});
+
+    const Tree before = state();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto result = kb::setup::putBack(c.folder, root);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(result.message.contains(QString::fromUtf8(c.said))) << qPrintable(result.message);
+        EXPECT_TRUE(result.message.endsWith(QStringLiteral("何も変更していません。"))) << qPrintable(result.message);
+        EXPECT_EQ(state(), before);
+    }
+    EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("usb"))));
+    EXPECT_TRUE(QDir(empty).isEmpty());
+    // Nor is an installation that is none.
+    const auto none = kb::setup::putBack(good, at(QStringLiteral("empty")));
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_TRUE(none.message.contains(QStringLiteral("インストールされていません"))) << qPrintable(none.message);
+    EXPECT_TRUE(QDir(empty).isEmpty());
+}
+
+// A copy goes into a new (or empty) folder whose parent is there, never into
+// one of another copy, the disk below a drive that is not mounted, or Data/.
+TEST_F(PracticeCopy, copiesAwayOnlyIntoANewFolder)
+{
+    const QString full = at(QStringLiteral("full"));
+    QDir().mkpath(full);
+    writeFile(full + QStringLiteral("/note.txt"), "mine");
+    const struct
+    {
+        const char *what;
+        QString folder;
+        const char *said;
+    } cases[] = {
+        {"no folder given", QString(), "写しを置くフォルダが指定されていません。"},
+        {"a drive that is not there", at(QStringLiteral("usb/ケルボラ-copy")), "がありません。ドライブがつながっているか"},
+        {"a folder with files", full, "は既にあり、空ではありません"},
+        {"inside Data", root + QStringLiteral("/Data/copy"), "写しは Data フォルダの中には置けません"},
+    };
+    const Tree before = state();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto result = kb::setup::copyAway(root, c.folder);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(result.message.contains(QString::fromUtf8(c.said))) << qPrintable(result.message);
+        EXPECT_EQ(state(), before);
+    }
+    EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("usb"))));
+    EXPECT_EQ(entriesOf(full), QStringList{QStringLiteral("note.txt")});
+
+    const QString empty = at(QStringLiteral("empty"));
+    QDir().mkpath(empty);
+    EXPECT_TRUE(kb::setup::copyAway(root, empty).ok);
+    EXPECT_TRUE(QFileInfo::exists(empty + u'/' + QString::fromUtf8(kb::setup::CopyListName)));
+}
+
+// Put back into another installation (a new computer, another user's
+// folder): its settings then name that folder, not the one the copy came from.
+TEST_F(PracticeCopy, putBackIntoAnotherFolderNamesItInTheSettings)
+{
+    const QString copy = at(QStringLiteral("copy"));
+    ASSERT_TRUE(kb::setup::copyAway(root, copy).ok);
+    const QString other = at(QStringLiteral("other"));
+    kb::setup::Options o;
+    o.installFolder = other;
+    o.month = QStringLiteral("202501");
+    o.registerPath = false;
+    ASSERT_TRUE(kb::setup::run(o).ok);
+
+    const auto back = kb::setup::putBack(copy, other);
+    ASSERT_TRUE(back.ok) << qPrintable(back.message);
+    EXPECT_TRUE(back.message.contains(QStringLiteral("設定の ApplicationPath を %1/ から %2/ に変えました。").arg(root, other)))
+        << qPrintable(back.message);
+    EXPECT_EQ(kb::readSystemSetting(QStringLiteral("ApplicationPath")).toString(), other + u'/');
+    EXPECT_EQ(kb::readSystemSetting(QStringLiteral("RemoteSupportHost")).toString(), QStringLiteral("support.example"));
+    EXPECT_EQ(treeOf(other + QStringLiteral("/Data")), treeOf(root + QStringLiteral("/Data")));
+    const QStringList aside = foldersAside(other);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(other + u'/' + aside.first() + QStringLiteral("/Data/202501/ケルボラ.dat")));
+}
+
+// While a program of the installation runs, or a process holds a program's
+// registration lock (stopped in the middle of its start), nothing is copied,
+// put back or refreshed: each says so as the check does.
+TEST_F(PracticeCopy, nothingMovesWhileAProgramRunsOrMayRun)
+{
+    const QString copy = at(QStringLiteral("copy"));
+    ASSERT_TRUE(kb::setup::copyAway(root, copy).ok);
+    const QString work = root + QStringLiteral("/Exe/Work.mdb");
+    const Tree before = state();
+    const auto nothingMoves = [&](const QString &said) {
+        const auto check = kb::setup::checkProgramsClosed(root);
+        EXPECT_EQ(check.exitCode, 1);
+        EXPECT_TRUE(check.message.contains(said)) << qPrintable(check.message);
+        for (const auto &result : {check, kb::setup::refreshWorkTemplates(root), kb::setup::putBack(copy, root),
+                                   kb::setup::copyAway(root, at(QStringLiteral("another")))}) {
+            EXPECT_EQ(result.exitCode, 1);
+            EXPECT_EQ(result.message, check.message);
+        }
+        EXPECT_EQ(state(), before);
+        EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("another"))));
+    };
+    {
+        kb::WindowRegistry sheet;
+        ASSERT_TRUE(sheet.announce(root, QStringLiteral("受療者票")));
+        SCOPED_TRACE("a program runs");
+        nothingMoves(QStringLiteral("受療者票（%1）を閉じてから、もう一度実行してください。何も変更していません。").arg(root));
+    }
+    const pid_t holder = stoppedHolderOf(root, QStringLiteral("ケルボラ"));
+    ASSERT_GT(holder, 0);
+    {
+        SCOPED_TRACE("a stopped process holds the menu's registration lock");
+        nothingMoves(QStringLiteral("%1 のプログラムが起動しているかどうかを確かめられません。停止しているプロセス %2")
+                         .arg(root)
+                         .arg(holder));
+    }
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_TRUE(kb::setup::refreshWorkTemplates(root).ok);
+}
+
+// The practice runs the tool from a terminal: it says what it did, or why
+// not, in Japanese, with exit code 0 or 1.
+TEST_F(PracticeCopy, theToolCopiesAwayAndPutsBack)
+{
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
+    const auto tool = [&](const QStringList &arguments) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(KERBORA_SETUP_EXE), arguments);
+        EXPECT_TRUE(p.waitForFinished(120000));
+        return std::pair{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
+    };
+    const QString copy = at(QStringLiteral("copy"));
+    const auto [awayCode, away] = tool({QStringLiteral("--copy-away"), copy, root});
+    EXPECT_EQ(awayCode, 0) << qPrintable(away);
+    EXPECT_TRUE(away.contains(QStringLiteral("8 個のファイルを元のファイルとすべて照合しました"))) << qPrintable(away);
+    const auto [unsetCode, unset] = tool({QStringLiteral("--put-back"), QString(), root});
+    EXPECT_EQ(unsetCode, 1);
+    EXPECT_EQ(unset, QStringLiteral("戻す写しのフォルダが指定されていません。何も変更していません。\n"));
+    const auto [backCode, back] = tool({QStringLiteral("--put-back"), copy, root});
+    EXPECT_EQ(backCode, 0) << qPrintable(back);
+    EXPECT_TRUE(back.startsWith(QStringLiteral("写し %1 を %2 に戻しました。").arg(copy, root))) << qPrintable(back);
+}
+
+} // namespace
