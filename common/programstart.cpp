@@ -81,11 +81,14 @@ void showLockHeld(const RegistrationLockHolder &holder)
 
 } // namespace
 
-std::unique_ptr<QApplication> makeWindowApplication(int &argc, char **argv)
+std::unique_ptr<QApplication> makeWindowApplication(int &argc, char **argv,
+                                                    const std::function<void()> &beforeDesktop)
 {
     readQtSystemLocaleAsJapanese();
     // The registry place stands in only where the user has no runtime folder.
     lendRuntimeFolder(userRuntimeFolders().isEmpty() ? usableRegistryPlace() : QString());
+    if (beforeDesktop)
+        beforeDesktop();
     auto app = std::make_unique<QApplication>(argc, argv);
     putBackRuntimeFolder();
     prepareJapaneseUi();
@@ -162,6 +165,11 @@ bool announceSingleInstance(WindowRegistry &registry, const SingleCopy &copy)
         break;
     }
     return false;
+}
+
+bool reserveSingleInstance(WindowRegistry &registry, const SingleCopy &copy)
+{
+    return !GetApplicationPath().isEmpty() && registry.reserve(appPaths().InstallFolder, copy.caption);
 }
 
 void showUpdateErrorBox(const QString &engineText, QWidget *parent)
