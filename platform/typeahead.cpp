@@ -361,9 +361,10 @@ bool TypeAhead::handedOnByItsWindow(QObject *watched, const QEvent *event) const
         const bool behindHeld = event->type() == QEvent::InputMethod && !m_held.empty();
         return m_steps == 0 && watched->isWidgetType() && !behindHeld;
     }
-    // Sent straight to a widget once the step is over (an input method's
-    // text, a test's key), with nothing held that it could overtake.
-    if (m_steps == 0 && m_held.empty() && watched->isWidgetType())
+    // Sent straight to a widget once the step is over (a test's key): the
+    // window system's input comes at a window. An input method's text alone
+    // comes straight to the widget: it waits behind input held.
+    if (m_steps == 0 && watched->isWidgetType() && !(event->type() == QEvent::InputMethod && !m_held.empty()))
         return true;
     // Input that Qt makes while it dispatches input let through (a window's
     // hand-on to its widget, the check of a shortcut before a key press, the
