@@ -269,7 +269,9 @@ bool holdClose(QWidget *window, QCloseEvent *event)
     // A held close carried out now goes, unless a step has opened meanwhile.
     const bool released = s.released.removeAll(window) > 0;
     TypeAhead *typeAhead = TypeAhead::instance();
-    if (s.holds == 0 && (released || !(typeAhead && typeAhead->holding())))
+    // Outside a step, only a close behind held input waits: the program's
+    // own close, with nothing typed before it, goes at once.
+    if (s.holds == 0 && (released || !(typeAhead && typeAhead->holding() && typeAhead->inputHeld())))
         return false;
     event->ignore();
     // With nothing typed before it, the close stops the step short, and
