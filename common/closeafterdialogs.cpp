@@ -1,6 +1,6 @@
 #include "common/closeafterdialogs.h"
 
-#include "platform/typeahead.h"
+#include "common/step.h"
 #include "platform/windowregistry.h"
 
 #include <QAbstractEventDispatcher>
@@ -131,12 +131,10 @@ void closeOnQuitRequest(WindowRegistry *registry, QWidget *window)
 {
     QPointer<QWidget> target(window);
     QObject::connect(registry, &WindowRegistry::quitRequested, window, [target] {
-        // Behind what the person typed before it, during a step, as it came.
-        TypeAhead *typeAhead = TypeAhead::instance();
-        if (typeAhead && typeAhead->holding() && typeAhead->inputHeld())
-            typeAhead->holdAction([target] { closeAfterDialogs(target); });
-        else
-            closeAfterDialogs(target);
+        // The program ends without a question, whatever was typed: a step
+        // under way stops short, and what it held is dropped with the window.
+        noteQuitRequested(target);
+        closeAfterDialogs(target);
     });
 }
 

@@ -64,6 +64,8 @@ struct HoldState
     QList<QPointer<QWidget>> toClose;           // the windows whose close stops it short
     // The windows whose held close is being carried out: their close goes.
     QList<QPointer<QWidget>> released;
+    // The windows the launcher's quit request has come for.
+    QList<QPointer<QWidget>> quitting;
     // The windows whose title bar's × a hold takes under a modal window.
     QList<QPointer<QWidget>> titleBarClosed;
 };
@@ -263,11 +265,19 @@ void takeTitleBarCloseUnderHold(QWidget *window)
         windows.append(window);
 }
 
+void noteQuitRequested(QWidget *window)
+{
+    QList<QPointer<QWidget>> &quitting = state().quitting;
+    quitting.removeIf([](const QPointer<QWidget> &w) { return w.isNull(); });
+    if (window && !quitting.contains(window))
+        quitting.append(window);
+}
+
 bool holdClose(QWidget *window, QCloseEvent *event)
 {
     HoldState &s = state();
     // A held close carried out now goes, unless a step has opened meanwhile.
-    const bool released = s.released.removeAll(window) > 0;
+    const bool released = s.released.removeAll(window) > 0 || s.quitting.contains(window);
     TypeAhead *typeAhead = TypeAhead::instance();
     // Outside a step, only a close behind held input waits: the program's
     // own close, with nothing typed before it, goes at once.
@@ -276,7 +286,7 @@ bool holdClose(QWidget *window, QCloseEvent *event)
     event->ignore();
     // With nothing typed before it, the close stops the step short, and
     // comes once the step is over.
-    if (s.holds > 0 && !(typeAhead && typeAhead->inputHeld())) {
+    if (s.holds > 0 && (s.quitting.contains(window) || !(typeAhead && typeAhead->inputHeld()))) {
         if (!s.toClose.contains(window))
             s.toClose.append(window);
         if (!s.boxesClose)

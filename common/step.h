@@ -78,6 +78,10 @@ bool takingStepEvents();
 // caller returns at once. False, with nothing done, otherwise.
 bool holdClose(QWidget *window, QCloseEvent *event);
 
+// The launcher's quit request has come for window: its close, held by a step,
+// stops the step short whatever was typed before it, and is not held after it.
+void noteQuitRequested(QWidget *window);
+
 // For the window whose close ends the program, whose closeEvent asks
 // holdClose() and which closes on its title bar's ×: while a step is open and a
 // box or dialog blocks the window (a box that waits for its answer in the
