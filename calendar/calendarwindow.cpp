@@ -433,10 +433,8 @@ bool CalendarWindow::start()
 
     // The launcher's quit request closes without a question and saves nothing
     // (the registry hands it over from the event loop, not from its socket's reading).
-    connect(&m_registry, &WindowRegistry::quitRequested, this, [this] {
-        m_quitRequested = true;
-        closeAfterDialogs(this);
-    });
+    connect(&m_registry, &WindowRegistry::quitRequested, this, [this] { m_quitRequested = true; });
+    closeOnQuitRequest(&m_registry, this);
 
     try {
         showProgress(QStringLiteral("※※ 管理マスタ・機関ID 設定中 ※※"));
