@@ -92,6 +92,14 @@ void selectActiveText(QWidget *widget)
     }
 }
 
+bool isFocusInByCaretPress(const QEvent *event)
+{
+    // The press that gives the focus is down while the focus comes.
+    return event->type() == QEvent::FocusIn
+           && static_cast<const QFocusEvent *>(event)->reason() == Qt::MouseFocusReason
+           && !(QGuiApplication::mouseButtons() & Qt::RightButton);
+}
+
 QString WrapDayList(const QString &text)
 {
     QString lines[4];
@@ -164,7 +172,8 @@ bool FocusMoves::isMove(QObject *watched, const QEvent *event)
 
 bool SelectOnFocusFilter::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!m_moves.isMove(watched, event) || event->type() != QEvent::FocusIn || !watched->isWidgetType())
+    if (!m_moves.isMove(watched, event) || event->type() != QEvent::FocusIn || !watched->isWidgetType()
+        || isFocusInByCaretPress(event))
         return false;
     // Let the control take the focus its own way first (a line edit selects
     // all on Tab), then place the selection as the system wants it.
