@@ -684,8 +684,13 @@ void setTextPastLimit(QLineEdit *edit, const QString &text)
 {
     if (!edit->property(CharacterLimitProperty).isValid())
         setCharacterLimit(edit, edit->maxLength());
-    edit->setMaxLength(std::max(characterLimit(edit), int(text.size())));
+    // The length goes down only once the new text stands: shortened first,
+    // it would cut the text shown, and the cut text would reach whoever
+    // follows the box (a mirror of it) as a change of its own.
+    const int length = std::max(characterLimit(edit), int(text.size()));
+    edit->setMaxLength(std::max(length, edit->maxLength()));
     edit->setText(text);
+    edit->setMaxLength(length);
 }
 
 void keepWholeTextInView(QLineEdit *edit)

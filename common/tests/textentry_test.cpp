@@ -1020,4 +1020,20 @@ TEST_F(EntryWindowTest, ALimitStaysWhateverTheBoxShows)
     EXPECT_EQ(m_last->maxLength(), 5);
 }
 
+// A text set from code over one past the box's limit reaches whoever follows
+// the box once, as it is: never cut to the limit on the way.
+TEST_F(EntryWindowTest, ATextSetOverOnePastTheLimitComesWhole)
+{
+    kb::setCharacterLimit(m_last, 8);
+    kb::setTextPastLimit(m_last, QStringLiteral("123456789"));
+    QStringList seen;
+    QObject::connect(m_last, &QLineEdit::textChanged, m_last, [&seen](const QString &text) { seen.append(text); });
+    kb::setTextPastLimit(m_last, QStringLiteral("12346789"));
+    EXPECT_EQ(seen, QStringList{QStringLiteral("12346789")});
+    EXPECT_EQ(m_last->maxLength(), 8);
+    kb::setTextPastLimit(m_last, QStringLiteral("1234567890"));
+    EXPECT_EQ(m_last->text(), QStringLiteral("1234567890"));
+    EXPECT_EQ(seen.size(), 2);
+}
+
 } // namespace
