@@ -471,7 +471,9 @@ bool SickFrm::eventFilter(QObject *watched, QEvent *event)
     if (!m_focusMoves.isMove(watched, event))
         return false;
     if (event->type() == QEvent::FocusIn) {
-        if (auto *box = qobject_cast<QPlainTextEdit *>(watched)) {
+        // A click places the caret itself.
+        auto *box = isFocusInByCaretPress(event) ? nullptr : qobject_cast<QPlainTextEdit *>(watched);
+        if (box) {
             QTextCursor c = box->textCursor();
             c.movePosition(m_enlargeable.contains(box) ? QTextCursor::Start : QTextCursor::End);
             box->setTextCursor(c);
