@@ -173,8 +173,8 @@ void takeBlockedClosesOfThePlatform()
 // Carries out a close that was held: this time the window's closeEvent lets it go.
 void closeHeld(const QPointer<QWidget> &window)
 {
-    if (!window || !window->isVisible())
-        return;
+    if (!window)
+        return; // deleted meanwhile
     state().released.append(window);
     closeAfterDialogs(window);
 }

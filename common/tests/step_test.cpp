@@ -583,3 +583,19 @@ TEST_F(StepEventsTest, TheKeyBehindTheEnterThatClosesAListReachesTheWindow)
     QTest::qWait(100);
     EXPECT_EQ(lists, 1);
 }
+
+// A close held while the window is hidden for another (the sheet behind its
+// print window) still comes once the step is over: the program ends.
+TEST_F(StepEventsTest, AHeldCloseComesToAWindowHiddenMeanwhile)
+{
+    StepWindow w;
+    w.show();
+    QTimer::singleShot(0, &w, [&w] { kb::closeAfterDialogs(&w); });
+    {
+        const Step printing;
+        printing.takeEvents({kb::StepTakeAllMs, {}});
+        EXPECT_TRUE(Step::closeAsked());
+        w.hide();
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&w] { return !w.connectionOpen; }, LimitMs));
+}
