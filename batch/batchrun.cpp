@@ -1,9 +1,8 @@
 #include "batch/batchrun.h"
 
 #include "batch/printerrors.h"
-#include "common/closehold.h"
+#include "common/step.h"
 #include "common/progressscope.h"
-#include "common/stepevents.h"
 #include "fees/copaymentstatement.h"
 #include "platform/database.h"
 #include "platform/messageservice.h"
@@ -203,8 +202,9 @@ bool stopped(const BatchRunWindow &window)
 // as long as a run uses them, the engine calls back on the run's connections
 // every thousand steps of a statement: every TakeEveryMs the program
 // takes what came meanwhile, so that a close is held as it comes, not when
-// the data are done (and the user's clicks and keys are not kept to land on
-// a preview that opens meanwhile); and once the run is to stop, the
+// the data are done (the user's clicks and keys are held for the run's end,
+// or for the next pass that lets the previews shown so far take theirs);
+// and once the run is to stop, the
 // statement under way is interrupted, so that the run ends at once.
 class RunRequests
 {

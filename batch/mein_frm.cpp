@@ -6,13 +6,12 @@
 #include "batch/receiptbatch.h"
 #include "common/apppaths.h"
 #include "common/closeafterdialogs.h"
-#include "common/closehold.h"
+#include "common/step.h"
 #include "common/formparts.h"
 #include "common/monthdb.h"
 #include "common/patient_frm.h"
 #include "common/patientpager.h"
 #include "common/programstart.h"
-#include "common/stepevents.h"
 #include "common/textentry.h"
 #include "platform/firstpaint.h"
 #include "platform/messageservice.h"
@@ -184,7 +183,7 @@ void MEIN_Frm::buildWindow()
     connect(m_buttons.value(QStringLiteral("Cmd_領収書印刷")), &QPushButton::clicked, this,
             [this] { printReceipts(true); });
     connect(m_buttons.value(QStringLiteral("Cmd_発行一覧表")), &QPushButton::clicked, this, [this] {
-        const CloseHold printing;
+        const Step printing;
         printIssueList(m_values, this, [this](const QString &t) { showProgress(t); });
     });
     installApostropheFilter(this);
@@ -532,7 +531,7 @@ void MEIN_Frm::setBatchFlagsClicked(QPushButton *button, bool checked, bool on)
         return;
     }
     // The flags are written even when the window is closed meanwhile.
-    const CloseHold writing;
+    const Step writing;
     takeStepEvents();
     showProgress(on ? QStringLiteral("※※　一括出力　全選択中 ※※") : QStringLiteral("※※　一括出力　全解除中 ※※"));
     bool committed = false;
@@ -615,7 +614,7 @@ void MEIN_Frm::lookUp(bool search)
 {
     const QString invalidTitle = QStringLiteral("患者ＩＤ 不正");
     // The search takes events as it ends: a close waits for the lookup.
-    const CloseHold searching;
+    const Step searching;
     if (search) {
         const QString picked = m_search ? m_search()
                                         : Patient_Frm::pick(m_month, m_values.CurrentInstitutionId.toLongLong(), this);
@@ -655,14 +654,14 @@ void MEIN_Frm::lookUp(bool search)
 
 void MEIN_Frm::runBatch(ReportOutput output)
 {
-    const CloseHold printing;
+    const Step printing;
     BatchRunWindow window;
     window.isTicked = [this](DocumentGroup g) { return groupBox(g)->isChecked(); };
     window.countCaption = [this](DocumentGroup g) { return countLabel(g)->text(); };
     window.showProgress = [this](const QString &text) { showProgress(text); };
     window.parent = this;
     window.conditionStatements = m_counts.conditionStatements;
-    window.cancelled = [] { return CloseHold::closeAsked(); };
+    window.cancelled = [] { return Step::closeAsked(); };
     if (output == ReportOutput::Preview)
         runBatchPreview(m_values, window);
     else
@@ -671,7 +670,7 @@ void MEIN_Frm::runBatch(ReportOutput output)
 
 void MEIN_Frm::printDocument(PatientDocument document)
 {
-    const CloseHold printing;
+    const Step printing;
     IndividualPrintInput input;
     input.patientId = m_id->text();
     input.patientName = m_patientName;
@@ -684,9 +683,9 @@ void MEIN_Frm::printDocument(PatientDocument document)
 
 void MEIN_Frm::printAll()
 {
-    const CloseHold printing;
+    const Step printing;
     for (PatientDocument document : allPrintOrder()) {
-        if (CloseHold::closeAsked())
+        if (Step::closeAsked())
             return;
         if (m_buttons.value(documentButton(document))->isEnabled())
             printDocument(document);
@@ -695,14 +694,14 @@ void MEIN_Frm::printAll()
 
 void MEIN_Frm::printReceipts(bool print)
 {
-    const CloseHold printing;
+    const Step printing;
     if (print) {
         if (MessageService::show(QStringLiteral("領収書一括発行を開始しますが、よろしいですか？"), QStringLiteral("印刷"),
                                  MsgIcon::Question, MsgButtons::OkCancel, 1, this)
             != MsgResult::Ok)
             return;
         takeStepEvents();
-        if (CloseHold::closeAsked())
+        if (Step::closeAsked())
             return;
     }
     PrintReceiptBatch(m_values, print ? QStringLiteral("印刷") : QStringLiteral("プレビュー"),

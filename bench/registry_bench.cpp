@@ -2,8 +2,9 @@
 // does not (the system's socket table read for it), the menu's look at every
 // program of the installation, each beside 0 or 2000 other listening sockets
 // (a busy desktop has about a thousand), the check a registered program
-// makes every 2 s, and the set-up tool's check on the text table with
-// thousands of sockets under one program's name.
+// makes every 2 s, the set-up tool's check on the text table with
+// thousands of sockets under one program's name, and the look at who holds
+// the programs' registration locks with 1, 5 or 14 programs running.
 #include "platform/localsockets.h"
 #include "platform/registryfolders.h"
 #include "platform/windowregistry.h"
@@ -15,14 +16,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include <csignal>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -233,5 +238,94 @@ BENCHMARK(BM_CheckClosedOnTheTextTable)
     ->ArgsProduct({{1000, 2000, 4000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// count programs of the installation running in processes of their own, each
+// registered as a program is: listening at its registration's socket and
+// holding its lock, locked, the lock file naming the process. The children
+// use the system alone (no Qt after the fork) and stay until killed.
+class RunningPrograms
+{
+public:
+    explicit RunningPrograms(int count)
+    {
+        const QString place = kb::usableRegistryPlace();
+        const QStringList captions = menuCaptions();
+        for (int i = 0; i < count && i < captions.size(); ++i) {
+            const QByteArray path =
+                QFile::encodeName(place + u'/' + kb::WindowRegistry::socketName(Folder, captions.at(i)));
+            m_captions.append(captions.at(i));
+            int ready[2];
+            if (::pipe(ready) != 0)
+                break;
+            const pid_t child = ::fork();
+            if (child == 0)
+                run(path, ready[1]);
+            ::close(ready[1]);
+            char answer = 0;
+            const bool started = child > 0 && ::read(ready[0], &answer, 1) == 1 && answer == 'R';
+            ::close(ready[0]);
+            if (child > 0)
+                m_children.push_back(child);
+            if (!started)
+                break;
+            m_paths.push_back(path);
+            ++m_running;
+        }
+    }
+    ~RunningPrograms()
+    {
+        for (const pid_t child : m_children) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+        for (const QByteArray &path : m_paths) {
+            ::unlink(path.constData());
+            ::unlink((path + kb::RegistrationLockSuffix).constData());
+        }
+    }
+    int running() const { return m_running; }
+    const QStringList &captions() const { return m_captions; }
+
+private:
+    [[noreturn]] static void run(const QByteArray &path, int ready)
+    {
+        const QByteArray lockPath = path + kb::RegistrationLockSuffix;
+        const int lock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        char info[64];
+        const int size = std::snprintf(info, sizeof info, "%d\nregistry_bench\n\n", int(::getpid()));
+        const bool held = lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0 && ::write(lock, info, size_t(size)) == size;
+        const char answer = held && fd >= 0 && listenAt(fd, path) ? 'R' : 'F';
+        (void)!::write(ready, &answer, 1);
+        for (;;)
+            ::pause();
+    }
+
+    QStringList m_captions;
+    std::vector<pid_t> m_children;
+    std::vector<QByteArray> m_paths;
+    int m_running = 0;
+};
+
+// The look at which programs hold their registration's lock without being
+// found running (kerbora-setup --check-closed, the hand-over's wait), with
+// range(0) programs running, each holding its lock as long as it runs: every
+// lock is found held and read, and every program then found running.
+void BM_LockHoldersWhilePrograms(benchmark::State &state)
+{
+    application();
+    const RunningPrograms programs(int(state.range(0)));
+    if (programs.running() != state.range(0)) {
+        state.SkipWithError("could not start every program");
+        return;
+    }
+    for (auto _ : state) {
+        if (!kb::WindowRegistry::lockHolders(Folder, programs.captions()).isEmpty()) {
+            state.SkipWithError("a running program was taken for one in its start");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_LockHoldersWhilePrograms)->Arg(1)->Arg(5)->Arg(14)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

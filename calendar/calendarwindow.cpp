@@ -15,7 +15,7 @@
 #include "common/patient_frm.h"
 #include "common/programstart.h"
 #include "common/scriptedinput.h"
-#include "common/stepevents.h"
+#include "common/step.h"
 #include "common/textentry.h"
 #include "storedsheet/days/daychecks.h"
 #include "common/windowplacement.h"
@@ -433,10 +433,8 @@ bool CalendarWindow::start()
 
     // The launcher's quit request closes without a question and saves nothing
     // (the registry hands it over from the event loop, not from its socket's reading).
-    connect(&m_registry, &WindowRegistry::quitRequested, this, [this] {
-        m_quitRequested = true;
-        closeAfterDialogs(this);
-    });
+    connect(&m_registry, &WindowRegistry::quitRequested, this, [this] { m_quitRequested = true; });
+    closeOnQuitRequest(&m_registry, this);
 
     try {
         showProgress(QStringLiteral("※※ 管理マスタ・機関ID 設定中 ※※"));
@@ -580,7 +578,7 @@ void CalendarWindow::患者ID_KeyDown(int key)
         loadPatient();
     } else if (key == Qt::Key_F1) {
         // The search takes events as it ends: a close waits for the load.
-        const CloseHold searching;
+        const Step searching;
         const QString picked = Patient_Frm::pick(m_month, m_settings.CurrentInstitutionId.toLongLong(), this);
         if (picked.isEmpty())
             return;
@@ -593,7 +591,7 @@ void CalendarWindow::loadPatient()
 {
     // The load lets the window draw: a close that comes then waits for it,
     // since the close ends the connections the load reads through.
-    const CloseHold loading;
+    const Step loading;
     画面クリア();
     try {
         const QString id = m_patientId->text();

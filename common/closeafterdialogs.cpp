@@ -1,5 +1,6 @@
 #include "common/closeafterdialogs.h"
 
+#include "common/step.h"
 #include "platform/windowregistry.h"
 
 #include <QAbstractEventDispatcher>
@@ -129,7 +130,12 @@ void closeAfterDialogs(QWidget *window)
 void closeOnQuitRequest(WindowRegistry *registry, QWidget *window)
 {
     QPointer<QWidget> target(window);
-    QObject::connect(registry, &WindowRegistry::quitRequested, window, [target] { closeAfterDialogs(target); });
+    QObject::connect(registry, &WindowRegistry::quitRequested, window, [target] {
+        // The program ends without a question, whatever was typed: a step
+        // under way stops short, and what it held is dropped with the window.
+        noteQuitRequested(target);
+        closeAfterDialogs(target);
+    });
 }
 
 } // namespace kb

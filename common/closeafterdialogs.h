@@ -17,7 +17,7 @@ class WindowRegistry;
 // returned: once the event loop is back at the level it had below them. With
 // nothing open the window closes at once. Calls made while it waits are one.
 // The launcher's quit request and the title bar's × that a print holds
-// (common/closehold.h) both come this way.
+// (common/step.h) both come this way.
 void closeAfterDialogs(QWidget *window);
 
 // Closes window as above whenever the registry receives a quit request.

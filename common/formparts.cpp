@@ -1,7 +1,7 @@
 #include "common/formparts.h"
 
 #include "common/apppaths.h"
-#include "common/stepevents.h"
+#include "common/step.h"
 #include "common/windowplacement.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "common/pickedkey.h"
 
-#include "common/stepevents.h"
+#include "common/step.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -81,12 +81,30 @@ void showLockHeld(const RegistrationLockHolder &holder)
 
 } // namespace
 
+namespace {
+
+// Tells the type-ahead which of the person's input is being handled: a step
+// opened while a key, click or shortcut is handled has it as its command.
+class WindowApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        const TypeAhead::Dispatch dispatch(receiver, event);
+        return QApplication::notify(receiver, event);
+    }
+};
+
+} // namespace
+
 std::unique_ptr<QApplication> makeWindowApplication(int &argc, char **argv)
 {
     readQtSystemLocaleAsJapanese();
     // The registry place stands in only where the user has no runtime folder.
     lendRuntimeFolder(userRuntimeFolders().isEmpty() ? usableRegistryPlace() : QString());
-    auto app = std::make_unique<QApplication>(argc, argv);
+    std::unique_ptr<QApplication> app = std::make_unique<WindowApplication>(argc, argv);
     putBackRuntimeFolder();
     prepareJapaneseUi();
     installBusyWaitView();

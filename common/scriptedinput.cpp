@@ -1,7 +1,6 @@
 #include "common/scriptedinput.h"
 
-#include "common/closehold.h"
-#include "common/stepevents.h"
+#include "common/step.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -198,7 +197,7 @@ void scriptedStepEvents()
     };
     QTimer wake; // so that the limit is looked at
     wake.start(50);
-    while (!CloseHold::closeAsked() && shown() && !limit.hasExpired())
+    while (!Step::closeAsked() && shown() && !limit.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 

@@ -29,7 +29,7 @@ namespace kb {
 void startScriptedInput();
 
 namespace detail {
-// Called by the step as it takes its events (common/stepevents.h).
+// Called by the step as it takes its events (common/step.h).
 void scriptedStepEvents();
 } // namespace detail
 

@@ -92,6 +92,14 @@ void selectActiveText(QWidget *widget)
     }
 }
 
+bool isFocusInByCaretPress(const QEvent *event)
+{
+    // The press that gives the focus is down while the focus comes.
+    return event->type() == QEvent::FocusIn
+           && static_cast<const QFocusEvent *>(event)->reason() == Qt::MouseFocusReason
+           && !(QGuiApplication::mouseButtons() & Qt::RightButton);
+}
+
 QString WrapDayList(const QString &text)
 {
     QString lines[4];
@@ -164,7 +172,8 @@ bool FocusMoves::isMove(QObject *watched, const QEvent *event)
 
 bool SelectOnFocusFilter::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!m_moves.isMove(watched, event) || event->type() != QEvent::FocusIn || !watched->isWidgetType())
+    if (!m_moves.isMove(watched, event) || event->type() != QEvent::FocusIn || !watched->isWidgetType()
+        || isFocusInByCaretPress(event))
         return false;
     // Let the control take the focus its own way first (a line edit selects
     // all on Tab), then place the selection as the system wants it.
@@ -675,8 +684,13 @@ void setTextPastLimit(QLineEdit *edit, const QString &text)
 {
     if (!edit->property(CharacterLimitProperty).isValid())
         setCharacterLimit(edit, edit->maxLength());
-    edit->setMaxLength(std::max(characterLimit(edit), int(text.size())));
+    // The length goes down only once the new text stands: shortened first,
+    // it would cut the text shown, and the cut text would reach whoever
+    // follows the box (a mirror of it) as a change of its own.
+    const int length = std::max(characterLimit(edit), int(text.size()));
+    edit->setMaxLength(std::max(length, edit->maxLength()));
     edit->setText(text);
+    edit->setMaxLength(length);
 }
 
 void keepWholeTextInView(QLineEdit *edit)

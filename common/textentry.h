@@ -36,6 +36,14 @@ void setImeMode(QWidget *widget, int mode);
 void SelectActiveText();
 void selectActiveText(QWidget *widget);
 
+// Whether the event is the focus entering a box by a press of the mouse that
+// places the caret: the press places it where it falls and a drag from it
+// selects what it covers, on the press that gives the box the focus as on any
+// later one, so a window's entry step leaves the caret and the selection
+// alone then. The right button's press places no caret (it opens the box's
+// menu): the entry selects then as on Tab, Enter or the program's move.
+bool isFocusInByCaretPress(const QEvent *event);
+
 // Breaks a day list ("自宅：1,5,9,12日") into lines of at most 30 bytes, joined
 // by a CR (no LF), breaking only after "," or "日"; four lines, the fourth
 // without limit. Characters after the last "," or "日" are dropped.
@@ -80,7 +88,8 @@ private:
 
 // Runs selectActiveText on a control each time the focus enters it, after the
 // control's own focus handling (which would otherwise select all on Tab); not
-// when the focus comes back from the box's menu or another window.
+// when the focus comes back from the box's menu or another window, nor when a
+// press of the mouse that places the caret brings it in (isFocusInByCaretPress).
 class SelectOnFocusFilter : public QObject
 {
     Q_OBJECT

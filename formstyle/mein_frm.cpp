@@ -6,7 +6,7 @@
 #include "common/monthdb.h"
 #include "common/programstart.h"
 #include "common/scriptedinput.h"
-#include "common/stepevents.h"
+#include "common/step.h"
 #include "common/textentry.h"
 #include "formstyle/togglebuttons.h"
 #include "platform/messageservice.h"
@@ -385,7 +385,7 @@ void MEIN_Frm::updateStyles()
     {
         // The close that comes while the window draws waits for the update;
         // the window's own close below comes after it.
-        const CloseHold updating;
+        const Step updating;
         takeStepEvents();
         try {
             updateFormStyle(m_work, screenRow());

@@ -8,7 +8,7 @@
 #include "common/patientpager.h"
 #include "common/programstart.h"
 #include "common/scriptedinput.h"
-#include "common/stepevents.h"
+#include "common/step.h"
 #include "common/textentry.h"
 #include "common/windowplacement.h"
 #include "patientcopy/patientcopy.h"
@@ -291,7 +291,7 @@ void MEIN_Frm::enterId()
 void MEIN_Frm::search()
 {
     // The search takes events as it ends: a close waits for the lookup.
-    const CloseHold searching;
+    const Step searching;
     const QString picked = Patient_Frm::pick(m_month, m_institutionId, this);
     if (picked.isEmpty())
         return;
@@ -331,7 +331,7 @@ void MEIN_Frm::copy()
         != MsgResult::Yes)
         return;
     // The close that comes while the window draws waits for the copy.
-    const CloseHold copying;
+    const Step copying;
     takeStepEvents();
     if (m_name->text().trimmed().isEmpty()) {
         MessageService::show(QStringLiteral("コピー元の『患者ＩＤ』を確認してください。"), InputErrorTitle,

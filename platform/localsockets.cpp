@@ -52,6 +52,11 @@ QHash<QString, QStringList> listeningSocketsInTable(const QByteArray &, const QS
     return {};
 }
 
+std::optional<qint64> registrationLockHolder(const QString &, qint64)
+{
+    return std::nullopt;
+}
+
 #else
 
 bool fitsSocketAddress(const QString &path)
@@ -205,30 +210,60 @@ int heldLock(const Wanted &wanted, int procFd, const QByteArray &process, int fo
     return locksThrough(procFd, process, fdName) ? found.value() : -1;
 }
 
-Holdings ownedInodes(const Wanted &wanted)
+// The folder of process's open files (/proc/PID/fd), opened for reading; null
+// where it cannot be (another user's process, or one that has ended).
+DIR *openFdFolder(int procFd, const QByteArray &process)
 {
-    Holdings found;
-    DIR *processes = ::opendir("/proc");
+    const QByteArray fdFolder = process + "/fd";
+    const int folderFd = ::openat(procFd, fdFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+        return nullptr;
+    DIR *fds = ::fdopendir(folderFd);
+    if (!fds)
+        ::close(folderFd);
+    return fds;
+}
+
+// Calls look(process, fdFolder) for the processes of this user, each with its
+// folder of open files (/proc/PID/fd) open, until look returns true: then
+// true. The processes of other users cannot be looked into, nor are they asked.
+template<typename Look>
+bool anyOwnProcess(int procFd, Look look)
+{
+    DIR *processes = ::fdopendir(::dup(procFd));
     if (!processes)
-        return found;
+        return false;
+    ::rewinddir(processes);
     const uid_t uid = ::geteuid();
-    const int procFd = ::dirfd(processes);
-    while (const dirent *entry = ::readdir(processes)) {
+    bool found = false;
+    while (!found) {
+        const dirent *entry = ::readdir(processes);
+        if (!entry)
+            break;
         if (entry->d_name[0] < '1' || entry->d_name[0] > '9')
             continue;
         struct stat info{};
         if (::fstatat(procFd, entry->d_name, &info, 0) != 0 || info.st_uid != uid)
             continue;
         const QByteArray process(entry->d_name);
-        const QByteArray fdFolder = process + "/fd";
-        const int folderFd = ::openat(procFd, fdFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folderFd < 0)
+        DIR *fds = openFdFolder(procFd, process);
+        if (!fds)
             continue;
-        DIR *fds = ::fdopendir(folderFd);
-        if (!fds) {
-            ::close(folderFd);
-            continue;
-        }
+        found = look(process, fds);
+        ::closedir(fds);
+    }
+    ::closedir(processes);
+    return found;
+}
+
+Holdings ownedInodes(const Wanted &wanted)
+{
+    Holdings found;
+    const int procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (procFd < 0)
+        return found;
+    anyOwnProcess(procFd, [&](const QByteArray &process, DIR *fds) {
+        const int folderFd = ::dirfd(fds);
         QList<quint64> sockets;
         QSet<int> locks;
         char target[PATH_MAX];
@@ -249,7 +284,6 @@ Holdings ownedInodes(const Wanted &wanted)
                     locks.insert(lock);
             }
         }
-        ::closedir(fds);
         for (const quint64 inode : std::as_const(sockets)) {
             found.sockets.insert(inode);
             const auto lock = wanted.lockOf.constFind(inode);
@@ -257,11 +291,26 @@ Holdings ownedInodes(const Wanted &wanted)
                 found.locked.insert(inode);
         }
         // All that was asked is answered: no more processes need be looked into.
-        if (found.sockets.size() == wanted.sockets.size() && found.locked.size() == wanted.lockOf.size())
-            break;
-    }
-    ::closedir(processes);
+        return found.sockets.size() == wanted.sockets.size() && found.locked.size() == wanted.lockOf.size();
+    });
+    ::close(procFd);
     return found;
+}
+
+// Whether the process whose folder of open files is fds holds the file
+// device/inode open with a write lock taken through it.
+bool locksFile(int procFd, const QByteArray &process, DIR *fds, dev_t device, ino_t inode)
+{
+    const int folderFd = ::dirfd(fds);
+    while (const dirent *fd = ::readdir(fds)) {
+        if (fd->d_name[0] == '.')
+            continue;
+        struct stat info{};
+        if (::fstatat(folderFd, fd->d_name, &info, 0) == 0 && S_ISREG(info.st_mode) && info.st_dev == device
+            && info.st_ino == inode && locksThrough(procFd, process, fd->d_name))
+            return true;
+    }
+    return false;
 }
 
 // A socket that accepts connections, at the path it was bound at; byLock
@@ -562,6 +611,43 @@ QHash<QString, QStringList> listeningSockets(const QSet<QString> &names)
         }
     }
     return second.paths;
+}
+
+
+std::optional<qint64> registrationLockHolder(const QString &lockFile, qint64 named)
+{
+    const QByteArray path = QFile::encodeName(lockFile);
+    struct stat file{};
+    if (::lstat(path.constData(), &file) != 0 || !S_ISREG(file.st_mode))
+        return 0;
+    const int procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (procFd < 0)
+        return std::nullopt;
+    const auto closeProc = qScopeGuard([procFd] { ::close(procFd); });
+    // A /proc without the locks beside the open files (not Linux's, or one
+    // too old) cannot tell.
+    if (::faccessat(procFd, "self/fdinfo", R_OK, 0) != 0)
+        return std::nullopt;
+    const auto holds = [&](const QByteArray &process, DIR *fds) {
+        return locksFile(procFd, process, fds, file.st_dev, file.st_ino);
+    };
+    if (named > 0) {
+        const QByteArray process = QByteArray::number(named);
+        DIR *fds = openFdFolder(procFd, process);
+        if (!fds)
+            return 0;
+        const bool held = holds(process, fds);
+        ::closedir(fds);
+        return held ? named : 0;
+    }
+    qint64 holder = 0;
+    anyOwnProcess(procFd, [&](const QByteArray &process, DIR *fds) {
+        if (!holds(process, fds))
+            return false;
+        holder = process.toLongLong();
+        return true;
+    });
+    return holder;
 }
 
 #endif

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace kb {
 
 // The Unix sockets this user's programs listen on. A registration is a socket
@@ -55,5 +57,18 @@ QHash<QString, QStringList> listeningSockets(const QSet<QString> &names);
 // or the file held open without its lock, proves nothing. The cost grows with
 // the sockets looked at and the files the user's processes hold, linearly.
 QHash<QString, QStringList> listeningSocketsInTable(const QByteArray &table, const QSet<QString> &names);
+
+// The process of this user that holds the registration lock whose file stands
+// at lockFile now, read from /proc without taking the lock (a look that took
+// it would hold it for a moment, and another look at that moment would take
+// this one for a holder): a process holds it where one of its open files is
+// the very file at that path, with a write lock listed beside it in
+// /proc/PID/fdinfo. named is the process the file names (QLockFile writes its
+// taker's number in it): only that one is looked into, else, where the file
+// names none yet (a lock taken a moment ago), every process of this user's.
+// 0 where none holds it (a file left by a program that ended, or a process
+// that keeps the file open without its lock); nullopt where /proc does not
+// tell (a system without it, Windows), and only taking the lock can.
+std::optional<qint64> registrationLockHolder(const QString &lockFile, qint64 named);
 
 } // namespace kb

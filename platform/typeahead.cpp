@@ -6,29 +6,19 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QThread>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 namespace kb {
 
 namespace {
 
-// Posted to the type-ahead once a step's pass is over: what was held is
-// delivered when this comes back outside every pass, in the loop the step ran from.
+// Posted to the type-ahead once a step is over, and after each held event
+// delivered: the next is delivered when this comes back outside every step.
 const QEvent::Type DeliverEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
-
-// A box shown at the end of a step waits in a loop of its own: what was held
-// waits for it to be answered, and is looked at again this often.
-constexpr int RetryMs = 25;
-
-int loopLevel()
-{
-    return int(QThread::currentThread()->loopLevel());
-}
 
 QWidget *widgetOfWindow(const QObject *window)
 {
@@ -125,12 +115,32 @@ QAbstractButton *buttonOf(QWidget *widget)
     return nullptr;
 }
 
+
+bool isPress(QEvent::Type type)
+{
+    return type == QEvent::KeyPress || type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+}
+
+// The keys that press the button that has the focus.
+bool pressesFocusedButton(int key)
+{
+    return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select;
+}
+
+// The one the application's notify() tells of its dispatch; set while it lives.
+TypeAhead *&dispatchWatcher()
+{
+    static TypeAhead *watcher = nullptr;
+    return watcher;
+}
+
 } // namespace
 
 TypeAhead::TypeAhead(QObject *parent)
     : QObject(parent)
 {
     QCoreApplication::instance()->installEventFilter(this);
+    dispatchWatcher() = this;
 }
 
 TypeAhead *TypeAhead::instance()
@@ -141,31 +151,89 @@ TypeAhead *TypeAhead::instance()
     return one;
 }
 
+TypeAhead::Dispatch::Dispatch(QObject *receiver, QEvent *event)
+{
+    TypeAhead *watcher = dispatchWatcher();
+    if (!watcher || !receiver || !isUsersInput(event))
+        return;
+    watcher->m_dispatchKnown = true;
+    watcher->m_dispatch.push_back({receiver, event});
+    m_pushed = true;
+}
+
+TypeAhead::Dispatch::~Dispatch()
+{
+    if (m_pushed && dispatchWatcher() && !dispatchWatcher()->m_dispatch.empty())
+        dispatchWatcher()->m_dispatch.pop_back();
+}
+
+void TypeAhead::beginStep()
+{
+    if (m_steps++ > 0)
+        return;
+    m_command = commandInDispatch();
+    m_stepDispatchBaseBefore = std::exchange(m_dispatchBase, m_dispatch.size());
+    // Input held from before the step stands between its command and a repeat.
+    m_otherInputHeld = std::any_of(m_held.begin(), m_held.end(),
+                                   [](const Held &held) { return held.event && isPress(held.event->type()); });
+    m_modalBefore.clear();
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->isModal())
+            m_modalBefore.append(w);
+    }
+}
+
+void TypeAhead::endStep()
+{
+    if (m_steps == 0 || --m_steps > 0)
+        return;
+    m_dispatchBase = m_stepDispatchBaseBefore;
+    // What the person typed or clicked while the step ran without taking
+    // events waits in the window system's queue: it is still the step's
+    // once the event loop takes it.
+    m_stepEnding = true;
+    m_turnTaken = false;
+    scheduleDelivery();
+}
+
+TypeAhead::Command TypeAhead::commandInDispatch() const
+{
+    for (const InDispatch &in : m_dispatch) {
+        const QEvent::Type type = in.event->type();
+        if (type == QEvent::Shortcut) {
+            const QKeyCombination key = static_cast<const QShortcutEvent *>(in.event)->key()[0];
+            return {int(key.key()), int(key.keyboardModifiers()), {}};
+        }
+        if (isKey(type)) {
+            const auto *key = static_cast<const QKeyEvent *>(in.event);
+            QWidget *focus = in.receiver->isWidgetType() ? static_cast<QWidget *>(in.receiver)
+                                                          : QApplication::focusWidget();
+            if (auto *button = qobject_cast<QAbstractButton *>(focus); button && pressesFocusedButton(key->key()))
+                return {0, 0, button};
+            return {key->key(), int(key->modifiers()), {}};
+        }
+        if (isClick(type)) {
+            QWidget *clicked = clickedWidget(in.receiver, in.event);
+            return {0, 0, clicked ? buttonOf(clicked) : nullptr};
+        }
+    }
+    return {};
+}
+
 void TypeAhead::beginPass(std::function<bool(const QWidget *window)> takesInput)
 {
-    if (m_passes.empty()) {
-        // The step starts: the input just delivered is what started it; a
-        // repeat of it is only a repeat before anything else was typed.
-        m_trigger = m_last;
-        // Input held from before the step stands between the step's key and
-        // its repeat.
-        m_otherKeyHeld = std::any_of(m_held.begin(), m_held.end(), [](const Held &held) {
-            return held.event->type() == QEvent::KeyPress || held.event->type() == QEvent::MouseButtonPress;
-        });
-        m_stepLevel = loopLevel();
-    }
-    Pass pass{std::move(takesInput), {}};
+    const bool opensStep = m_steps == 0;
+    if (opensStep)
+        beginStep();
+    Pass pass{std::move(takesInput), {}, opensStep};
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (w->isVisible() && w->isModal())
             pass.modalBefore.append(w);
     }
+    pass.dispatchBaseBefore = std::exchange(m_dispatchBase, m_dispatch.size());
     m_passes.push_back(std::move(pass));
-    if (m_passes.back().takesInput)
-        deliverTaken();
-}
-
-void TypeAhead::deliverTaken()
-{
+    if (!m_passes.back().takesInput)
+        return;
     // What was held for a window this pass lets the person work (a preview
     // clicked while the run read its data) is its own again: it goes there
     // now, in its order, and not after the whole step.
@@ -173,137 +241,178 @@ void TypeAhead::deliverTaken()
         if (m_passes.empty() || !m_passes.back().takesInput)
             return;
         const auto taken = std::find_if(m_held.begin(), m_held.end(), [this](const Held &held) {
-            return held.target && m_passes.back().takesInput(windowOf(held.target));
+            return held.event && held.target && m_passes.back().takesInput(windowOf(held.target));
         });
         if (taken == m_held.end())
             return;
         Held held = std::move(*taken);
         m_held.erase(taken);
+        QEvent *const before = std::exchange(m_sending, held.event.get());
+        const std::size_t baseBefore = std::exchange(m_dispatchBase, m_dispatch.size());
         QCoreApplication::sendEvent(held.target, held.event.get());
+        m_dispatchBase = baseBefore;
+        m_sending = before;
     }
 }
 
 void TypeAhead::endPass()
 {
-    if (!m_passes.empty())
-        m_passes.pop_back();
-    if (!m_passes.empty())
+    if (m_passes.empty())
         return;
-    // The step may go on after its last pass without taking events: what the
-    // person types or clicks meanwhile waits in the window system's queue,
-    // and is still the step's once the loop it ran from takes it.
-    if (!m_stepEnding && m_held.empty())
-        m_baseLevel = m_stepLevel;
-    m_stepEnding = true;
-    m_turnTaken = false;
-    scheduleDelivery();
+    const bool endsStep = m_passes.back().opensStep;
+    m_dispatchBase = m_passes.back().dispatchBaseBefore;
+    m_passes.pop_back();
+    if (endsStep)
+        endStep();
+}
+
+bool TypeAhead::holding() const
+{
+    return m_steps > 0 || (!m_deliveringItem && (m_stepEnding || !m_held.empty()));
+}
+
+bool TypeAhead::inputHeld() const
+{
+    return std::any_of(m_held.begin(), m_held.end(), [](const Held &held) { return bool(held.event); });
+}
+
+void TypeAhead::holdAction(std::function<void()> action)
+{
+    if (!holding()) {
+        action();
+        return;
+    }
+    m_held.push_back({{}, {}, {}, std::move(action)});
+    if (m_steps == 0)
+        scheduleDelivery();
 }
 
 void TypeAhead::scheduleDelivery()
 {
-    if (!m_held.empty() || m_stepEnding)
-        QCoreApplication::postEvent(this, new QEvent(DeliverEvent));
+    if (m_scheduled || (m_held.empty() && !m_stepEnding))
+        return;
+    m_scheduled = true;
+    QCoreApplication::postEvent(this, new QEvent(DeliverEvent));
+}
+
+bool TypeAhead::newBoxShown() const
+{
+    if (QApplication::activePopupWidget())
+        return true;
+    QWidget *modal = QApplication::activeModalWidget();
+    return modal && !m_modalBefore.contains(modal);
 }
 
 bool TypeAhead::event(QEvent *event)
 {
     if (event->type() != DeliverEvent)
         return QObject::event(event);
-    if (m_delivering || !m_passes.empty() || (m_held.empty() && !m_stepEnding))
-        return true; // the pass's end, or the delivery under way, sees to it
-    // A step of the start-up runs before the event loop does: it is over
-    // once the loop runs, with no box of its own waiting.
-    if (loopLevel() > m_baseLevel && (QApplication::activeModalWidget() || QApplication::activePopupWidget())) {
-        // A box the step showed at its end waits for its answer.
-        QTimer::singleShot(RetryMs, this, [this] { scheduleDelivery(); });
+    m_scheduled = false;
+    // A step under way delivers at its end; a box shown at the step's end
+    // (or by what was delivered) is answered first, and its going away
+    // brings this back.
+    if (m_steps > 0 || m_deliveringItem || newBoxShown())
         return true;
-    }
     if (m_stepEnding && !m_turnTaken) {
-        // Back in the loop the step ran from, which takes the window system's
-        // input queued during the step in this turn, before what is posted now.
+        // Back in the event loop, which takes the window system's input
+        // queued during the step in this turn, before what is posted now.
         m_turnTaken = true;
         scheduleDelivery();
         return true;
     }
     m_stepEnding = false;
-    deliver();
+    deliverNext();
     return true;
+}
+
+void TypeAhead::deliverNext()
+{
+    if (m_held.empty())
+        return;
+    Held held = std::move(m_held.front());
+    m_held.pop_front();
+    m_deliveringItem = true;
+    deliverOne(held);
+    m_deliveringItem = false;
+    // The next one once what this one queued (a selection placed, a focus
+    // moved) is done.
+    scheduleDelivery();
 }
 
 bool TypeAhead::takesNow(QObject *watched) const
 {
-    // Between the step's end and the delivery, input waits behind what was
-    // held; a box shown meanwhile takes its own in its own loop.
-    if (m_passes.empty())
-        return loopLevel() > m_baseLevel;
-    const Pass &pass = m_passes.back();
     const QWidget *window = windowOf(watched);
-    if (window && window->isModal() && !pass.modalBefore.contains(window))
-        return true;
-    return pass.takesInput && pass.takesInput(window);
+    if (!m_passes.empty()) {
+        const Pass &pass = m_passes.back();
+        if (window && window->isModal() && !pass.modalBefore.contains(window))
+            return true;
+        return pass.takesInput && pass.takesInput(window);
+    }
+    // A box or list shown since the step began takes its own input in its own
+    // loop; what it blocks, Qt refuses, as it would with no step.
+    return newBoxShown();
 }
 
-void TypeAhead::noteTrigger(QObject *watched, const QEvent *event)
+bool TypeAhead::handedOnByItsWindow(QObject *watched, const QEvent *event) const
 {
-    switch (event->type()) {
-    case QEvent::ShortcutOverride: // a shortcut's key is taken before its press comes
-    case QEvent::KeyPress: {
-        const auto *key = static_cast<const QKeyEvent *>(event);
-        if (!key->isAutoRepeat())
-            m_last = {key->key(), int(key->modifiers()), {}};
-        break;
+    if (!m_dispatchKnown) {
+        // Without the application's word, what a widget sees outside a step
+        // is taken as the rest of the input let through at its window.
+        const bool behindHeld = event->type() == QEvent::InputMethod && !m_held.empty();
+        return m_steps == 0 && watched->isWidgetType() && !behindHeld;
     }
-    case QEvent::MouseButtonPress:
-        m_last = {};
-        break;
-    case QEvent::MouseButtonRelease:
-        if (watched->isWidgetType())
-            m_last = {0, 0, buttonOf(static_cast<QWidget *>(watched))};
-        break;
-    default:
-        break;
+    // Sent straight to a widget once the step is over (a test's key): the
+    // window system's input comes at a window. An input method's text alone
+    // comes straight to the widget: it waits behind input held.
+    if (m_steps == 0 && watched->isWidgetType() && !(event->type() == QEvent::InputMethod && !m_held.empty()))
+        return true;
+    // Input that Qt makes while it dispatches input let through (a window's
+    // hand-on to its widget, the check of a shortcut before a key press, the
+    // key on its way up to the widget's parents) is part of it. What comes in
+    // a pass of a step or a delivery is new, whatever is on the stack below.
+    std::size_t own = m_dispatch.size();
+    if (own > 0 && m_dispatch[own - 1].event == event) {
+        if (m_dispatch[own - 1].receiver != watched)
+            return true;
+        --own;
     }
+    return own > m_dispatchBase;
 }
 
-bool TypeAhead::isRepeatOfTrigger(QObject *watched, const QEvent *event)
+bool TypeAhead::isRepeatOfCommand(QObject *watched, const QEvent *event)
 {
     const QEvent::Type type = event->type();
+    bool repeat = false;
     if (isKey(type)) {
         const auto *key = static_cast<const QKeyEvent *>(event);
-        const bool repeat = m_trigger.key != 0 && key->key() == m_trigger.key
-                            && int(key->modifiers()) == m_trigger.modifiers && !m_otherKeyHeld;
-        if (!repeat && type == QEvent::KeyPress)
-            m_otherKeyHeld = true;
-        return repeat;
-    }
-    if (isClick(type) && m_trigger.button) {
+        repeat = (m_command.key != 0 && key->key() == m_command.key && int(key->modifiers()) == m_command.modifiers)
+                 || (m_command.button && QApplication::focusWidget() == m_command.button
+                     && pressesFocusedButton(key->key()));
+    } else if (isClick(type) && m_command.button) {
         QWidget *clicked = clickedWidget(watched, event);
-        return clicked && (clicked == m_trigger.button || m_trigger.button->isAncestorOf(clicked));
+        repeat = clicked && (clicked == m_command.button || m_command.button->isAncestorOf(clicked));
     }
+    if (repeat && !m_otherInputHeld)
+        return true;
+    if (isPress(type))
+        m_otherInputHeld = true;
     return false;
 }
 
 bool TypeAhead::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!isUsersInput(event))
-        return false;
-    const bool holdingNow = !m_passes.empty() || ((m_stepEnding || !m_held.empty()) && !m_delivering);
-    if (!holdingNow) {
-        noteTrigger(watched, event);
-        return false;
-    }
-    if (takesNow(watched))
-        return false;
-    // The person's input comes in at a window; a widget sees it next, and
-    // its parents after it when it leaves it to them. Between the step's end
-    // and the delivery, what a widget sees is the rest of the input that
-    // started the step, on its way up: it goes on. An input method's text
-    // alone comes straight to the widget: it waits only behind input held.
-    const bool behindHeld = event->type() == QEvent::InputMethod && !m_held.empty();
-    if (m_passes.empty() && watched->isWidgetType() && !behindHeld) {
-        noteTrigger(watched, event);
+    if (event->type() == QEvent::Hide) {
+        // A box or list that held up the delivery has gone.
+        if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+            scheduleDelivery();
         return false;
     }
+    if (!isUsersInput(event) || event == m_sending)
+        return false;
+    if (m_steps == 0 && !m_stepEnding && m_held.empty())
+        return false;
+    if (takesNow(watched) || handedOnByItsWindow(watched, event))
+        return false;
     if (event->type() == QEvent::ShortcutOverride) {
         // Taken by the focus widget, so no shortcut runs now: the key
         // press that follows is held, and runs its shortcut when delivered.
@@ -315,37 +424,25 @@ bool TypeAhead::eventFilter(QObject *watched, QEvent *event)
             event->ignore();
         return true;
     }
-    if (isRepeatOfTrigger(watched, event))
+    if (isRepeatOfCommand(watched, event))
         return true;
-    const int level = m_passes.empty() ? loopLevel() : m_stepLevel;
-    m_baseLevel = m_held.empty() ? level : std::min(level, m_baseLevel);
-    m_held.push_back({watched, QGuiApplication::focusWindow(), std::unique_ptr<QEvent>(event->clone())});
+    m_held.push_back({watched, QGuiApplication::focusWindow(), std::unique_ptr<QEvent>(event->clone()), {}});
+    if (m_steps == 0)
+        scheduleDelivery();
     return true;
 }
 
-void TypeAhead::deliverHeld()
+void TypeAhead::deliverOne(Held &held)
 {
-    if (m_passes.empty() && !m_delivering && !m_held.empty() && loopLevel() <= m_baseLevel)
-        deliver();
-}
-
-void TypeAhead::deliver()
-{
-    m_delivering = true;
-    while (!m_held.empty()) {
-        Held held = std::move(m_held.front());
-        m_held.pop_front();
-        deliverOne(std::move(held));
+    if (held.action) {
+        held.action();
+        return;
     }
-    m_delivering = false;
-}
-
-void TypeAhead::deliverOne(Held held)
-{
     if (!held.target)
         return;
     QEvent *event = held.event.get();
     const QEvent::Type type = event->type();
+    QObject *receiver = held.target;
     if (isKey(type) || type == QEvent::InputMethod) {
         // Typed at the window that had the focus then; where the step has
         // given the focus to another window of the program, the keys go there.
@@ -357,26 +454,27 @@ void TypeAhead::deliverOne(Held held)
         }
         if (!window || !window->isVisible())
             return;
-        QWidget *receiver = QWidget::keyboardGrabber();
-        if (!receiver && QApplication::activePopupWidget()) {
+        QWidget *to = QWidget::keyboardGrabber();
+        if (!to && QApplication::activePopupWidget()) {
             QWidget *popup = QApplication::activePopupWidget();
-            receiver = popup->focusWidget() ? popup->focusWidget() : popup;
+            to = popup->focusWidget() ? popup->focusWidget() : popup;
         }
-        if (!receiver)
-            receiver = window->focusWidget() ? window->focusWidget() : window;
-        QCoreApplication::sendEvent(receiver, event);
-        return;
-    }
-    // A click goes where it was given, on the window as it stands now.
-    if (held.target->isWidgetType()) {
-        auto *widget = static_cast<QWidget *>(held.target.data());
-        if (!widget->isVisible())
+        if (!to)
+            to = window->focusWidget() ? window->focusWidget() : window;
+        receiver = to;
+    } else if (held.target->isWidgetType()) {
+        // A click goes where it was given, on the window as it stands now.
+        if (!static_cast<QWidget *>(held.target.data())->isVisible())
             return;
     } else if (held.target->isWindowType()) {
         if (!static_cast<QWindow *>(held.target.data())->isVisible())
             return;
     }
-    QCoreApplication::sendEvent(held.target, event);
+    QEvent *const before = std::exchange(m_sending, event);
+    const std::size_t baseBefore = std::exchange(m_dispatchBase, m_dispatch.size());
+    QCoreApplication::sendEvent(receiver, event);
+    m_dispatchBase = baseBefore;
+    m_sending = before;
 }
 
 } // namespace kb

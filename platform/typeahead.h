@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QEvent;
 class QWidget;
@@ -21,35 +22,68 @@ namespace kb {
 // inside the step: there a key or click would start another step on
 // connections the step is using or has not opened yet.
 //
-// A step takes its events through common/stepevents.h, which opens a pass
-// for each of them. During a pass the person's input (keys, clicks, wheel,
-// an input method's text) is held instead of delivered, except where it
-// belongs to a window the step lets the person work (a preview it has
-// shown) or to a box or dialog shown meanwhile, which waits in its own loop.
-// A drag's drop cannot wait and is refused. Once the last pass of the step
-// is over and the event loop the step ran from is back, the held input is
-// delivered; what comes in before that is held behind it, so the order is
-// the person's.
+// A step is opened and ended by common/step.h's Step, which also opens a
+// pass for each time it takes events. During a step the person's input
+// (keys, clicks, wheel, an input method's text) is held instead of
+// delivered, except where it belongs to a window a pass lets the person work
+// (a preview it has shown) or to a box or dialog shown since the step began,
+// which waits in its own loop. A drag's drop cannot wait and is refused. A
+// close or quit request that comes meanwhile is held in the same line
+// (holdAction), so it takes its place among the keys around it.
 //
-// The key or click that started the step, repeated while it runs (a second
-// F12, a double click on 印刷), is not held: it would run the same command a
-// second time, on a screen the person has not seen.
+// Once the step has ended and the event loop has taken the window system's
+// input queued during it, the held input is delivered one event at a time,
+// each from the event loop, so that what the program queues in answer to one
+// key (a selection, a focus move) is done before the next key, as the
+// desktop's own input queue would have it. What comes in meanwhile waits
+// behind it. A box shown at the step's end is answered first: the held
+// input waits until it has gone, without looking again on a timer.
+//
+// The step knows its command: the key, click or shortcut whose handling
+// opened it. That command repeated while the step runs (a second F12, a
+// double click on 印刷, Space again on the button that was pressed) is not
+// held: it would run the same command a second time, on a screen the person
+// has not seen. Any other input is.
 class TypeAhead : public QObject
 {
 public:
     // The one of the application; null without a QApplication.
     static TypeAhead *instance();
 
-    // A pass of a step: takesInput says which windows take their input all
-    // the same (none when empty).
+    // A step: its command is the person's input being handled now, if any.
+    // Steps nest; the outermost one is the step.
+    void beginStep();
+    void endStep();
+
+    // A pass of the step under way: takesInput says which windows take their
+    // input all the same (none when empty). A pass outside every step is a
+    // step of its own.
     void beginPass(std::function<bool(const QWidget *window)> takesInput);
     void endPass();
 
-    // Delivers what was held now, where the step is over and this is the
-    // event loop it ran from; does nothing otherwise. For what is held
-    // beside the input and handed on from that loop (a window's ×, a quit
-    // request): the person's keys, typed before, come first.
-    void deliverHeld();
+    // Whether a step is open, or what it held is still to be delivered: a
+    // close or quit request that comes now waits for it.
+    bool holding() const;
+    // Whether any of the person's input is held now.
+    bool inputHeld() const;
+    // Runs action in its place behind what is held now, or at once when
+    // nothing is held and no step is open.
+    void holdAction(std::function<void()> action);
+
+    // For the application's notify(): the person's input on its way, so that
+    // a step opened while it is handled knows it as its command, and what a
+    // window hands on to its widgets is seen as the same input.
+    class Dispatch
+    {
+    public:
+        Dispatch(QObject *receiver, QEvent *event);
+        ~Dispatch();
+        Dispatch(const Dispatch &) = delete;
+        Dispatch &operator=(const Dispatch &) = delete;
+
+    private:
+        bool m_pushed = false;
+    };
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -63,39 +97,54 @@ private:
     {
         std::function<bool(const QWidget *window)> takesInput;
         QList<QPointer<const QWidget>> modalBefore;
+        bool opensStep = false; // a pass outside every step is a step of its own
+        std::size_t dispatchBaseBefore = 0;
     };
     struct Held
     {
         QPointer<QObject> target;
         QPointer<QWindow> focusWindow; // the window that had the focus as it came
         std::unique_ptr<QEvent> event;
+        std::function<void()> action; // a close or quit request, in place of an event
     };
-    // The input that started the step: its key, or the button it clicked.
-    struct Trigger
+    // The input that started the step: its key, or the button it clicked or
+    // pressed from the keyboard.
+    struct Command
     {
         int key = 0;
         int modifiers = 0;
         QPointer<QWidget> button;
     };
+    struct InDispatch
+    {
+        QObject *receiver;
+        QEvent *event;
+    };
 
+    bool newBoxShown() const;
     bool takesNow(QObject *watched) const;
-    bool isRepeatOfTrigger(QObject *watched, const QEvent *event);
-    void noteTrigger(QObject *watched, const QEvent *event);
+    bool handedOnByItsWindow(QObject *watched, const QEvent *event) const;
+    Command commandInDispatch() const;
+    bool isRepeatOfCommand(QObject *watched, const QEvent *event);
     void scheduleDelivery();
-    void deliver();
-    void deliverTaken();
-    void deliverOne(Held held);
+    void deliverNext();
+    void deliverOne(Held &held);
 
     std::deque<Pass> m_passes;
     std::deque<Held> m_held;
-    int m_stepLevel = 0; // the event loop the step runs from
-    int m_baseLevel = 0; // the one the held input is delivered from
-    bool m_delivering = false;
-    bool m_stepEnding = false; // from the step's last pass until the loop it ran from has taken a turn
+    std::vector<InDispatch> m_dispatch; // the person's input being handled, outermost first
+    bool m_dispatchKnown = false;       // whether the application tells what it dispatches
+    std::size_t m_dispatchBase = 0;     // the input dispatched below the step, pass or delivery under way
+    std::size_t m_stepDispatchBaseBefore = 0;
+    int m_steps = 0;
+    bool m_deliveringItem = false;      // a held event or request is being delivered now
+    QList<QPointer<const QWidget>> m_modalBefore; // the boxes shown when the step began
+    QEvent *m_sending = nullptr;        // the held event being delivered now
+    bool m_stepEnding = false;          // from the step's end until the loop has taken a turn
     bool m_turnTaken = false;
-    bool m_otherKeyHeld = false;
-    Trigger m_last;
-    Trigger m_trigger;
+    bool m_scheduled = false;
+    bool m_otherInputHeld = false;
+    Command m_command;
 };
 
 } // namespace kb

@@ -60,7 +60,8 @@ constexpr int kLockSettleMs = 1000;
 // idle moment, and is asked then.
 constexpr int kQuitRetryStepMs = 100;
 // How often, and how far apart, a registration lock found taken is looked at
-// before it counts as held: another program's look holds it for far less.
+// before it counts as held, where its holder cannot be read without taking it
+// (no /proc): another program's look holds it for far less.
 constexpr int kLockLooks = 3;
 constexpr int kLockLookMs = 10;
 // How long the launcher's wait for its programs to end gives a program to take
@@ -359,6 +360,51 @@ bool takeLock(QLockFile &lock, const QString &lockFile, const QString &caption, 
     }
 }
 
+// Whether lockFile is taken on each of a few looks, by taking it: where
+// nothing tells who holds a lock without taking it. Taken and given back at
+// once where its holder has ended: QLockFile clears what a process that no
+// longer exists left. Another program's look at the same left-over lock takes
+// it for a moment as this one does: a lock found taken is looked at again
+// before it counts, since a program that registered holds it all along.
+bool takenOnEveryLook(const QString &lockFile)
+{
+    QLockFile lock(lockFile);
+    for (int look = 0; look < kLockLooks; ++look) {
+        if (look > 0)
+            QThread::msleep(kLockLookMs);
+        if (lock.tryLock(0)) {
+            lock.unlock();
+            return false;
+        }
+        if (lock.error() != QLockFile::LockFailedError)
+            return false;
+    }
+    return true;
+}
+
+// The process that holds lockFile now, or nullopt where none does: read
+// without taking the lock where the system tells (registrationLockHolder),
+// so that no look takes it even for a moment; else by takenOnEveryLook.
+std::optional<RegistrationLockHolder> lockHolderNow(const QString &lockFile, const QString &caption)
+{
+    qint64 named = 0;
+    QString host;
+    QString program;
+    if (!QLockFile(lockFile).getLockInfo(&named, &host, &program))
+        named = 0;
+    const std::optional<qint64> pid = registrationLockHolder(lockFile, named);
+    if (!pid) {
+        if (!takenOnEveryLook(lockFile))
+            return std::nullopt;
+        return holderOf(lockFile, caption).value_or(RegistrationLockHolder{caption, 0, QString(), lockFile, false});
+    }
+    if (*pid == 0)
+        return std::nullopt;
+    if (*pid != named || program.isEmpty())
+        program = processName(*pid);
+    return RegistrationLockHolder{caption, *pid, program, lockFile, processStopped(*pid)};
+}
+
 // The processes other than this one that hold the lock of one of captions now.
 QList<RegistrationLockHolder> heldLocks(const QString &installFolder, const QStringList &captions)
 {
@@ -368,28 +414,8 @@ QList<RegistrationLockHolder> heldLocks(const QString &installFolder, const QStr
         for (const QString &lockFile : lockFilesOf(name)) {
             if (!QFileInfo::exists(lockFile) || !isOwnPlainFile(lockFile))
                 continue;
-            // Taken and given back at once where its holder has ended: QLockFile
-            // clears what a process that no longer exists left. Another
-            // program's look at the same left-over lock takes it for a moment
-            // as this one does: a lock found taken is looked at again before
-            // it counts, since a program that registered holds it all along.
-            QLockFile lock(lockFile);
-            bool free = false;
-            bool failed = false;
-            for (int look = 0; look < kLockLooks && !free && !failed; ++look) {
-                if (look > 0)
-                    QThread::msleep(kLockLookMs);
-                free = lock.tryLock(0);
-                failed = !free && lock.error() != QLockFile::LockFailedError;
-            }
-            if (free)
-                lock.unlock();
-            if (free || failed)
-                continue;
-            std::optional<RegistrationLockHolder> holder = holderOf(lockFile, caption);
-            if (!holder)
-                holder = RegistrationLockHolder{caption, 0, QString(), lockFile, false};
-            if (holder->pid != QCoreApplication::applicationPid())
+            const std::optional<RegistrationLockHolder> holder = lockHolderNow(lockFile, caption);
+            if (holder && holder->pid != QCoreApplication::applicationPid())
                 held.append(*holder);
         }
     }
@@ -605,20 +631,6 @@ private:
     QPointer<TypeAhead> m_typeAhead;
 };
 
-// Takes what was held once control is back in the event loop that ran the
-// handler which waited: Qt does a deferred delete neither while that handler
-// runs nor inside a loop it opens afterwards (the box naming the programs
-// left, which must stay until it is answered).
-class HeldCourier : public QObject
-{
-public:
-    explicit HeldCourier(std::function<void()> deliver) : m_deliver(std::move(deliver)) {}
-    ~HeldCourier() override { m_deliver(); }
-
-private:
-    std::function<void()> m_deliver;
-};
-
 } // namespace
 
 QuitAndWait::QuitAndWait(const QString &installFolder, const QStringList &captions, int waitMs)
@@ -656,23 +668,28 @@ QStringList QuitAndWait::waitForEnd()
     m_worker->wait();
     m_interrupted = m_interrupted || holds.held != heldBefore;
     if (--holds.depth == 0 && (!holds.requests.isEmpty() || !holds.closes.isEmpty())) {
-        const auto deliver = [requests = std::exchange(holds.requests, {}), closes = std::exchange(holds.closes, {})] {
-            // What the person typed during the wait comes before the × and
-            // the request that came with it.
-            if (TypeAhead *typeAhead = TypeAhead::instance())
-                typeAhead->deliverHeld();
-            // A window that the handler has hidden or closed meanwhile went as the × asked.
-            for (const QPointer<QWidget> &window : closes) {
-                if (window && window->isVisible())
-                    QMetaObject::invokeMethod(window.data(), &QWidget::close, Qt::QueuedConnection);
-            }
-            for (const QPointer<WindowRegistry> &registry : requests) {
-                if (registry)
-                    QMetaObject::invokeMethod(registry.data(), [r = registry.data()] { r->emitQuitRequested(); },
-                                              Qt::QueuedConnection);
-            }
+        // Each in its place behind what the person typed during the wait,
+        // once the step that waited has ended; a window that the handler has
+        // hidden or closed meanwhile went as the × asked.
+        TypeAhead *typeAhead = TypeAhead::instance();
+        const auto hold = [typeAhead](std::function<void()> action) {
+            if (typeAhead)
+                typeAhead->holdAction(std::move(action));
+            else
+                QTimer::singleShot(0, std::move(action));
         };
-        (new HeldCourier(deliver))->deleteLater();
+        for (const QPointer<QWidget> &window : std::exchange(holds.closes, {})) {
+            hold([window] {
+                if (window && window->isVisible())
+                    window->close();
+            });
+        }
+        for (const QPointer<WindowRegistry> &registry : std::exchange(holds.requests, {})) {
+            hold([registry] {
+                if (registry)
+                    registry->emitQuitRequested();
+            });
+        }
     }
     return m_left;
 }
@@ -705,8 +722,27 @@ QList<RegistrationLockHolder> WindowRegistry::lockHolders(const QString &install
     }
 }
 
+bool WindowRegistry::reserve(const QString &installFolder, const QString &caption)
+{
+    withdraw();
+    m_refusal = Refusal::None;
+    m_lockHolder = {};
+    std::unique_ptr<QLockFile> lock;
+    listenIn(installFolder, caption, true, &lock, true);
+    if (lock) {
+        letGoOfLock();
+        m_lock = std::move(lock);
+        m_lockFile = lockFileId(m_lock->fileName());
+    }
+    m_reserved = Reservation{installFolder, caption, m_refusal != Refusal::None};
+    return !m_reserved->refused;
+}
+
 bool WindowRegistry::announce(const QString &installFolder, const QString &caption)
 {
+    const std::optional<Reservation> reserved = std::exchange(m_reserved, std::nullopt);
+    if (reserved && reserved->refused && reserved->installFolder == installFolder && reserved->caption == caption)
+        return false;
     withdraw();
     m_refusal = Refusal::None;
     m_lockHolder = {};
@@ -743,7 +779,7 @@ const QList<RegistryPlace> &WindowRegistry::placesTried() const
 // where another live program answers is left alone, and the next check tries
 // again.
 QLocalServer *WindowRegistry::listenIn(const QString &installFolder, const QString &caption, bool refuseRunning,
-                                       std::unique_ptr<QLockFile> *lock)
+                                       std::unique_ptr<QLockFile> *lock, bool lockOnly)
 {
     const QString name = socketName(installFolder, caption);
     const auto refuse = [this, refuseRunning](Refusal why) -> QLocalServer * {
@@ -797,6 +833,11 @@ QLocalServer *WindowRegistry::listenIn(const QString &installFolder, const QStri
         }
         if (refuseRunning && isRunning(installFolder, caption))
             return refuse(Refusal::Running);
+        if (lockOnly) {
+            passed(PlaceFault::None);
+            *lock = std::move(taken);
+            return nullptr;
+        }
         if (!refuseRunning && socketHolder(path) == SocketHolder::Lives)
             return nullptr;
 

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 class QLocalServer;
 class QLocalSocket;
@@ -60,6 +61,18 @@ public:
     // when no place takes the registration; refusal() then says which. A
     // socket left behind by a program that crashed is cleared and taken over.
     bool announce(const QString &installFolder, const QString &caption);
+
+    // Decides, before the application object is made, whether this program
+    // may take caption in installFolder: takes the caption's lock in the place
+    // announce would take it and refuses as announce would (refusal() says
+    // why; a process holding the lock is waited for as announce waits), but
+    // listens nowhere yet, which needs the application object. A following
+    // announce of the same caption listens, holding the lock since; after a
+    // refused reserve it refuses likewise without looking again. Work that a
+    // refused program must not do may start once this returns true: only a
+    // place that takes a lock file but no socket (its file system changed
+    // meanwhile) still refuses the announce after it.
+    bool reserve(const QString &installFolder, const QString &caption);
 
     // Why the last announce took no registration.
     enum class Refusal {
@@ -114,7 +127,7 @@ protected:
 private:
     friend class QuitAndWait;
     QLocalServer *listenIn(const QString &installFolder, const QString &caption, bool refuseRunning,
-                           std::unique_ptr<QLockFile> *lock);
+                           std::unique_ptr<QLockFile> *lock, bool lockOnly = false);
     void take(QLocalServer *server, std::unique_ptr<QLockFile> lock);
     void letGoOfLock();
     void keepRegistered();
@@ -137,6 +150,14 @@ private:
     RegistrationLockHolder m_lockHolder;
     QList<RegistryPlace> m_places;
     bool m_quitKept = false; // a request that came before anything listened
+    // What the last reserve decided, until the announce that follows it.
+    struct Reservation
+    {
+        QString installFolder;
+        QString caption;
+        bool refused = false;
+    };
+    std::optional<Reservation> m_reserved;
 };
 
 // Asks the programs of captions to quit and waits for them to end, up to

@@ -1,11 +1,10 @@
 #include "rollover/mainwindow.h"
 
 #include "common/closeafterdialogs.h"
-#include "common/closehold.h"
+#include "common/step.h"
 #include "common/formparts.h"
 #include "common/programstart.h"
 #include "common/scriptedinput.h"
-#include "common/stepevents.h"
 #include "platform/windowregistry.h"
 
 #include <QCloseEvent>

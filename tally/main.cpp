@@ -1,5 +1,5 @@
 #include "common/closeafterdialogs.h"
-#include "common/closehold.h"
+#include "common/step.h"
 #include "common/programstart.h"
 #include "platform/windowregistry.h"
 #include "report/printingprogram.h"

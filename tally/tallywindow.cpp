@@ -1,8 +1,7 @@
 #include "tally/tallywindow.h"
 
-#include "common/closehold.h"
+#include "common/step.h"
 #include "common/formparts.h"
-#include "common/stepevents.h"
 #include "common/programstart.h"
 #include "common/textentry.h"
 #include "report/printworktables.h"
@@ -199,7 +198,7 @@ void TallyWindow::setStatus(const QString &text)
 
 void TallyWindow::runReport(const TallyReport &report)
 {
-    const CloseHold running;
+    const Step running;
     m_lastRun = runTallyReport(m_settings, m_workDb, report, [this](const QString &text) { setStatus(text); }, this);
 }
 

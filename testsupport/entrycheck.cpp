@@ -13,9 +13,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
@@ -439,6 +442,263 @@ QStringList cutPasteUndoFaults(QWidget *window, QStringList *checked, QStringLis
             table->append(row);
         }
     });
+    return faults;
+}
+
+namespace {
+
+// The box as it stands after a click or a drag: where the focus is, its caret
+// and its selection.
+struct BoxState
+{
+    QString focus; // the name of the control with the focus
+    int caret = 0;
+    int selectionStart = -1;
+    int selectionLength = 0;
+
+    bool operator==(const BoxState &) const = default;
+    QString shown() const
+    {
+        const QString at = selectionLength > 0 ? QStringLiteral("selects %1..%2").arg(selectionStart).arg(selectionStart + selectionLength)
+                                               : QStringLiteral("caret %1").arg(caret);
+        return focus.isEmpty() ? at : at + QStringLiteral(" (focus in ") + focus + u')';
+    }
+};
+
+// Whether the box (or the editable list it is the line edit of) has the focus.
+bool hasFocus(const QLineEdit *box)
+{
+    auto *combo = qobject_cast<QComboBox *>(box->parentWidget());
+    return box->hasFocus() || (combo && combo->lineEdit() == box && combo->hasFocus());
+}
+
+BoxState stateOf(QLineEdit *box)
+{
+    BoxState state;
+    if (!hasFocus(box)) {
+        QWidget *focus = QApplication::focusWidget();
+        state.focus = focus ? boxName(focus) : QStringLiteral("none");
+    }
+    state.caret = box->cursorPosition();
+    state.selectionStart = box->selectionStart();
+    state.selectionLength = int(box->selectedText().size());
+    return state;
+}
+
+// The points of the character boundaries 0..n of the box's text, halfway
+// down the box; empty when the box scrolls its text (it does not fit).
+QList<QPoint> boundaryPoints(QLineEdit *box)
+{
+    // A line edit scrolls its text as it paints.
+    box->repaint();
+    const int n = int(box->text().size());
+    // The caret and the selection as they stood, back at the end.
+    const int caret = box->cursorPosition();
+    const int start = box->selectionStart();
+    const int end = box->selectionEnd();
+    const auto giveBack = qScopeGuard([&] {
+        if (start < 0)
+            box->setCursorPosition(caret);
+        else
+            box->setSelection(caret == start ? end : start, caret == start ? start - end : end - start);
+    });
+    QList<QPoint> points;
+    for (int i = 0; i <= n; ++i) {
+        box->setCursorPosition(i);
+        points.append(QPoint(caretPoint(box).x(), box->height() / 2));
+    }
+    // The same points with the caret at either end: a text that fits does not scroll.
+    for (const int at : {0, n}) {
+        box->setCursorPosition(at);
+        for (int i = 0; i <= n; ++i) {
+            if (box->cursorPositionAt(points.at(i)) != i || !box->rect().contains(points.at(i)))
+                return {};
+        }
+    }
+    return points;
+}
+
+// Whether the box shows its text whole, with room to spare for the caret:
+// the room a line edit leaves its text is its frame and two pixels of its
+// own on either side, and the caret's.
+bool fitsWhole(const QLineEdit *box)
+{
+    const int frame = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box) : 0;
+    const QMargins margins = box->textMargins();
+    const int room = box->width() - 2 * frame - 5 - margins.left() - margins.right();
+    return box->fontMetrics().horizontalAdvance(box->text()) + 4 <= room;
+}
+
+// A short text the box takes (its validator does not refuse it) and shows
+// whole: its own text when it holds three characters or more, else digits,
+// katakana or letters, as long as the box's length allows and it fits.
+bool giveFittingText(QLineEdit *box)
+{
+    QStringList candidates;
+    if (box->text().size() >= 3)
+        candidates.append(box->text());
+    candidates << QStringLiteral("1234567890") << QStringLiteral("アイウエオカキクケコ") << QStringLiteral("abcdefghij");
+    for (const QString &candidate : std::as_const(candidates)) {
+        for (qsizetype n = std::min<qsizetype>(candidate.size(), box->maxLength()); n >= 1; --n) {
+            QString text = candidate.left(n);
+            int pos = int(n);
+            if (box->validator() && box->validator()->validate(text, pos) == QValidator::Invalid)
+                break;
+            box->setText(candidate.left(n));
+            if (box->text() == candidate.left(n) && fitsWhole(box) && !boundaryPoints(box).isEmpty())
+                return true;
+        }
+    }
+    return false;
+}
+
+// What the box shows after a press at boundary `a` and a release at `b`,
+// beside the caret and the selection they mean.
+std::pair<BoxState, BoxState> afterPress(QLineEdit *box, int a, int b)
+{
+    const BoxState seen = stateOf(box);
+    BoxState meant;
+    meant.caret = b;
+    meant.selectionStart = a == b ? -1 : std::min(a, b);
+    meant.selectionLength = std::abs(b - a);
+    meant.focus = seen.focus; // the window may send the focus on; that is its own rule
+    return {seen, meant};
+}
+
+// Reads where the presses of the mouse fall as the box takes them.
+class PressReader : public QObject
+{
+public:
+    explicit PressReader(QLineEdit *box) : m_box(box) { box->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease) {
+            const int at = m_box->cursorPositionAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+            if (type == QEvent::MouseButtonPress)
+                press = at;
+            release = at;
+        }
+        return false;
+    }
+    int press = -1;
+    int release = -1;
+
+private:
+    QLineEdit *m_box;
+};
+
+// The box without the focus, and no other box of the window with it.
+void leaveBox(QLineEdit *box)
+{
+    if (QWidget *focus = QApplication::focusWidget())
+        focus->clearFocus();
+    QApplication::processEvents();
+    box->setCursorPosition(0);
+}
+
+} // namespace
+
+std::optional<std::pair<int, int>> pressAndDragAcross(QLineEdit *box, int from, int to)
+{
+    const QList<QPoint> points = boundaryPoints(box);
+    if (points.isEmpty() || from < 0 || to < 0 || from >= points.size() || to >= points.size())
+        return std::nullopt;
+    // Installed last, the reader sees each event before the box's other
+    // filters, once the focus has come.
+    PressReader reader(box);
+    QTest::mousePress(box, Qt::LeftButton, Qt::NoModifier, points.at(from));
+    QApplication::processEvents();
+    if (to != from) {
+        QTest::mouseMove(box, points.at(to));
+        QApplication::processEvents();
+    }
+    QTest::mouseRelease(box, Qt::LeftButton, Qt::NoModifier, points.at(to));
+    QApplication::processEvents();
+    return std::pair{reader.press, reader.release};
+}
+
+QStringList clickAndDragFaults(QWidget *window, QStringList *checked, QStringList *table)
+{
+    QStringList faults;
+    QApplication::setActiveWindow(window);
+    if (!QTest::qWaitForWindowActive(window))
+        return {widgetName(window) + QStringLiteral(": the window does not become active")};
+    const QString windowTitle = window->windowTitle().isEmpty() ? widgetName(window) : window->windowTitle();
+    const QList<QLineEdit *> boxes = window->findChildren<QLineEdit *>();
+    for (const QPointer<QLineEdit> box : boxes) {
+        if (!box || box->window() != window || box->isReadOnly() || !box->isVisible() || !box->isEnabled()
+            || !(box->focusPolicy() & Qt::ClickFocus))
+            continue;
+        const QString name = windowTitle + QStringLiteral(": ") + boxName(box);
+        if (checked) {
+            if (checked->contains(name))
+                continue;
+            checked->append(name);
+        }
+        const bool wasQuiet = box->blockSignals(true);
+        const QString stored = box->text();
+        const int maxLength = box->maxLength();
+        const auto giveBack = qScopeGuard([&] {
+            if (!box)
+                return;
+            box->setMaxLength(maxLength);
+            box->setText(stored);
+            box->blockSignals(wasQuiet);
+        });
+        leaveBox(box);
+        if (!giveFittingText(box)) {
+            if (table)
+                table->append(name + QStringLiteral(" | no text fits"));
+            continue;
+        }
+        const int n = int(box->text().size());
+        const int click = n / 2;
+        const int from = n == 1 ? 0 : 1;
+        const int to = std::max(from + 1, n - 1);
+        // The first click, the second, the first drag and the second.
+        QList<std::pair<BoxState, BoxState>> seen;
+        const auto press = [&](int a, int b) {
+            if (!box || box->window() != window)
+                return;
+            box->setCursorPosition(0);
+            const std::optional<std::pair<int, int>> fell = pressAndDragAcross(box, a, b);
+            if (fell && box)
+                seen.append(afterPress(box, fell->first, fell->second));
+        };
+        leaveBox(box);
+        press(click, click);
+        press(click, click);
+        if (box)
+            leaveBox(box);
+        press(from, to);
+        press(from, to);
+        if (seen.size() < 4) {
+            faults.append(name + QStringLiteral(": the box is gone or its text no longer fits after a click"));
+            continue;
+        }
+        static const char *const what[] = {"the first click", "the second click", "the first drag", "the second drag"};
+        for (const int first : {0, 2}) {
+            if (seen.at(first).first.focus != seen.at(first + 1).first.focus)
+                faults.append(QStringLiteral("%1: %2 leaves the focus in %3, %4 in %5")
+                                  .arg(name, QLatin1String(what[first]), seen.at(first).first.focus,
+                                       QLatin1String(what[first + 1]), seen.at(first + 1).first.focus));
+        }
+        for (int i = 0; i < seen.size(); ++i) {
+            if (seen.at(i).first != seen.at(i).second)
+                faults.append(QStringLiteral("%1: %2 in \"%3\" %4, not %5")
+                                  .arg(name, QLatin1String(what[i]), box->text(), seen.at(i).first.shown(),
+                                       seen.at(i).second.shown()));
+        }
+        if (table)
+            table->append(QStringLiteral("%1 | \"%2\" | click at %3: %4, %5 | drag %6→%7: %8, %9")
+                              .arg(name, box->text())
+                              .arg(click)
+                              .arg(seen.at(0).first.shown(), seen.at(1).first.shown())
+                              .arg(from)
+                              .arg(to)
+                              .arg(seen.at(2).first.shown(), seen.at(3).first.shown()));
+    }
     return faults;
 }
 

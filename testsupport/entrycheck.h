@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+#include <utility>
+
 class QLineEdit;
 class QPlainTextEdit;
 class QWidget;
@@ -69,5 +72,32 @@ QStringList splitCharacterFaults(QWidget *window, QStringList *checked = nullptr
 // over. `table`, when given, gets a line for each box: its name, its limit,
 // the routes whose paste undid as it should and those the window read.
 QStringList cutPasteUndoFaults(QWidget *window, QStringList *checked = nullptr, QStringList *table = nullptr);
+
+// Presses the left button on the box at the boundary before character `from`
+// of its text, moves to the boundary before `to` when it differs and releases
+// there, the events queued meanwhile running after each, as they do between
+// a person's. Gives the boundaries the press and the release fell on as the
+// box read them when they reached it (in the text its entry left it, a
+// window that shows another form of the text while a box has the focus),
+// which are where the press and the drag put the caret and the selection;
+// nullopt (and nothing pressed) when the text does not fit the box or there
+// is no such boundary. The box keeps its caret till the press.
+std::optional<std::pair<int, int>> pressAndDragAcross(QLineEdit *box, int from, int to);
+
+// The click check: a press of the mouse places the caret where it falls and a
+// drag from it selects what it covers, on the press that gives a box the
+// focus as on a press into the box that has it, whatever the window does on
+// the box's entry. For every writable one-line box of the window that is
+// shown and enabled, with a short text that fits it, clicks at a character
+// and drags across characters (QTest's press, move and release at the points
+// of the character boundaries, the events the window queues let run after
+// each, as between a person's), first into the box without the focus and
+// then again into the box with it, and returns a fault line
+// ("<window>: <box>: …") for each press or drag that leaves the caret or the
+// selection elsewhere, or where the first and the second differ. The boxes'
+// signals are blocked meanwhile and each box gets its text back. `table`,
+// when given, gets a line for each box: its name, the text, and the caret
+// and the selection after the first and the second click and drag.
+QStringList clickAndDragFaults(QWidget *window, QStringList *checked = nullptr, QStringList *table = nullptr);
 
 } // namespace kb::test

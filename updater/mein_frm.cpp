@@ -3,7 +3,7 @@
 #include "common/apppaths.h"
 #include "common/formparts.h"
 #include "common/programstart.h"
-#include "common/stepevents.h"
+#include "common/step.h"
 #include "platform/messageservice.h"
 #include "common/windowplacement.h"
 

@@ -237,6 +237,67 @@ TEST_F(EntryWindowTest, TheFocusComingBackFromADialogIsNoEntry)
     EXPECT_EQ(box->selectedText(), QStringLiteral("0034"));
 }
 
+// A press of the mouse that gives a box the focus places the caret where it
+// falls and a drag from it selects what it covers, as in the box that has the
+// focus already; Tab and the program still enter the box selecting. The
+// click check finds a window's entry step that selects after the press (the
+// queued selection a window runs once the box has taken the focus its own
+// way) and passes the one that leaves a press alone.
+TEST_F(EntryWindowTest, APressGivingTheFocusPlacesTheCaretItself)
+{
+    // An entry step as a window queues it, after whatever the entry set in motion.
+    struct QueuedEntry : QObject
+    {
+        bool byMouseToo = true;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::FocusIn && (byMouseToo || !kb::isFocusInByCaretPress(event))) {
+                auto *box = static_cast<QWidget *>(watched);
+                QMetaObject::invokeMethod(this, [box] { kb::selectActiveText(box); }, Qt::QueuedConnection);
+            }
+            return false;
+        }
+    } entry;
+    m_last->setText(QStringLiteral("岬野市緑町1-2-3"));
+    m_name->installEventFilter(&entry);
+    m_last->installEventFilter(&entry);
+    kb::installSelectOnFocus({m_code});
+
+    QStringList table;
+    const QStringList faults = kb::test::clickAndDragFaults(m_window, nullptr, &table);
+    EXPECT_EQ(table.size(), 3) << qPrintable(table.join(u'\n'));
+    // Only the first press into a box the old step watches goes astray.
+    for (const QString &fault : faults)
+        EXPECT_TRUE(fault.contains(QStringLiteral("the first "))) << qPrintable(fault);
+    EXPECT_TRUE(faults.filter(QStringLiteral(": 患者ID: ")).isEmpty()) << qPrintable(faults.join(u'\n'));
+    EXPECT_EQ(faults.filter(QStringLiteral(": 患者名: ")).size(), 2) << qPrintable(faults.join(u'\n'));
+
+    entry.byMouseToo = false;
+    table.clear();
+    EXPECT_TRUE(kb::test::clickAndDragFaults(m_window, nullptr, &table).isEmpty()) << qPrintable(table.join(u'\n'));
+    // The texts are the boxes' own again.
+    EXPECT_EQ(m_code->text(), QStringLiteral("0012"));
+    EXPECT_EQ(m_last->text(), QStringLiteral("岬野市緑町1-2-3"));
+
+    // A press of the right button places no caret (it opens the box's menu):
+    // it enters the box as the program does.
+    m_last->setFocus(Qt::OtherFocusReason);
+    QTest::mousePress(m_code, Qt::RightButton, Qt::NoModifier, QPoint(2, m_code->height() / 2));
+    QApplication::processEvents();
+    QTest::mouseRelease(m_code, Qt::RightButton, Qt::NoModifier, QPoint(2, m_code->height() / 2));
+    EXPECT_TRUE(m_code->hasFocus());
+    EXPECT_EQ(m_code->selectedText(), QStringLiteral("0012"));
+
+    // Tab and the program enter selecting as ever.
+    m_last->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_FALSE(m_last->hasSelectedText());
+    EXPECT_EQ(m_last->cursorPosition(), m_last->text().size());
+    m_code->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(m_code->selectedText(), QStringLiteral("0012"));
+}
+
 TEST_F(EntryWindowTest, EditableComboTakesItsMode)
 {
     auto *combo = new QComboBox(m_window);
@@ -957,6 +1018,22 @@ TEST_F(EntryWindowTest, ALimitStaysWhateverTheBoxShows)
     // A text within the limit set from code gives the box its own length back.
     m_last->setText(QStringLiteral("1.00"));
     EXPECT_EQ(m_last->maxLength(), 5);
+}
+
+// A text set from code over one past the box's limit reaches whoever follows
+// the box once, as it is: never cut to the limit on the way.
+TEST_F(EntryWindowTest, ATextSetOverOnePastTheLimitComesWhole)
+{
+    kb::setCharacterLimit(m_last, 8);
+    kb::setTextPastLimit(m_last, QStringLiteral("123456789"));
+    QStringList seen;
+    QObject::connect(m_last, &QLineEdit::textChanged, m_last, [&seen](const QString &text) { seen.append(text); });
+    kb::setTextPastLimit(m_last, QStringLiteral("12346789"));
+    EXPECT_EQ(seen, QStringList{QStringLiteral("12346789")});
+    EXPECT_EQ(m_last->maxLength(), 8);
+    kb::setTextPastLimit(m_last, QStringLiteral("1234567890"));
+    EXPECT_EQ(m_last->text(), QStringLiteral("1234567890"));
+    EXPECT_EQ(seen.size(), 2);
 }
 
 } // namespace

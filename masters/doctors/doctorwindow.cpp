@@ -2,7 +2,7 @@
 
 #include "common/apppaths.h"
 #include "common/closeafterdialogs.h"
-#include "common/closehold.h"
+#include "common/step.h"
 #include "common/doctorid.h"
 #include "common/formparts.h"
 #include "common/mdoctor_frm.h"
@@ -316,7 +316,7 @@ void DoctorWindow::search()
     if (mode() == u'1' || !m_id->isEnabled())
         return;
     // The search takes events as it ends: a close waits for the load.
-    const CloseHold searching;
+    const Step searching;
     const QString picked = mDoctor_Frm::pick(m_db, this);
     repaint();
     if (picked.isEmpty())

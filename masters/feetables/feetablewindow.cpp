@@ -2,7 +2,7 @@
 
 #include "common/apppaths.h"
 #include "common/closeafterdialogs.h"
-#include "common/closehold.h"
+#include "common/step.h"
 #include "common/formparts.h"
 #include "common/monthdb.h"
 #include "common/programstart.h"
@@ -361,6 +361,9 @@ bool FeeTableWindow::eventFilter(QObject *watched, QEvent *event)
         if (!edit)
             return false;
         enterCell(edit);
+        // A click places the caret in the cell's edit form itself.
+        if (isFocusInByCaretPress(event))
+            return false;
         // Let the cell take the focus its own way, then select its text.
         edit->removeEventFilter(this);
         QCoreApplication::sendEvent(edit, event);

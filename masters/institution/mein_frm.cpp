@@ -7,7 +7,7 @@
 #include "common/monthdb.h"
 #include "common/programstart.h"
 #include "common/scriptedinput.h"
-#include "common/stepevents.h"
+#include "common/step.h"
 #include "common/textentry.h"
 #include "masters/institution/sman_frm.h"
 #include "platform/messageservice.h"
@@ -699,7 +699,7 @@ void MEIN_Frm::データ削除()
 void MEIN_Frm::LoadInstitution()
 {
     // The close that comes while the window draws waits for the load.
-    const CloseHold loading;
+    const Step loading;
     画面クリア();
     showProgress(QStringLiteral("※※　機関マスタ 読込中　※※"));
     takeStepEvents();
@@ -751,7 +751,7 @@ bool MEIN_Frm::idKey(int key)
         if (mode() == u'1')
             return true;
         // The search takes events as it ends: a close waits for the load.
-        const CloseHold searching;
+        const Step searching;
         QString picked;
         try {
             picked = sMan_Frm::pick(m_db, this);

@@ -2,7 +2,7 @@
 
 #include "common/apppaths.h"
 #include "common/closeafterdialogs.h"
-#include "common/closehold.h"
+#include "common/step.h"
 #include "common/formparts.h"
 #include "common/programstart.h"
 #include "common/scriptedinput.h"

@@ -45,6 +45,8 @@
 #include <grp.h>
 #include <linux/netlink.h>
 #include <netinet/in.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,6 +70,28 @@ int runRegistryHelper(int argc, char **argv)
         std::printf("READY\n");
         std::fflush(stdout);
         std::raise(SIGSTOP);
+        return 0;
+    }
+    if (mode == "unnamed-lock" || mode == "open-lock") {
+        // A lock taken a moment ago, its taker's number not yet written
+        // ("unnamed-lock"), or a lock file naming this process, kept open
+        // without its lock, as an editor or a backup might ("open-lock").
+        QCoreApplication app(argc, argv);
+        const QByteArray path = QFile::encodeName(
+            kb::usableRegistryPlace() + u'/'
+            + WindowRegistry::socketName(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]))
+            + QStringLiteral(".lock"));
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return kHelperTakenExitCode;
+        const QByteArray info = QByteArray::number(qint64(::getpid())) + "\nkb_helper\n\n";
+        const bool done = mode == "unnamed-lock" ? ::flock(fd, LOCK_EX | LOCK_NB) == 0
+                                                 : ::write(fd, info.constData(), size_t(info.size())) == info.size();
+        if (!done)
+            return 2;
+        std::printf("READY\n");
+        std::fflush(stdout);
+        ::sleep(30);
         return 0;
     }
     if (mode == "foreign") {
@@ -1058,6 +1082,94 @@ TEST_F(WindowRegistryTest, AStoppedHolderOfTheLockIsNamedAtOnce)
     EXPECT_TRUE(WindowRegistry::lockHolders(m_folder, {"集計表"}).isEmpty());
     EXPECT_TRUE(here.announce(m_folder, "集計表"));
     EXPECT_EQ(here.refusal(), WindowRegistry::Refusal::None);
+}
+
+// Who holds a registration's lock is read from /proc, the lock untaken: a
+// registered program, a copy stopped in its start and a start whose number
+// is not yet in the file hold it; a file left by a program that ended, or
+// one kept open without its lock, is held by none. The look leaves the file
+// as it stands. Beyond the look, lockHolders names the holders that are not
+// found running.
+TEST_F(WindowRegistryTest, TheHolderOfALockIsReadWithoutTakingIt)
+{
+    QTemporaryDir home;
+    const ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", std::nullopt);
+    const ScopedEnvironment homeFolder("HOME", home.path().toLocal8Bit());
+    struct Case
+    {
+        const char *mode;
+        bool held;
+        bool named; // by lockHolders: held, and its program not found running
+    };
+    const Case cases[] = {
+        {"wait", true, false},
+        {"stopped-lock", true, true},
+        {"unnamed-lock", true, true},
+        {"open-lock", false, false},
+        {"crash", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        const QString caption = QStringLiteral("集計表 ") + QString::fromLatin1(c.mode);
+        QProcess *helper = startHelper(caption, c.mode);
+        ASSERT_EQ(waitForLine(helper), "READY") << helper->readAllStandardError().constData();
+        const qint64 pid = helper->processId();
+        if (QByteArray(c.mode) == "stopped-lock")
+            ASSERT_TRUE(QTest::qWaitFor([&] { return kb::processStopped(pid); }, 10000));
+        if (QByteArray(c.mode) == "crash")
+            ASSERT_TRUE(hasEnded(helper));
+        const QString lockFile =
+            kb::usableRegistryPlace() + u'/' + WindowRegistry::socketName(m_folder, caption) + ".lock";
+        QFile file(lockFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        const qint64 named = before.left(before.indexOf('\n')).toLongLong();
+
+        EXPECT_EQ(kb::registrationLockHolder(lockFile, named), c.held ? pid : 0);
+        const QList<kb::RegistrationLockHolder> holders = WindowRegistry::lockHolders(m_folder, {caption});
+        ASSERT_EQ(holders.size(), c.named ? 1 : 0);
+        if (c.named) {
+            EXPECT_EQ(holders.first().pid, pid);
+            EXPECT_EQ(holders.first().stopped, QByteArray(c.mode) == "stopped-lock");
+            EXPECT_FALSE(holders.first().program.isEmpty());
+        }
+        file.seek(0);
+        EXPECT_EQ(file.readAll(), before) << "the look rewrote the lock file";
+        EXPECT_TRUE(QFileInfo::exists(lockFile)) << "the look cleared the lock file";
+        helper->kill();
+        ASSERT_TRUE(hasEnded(helper));
+        EXPECT_EQ(kb::registrationLockHolder(lockFile, named), 0);
+    }
+}
+
+// A start decided before the program can listen (reserve): beside a running
+// copy it is refused, and the announce after it refuses alike; otherwise the
+// caption's lock is held from then on, nothing listens yet, and the announce
+// listens.
+TEST_F(WindowRegistryTest, AReservationDecidesTheStartBeforeTheProgramListens)
+{
+    QTemporaryDir home;
+    const ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", std::nullopt);
+    const ScopedEnvironment homeFolder("HOME", home.path().toLocal8Bit());
+    QProcess *running = startHelper("集計表", "wait");
+    ASSERT_EQ(waitForLine(running), "READY") << running->readAllStandardError().constData();
+
+    WindowRegistry refused;
+    EXPECT_FALSE(refused.reserve(m_folder, "集計表"));
+    EXPECT_EQ(refused.refusal(), WindowRegistry::Refusal::Running);
+    EXPECT_FALSE(refused.announce(m_folder, "集計表"));
+    EXPECT_EQ(refused.refusal(), WindowRegistry::Refusal::Running);
+    EXPECT_FALSE(refused.isAnnounced());
+
+    WindowRegistry reserved;
+    ASSERT_TRUE(reserved.reserve(m_folder, "来院暦"));
+    const QString lockFile =
+        kb::usableRegistryPlace() + u'/' + WindowRegistry::socketName(m_folder, "来院暦") + ".lock";
+    EXPECT_EQ(kb::registrationLockHolder(lockFile, 0), QCoreApplication::applicationPid());
+    EXPECT_FALSE(WindowRegistry::isRunning(m_folder, "来院暦"));
+    ASSERT_TRUE(reserved.announce(m_folder, "来院暦"));
+    EXPECT_TRUE(WindowRegistry::isRunning(m_folder, "来院暦"));
+    EXPECT_EQ(kb::registrationLockHolder(lockFile, 0), QCoreApplication::applicationPid());
 }
 
 // The launcher's wait for its programs to end once asked: a program that

@@ -2,9 +2,11 @@
 // the window test opens them, takes texts holding characters outside the
 // basic plane by every way a person brings text in (the paste keys, the
 // menu's paste, the middle button, a drop, an input method, typed keys) and
-// never keeps half a character, a "?" for one, or more than its limit. The
-// boxes are found by walking each window, so a box added later is checked
-// too.
+// never keeps half a character, a "?" for one, or more than its limit. And
+// in every writable box shown, the press that gives the box the focus places
+// the caret and a drag from it selects as a press into the box that has the
+// focus does. The boxes are found by walking each window, so a box added
+// later is checked too.
 #include "screens/tests/screensenv.h"
 
 #include "batch/mein_frm.h"
@@ -42,6 +44,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 
 #include <iostream>
@@ -83,6 +86,7 @@ protected:
     {
         faults += splitCharacterFaults(w, &checked);
         faults += cutPasteUndoFaults(w, &undoChecked, &undoTable);
+        faults += clickAndDragFaults(w, &clickChecked, &clickTable);
     }
     // Whether a box of that name was among those checked.
     bool seen(const QString &box) const
@@ -93,10 +97,19 @@ protected:
     // A program's window started as its program starts it, then checked.
     template<typename Window, typename... Args> void openAndCheck(Args &&...args)
     {
+        openChooseAndCheck<Window>(nullptr, std::forward<Args>(args)...);
+    }
+    // The same, with `choose` run on the window first (a mode chosen opens its boxes).
+    template<typename Window, typename... Args>
+    void openChooseAndCheck(const std::function<void(QWidget *)> &choose, Args &&...args)
+    {
         const std::unique_ptr<TestInstall> install = demoInstall();
         ASSERT_TRUE(install->isValid()) << qPrintable(install->error());
         std::vector<std::unique_ptr<Window>> windows;
-        ASSERT_NE(startWindow(windows, std::forward<Args>(args)...), nullptr);
+        Window *w = startWindow(windows, std::forward<Args>(args)...);
+        ASSERT_NE(w, nullptr);
+        if (choose)
+            choose(w);
         check();
     }
     void TearDown() override
@@ -105,12 +118,23 @@ protected:
         // Each box with the routes whose cut paste undid to the text before
         // it and then to the step before that.
         std::cout << qPrintable(undoTable.join(u'\n')) << std::endl;
+        // Each box with its caret and selection after the first and the
+        // second click and drag.
+        std::cout << qPrintable(clickTable.join(u'\n')) << std::endl;
+    }
+    // Whether a box of that name had its clicks and drags.
+    bool clicked(const QString &box) const
+    {
+        return std::any_of(clickChecked.cbegin(), clickChecked.cend(),
+                           [&box](const QString &name) { return name.endsWith(QStringLiteral(": ") + box); });
     }
 
     QStringList faults;
     QStringList checked; // "<window>: <box>"
     QStringList undoChecked;
     QStringList undoTable;
+    QStringList clickChecked;
+    QStringList clickTable;
 };
 
 TEST_F(EntryCheckTest, TheSheetItsPagesAndItsPrintWindow)
@@ -118,6 +142,8 @@ TEST_F(EntryCheckTest, TheSheetItsPagesAndItsPrintWindow)
     ScreenEnv env(October);
     ASSERT_TRUE(installReportTemplates(QStringLiteral(KERBORA_SOURCE_DIR), env.install->reportsFolder(),
                                        {QStringLiteral("printdata")}));
+    // Home visits, so that the rows of places are open.
+    env.exec(QStringLiteral("UPDATE [E_受療者票] SET [往療種別]=1,[施術所距離]=5 WHERE [患者ID]='0001'"));
     ASSERT_TRUE(env.start());
     env.chooseMode(2);
     env.enterId(QStringLiteral("0001"));
@@ -136,6 +162,8 @@ TEST_F(EntryCheckTest, TheSheetItsPagesAndItsPrintWindow)
     check();
     for (const char *box : {"要介護度", "往療ID_0", "往療ID_4", "自己負担額", "患者ID", "提出回数", "患者名"})
         EXPECT_TRUE(seen(QString::fromUtf8(box))) << box;
+    for (const char *box : {"住所_0", "前患家名_1", "往療ID_0", "距離_1", "距離_施術所", "患者名", "保険者番号", "提出回数"})
+        EXPECT_TRUE(clicked(QString::fromUtf8(box))) << box;
 }
 
 TEST_F(EntryCheckTest, TheCalendarAndTheLookUps)
@@ -168,6 +196,13 @@ TEST_F(EntryCheckTest, TheCalendarAndTheLookUps)
 
 TEST_F(EntryCheckTest, TheOtherProgramsWindows)
 {
+    // A new record: the frame of the record's boxes open.
+    const auto chooseNew = [](QWidget *w) {
+        auto *mode = w->findChild<QComboBox *>(QStringLiteral("処理区分"));
+        ASSERT_NE(mode, nullptr);
+        mode->setCurrentIndex(0);
+        QTest::keyClick(mode, Qt::Key_Return);
+    };
     openAndCheck<batch::MEIN_Frm>();
     {
         const std::unique_ptr<TestInstall> install = demoInstall();
@@ -176,21 +211,15 @@ TEST_F(EntryCheckTest, TheOtherProgramsWindows)
         tally::TallyWindow w;
         ASSERT_TRUE(w.start(registry));
         check();
-    }
-    openAndCheck<institution::MEIN_Frm>();
-    {
-        // A new doctor: the frame of the doctor's boxes open.
-        const std::unique_ptr<TestInstall> install = demoInstall();
-        ASSERT_TRUE(install->isValid()) << qPrintable(install->error());
-        std::vector<std::unique_ptr<doctors::DoctorWindow>> windows;
-        doctors::DoctorWindow *w = startWindow(windows);
-        ASSERT_NE(w, nullptr);
-        auto *mode = w->findChild<QComboBox *>(QStringLiteral("処理区分"));
-        ASSERT_NE(mode, nullptr);
-        mode->setCurrentIndex(0);
-        QTest::keyClick(mode, Qt::Key_Return);
+        // The annual tally by patient opens the name box.
+        auto *byPatient = w.findChild<QRadioButton *>(QStringLiteral("opt_年間患者別"));
+        ASSERT_NE(byPatient, nullptr);
+        byPatient->setChecked(true);
         check();
     }
+    openAndCheck<institution::MEIN_Frm>();
+    openChooseAndCheck<institution::MEIN_Frm>(chooseNew);
+    openChooseAndCheck<doctors::DoctorWindow>(chooseNew);
     openAndCheck<feetables::FeeTableWindow>(feetables::massageProgram());
     openAndCheck<feetables::FeeTableWindow>(feetables::acupunctureProgram());
     openAndCheck<feetables::FeeTableWindow>(feetables::homeVisitProgram());
@@ -209,6 +238,7 @@ TEST_F(EntryCheckTest, TheOtherProgramsWindows)
         check();
     }
     EXPECT_GT(checked.size(), 40) << qPrintable(checked.join(u'\n'));
+    EXPECT_GT(clickChecked.size(), 100) << qPrintable(clickChecked.join(u'\n'));
 }
 
 TEST_F(EntryCheckTest, TheLauncherAndItsDialogs)

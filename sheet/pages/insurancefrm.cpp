@@ -1,6 +1,6 @@
 #include "sheet/pages/insurancefrm.h"
 
-#include "common/closehold.h"
+#include "common/step.h"
 #include "common/formparts.h"
 #include "common/pickedkey.h"
 #include "common/textentry.h"
@@ -378,7 +378,7 @@ void InsuranceFrm::insurerSearch()
         return;
     // The search takes events as it ends: the program's close, which ends
     // the connection, waits for the lookup of the number picked.
-    const CloseHold searching;
+    const Step searching;
     PickedKey().clear();
     const QString picked = NO_Hoken_Frm::pick(*m_month, m_main ? m_main->insuranceKindName() : QString(), this);
     if (picked.isEmpty()) {
@@ -422,7 +422,7 @@ void InsuranceFrm::postalSearch(bool patient)
     QLineEdit *zip = addressBoxes(patient).zip;
     if (!m_work)
         return;
-    const CloseHold searching; // as in insurerSearch
+    const Step searching; // as in insurerSearch
     PickedKey().clear();
     const QString picked = NO_Zip_Frm::pick(*m_work, this);
     if (picked.isEmpty()) {

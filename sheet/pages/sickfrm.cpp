@@ -1,6 +1,6 @@
 #include "sheet/pages/sickfrm.h"
 
-#include "common/closehold.h"
+#include "common/step.h"
 #include "common/formparts.h"
 #include "common/mdoctor_frm.h"
 #include "common/pickedkey.h"
@@ -342,7 +342,7 @@ void SickFrm::doctorSearch()
     if (m_month) {
         // The search takes events as it ends: the program's close, which ends
         // the connection, waits for the lookup of the doctor picked.
-        const CloseHold searching;
+        const Step searching;
         PickedKey().clear();
         const QString id = mDoctor_Frm::pick(*m_month, this);
         if (!id.isEmpty()) {
@@ -471,7 +471,9 @@ bool SickFrm::eventFilter(QObject *watched, QEvent *event)
     if (!m_focusMoves.isMove(watched, event))
         return false;
     if (event->type() == QEvent::FocusIn) {
-        if (auto *box = qobject_cast<QPlainTextEdit *>(watched)) {
+        // A click places the caret itself.
+        auto *box = isFocusInByCaretPress(event) ? nullptr : qobject_cast<QPlainTextEdit *>(watched);
+        if (box) {
             QTextCursor c = box->textCursor();
             c.movePosition(m_enlargeable.contains(box) ? QTextCursor::Start : QTextCursor::End);
             box->setTextCursor(c);

@@ -1,11 +1,10 @@
 #include "sheet/print/printfrm.h"
 
 #include "common/apppaths.h"
-#include "common/closehold.h"
+#include "common/step.h"
 #include "common/progressscope.h"
 #include "common/eradate.h"
 #include "common/formparts.h"
-#include "common/stepevents.h"
 #include "common/textentry.h"
 #include "platform/firstpaint.h"
 #include "platform/messageservice.h"
@@ -528,7 +527,7 @@ void PrintFrm::setStatus(const QString &text) { setProgress(m_status, text); }
 
 bool PrintFrm::print(SheetDocument document, const QString &lead)
 {
-    const CloseHold printing;
+    const Step printing;
     // The status line is the print's until it ends, however it ends.
     ProgressScope progress([this](const QString &text) { setStatus(text); });
     if (!lead.isEmpty())
@@ -647,9 +646,9 @@ void PrintFrm::Cmd_全印刷_Click()
         {u"Cmd_施術録裏面", &PrintFrm::Cmd_施術録裏面_Click},
         {u"Cmd_施術録表面", &PrintFrm::Cmd_施術録表面_Click},
     };
-    const CloseHold printing;
+    const Step printing;
     for (const auto &[name, handler] : steps) {
-        if (CloseHold::closeAsked())
+        if (Step::closeAsked())
             return;
         if (!m_buttons[QString::fromUtf16(name)]->isEnabled())
             continue;

@@ -1,11 +1,10 @@
 #include "sheet/screen/meinfrm.h"
 
 #include "common/captionbutton.h"
-#include "common/closehold.h"
+#include "common/step.h"
 #include "common/formparts.h"
 #include "common/programstart.h"
 #include "common/patient_frm.h"
-#include "common/stepevents.h"
 #include "common/textentry.h"
 #include "platform/messageservice.h"
 #include "platform/windowregistry.h"
@@ -657,7 +656,7 @@ void MeinFrm::startMode()
 
 void MeinFrm::beginNewSheet()
 {
-    const CloseHold starting; // it shows its steps, as the load does (loadSheet)
+    const Step starting; // it shows its steps, as the load does (loadSheet)
     m_pages->unloadAll();
     std::optional<QString> id;
     try {
@@ -914,6 +913,9 @@ bool MeinFrm::eventFilter(QObject *watched, QEvent *event)
         if (!m_focusMoves.isMove(watched, event))
             return false;
         const bool in = event->type() == QEvent::FocusIn;
+        // A press of the mouse places the caret itself, and a drag from it
+        // selects; only Tab, Enter and the program enter a box selecting.
+        const bool selects = in && !isFocusInByCaretPress(event);
         for (int i = 0; i < VisibleVisitRows; ++i) {
             for (QWidget *cellWidget : std::initializer_list<QWidget *>{往療ID[size_t(i)], 前患家名[size_t(i)],
                                                                        住所[size_t(i)], 距離[size_t(i)],
@@ -923,7 +925,8 @@ bool MeinFrm::eventFilter(QObject *watched, QEvent *event)
                 if (in) {
                     if (cellWidget->isEnabled()) {
                         カーソル有(i);
-                        queueSelectOnEntry(cellWidget);
+                        if (selects)
+                            queueSelectOnEntry(cellWidget);
                     }
                 } else {
                     if (cellWidget == 距離[size_t(i)]) {
@@ -940,7 +943,7 @@ bool MeinFrm::eventFilter(QObject *watched, QEvent *event)
             if (!in && watched == 距離_施術所 && !距離_施術所->text().trimmed().isEmpty())
                 showDistance(距離_施術所, Distance::ofText(距離_施術所->text()));
             paintClinicRow(in);
-            if (in)
+            if (selects)
                 queueSelectOnEntry(static_cast<QWidget *>(watched));
             return false;
         }
@@ -951,7 +954,8 @@ bool MeinFrm::eventFilter(QObject *watched, QEvent *event)
                                   || std::find(Chk_往療理由.begin(), Chk_往療理由.end(), w) != Chk_往療理由.end();
             if (!keepsRow)
                 m_visitRow = -1;
-            queueSelectOnEntry(w);
+            if (selects)
+                queueSelectOnEntry(w);
         }
         return false;
     }

@@ -2,7 +2,7 @@
 // does to the others. They run alike when the user or the program sets a value.
 #include "sheet/screen/meinfrm.h"
 
-#include "common/closehold.h"
+#include "common/step.h"
 #include "common/formparts.h"
 #include "common/textentry.h"
 #include "platform/messageservice.h"
@@ -331,7 +331,7 @@ void MeinFrm::insurerKey(QKeyEvent *event)
         }
         insurerLookup();
     } else if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-        const CloseHold searching; // the lookup of the number picked reads the month
+        const Step searching; // the lookup of the number picked reads the month
         const QString picked = NO_Hoken_Frm::pick(m_month, 保険種別->currentText(), this);
         if (picked.isEmpty()) {
             保険者番号->setFocus();
@@ -373,7 +373,7 @@ void MeinFrm::welfareKey(QKeyEvent *event)
         }
         welfareLookup();
     } else if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-        const CloseHold searching; // the lookup of the number picked reads the month
+        const Step searching; // the lookup of the number picked reads the month
         const QString picked = NO_Fukushi_Frm::pick(m_month, this);
         if (picked.isEmpty()) {
             福祉番号->setFocus();

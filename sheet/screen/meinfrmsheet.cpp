@@ -1,7 +1,7 @@
 // Loading, copying and deleting a sheet, and the commands on the whole sheet.
 #include "sheet/screen/meinfrm.h"
 
-#include "common/closehold.h"
+#include "common/step.h"
 #include "common/formparts.h"
 #include "common/patient_frm.h"
 #include "common/textentry.h"
@@ -55,7 +55,7 @@ void MeinFrm::patientIdKey(QKeyEvent *event)
             return;
         // The search takes events as it ends; a close that comes then waits
         // for the load of the patient picked.
-        const CloseHold searching;
+        const Step searching;
         const QString picked = Patient_Frm::pick(m_month, CurrentInstitutionId.toLongLong(), this);
         if (picked.isEmpty())
             return;
@@ -86,7 +86,7 @@ void MeinFrm::loadSheet()
     // The load lets the window draw between its reads, and so may take the
     // program's close: the close waits until the load has ended, since the
     // close ends the connections the load reads through.
-    const CloseHold loading;
+    const Step loading;
     const QString id = 患者ID->text();
     画面クリア();
     setStatus(QStringLiteral("※※　読込準備中　※※"));
@@ -235,7 +235,7 @@ void MeinFrm::deleteCommand()
                              MsgIcon::Critical, MsgButtons::Ok, 1, this);
         return;
     }
-    const CloseHold deleting; // it shows its steps, as the load does
+    const Step deleting; // it shows its steps, as the load does
     bool changed = false;
     const std::optional<QString> failure = deleteSheet(
         m_month, 患者ID->text(),
@@ -389,7 +389,7 @@ void MeinFrm::saveCommand()
                                                   QStringLiteral("保存"), MsgIcon::Question, MsgButtons::YesNo, 1, this);
     if (answer != MsgResult::Yes)
         return;
-    const CloseHold saving; // it shows its steps, as the load does
+    const Step saving; // it shows its steps, as the load does
     processPending();
     if (SaveSheet(*this) == -1)
         return;

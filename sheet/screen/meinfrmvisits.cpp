@@ -2,7 +2,7 @@
 // W_往療, the clinic row, the distance limits and the row commands.
 #include "sheet/screen/meinfrm.h"
 
-#include "common/closehold.h"
+#include "common/step.h"
 #include "common/formparts.h"
 #include "common/textentry.h"
 #include "platform/messageservice.h"
@@ -248,7 +248,7 @@ void MeinFrm::visitIdKey(int row, QKeyEvent *event)
         visitIdLookup(row);
         return;
     case Qt::Key_F1: {
-        const CloseHold searching; // the lookup of the ID picked reads the month
+        const Step searching; // the lookup of the ID picked reads the month
         const QString picked = OuryoID_Frm::pick(m_month, CurrentInstitutionId.toLongLong(), this);
         if (picked.isEmpty()) {
             id->setFocus();

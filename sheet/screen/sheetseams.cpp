@@ -1,6 +1,6 @@
 #include "sheet/screen/sheetseams.h"
 
-#include "common/closehold.h"
+#include "common/step.h"
 #include "common/formparts.h"
 #include "platform/messageservice.h"
 #include "sheet/pages/sheetpage.h"
@@ -61,7 +61,7 @@ int SaveSheet(MeinFrm &window, SheetPage *caller)
     // A box of the save takes events while it waits: the program's close
     // that comes then waits for the save, which writes through the window's
     // connections.
-    const CloseHold saving;
+    const Step saving;
     // The caller of the running save, for its progress texts, until the save
     // ends however it ends.
     struct CallerScope

@@ -177,6 +177,42 @@ TEST_F(FieldRules, LateElderlyInsurerMirrorAndLookups)
     EXPECT_TRUE(MessageService::shown().isEmpty());
 }
 
+// The card's insurer number (ten places) and the main window's (eight)
+// follow each other; a BackSpace in either leaves the caret where it was,
+// on a number past the main window's eight places as on a shorter one.
+TEST_F(FieldRules, EditingAMirroredInsurerNumberKeepsTheCaret)
+{
+    QComboBox *kinds = env.list(QStringLiteral("保険種別"));
+    kinds->setCurrentIndex(kinds->findText(QStringLiteral("後期高齢者")));
+    PageOwner &pages = env.window().pages();
+    env.edit(QStringLiteral("都道府県名"))->setText(QStringLiteral("岬野県"));
+    ASSERT_TRUE(pages.isLoaded(SheetWindow::Insurance));
+    QLineEdit *card = pages.insurance()->保険者番号();
+    QLineEdit *main = env.edit(QStringLiteral("保険者番号"));
+    struct Step { QLineEdit *box; const char *before; int caret; const char *after; };
+    const Step steps[] = {
+        {card, "123456789", 5, "12346789"},  {card, "1234567890", 10, "123456789"},
+        {card, "12345678", 3, "1245678"},    {main, "12345678", 5, "1234678"},
+        {main, "123456789", 4, "12356789"},
+    };
+    for (const Step &s : steps) {
+        card->setText(QString::fromUtf8(s.before)); // past eight places only the card takes it
+        ASSERT_EQ(main->text(), card->text());
+        s.box->setFocus();
+        s.box->setCursorPosition(s.caret);
+        QTest::keyClick(s.box, Qt::Key_Backspace);
+        EXPECT_EQ(card->text(), QString::fromUtf8(s.after)) << s.before;
+        EXPECT_EQ(main->text(), QString::fromUtf8(s.after)) << s.before;
+        EXPECT_EQ(s.box->cursorPosition(), s.caret - 1) << s.before;
+        // The next BackSpace deletes the digit before the caret.
+        QTest::keyClick(s.box, Qt::Key_Backspace);
+        QString twice = QString::fromUtf8(s.before);
+        twice.remove(s.caret - 2, 2);
+        EXPECT_EQ(s.box->text(), twice) << s.before;
+        EXPECT_EQ(main->text(), card->text()) << s.before;
+    }
+}
+
 TEST_F(FieldRules, AgeLabel)
 {
     struct Case { const char *era; const char *y, *m, *d; const char *age; };

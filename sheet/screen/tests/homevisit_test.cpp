@@ -3,6 +3,7 @@
 #include "platform/dbfailure.h"
 #include "sheet/screen/sheettexts.h"
 #include "sheet/screen/tests/screenfixture.h"
+#include "testsupport/entrycheck.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -466,6 +467,50 @@ TEST_F(HomeVisit, ArrowsAndEnterAtTheEdges)
     env.key(QStringLiteral("Chk_特地_4"), Qt::Key_Return);
     EXPECT_EQ(scroll()->value(), 4);
     EXPECT_EQ(QApplication::focusWidget(), cell("往療ID", 4));
+}
+
+// The press that gives a box of the rows the focus places the caret where it
+// falls and a drag from it selects what it covers, as the second does: a drag
+// over the town retypes the town, not the house number. Entering the box by
+// Tab, the arrows or the program still selects as the window's rule says.
+TEST_F(HomeVisit, ThePressThatGivesARowBoxTheFocusPlacesTheCaret)
+{
+    load();
+    QApplication::setActiveWindow(&env.window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&env.window()));
+    QLineEdit *address = cell("住所", 0);
+    address->setText(QStringLiteral("岬野市緑町1-2-3"));
+    env.edit(QStringLiteral("カナ"))->setFocus();
+    ASSERT_TRUE(test::pressAndDragAcross(address, 0, 4).has_value());
+    EXPECT_TRUE(address->hasFocus());
+    EXPECT_EQ(address->selectedText(), QStringLiteral("岬野市緑"));
+    test::bring(address, QStringLiteral("汐見市青葉"), test::EntryRoute::InputMethod);
+    EXPECT_EQ(address->text(), QStringLiteral("汐見市青葉町1-2-3"));
+
+    QLineEdit *distance = cell("距離", 1);
+    env.edit(QStringLiteral("カナ"))->setFocus();
+    ASSERT_TRUE(test::pressAndDragAcross(distance, 0, 0).has_value());
+    EXPECT_FALSE(distance->hasSelectedText());
+    EXPECT_EQ(distance->cursorPosition(), 0);
+
+    // Every box of the window, the first press against the second; the
+    // late-elderly kind opens the insurer's boxes.
+    QComboBox *kinds = env.list(QStringLiteral("保険種別"));
+    kinds->setCurrentIndex(kinds->findText(QStringLiteral("後期高齢者")));
+    QStringList table;
+    const QStringList faults = test::clickAndDragFaults(&env.window(), nullptr, &table);
+    EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(u'\n')) << '\n' << qPrintable(table.join(u'\n'));
+    for (const char *box : {"住所_0", "距離_1", "前患家名_4", "往療ID_2", "距離_施術所", "患者名", "保険者番号"})
+        EXPECT_EQ(table.filter(QStringLiteral(": %1 |").arg(QString::fromUtf8(box))).size(), 1) << box;
+
+    // The keys and the program enter selecting: the distance whole, a name with the caret at its end.
+    env.key(QStringLiteral("距離_0"), Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(distance->selectedText(), distance->text());
+    address->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_FALSE(address->hasSelectedText());
+    EXPECT_EQ(address->cursorPosition(), address->text().size());
 }
 
 TEST_F(HomeVisit, PatientIdLookUp)

@@ -1,6 +1,8 @@
-#include "common/closehold.h"
+#include "common/step.h"
 
 #include "common/closeafterdialogs.h"
+#include "common/scriptedinput.h"
+#include "platform/typeahead.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
@@ -57,8 +59,13 @@ public:
 struct HoldState
 {
     int holds = 0;
-    std::unique_ptr<HeldBoxesClose> boxesClose; // while a close is held
-    QList<QPointer<QWidget>> toClose;
+    int passes = 0;
+    std::unique_ptr<HeldBoxesClose> boxesClose; // while a close stops the step short
+    QList<QPointer<QWidget>> toClose;           // the windows whose close stops it short
+    // The windows whose held close is being carried out: their close goes.
+    QList<QPointer<QWidget>> released;
+    // The windows the launcher's quit request has come for.
+    QList<QPointer<QWidget>> quitting;
     // The windows whose title bar's × a hold takes under a modal window.
     QList<QPointer<QWidget>> titleBarClosed;
 };
@@ -163,6 +170,15 @@ void takeBlockedClosesOfThePlatform()
 #endif
 }
 
+// Carries out a close that was held: this time the window's closeEvent lets it go.
+void closeHeld(const QPointer<QWidget> &window)
+{
+    if (!window)
+        return; // deleted meanwhile
+    state().released.append(window);
+    closeAfterDialogs(window);
+}
+
 } // namespace
 
 namespace detail {
@@ -180,30 +196,65 @@ void takeBlockedCloses(quint32 protocolsAtom, quint32 deleteWindowAtom)
 
 } // namespace detail
 
-CloseHold::CloseHold()
+Step::Step()
 {
     if (state().holds++ == 0)
         takeBlockedClosesOfThePlatform();
+    if (TypeAhead *typeAhead = TypeAhead::instance())
+        typeAhead->beginStep();
 }
 
-CloseHold::~CloseHold()
+Step::~Step()
 {
     HoldState &s = state();
-    if (--s.holds > 0)
-        return;
-    s.boxesClose.reset();
-    const QList<QPointer<QWidget>> windows = std::exchange(s.toClose, {});
-    // Closed from the event loop, once the handler that printed has returned
-    // and nothing of the print is on the stack any more (nor a box it showed).
-    for (const QPointer<QWidget> &w : windows) {
-        if (w)
-            QMetaObject::invokeMethod(w.data(), [w] { closeAfterDialogs(w); }, Qt::QueuedConnection);
+    if (--s.holds == 0) {
+        s.boxesClose.reset();
+        // Closed from the event loop, once the handler that ran the step has
+        // returned and nothing of it is on the stack any more (nor a box it
+        // showed).
+        for (const QPointer<QWidget> &w : std::exchange(s.toClose, {})) {
+            if (w)
+                QMetaObject::invokeMethod(w.data(), [w] { closeHeld(w); }, Qt::QueuedConnection);
+        }
     }
+    if (TypeAhead *typeAhead = TypeAhead::instance())
+        typeAhead->endStep();
 }
 
-bool CloseHold::closeAsked()
+void Step::takeEvents(const StepEvents &how) const
+{
+    if (!QCoreApplication::instance())
+        return;
+    TypeAhead *typeAhead = TypeAhead::instance();
+    if (typeAhead)
+        typeAhead->beginPass(how.takesInput);
+    ++state().passes;
+    if (how.untilIdleMs > 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, how.untilIdleMs);
+    else
+        QCoreApplication::processEvents();
+    detail::scriptedStepEvents();
+    --state().passes;
+    if (typeAhead)
+        typeAhead->endPass();
+}
+
+bool Step::closeAsked()
 {
     return !state().toClose.isEmpty();
+}
+
+void takeStepEvents(const StepEvents &how)
+{
+    if (!QCoreApplication::instance())
+        return;
+    const Step step;
+    step.takeEvents(how);
+}
+
+bool takingStepEvents()
+{
+    return state().passes > 0;
 }
 
 void takeTitleBarCloseUnderHold(QWidget *window)
@@ -214,16 +265,37 @@ void takeTitleBarCloseUnderHold(QWidget *window)
         windows.append(window);
 }
 
+void noteQuitRequested(QWidget *window)
+{
+    QList<QPointer<QWidget>> &quitting = state().quitting;
+    quitting.removeIf([](const QPointer<QWidget> &w) { return w.isNull(); });
+    if (window && !quitting.contains(window))
+        quitting.append(window);
+}
+
 bool holdClose(QWidget *window, QCloseEvent *event)
 {
     HoldState &s = state();
-    if (s.holds == 0)
+    // A held close carried out now goes, unless a step has opened meanwhile.
+    const bool released = s.released.removeAll(window) > 0 || s.quitting.contains(window);
+    TypeAhead *typeAhead = TypeAhead::instance();
+    // Outside a step, only a close behind held input waits: the program's
+    // own close, with nothing typed before it, goes at once.
+    if (s.holds == 0 && (released || !(typeAhead && typeAhead->holding() && typeAhead->inputHeld())))
         return false;
     event->ignore();
-    if (!s.toClose.contains(window))
-        s.toClose.append(window);
-    if (!s.boxesClose)
-        s.boxesClose = std::make_unique<HeldBoxesClose>();
+    // With nothing typed before it, the close stops the step short, and
+    // comes once the step is over.
+    if (s.holds > 0 && (s.quitting.contains(window) || !(typeAhead && typeAhead->inputHeld()))) {
+        if (!s.toClose.contains(window))
+            s.toClose.append(window);
+        if (!s.boxesClose)
+            s.boxesClose = std::make_unique<HeldBoxesClose>();
+        return true;
+    }
+    // Behind what was typed before it, in its place.
+    const QPointer<QWidget> target(window);
+    typeAhead->holdAction([target] { closeHeld(target); });
     return true;
 }
 

@@ -3,7 +3,7 @@
 // of such a window, so a hold takes the X11 message itself for the window
 // whose close it holds, and closes it as the launcher's quit request does. The
 // × of any other window (a preview under its own file dialog) is left to Qt.
-#include "common/closehold.h"
+#include "common/step.h"
 #include "common/programstart.h"
 
 #include <QAbstractEventDispatcher>
@@ -27,7 +27,7 @@
 
 namespace {
 
-using kb::CloseHold;
+using kb::Step;
 
 constexpr int LimitMs = 5000;
 
@@ -77,7 +77,7 @@ protected:
     static void SetUpTestSuite()
     {
         static int argc = 1;
-        static char name[] = "closehold_test";
+        static char name[] = "step_titlebarclose_test";
         static char *argv[] = {name, nullptr};
         if (!qApp)
             kb::makeWindowApplication(argc, argv).release();
@@ -102,7 +102,7 @@ protected:
 TEST_F(BlockedCloseTest, ACloseUnderABoxInAPrintClosesTheBoxAndIsHeldUntilThePrintEnds)
 {
     kb::takeTitleBarCloseUnderHold(&window);
-    std::optional<CloseHold> printing(std::in_place);
+    std::optional<Step> printing(std::in_place);
     bool taken = false;
     QTimer::singleShot(0, &box, [&] {
         ASSERT_EQ(QGuiApplication::modalWindow(), box.windowHandle());
@@ -110,7 +110,7 @@ TEST_F(BlockedCloseTest, ACloseUnderABoxInAPrintClosesTheBoxAndIsHeldUntilThePri
     });
     EXPECT_EQ(box.exec(), QDialog::Rejected);
     EXPECT_TRUE(taken);
-    EXPECT_TRUE(QTest::qWaitFor([] { return CloseHold::closeAsked(); }, LimitMs)) << "the print would go on";
+    EXPECT_TRUE(QTest::qWaitFor([] { return Step::closeAsked(); }, LimitMs)) << "the print would go on";
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(window.closed);
 
@@ -128,7 +128,7 @@ TEST_F(BlockedCloseTest, AWindowWhoseCloseIsNotHeldIsLeftToQtUnderItsOwnDialog)
     preview->setAttribute(Qt::WA_DeleteOnClose);
     preview->show();
     const QPointer<QWidget> alive(preview);
-    const CloseHold printing;
+    const Step printing;
     bool taken = true;
     bool returned = false;
     QTimer::singleShot(0, preview, [&] {
@@ -155,7 +155,7 @@ TEST_F(BlockedCloseTest, WhatQtDeliversOrNoPrintWaitsForIsLeftToQt)
 {
     kb::takeTitleBarCloseUnderHold(&window);
     {
-        const CloseHold printing;
+        const Step printing;
         EXPECT_FALSE(titleBarClose(window)) << "no modal window";
         box.show();
         EXPECT_FALSE(titleBarClose(box)) << "the modal window itself";

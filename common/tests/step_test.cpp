@@ -3,9 +3,8 @@
 // shows once a close is held is closed at once, and what the person types or
 // clicks meanwhile reaches the program once the step has ended.
 #include "common/closeafterdialogs.h"
-#include "common/closehold.h"
+#include "common/step.h"
 #include "common/programstart.h"
-#include "common/stepevents.h"
 #include "platform/messageservice.h"
 
 #include <QApplication>
@@ -27,7 +26,7 @@
 
 namespace {
 
-using kb::CloseHold;
+using kb::Step;
 using kb::MessageService;
 using kb::MsgButtons;
 using kb::MsgIcon;
@@ -57,7 +56,7 @@ protected:
     static void SetUpTestSuite()
     {
         static int argc = 1;
-        static char name[] = "stepevents_test";
+        static char name[] = "step_test";
         static char *argv[] = {name, nullptr};
         if (!qApp)
             kb::makeWindowApplication(argc, argv).release();
@@ -102,12 +101,12 @@ TEST_F(StepEventsTest, ACloseThatComesWhileAStepDrawsWaitsForTheStep)
         w.show();
         QTimer::singleShot(0, &w, [&w] { kb::closeAfterDialogs(&w); });
         {
-            std::optional<CloseHold> step;
+            std::optional<Step> step;
             if (stepHolds)
                 step.emplace();
             kb::takeStepEvents({kb::StepTakeAllMs, {}});
             EXPECT_TRUE(w.connectionOpen);
-            EXPECT_EQ(CloseHold::closeAsked(), stepHolds);
+            EXPECT_EQ(Step::closeAsked(), stepHolds);
             // The step draws again before its end.
             kb::takeStepEvents();
             EXPECT_TRUE(w.connectionOpen);
@@ -140,7 +139,7 @@ TEST_F(StepEventsTest, ABoxTheStepShowsAfterTheCloseCameIsClosedAtOnce)
         });
         QTimer::singleShot(0, &w, [&w] { kb::closeAfterDialogs(&w); });
         {
-            std::optional<CloseHold> step;
+            std::optional<Step> step;
             if (stepHolds)
                 step.emplace();
             kb::takeStepEvents({kb::StepTakeAllMs, {}});
@@ -166,7 +165,7 @@ TEST_F(StepEventsTest, ABoxTheStepShowsAfterTheCloseCameIsClosedAtOnce)
             box->close();
         }
     });
-    const CloseHold step;
+    const Step step;
     QDialog dialog(&window);
     dialog.exec();
     EXPECT_TRUE(answered);
@@ -177,7 +176,7 @@ TEST_F(StepEventsTest, ABoxTheStepShowsAfterTheCloseCameIsClosedAtOnce)
 void typeAtWindow(QWidget *window, const QString &text)
 {
     for (const QChar c : text) {
-        const int key = c == u'\n' ? int(Qt::Key_Return) : int(c.toUpper().unicode());
+        const int key = c == u'\n' ? int(Qt::Key_Return) : c == u'\t' ? int(Qt::Key_Tab) : int(c.toUpper().unicode());
         const QString t = c == u'\n' ? QStringLiteral("\r") : QString(c);
         QCoreApplication::postEvent(window->windowHandle(), new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, t));
         QCoreApplication::postEvent(window->windowHandle(), new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, t));
@@ -410,3 +409,193 @@ TEST_F(StepEventsTest, WhatIsTypedBeforeTheStepsLastBoxWaitsForItsAnswer)
 }
 
 } // namespace
+
+namespace {
+
+// A box that, entered by Tab, selects all of its text as Qt does and then,
+// from the event loop, puts the caret at the end, as the sheet's name boxes do.
+class CaretAtEndOnEntry : public QLineEdit
+{
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QLineEdit::focusInEvent(event);
+        QMetaObject::invokeMethod(this, [this] { end(false); }, Qt::QueuedConnection);
+    }
+};
+
+} // namespace
+
+// What is held acts as the same input given after the step: each key is
+// followed by what the program queued in answer to the one before it (the
+// caret placed on entering a box by Tab), so 「12」 Tab 「34」 typed during
+// a load adds to the next box's text instead of replacing it.
+TEST_F(StepEventsTest, EachHeldKeyIsFollowedByWhatTheKeyBeforeItQueued)
+{
+    auto *kana = new CaretAtEndOnEntry(QStringLiteral("アオキ"), &window);
+    kana->move(0, 40);
+    kana->show();
+    QObject::connect(edit, &QLineEdit::returnPressed, &window, [&] {
+        const Step loading;
+        typeAtWindow(&window, QStringLiteral("12\t34"));
+        loading.takeEvents({kb::StepTakeAllMs, {}});
+    });
+    activate();
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([kana] { return kana->text().size() == 5; }, LimitMs)) << kana->text().toStdString();
+    EXPECT_EQ(edit->text(), QStringLiteral("12"));
+    EXPECT_EQ(kana->text(), QStringLiteral("アオキ34"));
+}
+
+// Keys held during a step that ran before the event loop (a program's
+// start-up) and keys typed once the loop runs arrive in the order typed:
+// the later ones wait behind the held ones.
+TEST_F(StepEventsTest, KeysTypedDuringTheStartUpStayAheadOfThoseTypedAfterIt)
+{
+    activate();
+    {
+        const Step starting;
+        typeAtWindow(&window, QStringLiteral("12"));
+        starting.takeEvents({kb::StepTakeAllMs, {}});
+    }
+    // The program's event loop starts, and the person types on.
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [this] { typeAtWindow(&window, QStringLiteral("34")); });
+    QTimer::singleShot(0, &loop, [this, &loop] {
+        if (!QTest::qWaitFor([this] { return edit->text().size() == 4; }, LimitMs))
+            ADD_FAILURE() << edit->text().toStdString();
+        loop.quit();
+    });
+    loop.exec();
+    EXPECT_EQ(edit->text(), QStringLiteral("1234"));
+}
+
+// A close from the title bar that comes behind keys typed during the same
+// step takes its place behind them: F12 then × saves, then closes, as at rest.
+// With nothing typed before it, the close stops the step short as before.
+TEST_F(StepEventsTest, ACloseBehindKeysTypedDuringAStepComesAfterThem)
+{
+    StepWindow w;
+    w.resize(200, 100);
+    auto *box = new QLineEdit(&w);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    box->setFocus();
+    QAction save(&w);
+    save.setShortcut(Qt::Key_F12);
+    w.addAction(&save);
+    QString saved;
+    QObject::connect(&save, &QAction::triggered, &w, [&] { saved = box->text() + (w.connectionOpen ? "" : "!"); });
+    bool stoppedShort = true;
+    QObject::connect(box, &QLineEdit::returnPressed, &w, [&] {
+        const Step loading;
+        typeAtWindow(&w, QStringLiteral("7"));
+        for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+            QCoreApplication::postEvent(w.windowHandle(), new QKeyEvent(t, Qt::Key_F12, Qt::NoModifier));
+        QCoreApplication::postEvent(w.windowHandle(), new QCloseEvent);
+        loading.takeEvents({kb::StepTakeAllMs, {}});
+        stoppedShort = Step::closeAsked();
+        EXPECT_TRUE(w.connectionOpen);
+    });
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&w] { return !w.connectionOpen; }, LimitMs));
+    EXPECT_FALSE(stoppedShort);
+    EXPECT_EQ(saved, QStringLiteral("7"));
+}
+
+// A command whose run takes no events at all: its button clicked twice (a
+// double click), or pressed twice with Space, runs it once; a key typed
+// behind the repeat still reaches the window.
+TEST_F(StepEventsTest, ACommandRepeatedDuringARunThatTakesNoEventsRunsOnce)
+{
+    auto *print = new QPushButton(QStringLiteral("集計表"), &window);
+    print->setGeometry(0, 30, 80, 24);
+    print->show();
+    int runs = 0;
+    const QPointF at = print->geometry().center();
+    const auto mouse = [this, at](QEvent::Type t) {
+        QCoreApplication::postEvent(window.windowHandle(),
+                                    new QMouseEvent(t, at, window.mapToGlobal(at.toPoint()), Qt::LeftButton,
+                                                    t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                                                    Qt::NoModifier));
+    };
+    bool bySpace = false;
+    QObject::connect(print, &QPushButton::clicked, &window, [&] {
+        const Step running;
+        if (++runs > 1)
+            return;
+        if (bySpace) {
+            for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+                QCoreApplication::postEvent(window.windowHandle(),
+                                            new QKeyEvent(t, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")));
+        } else {
+            for (const QEvent::Type t : {QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease})
+                mouse(t);
+        }
+    });
+    activate();
+    for (const bool space : {false, true}) {
+        SCOPED_TRACE(space ? "Space" : "a double click");
+        runs = 0;
+        bySpace = space;
+        if (space) {
+            print->setFocus();
+            QTest::keyClick(print, Qt::Key_Space);
+        } else {
+            QTest::mouseClick(print, Qt::LeftButton, {}, at.toPoint() - print->pos());
+        }
+        QTest::qWait(100);
+        EXPECT_EQ(runs, 1);
+    }
+}
+
+// A list closed by its ⏎ and the lookup the pick starts: the step's command
+// is the list's key (F1), not the ⏎ that closed the list: F1 repeated straight
+// behind is dropped, and an ⏎ typed behind reaches the window.
+TEST_F(StepEventsTest, TheKeyBehindTheEnterThatClosesAListReachesTheWindow)
+{
+    QAction list(&window);
+    list.setShortcut(Qt::Key_F1);
+    window.addAction(&list);
+    int enters = 0, lists = 0;
+    QObject::connect(edit, &QLineEdit::returnPressed, &window, [&] { ++enters; });
+    QObject::connect(&list, &QAction::triggered, &window, [&] {
+        ++lists;
+        QDialog dialog(&window);
+        QTimer::singleShot(0, &dialog, [&] {
+            // The ⏎ that picks, and straight behind it F1 again and ⏎.
+            dialog.accept();
+            for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+                QCoreApplication::postEvent(window.windowHandle(), new QKeyEvent(t, Qt::Key_F1, Qt::NoModifier));
+            typeAtWindow(&window, QStringLiteral("\n"));
+        });
+        dialog.exec();
+        const Step searching;
+        searching.takeEvents({kb::StepTakeAllMs, {}});
+    });
+    activate();
+    QTest::keyClick(edit, Qt::Key_F1);
+    EXPECT_TRUE(QTest::qWaitFor([&enters] { return enters == 1; }, LimitMs));
+    QTest::qWait(100);
+    EXPECT_EQ(lists, 1);
+}
+
+// A close held while the window is hidden for another (the sheet behind its
+// print window) still comes once the step is over: the program ends.
+TEST_F(StepEventsTest, AHeldCloseComesToAWindowHiddenMeanwhile)
+{
+    StepWindow w;
+    w.show();
+    QTimer::singleShot(0, &w, [&w] { kb::closeAfterDialogs(&w); });
+    {
+        const Step printing;
+        printing.takeEvents({kb::StepTakeAllMs, {}});
+        EXPECT_TRUE(Step::closeAsked());
+        w.hide();
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&w] { return !w.connectionOpen; }, LimitMs));
+}
