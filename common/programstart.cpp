@@ -99,11 +99,14 @@ public:
 
 } // namespace
 
-std::unique_ptr<QApplication> makeWindowApplication(int &argc, char **argv)
+std::unique_ptr<QApplication> makeWindowApplication(int &argc, char **argv,
+                                                    const std::function<void()> &beforeDesktop)
 {
     readQtSystemLocaleAsJapanese();
     // The registry place stands in only where the user has no runtime folder.
     lendRuntimeFolder(userRuntimeFolders().isEmpty() ? usableRegistryPlace() : QString());
+    if (beforeDesktop)
+        beforeDesktop();
     std::unique_ptr<QApplication> app = std::make_unique<WindowApplication>(argc, argv);
     putBackRuntimeFolder();
     prepareJapaneseUi();
@@ -180,6 +183,11 @@ bool announceSingleInstance(WindowRegistry &registry, const SingleCopy &copy)
         break;
     }
     return false;
+}
+
+bool reserveSingleInstance(WindowRegistry &registry, const SingleCopy &copy)
+{
+    return !GetApplicationPath().isEmpty() && registry.reserve(appPaths().InstallFolder, copy.caption);
 }
 
 void showUpdateErrorBox(const QString &engineText, QWidget *parent)
