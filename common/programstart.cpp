@@ -103,10 +103,11 @@ std::unique_ptr<QApplication> makeWindowApplication(int &argc, char **argv,
                                                     const std::function<void()> &beforeDesktop)
 {
     readQtSystemLocaleAsJapanese();
-    // The registry place stands in only where the user has no runtime folder.
-    lendRuntimeFolder(userRuntimeFolders().isEmpty() ? usableRegistryPlace() : QString());
+    // Before the runtime folder is lent: the registry's places are the user's own.
     if (beforeDesktop)
         beforeDesktop();
+    // The registry place stands in only where the user has no runtime folder.
+    lendRuntimeFolder(userRuntimeFolders().isEmpty() ? usableRegistryPlace() : QString());
     std::unique_ptr<QApplication> app = std::make_unique<WindowApplication>(argc, argv);
     putBackRuntimeFolder();
     prepareJapaneseUi();
