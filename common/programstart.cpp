@@ -99,9 +99,13 @@ public:
 
 } // namespace
 
-std::unique_ptr<QApplication> makeWindowApplication(int &argc, char **argv)
+std::unique_ptr<QApplication> makeWindowApplication(int &argc, char **argv,
+                                                    const std::function<void()> &beforeDesktop)
 {
     readQtSystemLocaleAsJapanese();
+    // Before the runtime folder is lent: the registry's places are the user's own.
+    if (beforeDesktop)
+        beforeDesktop();
     // The registry place stands in only where the user has no runtime folder.
     lendRuntimeFolder(userRuntimeFolders().isEmpty() ? usableRegistryPlace() : QString());
     std::unique_ptr<QApplication> app = std::make_unique<WindowApplication>(argc, argv);
@@ -180,6 +184,11 @@ bool announceSingleInstance(WindowRegistry &registry, const SingleCopy &copy)
         break;
     }
     return false;
+}
+
+bool reserveSingleInstance(WindowRegistry &registry, const SingleCopy &copy)
+{
+    return !GetApplicationPath().isEmpty() && registry.reserve(appPaths().InstallFolder, copy.caption);
 }
 
 void showUpdateErrorBox(const QString &engineText, QWidget *parent)

@@ -26,8 +26,11 @@ struct SingleCopy
 // The application object of a window program: Qt's system locale read as
 // Japanese; Qt lent a fit runtime folder while the object is made (the
 // environment put back after); the object; the windows in Japanese and the
-// view of waits for another program's lock. Tests make theirs with it too.
-std::unique_ptr<QApplication> makeWindowApplication(int &argc, char **argv);
+// view of waits for another program's lock. beforeDesktop runs once the
+// environment is settled, before the object connects to the desktop (work to
+// overlap with that connection). Tests make theirs with it too.
+std::unique_ptr<QApplication> makeWindowApplication(int &argc, char **argv,
+                                                    const std::function<void()> &beforeDesktop = {});
 
 // The start-up steps the master programs share: the opening of the window
 // (openProgramWindow: placed, shown, the install folder and the month folder),
@@ -70,6 +73,13 @@ void failProgramStart(const QString &text, const QString &title, QWidget *window
 // no further, and the program ends with a non-zero exit code. A quit request
 // that comes before the program listens for one is kept for it (WindowRegistry).
 bool announceSingleInstance(WindowRegistry &registry, const SingleCopy &copy);
+
+// Whether the program of copy may start, decided before its application
+// object is made (WindowRegistry::reserve), quietly: false where the install
+// folder is not known or the caption is refused. announceSingleInstance then
+// shows the refusal's box and ends the start without looking again, or
+// listens where the reservation passed.
+bool reserveSingleInstance(WindowRegistry &registry, const SingleCopy &copy);
 
 // The database-error box of the master and settings programs: "エラーが発生
 // しました。更新処理を中断します。" CR "【エラー内容】" and the engine's text,

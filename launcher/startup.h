@@ -36,9 +36,10 @@ struct StartupResult
 std::optional<StartupResult> runStartup();
 
 // Derives the key of the month database named by the environment INI in a
-// worker thread, while the menu is made and drawn, so that the start-up's
-// opening of the month finds it remembered. It reads the installation: made
-// only once the launcher may run (announceSingleInstance passed), so that a
+// worker thread, while the program connects to the desktop and the menu is
+// made and drawn, so that the start-up's opening of the month finds it
+// remembered. It reads the installation: made only once the launcher may run
+// (reserveSingleInstance passed, or announceSingleInstance), so that a
 // refused launcher opens nothing of it. It reads the install folder, the INI and the
 // password quietly and shows nothing: whatever is missing or wrong is left to
 // the start-up, which reports it in its order. wait() joins the worker; the
