@@ -8,6 +8,7 @@
 #include "printdata/conditionreportdata.h"
 #include "printdata/documentdata.h"
 #include "printdata/oldformcheck.h"
+#include "printdata/receiptcheck.h"
 #include "printdata/recordbackdata.h"
 #include "printdata/recordfrontdata.h"
 #include "report/printworktables.h"
@@ -244,6 +245,12 @@ bool printPatientDocument(BatchValues &values, PatientDocument document, const I
         print.refusal = [&](Database &work) {
             return oldFormRefusal(work, own.ﾚｾﾌﾟﾄ様式, own.CurrentMonth(),
                                   document == D::Claim ? QStringLiteral("レセプト") : QStringLiteral("まる福"));
+        };
+    }
+    if (document == D::Receipt) {
+        print.refusal = [&](Database &work) {
+            return receiptRefusal(*own.print.MonthConnection, work,
+                                  !(own.print.omitReceiptDate && own.print.omitReceiptDate()));
         };
     }
     print.report = [&](Database &) { return individualRequest(own, document, input, readStyle(own, document, input)); };

@@ -6,6 +6,7 @@
 #include "printdata/claimdata.h"
 #include "printdata/documentdata.h"
 #include "printdata/documentrequest.h"
+#include "printdata/receiptcheck.h"
 #include "report/printworktables.h"
 
 namespace kb::batch {
@@ -31,6 +32,10 @@ bool PrintReceiptBatch(BatchValues &values, const QString &mode, bool dropZero, 
         BuildReceiptData(own.print, QString());
         if (dropZero)
             dropZeroReceipts(work);
+    };
+    // A stored receipt value no receipt can print as it stands is named, and nothing printed.
+    print.refusal = [&](Database &work) {
+        return receiptRefusal(*own.print.MonthConnection, work, !(own.print.omitReceiptDate && own.print.omitReceiptDate()));
     };
     print.checkedTable = QStringLiteral("R_レセプト（領収書）");
     print.noData = {QStringLiteral("領収書の印刷データがありません。"), QStringLiteral("領収書印刷"), MsgIcon::Critical};

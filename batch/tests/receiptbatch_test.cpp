@@ -1,6 +1,7 @@
 // The receipt batch: every batch receipt in one report, the zero receipts
 // left out on request, the receipt date left off, the paper, and the
 // confirmation of the direct print, in recording mode.
+#include "batch/individualprint.h"
 #include "batch/receiptbatch.h"
 #include "batch/tests/printfixture.h"
 #include "platform/messageservice.h"
@@ -92,6 +93,41 @@ TEST_F(ReceiptBatchTest, EveryReceiptDroppedGivesTheMessageAndNoJob)
     EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("領収書印刷"));
     EXPECT_EQ(MessageService::lastShown().icon, MsgIcon::Critical);
     EXPECT_TRUE(ReportRecorder::calls().isEmpty());
+}
+
+// A stored receipt value the receipt cannot print as it stands (その他 12.5
+// would print as 13 円) is named with its patient, on the batch and on the
+// one patient's print, and nothing is shown or printed; the value mended,
+// both print.
+TEST_F(ReceiptBatchTest, AStoredValueNoReceiptPrintsIsNamedAndNothingPrints)
+{
+    MEIN_Frm *w = startMonth(QDate(2024, 10, 1));
+    ASSERT_NE(w, nullptr);
+    fx->month.exec(QStringLiteral("UPDATE [E_受療者票] SET 領収書（その他）=12.5 WHERE 患者ID='0004'"));
+    IndividualPrintInput one;
+    one.patientId = QStringLiteral("0004");
+    const auto refused = [&](const std::function<void()> &print) {
+        MessageService::clearShown();
+        ReportRecorder::clear();
+        print();
+        EXPECT_TRUE(ReportRecorder::calls().isEmpty());
+        ASSERT_EQ(MessageService::shown().size(), 1);
+        const MessageRequest said = MessageService::lastShown();
+        EXPECT_EQ(said.title, QStringLiteral("領収書　不正"));
+        EXPECT_TRUE(said.text.startsWith(QStringLiteral("【領収書】\r\n患者：0004 "))) << qPrintable(said.text);
+        EXPECT_TRUE(said.text.contains(QStringLiteral("[その他]を確認してください。"))) << qPrintable(said.text);
+        EXPECT_TRUE(said.text.contains(QStringLiteral("12.5"))) << qPrintable(said.text);
+    };
+    refused([&] { click(w, "Cmd_領収書プレビュー"); });
+    refused([&] { printPatientDocument(w->values(), PatientDocument::Receipt, one, w); });
+
+    fx->month.exec(QStringLiteral("UPDATE [E_受療者票] SET 領収書（その他）=13 WHERE 患者ID='0004'"));
+    MessageService::clearShown();
+    ReportRecorder::clear();
+    click(w, "Cmd_領収書プレビュー");
+    EXPECT_TRUE(printPatientDocument(w->values(), PatientDocument::Receipt, one, w));
+    EXPECT_TRUE(MessageService::shown().isEmpty());
+    EXPECT_EQ(ReportRecorder::calls().size(), 2);
 }
 
 TEST_F(ReceiptBatchTest, DirectPrintAsksFirst)

@@ -6,6 +6,7 @@
 #include "printdata/conditionreportdata.h"
 #include "printdata/documentdata.h"
 #include "printdata/printdatacontext.h"
+#include "printdata/receiptcheck.h"
 #include "printdata/recordbackdata.h"
 #include "printdata/recordfrontdata.h"
 
@@ -269,6 +270,59 @@ TEST_F(DocumentBuildTest, ReceiptAsksForTheDateOnEveryRowAndReadsNullAmountsAsZe
     ctx.omitReceiptDate = nullptr;
     BuildReceiptData(ctx, QStringLiteral("0003"));
     EXPECT_EQ(column(work, QStringLiteral("SELECT 日 FROM [R_レセプト（領収書）]")), QStringList{"31"});
+}
+
+// A stored receipt value no receipt prints as it stands refuses the receipt
+// print, naming the patient, the box and the value; the date only where the
+// receipt prints it; a welfare patient's own share below zero or with a
+// fraction likewise.
+TEST_F(DocumentBuildTest, ReceiptValuesNoReceiptPrintsAreNamedWithTheirPatient)
+{
+    markBatch({QStringLiteral("0001"), QStringLiteral("0002")});
+    struct Case
+    {
+        const char *set; // of patient 0002's sheet
+        bool withDate;
+        const char16_t *share; // 0002's welfare own share in the claim rows, or null
+        const char16_t *named; // the box named, or null: printed
+        const char16_t *value = nullptr; // the value named with it
+    };
+    const Case cases[] = {
+        {"領収書（材料代）=-500", true, nullptr, u"[材料代]を確認してください。", u"-500"},
+        {"領収書（その他）=12.5", true, nullptr, u"[その他]を確認してください。", u"12.5"},
+        {"領収書（月）='13'", true, nullptr, u"[月]を確認してください。", u"13"},
+        {"領収書（月）='2', 領収書（日）='30'", true, nullptr, u"[日]を確認してください。", u"30"},
+        {"領収書（月）='13', 領収書（日）='45'", false, nullptr, nullptr},
+        {"領収書（材料代）=300, 領収書（その他）=150", true, nullptr, nullptr},
+        {"領収書（材料代）=0", true, u"-500", u"[自己負担額]を確認してください。", u"-500"},
+        {"領収書（材料代）=0", true, u"500.5", u"[自己負担額]を確認してください。", u"500.5"},
+        {"領収書（材料代）=0", true, u"500", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.set);
+        month.exec(QStringLiteral("UPDATE [E_受療者票] SET 領収書（年号）=5, 領収書（年）='8', 領収書（月）='12', "
+                                  "領収書（日）='1', 領収書（材料代）=NULL, 領収書（その他）=NULL"));
+        month.exec(QStringLiteral("UPDATE [E_受療者票] SET %1 WHERE 患者ID='0002'").arg(QString::fromUtf8(c.set)));
+        BuildClaimData(ctx, QString());
+        BuildReceiptData(ctx, QString());
+        if (c.share) {
+            Statement share = work.prepare(
+                QStringLiteral("UPDATE [R_レセプト] SET まる福種別=1, 施術総料金=4000, 自己負担額=? WHERE 患者ID='0002'"));
+            share.bind(1, Money::fromDouble(QString::fromUtf16(c.share).toDouble()));
+            share.exec();
+        }
+
+        const std::optional<PrintMessage> refused = receiptRefusal(month, work, c.withDate);
+
+        if (!c.named) {
+            EXPECT_FALSE(refused) << qPrintable(refused->text);
+            continue;
+        }
+        ASSERT_TRUE(refused);
+        EXPECT_TRUE(refused->text.startsWith(QStringLiteral("【領収書】\r\n患者：0002 "))) << qPrintable(refused->text);
+        EXPECT_TRUE(refused->text.contains(QString::fromUtf16(c.named))) << qPrintable(refused->text);
+        EXPECT_TRUE(refused->text.contains(QString::fromUtf16(c.value))) << qPrintable(refused->text);
+    }
 }
 
 TEST_F(DocumentBuildTest, ConsentFollowsTheFlags)
