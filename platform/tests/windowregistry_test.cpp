@@ -3,6 +3,7 @@
 #include "platform/processes.h"
 #include "platform/registryfolders.h"
 #include "platform/runtimefolder.h"
+#include "platform/tests/registryhome.h"
 #include "platform/tests/registryhelper.h"
 
 #include <QApplication>
@@ -194,6 +195,12 @@ struct OnceOpenRegistryFolder
 class WindowRegistryTest : public ::testing::Test
 {
 protected:
+    // A home of the test's own, so that the registry folder holds only what
+    // the test and its helpers leave there: a program another test starts
+    // meanwhile would look at, and for a moment take, the same locks.
+    QTemporaryDir m_home;
+    kb::test::RegistryHome m_registryHome{m_home.path()};
+
     // A fresh install folder per test, so that runs never meet each other.
     QString m_folder = QDir::tempPath() + "/kerbora-test-" + QUuid::createUuid().toString(QUuid::Id128) + "/";
 
