@@ -133,7 +133,7 @@ QString lockPath(const QString &, const QString &name)
     return QDir(QDir::tempPath()).filePath(name + QStringLiteral(".lock"));
 }
 
-QStringList lockFilesOf(const QString &name)
+QStringList lockFilesOf(const QStringList &, const QString &name)
 {
     return {lockPath(name, name)};
 }
@@ -210,11 +210,11 @@ QString lockPath(const QString &socketPath, const QString &)
     return socketPath + QLatin1String(RegistrationLockSuffix);
 }
 
-// The lock files name may have, one in each folder a look goes through.
-QStringList lockFilesOf(const QString &name)
+// The lock files name may have, one in each of folders (those a look goes through).
+QStringList lockFilesOf(const QStringList &folders, const QString &name)
 {
     QStringList files;
-    for (const QString &path : pathsIn(lookFolders(), name))
+    for (const QString &path : pathsIn(folders, name))
         files.append(lockPath(path, name));
     return files;
 }
@@ -409,9 +409,10 @@ std::optional<RegistrationLockHolder> lockHolderNow(const QString &lockFile, con
 QList<RegistrationLockHolder> heldLocks(const QString &installFolder, const QStringList &captions)
 {
     QList<RegistrationLockHolder> held;
+    const QStringList folders = lookFolders();
     for (const QString &caption : captions) {
         const QString name = WindowRegistry::socketName(installFolder, caption);
-        for (const QString &lockFile : lockFilesOf(name)) {
+        for (const QString &lockFile : lockFilesOf(folders, name)) {
             if (!QFileInfo::exists(lockFile) || !isOwnPlainFile(lockFile))
                 continue;
             const std::optional<RegistrationLockHolder> holder = lockHolderNow(lockFile, caption);
