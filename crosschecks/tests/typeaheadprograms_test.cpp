@@ -1,0 +1,230 @@
+// What a person types or clicks during a step acts as the same input given
+// right after it, in the programs as a practice meets them: each program a
+// process of its own on a real X server with a window manager, the keys and
+// clicks the X server's. A double click on a button that opens a preview
+// opens one; the key or click that starts a hand-over, repeated during its
+// wait for the other programs, asks once; a title bar's close given behind
+// keys typed during a load comes after them. Skipped where Xvfb, openbox or
+// xdotool is missing.
+//
+// Every wait is for a state (a window shown, a line said, the program at
+// rest or ended), never for a set time: the tests hold on a machine whose
+// every core is busy.
+#include "crosschecks/tests/desktopprogram.h"
+#include "platform/processes.h"
+#include "platform/windowregistry.h"
+
+#include <QFile>
+#include <QPoint>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+using kb::test::DesktopStartLimitMs;
+
+class TypeAheadProgramsTest : public kb::test::DesktopProgramTest
+{
+protected:
+    void TearDown() override
+    {
+        if (other.state() != QProcess::NotRunning) {
+            ::kill(pid_t(other.processId()), SIGCONT);
+            other.kill();
+            other.waitForFinished(5000);
+        }
+        DesktopProgramTest::TearDown();
+    }
+
+    // Clicks count times at a place of the program's window.
+    void clickAt(const QPoint &at, int count = 1) const
+    {
+        const QPoint screen = desktop->geometry(window).topLeft() + at;
+        desktop->tool(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(screen.x()),
+                       QString::number(screen.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
+                       QString::number(count), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("1")});
+    }
+
+    // The program's shown windows.
+    int shownWindows() const
+    {
+        const QString found = desktop->tool(QStringLiteral("xdotool"),
+                                            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                             QString::number(program.processId()), QStringLiteral("--name"), QStringLiteral(".")});
+        return int(found.split(u'\n', Qt::SkipEmptyParts).size());
+    }
+
+    // Reads what the program says until a line begins with start.
+    bool saidUntil(const QString &start)
+    {
+        return kb::test::readLinesUntil(program, lines, [&start](const QString &l) { return l.startsWith(start); },
+                                        QDeadlineTimer(DesktopStartLimitMs));
+    }
+
+    // R_印字位置 beside the menu, stopped once it has registered: a hand-over
+    // asks it to quit and waits for it in vain.
+    void startStoppedProgram()
+    {
+        other.setProcessEnvironment(programEnvironment(install));
+        other.start(QStringLiteral(KERBORA_PROGRAM_DIR "/R_印字位置"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return kb::WindowRegistry::isRunning(install.root(), QStringLiteral("印字位置")) || other.state() == QProcess::NotRunning; },
+            DesktopStartLimitMs));
+        ASSERT_EQ(::kill(pid_t(other.processId()), SIGSTOP), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return kb::processStopped(other.processId()); }, DesktopStartLimitMs));
+    }
+
+    QProcess other;
+};
+
+// A double click on a button that opens a preview: the preview opens once,
+// beside the program's window.
+TEST_F(TypeAheadProgramsTest, ADoubleClickOnAPreviewsButtonOpensOnePreview)
+{
+    struct Case
+    {
+        const char *program;
+        const char *title;
+        const char *button;
+        QPoint at; // the button's middle in the window
+    };
+    const Case cases[] = {
+        {"R_月計帳", "集計表", "集計表", {207, 95}},
+        {"R_月計帳", "集計表", "集計表（患者別）", {207, 131}},
+        {"R_月計帳", "集計表", "集計表（日別）", {207, 167}},
+        {"R_月計帳", "集計表", "総括表", {207, 221}},
+        {"R_一括出力", "出力（一括・単票）", "発行一覧表", {587, 49}},
+        {"R_一括出力", "出力（一括・単票）", "領収書 プレビュー", {320, 600}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.button);
+        start(c.program, QString::fromUtf8(c.title));
+        ASSERT_FALSE(HasFatalFailure());
+        clickAt(c.at, 2);
+        ASSERT_TRUE(atRest()) << qPrintable(said());
+        EXPECT_EQ(shownWindows(), 2) << qPrintable(said());
+        endProgram();
+    }
+}
+
+// The roll-over's and the restore's hand-over, started from the keyboard or
+// by a click, and the same key or click again during its wait for a program
+// that does not end: the question comes once, and the box naming the program
+// once the wait is over.
+struct HandOver
+{
+    const char *title;
+    bool fromTheMaster; // in 基本業務
+    int tabs;           // from the menu's first button to it
+    QPoint at;
+    bool click;
+};
+
+class HandOverTest : public TypeAheadProgramsTest
+{
+protected:
+    void SetUp() override
+    {
+        TypeAheadProgramsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        for (const char *name : {"Z_期末繰越", "X_システム復元"}) {
+            QFile exe(install.exeFolder() + u'/' + QString::fromUtf8(name));
+            ASSERT_TRUE(exe.open(QIODevice::WriteOnly));
+            exe.write("#!/bin/sh\nexit 0\n");
+            exe.close();
+            ASSERT_TRUE(exe.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+    }
+
+    void asksOnce(const HandOver &c)
+    {
+        const QString title = QString::fromUtf8(c.title);
+        SCOPED_TRACE(c.title + std::string(c.click ? ", clicked" : ", from the keyboard"));
+        startStoppedProgram();
+        ASSERT_FALSE(HasFatalFailure());
+        start("ケルボラ", QStringLiteral("ケルボラ"));
+        ASSERT_FALSE(HasFatalFailure());
+        if (c.fromTheMaster) {
+            clickAt({412, 108});
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (window = desktop->window(QStringLiteral("基本業務"))) != 0; },
+                                        DesktopStartLimitMs));
+            ASSERT_TRUE(atRest()) << qPrintable(said());
+        }
+        const QString question = QStringLiteral("message: %1: [%1]を実行すると").arg(title);
+        if (c.click) {
+            clickAt(c.at);
+            ASSERT_TRUE(saidUntil(question)) << qPrintable(said());
+            clickAt(c.at);
+        } else {
+            type(QStringList(c.tabs, QStringLiteral("Tab")));
+            ASSERT_TRUE(atRest()) << qPrintable(said());
+            type({QStringLiteral("space")});
+            ASSERT_TRUE(saidUntil(question)) << qPrintable(said());
+            type({QStringLiteral("space")});
+        }
+        ASSERT_TRUE(saidUntil(QStringLiteral("message: %1: 次のプログラムが終了していません").arg(title))) << qPrintable(said());
+        ASSERT_TRUE(atRest()) << qPrintable(said());
+        EXPECT_EQ(saidLines(question).size(), 1) << qPrintable(said());
+        endProgram();
+        ::kill(pid_t(other.processId()), SIGCONT);
+        other.kill();
+        other.waitForFinished(5000);
+    }
+};
+
+TEST_F(HandOverTest, SpaceRepeatedDuringTheWaitAsksOnce)
+{
+    for (const HandOver &c : {HandOver{"期末繰越", false, 12, {145, 444}, false},
+                              HandOver{"システム復元", true, 13, {413, 492}, false}})
+        asksOnce(c);
+}
+
+// Fails still: the second click, given during the wait, is delivered once the
+// wait is over and asks again (the keyboard's repeat is dropped).
+TEST_F(HandOverTest, DISABLED_AClickRepeatedDuringTheWaitAsksOnce)
+{
+    for (const HandOver &c : {HandOver{"期末繰越", false, 12, {145, 444}, true},
+                              HandOver{"システム復元", true, 13, {413, 492}, true}})
+        asksOnce(c);
+}
+
+// E_来院暦: a title bar's close (the window manager's alt+F4) typed behind
+// the ID's Enter, a mark and F12, all while the patient loads: the mark is
+// saved, then the program ends, as the same keys at rest do.
+class CloseInALoadTest : public TypeAheadProgramsTest
+{
+protected:
+    void endsAfter(const QStringList &keys, int saves)
+    {
+        start("E_来院暦", QStringLiteral("来院暦"));
+        ASSERT_FALSE(HasFatalFailure());
+        type(QStringList{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1"),
+                         QStringLiteral("Return")}
+             + keys + QStringList{QStringLiteral("alt+F4")});
+        ASSERT_TRUE(program.waitForFinished(DesktopStartLimitMs)) << qPrintable(said());
+        lines += QString::fromUtf8(program.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << qPrintable(said());
+        EXPECT_EQ(program.exitCode(), 0) << qPrintable(said());
+        EXPECT_EQ(saidLines(QStringLiteral("message: 保存:")).size(), saves) << qPrintable(said());
+    }
+};
+
+TEST_F(CloseInALoadTest, ACloseBehindKeysTypedDuringALoadComesAfterThem)
+{
+    endsAfter({QStringLiteral("space"), QStringLiteral("Tab"), QStringLiteral("1"), QStringLiteral("F12")}, 1);
+}
+
+// Fails still: with nothing typed between the load's Enter and the close, the
+// program stays open.
+TEST_F(CloseInALoadTest, DISABLED_ACloseRightBehindTheLoadsEnterEndsTheProgram)
+{
+    endsAfter({}, 0);
+}
+
+} // namespace
