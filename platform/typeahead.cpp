@@ -252,7 +252,32 @@ void TypeAhead::beginPass(std::function<bool(const QWidget *window)> takesInput)
         QCoreApplication::sendEvent(held.target, held.event.get());
         m_dispatchBase = baseBefore;
         m_sending = before;
+        dropBlockedClicks();
     }
+}
+
+void TypeAhead::blockClicksBehind(const QWidget *box)
+{
+    // Given right after the step, each of these clicks would have come while
+    // the box was up, on a window it blocks: the window system refuses them.
+    const QWidget *owner = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+    for (Held &held : m_held) {
+        if (!held.event || !isClick(held.event->type()) || !held.target)
+            continue;
+        const QWidget *window = windowOf(held.target);
+        if (!window || window == box)
+            continue;
+        bool blocks = box->windowModality() == Qt::ApplicationModal;
+        for (const QWidget *w = owner; w && !blocks; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+            blocks = w == window;
+        held.blocked = held.blocked || blocks;
+    }
+}
+
+void TypeAhead::dropBlockedClicks()
+{
+    m_held.erase(std::remove_if(m_held.begin(), m_held.end(), [](const Held &held) { return held.blocked; }),
+                 m_held.end());
 }
 
 void TypeAhead::endPass()
@@ -334,6 +359,7 @@ void TypeAhead::deliverNext()
     m_deliveringItem = true;
     deliverOne(held);
     m_deliveringItem = false;
+    dropBlockedClicks();
     // The next one once what this one queued (a selection placed, a focus
     // moved) is done.
     scheduleDelivery();
@@ -401,6 +427,12 @@ bool TypeAhead::isRepeatOfCommand(QObject *watched, const QEvent *event)
 
 bool TypeAhead::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Show && (m_deliveringItem || m_sending) && watched->isWidgetType()) {
+        const auto *shown = static_cast<const QWidget *>(watched);
+        if (shown->isWindow() && shown->isModal())
+            blockClicksBehind(shown);
+        return false;
+    }
     if (event->type() == QEvent::Hide) {
         // A box or list that held up the delivery has gone.
         if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())

@@ -106,6 +106,7 @@ private:
         QPointer<QWindow> focusWindow; // the window that had the focus as it came
         std::unique_ptr<QEvent> event;
         std::function<void()> action; // a close or quit request, in place of an event
+        bool blocked = false; // a click on a window that a box shown by an earlier held event blocked
     };
     // The input that started the step: its key, or the button it clicked or
     // pressed from the keyboard.
@@ -140,6 +141,10 @@ private:
     bool m_deliveringItem = false;      // a held event or request is being delivered now
     QList<QPointer<const QWidget>> m_modalBefore; // the boxes shown when the step began
     QEvent *m_sending = nullptr;        // the held event being delivered now
+    // The held event being delivered shows a box: the clicks held behind it
+    // on the windows the box blocks are the window system's to refuse.
+    void blockClicksBehind(const QWidget *box);
+    void dropBlockedClicks();
     bool m_stepEnding = false;          // from the step's end until the loop has taken a turn
     bool m_turnTaken = false;
     bool m_scheduled = false;

@@ -385,6 +385,62 @@ TEST_F(StepEventsTest, WhatIsHeldForAPreviewReachesItAtThePassThatTakesIt)
     EXPECT_EQ(atTakingPass, QStringLiteral("p"));
 }
 
+// Clicks on a button that opens a box, held during a step: the first opens
+// the box, and the others, which given right after the step would have come
+// while the box was up on the window it blocks, are refused as the window
+// system refuses them; a key typed behind them still reaches the window.
+// Both where the clicks reach a preview at the step's pass that takes its
+// input, and where they reach the step's own window after the step.
+TEST_F(StepEventsTest, ClicksHeldBehindOneThatOpensABoxAreRefusedAsTheBoxWouldRefuseThem)
+{
+    for (const bool atThePass : {true, false}) {
+        SCOPED_TRACE(atThePass ? "a preview, at the pass that takes its input" : "the step's window, after the step");
+        QWidget preview;
+        preview.resize(200, 100);
+        QWidget *target = atThePass ? &preview : static_cast<QWidget *>(&window);
+        auto *save = new QPushButton(QStringLiteral("PDF保存"), target);
+        save->setGeometry(0, 40, 80, 24);
+        save->setFocusPolicy(Qt::NoFocus); // the key typed behind goes where it was typed
+        save->show();
+        if (atThePass)
+            preview.show();
+        int boxes = 0;
+        QObject::connect(save, &QPushButton::clicked, target, [&boxes, target] {
+            ++boxes;
+            QDialog box(target);
+            QTimer::singleShot(50, &box, &QDialog::reject);
+            box.exec();
+        });
+        const auto clickAtWindow = [](QWidget *button) {
+            QWidget *top = button->window();
+            const QPointF at = button->mapTo(top, button->rect().center());
+            const QPointF global = top->mapToGlobal(at.toPoint());
+            for (const QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                QCoreApplication::postEvent(top->windowHandle(),
+                                            new QMouseEvent(t, at, global, Qt::LeftButton,
+                                                            t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                            Qt::NoModifier));
+        };
+        const QMetaObject::Connection run = QObject::connect(edit, &QLineEdit::returnPressed, &window, [&] {
+            for (int i = 0; i < 3; ++i)
+                clickAtWindow(save);
+            typeAtWindow(&window, QStringLiteral("9"));
+            kb::takeStepEvents({kb::StepTakeAllMs, {}});
+            if (atThePass)
+                kb::takeStepEvents({0, [&preview](const QWidget *w) { return w == &preview; }});
+        });
+        activate();
+        edit->clear();
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return edit->text() == QStringLiteral("9"); }, LimitMs))
+            << edit->text().toStdString();
+        QTest::qWait(200);
+        EXPECT_EQ(boxes, 1);
+        QObject::disconnect(run);
+        delete save;
+    }
+}
+
 // A step that ends with a box: what was typed during the step waits until
 // the box is answered, and then reaches the window, not the box.
 TEST_F(StepEventsTest, WhatIsTypedBeforeTheStepsLastBoxWaitsForItsAnswer)
