@@ -2,6 +2,7 @@
 
 #include "common/formparts.h"
 #include "common/pickedkey.h"
+#include "common/step.h"
 #include "common/textentry.h"
 #include "platform/messageservice.h"
 #include "platform/wheelstepper.h"
@@ -535,6 +536,9 @@ void ListDialog::done(int result)
 {
     if (m_layout.discardOnClose)
         UnhookMouseWheel(this);
+    // The keys typed straight on behind the pick go to the window below, to
+    // wait there for the load the pick starts.
+    handKeyboardBelow(this);
     QDialog::done(result);
 }
 

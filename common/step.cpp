@@ -152,7 +152,41 @@ quint32 internAtom(xcb_connection_t *connection, const char *name)
 }
 #endif
 
-// Once a program holds its first close, on X11.
+#ifdef KB_HAVE_XCB
+// A list or box closed in the middle of a step (a pick from a list, and the
+// load the pick starts) had the keyboard. The window manager hands it back to
+// the window below only once the program answers the manager's offer of it,
+// and a step answers nothing until its next pass: the keys typed straight on
+// behind the one that closed the list went to no window and were lost. As the
+// list goes, the program hands the keyboard to its window itself, where the
+// keys are held for the step's end as any other.
+class ClosedBoxKeyboard : public QObject
+{
+public:
+    ClosedBoxKeyboard(xcb_connection_t *connection, QObject *parent) : QObject(parent), m_connection(connection) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Hide || !watched->isWidgetType() || state().holds == 0)
+            return false;
+        const auto *box = static_cast<QWidget *>(watched);
+        if (!box->isWindow() || !box->windowHandle() || QGuiApplication::focusWindow() != box->windowHandle())
+            return false;
+        const QWidget *below = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+        if (!below || !below->isVisible() || !below->windowHandle())
+            return false;
+        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(below->winId()), XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+        return false;
+    }
+
+private:
+    xcb_connection_t *m_connection;
+};
+#endif
+
+// Once a program opens its first step, on X11: the closes of its windows
+// that a box blocks, and the keyboard of the boxes closed during a step.
 void takeBlockedClosesOfThePlatform()
 {
 #ifdef KB_HAVE_XCB
@@ -167,6 +201,7 @@ void takeBlockedClosesOfThePlatform()
     const quint32 deleteWindow = internAtom(connection, "WM_DELETE_WINDOW");
     if (protocols != XCB_ATOM_NONE && deleteWindow != XCB_ATOM_NONE)
         installBlockedCloseFilter(protocols, deleteWindow);
+    app->installEventFilter(new ClosedBoxKeyboard(connection, app));
 #endif
 }
 
@@ -255,6 +290,30 @@ void takeStepEvents(const StepEvents &how)
 bool takingStepEvents()
 {
     return state().passes > 0;
+}
+
+void handKeyboardBelow(QWidget *box)
+{
+#ifdef KB_HAVE_XCB
+    if (state().holds == 0 || !box || !box->isWindow() || !box->isVisible() || !box->windowHandle()
+        || QGuiApplication::focusWindow() != box->windowHandle())
+        return;
+    const QWidget *below = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!below || !below->isVisible() || !below->windowHandle() || !app
+        || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    const auto *x11 = app->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return;
+    // Before the box is unmapped: the window manager sees the focus on the
+    // window below as the box goes, and has none to hand on.
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(below->winId()), XCB_CURRENT_TIME);
+    xcb_flush(connection);
+#else
+    Q_UNUSED(box);
+#endif
 }
 
 void takeTitleBarCloseUnderHold(QWidget *window)

@@ -94,6 +94,14 @@ void noteQuitRequested(QWidget *window);
 // has returned.
 void takeTitleBarCloseUnderHold(QWidget *window);
 
+// For a box or list about to close in the middle of a step (a pick from a
+// list, whose load follows): hands the keyboard to the window below it now.
+// The window manager would hand it back only once the program answers its
+// offer of it, which a step does at its next pass: the keys typed straight on
+// behind the key that closed the box would go to no window meanwhile, and be
+// lost. Does nothing outside a step, for a box without the focus, and off X11.
+void handKeyboardBelow(QWidget *box);
+
 namespace detail {
 // Has the program take the X11 close messages (WM_PROTOCOLS carrying
 // WM_DELETE_WINDOW) of these atoms for the windows of

@@ -368,6 +368,11 @@ void TypeAhead::deliverNext()
 bool TypeAhead::takesNow(QObject *watched) const
 {
     const QWidget *window = windowOf(watched);
+    // A window closed meanwhile takes nothing: what the window system still
+    // sent it (keys typed straight on behind the one that closed a list) is
+    // held, and goes where the focus is once the step is over.
+    if (window && !window->isVisible())
+        return false;
     if (!m_passes.empty()) {
         const Pass &pass = m_passes.back();
         if (window && window->isModal() && !pass.modalBefore.contains(window))
@@ -470,17 +475,19 @@ void TypeAhead::deliverOne(Held &held)
         held.action();
         return;
     }
-    if (!held.target)
-        return;
     QEvent *event = held.event.get();
     const QEvent::Type type = event->type();
     QObject *receiver = held.target;
     if (isKey(type) || type == QEvent::InputMethod) {
         // Typed at the window that had the focus then; where the step has
-        // given the focus to another window of the program, the keys go there.
-        QWidget *window = const_cast<QWidget *>(windowOf(held.target));
+        // given the focus to another window of the program, or closed (or
+        // deleted) the window they were typed at (a list closed by the key
+        // before them, whose window the window system still sent them to),
+        // the keys go to the window that has the focus now, as they would
+        // have at rest.
+        QWidget *window = held.target ? const_cast<QWidget *>(windowOf(held.target)) : nullptr;
         QWindow *focusNow = QGuiApplication::focusWindow();
-        if (focusNow && focusNow != held.focusWindow) {
+        if (focusNow && (focusNow != held.focusWindow || !window || !window->isVisible())) {
             if (QWidget *w = widgetOfWindow(focusNow))
                 window = w;
         }
@@ -494,6 +501,8 @@ void TypeAhead::deliverOne(Held &held)
         if (!to)
             to = window->focusWidget() ? window->focusWidget() : window;
         receiver = to;
+    } else if (!held.target) {
+        return;
     } else if (held.target->isWidgetType()) {
         // A click goes where it was given, on the window as it stands now.
         if (!static_cast<QWidget *>(held.target.data())->isVisible())

@@ -655,3 +655,37 @@ TEST_F(StepEventsTest, AHeldCloseComesToAWindowHiddenMeanwhile)
     }
     EXPECT_TRUE(QTest::qWaitFor([&w] { return !w.connectionOpen; }, LimitMs));
 }
+
+// Keys typed straight behind the ⏎ that closes a list are still sent by the
+// window system to the list, which had the focus as they were typed: taken
+// during the step that the pick starts, they reach the window that has the
+// focus once the step is over, as they would typed at rest, whether the list
+// is kept hidden for its next use or deleted when the pick returns.
+TEST_F(StepEventsTest, KeysSentToAListClosedMeanwhileReachTheWindowWithTheFocus)
+{
+    for (const bool deleted : {false, true}) {
+        SCOPED_TRACE(deleted ? "the list deleted" : "the list kept hidden");
+        activate();
+        edit->clear();
+        auto *list = new QDialog(&window);
+        auto *listBox = new QLineEdit(list);
+        QTimer::singleShot(0, list, [list, listBox] {
+            listBox->setFocus();
+            list->accept();
+            typeAtWindow(list, QStringLiteral("12"));
+        });
+        {
+            const Step searching;
+            list->exec();
+            searching.takeEvents();
+            if (deleted)
+                delete list;
+            activate();
+        }
+        EXPECT_TRUE(QTest::qWaitFor([this] { return edit->text() == QStringLiteral("12"); }, LimitMs)) << qPrintable(edit->text());
+        if (!deleted) {
+            EXPECT_EQ(listBox->text(), QString());
+            delete list;
+        }
+    }
+}

@@ -11,19 +11,34 @@
 // Every wait is for a state (a window shown, a value stored, the program at
 // rest), never for a set time: the test holds on a machine whose every core
 // is busy.
-#include "crosschecks/tests/desktopprogram.h"
-#include "platform/database.h"
-#include "testsupport/testsupport.h"
+#include "crosschecks/tests/typeaheadprogram.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 namespace {
 
 constexpr int LargePractice = 3000; // sheets
 
-class TypeAheadTest : public kb::test::DesktopProgramTest
+using kb::test::BackTab;
+using kb::test::F12;
+using kb::test::Return;
+using kb::test::Space;
+using kb::test::Tab;
+using kb::test::keys;
+
+class TypeAheadTest : public kb::test::TypeAheadProgram
 {
 protected:
     // R_一括出力 on a large practice, whose flags take a while to write, with
@@ -43,27 +58,6 @@ protected:
     }
 
 };
-
-// Keys as xdotool names them: the characters of text, one a key, between others.
-QStringList keys(std::initializer_list<QString> parts)
-{
-    QStringList all;
-    for (const QString &part : parts) {
-        if (part.size() > 1 && part.at(0).isDigit()) {
-            for (const QChar c : part)
-                all.append(QString(c));
-        } else {
-            all.append(part);
-        }
-    }
-    return all;
-}
-
-const QString Return = QStringLiteral("Return");
-const QString F12 = QStringLiteral("F12");
-const QString Space = QStringLiteral("space");
-const QString Tab = QStringLiteral("Tab");
-const QString BackTab = QStringLiteral("shift+Tab");
 
 // What the calendar stores of a patient: its tables' columns and the
 // sheet's that it writes, by name.

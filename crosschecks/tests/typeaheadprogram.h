@@ -1,0 +1,196 @@
+#pragma once
+
+// The programs driven as a person drives them, on an X server of the test's
+// own with a window manager (desktop.h): a program started as a process of
+// its own on a demo installation, the keys and clicks of the X server given
+// to its window, and what it said and stored read back. Every wait is for a
+// state (a window shown, a value stored, the program at rest), never for a
+// set time: the tests hold on a machine whose every core is busy. With
+// KERBORA_DESKTOP_SHOTS naming a folder, keepScreen() keeps the screen there.
+
+#include "crosschecks/tests/desktop.h"
+#include "crosschecks/tests/processrest.h"
+#include "platform/database.h"
+#include "testsupport/testsupport.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace kb::test {
+
+class TypeAheadProgram : public ::testing::Test
+{
+protected:
+    static constexpr int StartLimitMs = 120000; // under the sanitizers on a busy machine
+    static constexpr int StepLimitMs = 60000;
+    // Between two keys typed straight on: a quick typist's burst, or a card
+    // reader's. The loads of one patient end within tens of milliseconds on a
+    // quiet machine, and most of the keys still come while they run.
+    static constexpr int KeyDelayMs = 5;
+
+    void SetUp() override
+    {
+        if (const QString missing = Desktop::missingTool(); !missing.isEmpty())
+            GTEST_SKIP() << qPrintable(missing) << " is not installed";
+        if (kb::test::runnableNs(QCoreApplication::applicationPid()) < 0)
+            GTEST_SKIP() << "the kernel does not count the time a process runs or waits to run";
+        ASSERT_TRUE(install.isValid()) << qPrintable(install.error());
+        ASSERT_TRUE(temp.isValid());
+        for (const char *folder : {"home", "run"}) {
+            ASSERT_TRUE(QDir(temp.path()).mkdir(QString::fromLatin1(folder)));
+            ASSERT_TRUE(QFile::setPermissions(temp.filePath(QString::fromLatin1(folder)),
+                                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        ASSERT_TRUE(kb::test::installReportTemplates(QStringLiteral(KERBORA_SOURCE_DIR), install.reportsFolder()));
+        desktop.emplace();
+        ASSERT_FALSE(desktop->display().isEmpty()) << "no X server: " << qPrintable(desktop->error());
+    }
+
+    void TearDown() override { endProgram(); }
+
+    void endProgram()
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+        lines.clear();
+    }
+
+    // How long start() waits: until the program is at rest, or only until its
+    // window has shown, for keys typed from that moment on, through the rest
+    // of the program's start.
+    enum class Until { AtRest, Shown };
+
+    // Starts the program on the desktop, its boxes answered as their default
+    // button would be and named on its error output; returns once its window
+    // of that title has the focus and (Until::AtRest) the program is at rest.
+    void start(const char *file, const QString &title, const kb::test::TestInstall *on = nullptr,
+               Until until = Until::AtRest)
+    {
+        if (!on)
+            on = &install;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), desktop->display());
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("KERBORA_SCRIPTED_INPUT"));
+        env.insert(QStringLiteral("KERBORA_SCRIPTED_MESSAGES"), QStringLiteral("1"));
+        env.insert(QStringLiteral("KERBORA_APPLICATION_PATH"), on->root() + u'/');
+        env.insert(QStringLiteral("TMPDIR"), temp.path());
+        // A home and a runtime folder of its own: the program registers where
+        // no other program of the user's (another test's) can ask it to quit.
+        env.insert(QStringLiteral("HOME"), temp.filePath(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), temp.filePath(QStringLiteral("run")));
+        env.insert(QStringLiteral("CUPS_SERVER"), temp.filePath(QStringLiteral("no-printer")));
+        program.setProcessEnvironment(env);
+        program.setReadChannel(QProcess::StandardError);
+        program.start(QStringLiteral(KERBORA_PROGRAM_DIR "/") + QString::fromUtf8(file));
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (window = desktop->window(title)) != 0 || program.state() == QProcess::NotRunning; },
+                                    StartLimitMs))
+            << "no window " << qPrintable(title);
+        ASSERT_NE(window, 0u) << "ended before its window showed:\n" << qPrintable(said());
+        if (until == Until::AtRest) {
+            ASSERT_TRUE(atRest()) << qPrintable(said());
+        }
+        desktop->tool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                                                 QString::number(window)});
+    }
+
+    // The keys, as xdotool names them, typed at the window that has the focus,
+    // one behind the other, as a person types them.
+    void type(const QStringList &keys) const
+    {
+        desktop->tool(QStringLiteral("xdotool"),
+                      QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QString::number(KeyDelayMs)} + keys);
+    }
+
+    // Reads what the program says until it has been at rest for three looks
+    // on end, half a second apart.
+    bool atRest(int ms = StepLimitMs)
+    {
+        return kb::test::waitForRest(program, 500, ms, [this](int lookMs) {
+            kb::test::readLinesUntil(program, lines, [](const QString &) { return false; }, QDeadlineTimer(lookMs));
+            return false;
+        });
+    }
+
+    // The lines the program wrote that begin so.
+    QStringList saidLines(const QString &start) const
+    {
+        QStringList found;
+        for (const QString &line : lines) {
+            if (line.startsWith(start))
+                found.append(line);
+        }
+        return found;
+    }
+
+    // What the program wrote, and how it ended if it did.
+    QString said()
+    {
+        QString text = lines.join(u'\n');
+        if (program.state() == QProcess::NotRunning) {
+            text += QStringLiteral("\n%1 %2, exit code %3\n")
+                        .arg(QString::fromUtf8(program.readAllStandardError()), program.exitStatus() == QProcess::NormalExit
+                                                                                   ? QStringLiteral("ended")
+                                                                                   : QStringLiteral("crashed"))
+                        .arg(program.exitCode());
+        }
+        return text;
+    }
+
+    void keepScreen(const QString &name) const
+    {
+        const QString folder = qEnvironmentVariable("KERBORA_DESKTOP_SHOTS");
+        if (!folder.isEmpty())
+            desktop->screenshot(QDir(folder).filePath(name + QStringLiteral(".png")));
+    }
+
+    // One value of the month.
+    QVariant stored(const QString &sql, const QVariant &key) const
+    {
+        kb::Database month = install.openMonth();
+        return month.scalar(sql, key).value_or(QVariant());
+    }
+
+    kb::test::TestInstall install{QDate(2024, 10, 1), kb::test::TestInstall::Demo};
+    QTemporaryDir temp;
+    std::optional<Desktop> desktop;
+    QProcess program;
+    qulonglong window = 0;
+    QStringList lines; // what the program said so far
+};
+
+// Keys as xdotool names them: the characters of text, one a key, between others.
+inline QStringList keys(std::initializer_list<QString> parts)
+{
+    QStringList all;
+    for (const QString &part : parts) {
+        if (part.size() > 1 && part.at(0).isDigit()) {
+            for (const QChar c : part)
+                all.append(QString(c));
+        } else {
+            all.append(part);
+        }
+    }
+    return all;
+}
+
+inline const QString Return = QStringLiteral("Return");
+inline const QString F12 = QStringLiteral("F12");
+inline const QString Space = QStringLiteral("space");
+inline const QString Tab = QStringLiteral("Tab");
+inline const QString BackTab = QStringLiteral("shift+Tab");
+
+} // namespace kb::test
