@@ -7,6 +7,8 @@
 #include "printdata/claimdata.h"
 #include "printdata/conditionreportdata.h"
 #include "printdata/printdatacontext.h"
+#include "printdata/documentdata.h"
+#include "printdata/receiptcheck.h"
 #include "printdata/recordbackdata.h"
 #include "platform/database.h"
 #include "schema/demo.h"
@@ -91,6 +93,22 @@ void BM_BatchClaimAndBackPage(benchmark::State &state)
                                                     benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BatchClaimAndBackPage)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The look at a batch's receipts before they are shown: every receipt's
+// stored values read back from the month, once the print's tables are filled.
+void BM_BatchReceiptCheck(benchmark::State &state)
+{
+    const int patients = int(state.range(0));
+    Batch batch(patients);
+    batch.monthDb.exec(QStringLiteral("UPDATE [E_受療者票] SET 一括出力FLG=1"));
+    BuildClaimData(batch.ctx, QString());
+    BuildReceiptData(batch.ctx, QString());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(receiptRefusal(batch.monthDb, batch.workDb, true));
+    state.counters["patients"] = benchmark::Counter(double(state.iterations()) * patients,
+                                                    benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BatchReceiptCheck)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 void BM_OnePatientClaim(benchmark::State &state)
 {
