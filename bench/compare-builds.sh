@@ -12,6 +12,10 @@
 #            first window drawn and flushed, and to the program at rest (see
 #            wait_rest: a text cursor's blinking does not keep it from rest),
 #            each from a start of its own
+#   sheetload the instructions of E_受療者票's load of a patient's sheet in
+#            mode 2 (修正), from Enter in 患者ID: the main part, the places and
+#            every page's stage (patients 0001 and 0002, SHEET_PATIENTS to
+#            change them), one started program for each
 #   calendar the instructions of E_来院暦's load of a patient's month, from
 #            Enter in 患者ID (patients 0001, a home-visit massage sheet with
 #            places, and 0002, an acupuncture sheet; CALENDAR_PATIENTS to
@@ -35,7 +39,7 @@
 #   bench/compare-builds.sh -d DISPLAY_NUMBER [-o OUT] [-p PARTS] LABEL=BUILD_DIR [LABEL=BUILD_DIR ...]
 #
 # PARTS is a comma-separated list of the parts above (default
-# sheet,batch,start,calendar,preview). OUT (default a new folder in the temporary
+# sheet,batch,start,sheetload,calendar,preview). OUT (default a new folder in the temporary
 # folder) receives the callgrind dumps and logs of each run, the benchmark's
 # output and table.txt, the table printed at the end. PRINTS (default 3) is
 # the prints per started program.
@@ -72,7 +76,7 @@ usage() {
 
 display=
 out=
-parts=sheet,batch,start,calendar,preview
+parts=sheet,batch,start,sheetload,calendar,preview
 while getopts 'd:o:p:' opt; do
   case $opt in
   d) display=$OPTARG ;;
@@ -86,10 +90,12 @@ if [ -z "$display" ] || [ $# -eq 0 ]; then usage; fi
 prints=${PRINTS:-3}
 start_programs=${START_PROGRAMS:-E_受療者票 ケルボラ}
 calendar_patients=${CALENDAR_PATIENTS:-0001 0002}
+sheet_patients=${SHEET_PATIENTS:-0001 0002}
 # The handlers inside which a print's instructions are counted.
 sheet_handler=${SHEET_CLAIM_HANDLER:-'kb::sheet::PrintFrm::Cmd_レセプト_Click()'}
 batch_handler=${BATCH_CLAIM_HANDLER:-'kb::batch::MEIN_Frm::printDocument(kb::PatientDocument)'}
 calendar_handler=${CALENDAR_LOAD_HANDLER:-'kb::calendar::CalendarWindow::患者ID_KeyDown(int)'}
+sheet_load_handler=${SHEET_LOAD_HANDLER:-'kb::sheet::MeinFrm::loadSheet()'}
 
 has_part() { [[ ",$parts," == *",$1,"* ]]; }
 
@@ -436,22 +442,51 @@ calendar_load() {
   start_under_callgrind "$build" E_来院暦 "$dumps" -- --collect-atstart=no "--toggle-collect=$calendar_handler"
   wait_windows_at_least "$app" 1
   wait_rest "$app"
-  local window windows
+  type_into_window "$patient"
+  count_load "calendar.$patient" "$label" "$patient" "$dumps" 患者ID
+}
+
+# E_受療者票's load of PATIENT's sheet: 「2」 and Enter typed into 処理区分 (which
+# has the focus at start) once the started program is at rest, then, at rest
+# again, the patient's ID into 患者ID and Enter; everything inside the load
+# counted, one dump once the program has come to rest after it. As in
+# calendar_load, a box the load shows fails the measurement.
+sheet_load() {
+  local label=$1 build=$2 patient=$3 dumps=$out/sheetload-$3-$1
+  start_under_callgrind "$build" E_受療者票 "$dumps" -- --collect-atstart=no "--toggle-collect=$sheet_load_handler"
+  wait_windows_at_least "$app" 1
+  wait_rest "$app"
+  type_into_window 2
+  wait_rest "$app"
+  type_into_window "$patient"
+  count_load "sheetload.$patient" "$label" "$patient" "$dumps" "処理区分 or 患者ID"
+}
+
+# type_into_window TEXT: TEXT and Enter, to the started program's window by
+# its id.
+type_into_window() {
+  local window
   window=$(xdotool search --onlyvisible --pid "$app" | head -n 1)
-  xdotool type --window "$window" "$patient"
+  xdotool type --window "$window" "$1"
   xdotool key --window "$window" Return
+}
+
+# count_load ROW LABEL PATIENT DUMPS BOXES: once the load typed into BOXES
+# has come to rest, with the program's own window alone on the screen, the
+# instructions counted in it, noted in ROW.
+count_load() {
+  local row=$1 label=$2 patient=$3 dumps=$4 boxes=$5 windows figure
   wait_rest "$app"
   windows=$(window_count "$app")
   ((windows == 1)) || fail "after the load of $patient the program shows $windows windows, not its own alone (a box?); see $dumps"
   dump_now "$app" "$app_tmp" load "$dumps/callgrind.out.$app.1"
-  local figure
   figure=$(total_of "$dumps/callgrind.out.$app.1")
   stop_program "$app"
-  # A key that missed the box leaves the handler uncounted.
+  # A key that missed the box leaves the load uncounted.
   if [ "$figure" = 0 ]; then
-    fail "nothing counted in the load's handler: the keys missed 患者ID, or the handler is named otherwise in its build (see $dumps)"
+    fail "nothing counted in the load: the keys missed $boxes, or the load is named otherwise in its build (see $dumps)"
   fi
-  note "calendar.$patient" "$label" "$(millions "$figure")"
+  note "$row" "$label" "$(millions "$figure")"
 }
 
 # BM_BatchPreviewCpu (or BM_BatchPreviewInstructions) of the first build's
@@ -496,6 +531,9 @@ row_title=(
 for program in $start_programs; do
   row_title[start.$program.first]="$program start to first window flushed (M instr)"
   row_title[start.$program.rest]="$program start to rest (M instr)"
+done
+for patient in $sheet_patients; do
+  row_title[sheetload.$patient]="E_受療者票, load of patient $patient (M instr)"
 done
 for patient in $calendar_patients; do
   row_title[calendar.$patient]="E_来院暦, load of patient $patient (M instr)"
@@ -632,7 +670,7 @@ trap 'stop_run 143' TERM
 for part in ${parts//,/ }; do
   loads+=("$part: load $(load) at its start")
   case $part in
-  sheet | batch | start | calendar)
+  sheet | batch | start | sheetload | calendar)
     start_display
     for ((i = 0; i < ${#builds[@]}; i++)); do
       case $part in
@@ -642,6 +680,11 @@ for part in ${parts//,/ }; do
         for program in $start_programs; do
           measure "start $program, first window" "${labels[$i]}" program_start_first "${labels[$i]}" "${builds[$i]}" "$program"
           measure "start $program, rest" "${labels[$i]}" program_start_rest "${labels[$i]}" "${builds[$i]}" "$program"
+        done
+        ;;
+      sheetload)
+        for patient in $sheet_patients; do
+          measure "sheet load $patient" "${labels[$i]}" sheet_load "${labels[$i]}" "${builds[$i]}" "$patient"
         done
         ;;
       calendar)

@@ -146,7 +146,7 @@ quint32 internAtom(xcb_connection_t *connection, const char *name)
 {
     const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, quint16(qstrlen(name)), name);
     xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    const quint32 atom = reply ? reply->atom : XCB_ATOM_NONE;
+    const quint32 atom = reply ? reply->atom : quint32(XCB_ATOM_NONE);
     free(reply);
     return atom;
 }
@@ -157,31 +157,114 @@ quint32 internAtom(xcb_connection_t *connection, const char *name)
 // load the pick starts) had the keyboard. The window manager hands it back to
 // the window below only once the program answers the manager's offer of it,
 // and a step answers nothing until its next pass: the keys typed straight on
-// behind the one that closed the list went to no window and were lost. As the
-// list goes, the program hands the keyboard to its window itself, where the
-// keys are held for the step's end as any other.
+// behind the one that closed the box went to no window and were lost. So as
+// the box goes, the program hands the keyboard to the window below itself,
+// where the keys are held for the step's end as any other.
+//
+// The keys the X server sent the box before it had the hand-over (typed while
+// the closing key was on its way) still name the box. Once the box's window is
+// destroyed, Qt has no window to give them and drops them: they are routed to
+// the window below instead, as keys typed a moment later would have gone.
+struct ClosedBoxRoute
+{
+    xcb_window_t box;
+    xcb_window_t below;
+};
+
+QList<ClosedBoxRoute> &closedBoxRoutes()
+{
+    static QList<ClosedBoxRoute> routes;
+    return routes;
+}
+
+xcb_connection_t *xcbConnection()
+{
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!app || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    const auto *x11 = app->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The hand-over itself: for a box with the focus, closed (or closing) during
+// a step, over a window that is shown.
+void giveKeyboardBelow(const QWidget *box)
+{
+    if (state().holds == 0 || !box || !box->isWindow() || !box->windowHandle()
+        || QGuiApplication::focusWindow() != box->windowHandle())
+        return;
+    const QWidget *below = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+    if (!below || !below->isVisible() || !below->windowHandle())
+        return;
+    xcb_connection_t *connection = xcbConnection();
+    if (!connection)
+        return;
+    const auto boxId = xcb_window_t(box->winId());
+    const auto belowId = xcb_window_t(below->winId());
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, belowId, XCB_CURRENT_TIME);
+    xcb_flush(connection);
+    QList<ClosedBoxRoute> &routes = closedBoxRoutes();
+    routes.removeIf([boxId](const ClosedBoxRoute &r) { return r.box == boxId; });
+    // A few closed boxes are enough: their keys come within moments.
+    if (routes.size() >= 8)
+        routes.removeFirst();
+    routes.append({boxId, belowId});
+}
+
 class ClosedBoxKeyboard : public QObject
 {
 public:
-    ClosedBoxKeyboard(xcb_connection_t *connection, QObject *parent) : QObject(parent), m_connection(connection) {}
+    explicit ClosedBoxKeyboard(QObject *parent) : QObject(parent) {}
 
+    // Any box hands the keyboard on as it hides (a list has done so already,
+    // before it was unmapped: handKeyboardBelow); one shown again takes its
+    // own keys again.
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::Hide || !watched->isWidgetType() || state().holds == 0)
+        if (!watched->isWidgetType() || (event->type() != QEvent::Hide && event->type() != QEvent::Show))
             return false;
         const auto *box = static_cast<QWidget *>(watched);
-        if (!box->isWindow() || !box->windowHandle() || QGuiApplication::focusWindow() != box->windowHandle())
+        if (!box->isWindow() || !box->windowHandle())
             return false;
-        const QWidget *below = box->parentWidget() ? box->parentWidget()->window() : nullptr;
-        if (!below || !below->isVisible() || !below->windowHandle())
-            return false;
-        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(below->winId()), XCB_CURRENT_TIME);
-        xcb_flush(m_connection);
+        if (event->type() == QEvent::Hide) {
+            giveKeyboardBelow(box);
+        } else if (box->testAttribute(Qt::WA_WState_Created)) {
+            const auto id = xcb_window_t(box->winId());
+            closedBoxRoutes().removeIf([id](const ClosedBoxRoute &r) { return r.box == id; });
+        }
         return false;
     }
+};
 
-private:
-    xcb_connection_t *m_connection;
+// The keys that still name a closed box's window, routed to the window below.
+class ClosedBoxKeys : public QAbstractNativeEventFilter
+{
+public:
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (eventType != "xcb_generic_event_t" || closedBoxRoutes().isEmpty())
+            return false;
+        auto *event = static_cast<xcb_generic_event_t *>(message);
+        const quint8 type = event->response_type & ~0x80;
+        if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
+            return false;
+        auto *key = static_cast<xcb_key_press_event_t *>(message);
+        for (const ClosedBoxRoute &route : std::as_const(closedBoxRoutes())) {
+            if (route.box != key->event)
+                continue;
+            // Only once the box's window is gone: while it stands, Qt gives
+            // its keys to the window with the focus itself.
+            if (QWidget::find(WId(route.box)))
+                return false;
+            const QWidget *below = QWidget::find(WId(route.below));
+            if (below && below->isVisible()) {
+                key->event = route.below;
+                key->child = XCB_WINDOW_NONE;
+            }
+            return false;
+        }
+        return false;
+    }
 };
 #endif
 
@@ -191,17 +274,20 @@ void takeBlockedClosesOfThePlatform()
 {
 #ifdef KB_HAVE_XCB
     auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-    if (!app || filteredApplication() == app || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return;
-    const auto *x11 = app->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
-    if (!connection)
+    xcb_connection_t *connection = xcbConnection();
+    if (!app || filteredApplication() == app || !connection)
         return;
     const quint32 protocols = internAtom(connection, "WM_PROTOCOLS");
     const quint32 deleteWindow = internAtom(connection, "WM_DELETE_WINDOW");
     if (protocols != XCB_ATOM_NONE && deleteWindow != XCB_ATOM_NONE)
         installBlockedCloseFilter(protocols, deleteWindow);
-    app->installEventFilter(new ClosedBoxKeyboard(connection, app));
+    app->installEventFilter(new ClosedBoxKeyboard(app));
+    // One for the process, as the close filter: a native filter lives as long
+    // as the event dispatcher that calls it.
+    static ClosedBoxKeys *keys = nullptr;
+    delete keys;
+    keys = new ClosedBoxKeys;
+    app->installNativeEventFilter(keys);
 #endif
 }
 
@@ -295,22 +381,10 @@ bool takingStepEvents()
 void handKeyboardBelow(QWidget *box)
 {
 #ifdef KB_HAVE_XCB
-    if (state().holds == 0 || !box || !box->isWindow() || !box->isVisible() || !box->windowHandle()
-        || QGuiApplication::focusWindow() != box->windowHandle())
-        return;
-    const QWidget *below = box->parentWidget() ? box->parentWidget()->window() : nullptr;
-    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-    if (!below || !below->isVisible() || !below->windowHandle() || !app
-        || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return;
-    const auto *x11 = app->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
-    if (!connection)
-        return;
     // Before the box is unmapped: the window manager sees the focus on the
     // window below as the box goes, and has none to hand on.
-    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(below->winId()), XCB_CURRENT_TIME);
-    xcb_flush(connection);
+    if (box && box->isVisible())
+        giveKeyboardBelow(box);
 #else
     Q_UNUSED(box);
 #endif

@@ -99,7 +99,10 @@ void takeTitleBarCloseUnderHold(QWidget *window);
 // The window manager would hand it back only once the program answers its
 // offer of it, which a step does at its next pass: the keys typed straight on
 // behind the key that closed the box would go to no window meanwhile, and be
-// lost. Does nothing outside a step, for a box without the focus, and off X11.
+// lost. Every box hands the keyboard on as it hides; this does it earlier, as
+// the box is about to be unmapped. The keys the window system sent the box
+// before the hand-over go to the window below too, once the box's window is
+// gone. Does nothing outside a step, for a box without the focus, and off X11.
 void handKeyboardBelow(QWidget *box);
 
 namespace detail {

@@ -12,7 +12,7 @@
 #   -d  the X display number to use (71)
 #   -q  no load: the machine as it is
 #   -k  a folder to keep each run's outcome in (what was stored, the boxes)
-#   SCENARIO: a b c d e f1 f2 g (all when none is named)
+#   SCENARIO: a b c d e f1 f2 g h (all when none is named)
 # Needs Xvfb, openbox, xdotool and xwininfo, and the build's tests/kb_month_rows.
 set -euo pipefail
 
@@ -34,7 +34,7 @@ while getopts "n:b:d:qk:" opt; do
 done
 shift $((OPTIND - 1))
 scenarios=("$@")
-[[ ${#scenarios[@]} -gt 0 ]] || scenarios=(a b c d e f1 f2 g)
+[[ ${#scenarios[@]} -gt 0 ]] || scenarios=(a b c d e f1 f2 g h)
 if [[ -z $build ]]; then
     if [[ -x $root/build-release/bin/E_受療者票 ]]; then build=$root/build-release; else build=$root/build-sanitize; fi
 fi
@@ -129,6 +129,10 @@ at_rest() {
 
 kept=0
 window=""
+# The boxes are answered by the scripted messages (and said on the output),
+# except in a scenario that sets real_boxes: there they are the real boxes,
+# answered by the keys typed.
+real_boxes=0
 # Starts the sheet on a fresh copy of the installation; returns once its
 # window is shown (mapped and active), not waiting for the start to end.
 start_sheet() {
@@ -136,8 +140,10 @@ start_sheet() {
     mkdir -p "$work/home" && chmod 700 "$work/home"
     cp -a "$work/pristine" "$work/inst"
     : >"$work/said"
-    env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY -u KERBORA_SCRIPTED_INPUT \
-        KERBORA_SCRIPTED_MESSAGES=1 KERBORA_APPLICATION_PATH="$work/inst/" HOME="$work/home" \
+    local scripted=(KERBORA_SCRIPTED_MESSAGES=1)
+    ((real_boxes == 0)) || scripted=()
+    env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY -u KERBORA_SCRIPTED_INPUT -u KERBORA_SCRIPTED_MESSAGES \
+        "${scripted[@]}" KERBORA_APPLICATION_PATH="$work/inst/" HOME="$work/home" \
         XDG_RUNTIME_DIR="$work/run" TMPDIR="$work" CUPS_SERVER="$work/no-printer" \
         "$program" >"$work/said" 2>&1 &
     program_pid=$!
@@ -202,6 +208,8 @@ INSURER_X=507 INSURER_Y=124   # 保険者番号
 # Each scenario: "rest" types its keys at rest, "step" while the step runs.
 scenario() {
     local name=$1 how=$2
+    real_boxes=0
+    [[ $name != h ]] || real_boxes=1
     start_sheet
     case $name in
         a) # From the moment the window shows, through the start.
@@ -249,6 +257,13 @@ scenario() {
             else
                 type_at_rest Return 5 F12; click_close; at_rest || true
             fi ;;
+        h) # Keys straight on behind the ⏎ that answers a box the load shows
+            # (an ID not found), a real box: another ID and the load's keys.
+            at_rest; type_at_rest 2 Return 0 0 9 9 Return
+            local keys=(Return 0 0 0 1 Return 5)
+            if [[ $how == step ]]; then type_on "${keys[@]}"; else type_at_rest "${keys[@]}"; fi
+            # The save asks first (はい: y).
+            at_rest; type_at_rest F12 y ;;
         *) echo "no scenario $name" >&2; return 1 ;;
     esac
     at_rest || true

@@ -168,11 +168,11 @@ const SheetTyping SheetTypings[] = {
      {{Card, QStringLiteral("保険者番号"), QStringLiteral("0001"), QStringLiteral("39390023")},
       {Sheet, QStringLiteral("（老保）市町村名"), QStringLiteral("0001"), QStringLiteral("汐見市5")}},
      1},
-    // ⏎ behind the ⏎ that picks from 患者ID's list (kept hidden once it has
-    // picked): the sheet loaded, 患者名 takes it and moves on to カナ. Off in
-    // the test command: at the heaviest load the sanitizer build still loses
-    // a key here now and then (run with --gtest_also_run_disabled_tests).
-    {"DISABLED_EnterBehindThePatientsList",
+    // ⏎ behind the ⏎ that picks from 患者ID's list: the sheet loaded, 患者名
+    // takes it and moves on to カナ. Under load the window system sends the
+    // list the keys typed behind before the list has closed; they reach the
+    // sheet all the same, even once the list is gone.
+    {"EnterBehindThePatientsList",
      keys({QStringLiteral("2"), Return, QStringLiteral("F1"), Return}),
      keys({Return, Return, QStringLiteral("5")}),
      {{Sheet, QStringLiteral("患者名"), QStringLiteral("0001"), QStringLiteral("青木 ハル")},
