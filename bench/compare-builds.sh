@@ -11,7 +11,10 @@
 #            default, START_PROGRAMS to change them): from the start to the
 #            first window drawn and flushed, and to the program at rest (see
 #            wait_rest: a text cursor's blinking does not keep it from rest),
-#            each from a start of its own
+#            each from a start of its own; either figure may take one of two
+#            values in a build, as the window's first expose comes before the
+#            start's load or after it (program_start_first and
+#            program_start_rest say how to tell)
 #   sheetload the instructions of E_受療者票's load of a patient's sheet in
 #            mode 2 (修正), from Enter in 患者ID: the main part, the places and
 #            every page's stage (patients 0001 and 0002, SHEET_PATIENTS to
@@ -402,7 +405,8 @@ batch_claim() {
 # window's show flushes its first drawing before that step or after it, as
 # the X server's expose comes, so its figure takes one of two values (M_単価表（手技）
 # 727 or 119, say): a difference between builds of that size is that, and the
-# figure to rest tells them apart.
+# figure to rest tells them apart, unless the start shows its progress (see
+# program_start_rest).
 program_start_first() {
   local label=$1 build=$2 program=$3 dumps=$out/start-first-$3-$1
   start_under_callgrind "$build" "$program" "$dumps" -- --separate-threads=yes \
@@ -415,7 +419,17 @@ program_start_first() {
 }
 
 # A program's start to rest, all its threads (and a text cursor's blinking
-# until then), in a start of its own: one dump once it is at rest.
+# until then), in a start of its own: one dump once it is at rest. A start
+# that shows its progress in the status bar (setProgress, which repaints the
+# bar at once) draws each text only where the window's first expose came
+# before the texts: the window is shown and takes its events once before the
+# load, and whether the expose is there by then is the X server's and the
+# window manager's timing, in either build. Drawn, the texts cost their
+# glyphs (FreeType) and a fallback font for them (fontconfig): M_主治者 comes
+# to rest at about 730 M with its five repaints drawn (9.1 M of them), and at
+# 721 M without, both builds alike. The row under the figure to rest says
+# which: the instructions inside kb::setProgress in the main thread (M_主治者:
+# about 9.1 M drawn, 0.01 M not).
 program_start_rest() {
   local label=$1 build=$2 program=$3 dumps=$out/start-rest-$3-$1
   start_under_callgrind "$build" "$program" "$dumps" -- --separate-threads=yes
@@ -428,6 +442,10 @@ program_start_rest() {
   for f in "$dumps/callgrind.out.$app".1-*; do total=$((total + $(total_of "$f"))); done
   stop_program "$app"
   note "start.$program.rest" "$label" "$(millions "$total")"
+  local progress
+  progress=$(callgrind_annotate --inclusive=yes --threshold=100 "$dumps/callgrind.out.$app.1-01" |
+    awk '!seen && /:kb::setProgress\(/ { gsub(",", "", $1); print $1; seen = 1 }')
+  note "start.$program.progress" "$label" "$(millions "${progress:-0}")"
 }
 
 # E_来院暦's load of PATIENT's month: the patient's ID typed into 患者ID and
@@ -531,6 +549,7 @@ row_title=(
 for program in $start_programs; do
   row_title[start.$program.first]="$program start to first window flushed (M instr)"
   row_title[start.$program.rest]="$program start to rest (M instr)"
+  row_title[start.$program.progress]="$program start to rest, of it the status bar's progress drawn (M instr)"
 done
 for patient in $sheet_patients; do
   row_title[sheetload.$patient]="E_受療者票, load of patient $patient (M instr)"
