@@ -211,31 +211,6 @@ void giveKeyboardBelow(const QWidget *box)
     routes.append({boxId, belowId});
 }
 
-class ClosedBoxKeyboard : public QObject
-{
-public:
-    explicit ClosedBoxKeyboard(QObject *parent) : QObject(parent) {}
-
-    // Any box hands the keyboard on as it hides (a list has done so already,
-    // before it was unmapped: handKeyboardBelow); one shown again takes its
-    // own keys again.
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (!watched->isWidgetType() || (event->type() != QEvent::Hide && event->type() != QEvent::Show))
-            return false;
-        const auto *box = static_cast<QWidget *>(watched);
-        if (!box->isWindow() || !box->windowHandle())
-            return false;
-        if (event->type() == QEvent::Hide) {
-            giveKeyboardBelow(box);
-        } else if (box->testAttribute(Qt::WA_WState_Created)) {
-            const auto id = xcb_window_t(box->winId());
-            closedBoxRoutes().removeIf([id](const ClosedBoxRoute &r) { return r.box == id; });
-        }
-        return false;
-    }
-};
-
 // The keys that still name a closed box's window, routed to the window below.
 class ClosedBoxKeys : public QAbstractNativeEventFilter
 {
@@ -281,13 +256,16 @@ void takeBlockedClosesOfThePlatform()
     const quint32 deleteWindow = internAtom(connection, "WM_DELETE_WINDOW");
     if (protocols != XCB_ATOM_NONE && deleteWindow != XCB_ATOM_NONE)
         installBlockedCloseFilter(protocols, deleteWindow);
-    app->installEventFilter(new ClosedBoxKeyboard(app));
     // One for the process, as the close filter: a native filter lives as long
     // as the event dispatcher that calls it.
     static ClosedBoxKeys *keys = nullptr;
     delete keys;
     keys = new ClosedBoxKeys;
     app->installNativeEventFilter(keys);
+    // Any box hands the keyboard on as it hides during a step (a list has
+    // done so already, before it was unmapped: handKeyboardBelow).
+    if (TypeAhead *typeAhead = TypeAhead::instance())
+        typeAhead->setWindowHiddenInStep([](QWidget *window) { giveKeyboardBelow(window); });
 #endif
 }
 

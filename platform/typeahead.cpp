@@ -76,22 +76,6 @@ bool isKept(const QEvent *event)
     }
 }
 
-bool isUsersInput(const QEvent *event)
-{
-    if (event->isInputEvent())
-        return true;
-    switch (event->type()) {
-    case QEvent::Shortcut:
-    case QEvent::InputMethod:
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The widget a click on the widget or window system's window goes to, as the
 // screen stands now.
 QWidget *clickedWidget(QObject *watched, const QEvent *event)
@@ -151,19 +135,19 @@ TypeAhead *TypeAhead::instance()
     return one;
 }
 
-TypeAhead::Dispatch::Dispatch(QObject *receiver, QEvent *event)
+void TypeAhead::Dispatch::push(QObject *receiver, QEvent *event)
 {
     TypeAhead *watcher = dispatchWatcher();
-    if (!watcher || !receiver || !isUsersInput(event))
+    if (!watcher || !receiver)
         return;
     watcher->m_dispatchKnown = true;
     watcher->m_dispatch.push_back({receiver, event});
     m_pushed = true;
 }
 
-TypeAhead::Dispatch::~Dispatch()
+void TypeAhead::Dispatch::pop()
 {
-    if (m_pushed && dispatchWatcher() && !dispatchWatcher()->m_dispatch.empty())
+    if (dispatchWatcher() && !dispatchWatcher()->m_dispatch.empty())
         dispatchWatcher()->m_dispatch.pop_back();
 }
 
@@ -312,6 +296,11 @@ void TypeAhead::holdAction(std::function<void()> action)
         scheduleDelivery();
 }
 
+void TypeAhead::setWindowHiddenInStep(std::function<void(QWidget *window)> action)
+{
+    m_windowHiddenInStep = std::move(action);
+}
+
 void TypeAhead::scheduleDelivery()
 {
     if (m_scheduled || (m_held.empty() && !m_stepEnding))
@@ -439,9 +428,12 @@ bool TypeAhead::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     if (event->type() == QEvent::Hide) {
-        // A box or list that held up the delivery has gone.
-        if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+        if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()) {
+            if (m_steps > 0 && m_windowHiddenInStep)
+                m_windowHiddenInStep(static_cast<QWidget *>(watched));
+            // A box or list that held up the delivery has gone.
             scheduleDelivery();
+        }
         return false;
     }
     if (!isUsersInput(event) || event == m_sending)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEvent>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -10,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-class QEvent;
 class QWidget;
 
 namespace kb {
@@ -70,22 +70,48 @@ public:
     // nothing is held and no step is open.
     void holdAction(std::function<void()> action);
 
+    // Called with each window that hides while a step is open, once it has
+    // hidden (the steps' owner hands the keyboard of a box on, say).
+    void setWindowHiddenInStep(std::function<void(QWidget *window)> action);
+
     // For the application's notify(): the person's input on its way, so that
     // a step opened while it is handled knows it as its command, and what a
     // window hands on to its widgets is seen as the same input.
     class Dispatch
     {
     public:
-        Dispatch(QObject *receiver, QEvent *event);
-        ~Dispatch();
+        // Inline: every event of the program passes here, and few are input.
+        Dispatch(QObject *receiver, QEvent *event)
+        {
+            if (isUsersInput(event))
+                push(receiver, event);
+        }
+        ~Dispatch()
+        {
+            if (m_pushed)
+                pop();
+        }
         Dispatch(const Dispatch &) = delete;
         Dispatch &operator=(const Dispatch &) = delete;
 
     private:
+        void push(QObject *receiver, QEvent *event);
+        void pop();
+
         bool m_pushed = false;
     };
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // Keys, clicks, the wheel, a shortcut, an input method's text, a drag.
+    static bool isUsersInput(const QEvent *event)
+    {
+        if (event->isInputEvent())
+            return true;
+        const QEvent::Type type = event->type();
+        return type == QEvent::Shortcut || type == QEvent::InputMethod || type == QEvent::DragEnter
+               || type == QEvent::DragMove || type == QEvent::Drop;
+    }
 
 protected:
     bool event(QEvent *event) override;
@@ -141,6 +167,7 @@ private:
     bool m_deliveringItem = false;      // a held event or request is being delivered now
     QList<QPointer<const QWidget>> m_modalBefore; // the boxes shown when the step began
     QEvent *m_sending = nullptr;        // the held event being delivered now
+    std::function<void(QWidget *)> m_windowHiddenInStep;
     // The held event being delivered shows a box: the clicks held behind it
     // on the windows the box blocks are the window system's to refuse.
     void blockClicksBehind(const QWidget *box);
