@@ -89,19 +89,32 @@ QString normalisedFolder(const QString &installFolder)
     return folder;
 }
 
-// The key of installFolder and caption. Pipe names, which all users share,
-// take the user's home folder in as well, as did the build before.
-QString registrationKey(const QString &installFolder, const QString &caption, bool withHome)
+// The key of an installation folder, normalised already (a look at many
+// captions normalises its folder once: the canonical path asks the file
+// system for each part of it), and a caption. Pipe names, which all users
+// share, take the user's home folder in as well, as did the build before.
+QString registrationKeyIn(const QString &normalised, const QString &caption, bool withHome)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (withHome) {
         hash.addData(QDir::homePath().toUtf8());
         hash.addData(QByteArrayView("\n"));
     }
-    hash.addData(normalisedFolder(installFolder).toUtf8());
+    hash.addData(normalised.toUtf8());
     hash.addData(QByteArrayView("\n"));
     hash.addData(caption.toUtf8());
     return QString::fromLatin1(hash.result().toHex().left(24));
+}
+
+// WindowRegistry::socketName of a folder normalised already.
+QString socketNameIn(const QString &normalised, const QString &caption)
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("kerbora-") + registrationKeyIn(normalised, caption, true);
+#else
+    // The registry folder is the user's own already.
+    return registrationKeyIn(normalised, caption, false);
+#endif
 }
 
 // What a look found for one caption: the sockets a request can reach, and
@@ -151,8 +164,9 @@ QString processName(qint64)
 QList<Holders> lookAt(const QString &installFolder, const QStringList &captions)
 {
     QList<Holders> found;
+    const QString folder = normalisedFolder(installFolder);
     for (const QString &caption : captions) {
-        const QString name = WindowRegistry::socketName(installFolder, caption);
+        const QString name = socketNameIn(folder, caption);
         Holders holders;
         QLocalSocket socket;
         socket.connectToServer(name);
@@ -242,14 +256,15 @@ QList<Holders> lookAt(const QString &installFolder, const QStringList &captions)
     QList<Holders> found;
     QSet<QString> unreached;
     const QStringList folders = lookFolders();
+    const QString folder = normalisedFolder(installFolder);
     for (const QString &caption : captions) {
-        const QString name = WindowRegistry::socketName(installFolder, caption);
+        const QString name = socketNameIn(folder, caption);
         Holders holders;
         for (const QString &path : pathsIn(folders, name)) {
             if (socketHolder(path) == SocketHolder::Lives)
                 holders.reachable.append(path);
         }
-        const QString earlier = earlierBuildsSocket(registrationKey(installFolder, caption, true));
+        const QString earlier = earlierBuildsSocket(registrationKeyIn(folder, caption, true));
         if (socketHolder(earlier) == SocketHolder::Lives)
             holders.reachable.append(earlier);
         holders.held = !holders.reachable.isEmpty();
@@ -262,7 +277,7 @@ QList<Holders> lookAt(const QString &installFolder, const QStringList &captions)
     // where this program does not look.
     const QHash<QString, QStringList> listening = listeningSockets(unreached);
     for (qsizetype i = 0; i < captions.size(); ++i) {
-        const QStringList bound = listening.value(WindowRegistry::socketName(installFolder, captions.at(i)));
+        const QStringList bound = listening.value(socketNameIn(folder, captions.at(i)));
         if (bound.isEmpty())
             continue;
         found[i].held = true;
@@ -410,8 +425,9 @@ QList<RegistrationLockHolder> heldLocks(const QString &installFolder, const QStr
 {
     QList<RegistrationLockHolder> held;
     const QStringList folders = lookFolders();
+    const QString folder = normalisedFolder(installFolder);
     for (const QString &caption : captions) {
-        const QString name = WindowRegistry::socketName(installFolder, caption);
+        const QString name = socketNameIn(folder, caption);
         for (const QString &lockFile : lockFilesOf(folders, name)) {
             if (!QFileInfo::exists(lockFile) || !isOwnPlainFile(lockFile))
                 continue;
@@ -437,12 +453,7 @@ WindowRegistry::~WindowRegistry()
 
 QString WindowRegistry::socketName(const QString &installFolder, const QString &caption)
 {
-#ifdef Q_OS_WIN
-    return QStringLiteral("kerbora-") + registrationKey(installFolder, caption, true);
-#else
-    // The registry folder is the user's own already.
-    return registrationKey(installFolder, caption, false);
-#endif
+    return socketNameIn(normalisedFolder(installFolder), caption);
 }
 
 bool WindowRegistry::isRunning(const QString &installFolder, const QString &caption)
@@ -492,8 +503,9 @@ QSet<QString> stillListening(const QString &installFolder, const QStringList &ca
     QSet<QString> listening;
 #ifdef Q_OS_LINUX
     QHash<QString, QString> byName;
+    const QString folder = normalisedFolder(installFolder);
     for (const QString &caption : captions)
-        byName.insert(WindowRegistry::socketName(installFolder, caption), caption);
+        byName.insert(socketNameIn(folder, caption), caption);
     const QStringList names = byName.keys();
     const QHash<QString, QStringList> found = listeningSockets(QSet<QString>(names.cbegin(), names.cend()));
     for (auto it = found.cbegin(); it != found.cend(); ++it) {
