@@ -25,8 +25,6 @@
 
 namespace {
 
-using kb::test::DesktopStartLimitMs;
-
 class TypeAheadProgramsTest : public kb::test::DesktopProgramTest
 {
 protected:
@@ -70,7 +68,7 @@ protected:
     bool saidUntil(const QString &start)
     {
         return kb::test::readLinesUntil(program, lines, [&start](const QString &l) { return l.startsWith(start); },
-                                        QDeadlineTimer(DesktopStartLimitMs));
+                                        QDeadlineTimer(StartLimitMs));
     }
 
     // R_印字位置 beside the menu, stopped once it has registered: a hand-over
@@ -81,9 +79,9 @@ protected:
         other.start(QStringLiteral(KERBORA_PROGRAM_DIR "/R_印字位置"));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return kb::WindowRegistry::isRunning(install.root(), QStringLiteral("印字位置")) || other.state() == QProcess::NotRunning; },
-            DesktopStartLimitMs));
+            StartLimitMs));
         ASSERT_EQ(::kill(pid_t(other.processId()), SIGSTOP), 0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return kb::processStopped(other.processId()); }, DesktopStartLimitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return kb::processStopped(other.processId()); }, StartLimitMs));
     }
 
     QProcess other;
@@ -160,7 +158,7 @@ protected:
         if (c.fromTheMaster) {
             clickAt({412, 108});
             ASSERT_TRUE(QTest::qWaitFor([&] { return (window = desktop->window(QStringLiteral("基本業務"))) != 0; },
-                                        DesktopStartLimitMs));
+                                        StartLimitMs));
             ASSERT_TRUE(atRest()) << qPrintable(said());
         }
         const QString question = QStringLiteral("message: %1: [%1]を実行すると").arg(title);
@@ -212,7 +210,7 @@ protected:
         type(QStringList{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1"),
                          QStringLiteral("Return")}
              + keys + QStringList{QStringLiteral("alt+F4")});
-        ASSERT_TRUE(program.waitForFinished(DesktopStartLimitMs)) << qPrintable(said());
+        ASSERT_TRUE(program.waitForFinished(StartLimitMs)) << qPrintable(said());
         lines += QString::fromUtf8(program.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << qPrintable(said());
         EXPECT_EQ(program.exitCode(), 0) << qPrintable(said());
