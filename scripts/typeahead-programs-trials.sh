@@ -11,9 +11,9 @@
 # a-calendar a-institution a-batch a-doctors a-tally a-launcher b-rollover
 # b-rollover-return b-rollover-click b-restore b-restore-return
 # b-restore-click c-tally c-batch d-print-box d-start-box e-close-behind-keys
-# e-close-alone (all by default). Each prints
-# "SCENARIO: k of N" and, for a try that failed, what it saw; the script exits
-# 1 when any try failed. Needs Xvfb, openbox, xdotool and ImageMagick.
+# e-close-alone (all by default). Each prints "SCENARIO: k of N" with the
+# load average and, for a try that failed, what it saw; the script exits 1
+# when any try failed. Needs Xvfb, openbox, xdotool and ImageMagick.
 #
 # The keys are the X server's, typed with xdotool a few milliseconds apart;
 # the load is one busy loop per core. Whatever way the script ends, its
@@ -232,12 +232,20 @@ same_screen() {
   return 1
 }
 
-# click_in WINDOW X Y [COUNT]: COUNT clicks (a double click with 2) at X,Y of the window.
+# click_in WINDOW X Y [COUNT]: COUNT clicks (a double click with 2) at X,Y
+# of the window. The pointer is moved there first unless it stands there
+# already (as the last try left it): xdotool's mousemove --sync to where the
+# pointer is waits for a move that never comes, seconds on end.
 click_in() {
   local x y
   x=$(xwininfo -id "$1" | awk '/Absolute upper-left X/ { print $4 }')
   y=$(xwininfo -id "$1" | awk '/Absolute upper-left Y/ { print $4 }')
-  xdotool mousemove --sync $((x + $2)) $((y + $3)) click --repeat "${4:-1}" --delay 40 1
+  x=$((x + $2))
+  y=$((y + $3))
+  if [ "$(xdotool getmouselocation | awk '{ print $1, $2 }')" != "x:$x y:$y" ]; then
+    xdotool mousemove --sync "$x" "$y"
+  fi
+  xdotool click --repeat "${4:-1}" --delay 40 1
 }
 
 failure=   # what a failed try saw
