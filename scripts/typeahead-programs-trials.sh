@@ -396,11 +396,14 @@ try_c() {
     # shellcheck disable=SC2086
     click_in "$w" $b 2
     at_rest "$pid"
-    preview_count=$(xdotool search --onlyvisible --pid "$pid" --name '.' 2>/dev/null | wc -l)
+    local shown_windows titles=
+    shown_windows=$(xdotool search --onlyvisible --pid "$pid" --name '.' 2>/dev/null || true)
+    preview_count=$(printf '%s' "$shown_windows" | grep -c . || true)
+    for w in $shown_windows; do titles+="「$(xdotool getwindowname "$w" 2>/dev/null || true)」"; done
     end "$pid"
     # The main window and one preview.
     if [ "$preview_count" != 2 ]; then
-      failure="$preview_count windows after a double click at $b: $(tr '\n' '|' <"$log")"
+      failure="$preview_count windows ($titles) after a double click at $b: $(tr '\n' '|' <"$log")"
       return 1
     fi
   done
