@@ -9,10 +9,11 @@
 # build-sanitize/bin); N the tries of each scenario (10); DISPLAY_NUMBER the
 # private Xvfb display (81); -q runs without the load. SCENARIO is one of
 # a-calendar a-institution a-batch a-doctors a-tally a-launcher b-rollover
-# b-rollover-click b-restore b-restore-click c-tally c-batch d-print-box
-# d-start-box e-close-behind-keys e-close-alone (all by default). Each prints
-# "SCENARIO: k of N" and, for a try that failed, what it saw; the script exits
-# 1 when any try failed. Needs Xvfb, openbox, xdotool and ImageMagick.
+# b-rollover-return b-rollover-click b-restore b-restore-return
+# b-restore-click c-tally c-batch d-print-box d-start-box e-close-behind-keys
+# e-close-alone (all by default). Each prints "SCENARIO: k of N" with the
+# load average and, for a try that failed, what it saw; the script exits 1
+# when any try failed. Needs Xvfb, openbox, xdotool and ImageMagick.
 #
 # The keys are the X server's, typed with xdotool a few milliseconds apart;
 # the load is one busy loop per core. Whatever way the script ends, its
@@ -41,8 +42,8 @@ if [ -z "$bin" ]; then
 fi
 [ -n "$bin" ] && [ -x "$bin/ケルボラ" ] || { echo "no built programs: give -b BIN" >&2; exit 2; }
 bin=$(cd "$bin" && pwd)
-all=(a-calendar a-institution a-batch a-doctors a-tally a-launcher b-rollover b-rollover-click b-restore
-  b-restore-click c-tally c-batch d-print-box d-start-box e-close-behind-keys e-close-alone)
+all=(a-calendar a-institution a-batch a-doctors a-tally a-launcher b-rollover b-rollover-return b-rollover-click
+  b-restore b-restore-return b-restore-click c-tally c-batch d-print-box d-start-box e-close-behind-keys e-close-alone)
 scenarios=("$@")
 [ ${#scenarios[@]} -gt 0 ] || scenarios=("${all[@]}")
 for tool in Xvfb openbox xdotool import compare; do
@@ -57,7 +58,7 @@ pids=()      # the programs started here
 loaders=()   # the busy loops
 manager=     # openbox
 cleanup() {
-  trap '' INT TERM
+  trap '' HUP INT TERM
   local pid
   for pid in "${loaders[@]}" "${pids[@]}"; do
     kill -CONT "$pid" 2>/dev/null || true
@@ -70,6 +71,7 @@ cleanup() {
   esac
 }
 trap cleanup EXIT
+trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
@@ -81,7 +83,7 @@ start_load() {
   local i
   for ((i = 0; i < $(nproc); ++i)); do
     (while :; do :; done) &
-    loaders+=($!)
+    loaders+=("$!")
   done
 }
 
@@ -94,15 +96,24 @@ stop_load() {
 
 # install NAME [MONTH-FOLDER-GONE]: a demo installation in $work/NAME, the
 # roll-over and the restore replaced by scripts that leave a mark.
+# With MONTH-FOLDER-GONE, the latest month's folder (the last of Data/) is
+# removed once, as the installation is made. Fails where it cannot be made.
 install() {
   local target=$work/$1
   if [ ! -d "$target" ]; then
-    "$bin/kerbora-setup" --no-register --demo --reports "$work/reports" --programs "$bin" "$target" >/dev/null
+    "$bin/kerbora-setup" --no-register --demo --reports "$work/reports" --programs "$bin" "$target" >/dev/null \
+      || return 1
     local name
     for name in Z_期末繰越 X_システム復元; do
       printf '#!/bin/sh\ntouch "%s/%s.started"\n' "$target" "$name" >"$target/Exe/$name"
       chmod +x "$target/Exe/$name"
     done
+    if [ -n "${2:-}" ]; then
+      local month
+      month=$(find "$target/Data" -mindepth 1 -maxdepth 1 -type d -printf '%f\n' | sort | tail -1)
+      [ -n "$month" ] || return 1
+      rm -rf -- "${target:?}/Data/$month"
+    fi
   fi
   installation=$target
 }
@@ -113,14 +124,14 @@ install() {
 run() {
   local program=$1 scripted=${2:-}
   log=$work/$program.$RANDOM.log
-  rm -rf "$work/home" "$work/run"
+  rm -rf "${work:?}/home" "${work:?}/run"
   mkdir -p "$work/home" "$work/run" "$work/tmp"
   chmod 700 "$work/home" "$work/run"
   env HOME="$work/home" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp" CUPS_SERVER="$work/no-printer" \
     KERBORA_APPLICATION_PATH="$installation/" ${scripted:+KERBORA_SCRIPTED_MESSAGES=1} \
     "$bin/$program" 2>"$log" >/dev/null &
   pid=$!
-  pids+=($pid)
+  pids+=("$pid")
 }
 
 # end PID: ends the program if it still runs.
@@ -221,12 +232,20 @@ same_screen() {
   return 1
 }
 
-# click_in WINDOW X Y [COUNT]: COUNT clicks (a double click with 2) at X,Y of the window.
+# click_in WINDOW X Y [COUNT]: COUNT clicks (a double click with 2) at X,Y
+# of the window. The pointer is moved there first unless it stands there
+# already (as the last try left it): xdotool's mousemove --sync to where the
+# pointer is waits for a move that never comes, seconds on end.
 click_in() {
   local x y
   x=$(xwininfo -id "$1" | awk '/Absolute upper-left X/ { print $4 }')
   y=$(xwininfo -id "$1" | awk '/Absolute upper-left Y/ { print $4 }')
-  xdotool mousemove --sync $((x + $2)) $((y + $3)) click --repeat "${4:-1}" --delay 40 1
+  x=$((x + $2))
+  y=$((y + $3))
+  if [ "$(xdotool getmouselocation | awk '{ print $1, $2 }')" != "x:$x y:$y" ]; then
+    xdotool mousemove --sync "$x" "$y"
+  fi
+  xdotool click --repeat "${4:-1}" --delay 40 1
 }
 
 failure=   # what a failed try saw
@@ -306,43 +325,47 @@ launcher_beside_a_stopped_program() {
   active "$menu"
 }
 
+# b-rollover[-return|-click], b-restore[-return|-click]: the command given by
+# Space (no suffix), by Enter or by a click, and given again the same way
+# once the question has been asked, during the wait for the stopped program.
+# The roll-over acts on a click only, Enter does not press it: its Enter
+# scenario starts it with Space and presses Enter during the wait.
 try_b() {
-  local s=$1 question title x y
+  local s=$1 title question way x y tabs
+  case $s in
+    *-click) way=click ;;
+    *-return) way=Return ;;
+    *) way=space ;;
+  esac
+  case $s in
+    b-rollover*) title=期末繰越; x=145; y=444; tabs=12 ;;
+    *) title=システム復元; x=413; y=492; tabs=13 ;;
+  esac
+  question="message: $title: \[$title\]を実行すると"
   launcher_beside_a_stopped_program
   local launcher=$pid window=$menu
-  case $s in
-    b-rollover*)
-      title=期末繰越; question="message: 期末繰越: \[期末繰越\]を実行すると"
-      x=145; y=444
-      [ "$s" = b-rollover ] && keys_at_rest "$launcher" Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab
-      ;;
-    b-restore*)
-      title=システム復元; question="message: システム復元: \[システム復元\]を実行すると"
-      # 基本業務, then its システム復元 (the last of its buttons but 戻る).
-      click_in "$window" 412 108
-      window=$(shown 基本業務) || { failure="no 基本業務"; return 1; }
-      at_rest "$launcher"
-      ;;
-  esac
-  if [ "$s" = b-restore ]; then
-    # From the first button of 基本業務 to システム復元.
-    local i
-    for i in $(seq 13); do xdotool key Tab; done
+  if [ "$title" = システム復元 ]; then
+    # 基本業務, which holds it (the last of its buttons but 戻る).
+    click_in "$window" 412 108
+    window=$(shown 基本業務) || { failure="no 基本業務"; return 1; }
     at_rest "$launcher"
   fi
-  case $s in
-    *-click)
-      [ "$s" = b-restore-click ] && { x=413; y=492; }
-      click_in "$window" "$x" "$y"
-      said "$log" "$question" || { failure="no question"; return 1; }
-      click_in "$window" "$x" "$y"
-      ;;
-    *)
-      xdotool key space
-      said "$log" "$question" || { failure="no question"; return 1; }
-      xdotool key space
-      ;;
-  esac
+  if [ "$way" = click ]; then
+    click_in "$window" "$x" "$y"
+    said "$log" "$question" || { failure="no question"; return 1; }
+    # Where the pointer stands: a mousemove --sync to it would wait for a
+    # move that never comes.
+    xdotool click 1
+  else
+    # From the window's first button to the command's.
+    local -a tab_keys=()
+    while ((${#tab_keys[@]} < tabs)); do tab_keys+=(Tab); done
+    keys "${tab_keys[@]}"
+    at_rest "$launcher"
+    if [ "$title" = 期末繰越 ]; then xdotool key space; else xdotool key "$way"; fi
+    said "$log" "$question" || { failure="no question"; return 1; }
+    xdotool key "$way"
+  fi
   said "$log" "message: $title: 次のプログラムが終了していません" || { failure="no box naming the program"; return 1; }
   at_rest "$launcher"
   local asked
@@ -373,11 +396,14 @@ try_c() {
     # shellcheck disable=SC2086
     click_in "$w" $b 2
     at_rest "$pid"
-    preview_count=$(xdotool search --onlyvisible --pid "$pid" --name '.' 2>/dev/null | wc -l)
+    local shown_windows titles=
+    shown_windows=$(xdotool search --onlyvisible --pid "$pid" --name '.' 2>/dev/null || true)
+    preview_count=$(printf '%s' "$shown_windows" | grep -c . || true)
+    for w in $shown_windows; do titles+="「$(xdotool getwindowname "$w" 2>/dev/null || true)」"; done
     end "$pid"
     # The main window and one preview.
     if [ "$preview_count" != 2 ]; then
-      failure="$preview_count windows after a double click at $b: $(tr '\n' '|' <"$log")"
+      failure="$preview_count windows ($titles) after a double click at $b: $(tr '\n' '|' <"$log")"
       return 1
     fi
   done
@@ -403,8 +429,7 @@ try_d() {
     at_rest "$pid"
     click_in "$w" 346 533
   else
-    install nomonth
-    rm -rf "$installation/Data/$(ls "$installation/Data" | tail -1)"
+    install nomonth month-folder-gone || { failure="no installation without its month folder"; return 1; }
     run E_来院暦
   fi
   # The box: another shown window of the program.
@@ -460,7 +485,10 @@ copy_report_templates "$root" "$work/reports"
 x_start "$display" -screen 0 1366x768x24 -nolisten tcp -ardelay 60000
 openbox >/dev/null 2>&1 &
 manager=$!
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do sleep 0.1; done
+until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+  running "$manager" || { echo "openbox ended at its start" >&2; exit 2; }
+  sleep 0.1
+done
 
 any_failed=
 for s in "${scenarios[@]}"; do

@@ -3,10 +3,11 @@
 // A program of the build driven on a desktop of the test's own (Xvfb with
 // openbox, tests/desktop.h) as a person drives it, through the X server's
 // keys and clicks: started as a process of its own on a demo installation,
-// with a home and runtime folder of its own. Every wait is for a state (a
-// window shown, a value stored, the program at rest), never for a set time:
-// the tests hold on a machine whose every core is busy. With
-// KERBORA_DESKTOP_SHOTS naming a folder, keepScreen() keeps the screen there.
+// with a home and runtime folder of its own, and what it said and stored read
+// back. Every wait is for a state (a window shown, a value stored, the
+// program at rest), never for a set time: the tests hold on a machine whose
+// every core is busy. With KERBORA_DESKTOP_SHOTS naming a folder,
+// keepScreen() keeps the screen there.
 
 #include "crosschecks/tests/desktop.h"
 #include "crosschecks/tests/processrest.h"
@@ -23,20 +24,21 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <optional>
 
 namespace kb::test {
 
-inline constexpr int DesktopStartLimitMs = 120000; // under the sanitizers on a busy machine
-inline constexpr int DesktopStepLimitMs = 60000;
-// Between two keys typed straight on: a quick typist's burst, or a card
-// reader's. The loads of one patient end within tens of milliseconds on a
-// quiet machine, and most of the keys still come while they run.
-inline constexpr int KeyDelayMs = 5;
-
 class DesktopProgramTest : public ::testing::Test
 {
 protected:
+    static constexpr int StartLimitMs = 120000; // under the sanitizers on a busy machine
+    static constexpr int StepLimitMs = 60000;
+    // Between two keys typed straight on: a quick typist's burst, or a card
+    // reader's. The loads of one patient end within tens of milliseconds on a
+    // quiet machine, and most of the keys still come while they run.
+    static constexpr int KeyDelayMs = 5;
+
     void SetUp() override
     {
         if (const QString missing = Desktop::missingTool(); !missing.isEmpty())
@@ -66,17 +68,24 @@ protected:
         lines.clear();
     }
 
+    // How long start() waits: until the program is at rest, or only until its
+    // window has shown, for keys typed from that moment on, through the rest
+    // of the program's start.
+    enum class Until { AtRest, Shown };
+
     // Starts the program on the desktop, its boxes answered as their default
     // button would be and named on its error output; returns once its window
-    // of that title has the focus and the program is at rest.
-    void start(const char *file, const QString &title, const TestInstall *on = nullptr)
+    // of that title has the focus and (Until::AtRest) the program is at rest.
+    void start(const char *file, const QString &title, const TestInstall *on = nullptr, Until until = Until::AtRest)
     {
         launch(file, on);
         ASSERT_TRUE(QTest::qWaitFor([&] { return (window = desktop->window(title)) != 0 || program.state() == QProcess::NotRunning; },
-                                    DesktopStartLimitMs))
+                                    StartLimitMs))
             << "no window " << qPrintable(title);
         ASSERT_NE(window, 0u) << "ended before its window showed:\n" << qPrintable(said());
-        ASSERT_TRUE(atRest()) << qPrintable(said());
+        if (until == Until::AtRest) {
+            ASSERT_TRUE(atRest()) << qPrintable(said());
+        }
         desktop->tool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
                                                  QString::number(window)});
     }
@@ -120,7 +129,7 @@ protected:
 
     // Reads what the program says until it has been at rest for three looks
     // on end, half a second apart.
-    bool atRest(int ms = DesktopStepLimitMs)
+    bool atRest(int ms = StepLimitMs)
     {
         return waitForRest(program, 500, ms, [this](int lookMs) {
             readLinesUntil(program, lines, [](const QString &) { return false; }, QDeadlineTimer(lookMs));
@@ -167,7 +176,7 @@ protected:
         return month.scalar(sql, key).value_or(QVariant());
     }
 
-    TestInstall install{QDate(2024, 10, 1), kb::test::TestInstall::Demo};
+    TestInstall install{QDate(2024, 10, 1), TestInstall::Demo};
     QTemporaryDir temp;
     std::optional<Desktop> desktop;
     QProcess program;
@@ -175,5 +184,25 @@ protected:
     QStringList lines; // what the program said so far
 };
 
+// Keys as xdotool names them: the characters of text, one a key, between others.
+inline QStringList keys(std::initializer_list<QString> parts)
+{
+    QStringList all;
+    for (const QString &part : parts) {
+        if (part.size() > 1 && part.at(0).isDigit()) {
+            for (const QChar c : part)
+                all.append(QString(c));
+        } else {
+            all.append(part);
+        }
+    }
+    return all;
+}
+
+inline const QString Return = QStringLiteral("Return");
+inline const QString F12 = QStringLiteral("F12");
+inline const QString Space = QStringLiteral("space");
+inline const QString Tab = QStringLiteral("Tab");
+inline const QString BackTab = QStringLiteral("shift+Tab");
 
 } // namespace kb::test

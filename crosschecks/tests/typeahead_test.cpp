@@ -11,7 +11,7 @@
 // Every wait is for a state (a window shown, a value stored, the program at
 // rest), never for a set time: the test holds on a machine whose every core
 // is busy.
-#include "crosschecks/tests/typeaheadprogram.h"
+#include "crosschecks/tests/desktopprogram.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -38,7 +38,7 @@ using kb::test::Space;
 using kb::test::Tab;
 using kb::test::keys;
 
-class TypeAheadTest : public kb::test::TypeAheadProgram
+class TypeAheadTest : public kb::test::DesktopProgramTest
 {
 protected:
     // R_一括出力 on a large practice, whose flags take a while to write, with

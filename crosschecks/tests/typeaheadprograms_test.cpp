@@ -25,8 +25,6 @@
 
 namespace {
 
-using kb::test::DesktopStartLimitMs;
-
 class TypeAheadProgramsTest : public kb::test::DesktopProgramTest
 {
 protected:
@@ -70,7 +68,7 @@ protected:
     bool saidUntil(const QString &start)
     {
         return kb::test::readLinesUntil(program, lines, [&start](const QString &l) { return l.startsWith(start); },
-                                        QDeadlineTimer(DesktopStartLimitMs));
+                                        QDeadlineTimer(StartLimitMs));
     }
 
     // R_印字位置 beside the menu, stopped once it has registered: a hand-over
@@ -81,9 +79,9 @@ protected:
         other.start(QStringLiteral(KERBORA_PROGRAM_DIR "/R_印字位置"));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return kb::WindowRegistry::isRunning(install.root(), QStringLiteral("印字位置")) || other.state() == QProcess::NotRunning; },
-            DesktopStartLimitMs));
+            StartLimitMs));
         ASSERT_EQ(::kill(pid_t(other.processId()), SIGSTOP), 0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return kb::processStopped(other.processId()); }, DesktopStartLimitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return kb::processStopped(other.processId()); }, StartLimitMs));
     }
 
     QProcess other;
@@ -129,7 +127,10 @@ struct HandOver
     bool fromTheMaster; // in 基本業務
     int tabs;           // from the menu's first button to it
     QPoint at;
-    bool click;
+    // From the keyboard: the key that gives the command, and the key given
+    // again during the wait; none for a click.
+    QString key;
+    QString again;
 };
 
 class HandOverTest : public TypeAheadProgramsTest
@@ -152,7 +153,8 @@ protected:
     void asksOnce(const HandOver &c)
     {
         const QString title = QString::fromUtf8(c.title);
-        SCOPED_TRACE(c.title + std::string(c.click ? ", clicked" : ", from the keyboard"));
+        const bool click = c.key.isEmpty();
+        SCOPED_TRACE(c.title + std::string(click ? ", clicked" : ", " + c.key.toStdString() + " then " + c.again.toStdString()));
         startStoppedProgram();
         ASSERT_FALSE(HasFatalFailure());
         start("ケルボラ", QStringLiteral("ケルボラ"));
@@ -160,20 +162,20 @@ protected:
         if (c.fromTheMaster) {
             clickAt({412, 108});
             ASSERT_TRUE(QTest::qWaitFor([&] { return (window = desktop->window(QStringLiteral("基本業務"))) != 0; },
-                                        DesktopStartLimitMs));
+                                        StartLimitMs));
             ASSERT_TRUE(atRest()) << qPrintable(said());
         }
         const QString question = QStringLiteral("message: %1: [%1]を実行すると").arg(title);
-        if (c.click) {
+        if (click) {
             clickAt(c.at);
             ASSERT_TRUE(saidUntil(question)) << qPrintable(said());
             clickAgain();
         } else {
-            type(QStringList(c.tabs, QStringLiteral("Tab")));
+            type(QStringList(c.tabs, kb::test::Tab));
             ASSERT_TRUE(atRest()) << qPrintable(said());
-            type({QStringLiteral("space")});
+            type({c.key});
             ASSERT_TRUE(saidUntil(question)) << qPrintable(said());
-            type({QStringLiteral("space")});
+            type({c.again});
         }
         ASSERT_TRUE(saidUntil(QStringLiteral("message: %1: 次のプログラムが終了していません").arg(title))) << qPrintable(said());
         ASSERT_TRUE(atRest()) << qPrintable(said());
@@ -185,17 +187,30 @@ protected:
     }
 };
 
+using kb::test::Return;
+using kb::test::Space;
+
 TEST_F(HandOverTest, SpaceRepeatedDuringTheWaitAsksOnce)
 {
-    for (const HandOver &c : {HandOver{"期末繰越", false, 12, {145, 444}, false},
-                              HandOver{"システム復元", true, 13, {413, 492}, false}})
+    for (const HandOver &c : {HandOver{"期末繰越", false, 12, {145, 444}, Space, Space},
+                              HandOver{"システム復元", true, 13, {413, 492}, Space, Space}})
+        asksOnce(c);
+}
+
+// Enter presses システム復元 as Space does. The roll-over acts on a click
+// only (Enter does not press it): Space starts it, and Enter comes during the
+// wait.
+TEST_F(HandOverTest, EnterRepeatedDuringTheWaitAsksOnce)
+{
+    for (const HandOver &c : {HandOver{"期末繰越", false, 12, {145, 444}, Space, Return},
+                              HandOver{"システム復元", true, 13, {413, 492}, Return, Return}})
         asksOnce(c);
 }
 
 TEST_F(HandOverTest, AClickRepeatedDuringTheWaitAsksOnce)
 {
-    for (const HandOver &c : {HandOver{"期末繰越", false, 12, {145, 444}, true},
-                              HandOver{"システム復元", true, 13, {413, 492}, true}})
+    for (const HandOver &c : {HandOver{"期末繰越", false, 12, {145, 444}, {}, {}},
+                              HandOver{"システム復元", true, 13, {413, 492}, {}, {}}})
         asksOnce(c);
 }
 
@@ -212,7 +227,7 @@ protected:
         type(QStringList{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1"),
                          QStringLiteral("Return")}
              + keys + QStringList{QStringLiteral("alt+F4")});
-        ASSERT_TRUE(program.waitForFinished(DesktopStartLimitMs)) << qPrintable(said());
+        ASSERT_TRUE(program.waitForFinished(StartLimitMs)) << qPrintable(said());
         lines += QString::fromUtf8(program.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << qPrintable(said());
         EXPECT_EQ(program.exitCode(), 0) << qPrintable(said());

@@ -9,7 +9,7 @@
 // Every wait is for a state (a window shown, a value stored, the program at
 // rest), never for a set time: the test holds on a machine whose every core
 // is busy.
-#include "crosschecks/tests/typeaheadprogram.h"
+#include "crosschecks/tests/desktopprogram.h"
 
 #include <QPoint>
 #include <QRect>
@@ -51,7 +51,7 @@ struct SheetTyping
     int saves; // the saves asked for ("message: 保存:")
 };
 
-class TypeAheadSheetStartTest : public kb::test::TypeAheadProgram
+class TypeAheadSheetStartTest : public kb::test::DesktopProgramTest
 {
 protected:
     // The screen point of a click, or a null point for a key.
