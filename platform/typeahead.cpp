@@ -156,6 +156,10 @@ void TypeAhead::beginStep()
     if (m_steps++ > 0)
         return;
     m_command = commandInDispatch();
+    // A step the program opens of itself (a window's pass) leaves the last
+    // command as it stands.
+    if (m_command.key != 0 || m_command.button)
+        m_clickedCommand = m_command.byClick ? m_command.button : nullptr;
     m_stepDispatchBaseBefore = std::exchange(m_dispatchBase, m_dispatch.size());
     // Input held from before the step stands between its command and a repeat.
     m_otherInputHeld = std::any_of(m_held.begin(), m_held.end(),
@@ -198,7 +202,7 @@ TypeAhead::Command TypeAhead::commandInDispatch() const
         }
         if (isClick(type)) {
             QWidget *clicked = clickedWidget(in.receiver, in.event);
-            return {0, 0, clicked ? buttonOf(clicked) : nullptr};
+            return {0, 0, clicked ? buttonOf(clicked) : nullptr, true};
         }
     }
     return {};
@@ -419,6 +423,21 @@ bool TypeAhead::isRepeatOfCommand(QObject *watched, const QEvent *event)
     return false;
 }
 
+bool TypeAhead::isSecondClickOfCommand(QObject *watched, const QEvent *event)
+{
+    QWidget *clicked = isClick(event->type()) ? clickedWidget(watched, event) : nullptr;
+    const bool onCommand = clicked && (clicked == m_clickedCommand || m_clickedCommand->isAncestorOf(clicked));
+    // Under load the step the first click started can be over before the
+    // second click of the double click comes: it is the same command all the
+    // same, as a double click during the step is. (The press that comes with
+    // it only reaches the window, not the button.)
+    if (onCommand && event->type() == QEvent::MouseButtonDblClick && m_steps == 0)
+        return true;
+    if (!onCommand)
+        m_clickedCommand.clear();
+    return false;
+}
+
 bool TypeAhead::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Show && (m_deliveringItem || m_sending) && watched->isWidgetType()) {
@@ -438,6 +457,8 @@ bool TypeAhead::eventFilter(QObject *watched, QEvent *event)
     }
     if (!isUsersInput(event) || event == m_sending)
         return false;
+    if (m_clickedCommand && isPress(event->type()) && isSecondClickOfCommand(watched, event))
+        return true;
     if (m_steps == 0 && !m_stepEnding && m_held.empty())
         return false;
     if (takesNow(watched) || handedOnByItsWindow(watched, event))

@@ -141,6 +141,7 @@ private:
         int key = 0;
         int modifiers = 0;
         QPointer<QWidget> button;
+        bool byClick = false; // the button clicked, not pressed from the keyboard
     };
     struct InDispatch
     {
@@ -153,6 +154,7 @@ private:
     bool handedOnByItsWindow(QObject *watched, const QEvent *event) const;
     Command commandInDispatch() const;
     bool isRepeatOfCommand(QObject *watched, const QEvent *event);
+    bool isSecondClickOfCommand(QObject *watched, const QEvent *event);
     void scheduleDelivery();
     void deliverNext();
     void deliverOne(Held &held);
@@ -177,6 +179,10 @@ private:
     bool m_scheduled = false;
     bool m_otherInputHeld = false;
     Command m_command;
+    // The button whose click started the last step with a command, until
+    // other input comes: the second click of a double click on it, come once
+    // that step is over, is not a command of its own.
+    QPointer<QWidget> m_clickedCommand;
 };
 
 } // namespace kb

@@ -609,6 +609,40 @@ TEST_F(StepEventsTest, ACommandRepeatedDuringARunThatTakesNoEventsRunsOnce)
     }
 }
 
+// Under load the step a click started can be over before the double click's
+// second click comes: that click runs nothing, whereas a click of its own,
+// or a second click behind other input, runs the command again.
+TEST_F(StepEventsTest, TheSecondClickOfADoubleClickAfterItsStepRunsNothing)
+{
+    auto *print = new QPushButton(QStringLiteral("集計表"), &window);
+    print->setGeometry(0, 30, 80, 24);
+    print->show();
+    int runs = 0;
+    QObject::connect(print, &QPushButton::clicked, &window, [&] {
+        const Step running;
+        ++runs;
+    });
+    activate();
+    // At the window, as the window system gives them: the application makes
+    // a double click of the second press, come within the interval.
+    const QPoint at = print->geometry().center();
+    const auto click = [this, at](bool secondOfADoubleClick) {
+        if (secondOfADoubleClick)
+            QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval - 10;
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
+        QTest::qWait(50); // the step over, and the event loop past its end
+    };
+    click(false);
+    click(true);
+    EXPECT_EQ(runs, 1) << "a double click";
+    click(false);
+    EXPECT_EQ(runs, 2) << "a click of its own";
+    typeAtWindow(&window, QStringLiteral("7"));
+    QTest::qWait(50);
+    click(true);
+    EXPECT_EQ(runs, 3) << "a double click's second click behind a key";
+}
+
 // A list closed by its ⏎ and the lookup the pick starts: the step's command
 // is the list's key (F1), not the ⏎ that closed the list: F1 repeated straight
 // behind is dropped, and an ⏎ typed behind reaches the window.
