@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -614,12 +615,48 @@ QHash<QString, QStringList> listeningSockets(const QSet<QString> &names)
 }
 
 
+#ifdef Q_OS_LINUX
+// Whether the kernel's list of the locks held now names a write lock of
+// flock's on the file (its device and inode) taken by process pid: one read
+// for the answer that a look into the process's open files gives with one
+// call for each of them. A list that does not name it (or cannot be read)
+// says nothing: the look into the open files tells then.
+bool listedAsWriteLock(qint64 pid, dev_t device, ino_t inode)
+{
+    const int fd = ::open("/proc/locks", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    QByteArray text;
+    char chunk[8192];
+    for (ssize_t size; (size = ::read(fd, chunk, sizeof chunk)) > 0;)
+        text.append(chunk, size);
+    ::close(fd);
+    // "1: FLOCK  ADVISORY  WRITE 3809 fe:00:10961351 0 EOF"
+    const QByteArray file = QByteArray::number(major(device), 16).rightJustified(2, '0') + ':'
+                            + QByteArray::number(minor(device), 16).rightJustified(2, '0') + ':'
+                            + QByteArray::number(qulonglong(inode));
+    const QByteArray holder = QByteArray::number(pid);
+    for (const QByteArray &line : text.split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        // A waiter's line ("1: -> FLOCK …") holds nothing.
+        if (fields.size() >= 6 && fields.at(1) == "FLOCK" && fields.at(3) == "WRITE" && fields.at(4) == holder
+            && fields.at(5) == file)
+            return true;
+    }
+    return false;
+}
+#endif
+
 std::optional<qint64> registrationLockHolder(const QString &lockFile, qint64 named)
 {
     const QByteArray path = QFile::encodeName(lockFile);
     struct stat file{};
     if (::lstat(path.constData(), &file) != 0 || !S_ISREG(file.st_mode))
         return 0;
+#ifdef Q_OS_LINUX
+    if (named > 0 && listedAsWriteLock(named, file.st_dev, file.st_ino))
+        return named;
+#endif
     const int procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (procFd < 0)
         return std::nullopt;
