@@ -88,6 +88,13 @@ protected:
         }
         desktop->tool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
                                                  QString::number(window)});
+        // Marked active is not yet given the keyboard: on a busy machine the
+        // window manager hands it over a moment later, and keys typed before
+        // went to no window.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return desktop->tool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).toULongLong() == window; },
+            StartLimitMs))
+            << "the window never had the keyboard";
     }
 
     // Starts the program on the desktop and returns at once.
