@@ -18,7 +18,8 @@
 //
 // BM_BatchPreviewInstructions: the instructions of one such start and preview
 // of 3,000 sheets under callgrind, of this build's program and of each
-// KB_PREVIEW_RUN_AGAINST.
+// KB_PREVIEW_RUN_AGAINST (KB_PREVIEW_KEEP_DUMPS names a folder to keep
+// their callgrind dumps in, numbered in that order).
 //
 // BM_BatchPreviewWorkLock: while the preview of 2,272 sheets (the demo's 32
 // copied 71 times) runs, another program writes Work.mdb as often as it can
@@ -30,6 +31,7 @@
 #include "testsupport/testsupport.h"
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -213,6 +215,11 @@ void BM_BatchPreviewInstructions(benchmark::State &state)
             const PreviewRun run = PreviewRun::start(
                 inst, [] { QThread::msleep(50); }, QStringLiteral("valgrind"),
                 {QStringLiteral("--tool=callgrind"), QStringLiteral("--callgrind-out-file=") + out, programs[p]});
+            // KB_PREVIEW_KEEP_DUMPS names a folder that keeps each program's
+            // dump, to be compared by function.
+            const QString keep = qEnvironmentVariable("KB_PREVIEW_KEEP_DUMPS");
+            if (!keep.isEmpty() && QDir().mkpath(keep))
+                QFile::copy(out, QDir(keep).filePath(QStringLiteral("callgrind.out.%1").arg(p)));
             QFile dump(out);
             if (!run.ok || !dump.open(QIODevice::ReadOnly)) {
                 state.SkipWithError(qPrintable(programs[p] + QStringLiteral(": ") + run.error));
