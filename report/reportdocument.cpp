@@ -1351,6 +1351,9 @@ std::optional<ReportDocument::CutCells> ReportDocument::firstCutCells() const
                     continue;
                 for (int i = 0; i < e.rows; ++i) {
                     const QString text = elementText(e, pb, i, k);
+                    // No more characters than cells: each falls in one, however aligned.
+                    if (text.size() <= e.cells)
+                        continue;
                     const CellPlacing placing = placeInCells(text, e.cells, e.align);
                     for (int c = 0; c < placing.chars.size(); ++c) {
                         const int cell = placing.first + c;
