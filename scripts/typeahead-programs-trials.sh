@@ -460,7 +460,19 @@ try_e() {
     # (alt+F4 is the window manager's: it sends the program the close).
     keys 0 0 0 1 Return space Tab 1 F12 alt+F4
   else
+    # Nothing typed between: the close comes once the patient is loaded and
+    # asks, as the same close at rest does, once; answered no (as the
+    # scripted boxes answer), the program stays.
     keys 0 0 0 1 Return alt+F4
+    at_rest "$pid" || { failure="never at rest"; return 1; }
+    running "$pid" || { failure="ended: $(tr '\n' '|' <"$log")"; return 1; }
+    end "$pid"
+    if [ "$(count "$log" "message: 終了: 入力中に終了ボタンが押されました。")" != 1 ]; then
+      failure="the close did not ask once: $(tr '\n' '|' <"$log")"
+      return 1
+    fi
+    grep -q "ERROR: AddressSanitizer\|runtime error" "$log" && { failure="$(cat "$log")"; return 1; }
+    return 0
   fi
   local start=$SECONDS
   while running "$pid"; do
@@ -489,6 +501,7 @@ until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
   running "$manager" || { echo "openbox ended at its start" >&2; exit 2; }
   sleep 0.1
 done
+x_keyboard_settled "$manager" || exit 2
 
 any_failed=
 for s in "${scenarios[@]}"; do

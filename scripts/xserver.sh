@@ -1,5 +1,6 @@
 # Sourced by the scripts that start an X server of their own on a display
-# number they are given (bench/compare-builds.sh, scripts/sheet-screens.sh).
+# number they are given (bench/compare-builds.sh, scripts/sheet-screens.sh,
+# scripts/typeahead-programs-trials.sh).
 # The server leaves its socket (/tmp/.X11-unix/XN) and its lock (/tmp/.XN-lock)
 # behind only when it is killed before its own shutdown has removed them; a
 # busy machine can take seconds for that. So the server is asked to end and
@@ -111,4 +112,30 @@ x_stop() {
     x_socket_bound "$n" || rm -f "/tmp/.X11-unix/X$n"
   fi
   x_server=
+}
+
+# x_keyboard_settled MANAGER_PID: makes the switch of the server's keyboard
+# map that the first key typed with xdotool causes, and waits (X_START_LIMIT
+# s, default 60) until the window manager has dealt with it. Told the map
+# changed, the manager releases its key bindings and takes them again: a
+# binding typed in between (Alt+F4 right behind the first keys, on a busy
+# machine) would go to the program instead. The manager has dealt with it
+# once it has answered a later request: one desktop more, then as many as
+# before, each asked again every half second (a manager still starting drops
+# some of what it is sent). Fails, saying why, where it does not.
+x_keyboard_settled() {
+  local manager=$1 limit=${X_START_LIMIT:-60} start=$SECONDS desktops want looks
+  xdotool key shift
+  desktops=$(xdotool get_num_desktops) || return 1
+  for want in $((desktops + 1)) "$desktops"; do
+    looks=0
+    until [ "$(xdotool get_num_desktops 2>/dev/null)" = "$want" ]; do
+      if ! x_alive "$manager" || ((SECONDS - start > limit)); then
+        echo "the window manager did not take the keyboard's map within $limit s" >&2
+        return 1
+      fi
+      ((looks++ % 10 == 0)) && xdotool set_num_desktops "$want"
+      sleep 0.05
+    done
+  done
 }

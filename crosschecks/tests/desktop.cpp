@@ -28,6 +28,7 @@ constexpr int ManagerLimitMs = 120000; // under the sanitizers on a busy machine
 constexpr int ToolLimitMs = 30000;
 constexpr int StartAttempts = 3;
 constexpr int RepeatDelayMs = 60000;
+constexpr int ManagerAskAgainMs = 500;
 
 const char *const Tools[] = {"Xvfb", "openbox", "xdotool", "xwininfo", "xprop"};
 
@@ -53,6 +54,18 @@ bool displaySocketBound(const QString &number)
     }
     return false;
 }
+
+#ifdef KB_HAVE_XCB
+// The atom of that name on the connection's server, XCB_ATOM_NONE where it gives none.
+xcb_atom_t atom(xcb_connection_t *connection, const char *name)
+{
+    xcb_intern_atom_reply_t *reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, quint16(qstrlen(name)), name), nullptr);
+    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return found;
+}
+#endif
 
 } // namespace
 
@@ -120,6 +133,68 @@ void Desktop::start()
         }
         QThread::msleep(100);
     }
+    // The keys the tests type come from the server's test keyboard: the
+    // first of them switches the server to that keyboard's map, and the
+    // manager, told the map changed, releases its key bindings and takes
+    // them again. A binding typed in between (Alt+F4 right behind the first
+    // keys of a test, on a busy machine) went to the program instead. So a
+    // key no window takes makes that switch now, and the desktop is ready
+    // once the manager has dealt with it.
+    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("shift")});
+    if (!managerCaughtUp(limit)) {
+        m_error += QStringLiteral("openbox did not take the keyboard's map on %1").arg(display);
+        m_display.clear();
+    }
+}
+
+// Whether the manager, within the limit, has handled every event it had been
+// sent so far: it answers a window's request for its frame's extents, which
+// comes to it behind them.
+bool Desktop::managerCaughtUp(const QDeadlineTimer &limit) const
+{
+#ifdef KB_HAVE_XCB
+    xcb_connection_t *connection = xcb_connect(m_display.toLatin1().constData(), nullptr);
+    const auto disconnect = qScopeGuard([connection] { xcb_disconnect(connection); });
+    if (xcb_connection_has_error(connection))
+        return false;
+    const xcb_atom_t request = atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+    const xcb_atom_t extents = atom(connection, "_NET_FRAME_EXTENTS");
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const xcb_window_t window = xcb_generate_id(connection);
+    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = request;
+    // Asked again every half second: a manager still starting drops some of
+    // what it is sent (on a busy machine about one request in ten).
+    QDeadlineTimer again(0);
+    while (!limit.hasExpired() && !xcb_connection_has_error(connection)) {
+        if (again.hasExpired()) {
+            xcb_send_event(connection, 0, screen->root,
+                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char *>(&message));
+            xcb_flush(connection);
+            again.setRemainingTime(ManagerAskAgainMs);
+        }
+        while (xcb_generic_event_t *event = xcb_poll_for_event(connection)) {
+            const bool answered = (event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY
+                                  && reinterpret_cast<const xcb_property_notify_event_t *>(event)->atom == extents;
+            std::free(event);
+            if (answered)
+                return true;
+        }
+        QThread::msleep(10);
+    }
+    return false;
+#else
+    // Without xcb's headers, time for it to have done so.
+    QThread::msleep(1000);
+    return !limit.hasExpired();
+#endif
 }
 
 void Desktop::stop()
@@ -238,17 +313,14 @@ bool Desktop::closeThroughManager(qulonglong window) const
     const auto disconnect = qScopeGuard([connection] { xcb_disconnect(connection); });
     if (xcb_connection_has_error(connection))
         return false;
-    static const char name[] = "_NET_CLOSE_WINDOW";
-    xcb_intern_atom_reply_t *atom =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
-    if (!atom)
+    const xcb_atom_t close = atom(connection, "_NET_CLOSE_WINDOW");
+    if (close == XCB_ATOM_NONE)
         return false;
     xcb_client_message_event_t request{};
     request.response_type = XCB_CLIENT_MESSAGE;
     request.format = 32;
     request.window = xcb_window_t(window);
-    request.type = atom->atom;
-    std::free(atom);
+    request.type = close;
     request.data.data32[0] = XCB_CURRENT_TIME;
     request.data.data32[1] = 2; // from a pager: a user's own request
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;

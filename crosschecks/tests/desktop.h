@@ -4,6 +4,7 @@
 // (openbox), for the tests that drive programs as a user does, through the
 // window manager, and the X tools they drive them with.
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QPoint>
 #include <QProcess>
@@ -58,6 +59,7 @@ public:
 
 private:
     void start();
+    bool managerCaughtUp(const QDeadlineTimer &limit) const;
     void stop();
     void removeKilledServersFiles() const;
 
