@@ -218,8 +218,12 @@ void BM_BatchPreviewInstructions(benchmark::State &state)
             // KB_PREVIEW_KEEP_DUMPS names a folder that keeps each program's
             // dump, to be compared by function.
             const QString keep = qEnvironmentVariable("KB_PREVIEW_KEEP_DUMPS");
-            if (!keep.isEmpty() && QDir().mkpath(keep))
-                QFile::copy(out, QDir(keep).filePath(QStringLiteral("callgrind.out.%1").arg(p)));
+            if (!keep.isEmpty() && QDir().mkpath(keep)) {
+                // In place of an earlier run's: a copy does not overwrite.
+                const QString kept = QDir(keep).filePath(QStringLiteral("callgrind.out.%1").arg(p));
+                QFile::remove(kept);
+                QFile::copy(out, kept);
+            }
             QFile dump(out);
             if (!run.ok || !dump.open(QIODevice::ReadOnly)) {
                 state.SkipWithError(qPrintable(programs[p] + QStringLiteral(": ") + run.error));

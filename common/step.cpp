@@ -252,6 +252,7 @@ void takeBlockedClosesOfThePlatform()
     xcb_connection_t *connection = xcbConnection();
     if (!app || filteredApplication() == app || !connection)
         return;
+    filteredApplication() = app; // once, found the atoms or not
     const quint32 protocols = internAtom(connection, "WM_PROTOCOLS");
     const quint32 deleteWindow = internAtom(connection, "WM_DELETE_WINDOW");
     if (protocols != XCB_ATOM_NONE && deleteWindow != XCB_ATOM_NONE)

@@ -151,9 +151,9 @@ QStringList lockFilesOf(const QStringList &, const QString &name)
     return {lockPath(name, name)};
 }
 
-bool isOwnPlainFile(const QString &)
+bool isOwnPlainFile(const QString &path)
 {
-    return true;
+    return QFileInfo::exists(path);
 }
 
 QString processName(qint64)
@@ -429,7 +429,7 @@ QList<RegistrationLockHolder> heldLocks(const QString &installFolder, const QStr
     for (const QString &caption : captions) {
         const QString name = socketNameIn(folder, caption);
         for (const QString &lockFile : lockFilesOf(folders, name)) {
-            if (!QFileInfo::exists(lockFile) || !isOwnPlainFile(lockFile))
+            if (!isOwnPlainFile(lockFile))
                 continue;
             const std::optional<RegistrationLockHolder> holder = lockHolderNow(lockFile, caption);
             if (holder && holder->pid != QCoreApplication::applicationPid())
