@@ -119,17 +119,21 @@ QString socketNameIn(const QString &normalised, const QString &caption)
 
 // Where a look at the programs of one installation goes: the key of its
 // folder, normalised once for all its captions (the canonical path asks the
-// file system for each part of it), and the folders that are looked in.
+// file system for each part of it, as the temporary folder's does), the
+// folders that are looked in, and the temporary folder, where the build
+// before last registered.
 struct LookPlaces
 {
     explicit LookPlaces(const QString &installFolder)
         : folder(normalisedFolder(installFolder))
         , folders(lookFolders())
+        , temporary(QDir::tempPath())
     {
     }
 
     QString folder;
     QStringList folders;
+    QString temporary;
 };
 
 // What a look found for one caption: the sockets a request can reach, and
@@ -171,19 +175,28 @@ QString processName(qint64)
     return {};
 }
 
+bool hasLockFile(const LookPlaces &places, const QString &caption)
+{
+    return QFileInfo::exists(lockPath(QString(), socketNameIn(places.folder, caption)));
+}
+
+QStringList reachableAt(const LookPlaces &places, const QString &caption)
+{
+    const QString name = socketNameIn(places.folder, caption);
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    if (!socket.waitForConnected(kConnectTimeoutMs))
+        return {};
+    socket.disconnectFromServer();
+    return {name};
+}
+
 QList<Holders> lookAt(const LookPlaces &places, const QStringList &captions)
 {
     QList<Holders> found;
     for (const QString &caption : captions) {
-        const QString name = socketNameIn(places.folder, caption);
-        Holders holders;
-        QLocalSocket socket;
-        socket.connectToServer(name);
-        if (socket.waitForConnected(kConnectTimeoutMs)) {
-            socket.disconnectFromServer();
-            holders = {{name}, true};
-        }
-        found.append(holders);
+        const QStringList reachable = reachableAt(places, caption);
+        found.append({reachable, !reachable.isEmpty()});
     }
     return found;
 }
@@ -250,26 +263,46 @@ QString processName(qint64 pid)
     return QString::fromUtf8(comm.readAll().trimmed());
 }
 
+// Whether a file stands under one of caption's lock file names: one is
+// there while a program registers or is registered, its lock held (unless
+// its folder was emptied under it), and after a program that was killed.
+bool hasLockFile(const LookPlaces &places, const QString &caption)
+{
+    for (const QString &lockFile : lockFilesOf(places.folders, socketNameIn(places.folder, caption))) {
+        struct stat info{};
+        if (::lstat(QFile::encodeName(lockFile).constData(), &info) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The sockets of caption's registration at which a program answers now,
+// found by their files: in the folders looked in, and the build before
+// last's in the temporary folder.
+QStringList reachableAt(const LookPlaces &places, const QString &caption)
+{
+    QStringList reachable;
+    for (const QString &path : pathsIn(places.folders, socketNameIn(places.folder, caption))) {
+        if (socketHolder(path) == SocketHolder::Lives)
+            reachable.append(path);
+    }
+    const QString earlier = earlierBuildsSocket(places.temporary, registrationKeyIn(places.folder, caption, true));
+    if (socketHolder(earlier) == SocketHolder::Lives)
+        reachable.append(earlier);
+    return reachable;
+}
+
 QList<Holders> lookAt(const LookPlaces &places, const QStringList &captions)
 {
     QList<Holders> found;
     QSet<QString> unreached;
     const QString &folder = places.folder;
-    // The temporary folder's canonical path asks the file system: once for all.
-    const QString temporary = QDir::tempPath();
     for (const QString &caption : captions) {
-        const QString name = socketNameIn(folder, caption);
         Holders holders;
-        for (const QString &path : pathsIn(places.folders, name)) {
-            if (socketHolder(path) == SocketHolder::Lives)
-                holders.reachable.append(path);
-        }
-        const QString earlier = earlierBuildsSocket(temporary, registrationKeyIn(folder, caption, true));
-        if (socketHolder(earlier) == SocketHolder::Lives)
-            holders.reachable.append(earlier);
+        holders.reachable = reachableAt(places, caption);
         holders.held = !holders.reachable.isEmpty();
         if (!holders.held)
-            unreached.insert(name);
+            unreached.insert(socketNameIn(folder, caption));
         found.append(holders);
     }
     // A program whose socket file was deleted still listens on its socket,
@@ -735,9 +768,19 @@ QList<RegistrationLockHolder> WindowRegistry::lockHolders(const QString &install
     const QDeadlineTimer settle(kLockSettleMs);
     for (;;) {
         const LookPlaces places(installFolder);
-        QList<RegistrationLockHolder> held = heldLocks(places, captions);
         // A program holds its lock for as long as it is registered: a holder
-        // whose program is found running is that program, not one in its start.
+        // whose program is found running is that program, not one in its
+        // start. One that answers at its socket is found so before its lock
+        // is read, which is then not read at all; a caption with no lock file
+        // has no holder to look for.
+        QStringList unanswered;
+        for (const QString &caption : captions) {
+            if (hasLockFile(places, caption) && reachableAt(places, caption).isEmpty())
+                unanswered.append(caption);
+        }
+        QList<RegistrationLockHolder> held = heldLocks(places, unanswered);
+        // The others are looked for where the sockets' files do not tell
+        // (platform/localsockets.h).
         if (!held.isEmpty()) {
             QStringList holding;
             for (const RegistrationLockHolder &holder : std::as_const(held))
