@@ -672,12 +672,12 @@ std::optional<RegistrationLockFile> registrationLockFile(const QString &path)
     file.path = path;
     file.device = quint64(info.st_dev);
     file.inode = quint64(info.st_ino);
-    // Whatever came in its place since the look at it is not waited on, nor
-    // followed: a lock file is a few dozen bytes, read in one go.
+    // Whatever came in its place since the look at it (a FIFO, a link) is
+    // neither waited on nor followed. A lock file is a few lines, read in one go.
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return file;
-    char text[512];
+    char text[4096];
     const ssize_t size = ::read(fd, text, sizeof text);
     ::close(fd);
     if (size > 0)

@@ -779,8 +779,8 @@ QList<RegistrationLockHolder> WindowRegistry::lockHolders(const QString &install
                 unanswered.append(caption);
         }
         QList<RegistrationLockHolder> held = heldLocks(places, unanswered);
-        // The others are looked for where the sockets' files do not tell
-        // (platform/localsockets.h).
+        // A holder's program may run on where its socket's file is gone, or
+        // have begun to answer since: the whole look tells.
         if (!held.isEmpty()) {
             QStringList holding;
             for (const RegistrationLockHolder &holder : std::as_const(held))
