@@ -4,7 +4,8 @@
 // (a busy desktop has about a thousand), the check a registered program
 // makes every 2 s, the set-up tool's check on the text table with
 // thousands of sockets under one program's name, and the look at who holds
-// the programs' registration locks with 1, 5 or 14 programs running.
+// the programs' registration locks with 1, 5 or 14 programs running, or
+// stopped in their start.
 #include "platform/localsockets.h"
 #include "platform/registryfolders.h"
 #include "platform/windowregistry.h"
@@ -241,12 +242,13 @@ BENCHMARK(BM_CheckClosedOnTheTextTable)
 
 // count programs of the installation running in processes of their own, each
 // registered as a program is: listening at its registration's socket and
-// holding its lock, locked, the lock file naming the process. The children
-// use the system alone (no Qt after the fork) and stay until killed.
+// holding its lock, locked, the lock file naming the process; or, inTheirStart,
+// stopped once they hold the lock, before they listen. The children use the
+// system alone (no Qt after the fork) and stay until killed.
 class RunningPrograms
 {
 public:
-    explicit RunningPrograms(int count)
+    explicit RunningPrograms(int count, bool inTheirStart = false)
     {
         const QString place = kb::usableRegistryPlace();
         const QStringList captions = menuCaptions();
@@ -259,13 +261,17 @@ public:
                 break;
             const pid_t child = ::fork();
             if (child == 0)
-                run(path, ready[1]);
+                run(path, ready[1], inTheirStart);
             ::close(ready[1]);
             char answer = 0;
             const bool started = child > 0 && ::read(ready[0], &answer, 1) == 1 && answer == 'R';
             ::close(ready[0]);
             if (child > 0)
                 m_children.push_back(child);
+            // A child in its start is looked at once it has stopped, not while it stops.
+            int status = 0;
+            if (started && inTheirStart && (::waitpid(child, &status, WUNTRACED) != child || !WIFSTOPPED(status)))
+                break;
             if (!started)
                 break;
             m_paths.push_back(path);
@@ -287,7 +293,7 @@ public:
     const QStringList &captions() const { return m_captions; }
 
 private:
-    [[noreturn]] static void run(const QByteArray &path, int ready)
+    [[noreturn]] static void run(const QByteArray &path, int ready, bool inTheirStart)
     {
         const QByteArray lockPath = path + kb::RegistrationLockSuffix;
         const int lock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -295,8 +301,10 @@ private:
         char info[64];
         const int size = std::snprintf(info, sizeof info, "%d\nregistry_bench\n\n", int(::getpid()));
         const bool held = lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0 && ::write(lock, info, size_t(size)) == size;
-        const char answer = held && fd >= 0 && listenAt(fd, path) ? 'R' : 'F';
+        const char answer = held && fd >= 0 && (inTheirStart || listenAt(fd, path)) ? 'R' : 'F';
         (void)!::write(ready, &answer, 1);
+        if (inTheirStart)
+            ::raise(SIGSTOP);
         for (;;)
             ::pause();
     }
@@ -310,7 +318,7 @@ private:
 // The look at which programs hold their registration's lock without being
 // found running (kerbora-setup --check-closed, the hand-over's wait), with
 // range(0) programs running, each holding its lock as long as it runs: every
-// lock is found held and read, and every program then found running.
+// program is found running at its socket, and no lock of theirs need be read.
 void BM_LockHoldersWhilePrograms(benchmark::State &state)
 {
     application();
@@ -327,5 +335,29 @@ void BM_LockHoldersWhilePrograms(benchmark::State &state)
     }
 }
 BENCHMARK(BM_LockHoldersWhilePrograms)->Arg(1)->Arg(5)->Arg(14)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same look with range(0) programs stopped in their start, holding their
+// lock before they listen: every lock is read, and every holder named.
+void BM_LockHoldersWhileProgramsStopInTheirStart(benchmark::State &state)
+{
+    application();
+    const RunningPrograms programs(int(state.range(0)), true);
+    if (programs.running() != state.range(0)) {
+        state.SkipWithError("could not start every program");
+        return;
+    }
+    for (auto _ : state) {
+        if (kb::WindowRegistry::lockHolders(Folder, programs.captions()).size() != state.range(0)) {
+            state.SkipWithError("a holder of a lock was not named");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_LockHoldersWhileProgramsStopInTheirStart)
+    ->Arg(1)
+    ->Arg(5)
+    ->Arg(14)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

@@ -36,9 +36,9 @@ QString earlierBuildsFolder()
 #endif
 }
 
-QString earlierBuildsSocket(const QString &homeKeyedName)
+QString earlierBuildsSocket(const QString &temporaryFolder, const QString &homeKeyedName)
 {
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("kerbora-") + homeKeyedName);
+    return QDir(temporaryFolder).filePath(QStringLiteral("kerbora-") + homeKeyedName);
 }
 
 } // namespace kb

@@ -16,6 +16,8 @@ QString earlierBuildsFolder();
 
 // The socket path of the build before that one, which registered in the
 // temporary folder under "kerbora-" and a name keyed by the home folder too.
-QString earlierBuildsSocket(const QString &homeKeyedName);
+// temporaryFolder is QDir::tempPath(), whose canonical path asks the file
+// system: a look at many programs finds it once.
+QString earlierBuildsSocket(const QString &temporaryFolder, const QString &homeKeyedName);
 
 } // namespace kb

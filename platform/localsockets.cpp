@@ -5,6 +5,12 @@
 #include <QHash>
 #include <QList>
 #include <QScopeGuard>
+#ifdef Q_OS_WIN
+#include <QFileInfo>
+#include <QLockFile>
+#endif
+
+#include <algorithm>
 
 #ifndef Q_OS_WIN
 #include <cerrno>
@@ -53,7 +59,26 @@ QHash<QString, QStringList> listeningSocketsInTable(const QByteArray &, const QS
     return {};
 }
 
+std::optional<RegistrationLockFile> registrationLockFile(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    RegistrationLockFile file;
+    file.path = path;
+    QString host;
+    if (!QLockFile(path).getLockInfo(&file.named, &host, &file.program)) {
+        file.named = 0;
+        file.program.clear();
+    }
+    return file;
+}
+
 std::optional<qint64> registrationLockHolder(const QString &, qint64)
+{
+    return std::nullopt;
+}
+
+std::optional<qint64> registrationLockHolder(const RegistrationLockFile &, const ListedFileLocks &)
 {
     return std::nullopt;
 }
@@ -615,48 +640,70 @@ QHash<QString, QStringList> listeningSockets(const QSet<QString> &names)
 }
 
 
-#ifdef Q_OS_LINUX
-// Whether the kernel's list of the locks held now names a write lock of
-// flock's on the file (its device and inode) taken by process pid: one read
-// for the answer that a look into the process's open files gives with one
-// call for each of them. A list that does not name it (or cannot be read)
-// says nothing: the look into the open files tells then.
-bool listedAsWriteLock(qint64 pid, dev_t device, ino_t inode)
+namespace {
+
+// What QLockFile writes in its file: its taker's number, then its program's
+// name, a line each (then the host's, and the boot's). A number that does not
+// read as one names no process.
+void readLockInfo(QByteArrayView text, RegistrationLockFile *file)
 {
-    const int fd = ::open("/proc/locks", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    QByteArray text;
-    char chunk[8192];
-    for (ssize_t size; (size = ::read(fd, chunk, sizeof chunk)) > 0;)
-        text.append(chunk, size);
-    ::close(fd);
-    // "1: FLOCK  ADVISORY  WRITE 3809 fe:00:10961351 0 EOF"
-    const QByteArray file = QByteArray::number(major(device), 16).rightJustified(2, '0') + ':'
-                            + QByteArray::number(minor(device), 16).rightJustified(2, '0') + ':'
-                            + QByteArray::number(qulonglong(inode));
-    const QByteArray holder = QByteArray::number(pid);
-    for (const QByteArray &line : text.split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        // A waiter's line ("1: -> FLOCK …") holds nothing.
-        if (fields.size() >= 6 && fields.at(1) == "FLOCK" && fields.at(3) == "WRITE" && fields.at(4) == holder
-            && fields.at(5) == file)
-            return true;
-    }
-    return false;
+    const qsizetype pidEnd = text.indexOf('\n');
+    if (pidEnd <= 0)
+        return;
+    bool ok = false;
+    const qint64 pid = text.first(pidEnd).toLongLong(&ok);
+    if (!ok || pid <= 0)
+        return;
+    file->named = pid;
+    const QByteArrayView rest = text.sliced(pidEnd + 1);
+    const qsizetype nameEnd = rest.indexOf('\n');
+    file->program = QString::fromUtf8(nameEnd < 0 ? rest : rest.first(nameEnd));
 }
-#endif
+
+} // namespace
+
+std::optional<RegistrationLockFile> registrationLockFile(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info{};
+    if (::lstat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+        return std::nullopt;
+    RegistrationLockFile file;
+    file.path = path;
+    file.device = quint64(info.st_dev);
+    file.inode = quint64(info.st_ino);
+    // Whatever came in its place since the look at it (a FIFO, a link) is
+    // neither waited on nor followed. A lock file is a few lines, read in one go.
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return file;
+    char text[4096];
+    const ssize_t size = ::read(fd, text, sizeof text);
+    ::close(fd);
+    if (size > 0)
+        readLockInfo(QByteArrayView(text, size), &file);
+    return file;
+}
 
 std::optional<qint64> registrationLockHolder(const QString &lockFile, qint64 named)
 {
-    const QByteArray path = QFile::encodeName(lockFile);
-    struct stat file{};
-    if (::lstat(path.constData(), &file) != 0 || !S_ISREG(file.st_mode))
+    struct stat info{};
+    if (::lstat(QFile::encodeName(lockFile).constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return 0;
-#ifdef Q_OS_LINUX
-    if (named > 0 && listedAsWriteLock(named, file.st_dev, file.st_ino))
-        return named;
-#endif
+    RegistrationLockFile file;
+    file.path = lockFile;
+    file.device = quint64(info.st_dev);
+    file.inode = quint64(info.st_ino);
+    file.named = named;
+    return registrationLockHolder(file, ListedFileLocks());
+}
+
+std::optional<qint64> registrationLockHolder(const RegistrationLockFile &file, const ListedFileLocks &listed)
+{
+    // One line of the kernel's list answers for the process the file names;
+    // a list that does not name it says nothing, and its open files tell.
+    if (file.named > 0 && listed.holds(file.named, file.device, file.inode))
+        return file.named;
     const int procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (procFd < 0)
         return std::nullopt;
@@ -666,16 +713,16 @@ std::optional<qint64> registrationLockHolder(const QString &lockFile, qint64 nam
     if (::faccessat(procFd, "self/fdinfo", R_OK, 0) != 0)
         return std::nullopt;
     const auto holds = [&](const QByteArray &process, DIR *fds) {
-        return locksFile(procFd, process, fds, file.st_dev, file.st_ino);
+        return locksFile(procFd, process, fds, dev_t(file.device), ino_t(file.inode));
     };
-    if (named > 0) {
-        const QByteArray process = QByteArray::number(named);
+    if (file.named > 0) {
+        const QByteArray process = QByteArray::number(file.named);
         DIR *fds = openFdFolder(procFd, process);
         if (!fds)
             return 0;
         const bool held = holds(process, fds);
         ::closedir(fds);
-        return held ? named : 0;
+        return held ? file.named : 0;
     }
     qint64 holder = 0;
     anyOwnProcess(procFd, [&](const QByteArray &process, DIR *fds) {
@@ -688,5 +735,83 @@ std::optional<qint64> registrationLockHolder(const QString &lockFile, qint64 nam
 }
 
 #endif
+
+namespace {
+
+// The next field of line from *at on, its blanks skipped; empty at the line's end.
+QByteArrayView nextField(QByteArrayView line, qsizetype *at)
+{
+    qsizetype begin = *at;
+    while (begin < line.size() && (line.at(begin) == ' ' || line.at(begin) == '\t'))
+        ++begin;
+    qsizetype end = begin;
+    while (end < line.size() && line.at(end) != ' ' && line.at(end) != '\t')
+        ++end;
+    *at = end;
+    return line.sliced(begin, end - begin);
+}
+
+} // namespace
+
+ListedFileLocks::ListedFileLocks(QByteArrayView text)
+    : m_locks(parsed(text))
+{
+}
+
+bool ListedFileLocks::holds(qint64 pid, quint64 device, quint64 inode) const
+{
+#ifndef Q_OS_LINUX
+    Q_UNUSED(pid);
+    Q_UNUSED(device);
+    Q_UNUSED(inode);
+    return false;
+#else
+    if (!m_locks) {
+        // The kernel makes the list as it is read: read to its end, then parsed.
+        QByteArray text;
+        if (const int fd = ::open("/proc/locks", O_RDONLY | O_CLOEXEC); fd >= 0) {
+            char chunk[16384];
+            for (ssize_t size; (size = ::read(fd, chunk, sizeof chunk)) > 0;)
+                text.append(chunk, size);
+            ::close(fd);
+        }
+        m_locks = parsed(text);
+    }
+    return m_locks->contains({pid, quint64(major(dev_t(device))), quint64(minor(dev_t(device))), inode});
+#endif
+}
+
+QSet<ListedFileLocks::Lock> ListedFileLocks::parsed(QByteArrayView text)
+{
+    QSet<Lock> locks;
+    while (!text.isEmpty()) {
+        qsizetype end = text.indexOf('\n');
+        if (end < 0)
+            end = text.size();
+        const QByteArrayView line = text.first(end);
+        text = text.sliced(std::min(end + 1, text.size()));
+        // "1: FLOCK  ADVISORY  WRITE 3809 fe:00:10961351 0 EOF": the holder's
+        // number, then the file's device (major and minor, in hex) and inode.
+        // A waiter's line ("1: -> FLOCK …") holds nothing.
+        QByteArrayView fields[6];
+        qsizetype at = 0;
+        for (QByteArrayView &field : fields)
+            field = nextField(line, &at);
+        if (fields[1] != "FLOCK" || fields[3] != "WRITE")
+            continue;
+        const QByteArrayView file = fields[5];
+        const qsizetype first = file.indexOf(':');
+        const qsizetype second = first < 0 ? -1 : file.indexOf(':', first + 1);
+        if (second < 0)
+            continue;
+        bool ok[4] = {};
+        const Lock lock{fields[4].toLongLong(&ok[0]), file.first(first).toULongLong(&ok[1], 16),
+                        file.sliced(first + 1, second - first - 1).toULongLong(&ok[2], 16),
+                        file.sliced(second + 1).toULongLong(&ok[3])};
+        if (ok[0] && ok[1] && ok[2] && ok[3] && lock.pid > 0)
+            locks.insert(lock);
+    }
+    return locks;
+}
 
 } // namespace kb

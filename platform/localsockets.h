@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QHash>
+#include <QHashFunctions>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -58,6 +60,58 @@ QHash<QString, QStringList> listeningSockets(const QSet<QString> &names);
 // the sockets looked at and the files the user's processes hold, linearly.
 QHash<QString, QStringList> listeningSocketsInTable(const QByteArray &table, const QSet<QString> &names);
 
+// The write locks that processes hold through flock now, as the kernel lists
+// them (/proc/locks), read once, when first asked: a look at many
+// registration locks asks after each of them in the one read. Only the
+// holder's own line counts: a waiter's, a read lock, a lock of another kind
+// or another process's lock of the same file says nothing of pid. Holds
+// nothing where the list cannot be read (not Linux).
+class ListedFileLocks
+{
+public:
+    ListedFileLocks() = default;
+    // The list as text gives it (/proc/locks's lines), read instead of the kernel's.
+    explicit ListedFileLocks(QByteArrayView text);
+
+    // Whether process pid holds a write lock of flock's on the file device/inode
+    // (a stat's st_dev and st_ino).
+    bool holds(qint64 pid, quint64 device, quint64 inode) const;
+
+private:
+    struct Lock
+    {
+        qint64 pid;
+        quint64 major;
+        quint64 minor;
+        quint64 inode;
+        friend bool operator==(const Lock &, const Lock &) = default;
+        friend size_t qHash(const Lock &lock, size_t seed = 0)
+        {
+            return qHashMulti(seed, lock.pid, lock.major, lock.minor, lock.inode);
+        }
+    };
+    static QSet<Lock> parsed(QByteArrayView text);
+
+    mutable std::optional<QSet<Lock>> m_locks;
+};
+
+// A registration's lock file as a look finds it: the plain file of this
+// user's at path (which file: its device and inode) and what its taker wrote
+// in it, as QLockFile writes it: its number, then its program's name.
+struct RegistrationLockFile
+{
+    QString path;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 named = 0; // 0 where the file names none yet, or cannot be read
+    QString program;
+};
+
+// The lock file at path, read once; nullopt where none stands there, or
+// something that is not a plain file of this user's does (left in a folder
+// once open to all: no program's lock, and a FIFO opened would wait for ever).
+std::optional<RegistrationLockFile> registrationLockFile(const QString &path);
+
 // The process of this user that holds the registration lock whose file stands
 // at lockFile now, read from /proc without taking the lock (a look that took
 // it would hold it for a moment, and another look at that moment would take
@@ -70,5 +124,10 @@ QHash<QString, QStringList> listeningSocketsInTable(const QByteArray &table, con
 // that keeps the file open without its lock); nullopt where /proc does not
 // tell (a system without it, Windows), and only taking the lock can.
 std::optional<qint64> registrationLockHolder(const QString &lockFile, qint64 named);
+
+// The same for a lock file read already (registrationLockFile), the kernel's
+// list of locks taken from listed: a look at many lock files reads each file,
+// and the list, once.
+std::optional<qint64> registrationLockHolder(const RegistrationLockFile &file, const ListedFileLocks &listed);
 
 } // namespace kb

@@ -10,6 +10,9 @@
 #else
 #include <cerrno>
 #include <csignal>
+
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace kb {
@@ -33,15 +36,28 @@ bool processLives(qint64 pid)
 
 bool processStopped(qint64 pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
+#ifdef Q_OS_WIN
+    Q_UNUSED(pid);
+    return false;
+#else
+    // One read of the kernel's line, without a QFile's looks at the file first:
+    // a look at many holders of locks asks for each.
+    const QByteArray path = "/proc/" + QByteArray::number(pid) + "/stat";
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    const QByteArray line = stat.read(1024);
+    char text[1024];
+    const ssize_t size = ::read(fd, text, sizeof text);
+    ::close(fd);
+    if (size <= 0)
+        return false;
+    const QByteArrayView line(text, size);
     const qsizetype nameEnd = line.lastIndexOf(')');
     if (nameEnd < 0 || nameEnd + 2 >= line.size())
         return false;
     // 't' is a process only traced, at a debugger's stop or running on under it.
     return line.at(nameEnd + 2) == 'T';
+#endif
 }
 
 namespace {

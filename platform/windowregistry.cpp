@@ -117,6 +117,25 @@ QString socketNameIn(const QString &normalised, const QString &caption)
 #endif
 }
 
+// Where a look at the programs of one installation goes: the key of its
+// folder, normalised once for all its captions (the canonical path asks the
+// file system for each part of it, as the temporary folder's does), the
+// folders that are looked in, and the temporary folder, where the build
+// before last registered.
+struct LookPlaces
+{
+    explicit LookPlaces(const QString &installFolder)
+        : folder(normalisedFolder(installFolder))
+        , folders(lookFolders())
+        , temporary(QDir::tempPath())
+    {
+    }
+
+    QString folder;
+    QStringList folders;
+    QString temporary;
+};
+
 // What a look found for one caption: the sockets a request can reach, and
 // whether a program holds the caption at all (its socket file may be gone).
 struct Holders
@@ -151,30 +170,33 @@ QStringList lockFilesOf(const QStringList &, const QString &name)
     return {lockPath(name, name)};
 }
 
-bool isOwnPlainFile(const QString &path)
-{
-    return QFileInfo::exists(path);
-}
-
 QString processName(qint64)
 {
     return {};
 }
 
-QList<Holders> lookAt(const QString &installFolder, const QStringList &captions)
+bool hasLockFile(const LookPlaces &places, const QString &caption)
+{
+    return QFileInfo::exists(lockPath(QString(), socketNameIn(places.folder, caption)));
+}
+
+QStringList reachableAt(const LookPlaces &places, const QString &caption)
+{
+    const QString name = socketNameIn(places.folder, caption);
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    if (!socket.waitForConnected(kConnectTimeoutMs))
+        return {};
+    socket.disconnectFromServer();
+    return {name};
+}
+
+QList<Holders> lookAt(const LookPlaces &places, const QStringList &captions)
 {
     QList<Holders> found;
-    const QString folder = normalisedFolder(installFolder);
     for (const QString &caption : captions) {
-        const QString name = socketNameIn(folder, caption);
-        Holders holders;
-        QLocalSocket socket;
-        socket.connectToServer(name);
-        if (socket.waitForConnected(kConnectTimeoutMs)) {
-            socket.disconnectFromServer();
-            holders = {{name}, true};
-        }
-        found.append(holders);
+        const QStringList reachable = reachableAt(places, caption);
+        found.append({reachable, !reachable.isEmpty()});
     }
     return found;
 }
@@ -233,16 +255,6 @@ QStringList lockFilesOf(const QStringList &folders, const QString &name)
     return files;
 }
 
-// Whether path is a plain file of this user's: anything else under a lock
-// file's name (left in a folder once open to all) is no lock of a program's,
-// and opening a FIFO would wait for ever.
-bool isOwnPlainFile(const QString &path)
-{
-    struct stat info{};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode)
-           && info.st_uid == ::geteuid();
-}
-
 QString processName(qint64 pid)
 {
     QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
@@ -251,25 +263,46 @@ QString processName(qint64 pid)
     return QString::fromUtf8(comm.readAll().trimmed());
 }
 
-QList<Holders> lookAt(const QString &installFolder, const QStringList &captions)
+// Whether a file stands under one of caption's lock file names: one is
+// there while a program registers or is registered, its lock held (unless
+// its folder was emptied under it), and after a program that was killed.
+bool hasLockFile(const LookPlaces &places, const QString &caption)
+{
+    for (const QString &lockFile : lockFilesOf(places.folders, socketNameIn(places.folder, caption))) {
+        struct stat info{};
+        if (::lstat(QFile::encodeName(lockFile).constData(), &info) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The sockets of caption's registration at which a program answers now,
+// found by their files: in the folders looked in, and the build before
+// last's in the temporary folder.
+QStringList reachableAt(const LookPlaces &places, const QString &caption)
+{
+    QStringList reachable;
+    for (const QString &path : pathsIn(places.folders, socketNameIn(places.folder, caption))) {
+        if (socketHolder(path) == SocketHolder::Lives)
+            reachable.append(path);
+    }
+    const QString earlier = earlierBuildsSocket(places.temporary, registrationKeyIn(places.folder, caption, true));
+    if (socketHolder(earlier) == SocketHolder::Lives)
+        reachable.append(earlier);
+    return reachable;
+}
+
+QList<Holders> lookAt(const LookPlaces &places, const QStringList &captions)
 {
     QList<Holders> found;
     QSet<QString> unreached;
-    const QStringList folders = lookFolders();
-    const QString folder = normalisedFolder(installFolder);
+    const QString &folder = places.folder;
     for (const QString &caption : captions) {
-        const QString name = socketNameIn(folder, caption);
         Holders holders;
-        for (const QString &path : pathsIn(folders, name)) {
-            if (socketHolder(path) == SocketHolder::Lives)
-                holders.reachable.append(path);
-        }
-        const QString earlier = earlierBuildsSocket(registrationKeyIn(folder, caption, true));
-        if (socketHolder(earlier) == SocketHolder::Lives)
-            holders.reachable.append(earlier);
+        holders.reachable = reachableAt(places, caption);
         holders.held = !holders.reachable.isEmpty();
         if (!holders.held)
-            unreached.insert(name);
+            unreached.insert(socketNameIn(folder, caption));
         found.append(holders);
     }
     // A program whose socket file was deleted still listens on its socket,
@@ -397,42 +430,66 @@ bool takenOnEveryLook(const QString &lockFile)
     return true;
 }
 
-// The process that holds lockFile now, or nullopt where none does: read
-// without taking the lock where the system tells (registrationLockHolder),
-// so that no look takes it even for a moment; else by takenOnEveryLook.
-std::optional<RegistrationLockHolder> lockHolderNow(const QString &lockFile, const QString &caption)
+// The process that holds the lock of file now, or nullopt where none does:
+// read without taking the lock where the system tells
+// (registrationLockHolder), so that no look takes it even for a moment; else
+// by takenOnEveryLook. Its program is the one its file names, where the file
+// names that process; what else there is to tell of it is read once it is
+// known to be one that lockHolders names (described).
+std::optional<RegistrationLockHolder> lockHolderNow(const RegistrationLockFile &file, const QString &caption,
+                                                    const ListedFileLocks &listed)
 {
-    qint64 named = 0;
-    QString host;
-    QString program;
-    if (!QLockFile(lockFile).getLockInfo(&named, &host, &program))
-        named = 0;
-    const std::optional<qint64> pid = registrationLockHolder(lockFile, named);
+    const std::optional<qint64> pid = registrationLockHolder(file, listed);
     if (!pid) {
-        if (!takenOnEveryLook(lockFile))
+        if (!takenOnEveryLook(file.path))
             return std::nullopt;
-        return holderOf(lockFile, caption).value_or(RegistrationLockHolder{caption, 0, QString(), lockFile, false});
+        return holderOf(file.path, caption).value_or(RegistrationLockHolder{caption, 0, QString(), file.path, false});
     }
     if (*pid == 0)
         return std::nullopt;
-    if (*pid != named || program.isEmpty())
-        program = processName(*pid);
-    return RegistrationLockHolder{caption, *pid, program, lockFile, processStopped(*pid)};
+    return RegistrationLockHolder{caption, *pid, *pid == file.named ? file.program : QString(), file.path, false};
 }
 
-// The processes other than this one that hold the lock of one of captions now.
-QList<RegistrationLockHolder> heldLocks(const QString &installFolder, const QStringList &captions)
+// holder with what its process tells of itself: its name where its lock file
+// gave none, and whether it is stopped.
+RegistrationLockHolder described(RegistrationLockHolder holder)
+{
+    if (holder.pid <= 0)
+        return holder;
+    if (holder.program.isEmpty())
+        holder.program = processName(holder.pid);
+    holder.stopped = processStopped(holder.pid);
+    return holder;
+}
+
+// WindowRegistry::runningCaptions in places.
+QStringList runningAmong(const LookPlaces &places, const QStringList &captions)
+{
+    const QList<Holders> found = lookAt(places, captions);
+    QStringList running;
+    for (qsizetype i = 0; i < captions.size(); ++i) {
+        if (found.at(i).held)
+            running.append(captions.at(i));
+    }
+    return running;
+}
+
+// The processes other than this one that hold the lock of one of captions
+// now, by their number and lock file (described tells the rest). Each lock
+// file is read once, and the kernel's list of locks once for them all.
+QList<RegistrationLockHolder> heldLocks(const LookPlaces &places, const QStringList &captions)
 {
     QList<RegistrationLockHolder> held;
-    const QStringList folders = lookFolders();
-    const QString folder = normalisedFolder(installFolder);
+    const qint64 self = QCoreApplication::applicationPid();
+    const ListedFileLocks listed;
     for (const QString &caption : captions) {
-        const QString name = socketNameIn(folder, caption);
-        for (const QString &lockFile : lockFilesOf(folders, name)) {
-            if (!isOwnPlainFile(lockFile))
+        const QString name = socketNameIn(places.folder, caption);
+        for (const QString &lockFile : lockFilesOf(places.folders, name)) {
+            const std::optional<RegistrationLockFile> file = registrationLockFile(lockFile);
+            if (!file)
                 continue;
-            const std::optional<RegistrationLockHolder> holder = lockHolderNow(lockFile, caption);
-            if (holder && holder->pid != QCoreApplication::applicationPid())
+            const std::optional<RegistrationLockHolder> holder = lockHolderNow(*file, caption, listed);
+            if (holder && holder->pid != self)
                 held.append(*holder);
         }
     }
@@ -458,18 +515,12 @@ QString WindowRegistry::socketName(const QString &installFolder, const QString &
 
 bool WindowRegistry::isRunning(const QString &installFolder, const QString &caption)
 {
-    return lookAt(installFolder, {caption}).first().held;
+    return lookAt(LookPlaces(installFolder), {caption}).first().held;
 }
 
 QStringList WindowRegistry::runningCaptions(const QString &installFolder, const QStringList &captions)
 {
-    const QList<Holders> found = lookAt(installFolder, captions);
-    QStringList running;
-    for (qsizetype i = 0; i < captions.size(); ++i) {
-        if (found.at(i).held)
-            running.append(captions.at(i));
-    }
-    return running;
+    return runningAmong(LookPlaces(installFolder), captions);
 }
 
 namespace {
@@ -498,14 +549,13 @@ bool sendQuit(const QStringList &paths, int connectTimeoutMs)
 // quit but does not take its events (stopped) keeps every connection made to
 // it waiting, until its queue is full; on Linux the kernel's list is asked
 // instead, which connects to nothing.
-QSet<QString> stillListening(const QString &installFolder, const QStringList &captions)
+QSet<QString> stillListening(const LookPlaces &places, const QStringList &captions)
 {
     QSet<QString> listening;
 #ifdef Q_OS_LINUX
     QHash<QString, QString> byName;
-    const QString folder = normalisedFolder(installFolder);
     for (const QString &caption : captions)
-        byName.insert(socketNameIn(folder, caption), caption);
+        byName.insert(socketNameIn(places.folder, caption), caption);
     const QStringList names = byName.keys();
     const QHash<QString, QStringList> found = listeningSockets(QSet<QString>(names.cbegin(), names.cend()));
     for (auto it = found.cbegin(); it != found.cend(); ++it) {
@@ -513,7 +563,7 @@ QSet<QString> stillListening(const QString &installFolder, const QStringList &ca
             listening.insert(byName.value(it.key()));
     }
 #else
-    const QList<Holders> found = lookAt(installFolder, captions);
+    const QList<Holders> found = lookAt(places, captions);
     for (qsizetype i = 0; i < captions.size(); ++i) {
         if (found.at(i).held)
             listening.insert(captions.at(i));
@@ -545,8 +595,9 @@ QStringList askToQuit(const QString &installFolder, const QStringList &captions,
         QStringList askedBefore;
         for (const QString &caption : std::as_const(waiting))
             (asked.contains(caption) ? askedBefore : toAsk).append(caption);
-        const QList<Holders> found = lookAt(installFolder, toAsk);
-        QSet<QString> held = stillListening(installFolder, askedBefore);
+        const LookPlaces places(installFolder);
+        const QList<Holders> found = lookAt(places, toAsk);
+        QSet<QString> held = stillListening(places, askedBefore);
         for (qsizetype i = 0; i < toAsk.size(); ++i) {
             // A program too busy to take a connection now is asked again next time.
             if (sendQuit(found.at(i).reachable, kQuitConnectTimeoutMs))
@@ -554,7 +605,7 @@ QStringList askToQuit(const QString &installFolder, const QStringList &captions,
             if (found.at(i).held)
                 held.insert(toAsk.at(i));
         }
-        for (const RegistrationLockHolder &holder : heldLocks(installFolder, waiting))
+        for (const RegistrationLockHolder &holder : heldLocks(places, waiting))
             held.insert(holder.caption);
         QStringList still;
         for (const QString &caption : std::as_const(waiting)) {
@@ -716,17 +767,30 @@ QList<RegistrationLockHolder> WindowRegistry::lockHolders(const QString &install
 {
     const QDeadlineTimer settle(kLockSettleMs);
     for (;;) {
-        QList<RegistrationLockHolder> held = heldLocks(installFolder, captions);
+        const LookPlaces places(installFolder);
         // A program holds its lock for as long as it is registered: a holder
-        // whose program is found running is that program, not one in its start.
+        // whose program is found running is that program, not one in its
+        // start. One that answers at its socket is found so before its lock
+        // is read, which is then not read at all; a caption with no lock file
+        // has no holder to look for.
+        QStringList unanswered;
+        for (const QString &caption : captions) {
+            if (hasLockFile(places, caption) && reachableAt(places, caption).isEmpty())
+                unanswered.append(caption);
+        }
+        QList<RegistrationLockHolder> held = heldLocks(places, unanswered);
+        // A holder's program may run on where its socket's file is gone, or
+        // have begun to answer since: the whole look tells.
         if (!held.isEmpty()) {
             QStringList holding;
             for (const RegistrationLockHolder &holder : std::as_const(held))
                 holding.append(holder.caption);
             holding.removeDuplicates();
-            const QStringList running = runningCaptions(installFolder, holding);
+            const QStringList running = runningAmong(places, holding);
             held.removeIf([&](const RegistrationLockHolder &holder) { return running.contains(holder.caption); });
         }
+        for (RegistrationLockHolder &holder : held)
+            holder = described(std::move(holder));
         const bool anyRunning =
             std::any_of(held.cbegin(), held.cend(), [](const RegistrationLockHolder &h) { return !h.stopped; });
         if (!anyRunning || settle.hasExpired())

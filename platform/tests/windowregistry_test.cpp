@@ -50,6 +50,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace kb::test {
@@ -1147,6 +1148,74 @@ TEST_F(WindowRegistryTest, TheHolderOfALockIsReadWithoutTakingIt)
         ASSERT_TRUE(hasEnded(helper));
         EXPECT_EQ(kb::registrationLockHolder(lockFile, named), 0);
     }
+}
+
+// One look names every holder of a lock whose program is not found running,
+// each by its own lock file, the kernel's list read once for them all: two
+// copies stopped in their start, beside a registered program that holds its
+// lock as it runs.
+TEST_F(WindowRegistryTest, OneLookNamesEachHolderByItsOwnLock)
+{
+    QTemporaryDir home;
+    const ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", std::nullopt);
+    const ScopedEnvironment homeFolder("HOME", home.path().toLocal8Bit());
+    QProcess *tally = startHelper("集計表", "stopped-lock");
+    QProcess *calendar = startHelper("来院暦", "stopped-lock");
+    QProcess *doctors = startHelper("同意医師", "wait");
+    for (QProcess *helper : {tally, calendar, doctors})
+        ASSERT_EQ(waitForLine(helper), "READY") << helper->readAllStandardError().constData();
+    for (QProcess *helper : {tally, calendar})
+        ASSERT_TRUE(QTest::qWaitFor([&] { return kb::processStopped(helper->processId()); }, 10000));
+
+    const QList<kb::RegistrationLockHolder> holders =
+        WindowRegistry::lockHolders(m_folder, {"受療者票", "集計表", "同意医師", "来院暦"});
+    ASSERT_EQ(holders.size(), 2);
+    EXPECT_EQ(holders.at(0).caption, "集計表");
+    EXPECT_EQ(holders.at(0).pid, tally->processId());
+    EXPECT_EQ(holders.at(1).caption, "来院暦");
+    EXPECT_EQ(holders.at(1).pid, calendar->processId());
+    for (const kb::RegistrationLockHolder &holder : holders) {
+        EXPECT_TRUE(holder.stopped) << holder.caption.toStdString();
+        EXPECT_FALSE(holder.program.isEmpty()) << holder.caption.toStdString();
+    }
+}
+
+// The kernel's list of locks, read once for many lock files, answers for each
+// file by its holder's own line alone: another process's lock of the same
+// file, a waiter's line, a read lock or a lock of fcntl's says nothing.
+TEST(ListedFileLocksTest, OnlyTheHoldersOwnWriteLockOfTheFileCounts)
+{
+    const kb::ListedFileLocks listed(QByteArrayView("1: FLOCK  ADVISORY  WRITE 3809 fe:01:10961351 0 EOF\n"
+                                                    "1: -> FLOCK  ADVISORY  WRITE 4000 fe:01:10961351 0 EOF\n"
+                                                    "2: FLOCK  ADVISORY  WRITE 3810 fe:01:10961352 0 EOF\n"
+                                                    "3: FLOCK  ADVISORY  READ  3811 fe:01:10961353 0 EOF\n"
+                                                    "4: POSIX  ADVISORY  WRITE 3812 fe:01:10961354 0 EOF\n"
+                                                    "5: FLOCK  ADVISORY  WRITE 3813 103:12a:77 0 EOF\n"
+                                                    "6: FLOCK  ADVISORY  WRITE 3814 fe:01\n"
+                                                    "7: FLOCK  ADVISORY  WRITE 3815 fe:01:88 0 EOF"));
+    const quint64 disk = makedev(0xfe, 0x01);
+    struct Case
+    {
+        const char *what;
+        qint64 pid;
+        quint64 device;
+        quint64 inode;
+        bool held;
+    };
+    const Case cases[] = {
+        {"the holder's line", 3809, disk, 10961351, true},
+        {"another file's holder, from the same list", 3810, disk, 10961352, true},
+        {"a device of more than two digits", 3813, makedev(0x103, 0x12a), 77, true},
+        {"the last line, without its line end", 3815, disk, 88, true},
+        {"another process's lock of the same file", 3810, disk, 10961351, false},
+        {"a waiter for the lock", 4000, disk, 10961351, false},
+        {"a read lock", 3811, disk, 10961353, false},
+        {"a lock of fcntl's", 3812, disk, 10961354, false},
+        {"the same inode on another device", 3809, makedev(0xfe, 0x02), 10961351, false},
+        {"a line cut short", 3814, disk, 0, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(listed.holds(c.pid, c.device, c.inode), c.held) << c.what;
 }
 
 // A start decided before the program can listen (reserve): beside a running
