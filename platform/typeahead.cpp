@@ -125,6 +125,10 @@ TypeAhead::TypeAhead(QObject *parent)
 {
     QCoreApplication::instance()->installEventFilter(this);
     dispatchWatcher() = this;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible())
+            m_windowsShown.append(w);
+    }
 }
 
 TypeAhead *TypeAhead::instance()
@@ -164,11 +168,20 @@ void TypeAhead::beginStep()
     // Input held from before the step stands between its command and a repeat.
     m_otherInputHeld = std::any_of(m_held.begin(), m_held.end(),
                                    [](const Held &held) { return held.event && isPress(held.event->type()); });
-    m_modalBefore.clear();
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->isVisible() && w->isModal())
-            m_modalBefore.append(w);
+    m_modalBefore = modalWindowsShown();
+}
+
+QList<QPointer<const QWidget>> TypeAhead::modalWindowsShown()
+{
+    // A window becomes visible only by its show, which the filter sees: one
+    // found hidden now is out of the list until it is shown again.
+    m_windowsShown.removeIf([](const QPointer<const QWidget> &w) { return !w || !w->isVisible(); });
+    QList<QPointer<const QWidget>> modal;
+    for (const QPointer<const QWidget> &w : std::as_const(m_windowsShown)) {
+        if (w->isWindow() && w->windowType() != Qt::Desktop && w->isModal())
+            modal.append(w);
     }
+    return modal;
 }
 
 void TypeAhead::endStep()
@@ -213,11 +226,7 @@ void TypeAhead::beginPass(std::function<bool(const QWidget *window)> takesInput)
     const bool opensStep = m_steps == 0;
     if (opensStep)
         beginStep();
-    Pass pass{std::move(takesInput), {}, opensStep};
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->isVisible() && w->isModal())
-            pass.modalBefore.append(w);
-    }
+    Pass pass{std::move(takesInput), modalWindowsShown(), opensStep};
     pass.dispatchBaseBefore = std::exchange(m_dispatchBase, m_dispatch.size());
     m_passes.push_back(std::move(pass));
     if (!m_passes.back().takesInput)
@@ -440,6 +449,11 @@ bool TypeAhead::isSecondClickOfCommand(QObject *watched, const QEvent *event)
 
 bool TypeAhead::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()) {
+        const QPointer<const QWidget> shown(static_cast<QWidget *>(watched));
+        if (!m_windowsShown.contains(shown))
+            m_windowsShown.append(shown);
+    }
     if (event->type() == QEvent::Show && (m_deliveringItem || m_sending) && watched->isWidgetType()) {
         const auto *shown = static_cast<const QWidget *>(watched);
         if (shown->isWindow() && shown->isModal())

@@ -149,6 +149,8 @@ private:
         QEvent *event;
     };
 
+    // The boxes and dialogs shown now: the visible modal windows.
+    QList<QPointer<const QWidget>> modalWindowsShown();
     bool newBoxShown() const;
     bool takesNow(QObject *watched) const;
     bool handedOnByItsWindow(QObject *watched, const QEvent *event) const;
@@ -168,6 +170,11 @@ private:
     int m_steps = 0;
     bool m_deliveringItem = false;      // a held event or request is being delivered now
     QList<QPointer<const QWidget>> m_modalBefore; // the boxes shown when the step began
+    // Every window that may be visible: those visible when the type-ahead
+    // came and those shown since (one found hidden is dropped at the next
+    // look). Each step and pass looks for its boxes among these few, not
+    // among every widget of the program.
+    QList<QPointer<const QWidget>> m_windowsShown;
     QEvent *m_sending = nullptr;        // the held event being delivered now
     std::function<void(QWidget *)> m_windowHiddenInStep;
     // The held event being delivered shows a box: the clicks held behind it

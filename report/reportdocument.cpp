@@ -206,18 +206,22 @@ QVariant sumValues(const QList<QVariant> &values, bool count)
     return QVariant::fromValue(exact);
 }
 
+// The characters of the element's text it shows (chars=N-M): N to M, as a
+// form's year, month and day boxes take them from an "eemmdd" text. Blanks
+// that pad the piece are dropped, unless each character has its own cell.
+QString shownPart(const ReportElement &e, const QString &text)
+{
+    if (e.charFirst <= 0)
+        return text;
+    const QString piece = text.mid(e.charFirst - 1, e.charLast - e.charFirst + 1);
+    return e.cells > 0 ? piece : piece.trimmed();
+}
+
 } // namespace
 
 QString ReportDocument::elementText(const ReportElement &e, const PlacedBand &pb, int repeat, int pageIndex) const
 {
-    const QString text = fullText(e, pb, repeat, pageIndex);
-    if (e.charFirst <= 0)
-        return text;
-    // Characters N to M, as a form's year, month and day boxes take them from
-    // an "eemmdd" text. Blanks that pad the piece are dropped, unless each
-    // character has its own cell.
-    const QString piece = text.mid(e.charFirst - 1, e.charLast - e.charFirst + 1);
-    return e.cells > 0 ? piece : piece.trimmed();
+    return shownPart(e, fullText(e, pb, repeat, pageIndex));
 }
 
 QString ReportDocument::fullText(const ReportElement &e, const PlacedBand &pb, int repeat, int pageIndex) const
@@ -234,37 +238,21 @@ QString ReportDocument::fullText(const ReportElement &e, const PlacedBand &pb, i
     case ReportElement::Kind::Formula:
         return formatReportValue(m_formulas.value(e.content), e.format, e.dateFormat);
     case ReportElement::Kind::Field: {
+        if (e.from.isEmpty())
+            return mainFieldText(e, pb, repeat, m_data.main.column(e.content));
         QVariant v;
-        if (!e.from.isEmpty()) {
-            const ReportTable &t = m_data.lookups.value(e.from);
-            const int c = t.column(e.content);
-            const std::span<const int> linked = m_data.linkedRows(e.from, pb.row);
-            if (e.aggregate != ReportElement::Aggregate::None) {
-                QList<QVariant> values;
-                for (int r : linked)
-                    values.append(t.rows[r][c]);
-                v = sumValues(values, e.aggregate == ReportElement::Aggregate::Count);
-            } else {
-                const int i = e.row - 1 + repeat;
-                if (c >= 0 && i < int(linked.size()))
-                    v = t.rows[linked[i]][c];
-            }
+        const ReportTable &t = m_data.lookups.value(e.from);
+        const int c = t.column(e.content);
+        const std::span<const int> linked = m_data.linkedRows(e.from, pb.row);
+        if (e.aggregate != ReportElement::Aggregate::None) {
+            QList<QVariant> values;
+            for (int r : linked)
+                values.append(t.rows[r][c]);
+            v = sumValues(values, e.aggregate == ReportElement::Aggregate::Count);
         } else {
-            const int c = m_data.main.column(e.content);
-            if (c < 0 || pb.row < 0)
-                return {};
-            if (e.aggregate != ReportElement::Aggregate::None) {
-                QList<QVariant> values;
-                for (int r = pb.firstRow; r >= 0 && r <= pb.lastRow; ++r)
-                    values.append(m_data.main.rows[r][c]);
-                v = sumValues(values, e.aggregate == ReportElement::Aggregate::Count);
-            } else {
-                // A repeated field walks the rows the band covers (a group's rows in its header).
-                const int r = pb.row + repeat;
-                if (repeat > 0 && r > pb.lastRow)
-                    return {};
-                v = m_data.main.rows[r][c];
-            }
+            const int i = e.row - 1 + repeat;
+            if (c >= 0 && i < int(linked.size()))
+                v = t.rows[linked[i]][c];
         }
         return formatReportValue(v, e.format, e.dateFormat);
     }
@@ -274,6 +262,26 @@ QString ReportDocument::fullText(const ReportElement &e, const PlacedBand &pb, i
         break;
     }
     return {};
+}
+
+QString ReportDocument::mainFieldText(const ReportElement &e, const PlacedBand &pb, int repeat, int column) const
+{
+    if (column < 0 || pb.row < 0)
+        return {};
+    QVariant v;
+    if (e.aggregate != ReportElement::Aggregate::None) {
+        QList<QVariant> values;
+        for (int r = pb.firstRow; r >= 0 && r <= pb.lastRow; ++r)
+            values.append(m_data.main.rows[r][column]);
+        v = sumValues(values, e.aggregate == ReportElement::Aggregate::Count);
+    } else {
+        // A repeated field walks the rows the band covers (a group's rows in its header).
+        const int r = pb.row + repeat;
+        if (repeat > 0 && r > pb.lastRow)
+            return {};
+        v = m_data.main.rows[r][column];
+    }
+    return formatReportValue(v, e.format, e.dateFormat);
 }
 
 namespace {
@@ -1342,24 +1350,86 @@ PrintOutcome ReportDocument::print(QPrinter &printer, int currentPage) const
     return printJobOutcome(printer);
 }
 
+namespace {
+
+// Whether a character other than a blank falls outside the element's cells.
+// No more characters than cells: each falls in one, however aligned.
+bool losesCharacters(const QString &text, const ReportElement &e)
+{
+    if (text.size() <= e.cells)
+        return false;
+    const CellPlacing placing = placeInCells(text, e.cells, e.align);
+    for (int c = 0; c < placing.chars.size(); ++c) {
+        const int cell = placing.first + c;
+        if ((cell < 0 || cell >= e.cells) && !placing.chars[c].trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 std::optional<ReportDocument::CutCells> ReportDocument::firstCutCells() const
 {
+    // The digit boxes of each band, sorted out once: a long document places
+    // the same few bands on thousands of pages, and most of their elements
+    // have no boxes. A box that takes no more characters (chars=) than it has
+    // cells never loses one. One whose text is the same wherever it stands (a
+    // formula, a text without {page}) is measured here, once: it matters only
+    // where it is first drawn, and only when it loses a character. A field of
+    // the main row finds its column here, once.
+    struct Boxed
+    {
+        const ReportElement *element = nullptr;
+        std::optional<QString> cutText; // the same text everywhere, and it loses a character
+        std::optional<int> mainColumn;  // a field of the main row
+    };
+    std::unordered_map<const ReportBand *, std::vector<Boxed>> boxed;
+    for (const auto &[band, room] : m_rooms) {
+        for (const ReportElement &e : band->elements) {
+            if (e.cells <= 0)
+                continue;
+            if (e.charFirst > 0 && e.charLast >= e.charFirst && e.charLast - e.charFirst + 1 <= e.cells)
+                continue;
+            if (e.kind == ReportElement::Kind::Field) {
+                std::optional<int> column;
+                if (e.from.isEmpty())
+                    column = m_data.main.column(e.content);
+                boxed[band].push_back({&e, std::nullopt, column});
+                continue;
+            }
+            if (e.kind == ReportElement::Kind::Text && e.content.contains(u'{')) {
+                boxed[band].push_back({&e, std::nullopt, std::nullopt});
+                continue;
+            }
+            const QString text = elementText(e, PlacedBand{band}, 0, 0);
+            if (losesCharacters(text, e))
+                boxed[band].push_back({&e, text, std::nullopt});
+        }
+    }
+    if (boxed.empty())
+        return std::nullopt;
+    // The text before the if=: a value that fits needs no look at it.
     for (int k = 0; k < pageCount(); ++k) {
         for (const PlacedBand &pb : m_pages[k].bands) {
-            for (const ReportElement &e : pb.band->elements) {
-                if (e.cells <= 0 || !elementVisible(e, pb))
+            const auto found = boxed.find(pb.band);
+            if (found == boxed.end())
+                continue;
+            for (const Boxed &b : found->second) {
+                const ReportElement &e = *b.element;
+                if (b.cutText) {
+                    if (elementVisible(e, pb))
+                        return CutCells{e.content, b.cutText->trimmed(), e.cells, k};
                     continue;
+                }
                 for (int i = 0; i < e.rows; ++i) {
-                    const QString text = elementText(e, pb, i, k);
-                    // No more characters than cells: each falls in one, however aligned.
-                    if (text.size() <= e.cells)
+                    const QString text = b.mainColumn ? shownPart(e, mainFieldText(e, pb, i, *b.mainColumn))
+                                                      : elementText(e, pb, i, k);
+                    if (!losesCharacters(text, e))
                         continue;
-                    const CellPlacing placing = placeInCells(text, e.cells, e.align);
-                    for (int c = 0; c < placing.chars.size(); ++c) {
-                        const int cell = placing.first + c;
-                        if ((cell < 0 || cell >= e.cells) && !placing.chars[c].trimmed().isEmpty())
-                            return CutCells{e.content, text.trimmed(), e.cells, k};
-                    }
+                    if (!elementVisible(e, pb))
+                        break; // nor any of its rows
+                    return CutCells{e.content, text.trimmed(), e.cells, k};
                 }
             }
         }

@@ -98,6 +98,8 @@ private:
     void layout();
     QVariant conditionValue(const ReportName &name, int row) const;
     QString fullText(const ReportElement &e, const PlacedBand &pb, int repeat, int pageIndex) const;
+    // The text of a field of the main row, its column found (-1: none).
+    QString mainFieldText(const ReportElement &e, const PlacedBand &pb, int repeat, int column) const;
 
     ReportTemplate m_tpl;
     ReportData m_data;

@@ -441,6 +441,35 @@ TEST_F(StepEventsTest, ClicksHeldBehindOneThatOpensABoxAreRefusedAsTheBoxWouldRe
     }
 }
 
+// A box shown before the step is none of those the step shows, which take
+// their own input: what is typed at it while the step runs waits for the
+// step's end, and is then delivered to it, each time it is shown again.
+TEST_F(StepEventsTest, WhatIsTypedAtABoxShownBeforeTheStepWaitsForTheStep)
+{
+    QDialog box(&window);
+    auto *boxEdit = new QLineEdit(&box);
+    box.setModal(true);
+    for (const char *round : {"shown", "hidden and shown again"}) {
+        SCOPED_TRACE(round);
+        boxEdit->clear();
+        box.show();
+        box.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+        boxEdit->setFocus();
+        QString inStep;
+        {
+            const Step step;
+            typeAtWindow(&box, QStringLiteral("7"));
+            step.takeEvents({kb::StepTakeAllMs, {}});
+            inStep = boxEdit->text();
+        }
+        EXPECT_EQ(inStep, QString());
+        EXPECT_TRUE(QTest::qWaitFor([boxEdit] { return boxEdit->text() == QStringLiteral("7"); }, LimitMs))
+            << boxEdit->text().toStdString();
+        box.hide();
+    }
+}
+
 // A step that ends with a box: what was typed during the step waits until
 // the box is answered, and then reaches the window, not the box.
 TEST_F(StepEventsTest, WhatIsTypedBeforeTheStepsLastBoxWaitsForItsAnswer)

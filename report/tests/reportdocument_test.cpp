@@ -572,6 +572,55 @@ field x=50 y=5 w=40 h=5 cells=8 番号
     }
 }
 
+// The value named as cut is the first, page by page, that loses a character
+// to its digit boxes: a text that changes with the page where it first loses
+// one, a formula, the same on every page, where it is first drawn; a value
+// its if= hides is passed over; a piece (chars=) no longer than its boxes
+// never loses one, a longer piece may.
+TEST(ReportCells, FirstCutValueComesPageByPage)
+{
+    const struct
+    {
+        const char *bands; // one main row a page
+        int page;          // from 0; -1: every value prints whole
+        const char *name;
+        const char *value;
+    } cases[] = {
+        {"[detail]\nheight=10\ntext x=0 y=0 w=5 h=5 cells=1 \"{page}\"\n", 9, "{page}", "10"},
+        {"[detail]\nheight=10\ntext x=0 y=0 w=5 h=5 cells=2 \"{page}\"\n", -1, "", ""},
+        {"[pagefooter]\nheight=10\ntext x=0 y=0 w=5 h=5 cells=1 \"{pages}\"\n[detail]\nheight=10\n", 0, "{pages}", "12"},
+        {"[detail]\nheight=10\nformula x=0 y=0 w=10 h=5 cells=2 if=印 長い\n", 3, "長い", "123"},
+        {"[detail]\nheight=10\nformula x=0 y=0 w=10 h=5 cells=3 長い\n", -1, "", ""},
+        {"[detail]\nheight=10\nfield x=0 y=0 w=15 h=5 cells=3 chars=1-3 長番号\n", -1, "", ""},
+        {"[detail]\nheight=10\nfield x=0 y=0 w=15 h=5 cells=3 chars=7-10 長番号\n", 4, "長番号", "7890"},
+        {"[detail]\nheight=10\ntext x=0 y=0 w=5 h=5 cells=1 \"x\"\nfield x=0 y=5 w=15 h=5 cells=3 番号\n", 4, "番号", "abcd"},
+        {"[detail]\nheight=10\nfield x=0 y=0 w=15 h=5 cells=3 if=印 番号\n", 6, "番号", "abcde"},
+    };
+    // 印 is set on the fourth and seventh rows; 番号 of the fifth and seventh
+    // rows and 長番号 of the fifth are longer than on the others.
+    QList<QVector<QVariant>> rows;
+    for (int r = 0; r < 12; ++r)
+        rows.append({r == 3 || r == 6 ? QVariant(1) : QVariant(),
+                     r == 4 ? QStringLiteral("abcd") : r == 6 ? QStringLiteral("abcde") : QStringLiteral("abc"),
+                     r == 4 ? QStringLiteral("1234567890") : QStringLiteral("123456")});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bands);
+        const ReportTemplate tpl = parse((QStringLiteral("[formula]\n長い = \"123\"\n[data]\ntable = T\npagerows = 1\n")
+                                          + QString::fromUtf8(c.bands)).toUtf8().constData());
+        ReportData d;
+        d.main = table(QStringLiteral("T"), {QStringLiteral("印"), QStringLiteral("番号"), QStringLiteral("長番号")}, rows);
+        ReportDocument doc = document(tpl, d, {{QStringLiteral("長い"), QStringLiteral("123")}});
+        ASSERT_EQ(doc.pageCount(), 12);
+        const std::optional<ReportDocument::CutCells> cut = doc.firstCutCells();
+        EXPECT_EQ(cut.has_value(), c.page >= 0);
+        if (!cut || c.page < 0)
+            continue;
+        EXPECT_EQ(cut->page, c.page);
+        EXPECT_EQ(cut->name.toStdString(), c.name);
+        EXPECT_EQ(cut->value.toStdString(), c.value);
+    }
+}
+
 // A long value in a list column stays legible: it is broken onto a second line
 // inside its row rather than shrunk below 6 points, and cut with "…" when even
 // that is not enough; nothing runs into the next column.
