@@ -687,15 +687,11 @@ std::optional<RegistrationLockFile> registrationLockFile(const QString &path)
 
 std::optional<qint64> registrationLockHolder(const QString &lockFile, qint64 named)
 {
-    struct stat info{};
-    if (::lstat(QFile::encodeName(lockFile).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+    std::optional<RegistrationLockFile> file = registrationLockFile(lockFile);
+    if (!file)
         return 0;
-    RegistrationLockFile file;
-    file.path = lockFile;
-    file.device = quint64(info.st_dev);
-    file.inode = quint64(info.st_ino);
-    file.named = named;
-    return registrationLockHolder(file, ListedFileLocks());
+    file->named = named;
+    return registrationLockHolder(*file, ListedFileLocks());
 }
 
 std::optional<qint64> registrationLockHolder(const RegistrationLockFile &file, const ListedFileLocks &listed)

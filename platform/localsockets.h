@@ -121,7 +121,8 @@ std::optional<RegistrationLockFile> registrationLockFile(const QString &path);
 // taker's number in it): only that one is looked into, else, where the file
 // names none yet (a lock taken a moment ago), every process of this user's.
 // 0 where none holds it (a file left by a program that ended, or a process
-// that keeps the file open without its lock); nullopt where /proc does not
+// that keeps the file open without its lock) or what stands there is no lock
+// file (registrationLockFile); nullopt where /proc does not
 // tell (a system without it, Windows), and only taking the lock can.
 std::optional<qint64> registrationLockHolder(const QString &lockFile, qint64 named);
 
