@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <QTemporaryDir>
@@ -16,13 +17,12 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 #else
-#include <QDirIterator>
-
 #include <string>
 
 #include <windows.h>
 #endif
 
+#include <cerrno>
 #include <utility>
 
 namespace kb {
@@ -63,41 +63,132 @@ bool openOwnerOnly(QFile &file, QIODevice::OpenMode mode)
 #endif
 }
 
+namespace {
+
+FileFault g_fileFault;
+
+} // namespace
+
+void setFileFaultForTests(FileFault fault)
+{
+    g_fileFault = std::move(fault);
+}
+
+int fileFaultFor(const QString &path, bool writing)
+{
+    return g_fileFault ? g_fileFault(path, writing) : 0;
+}
+
+QString fileErrorText(int error)
+{
+    switch (error) {
+#ifdef Q_OS_UNIX
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("ドライブの空き容量が足りません。空きのあるドライブを使うか、要らないファイルを消してください");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("読み書きが許可されていません。このユーザーが読み書きできるようにしてください");
+    case EROFS:
+        return QStringLiteral("読み取り専用のドライブです。書き込めるドライブを使ってください");
+    case EIO:
+        return QStringLiteral("ドライブの読み書きに失敗しました。ドライブがつながっているかを確かめてください");
+    case ENOENT:
+        return QStringLiteral("ありません");
+    case EEXIST:
+        return QStringLiteral("既にあります");
+    case EISDIR:
+        return QStringLiteral("フォルダです");
+    case EFBIG:
+        return QStringLiteral("ファイルが大きすぎて、このドライブには置けません");
+#endif
+    default:
+        return QStringLiteral("読み書きできません（エラー番号 %1）").arg(error);
+    }
+}
+
 bool copyOwnerOnly(const QString &from, const QString &to, QString *error)
 {
     QFile in(from);
     QFile out(to);
-    auto fail = [&](const QFile &file) {
+    // The cause, from the error number of the call that failed: a full drive
+    // says so, never "Unknown error".
+    auto fail = [&](int number) {
         if (error)
-            *error = file.errorString();
+            *error = fileErrorText(number);
         return false;
     };
+    if (const int fault = fileFaultFor(from, false))
+        return fail(fault);
     if (!in.open(QIODevice::ReadOnly))
-        return fail(in);
-    if (!openOwnerOnly(out, QIODevice::WriteOnly | QIODevice::NewOnly))
-        return fail(out);
+        return fail(errno);
+    // Unbuffered: each write reaches the system at once, and its error number with it.
+    if (!openOwnerOnly(out, QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+        return fail(errno);
+    const int writeFault = fileFaultFor(to, true);
     for (;;) {
         const QByteArray block = in.read(1 << 20);
         if (block.isEmpty() && in.error() != QFileDevice::NoError) {
-            fail(in);
+            fail(errno);
             break;
         }
         if (block.isEmpty()) {
-            if (out.flush()) {
-                out.close();
+            out.close();
+            if (out.error() == QFileDevice::NoError)
                 return true;
-            }
-            fail(out);
+            fail(errno);
+            break;
+        }
+        if (writeFault) {
+            fail(writeFault);
             break;
         }
         if (out.write(block) != block.size()) {
-            fail(out);
+            fail(errno);
             break;
         }
     }
     out.close();
     QFile::remove(to);
     return false;
+}
+
+bool syncToDisk(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+#else
+    Q_UNUSED(path);
+    return true;
+#endif
+}
+
+QString syncTreeToDisk(const QString &folder)
+{
+    QStringList folders = {folder};
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        if (entry.isSymLink())
+            continue;
+        if (entry.isDir())
+            folders.append(entry.filePath());
+        else if (!syncToDisk(entry.filePath()))
+            return entry.filePath();
+    }
+    // The folders after their files: each then names its entries for good.
+    folders.append(QFileInfo(folder).absolutePath());
+    for (auto it = folders.crbegin(); it != folders.crend(); ++it) {
+        if (!syncToDisk(*it))
+            return *it;
+    }
+    return QString();
 }
 
 bool prepareOwnerOnlyFile(const QString &path)

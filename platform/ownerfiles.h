@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QString>
 
+#include <functional>
+
 // Files that can hold patient data (month databases and their journals, the
 // work database, staging copies, saved PDFs) and the folders that hold them
 // are readable by their owner only: 0600 for a file, 0700 for a folder. The
@@ -31,8 +33,30 @@ bool openOwnerOnly(QFile &file, QIODevice::OpenMode mode);
 
 // Copies `from` to `to` (which must not exist); the copy is owner-only from
 // its first byte. On failure the partial copy is removed, false returned and
-// the reason left in `error` when given.
+// the cause left in `error` when given, in Japanese, with what to do where
+// there is something (fileErrorText).
 bool copyOwnerOnly(const QString &from, const QString &to, QString *error = nullptr);
+
+// The cause of a failed file operation from its error number, in Japanese:
+// a full drive, a refused permission, a read-only drive, ... ("ドライブの空き
+// 容量が足りません。…"); never the system's English words.
+QString fileErrorText(int error);
+
+// Writes a file's or a folder's entries to the disk (fsync); false when it
+// cannot be opened or synced. A link is not followed.
+bool syncToDisk(const QString &path);
+// Syncs every file and folder below `folder` (links are not followed), then
+// the folder itself and the folder that holds it. Empty when all are on the
+// disk, otherwise the path that could not be synced.
+QString syncTreeToDisk(const QString &folder);
+
+// For tests only: a failure to inject into copyOwnerOnly (and the readers
+// that ask fileFaultFor). Called with a path and whether it is written, it
+// returns the error number to fail with (ENOSPC for a full drive, EACCES for
+// a file that cannot be read), or 0. An empty function injects nothing.
+using FileFault = std::function<int(const QString &path, bool writing)>;
+void setFileFaultForTests(FileFault fault);
+int fileFaultFor(const QString &path, bool writing);
 
 // Makes sure the file at `path` exists and is owner-only before another
 // writer (the PDF writer) opens it for writing, which keeps the mode. An

@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 #include <cstdio>
 
@@ -10,33 +11,48 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kerbora-setup"));
 
+    // Every line the tool prints is the practice's, in Japanese: the
+    // parser's own help and error texts are not used.
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Lays out a ケルボラ installation."));
-    parser.addHelpOption();
-    const QCommandLineOption month(QStringLiteral("month"), QStringLiteral("The current month, yyyymm."), QStringLiteral("yyyymm"));
-    const QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Add the demo practice."));
-    const QCommandLineOption postal(QStringLiteral("postal"), QStringLiteral("Japan Post's KEN_ALL.CSV to import."), QStringLiteral("file"));
-    const QCommandLineOption reports(QStringLiteral("reports"), QStringLiteral("Report templates to copy into Reports/."), QStringLiteral("dir"));
-    const QCommandLineOption programs(QStringLiteral("programs"), QStringLiteral("Built programs to copy into Exe/."), QStringLiteral("dir"));
-    const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Replace an existing installation."));
-    const QCommandLineOption noRegister(QStringLiteral("no-register"), QStringLiteral("Do not record the folder in the ApplicationPath setting."));
-    const QCommandLineOption refreshWork(QStringLiteral("refresh-work"),
-                                         QStringLiteral("Only rewrite the work-database template and Work.mdb of an existing installation "
-                                                        "(Work.mdb stays while running programs hold it)."));
-    const QCommandLineOption checkClosed(QStringLiteral("check-closed"),
-                                         QStringLiteral("Only say which programs of the installation are running (exit 1 when any is)."));
-    const QCommandLineOption copyAway(QStringLiteral("copy-away"),
-                                      QStringLiteral("Only copy the practice's data of the installation into the new folder DIR."),
-                                      QStringLiteral("dir"));
-    const QCommandLineOption putBack(QStringLiteral("put-back"),
-                                     QStringLiteral("Only put the copy in DIR back into the installation."), QStringLiteral("dir"));
-    parser.addOptions({month, demo, postal, reports, programs, force, noRegister, refreshWork, checkClosed, copyAway, putBack});
-    parser.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("The install folder to create."));
-    parser.process(app);
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption month(QStringLiteral("month"), QString(), QStringLiteral("yyyymm"));
+    const QCommandLineOption demo(QStringLiteral("demo"));
+    const QCommandLineOption postal(QStringLiteral("postal"), QString(), QStringLiteral("file"));
+    const QCommandLineOption reports(QStringLiteral("reports"), QString(), QStringLiteral("dir"));
+    const QCommandLineOption programs(QStringLiteral("programs"), QString(), QStringLiteral("dir"));
+    const QCommandLineOption force(QStringLiteral("force"));
+    const QCommandLineOption noRegister(QStringLiteral("no-register"));
+    const QCommandLineOption refreshWork(QStringLiteral("refresh-work"));
+    const QCommandLineOption checkClosed(QStringLiteral("check-closed"));
+    const QCommandLineOption copyAway(QStringLiteral("copy-away"), QString(), QStringLiteral("dir"));
+    const QCommandLineOption putBack(QStringLiteral("put-back"), QString(), QStringLiteral("dir"));
+    parser.addOptions({help, month, demo, postal, reports, programs, force, noRegister, refreshWork, checkClosed, copyAway, putBack});
+    if (!parser.parse(QCoreApplication::arguments())) {
+        QString why;
+        if (!parser.unknownOptionNames().isEmpty()) {
+            why = QStringLiteral("kerbora-setup: オプション %1 はありません。")
+                      .arg(parser.unknownOptionNames().first().prepend(QStringLiteral("--")));
+        } else {
+            // The parser says which option lacks its value only in its English text, between quotes.
+            static const QRegularExpression quoted(QStringLiteral("'([^']*)'"));
+            const QString option = quoted.match(parser.errorText()).captured(1);
+            why = QStringLiteral("kerbora-setup: オプション %1 の後に、その値（フォルダ、ファイルまたは月度）を指定してください。")
+                      .arg(option);
+        }
+        std::fprintf(stderr, "%s\n%s", qPrintable(why), qPrintable(kb::setup::usage()));
+        return 1;
+    }
+    if (parser.isSet(help)) {
+        std::fputs(qPrintable(kb::setup::usage()), stdout);
+        return 0;
+    }
 
     const QStringList folders = parser.positionalArguments();
     if (folders.size() != 1) {
-        std::fputs(qPrintable(kb::setup::usage()), stderr);
+        std::fprintf(stderr, "%s\n%s",
+                     folders.isEmpty() ? "kerbora-setup: インストールフォルダが指定されていません。"
+                                       : "kerbora-setup: フォルダは一つだけ指定してください。",
+                     qPrintable(kb::setup::usage()));
         return 1;
     }
 

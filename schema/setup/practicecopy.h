@@ -44,4 +44,22 @@ Result copyAway(const QString &installFolder, const QString &copyFolder);
 // can and says where they are.
 Result putBack(const QString &copyFolder, const QString &installFolder);
 
+// Finds a put-back that was stopped while it moved files (a kill, a power
+// cut: its journal is still in the installation, no process holds it) and
+// undoes it: every file it moved goes back where it was, the settings too,
+// the folder it made for the old files goes. `note` then says so. Refuses
+// (exit code 1) while that put-back still runs, or where a move cannot be
+// undone, naming where the files are. Nothing when there is none.
+std::optional<Result> undoStoppedPutBack(const QString &installFolder, QString *note);
+
+// Writes the list that makes `folder`, laid out as an installation (Data/,
+// Exe/), a copy that putBack takes; synced to the disk. False with the cause
+// in `why`.
+bool writeCopyListOf(const QString &folder, QString *why);
+
+// The command that puts the copy in `copyFolder` back into `installFolder`,
+// as a practice types it into a terminal (the tool of the installation when
+// it has one), quoted for the shell.
+QString putBackCommand(const QString &installFolder, const QString &copyFolder);
+
 } // namespace kb::setup

@@ -66,7 +66,7 @@ void writeIni(const QString &path, const QList<IniSection> &sections)
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        throw std::runtime_error(QStringLiteral("cannot write %1").arg(path).toStdString());
+        throw std::runtime_error(QStringLiteral("%1 を書き込めません").arg(path).toStdString());
 }
 
 void writeInis(const QString &exe, const QDate &month)
@@ -98,14 +98,14 @@ void writeInis(const QString &exe, const QDate &month)
 void makePath(const QString &path)
 {
     if (!QDir().mkpath(path))
-        throw std::runtime_error(QStringLiteral("cannot create the folder %1").arg(path).toStdString());
+        throw std::runtime_error(QStringLiteral("フォルダ %1 を作れません").arg(path).toStdString());
 }
 
 // A folder that holds patient data: readable by its owner only.
 void makePrivatePath(const QString &path)
 {
     if (!makeOwnerOnlyFolder(path))
-        throw std::runtime_error(QStringLiteral("cannot create the folder %1 for its owner only").arg(path).toStdString());
+        throw std::runtime_error(QStringLiteral("本人だけが読めるフォルダ %1 を作れません").arg(path).toStdString());
 }
 
 // The work database: a copy of its template, readable by its owner only from
@@ -115,14 +115,14 @@ void copyPrivateFile(const QString &from, const QString &to)
     QFile::remove(to);
     QString why;
     if (!copyOwnerOnly(from, to, &why))
-        throw std::runtime_error(QStringLiteral("cannot copy %1 to %2: %3").arg(from, to, why).toStdString());
+        throw std::runtime_error(QStringLiteral("%1 を %2 に写せません（%3）").arg(from, to, why).toStdString());
 }
 
 void copyFile(const QString &from, const QString &to)
 {
     QFile::remove(to);
     if (!QFile::copy(from, to))
-        throw std::runtime_error(QStringLiteral("cannot copy %1 to %2").arg(from, to).toStdString());
+        throw std::runtime_error(QStringLiteral("%1 を %2 に写せません").arg(from, to).toStdString());
 }
 
 // Copies every file below `from` into `to`, keeping subfolders (Reports/データ).
@@ -215,22 +215,6 @@ bool removeMarkedFolder(const QString &folder)
     return ok && QFile::remove(folder + u'/' + QLatin1String(StagingMarker)) && QDir().rmdir(folder);
 }
 
-// Swaps two folders in one step, so that no moment passes without an
-// installation at either path. False where the file system cannot, with both
-// folders unchanged.
-bool exchangeFolders(const QString &a, const QString &b)
-{
-#ifdef Q_OS_LINUX
-    return ::renameat2(AT_FDCWD, QFile::encodeName(a).constData(), AT_FDCWD, QFile::encodeName(b).constData(),
-                       RENAME_EXCHANGE)
-        == 0;
-#else
-    Q_UNUSED(a);
-    Q_UNUSED(b);
-    return false;
-#endif
-}
-
 // While a run builds, Ctrl-C or a kill removes its staging folder before the
 // process ends. The path is kept in a fixed buffer so that the handler needs
 // nothing but system calls.
@@ -285,19 +269,6 @@ public:
     StagingGuard(const StagingGuard &) = delete;
     StagingGuard &operator=(const StagingGuard &) = delete;
 
-    // From now on an interruption removes `folder` instead. Called with the
-    // interrupts held, so that the handler never reads half a path.
-    void retarget(const QString &folder)
-    {
-#ifdef Q_OS_UNIX
-        const QByteArray path = QFile::encodeName(folder);
-        if (m_armed && path.size() < static_cast<qsizetype>(sizeof g_stagingPath))
-            std::memcpy(g_stagingPath, path.constData(), static_cast<size_t>(path.size()) + 1);
-#else
-        Q_UNUSED(folder);
-#endif
-    }
-
 private:
 #ifdef Q_OS_UNIX
     static constexpr int Signals[3] = {SIGINT, SIGTERM, SIGHUP};
@@ -305,6 +276,18 @@ private:
     bool m_armed = false;
 #endif
 };
+
+// Where a replaced installation is kept: a dated folder beside it, named
+// after it ("ケルボラ-置き換え前-20261216-140500").
+QString keptFolderFor(const QString &target)
+{
+    const QString stem = target + QStringLiteral("-置き換え前-")
+                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString folder = stem;
+    for (int n = 2; QFileInfo::exists(folder) || QFileInfo(folder).isSymLink(); ++n)
+        folder = stem + u'-' + QString::number(n);
+    return folder;
+}
 
 } // namespace
 
@@ -390,11 +373,12 @@ Result refreshWorkTemplates(const QString &installFolder)
     const QString root = info.absoluteFilePath();
     const QString exe = root + QStringLiteral("/Exe");
     if (!isInstallation(root) || !QFileInfo(exe).isDir())
-        return refuse(QStringLiteral("%1 holds no installation; nothing was refreshed.").arg(root));
+        return refuse(QStringLiteral("%1 にはケルボラのインストールがありません。インストールフォルダを指定してください。何も変更していません。")
+                          .arg(root));
     // Work.mdb is replaced only where no program can be holding it.
-    const Result closed = checkProgramsClosed(root);
-    if (!closed.ok)
-        return closed;
+    QString recovered;
+    if (std::optional<Result> refused = guardInstallation(root, &recovered))
+        return *refused;
 
     const QString zwork = exe + u'/' + QString::fromUtf16(kb::schema::WorkTemplateFileName);
     const QString work = exe + u'/' + QString::fromUtf16(kb::schema::WorkDatabaseFileName);
@@ -409,15 +393,15 @@ Result refreshWorkTemplates(const QString &installFolder)
         QFile::remove(fresh);
         QFile::remove(freshWork);
         const kb::DbError *db = dynamic_cast<const kb::DbError *>(&e);
-        return {false, QStringLiteral("Refreshing the work database failed; nothing was changed: %1")
-                           .arg(db ? db->message() : QString::fromUtf8(e.what())), 2};
+        return {false, recovered + QStringLiteral("作業用データベースを作れませんでした（%1）。何も変更していません。")
+                                       .arg(db ? db->message() : QString::fromUtf8(e.what())), 2};
     }
     // std::rename replaces the old file in one step, so the template is
     // always whole, the old one or the new.
     if (std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(zwork).constData()) != 0) {
         QFile::remove(fresh);
         QFile::remove(freshWork);
-        return {false, QStringLiteral("Cannot replace %1; nothing was changed.").arg(zwork), 2};
+        return {false, recovered + QStringLiteral("%1 を置き換えられません。何も変更していません。").arg(zwork), 2};
     }
     // A program started while the template was built: Work.mdb follows the
     // launcher's rule, the file that running programs hold stays, or what
@@ -425,24 +409,25 @@ Result refreshWorkTemplates(const QString &installFolder)
     const QStringList holding = kb::runningWorkDatabaseHolders(root);
     if (kb::workDatabaseIsHeld(root, holding)) {
         QFile::remove(freshWork);
-        return {true, QStringLiteral("Refreshed the work-database template of %1; Work.mdb is kept, as running programs "
-                                     "hold it (%2): the launcher makes it anew from the template when it starts "
-                                     "with none of them running.")
-                          .arg(root, holding.join(QStringLiteral(", "))), 0};
+        return {true, recovered + QStringLiteral("%1 の作業用データベースのひな形（ZWork.mdb）を作り直しました。Work.mdb は"
+                                                 "起動中のプログラム（%2）が使っているため、そのままにしました。それらを閉じてから"
+                                                 "ケルボラを起動すると、ひな形から作り直されます。")
+                                      .arg(root, holding.join(QStringLiteral("、"))), 0};
     }
     QString journalError;
     if (!kb::removeJournalFiles(work, &journalError)) {
         QFile::remove(freshWork);
-        return {false, QStringLiteral("The template is refreshed, but %1 could not be replaced: %2")
-                           .arg(work, journalError.replace(QStringLiteral("\r\n"), QStringLiteral(" "))), 2};
+        return {false, recovered + QStringLiteral("ひな形は作り直しましたが、%1 を置き換えられません（%2）。"
+                                                  "ケルボラを閉じてから、もう一度実行してください。")
+                                       .arg(work, journalError.replace(QStringLiteral("\r\n"), QStringLiteral(" "))), 2};
     }
     if (std::rename(QFile::encodeName(freshWork).constData(), QFile::encodeName(work).constData()) != 0) {
         QFile::remove(freshWork);
-        return {false, QStringLiteral("The template is refreshed, but %1 could not be replaced; "
-                                      "the launcher makes it again from the template.").arg(work), 2};
+        return {false, recovered + QStringLiteral("ひな形は作り直しましたが、%1 を置き換えられません。"
+                                                  "ケルボラを起動すると、ひな形から作り直されます。").arg(work), 2};
     }
     makeOwnerOnly(work);
-    return {true, QStringLiteral("Refreshed the work database of %1.").arg(root), 0};
+    return {true, recovered + QStringLiteral("%1 の作業用データベース（ZWork.mdb と Work.mdb）を作り直しました。").arg(root), 0};
 }
 
 Result checkProgramsClosed(const QString &installFolder)
@@ -475,6 +460,31 @@ Result checkProgramsClosed(const QString &installFolder)
                       .arg(running.join(QStringLiteral("、")), root));
 }
 
+std::optional<Result> guardInstallation(const QString &installFolder, QString *recovered)
+{
+    const QString root = QFileInfo(installFolder).absoluteFilePath();
+    const Result closed = checkProgramsClosed(root);
+    if (!closed.ok)
+        return closed;
+    QString note;
+    if (std::optional<Result> refused = undoStoppedPutBack(root, &note))
+        return refused;
+    if (recovered)
+        *recovered = note.isEmpty() ? QString() : note + u'\n';
+    return std::nullopt;
+}
+
+void stopPointForTests(const char *point)
+{
+#ifdef Q_OS_UNIX
+    static const QByteArray wanted = qgetenv("KERBORA_SETUP_STOP_AT");
+    if (!wanted.isEmpty() && wanted == point)
+        ::raise(SIGKILL);
+#else
+    Q_UNUSED(point);
+#endif
+}
+
 Result run(const Options &options)
 {
     if (options.checkClosed)
@@ -493,135 +503,142 @@ Result run(const Options &options)
     } else if (const auto parsed = parseMonthFolder(*options.month)) {
         month = *parsed;
     } else {
-        return refuse(QStringLiteral("\"%1\" is not a month: give it as yyyymm, from 198901 to 209912, "
-                                     "for example 202410.")
+        return refuse(QStringLiteral("「%1」は月度ではありません。--month には 198901 から 209912 までの月度を "
+                                     "yyyymm の形で指定してください（例 202410）。何も変更していません。")
                           .arg(*options.month));
     }
     if (options.installFolder.trimmed().isEmpty())
-        return refuse(QStringLiteral("No install folder given.\n") + usage());
+        return refuse(QStringLiteral("インストールするフォルダが指定されていません。何も変更していません。\n") + usage());
+    if (!options.postalFile.isEmpty() && !QFileInfo(options.postalFile).isFile())
+        return refuse(QStringLiteral("郵便番号のファイル %1 がありません（--postal には KEN_ALL.CSV のファイルを指定します）。"
+                                     "何も変更していません。").arg(options.postalFile));
     if (!options.postalFile.isEmpty() && !QFileInfo(options.postalFile).isReadable())
-        return refuse(QStringLiteral("The postal-code file %1 cannot be read.").arg(options.postalFile));
+        return refuse(QStringLiteral("郵便番号のファイル %1 を読めません（読み取りが許可されていません）。何も変更していません。")
+                          .arg(options.postalFile));
     if (!options.reportsFolder.isEmpty() && !QFileInfo(options.reportsFolder).isDir())
-        return refuse(QStringLiteral("The report template folder %1 does not exist.").arg(options.reportsFolder));
+        return refuse(QStringLiteral("帳票のひな形のフォルダ %1 がありません（--reports にはフォルダを指定します）。何も変更していません。")
+                          .arg(options.reportsFolder));
     if (!options.programsFolder.isEmpty() && !QFileInfo(options.programsFolder).isDir())
-        return refuse(QStringLiteral("The program folder %1 does not exist.").arg(options.programsFolder));
+        return refuse(QStringLiteral("プログラムのフォルダ %1 がありません（--programs にはフォルダを指定します）。何も変更していません。")
+                          .arg(options.programsFolder));
 
     const QFileInfo targetInfo(options.installFolder);
     const QString target = targetInfo.absoluteFilePath();
     const QString parent = targetInfo.absolutePath();
     // Whatever this run does, what an interrupted one left beside the target
-    // goes first: it may be a whole old installation with its patient data.
+    // goes first: only its staging folders, which never hold a practice's data.
     if (QFileInfo(parent).isDir())
         removeStaleStagingFolders(parent);
-    // A run killed in the instants around its swap may have left its marker
+    // A run killed in the instants after its rename may have left its marker
     // in the installation itself.
     if (isInstallation(target) && isMarkedByAnEndedRun(target))
         QFile::remove(target + u'/' + QLatin1String(StagingMarker));
     bool replacing = false;
     if (targetInfo.exists()) {
         if (!targetInfo.isDir())
-            return refuse(QStringLiteral("%1 is a file, not a folder.").arg(target));
+            return refuse(QStringLiteral("%1 はファイルです。インストールするフォルダを指定してください。何も変更していません。")
+                              .arg(target));
         if (isInstallation(target)) {
             if (!options.force) {
                 const bool monthExists = QFileInfo::exists(monthPath(target, month) + u'/'
                                                            + QString::fromUtf16(kb::schema::MonthDatabaseFileName));
-                return refuse(monthExists
-                                  ? QStringLiteral("%1 already holds an installation with the month %2; "
-                                                   "nothing was changed. Use --force to replace the whole installation.")
-                                        .arg(target, month.toString(QStringLiteral("yyyyMM")))
-                                  : QStringLiteral("%1 already holds an installation; nothing was changed. "
-                                                   "Use --force to replace it.")
-                                        .arg(target));
+                return refuse(QStringLiteral("%1 には既にインストールがあります%2。何も変更していません。"
+                                             "まるごと新しくするには --force を付けてください（それまでのインストールは"
+                                             "データごと、日付を付けたフォルダに移して残します）。")
+                                  .arg(target, monthExists ? QStringLiteral("（月度 %1 もあります）")
+                                                                 .arg(month.toString(QStringLiteral("yyyyMM")))
+                                                           : QString()));
             }
+            // The same guard as every other command that changes an
+            // installation: nothing is replaced under a running program.
+            if (std::optional<Result> refused = guardInstallation(target, nullptr))
+                return *refused;
             replacing = true;
         } else if (!isEmptyFolder(target)) {
             // Never replace a folder that is not ours, even with --force.
-            return refuse(QStringLiteral("%1 is not empty and holds no installation; choose an empty or new folder.")
+            return refuse(QStringLiteral("%1 は空ではなく、ケルボラのインストールでもありません。空のフォルダか新しいフォルダを"
+                                         "指定してください。何も変更していません。")
                               .arg(target));
         }
     }
 
     if (!QFileInfo(parent).isDir())
-        return refuse(QStringLiteral("The folder %1 that should hold the installation does not exist.").arg(parent));
+        return refuse(QStringLiteral("インストールを置くフォルダ %1 がありません。何も変更していません。").arg(parent));
     std::optional<InterruptsHeld> held(std::in_place);
     QTemporaryDir staging(parent + u'/' + QLatin1String(StagingPrefix) + QStringLiteral("XXXXXX"));
     if (!staging.isValid())
-        return refuse(QStringLiteral("Cannot write in %1: %2").arg(parent, staging.errorString()));
+        return refuse(QStringLiteral("%1 に書き込めません（%2）。何も変更していません。")
+                          .arg(parent, kb::fileErrorText(errno)));
     if (!writeStagingMarker(staging.path()))
-        return refuse(QStringLiteral("Cannot write in %1.").arg(staging.path()));
+        return refuse(QStringLiteral("%1 に書き込めません。何も変更していません。").arg(staging.path()));
     StagingGuard interruptGuard(staging.path());
     held.reset();
 
     try {
         buildInstallation(staging.path(), options, month);
     } catch (const kb::DbError &e) {
-        return {false, QStringLiteral("Building the installation failed; nothing was installed: %1").arg(e.message()), 2};
+        return {false, QStringLiteral("インストールを作れませんでした（%1）。何もインストールしていません。").arg(e.message()), 2};
     } catch (const std::exception &e) {
-        return {false, QStringLiteral("Building the installation failed; nothing was installed: %1")
+        return {false, QStringLiteral("インストールを作れませんでした（%1）。何もインストールしていません。")
                            .arg(QString::fromUtf8(e.what())), 2};
     }
-    // Move into place. The new installation keeps its marker until it
-    // stands; the old one gets the same marker before the two folders are
-    // exchanged, so that whichever of them is left beside the target when the
-    // run is killed is recognised as this run's leftover and removed by the
-    // next run (or by this run's own handler on Ctrl-C).
+    // Move into place. An installation that is replaced is renamed to a
+    // dated folder beside it first, whole, and stays there: its patients and
+    // months are never removed. A run killed between the two renames leaves
+    // the old installation whole under that name and the new one in a marked
+    // staging folder, which the next run removes.
     const QString targetMarker = target + u'/' + QLatin1String(StagingMarker);
-    QString old; // where the old installation is once the new one stands
+    QString kept; // where the old installation is once the new one stands
     {
         const InterruptsHeld swapping;
         if (replacing) {
-            if (!writeStagingMarker(target))
-                return {false, QStringLiteral("Cannot write in the existing installation %1; nothing was changed.").arg(target), 2};
-            if (exchangeFolders(staging.path(), target)) {
-                old = staging.path();
-            } else {
-                // No atomic exchange on this file system: set the old one aside
-                // and move the new one in. The old one is marked only once the
-                // new one stands: a run killed between the two renames leaves
-                // it unmarked, the one copy of the installation, never removed.
-                QFile::remove(targetMarker);
-                const QString aside = parent + u'/' + QLatin1String(StagingPrefix) + QStringLiteral("old-")
-                                       + QString::number(QCoreApplication::applicationPid()) + u'-'
-                                       + QString::number(QDateTime::currentMSecsSinceEpoch());
-                if (!QDir().rename(target, aside))
-                    return {false, QStringLiteral("Cannot move the existing installation %1 aside; nothing was changed.").arg(target), 2};
-                if (!QDir().rename(staging.path(), target)) {
-                    QDir().rename(aside, target);
-                    return {false, QStringLiteral("Cannot move the new installation to %1; nothing was installed.").arg(target), 2};
-                }
-                staging.setAutoRemove(false);
-                writeStagingMarker(aside);
-                old = aside;
+            kept = keptFolderFor(target);
+            if (!QDir().rename(target, kept))
+                return {false, QStringLiteral("%1 を %2 に移せません。何も変更していません。").arg(target, kept), 2};
+            stopPointForTests("force-set-aside");
+            if (!QDir().rename(staging.path(), target)) {
+                QDir().rename(kept, target);
+                return {false, QStringLiteral("新しいインストールを %1 に置けません。何も変更していません。").arg(target), 2};
             }
-            interruptGuard.retarget(old);
         } else {
             if (targetInfo.exists() && !QDir().rmdir(target))
-                return {false, QStringLiteral("Cannot replace the empty folder %1; nothing was installed.").arg(target), 2};
+                return {false, QStringLiteral("空のフォルダ %1 を置き換えられません。何もインストールしていません。").arg(target), 2};
             if (!QDir().rename(staging.path(), target)) {
                 if (targetInfo.exists())
                     QDir().mkpath(target); // the empty folder we removed
-                return {false, QStringLiteral("Cannot move the new installation to %1; nothing was installed.").arg(target), 2};
+                return {false, QStringLiteral("新しいインストールを %1 に置けません。何もインストールしていません。").arg(target), 2};
             }
-            staging.setAutoRemove(false);
         }
+        staging.setAutoRemove(false);
         // The target is the new installation now; its marker came from staging.
         QFile::remove(targetMarker);
+        kb::syncToDisk(parent);
     }
     // The staging folder was private; the installation is an ordinary folder.
     QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                       | QFileDevice::ReadGroup | QFileDevice::ExeGroup
                                       | QFileDevice::ReadOther | QFileDevice::ExeOther);
     protectPatientFiles(target);
-    if (!old.isEmpty())
-        removeMarkedFolder(old);
 
-    QString message = QStringLiteral("Installed %1 with the month %2%3.")
+    QString message = QStringLiteral("%1 にインストールしました（月度 %2%3）。")
                           .arg(target, month.toString(QStringLiteral("yyyyMM")),
-                               options.demo ? QStringLiteral(" and the demo practice") : QString());
+                               options.demo ? QStringLiteral("、デモの施術所のデータ入り") : QString());
+    if (!kept.isEmpty()) {
+        // The old installation is a copy too: its list makes it one that
+        // --put-back takes, once the new installation is laid out.
+        kb::makeOwnerOnly(kept);
+        QString why;
+        const bool listed = writeCopyListOf(kept, &why);
+        message += QStringLiteral("\nそれまでのインストールは、患者・月度のデータごと %1 に移して残しました。").arg(kept);
+        message += listed ? QStringLiteral("そのデータを新しいインストールに戻すには、次を実行してください：\n  %1")
+                                .arg(putBackCommand(target, kept))
+                          : QStringLiteral("（写しの一覧を書けませんでした：%1）").arg(why);
+        message += QStringLiteral("\nそのフォルダには患者の情報が入っています。要らなくなったら消してください。");
+    }
     if (options.registerPath) {
         if (!kb::writeApplicationPathSetting(QDir::toNativeSeparators(target) + QDir::separator()))
-            return {false, message + QStringLiteral(" The install folder could not be recorded in the ApplicationPath setting."), 2};
-        message += QStringLiteral(" ApplicationPath now names it.");
+            return {false, message + QStringLiteral("\nただし、設定の ApplicationPath にこのフォルダを記録できませんでした。"), 2};
+        message += QStringLiteral("\n設定の ApplicationPath がこのフォルダを指すようにしました。");
     }
     return {true, message, 0};
 }
@@ -662,19 +679,21 @@ bool protectPatientFiles(const QString &installFolder)
 QString usage()
 {
     return QStringLiteral(
-        "Usage: kerbora-setup [options] INSTALL_FOLDER\n"
-        "  --month yyyymm    the current month (default: this month)\n"
-        "  --demo            add the demo practice over the month and the two before it\n"
-        "  --postal FILE     import Japan Post's KEN_ALL.CSV (default: a small sample)\n"
-        "  --reports DIR     copy the report templates of DIR into Reports/\n"
-        "  --programs DIR    copy the built programs of DIR into Exe/\n"
-        "  --force           replace an existing installation\n"
-        "  --no-register     do not record the folder in the ApplicationPath setting\n"
-        "  --refresh-work    only rewrite Exe/ZWork.mdb and Work.mdb of an existing installation\n"
-        "                    (Work.mdb stays while running programs hold it)\n"
-        "  --check-closed    only say which programs of the installation are running (exit 1)\n"
-        "  --copy-away DIR   copy the practice's data into the new folder DIR, every file compared\n"
-        "  --put-back DIR    put the copy in DIR back, the installation's own files kept aside\n");
+        "使い方: kerbora-setup [オプション] インストールフォルダ\n"
+        "  --month yyyymm    今の月度（省略すると今月）\n"
+        "  --demo            デモの施術所のデータをその月度と前の二か月に入れる\n"
+        "  --postal FILE     日本郵便の KEN_ALL.CSV を取り込む（省略すると少しの見本だけ）\n"
+        "  --reports DIR     DIR の帳票のひな形を Reports/ に写す（ないと印刷できません）\n"
+        "  --programs DIR    DIR のプログラムを Exe/ に写す\n"
+        "  --force           既にあるインストールをまるごと新しくする（起動中のプログラムがあれば何もしない。\n"
+        "                    それまでのインストールはデータごと、日付を付けたフォルダに移して残す）\n"
+        "  --no-register     設定の ApplicationPath を変えない\n"
+        "  --refresh-work    既にあるインストールの ZWork.mdb と Work.mdb だけを作り直す\n"
+        "                    （起動中のプログラムがあれば何もしない）\n"
+        "  --check-closed    インストールのプログラムが起動中かどうかだけを調べる（起動中なら終了コード 1）\n"
+        "  --copy-away DIR   施術所のデータを新しいフォルダ DIR に写し、すべて照合する\n"
+        "  --put-back DIR    DIR の写しを戻す（それまでのデータはインストールの中の控えのフォルダに移す）\n"
+        "  --help            この説明を表示する\n");
 }
 
 } // namespace kb::setup

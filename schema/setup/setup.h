@@ -24,7 +24,7 @@ struct Options
     QString postalFile;     // Japan Post's KEN_ALL.CSV; empty installs a small sample
     QString reportsFolder;  // report templates to copy into Reports/ (with subfolders)
     QString programsFolder; // built program executables to copy into Exe/
-    bool force = false;     // replace an existing installation
+    bool force = false;     // replace an existing installation, kept whole in a dated folder beside it
     bool registerPath = true; // record the folder in the ApplicationPath setting
     bool refreshWork = false; // only rewrite the work-side templates of an existing installation
     bool checkClosed = false; // only check that no program of the installation runs
@@ -55,7 +55,11 @@ int removeStaleStagingFolders(const QString &parentFolder);
 
 // Creates the installation. The whole tree is built in a temporary folder
 // beside the target and renamed into place, so a refusal or a failure leaves
-// nothing half-written; an existing installation is replaced only with force.
+// nothing half-written. An existing installation is replaced only with
+// force, and only where guardInstallation lets it: it is renamed, whole, to
+// a dated folder beside the target ("<target>-置き換え前-yyyyMMdd-HHmmss"),
+// made a copy that --put-back takes, and the message says where it is.
+// Every line of the message is Japanese.
 Result run(const Options &options);
 
 // Rewrites the work-database template Exe/ZWork.mdb of an existing
@@ -79,6 +83,20 @@ Result refreshWorkTemplates(const QString &installFolder);
 // registry place, or a process holding a program's registration lock). Done,
 // with an empty message, when none runs.
 Result checkProgramsClosed(const QString &installFolder);
+
+// The one guard of every command that changes an installation's files or
+// reads its data (a replacement, --refresh-work, --copy-away, --put-back):
+// refuses with checkProgramsClosed's own result where that refuses; then
+// undoes a put-back that was stopped half-way (undoStoppedPutBack), refusing
+// where it cannot. Nothing when the command may go on; `recovered` then holds
+// the line that says what was undone (empty when nothing), to go before the
+// command's own message.
+std::optional<Result> guardInstallation(const QString &installFolder, QString *recovered);
+
+// For tests of an interrupted run: the tool kills itself (SIGKILL, as a
+// power cut would stop it) at the named point when KERBORA_SETUP_STOP_AT
+// names it; nothing otherwise.
+void stopPointForTests(const char *point);
 
 // Builds the contents of an installation into `folder`, which must exist and be
 // empty. Used by run() on its temporary folder and by the test fixtures.

@@ -1,6 +1,7 @@
 #include "schema/setup/practicecopy.h"
 #include "schema/setup/setup.h"
 #include "platform/installsettings.h"
+#include "platform/ownerfiles.h"
 #include "platform/registryfolders.h"
 #include "platform/windowregistry.h"
 
@@ -19,6 +20,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <csignal>
 #include <memory>
 
@@ -144,7 +146,7 @@ TEST_F(PracticeCopy, copiesAwayAndPutsBackEveryFileAndKeepsTheOldOnesToGoBackTo)
     const Tree before = state();
     const auto away = kb::setup::copyAway(root, copy);
     ASSERT_TRUE(away.ok) << qPrintable(away.message);
-    EXPECT_TRUE(away.message.contains(QStringLiteral("9 個のファイルを元のファイルとすべて照合しました"))) << qPrintable(away.message);
+    EXPECT_TRUE(away.message.contains(QStringLiteral("9 個のファイルを元のファイルとすべて照合し、ドライブに書き込みました"))) << qPrintable(away.message);
     EXPECT_EQ(treeOf(copy + QStringLiteral("/Data")), data);
     for (const char *file : {"環境設定.INI", "印字位置.INI", "様式設定.mdb", "郵便番号.mdb", "バージョン.ini"}) {
         const QString exe = QStringLiteral("Exe/") + QString::fromUtf8(file);
@@ -178,7 +180,7 @@ TEST_F(PracticeCopy, copiesAwayAndPutsBackEveryFileAndKeepsTheOldOnesToGoBackTo)
     const QStringList aside = foldersAside(root);
     ASSERT_EQ(aside.size(), 1);
     const QString kept = root + u'/' + aside.first();
-    EXPECT_TRUE(back.message.contains(QStringLiteral("kerbora-setup --put-back \"%1\" \"%2\"").arg(kept, root)))
+    EXPECT_TRUE(back.message.contains(QStringLiteral("kerbora-setup --put-back '%1' '%2'").arg(kept, root)))
         << qPrintable(back.message);
     EXPECT_FALSE(back.message.contains(QStringLiteral("ApplicationPath"))) << qPrintable(back.message);
     Tree now = state();
@@ -227,6 +229,7 @@ TEST_F(PracticeCopy, refusesACopyThatIsNotWholeAndChangesNothing)
         const char *said;
     };
     QList<Case> cases;
+    QMap<QByteArray, QString> unreadable; // by case: a file of the copy that cannot be read
     cases.append({"no folder given", QString(), "戻す写しのフォルダが指定されていません。"});
     cases.append({"a drive that is not there", at(QStringLiteral("usb/ケルボラ-copy")), "がありません。ドライブがつながっているか"});
     const QString empty = at(QStringLiteral("empty"));
@@ -253,13 +256,44 @@ TEST_F(PracticeCopy, refusesACopyThatIsNotWholeAndChangesNothing)
     writeFile(other + QStringLiteral("/Exe/バージョン.ini"), "[SYSTEM]\r\nVERSION=20990101\r\n");
     relist(other);
     cases.append({"another version", other, "写しはバージョン 20990101 のもので"});
+    const QString file = at(QStringLiteral("a-file"));
+    writeFile(file, "not a copy");
+    cases.append({"a file given as the copy", file, "はファイルです。写しのフォルダ（kerbora-copy.sha256 のあるフォルダ）を指定してください"});
+    // Links, as copy-away refuses them: one listed that points outside the
+    // copy, a Data/ that is a link to another copy's, a listed file of Exe/.
+    const QString linked = copyOf(QStringLiteral("linked"));
+    QDir().mkpath(linked + QStringLiteral("/Data/209912"));
+    QFile::link(settingsFile, linked + QStringLiteral("/Data/209912/ケルボラ.dat"));
+    relist(linked);
+    cases.append({"a listed link to a file outside", linked, "Data/209912/ケルボラ.dat はリンクか、通常のファイルでもフォルダでもないため"});
+    const QString dataLink = copyOf(QStringLiteral("data-link"));
+    QDir(dataLink + QStringLiteral("/Data")).removeRecursively();
+    QFile::link(good + QStringLiteral("/Data"), dataLink + QStringLiteral("/Data"));
+    cases.append({"Data a link to another copy's", dataLink, "/Data はリンクのため、扱えません"});
+    const QString exeLink = copyOf(QStringLiteral("exe-link"));
+    QFile::remove(exeLink + QStringLiteral("/Exe/印字位置.INI"));
+    QFile::link(good + QStringLiteral("/Exe/印字位置.INI"), exeLink + QStringLiteral("/Exe/印字位置.INI"));
+    cases.append({"a listed file of Exe a link", exeLink, "Exe/印字位置.INI（リンクです）"});
+    // What cannot be read is named as such, not as missing (injected: file
+    // modes do not bind the superuser).
+    cases.append({"an unreadable list", good, "写しの一覧 %1/kerbora-copy.sha256 を読めません（読み書きが許可されていません"});
+    unreadable.insert("an unreadable list", good + QStringLiteral("/kerbora-copy.sha256"));
+    cases.append({"an unreadable month", good, "Data/202409/ケルボラ.dat（読めません：読み書きが許可されていません"});
+    unreadable.insert("an unreadable month", good + QStringLiteral("/Data/202409/ケルボラ.dat"));
 
     const Tree before = state();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        kb::setFileFaultForTests([&](const QString &path, bool writing) {
+            return !writing && path == unreadable.value(c.what) ? EACCES : 0;
+        });
         const auto result = kb::setup::putBack(c.folder, root);
+        kb::setFileFaultForTests({});
         EXPECT_EQ(result.exitCode, 1);
-        EXPECT_TRUE(result.message.contains(QString::fromUtf8(c.said))) << qPrintable(result.message);
+        QString said = QString::fromUtf8(c.said);
+        if (said.contains(QStringLiteral("%1")))
+            said = said.arg(c.folder);
+        EXPECT_TRUE(result.message.contains(said)) << qPrintable(result.message);
         EXPECT_TRUE(result.message.endsWith(QStringLiteral("何も変更していません。"))) << qPrintable(result.message);
         EXPECT_EQ(state(), before);
     }
@@ -289,6 +323,7 @@ TEST_F(PracticeCopy, copiesAwayOnlyIntoANewFolder)
         {"a drive that is not there", at(QStringLiteral("usb/ケルボラ-copy")), "がありません。ドライブがつながっているか"},
         {"a folder with files", full, "は既にあり、空ではありません"},
         {"inside Data", root + QStringLiteral("/Data/copy"), "写しは Data フォルダの中には置けません"},
+        {"a file", full + QStringLiteral("/note.txt"), "はファイルです。写しを置く新しいフォルダの名前を指定してください"},
     };
     const Tree before = state();
     for (const auto &c : cases) {
@@ -345,13 +380,20 @@ TEST_F(PracticeCopy, nothingMovesWhileAProgramRunsOrMayRun)
         const auto check = kb::setup::checkProgramsClosed(root);
         EXPECT_EQ(check.exitCode, 1);
         EXPECT_TRUE(check.message.contains(said)) << qPrintable(check.message);
+        kb::setup::Options forced;
+        forced.installFolder = root;
+        forced.month = QStringLiteral("202410");
+        forced.force = true;
+        forced.demo = true;
+        forced.registerPath = false;
         for (const auto &result : {check, kb::setup::refreshWorkTemplates(root), kb::setup::putBack(copy, root),
-                                   kb::setup::copyAway(root, at(QStringLiteral("another")))}) {
+                                   kb::setup::copyAway(root, at(QStringLiteral("another"))), kb::setup::run(forced)}) {
             EXPECT_EQ(result.exitCode, 1);
             EXPECT_EQ(result.message, check.message);
         }
         EXPECT_EQ(state(), before);
         EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("another"))));
+        EXPECT_TRUE(entriesOf(parent.path()).filter(QStringLiteral("置き換え前")).isEmpty());
     };
     {
         kb::WindowRegistry sheet;
@@ -390,13 +432,120 @@ TEST_F(PracticeCopy, theToolCopiesAwayAndPutsBack)
     const QString copy = at(QStringLiteral("copy"));
     const auto [awayCode, away] = tool({QStringLiteral("--copy-away"), copy, root});
     EXPECT_EQ(awayCode, 0) << qPrintable(away);
-    EXPECT_TRUE(away.contains(QStringLiteral("8 個のファイルを元のファイルとすべて照合しました"))) << qPrintable(away);
+    EXPECT_TRUE(away.contains(QStringLiteral("8 個のファイルを元のファイルとすべて照合し、ドライブに書き込みました"))) << qPrintable(away);
     const auto [unsetCode, unset] = tool({QStringLiteral("--put-back"), QString(), root});
     EXPECT_EQ(unsetCode, 1);
     EXPECT_EQ(unset, QStringLiteral("戻す写しのフォルダが指定されていません。何も変更していません。\n"));
     const auto [backCode, back] = tool({QStringLiteral("--put-back"), copy, root});
     EXPECT_EQ(backCode, 0) << qPrintable(back);
     EXPECT_TRUE(back.startsWith(QStringLiteral("写し %1 を %2 に戻しました。").arg(copy, root))) << qPrintable(back);
+}
+
+// A month added to the copy after it was made is not in its list: it is not
+// put back, and the message names it and every other such file.
+TEST_F(PracticeCopy, putsBackWhatTheListNamesAndNamesEveryFileItLeavesOut)
+{
+    const QString copy = at(QStringLiteral("copy"));
+    ASSERT_TRUE(kb::setup::copyAway(root, copy).ok);
+    ASSERT_TRUE(QDir().mkpath(copy + QStringLiteral("/Data/202411")));
+    writeFile(copy + QStringLiteral("/Data/202411/ケルボラ.dat"), "a month made by hand");
+    writeFile(copy + QStringLiteral("/Data/202410/ケルボラ.dat-journal"), "left by a program");
+
+    const auto back = kb::setup::putBack(copy, root);
+    ASSERT_TRUE(back.ok) << qPrintable(back.message);
+    EXPECT_TRUE(back.message.contains(QStringLiteral("戻さなかったファイルがあります（写したあとに加わったもので、照合できません）："
+                                                     "Data/202410/ケルボラ.dat-journal、Data/202411/ケルボラ.dat。")))
+        << qPrintable(back.message);
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/Data/202411")));
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/Data/202410/ケルボラ.dat-journal")));
+}
+
+// A full drive is named as such, with what to do; a copy cut off by it is
+// removed whole, and a put-back stopped by it changes nothing.
+TEST_F(PracticeCopy, aFullDriveIsNamedAndLeavesNothingHalfDone)
+{
+    const QString good = at(QStringLiteral("good"));
+    ASSERT_TRUE(kb::setup::copyAway(root, good).ok);
+    const QString copy = at(QStringLiteral("usb-copy"));
+    kb::setFileFaultForTests([&](const QString &path, bool writing) {
+        return writing && path.endsWith(QStringLiteral("/Data/202409/ケルボラ.dat")) ? ENOSPC : 0;
+    });
+    const auto away = kb::setup::copyAway(root, copy);
+    const Tree before = state();
+    const auto back = kb::setup::putBack(good, root);
+    kb::setFileFaultForTests({});
+    EXPECT_EQ(away.exitCode, 2);
+    EXPECT_TRUE(away.message.contains(QStringLiteral("（ドライブの空き容量が足りません。空きのあるドライブを使うか、要らないファイルを消してください）")))
+        << qPrintable(away.message);
+    EXPECT_TRUE(away.message.endsWith(QStringLiteral("写しは残していません。インストールはそのままです。"))) << qPrintable(away.message);
+    EXPECT_FALSE(away.message.contains(QStringLiteral("Unknown")));
+    EXPECT_FALSE(QFileInfo::exists(copy));
+
+    EXPECT_EQ(back.exitCode, 2);
+    EXPECT_TRUE(back.message.contains(QStringLiteral("ドライブの空き容量が足りません"))) << qPrintable(back.message);
+    EXPECT_TRUE(back.message.endsWith(QStringLiteral("何も変更していません。"))) << qPrintable(back.message);
+    EXPECT_EQ(state(), before);
+}
+
+// A put-back killed at each of its steps (the journal written, the folder
+// for the old files made, after each rename, after the settings, after the
+// check): the next run of the tool finds it, undoes it and says so, and the
+// installation and the settings are exactly as they were. A put-back that is
+// let run to its end then puts the copy back.
+TEST_F(PracticeCopy, aPutBackKilledAtAnyStepIsUndoneByTheNextRun)
+{
+    const QString copy = at(QStringLiteral("copy"));
+    ASSERT_TRUE(kb::setup::copyAway(root, copy).ok);
+    const Tree copied = treeOf(root + QStringLiteral("/Data"));
+    writeFile(root + QStringLiteral("/Data/202410/ケルボラ.dat"), "changed", QIODevice::Append);
+    ASSERT_TRUE(kb::writeSystemSetting(QStringLiteral("RemoteSupportHost"), QStringLiteral("changed.example")));
+    const Tree before = state();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), settingsHome.path());
+    const auto killedAt = [&](const QString &point) {
+        QProcess tool;
+        QProcessEnvironment stopping = env;
+        stopping.insert(QStringLiteral("KERBORA_SETUP_STOP_AT"), point);
+        tool.setProcessEnvironment(stopping);
+        tool.start(QStringLiteral(KERBORA_SETUP_EXE), {QStringLiteral("--put-back"), copy, root});
+        EXPECT_TRUE(tool.waitForFinished(120000));
+        return tool.exitStatus() == QProcess::CrashExit;
+    };
+    QStringList points = {QStringLiteral("put-back-journal"), QStringLiteral("put-back-aside")};
+    for (int move = 1; move <= 12; ++move)
+        points.append(QStringLiteral("put-back-move-%1").arg(move));
+    points += {QStringLiteral("put-back-settings"), QStringLiteral("put-back-checked")};
+    for (const QString &point : std::as_const(points)) {
+        SCOPED_TRACE(point.toStdString());
+        ASSERT_TRUE(killedAt(point));
+        ASSERT_TRUE(QFileInfo::exists(root + QStringLiteral("/.kerbora-put-back.journal")));
+        QString note;
+        const auto refused = kb::setup::undoStoppedPutBack(root, &note);
+        ASSERT_FALSE(refused.has_value()) << qPrintable(refused->message);
+        EXPECT_EQ(note, QStringLiteral("%1 への書き戻し（写し %2 から）が途中で止まっていたため、書き戻す前の状態に戻しました。")
+                            .arg(root, copy));
+        EXPECT_EQ(state(), before);
+        EXPECT_EQ(kb::readSystemSetting(QStringLiteral("RemoteSupportHost")).toString(), QStringLiteral("changed.example"));
+    }
+    EXPECT_FALSE(killedAt(QStringLiteral("put-back-move-13"))) << "twelve renames, no more";
+    EXPECT_EQ(treeOf(root + QStringLiteral("/Data")), copied);
+
+    // Killed in the middle again, the next put-back says what it undid first.
+    const auto undo = kb::setup::putBack(foldersAside(root).value(0).prepend(root + u'/'), root);
+    ASSERT_TRUE(undo.ok) << qPrintable(undo.message);
+    ASSERT_TRUE(killedAt(QStringLiteral("put-back-move-7")));
+    QProcess tool;
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral(KERBORA_SETUP_EXE), {QStringLiteral("--put-back"), copy, root});
+    ASSERT_TRUE(tool.waitForFinished(120000));
+    const QString said = QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+    EXPECT_EQ(tool.exitCode(), 0) << qPrintable(said);
+    EXPECT_TRUE(said.startsWith(QStringLiteral("%1 への書き戻し（写し %2 から）が途中で止まっていたため、書き戻す前の状態に戻しました。\n"
+                                               "写し %2 を %1 に戻しました。").arg(root, copy)))
+        << qPrintable(said);
+    EXPECT_EQ(treeOf(root + QStringLiteral("/Data")), copied);
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/.kerbora-put-back.journal")));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "common/monthdb.h"
 #include "schema/schema.h"
+#include "schema/setup/practicecopy.h"
 #include "schema/setup/setup.h"
 #include "platform/installsettings.h"
 #include "platform/windowregistry.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QStringEncoder>
@@ -54,7 +56,7 @@ TEST(Setup, refusesAMonthThatIsNotYyyymmAndWritesNothing)
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_TRUE(result.message.contains(QStringLiteral("yyyymm")));
-        EXPECT_TRUE(result.message.contains(QStringLiteral("from 198901 to 209912")));
+        EXPECT_TRUE(result.message.contains(QStringLiteral("198901 から 209912 まで")));
         EXPECT_TRUE(entriesOf(parent.path()).isEmpty());
     }
     EXPECT_EQ(kb::setup::parseMonthFolder(QStringLiteral("202410")), QDate(2024, 10, 1));
@@ -121,19 +123,35 @@ TEST(Setup, refusesAnExistingInstallationUnlessForcedAndThenReplacesIt)
         const auto refused = kb::setup::run(optionsFor(root, QString::fromUtf8(month)));
         EXPECT_FALSE(refused.ok);
         EXPECT_EQ(refused.exitCode, 1);
-        EXPECT_TRUE(refused.message.contains(QStringLiteral("already holds an installation")));
+        EXPECT_TRUE(refused.message.startsWith(QStringLiteral("%1 には既にインストールがあります").arg(root)))
+            << qPrintable(refused.message);
         EXPECT_TRUE(refused.message.contains(QStringLiteral("--force")));
         EXPECT_TRUE(QFileInfo::exists(marker.fileName())) << "nothing changed";
     }
-    EXPECT_TRUE(kb::setup::run(optionsFor(root, QStringLiteral("202411"))).message.contains(QStringLiteral("installation")));
+    EXPECT_TRUE(kb::setup::run(optionsFor(root, QStringLiteral("202410"))).message.contains(QStringLiteral("（月度 202410 もあります）")));
 
+    // Replaced, the old installation is kept whole beside the new one, its
+    // data a copy that goes back with --put-back; the message says where.
+    const QByteArray oldMonth = readText(root + QStringLiteral("/Data/202410/ケルボラ.dat")).toUtf8();
     auto forced = optionsFor(root, QStringLiteral("202411"));
     forced.force = true;
     const auto replaced = kb::setup::run(forced);
     ASSERT_TRUE(replaced.ok) << replaced.message.toStdString();
     EXPECT_FALSE(QFileInfo::exists(marker.fileName()));
     EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/Data/202411/ケルボラ.dat")));
-    EXPECT_EQ(entriesOf(parent.path()), QStringList{QStringLiteral("install")}) << "the old installation is gone";
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/Data/202410")));
+    const QStringList left = entriesOf(parent.path());
+    ASSERT_EQ(left.size(), 2) << qPrintable(left.join(u' '));
+    const QString kept = parent.path() + u'/' + left.filter(QStringLiteral("install-置き換え前-")).value(0);
+    EXPECT_TRUE(QFileInfo::exists(kept + QStringLiteral("/Exe/marker.txt")));
+    EXPECT_EQ(readText(kept + QStringLiteral("/Data/202410/ケルボラ.dat")).toUtf8(), oldMonth);
+    EXPECT_TRUE(replaced.message.contains(QStringLiteral("それまでのインストールは、患者・月度のデータごと %1 に移して残しました。").arg(kept)))
+        << qPrintable(replaced.message);
+    EXPECT_TRUE(replaced.message.contains(QStringLiteral("kerbora-setup --put-back '%1' '%2'").arg(kept, root)))
+        << qPrintable(replaced.message);
+    const auto back = kb::setup::putBack(kept, root);
+    ASSERT_TRUE(back.ok) << qPrintable(back.message);
+    EXPECT_EQ(readText(root + QStringLiteral("/Data/202410/ケルボラ.dat")).toUtf8(), oldMonth);
 }
 
 TEST(Setup, neverReplacesAFolderThatIsNotAnInstallation)
@@ -148,7 +166,7 @@ TEST(Setup, neverReplacesAFolderThatIsNotAnInstallation)
     o.force = true;
     const auto result = kb::setup::run(o);
     EXPECT_FALSE(result.ok);
-    EXPECT_TRUE(result.message.contains(QStringLiteral("not empty")));
+    EXPECT_TRUE(result.message.contains(QStringLiteral("は空ではなく、ケルボラのインストールでもありません")));
     EXPECT_EQ(entriesOf(root), QStringList{QStringLiteral("holiday.jpg")});
 
     // An empty folder is used.
@@ -164,7 +182,7 @@ TEST(Setup, refusesAFolderItCannotWrite)
         const auto result = kb::setup::run(optionsFor(QStringLiteral("/proc/kerbora-install")));
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.exitCode, 1);
-        EXPECT_TRUE(result.message.contains(QStringLiteral("Cannot write"))) << result.message.toStdString();
+        EXPECT_TRUE(result.message.contains(QStringLiteral("に書き込めません"))) << result.message.toStdString();
         EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/kerbora-install")));
     }
     if (::geteuid() == 0)
@@ -176,7 +194,7 @@ TEST(Setup, refusesAFolderItCannotWrite)
     const auto result = kb::setup::run(optionsFor(locked + QStringLiteral("/install")));
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_FALSE(result.ok);
-    EXPECT_TRUE(result.message.contains(QStringLiteral("Cannot write")));
+    EXPECT_TRUE(result.message.contains(QStringLiteral("に書き込めません")));
     EXPECT_TRUE(entriesOf(locked).isEmpty());
 }
 
@@ -234,6 +252,48 @@ TEST(Setup, theCommandLineToolSaysWhyItRefuses)
     ASSERT_TRUE(tool.waitForFinished(120000));
     EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
     EXPECT_TRUE(QFileInfo::exists(parent.path() + QStringLiteral("/x/Data/202408/ケルボラ.dat")));
+}
+
+// Every line the tool prints to a practice is Japanese: its usage, its
+// refusals (an unknown option, a missing value, a bad month), its success
+// lines and the --force line with the folder it keeps.
+TEST(Setup, everyLineTheToolPrintsIsJapanese)
+{
+    QTemporaryDir parent;
+    const QString root = parent.path() + QStringLiteral("/x");
+    const auto tool = [](const QStringList &arguments) {
+        QProcess p;
+        p.start(QStringLiteral(KERBORA_SETUP_EXE), arguments);
+        EXPECT_TRUE(p.waitForFinished(120000));
+        return std::pair{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
+    };
+    const QString noRegister = QStringLiteral("--no-register");
+    const struct
+    {
+        QStringList arguments;
+        int code;
+        const char *said;
+    } cases[] = {
+        {{}, 1, "インストールフォルダが指定されていません"},
+        {{QStringLiteral("--help")}, 0, "使い方: kerbora-setup"},
+        {{QStringLiteral("--bogus"), root}, 1, "オプション --bogus はありません"},
+        {{QStringLiteral("--copy-away")}, 1, "オプション --copy-away の後に"},
+        {{noRegister, QStringLiteral("--month"), QStringLiteral("2024/10"), root}, 1, "は月度ではありません"},
+        {{noRegister, QStringLiteral("--month"), QStringLiteral("202410"), QStringLiteral("--demo"), root}, 0, "にインストールしました（月度 202410、デモの施術所のデータ入り）"},
+        {{noRegister, QStringLiteral("--month"), QStringLiteral("202410"), root}, 1, "には既にインストールがあります（月度 202410 もあります）"},
+        {{QStringLiteral("--refresh-work"), root}, 0, "の作業用データベース（ZWork.mdb と Work.mdb）を作り直しました"},
+        {{noRegister, QStringLiteral("--force"), QStringLiteral("--month"), QStringLiteral("202411"), root}, 0, "に移して残しました"},
+    };
+    static const QRegularExpression japanese(QStringLiteral("[\u3000-\u9fff\uff00-\uffef]"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const auto [code, output] = tool(c.arguments);
+        EXPECT_EQ(code, c.code) << qPrintable(output);
+        EXPECT_TRUE(output.contains(QString::fromUtf8(c.said))) << qPrintable(output);
+        for (const QString &line : output.split(u'\n', Qt::SkipEmptyParts))
+            EXPECT_TRUE(line.contains(japanese)) << qPrintable(line);
+    }
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/Data/202411/ケルボラ.dat")));
 }
 
 TEST(Setup, aRelativeTemplateFolderIsCopiedIntoReportsItself)
@@ -331,52 +391,34 @@ TEST(Setup, anInterruptedRunRemovesItsStagingFolder)
     EXPECT_EQ(entriesOf(parent.path()), QStringList{QStringLiteral("KEN_ALL.CSV")});
 }
 
-// A forced run stopped while it removes the installation it replaced: the
-// old installation, patient data and all, is not left beside the new one
-// (Ctrl-C removes it on the way out; after a hard kill the next run does).
-TEST(Setup, aForcedRunStoppedAfterItsSwapLeavesNoCopyOfTheOldInstallation)
+// A forced run killed between its two renames (the old installation moved
+// aside, the new one not yet in place) has lost nothing: the old one stands
+// whole under its dated name, and the next run removes the new one's staging.
+TEST(Setup, aForcedRunKilledBetweenItsRenamesKeepsTheOldInstallationWhole)
 {
-    for (const int signal : {SIGKILL, SIGTERM}) {
-        SCOPED_TRACE(signal);
-        QTemporaryDir parent;
-        const QString root = parent.path() + QStringLiteral("/install");
-        ASSERT_TRUE(kb::setup::run(optionsFor(root)).ok);
-        // Enough patient files that removing them takes a while.
-        const QString old = root + QStringLiteral("/Data/202410/old.dat");
-        for (int d = 0; d < 40; ++d) {
-            const QString folder = root + QStringLiteral("/Data/202410/%1").arg(d);
-            ASSERT_TRUE(QDir().mkpath(folder));
-            for (int i = 0; i < 100; ++i) {
-                QFile f(folder + QStringLiteral("/%1").arg(i));
-                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            }
-        }
-        {
-            QFile f(old);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        }
+    QTemporaryDir parent;
+    const QString root = parent.path() + QStringLiteral("/install");
+    ASSERT_TRUE(kb::setup::run(optionsFor(root)).ok);
+    const QString month = root + QStringLiteral("/Data/202410/ケルボラ.dat");
+    const QString before = readText(month);
 
-        QProcess tool;
-        tool.start(QStringLiteral(KERBORA_SETUP_EXE), {QStringLiteral("--no-register"), QStringLiteral("--force"),
-                                                     QStringLiteral("--month"), QStringLiteral("202411"), root});
-        ASSERT_TRUE(tool.waitForStarted());
-        // Stopped the moment the new installation stands in place.
-        while (QFileInfo::exists(old) && tool.state() == QProcess::Running)
-            QThread::usleep(50);
-        ::kill(static_cast<pid_t>(tool.processId()), signal);
-        ASSERT_TRUE(tool.waitForFinished(60000));
-        EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/Data/202411/ケルボラ.dat")));
-        if (signal != SIGKILL) {
-            EXPECT_EQ(entriesOf(parent.path()), QStringList{QStringLiteral("install")});
-        }
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KERBORA_SETUP_STOP_AT"), QStringLiteral("force-set-aside"));
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral(KERBORA_SETUP_EXE), {QStringLiteral("--no-register"), QStringLiteral("--force"),
+                                                 QStringLiteral("--month"), QStringLiteral("202411"), root});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    EXPECT_EQ(tool.exitStatus(), QProcess::CrashExit);
+    const QStringList kept = entriesOf(parent.path()).filter(QStringLiteral("install-置き換え前-"));
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(readText(parent.path() + u'/' + kept.first() + QStringLiteral("/Data/202410/ケルボラ.dat")), before);
 
-        // The next run, even one that is refused, removes what is left.
-        const auto refused = kb::setup::run(optionsFor(root, QStringLiteral("202411")));
-        EXPECT_EQ(refused.exitCode, 1);
-        EXPECT_EQ(entriesOf(parent.path()), QStringList{QStringLiteral("install")});
-        EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/Data/202411/ケルボラ.dat")));
-        EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/.kerbora-setup-staging")));
-    }
+    const auto again = kb::setup::run(optionsFor(root, QStringLiteral("202411")));
+    ASSERT_TRUE(again.ok) << qPrintable(again.message);
+    QStringList left = entriesOf(parent.path());
+    left.sort();
+    EXPECT_EQ(left, (QStringList{QStringLiteral("install"), kept.first()}));
 }
 
 TEST(Setup, recordsTheInstallFolderInTheApplicationPathSetting)
