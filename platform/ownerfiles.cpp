@@ -67,6 +67,18 @@ namespace {
 
 FileFault g_fileFault;
 
+// Why `path` did not open, where the file itself says more than the error
+// number the open left behind.
+int openErrorOf(const QString &path, int error)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return ENOENT;
+    if (info.isDir())
+        return EISDIR;
+    return error ? error : EACCES;
+}
+
 } // namespace
 
 void setFileFaultForTests(FileFault fault)
@@ -120,11 +132,13 @@ bool copyOwnerOnly(const QString &from, const QString &to, QString *error)
     };
     if (const int fault = fileFaultFor(from, false))
         return fail(fault);
+    errno = 0;
     if (!in.open(QIODevice::ReadOnly))
-        return fail(errno);
+        return fail(openErrorOf(from, errno));
     // Unbuffered: each write reaches the system at once, and its error number with it.
+    errno = 0;
     if (!openOwnerOnly(out, QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
-        return fail(errno);
+        return fail(QFileInfo::exists(to) ? EEXIST : (errno ? errno : EACCES));
     const int writeFault = fileFaultFor(to, true);
     for (;;) {
         const QByteArray block = in.read(1 << 20);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -105,6 +107,45 @@ TEST_F(OwnerFilesTest, CopiesFoldersAndPreparedFilesAreTheOwnersOnly)
     EXPECT_TRUE(ownerOnly(folder));
     EXPECT_TRUE(QFileInfo(folder).permissions().testFlag(QFileDevice::ExeOwner));
     EXPECT_FALSE(makeOwnerOnly(dir.filePath(QStringLiteral("none"))));
+}
+
+// A copy that fails says why in the practice's words, from the error of the
+// call that failed (a full drive is injected: no test can fill a real one),
+// and leaves no part of itself behind.
+TEST_F(OwnerFilesTest, ACopyThatFailsNamesItsCauseAndLeavesNoPart)
+{
+    const QString source = dir.filePath(QStringLiteral("source"));
+    writeFile(source, QByteArray(3 << 20, 'x'));
+    const QString copy = dir.filePath(QStringLiteral("copy"));
+    const struct
+    {
+        const char *what;
+        QString from;
+        int fault;
+        const char *said;
+    } cases[] = {
+        {"a full drive", source, ENOSPC, "ドライブの空き容量が足りません。空きのあるドライブを使うか、要らないファイルを消してください"},
+        {"a read-only drive", source, EROFS, "読み取り専用のドライブです"},
+        {"a missing source", dir.filePath(QStringLiteral("none")), 0, "ありません"},
+        {"a folder as the source", dir.path(), 0, "フォルダです"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        setFileFaultForTests([&](const QString &path, bool writing) { return writing && path == copy ? c.fault : 0; });
+        QString why;
+        EXPECT_FALSE(copyOwnerOnly(c.from, copy, &why));
+        setFileFaultForTests({});
+        EXPECT_EQ(why, QString::fromUtf8(c.said));
+        EXPECT_FALSE(QFileInfo::exists(copy));
+    }
+    EXPECT_EQ(fileErrorText(EACCES), QStringLiteral("読み書きが許可されていません。このユーザーが読み書きできるようにしてください"));
+    EXPECT_EQ(fileErrorText(ENOTTY), QStringLiteral("読み書きできません（エラー番号 %1）").arg(ENOTTY));
+
+    // Synced: every file and folder of a tree, and the folder that holds it.
+    ASSERT_TRUE(makeOwnerOnlyFolder(dir.filePath(QStringLiteral("tree/Data/202410"))));
+    writeFile(dir.filePath(QStringLiteral("tree/Data/202410/ケルボラ.dat")), "month");
+    EXPECT_EQ(syncTreeToDisk(dir.filePath(QStringLiteral("tree"))), QString());
+    EXPECT_EQ(syncTreeToDisk(dir.filePath(QStringLiteral("gone"))), dir.filePath(QStringLiteral("gone")));
 }
 
 // What a print's folder holds and what lies around it, all in real files and

@@ -492,8 +492,18 @@ public:
     // The put-back has reported: the journal goes, then its lock.
     void close()
     {
-        QFile::remove(m_path);
-        kb::syncToDisk(m_root);
+        if (!m_path.isEmpty()) {
+            QFile::remove(m_path);
+            kb::syncToDisk(m_root);
+        }
+        keep();
+    }
+
+    // The put-back could not undo its moves: the journal stays for the next
+    // run, only its lock goes.
+    void keep()
+    {
+        m_path.clear();
 #ifdef Q_OS_UNIX
         if (m_fd >= 0)
             ::close(m_fd);
@@ -782,6 +792,7 @@ Result putBack(const QString &copyFolder, const QString &installFolder)
             journalFile.close();
             return failed(recovered + what + Unchanged);
         }
+        journalFile.keep();
         return failed(recovered + what
                       + QStringLiteral("元に戻す途中で止まりました（%1）。%2 に記録が残っています。次にこのツールを実行すると、"
                                        "もう一度元に戻します。")
