@@ -592,6 +592,10 @@ Result run(const Options &options)
     {
         const InterruptsHeld swapping;
         if (replacing) {
+            // Asked again at the last moment: a program may have started
+            // while the new installation was built.
+            if (const Result closed = checkProgramsClosed(target); !closed.ok)
+                return closed;
             kept = keptFolderFor(target);
             if (!QDir().rename(target, kept))
                 return {false, QStringLiteral("%1 を %2 に移せません。何も変更していません。").arg(target, kept), 2};
