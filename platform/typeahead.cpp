@@ -640,6 +640,10 @@ void TypeAhead::sendHeld(QObject *receiver, Held &held)
     std::optional<QMouseEvent> click;
     QEvent *event = held.event.get();
     if (const auto *mouse = dynamic_cast<const QMouseEvent *>(event)) {
+        // The press that comes with a double click's second click reaches no
+        // widget (the double click does): the window takes it for nothing else.
+        if (mouse->type() == QEvent::MouseButtonPress && (mouse->flags() & Qt::MouseEventCreatedDoubleClick))
+            return;
         click.emplace(mouse->type(), held.at[0], held.at[1], held.at[2], mouse->button(), mouse->buttons(),
                       mouse->modifiers(), mouse->pointingDevice());
         click->setTimestamp(mouse->timestamp());
