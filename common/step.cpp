@@ -6,9 +6,11 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QList>
 #include <QPointer>
@@ -212,33 +214,116 @@ void giveKeyboardBelow(const QWidget *box)
 }
 
 // The keys that still name a closed box's window, routed to the window below.
-class ClosedBoxKeys : public QAbstractNativeEventFilter
+void routeKeyOfClosedBox(xcb_key_press_event_t *key)
+{
+    for (const ClosedBoxRoute &route : std::as_const(closedBoxRoutes())) {
+        if (route.box != key->event)
+            continue;
+        // Only once the box's window is gone: while it stands, Qt gives
+        // its keys to the window with the focus itself.
+        if (QWidget::find(WId(route.box)))
+            return;
+        const QWidget *below = QWidget::find(WId(route.below));
+        if (below && below->isVisible()) {
+            key->event = route.below;
+            key->child = XCB_WINDOW_NONE;
+        }
+        return;
+    }
+}
+
+// A box shown (a question asked on F12) has the keyboard only once the window
+// manager has given it: the keys typed meanwhile, straight on behind the key
+// that brought the box, the X server sends to the window below, which the box
+// blocks, and Qt drops them. They are kept here instead, in order, and sent
+// again to the box once it has the keyboard (or, the box gone without it, to
+// the window that has it then); the keys that come while they are on their
+// way go behind them.
+class KeysForABox
+{
+public:
+    // Whether the key is kept (or sent again behind those kept): Qt is not to have it now.
+    bool take(const xcb_key_press_event_t *key)
+    {
+        if (key->response_type & 0x80) {
+            // One sent again, come back.
+            if (m_underWay > 0)
+                --m_underWay;
+            return false;
+        }
+        // One sent to a window destroyed meanwhile never comes back.
+        if (m_underWay > 0 && m_sentAt.hasExpired(LostMs))
+            m_underWay = 0;
+        if (m_kept.isEmpty() && m_underWay == 0 && !blocked(key->event))
+            return false;
+        m_kept.append(*key);
+        sendKept();
+        return true;
+    }
+
+    // Sends the kept keys on, where the window with the keyboard takes them.
+    void sendKept()
+    {
+        if (m_kept.isEmpty())
+            return;
+        const QWindow *focus = QGuiApplication::focusWindow();
+        const QWidget *to = focus ? QWidget::find(focus->winId()) : nullptr;
+        if (!to || blocked(xcb_window_t(to->winId())))
+            return;
+        xcb_connection_t *connection = xcbConnection();
+        if (!connection)
+            return;
+        for (xcb_key_press_event_t key : std::as_const(m_kept)) {
+            key.event = xcb_window_t(to->winId());
+            key.child = XCB_WINDOW_NONE;
+            xcb_send_event(connection, 0, key.event, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&key));
+            ++m_underWay;
+        }
+        xcb_flush(connection);
+        m_sentAt.start();
+        m_kept.clear();
+    }
+
+private:
+    // Whether a box shown now blocks the window the key names: Qt would drop it.
+    static bool blocked(xcb_window_t id)
+    {
+        const QWidget *box = QApplication::activeModalWidget();
+        if (!box || QApplication::activePopupWidget())
+            return false;
+        const QWidget *window = QWidget::find(WId(id));
+        return window && TypeAhead::boxBlocks(box, window->window());
+    }
+
+    static constexpr qint64 LostMs = 5000;
+    QList<xcb_key_press_event_t> m_kept;
+    int m_underWay = 0;
+    QElapsedTimer m_sentAt;
+};
+
+KeysForABox &keysForABox()
+{
+    static KeysForABox keys;
+    return keys;
+}
+
+// The keys as the X server sends them: those of a closed box routed to the
+// window below it, those a box blocks kept for the box.
+class BoxKeys : public QAbstractNativeEventFilter
 {
 public:
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
     {
-        if (eventType != "xcb_generic_event_t" || closedBoxRoutes().isEmpty())
+        if (eventType != "xcb_generic_event_t")
             return false;
         auto *event = static_cast<xcb_generic_event_t *>(message);
         const quint8 type = event->response_type & ~0x80;
         if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
             return false;
         auto *key = static_cast<xcb_key_press_event_t *>(message);
-        for (const ClosedBoxRoute &route : std::as_const(closedBoxRoutes())) {
-            if (route.box != key->event)
-                continue;
-            // Only once the box's window is gone: while it stands, Qt gives
-            // its keys to the window with the focus itself.
-            if (QWidget::find(WId(route.box)))
-                return false;
-            const QWidget *below = QWidget::find(WId(route.below));
-            if (below && below->isVisible()) {
-                key->event = route.below;
-                key->child = XCB_WINDOW_NONE;
-            }
-            return false;
-        }
-        return false;
+        if (!closedBoxRoutes().isEmpty())
+            routeKeyOfClosedBox(key);
+        return keysForABox().take(key);
     }
 };
 #endif
@@ -259,10 +344,13 @@ void takeBlockedClosesOfThePlatform()
         installBlockedCloseFilter(protocols, deleteWindow);
     // One for the process, as the close filter: a native filter lives as long
     // as the event dispatcher that calls it.
-    static ClosedBoxKeys *keys = nullptr;
+    static BoxKeys *keys = nullptr;
     delete keys;
-    keys = new ClosedBoxKeys;
+    keys = new BoxKeys;
     app->installNativeEventFilter(keys);
+    // The keys kept for a box go on once a window the box does not block has
+    // the keyboard: the box, or the window below once it has gone.
+    QObject::connect(app, &QGuiApplication::focusWindowChanged, app, [] { keysForABox().sendKept(); });
     // Any box hands the keyboard on as it hides during a step (a list has
     // done so already, before it was unmapped: handKeyboardBelow).
     if (TypeAhead *typeAhead = TypeAhead::instance())

@@ -6,10 +6,12 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QThread>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace kb {
@@ -100,6 +102,19 @@ QAbstractButton *buttonOf(QWidget *widget)
 }
 
 
+// Keys and an input method's text go to the window that has the keyboard;
+// the rest of the input to the window it was given at.
+bool goesToTheKeyboard(QEvent::Type type)
+{
+    return isKey(type) || type == QEvent::InputMethod;
+}
+
+// The event loops running now: a box's own loop is one more than its caller's.
+int loopLevel()
+{
+    return QThread::currentThread()->loopLevel();
+}
+
 bool isPress(QEvent::Type type)
 {
     return type == QEvent::KeyPress || type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
@@ -169,6 +184,12 @@ void TypeAhead::beginStep()
     m_otherInputHeld = std::any_of(m_held.begin(), m_held.end(),
                                    [](const Held &held) { return held.event && isPress(held.event->type()); });
     m_modalBefore = modalWindowsShown();
+    m_readers.push_back({m_modalBefore, loopLevel(), readAfter()});
+}
+
+void TypeAhead::beginReader(std::uint64_t after)
+{
+    m_readers.push_back({modalWindowsShown(), loopLevel(), after});
 }
 
 QList<QPointer<const QWidget>> TypeAhead::modalWindowsShown()
@@ -188,6 +209,8 @@ void TypeAhead::endStep()
 {
     if (m_steps == 0 || --m_steps > 0)
         return;
+    if (!m_readers.empty())
+        m_readers.pop_back();
     m_dispatchBase = m_stepDispatchBaseBefore;
     // What the person typed or clicked while the step ran without taking
     // events waits in the window system's queue: it is still the step's
@@ -228,6 +251,7 @@ void TypeAhead::beginPass(std::function<bool(const QWidget *window)> takesInput)
         beginStep();
     Pass pass{std::move(takesInput), modalWindowsShown(), opensStep};
     pass.dispatchBaseBefore = std::exchange(m_dispatchBase, m_dispatch.size());
+    m_readers.push_back({pass.modalBefore, loopLevel(), readAfter()});
     m_passes.push_back(std::move(pass));
     if (!m_passes.back().takesInput)
         return;
@@ -244,37 +268,27 @@ void TypeAhead::beginPass(std::function<bool(const QWidget *window)> takesInput)
             return;
         Held held = std::move(*taken);
         m_held.erase(taken);
-        QEvent *const before = std::exchange(m_sending, held.event.get());
-        const std::size_t baseBefore = std::exchange(m_dispatchBase, m_dispatch.size());
-        QCoreApplication::sendEvent(held.target, held.event.get());
-        m_dispatchBase = baseBefore;
-        m_sending = before;
-        dropBlockedClicks();
+        sendHeld(held.target, held);
     }
 }
 
-void TypeAhead::blockClicksBehind(const QWidget *box)
+bool TypeAhead::boxBlocks(const QWidget *box, const QWidget *window)
 {
-    // Given right after the step, each of these clicks would have come while
-    // the box was up, on a window it blocks: the window system refuses them.
+    if (!box || !window || window == box)
+        return false;
+    // The box's own windows (a list it opens) are not blocked.
+    for (const QWidget *w = window; w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr) {
+        if (w == box)
+            return false;
+    }
+    if (box->windowModality() == Qt::ApplicationModal)
+        return true;
     const QWidget *owner = box->parentWidget() ? box->parentWidget()->window() : nullptr;
-    for (Held &held : m_held) {
-        if (!held.event || !isClick(held.event->type()) || !held.target)
-            continue;
-        const QWidget *window = windowOf(held.target);
-        if (!window || window == box)
-            continue;
-        bool blocks = box->windowModality() == Qt::ApplicationModal;
-        for (const QWidget *w = owner; w && !blocks; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
-            blocks = w == window;
-        held.blocked = held.blocked || blocks;
+    for (const QWidget *w = owner; w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr) {
+        if (w == window)
+            return true;
     }
-}
-
-void TypeAhead::dropBlockedClicks()
-{
-    m_held.erase(std::remove_if(m_held.begin(), m_held.end(), [](const Held &held) { return held.blocked; }),
-                 m_held.end());
+    return false;
 }
 
 void TypeAhead::endPass()
@@ -284,6 +298,8 @@ void TypeAhead::endPass()
     const bool endsStep = m_passes.back().opensStep;
     m_dispatchBase = m_passes.back().dispatchBaseBefore;
     m_passes.pop_back();
+    if (!m_readers.empty())
+        m_readers.pop_back();
     if (endsStep)
         endStep();
 }
@@ -304,7 +320,7 @@ void TypeAhead::holdAction(std::function<void()> action)
         action();
         return;
     }
-    m_held.push_back({{}, {}, {}, std::move(action)});
+    m_held.push_back({++m_lastHeld, {}, {}, {}, {}, std::move(action), {}});
     if (m_steps == 0)
         scheduleDelivery();
 }
@@ -335,10 +351,19 @@ bool TypeAhead::event(QEvent *event)
     if (event->type() != DeliverEvent)
         return QObject::event(event);
     m_scheduled = false;
-    // A step under way delivers at its end; a box shown at the step's end
-    // (or by what was delivered) is answered first, and its going away
-    // brings this back.
-    if (m_steps > 0 || m_deliveringItem || newBoxShown())
+    QWidget *box = boxThatReads();
+    // A step under way delivers at its end, a held event's delivery once it
+    // is done; but a box shown since either began, in its own loop, reads
+    // what was held behind what they began with.
+    if (!m_readers.empty()) {
+        if (box)
+            deliverNext(box);
+        return true;
+    }
+    // A box shown since the step, or by what was delivered, reads the rest
+    // once it has the keyboard: its getting it brings this back, and so does
+    // its going away.
+    if (newBoxShown() && !box)
         return true;
     if (m_stepEnding && !m_turnTaken) {
         // Back in the event loop, which takes the window system's input
@@ -348,20 +373,70 @@ bool TypeAhead::event(QEvent *event)
         return true;
     }
     m_stepEnding = false;
-    deliverNext();
+    deliverNext(box);
     return true;
 }
 
-void TypeAhead::deliverNext()
+bool TypeAhead::heldForReader() const
 {
-    if (m_held.empty())
+    const std::uint64_t after = readAfter();
+    return std::any_of(m_held.begin(), m_held.end(), [after](const Held &held) { return held.order > after; });
+}
+
+QWidget *TypeAhead::boxThatReads() const
+{
+    if (m_readers.empty()) {
+        if (QWidget *popup = QApplication::activePopupWidget())
+            return popup;
+    } else if (QApplication::activePopupWidget()) {
+        return nullptr;
+    }
+    QWidget *box = QApplication::activeModalWidget();
+    // Once the window system has given it the keyboard: before, a key would
+    // go to no window.
+    if (!box || !box->windowHandle() || QGuiApplication::focusWindow() != box->windowHandle())
+        return nullptr;
+    if (m_readers.empty())
+        return m_modalBefore.contains(box) ? nullptr : box;
+    // Shown since the step, pass or delivery began, and in its own loop: a
+    // window a step shows and goes on past (its progress) takes nothing.
+    const Reader &reader = m_readers.back();
+    return !reader.modalBefore.contains(box) && loopLevel() > reader.loopLevel ? box : nullptr;
+}
+
+void TypeAhead::deliverNext(const QWidget *box)
+{
+    const std::uint64_t after = readAfter();
+    const bool boxReads = box && box->isModal();
+    auto next = m_held.begin();
+    for (; next != m_held.end(); ++next) {
+        if (next->order <= after)
+            continue;
+        if (!boxReads || (next->event && goesToTheKeyboard(next->event->type())))
+            break;
+        // A close waits for the box's answer.
+        if (!next->event)
+            return;
+        // A click read while the box is up: on a window it blocks, refused as
+        // the window system refuses it; on another window, taken by that
+        // window, but only once the step is over: the keys behind it go on
+        // to the box meanwhile.
+        const QWidget *window = next->target ? windowOf(next->target) : nullptr;
+        if (!window || boxBlocks(box, window)) {
+            m_held.erase(next);
+            scheduleDelivery();
+            return;
+        }
+        if (window == box || m_readers.empty())
+            break;
+    }
+    if (next == m_held.end())
         return;
-    Held held = std::move(m_held.front());
-    m_held.pop_front();
-    m_deliveringItem = true;
+    Held held = std::move(*next);
+    m_held.erase(next);
+    const bool deliveringBefore = std::exchange(m_deliveringItem, true);
     deliverOne(held);
-    m_deliveringItem = false;
-    dropBlockedClicks();
+    m_deliveringItem = deliveringBefore;
     // The next one once what this one queued (a selection placed, a focus
     // moved) is done.
     scheduleDelivery();
@@ -454,12 +529,6 @@ bool TypeAhead::eventFilter(QObject *watched, QEvent *event)
         if (!m_windowsShown.contains(shown))
             m_windowsShown.append(shown);
     }
-    if (event->type() == QEvent::Show && (m_deliveringItem || m_sending) && watched->isWidgetType()) {
-        const auto *shown = static_cast<const QWidget *>(watched);
-        if (shown->isWindow() && shown->isModal())
-            blockClicksBehind(shown);
-        return false;
-    }
     if (event->type() == QEvent::Hide) {
         if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()) {
             if (m_steps > 0 && m_windowHiddenInStep)
@@ -469,13 +538,23 @@ bool TypeAhead::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
+    if (event->type() == QEvent::WindowActivate && !m_held.empty() && watched->isWidgetType()
+        && static_cast<QWidget *>(watched)->isModal()) {
+        // A box that reads what is held has the keyboard now.
+        scheduleDelivery();
+        return false;
+    }
     if (!isUsersInput(event) || event == m_sending)
         return false;
     if (m_clickedCommand && isPress(event->type()) && isSecondClickOfCommand(watched, event))
         return true;
     if (m_steps == 0 && !m_stepEnding && m_held.empty())
         return false;
-    if (takesNow(watched) || handedOnByItsWindow(watched, event))
+    // What the window system gives a box that still has held input to read
+    // waits behind that input.
+    const QWidget *reading = watched->isWindowType() && heldForReader() ? boxThatReads() : nullptr;
+    const bool behindHeld = reading && windowOf(watched) == reading;
+    if (!behindHeld && (takesNow(watched) || handedOnByItsWindow(watched, event)))
         return false;
     if (event->type() == QEvent::ShortcutOverride) {
         // Taken by the focus widget, so no shortcut runs now: the key
@@ -490,10 +569,21 @@ bool TypeAhead::eventFilter(QObject *watched, QEvent *event)
     }
     if (isRepeatOfCommand(watched, event))
         return true;
-    m_held.push_back({watched, QGuiApplication::focusWindow(), std::unique_ptr<QEvent>(event->clone()), {}});
-    if (m_steps == 0)
+    hold(watched, event);
+    if (m_steps == 0 || behindHeld)
         scheduleDelivery();
     return true;
+}
+
+void TypeAhead::hold(QObject *watched, const QEvent *event)
+{
+    // Typed at a box: once it has gone, the window below it has the keyboard.
+    const QWidget *window = windowOf(watched);
+    QWidget *below = window && window->isModal() && window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    m_held.push_back(
+        {++m_lastHeld, watched, QGuiApplication::focusWindow(), below, std::unique_ptr<QEvent>(event->clone()), {}, {}});
+    if (const auto *mouse = dynamic_cast<const QMouseEvent *>(event))
+        m_held.back().at = {mouse->position(), mouse->scenePosition(), mouse->globalPosition()};
 }
 
 void TypeAhead::deliverOne(Held &held)
@@ -518,6 +608,8 @@ void TypeAhead::deliverOne(Held &held)
             if (QWidget *w = widgetOfWindow(focusNow))
                 window = w;
         }
+        if ((!window || !window->isVisible()) && held.windowBelow)
+            window = held.windowBelow;
         if (!window || !window->isVisible())
             return;
         QWidget *to = QWidget::keyboardGrabber();
@@ -538,9 +630,30 @@ void TypeAhead::deliverOne(Held &held)
         if (!static_cast<QWindow *>(held.target.data())->isVisible())
             return;
     }
+    sendHeld(receiver, held);
+}
+
+void TypeAhead::sendHeld(QObject *receiver, Held &held)
+{
+    // A click made anew from where it was given: the copy held shares its
+    // point with the pointer's, which each mouse event made since has moved.
+    std::optional<QMouseEvent> click;
+    QEvent *event = held.event.get();
+    if (const auto *mouse = dynamic_cast<const QMouseEvent *>(event)) {
+        // The press that comes with a double click's second click reaches no
+        // widget (the double click does): the window takes it for nothing else.
+        if (mouse->type() == QEvent::MouseButtonPress && (mouse->flags() & Qt::MouseEventCreatedDoubleClick))
+            return;
+        click.emplace(mouse->type(), held.at[0], held.at[1], held.at[2], mouse->button(), mouse->buttons(),
+                      mouse->modifiers(), mouse->pointingDevice());
+        click->setTimestamp(mouse->timestamp());
+        event = &*click;
+    }
     QEvent *const before = std::exchange(m_sending, event);
     const std::size_t baseBefore = std::exchange(m_dispatchBase, m_dispatch.size());
+    beginReader(held.order);
     QCoreApplication::sendEvent(receiver, event);
+    m_readers.pop_back();
     m_dispatchBase = baseBefore;
     m_sending = before;
 }

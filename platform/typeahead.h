@@ -3,9 +3,12 @@
 #include <QEvent>
 #include <QList>
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <QWindow>
 
+#include <array>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -36,8 +39,18 @@ namespace kb {
 // each from the event loop, so that what the program queues in answer to one
 // key (a selection, a focus move) is done before the next key, as the
 // desktop's own input queue would have it. What comes in meanwhile waits
-// behind it. A box shown at the step's end is answered first: the held
-// input waits until it has gone, without looking again on a timer.
+// behind it.
+//
+// A box (a question, a message, a file dialog) reads the held input as a
+// desktop's input queue would have it read: whether the step shows it (before
+// its work, in its middle, at its end) or a held key opens it, the input held
+// behind the key that opened it goes to the box once it has the keyboard, in
+// order, each key from the box's own loop; what comes after its answer waits
+// for the step's end and reaches the window the answer leaves it in. F12 and
+// ⏎ typed straight on save as typed slowly; Esc cancels. A click on a window
+// the box blocks is refused as the window system refuses it; a held close
+// waits for the box's answer. A box without the keyboard yet (its window not
+// yet given it) is waited for, without looking again on a timer.
 //
 // The step knows its command: the key, click or shortcut whose handling
 // opened it. That command repeated while the step runs (a second F12, a
@@ -73,6 +86,10 @@ public:
     // Called with each window that hides while a step is open, once it has
     // hidden (the steps' owner hands the keyboard of a box on, say).
     void setWindowHiddenInStep(std::function<void(QWidget *window)> action);
+
+    // Whether the box (a modal window) blocks the window: the window system
+    // refuses the window's input while the box is shown.
+    static bool boxBlocks(const QWidget *box, const QWidget *window);
 
     // For the application's notify(): the person's input on its way, so that
     // a step opened while it is handled knows it as its command, and what a
@@ -126,13 +143,24 @@ private:
         bool opensStep = false; // a pass outside every step is a step of its own
         std::size_t dispatchBaseBefore = 0;
     };
+    // The step, pass or delivery of a held event under way, innermost last:
+    // a box shown since it began, in a loop of its own, reads the held input
+    // behind what it delivers.
+    struct Reader
+    {
+        QList<QPointer<const QWidget>> modalBefore; // the boxes shown as it began
+        int loopLevel = 0;                           // the event loops running then
+        std::uint64_t after = 0;                     // it reads what was held behind this
+    };
     struct Held
     {
+        std::uint64_t order = 0; // in the order held
         QPointer<QObject> target;
         QPointer<QWindow> focusWindow; // the window that had the focus as it came
+        QPointer<QWidget> windowBelow; // for a key typed at a box, the window it stood over
         std::unique_ptr<QEvent> event;
         std::function<void()> action; // a close or quit request, in place of an event
-        bool blocked = false; // a click on a window that a box shown by an earlier held event blocked
+        std::array<QPointF, 3> at;    // a click's place: in the window it was given at, in its scene, on the screen
     };
     // The input that started the step: its key, or the button it clicked or
     // pressed from the keyboard.
@@ -152,17 +180,27 @@ private:
     // The boxes and dialogs shown now: the visible modal windows.
     QList<QPointer<const QWidget>> modalWindowsShown();
     bool newBoxShown() const;
+    // The box or list that reads the held input now, if any.
+    QWidget *boxThatReads() const;
+    std::uint64_t readAfter() const { return m_readers.empty() ? 0 : m_readers.back().after; }
+    bool heldForReader() const;
+    void beginReader(std::uint64_t after);
+    void hold(QObject *watched, const QEvent *event);
     bool takesNow(QObject *watched) const;
     bool handedOnByItsWindow(QObject *watched, const QEvent *event) const;
     Command commandInDispatch() const;
     bool isRepeatOfCommand(QObject *watched, const QEvent *event);
     bool isSecondClickOfCommand(QObject *watched, const QEvent *event);
     void scheduleDelivery();
-    void deliverNext();
+    void deliverNext(const QWidget *box);
     void deliverOne(Held &held);
+    // Sends the held event as the person's input, read by any box it opens.
+    void sendHeld(QObject *receiver, Held &held);
 
     std::deque<Pass> m_passes;
     std::deque<Held> m_held;
+    std::vector<Reader> m_readers;
+    std::uint64_t m_lastHeld = 0;
     std::vector<InDispatch> m_dispatch; // the person's input being handled, outermost first
     bool m_dispatchKnown = false;       // whether the application tells what it dispatches
     std::size_t m_dispatchBase = 0;     // the input dispatched below the step, pass or delivery under way
@@ -177,10 +215,6 @@ private:
     QList<QPointer<const QWidget>> m_windowsShown;
     QEvent *m_sending = nullptr;        // the held event being delivered now
     std::function<void(QWidget *)> m_windowHiddenInStep;
-    // The held event being delivered shows a box: the clicks held behind it
-    // on the windows the box blocks are the window system's to refuse.
-    void blockClicksBehind(const QWidget *box);
-    void dropBlockedClicks();
     bool m_stepEnding = false;          // from the step's end until the loop has taken a turn
     bool m_turnTaken = false;
     bool m_scheduled = false;

@@ -12,7 +12,7 @@
 #   -d  the X display number to use (71)
 #   -q  no load: the machine as it is
 #   -k  a folder to keep each run's outcome in (what was stored, the boxes)
-#   SCENARIO: a b c d e f1 f2 g h (all when none is named)
+#   SCENARIO: a b c d e f1 f2 g h i j k (all when none is named)
 # Needs Xvfb, openbox, xdotool and xwininfo, and the build's tests/kb_month_rows.
 set -euo pipefail
 
@@ -34,7 +34,7 @@ while getopts "n:b:d:qk:" opt; do
 done
 shift $((OPTIND - 1))
 scenarios=("$@")
-[[ ${#scenarios[@]} -gt 0 ]] || scenarios=(a b c d e f1 f2 g h)
+[[ ${#scenarios[@]} -gt 0 ]] || scenarios=(a b c d e f1 f2 g h i j k)
 if [[ -z $build ]]; then
     if [[ -x $root/build-release/bin/E_受療者票 ]]; then build=$root/build-release; else build=$root/build-sanitize; fi
 fi
@@ -165,9 +165,11 @@ end_sheet() {
     program_pid=""
 }
 
-# What the sheet stored of patients 0001 and 0002, with the boxes it showed.
+# What the sheet stored of the scenario's patients (0001 and 0002 unless it
+# names others), with the boxes it showed.
+patients=(0001 0002)
 outcome() {
-    "$rows" "$work/inst/Data/202410/ケルボラ.dat" 0001 0002 | grep -v -e '更新日時' -e '登録日時' || true
+    "$rows" "$work/inst/Data/202410/ケルボラ.dat" "${patients[@]}" | grep -v -e '更新日時' -e '登録日時' || true
     grep '^message:' "$work/said" || true
     kill -0 "$program_pid" 2>/dev/null && echo "running" || echo "ended"
 }
@@ -209,7 +211,9 @@ INSURER_X=507 INSURER_Y=124   # 保険者番号
 scenario() {
     local name=$1 how=$2
     real_boxes=0
-    [[ $name != h ]] || real_boxes=1
+    patients=(0001 0002)
+    case $name in h | i | j | k) real_boxes=1 ;; esac
+    case $name in i | j | k) patients=(0005 0006) ;; esac
     start_sheet
     case $name in
         a) # From the moment the window shows, through the start.
@@ -264,6 +268,18 @@ scenario() {
             if [[ $how == step ]]; then type_on "${keys[@]}"; else type_at_rest "${keys[@]}"; fi
             # The save asks first (はい: y).
             at_rest; type_at_rest F12 y ;;
+        i) # F12's question, a real box, answered by the ⏎ typed straight on behind F12.
+            local keys=(2 Return 0 0 0 5 Return End 1 2 F12 Return)
+            at_rest
+            if [[ $how == step ]]; then type_on "${keys[@]}"; else type_at_rest "${keys[@]}"; fi ;;
+        j) # Two patients, each saved behind its question, typed straight on.
+            local keys=(2 Return 0 0 0 5 Return End 1 2 F12 Return 0 0 0 6 Return End 5 6 F12 Return)
+            at_rest
+            if [[ $how == step ]]; then type_on "${keys[@]}"; else type_at_rest "${keys[@]}"; fi ;;
+        k) # The same with a Tab and 34 for カナ.
+            local keys=(2 Return 0 0 0 5 Return End 1 2 Tab 3 4 F12 Return 0 0 0 6 Return End 5 6 F12 Return)
+            at_rest
+            if [[ $how == step ]]; then type_on "${keys[@]}"; else type_at_rest "${keys[@]}"; fi ;;
         *) echo "no scenario $name" >&2; return 1 ;;
     esac
     at_rest || true

@@ -388,7 +388,8 @@ TEST_F(StepEventsTest, WhatIsHeldForAPreviewReachesItAtThePassThatTakesIt)
 // Clicks on a button that opens a box, held during a step: the first opens
 // the box, and the others, which given right after the step would have come
 // while the box was up on the window it blocks, are refused as the window
-// system refuses them; a key typed behind them still reaches the window.
+// system refuses them; the key typed behind them reaches the box, the Esc
+// behind it closes the box, and the key behind that reaches the window.
 // Both where the clicks reach a preview at the step's pass that takes its
 // input, and where they reach the step's own window after the step.
 TEST_F(StepEventsTest, ClicksHeldBehindOneThatOpensABoxAreRefusedAsTheBoxWouldRefuseThem)
@@ -405,11 +406,15 @@ TEST_F(StepEventsTest, ClicksHeldBehindOneThatOpensABoxAreRefusedAsTheBoxWouldRe
         if (atThePass)
             preview.show();
         int boxes = 0;
-        QObject::connect(save, &QPushButton::clicked, target, [&boxes, target] {
+        QString inBox;
+        QObject::connect(save, &QPushButton::clicked, target, [&boxes, &inBox, target] {
             ++boxes;
             QDialog box(target);
-            QTimer::singleShot(50, &box, &QDialog::reject);
+            auto *boxEdit = new QLineEdit(&box);
+            boxEdit->setFocus();
+            QTimer::singleShot(LimitMs, &box, &QDialog::reject); // left open by the keys
             box.exec();
+            inBox = boxEdit->text();
         });
         const auto clickAtWindow = [](QWidget *button) {
             QWidget *top = button->window();
@@ -425,6 +430,9 @@ TEST_F(StepEventsTest, ClicksHeldBehindOneThatOpensABoxAreRefusedAsTheBoxWouldRe
             for (int i = 0; i < 3; ++i)
                 clickAtWindow(save);
             typeAtWindow(&window, QStringLiteral("9"));
+            for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+                QCoreApplication::postEvent(window.windowHandle(), new QKeyEvent(t, Qt::Key_Escape, Qt::NoModifier));
+            typeAtWindow(&window, QStringLiteral("8"));
             kb::takeStepEvents({kb::StepTakeAllMs, {}});
             if (atThePass)
                 kb::takeStepEvents({0, [&preview](const QWidget *w) { return w == &preview; }});
@@ -432,10 +440,11 @@ TEST_F(StepEventsTest, ClicksHeldBehindOneThatOpensABoxAreRefusedAsTheBoxWouldRe
         activate();
         edit->clear();
         QTest::keyClick(edit, Qt::Key_Return);
-        EXPECT_TRUE(QTest::qWaitFor([this] { return edit->text() == QStringLiteral("9"); }, LimitMs))
+        EXPECT_TRUE(QTest::qWaitFor([this] { return edit->text() == QStringLiteral("8"); }, LimitMs))
             << edit->text().toStdString();
         QTest::qWait(200);
         EXPECT_EQ(boxes, 1);
+        EXPECT_EQ(inBox, QStringLiteral("9"));
         QObject::disconnect(run);
         delete save;
     }
@@ -470,27 +479,38 @@ TEST_F(StepEventsTest, WhatIsTypedAtABoxShownBeforeTheStepWaitsForTheStep)
     }
 }
 
-// A step that ends with a box: what was typed during the step waits until
-// the box is answered, and then reaches the window, not the box.
-TEST_F(StepEventsTest, WhatIsTypedBeforeTheStepsLastBoxWaitsForItsAnswer)
+// A step that ends with a box, shown inside the step or once it is over:
+// what was typed during the step reaches the box, as typed right after the
+// step, up to the Esc that closes it; what follows reaches the window.
+TEST_F(StepEventsTest, WhatIsTypedDuringAStepReachesTheBoxAtItsEnd)
 {
-    QString inBox;
-    QObject::connect(edit, &QLineEdit::returnPressed, &window, [&] {
-        typeAtWindow(&window, QStringLiteral("56"));
-        kb::takeStepEvents({kb::StepTakeAllMs, {}});
-        QDialog box(&window);
-        auto *boxEdit = new QLineEdit(&box);
-        QTimer::singleShot(200, &box, [&box, boxEdit, &inBox] {
+    for (const bool inTheStep : {true, false}) {
+        SCOPED_TRACE(inTheStep ? "the box inside the step" : "the box once the step is over");
+        QString inBox;
+        const QMetaObject::Connection run = QObject::connect(edit, &QLineEdit::returnPressed, &window, [&] {
+            std::optional<Step> step(std::in_place);
+            typeAtWindow(&window, QStringLiteral("56"));
+            for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+                QCoreApplication::postEvent(window.windowHandle(), new QKeyEvent(t, Qt::Key_Escape, Qt::NoModifier));
+            typeAtWindow(&window, QStringLiteral("78"));
+            step->takeEvents({kb::StepTakeAllMs, {}});
+            if (!inTheStep)
+                step.reset();
+            QDialog box(&window);
+            auto *boxEdit = new QLineEdit(&box);
+            boxEdit->setFocus();
+            QTimer::singleShot(LimitMs, &box, &QDialog::reject); // left open by the keys
+            box.exec();
             inBox = boxEdit->text();
-            box.reject();
         });
-        box.exec();
-    });
-    activate();
-    QTest::keyClick(edit, Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return edit->text() == QStringLiteral("56"); }, LimitMs))
-        << edit->text().toStdString();
-    EXPECT_EQ(inBox, QString());
+        activate();
+        edit->clear();
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return edit->text() == QStringLiteral("78"); }, LimitMs))
+            << edit->text().toStdString();
+        EXPECT_EQ(inBox, QStringLiteral("56"));
+        QObject::disconnect(run);
+    }
 }
 
 } // namespace

@@ -115,7 +115,10 @@ protected:
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.remove(QStringLiteral("KERBORA_SCRIPTED_INPUT"));
-        env.insert(QStringLiteral("KERBORA_SCRIPTED_MESSAGES"), QStringLiteral("1"));
+        if (realBoxes)
+            env.remove(QStringLiteral("KERBORA_SCRIPTED_MESSAGES"));
+        else
+            env.insert(QStringLiteral("KERBORA_SCRIPTED_MESSAGES"), QStringLiteral("1"));
         env.insert(QStringLiteral("KERBORA_APPLICATION_PATH"), on.root() + u'/');
         env.insert(QStringLiteral("TMPDIR"), temp.path());
         // A home and a runtime folder of its own: the program registers where
@@ -183,6 +186,8 @@ protected:
         return month.scalar(sql, key).value_or(QVariant());
     }
 
+    // The program's boxes shown and answered by the keys, not scripted.
+    bool realBoxes = false;
     TestInstall install{QDate(2024, 10, 1), TestInstall::Demo};
     QTemporaryDir temp;
     std::optional<Desktop> desktop;

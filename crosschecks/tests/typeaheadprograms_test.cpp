@@ -256,4 +256,36 @@ TEST_F(CloseInALoadTest, ACloseRightBehindTheLoadsEnterAsksAsAtRest)
         << qPrintable(said());
 }
 
+// The question F12 asks before a save, a real box: the ⏎ typed straight on
+// behind F12 answers it and the save stores what was typed, whether the keys
+// come during a load (E_受療者票: the held F12 brings the question, which
+// reads the held ⏎) or at rest (M_主治者: the ⏎ reaches the program before
+// the window manager has given the box the keyboard).
+TEST_F(TypeAheadProgramsTest, TheEnterTypedStraightOnBehindF12AnswersTheQuestion)
+{
+    using kb::test::F12;
+    using kb::test::keys;
+    realBoxes = true;
+    start("E_受療者票", QStringLiteral("受療者票"));
+    ASSERT_FALSE(HasFatalFailure());
+    type(keys({QStringLiteral("2"), Return, QStringLiteral("0005"), Return, QStringLiteral("End"), QStringLiteral("12"),
+               F12, Return}));
+    ASSERT_TRUE(atRest()) << qPrintable(said());
+    EXPECT_EQ(stored(QStringLiteral("SELECT [患者名] FROM [E_受療者票] WHERE 患者ID=?"), QStringLiteral("0005")).toString(),
+              QStringLiteral("大西 和子12"));
+    endProgram();
+
+    start("M_主治者", QStringLiteral("同意医師"));
+    ASSERT_FALSE(HasFatalFailure());
+    for (const QString &k : keys({QStringLiteral("2"), Return, QStringLiteral("1"), Return, QStringLiteral("End"),
+                                  QStringLiteral("BackSpace")})) {
+        type({k});
+        ASSERT_TRUE(atRest()) << qPrintable(said());
+    }
+    type({F12, Return});
+    ASSERT_TRUE(atRest()) << qPrintable(said());
+    EXPECT_EQ(stored(QStringLiteral("SELECT [医師名] FROM [M_主治者] WHERE 医師ID=?"), QStringLiteral("001")).toString(),
+              QStringLiteral("岬野 一"));
+}
+
 } // namespace

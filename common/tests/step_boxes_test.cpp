@@ -1,0 +1,350 @@
+// A box a command shows (a question before its work, a box in its middle or
+// at its end) reads the keys typed straight on behind the key that opened it,
+// as a desktop's input queue would have it read: they reach the box once it
+// has the keyboard, in order, and those behind its answer reach the window
+// the answer leaves them in. Real boxes (the message service not scripted),
+// the keys given at the window as the window system gives them.
+#include "common/programstart.h"
+#include "common/step.h"
+#include "platform/messageservice.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMap>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kb::MessageService;
+using kb::MsgButtons;
+using kb::MsgIcon;
+using kb::MsgResult;
+using kb::Step;
+
+constexpr int LimitMs = 5000;
+
+// A key as the window system gives it: at the window, after what is pending.
+void typeAt(QWidget *window, int key, const QString &text = QString())
+{
+    for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+        QCoreApplication::postEvent(window->windowHandle(), new QKeyEvent(t, key, Qt::NoModifier, text));
+}
+
+// Keys written as the person types them: "⏎", "F12", "End", "Esc", else each
+// character.
+void typeAt(QWidget *window, const QStringList &keys)
+{
+    for (const QString &k : keys) {
+        if (k == QStringLiteral("⏎"))
+            typeAt(window, Qt::Key_Return, QStringLiteral("\r"));
+        else if (k == QStringLiteral("F12"))
+            typeAt(window, Qt::Key_F12);
+        else if (k == QStringLiteral("End"))
+            typeAt(window, Qt::Key_End);
+        else if (k == QStringLiteral("Esc"))
+            typeAt(window, Qt::Key_Escape, QStringLiteral("\x1b"));
+        else
+            for (const QChar c : k)
+                typeAt(window, c.toUpper().unicode(), QString(c));
+    }
+}
+
+QStringList keys(const char *typed)
+{
+    return QString::fromUtf8(typed).split(u' ', Qt::SkipEmptyParts);
+}
+
+// Where the command's question stands against its step.
+enum class Asked {
+    BeforeTheStep, // asked, then the save runs as a step (the sheet's F12)
+    InTheStep,     // in the middle of the step, which takes events before and after
+    AfterTheStep,  // once a step that took events has ended, before the save
+};
+
+// A sheet in small: ⏎ in 患者ID loads the patient's name as a step that takes
+// its events (what is typed meanwhile is held), F12 asks whether to save and
+// saves as a step, which empties the screen and goes back to 患者ID.
+class SheetInSmall : public QWidget
+{
+public:
+    explicit SheetInSmall(Asked asked) : m_asked(asked)
+    {
+        resize(300, 120);
+        id = new QLineEdit(this);
+        name = new QLineEdit(this);
+        name->move(0, 40);
+        QObject::connect(id, &QLineEdit::returnPressed, this, [this] { load(); });
+    }
+
+    QLineEdit *id = nullptr;
+    QLineEdit *name = nullptr;
+    QMap<QString, QString> stored{{QStringLiteral("0005"), QStringLiteral("大西 和子")},
+                                  {QStringLiteral("0006"), QStringLiteral("岡本 茂")}};
+    int questions = 0;
+
+protected:
+    // F12 from whichever box has the focus, as the sheet takes it.
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_F12)
+            saveCommand();
+        else
+            QWidget::keyPressEvent(event);
+    }
+
+private:
+    void load()
+    {
+        const Step loading;
+        loading.takeEvents({kb::StepTakeAllMs, {}});
+        m_loaded = id->text();
+        name->setText(stored.value(m_loaded));
+        name->setCursorPosition(0);
+        name->setFocus();
+    }
+
+    bool ask()
+    {
+        ++questions;
+        return MessageService::show(QStringLiteral("この患者データを保存します。よろしいですか？"),
+                                    QStringLiteral("保存"), MsgIcon::Question, MsgButtons::YesNo, 1, this)
+               == MsgResult::Yes;
+    }
+
+    void saveCommand()
+    {
+        if (m_loaded.isEmpty())
+            return;
+        if (m_asked == Asked::AfterTheStep) {
+            {
+                const Step checking;
+                checking.takeEvents({kb::StepTakeAllMs, {}});
+            }
+            if (!ask())
+                return;
+        }
+        if (m_asked == Asked::BeforeTheStep && !ask())
+            return;
+        const Step saving;
+        saving.takeEvents({kb::StepTakeAllMs, {}});
+        if (m_asked == Asked::InTheStep) {
+            if (!ask())
+                return;
+            saving.takeEvents({kb::StepTakeAllMs, {}});
+        }
+        stored[m_loaded] = name->text();
+        m_loaded.clear();
+        name->clear();
+        id->clear();
+        id->setFocus();
+    }
+
+    Asked m_asked;
+    QString m_loaded;
+};
+
+class StepBoxesTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "step_boxes_test";
+        static char *argv[] = {name, nullptr};
+        if (!qApp)
+            kb::makeWindowApplication(argc, argv).release();
+    }
+
+    void SetUp() override
+    {
+        wasScripted = MessageService::isScripted();
+        MessageService::setScripted(false);
+        // A box the keys leave open is closed at the limit, and said.
+        rescue.setSingleShot(true);
+        QObject::connect(&rescue, &QTimer::timeout, [this] {
+            while (QWidget *box = QApplication::activeModalWidget()) {
+                leftOpen = true;
+                box->close();
+            }
+        });
+    }
+
+    void TearDown() override { MessageService::setScripted(wasScripted); }
+
+    static void activate(QWidget *window, QWidget *focus)
+    {
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        focus->setFocus();
+    }
+
+    // Waits until the program has taken every key given and no box is open.
+    void settle()
+    {
+        rescue.start(LimitMs);
+        QTest::qWait(50);
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, LimitMs));
+        QTest::qWait(50);
+        rescue.stop();
+    }
+
+    bool wasScripted = true;
+    bool leftOpen = false;
+    QTimer rescue;
+};
+
+const Asked EveryPlace[] = {Asked::BeforeTheStep, Asked::InTheStep, Asked::AfterTheStep};
+
+const char *placeName(Asked asked)
+{
+    return asked == Asked::BeforeTheStep ? "the question before the step"
+           : asked == Asked::InTheStep   ? "the question in the step"
+                                         : "the question after a step";
+}
+
+// 0005⏎ End 12 F12 ⏎ typed straight on behind the load: the ⏎ answers the
+// question (はい, its default), and the save stores what slow typing stores;
+// Esc in its place cancels it, and what follows reaches the sheet left open.
+TEST_F(StepBoxesTest, AKeyTypedStraightOnBehindTheKeyThatOpensAQuestionAnswersIt)
+{
+    for (const Asked asked : EveryPlace) {
+        for (const bool cancel : {false, true}) {
+            SCOPED_TRACE(std::string(placeName(asked)) + (cancel ? ", Esc" : ", ⏎"));
+            SheetInSmall sheet(asked);
+            activate(&sheet, sheet.id);
+            typeAt(&sheet, keys(cancel ? "0005 ⏎ End 12 F12 Esc 3" : "0005 ⏎ End 12 F12 ⏎ 0006"));
+            settle();
+            EXPECT_FALSE(leftOpen);
+            EXPECT_EQ(sheet.questions, 1);
+            if (cancel) {
+                EXPECT_EQ(sheet.stored.value(QStringLiteral("0005")), QStringLiteral("大西 和子"));
+                EXPECT_EQ(sheet.name->text(), QStringLiteral("大西 和子123"));
+            } else {
+                EXPECT_EQ(sheet.stored.value(QStringLiteral("0005")), QStringLiteral("大西 和子12"));
+                EXPECT_EQ(sheet.id->text(), QStringLiteral("0006"));
+                EXPECT_EQ(sheet.name->text(), QString());
+            }
+            leftOpen = false;
+        }
+    }
+}
+
+// Two patients typed straight on, each saved behind its question: each keeps
+// its own digits, as typed slowly; the next patient's ID never goes into the
+// name of the one before.
+TEST_F(StepBoxesTest, TwoPatientsTypedStraightOnStoreWhatSlowTypingStores)
+{
+    const QStringList typed = keys("0005 ⏎ End 12 F12 ⏎ 0006 ⏎ End 56 F12 ⏎");
+    for (const Asked asked : EveryPlace) {
+        SCOPED_TRACE(placeName(asked));
+        QMap<QString, QString> slow;
+        for (const bool straightOn : {false, true}) {
+            SheetInSmall sheet(asked);
+            activate(&sheet, sheet.id);
+            if (straightOn) {
+                typeAt(&sheet, typed);
+            } else {
+                // A key every 100 ms, at the window that has the keyboard
+                // then (the box, once shown), from the event loop running
+                // then (the box's own, while it is up).
+                qsizetype next = 0;
+                QTimer slowly;
+                QObject::connect(&slowly, &QTimer::timeout, &sheet, [&] {
+                    if (next == typed.size())
+                        return;
+                    QWidget *at = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : &sheet;
+                    typeAt(at, QStringList{typed.at(next++)});
+                });
+                slowly.start(100);
+                rescue.start(LimitMs * 2);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return next == typed.size(); }, LimitMs * 2));
+            }
+            settle();
+            EXPECT_FALSE(leftOpen);
+            EXPECT_EQ(sheet.questions, 2);
+            if (straightOn) {
+                EXPECT_EQ(sheet.stored, slow);
+            } else {
+                slow = sheet.stored;
+            }
+            leftOpen = false;
+        }
+        EXPECT_EQ(slow.value(QStringLiteral("0005")), QStringLiteral("大西 和子12"));
+        EXPECT_EQ(slow.value(QStringLiteral("0006")), QStringLiteral("岡本 茂56"));
+    }
+}
+
+// Keys typed at the box while held keys wait for it come behind them: the
+// box reads them in the order typed.
+TEST_F(StepBoxesTest, KeysTypedAtABoxComeBehindThoseHeldForIt)
+{
+    QWidget window;
+    window.resize(200, 100);
+    auto *edit = new QLineEdit(&window);
+    QString inBox;
+    QObject::connect(edit, &QLineEdit::returnPressed, &window, [&] {
+        const Step running;
+        typeAt(&window, keys("12"));
+        running.takeEvents({kb::StepTakeAllMs, {}});
+        QDialog box(&window);
+        auto *boxEdit = new QLineEdit(&box);
+        boxEdit->setFocus();
+        // Typed at the box as it shows, before the held keys have reached it.
+        QTimer::singleShot(0, &box, [&box] { typeAt(&box, keys("34 Esc 5")); });
+        box.exec();
+        inBox = boxEdit->text();
+    });
+    activate(&window, edit);
+    QTest::keyClick(edit, Qt::Key_Return);
+    rescue.start(LimitMs);
+    EXPECT_TRUE(QTest::qWaitFor([edit] { return edit->text() == QStringLiteral("5"); }, LimitMs))
+        << edit->text().toStdString();
+    rescue.stop();
+    EXPECT_FALSE(leftOpen);
+    EXPECT_EQ(inBox, QStringLiteral("1234"));
+}
+
+// A click held behind the key that opens a question, on the window the
+// question blocks, is refused as the window system refuses it; the keys
+// behind it still answer the question, and a click after the answer reaches
+// the window.
+TEST_F(StepBoxesTest, AClickOnTheWindowABoxBlocksIsRefusedAndTheKeysBehindItStillReachTheBox)
+{
+    SheetInSmall sheet(Asked::BeforeTheStep);
+    auto *other = new QPushButton(QStringLiteral("戻る"), &sheet);
+    other->setGeometry(0, 80, 80, 24);
+    other->setFocusPolicy(Qt::NoFocus);
+    int clicks = 0;
+    QObject::connect(other, &QPushButton::clicked, &sheet, [&clicks] { ++clicks; });
+
+    activate(&sheet, sheet.id);
+    const auto clickAt = [&sheet, other] {
+        const QPointF at = other->geometry().center();
+        for (const QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QCoreApplication::postEvent(sheet.windowHandle(),
+                                        new QMouseEvent(t, at, sheet.mapToGlobal(at.toPoint()), Qt::LeftButton,
+                                                        t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                        Qt::NoModifier));
+    };
+    typeAt(&sheet, keys("0005 ⏎ F12"));
+    clickAt();
+    typeAt(&sheet, keys("⏎"));
+    clickAt();
+    settle();
+    EXPECT_FALSE(leftOpen);
+    EXPECT_EQ(sheet.stored.value(QStringLiteral("0005")), QStringLiteral("大西 和子"));
+    EXPECT_EQ(sheet.id->text(), QString());
+    EXPECT_EQ(clicks, 1);
+}
+
+} // namespace
