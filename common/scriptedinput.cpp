@@ -10,8 +10,11 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdio>
 #include <functional>
@@ -104,9 +107,60 @@ QAction *findShownAction(const QString &name)
     return nullptr;
 }
 
+bool takesText(const QWidget *w)
+{
+    const auto *edit = qobject_cast<const QLineEdit *>(w);
+    return (edit && !edit->isReadOnly()) || qobject_cast<const QPlainTextEdit *>(w);
+}
+
+// Types the text into the box key by key, as a person types it.
+void typeInto(QWidget *w, const QString &text)
+{
+    w->setFocus(Qt::OtherFocusReason);
+    for (const QChar c : text) {
+        // A printable ASCII character's key is its upper-case code.
+        const int key = c.unicode() < 128 ? c.toUpper().unicode() : 0;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(w, &release);
+    }
+}
+
 // What does the step, once its control is there; empty while it is not (yet).
 std::function<void()> stepAction(const QString &step)
 {
+    if (step == QStringLiteral("×")) {
+        // The active window, or the one with the focus where the platform
+        // makes none active.
+        QWidget *active = QApplication::activeWindow();
+        if (!active && QApplication::focusWidget())
+            active = QApplication::focusWidget()->window();
+        if (!active || !active->isVisible() || !active->windowHandle())
+            return {};
+        // The window system's close, as the title bar's × hands it over.
+        return [window = QPointer<QWindow>(active->windowHandle())] {
+            if (window)
+                window->close();
+        };
+    }
+    const qsizetype plus = step.indexOf(u'+');
+    if (plus >= 0 && step.indexOf(u'=') < 0) {
+        QWidget *w = plus > 0 ? findShown(step.left(plus)) : QApplication::focusWidget();
+        if (!w || !w->window()->isActiveWindow())
+            return {};
+        return [box = QPointer<QWidget>(w), text = step.mid(plus + 1), tabs = plus == 0] {
+            QPointer<QWidget> at = box;
+            // Tab, as a person presses it, up to the first box that takes text.
+            for (int i = 0; tabs && at && i < 100 && !takesText(at); ++i) {
+                QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+                QCoreApplication::sendEvent(at, &tab);
+                at = QApplication::focusWidget();
+            }
+            if (at)
+                typeInto(at, text);
+        };
+    }
     const qsizetype equals = step.indexOf(u'=');
     const QString name = equals < 0 ? step : step.left(equals);
     QWidget *w = findShown(name);

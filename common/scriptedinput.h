@@ -12,6 +12,12 @@ namespace kb {
 //   NAME=TEXT   gives the line edit of that name the text, or picks the
 //               first item of the combo box of that name that begins with
 //               it, and presses Enter there
+//   NAME+TEXT   types TEXT into the control of that name key by key, once
+//               its window has the keyboard; the focus stays there
+//   +TEXT       the same into the control with the focus, or the first box
+//               that takes text that Tab from it reaches
+//   ×           closes the active window (the one with the focus) as its
+//               title bar's × does
 //
 // The program writes "input: STEP" to its error output as it does each step,
 // and "shown: TITLE" whenever one of its windows is shown, so that the test

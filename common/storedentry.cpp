@@ -1,5 +1,11 @@
 #include "common/storedentry.h"
 
+#include "common/textentry.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
 namespace kb {
 
 QString outOfRangeNote(const QString &value)
@@ -26,6 +32,70 @@ bool isAsciiDigits(const QString &text)
             return false;
     }
     return true;
+}
+
+namespace {
+
+// The text the box holds as the save keeps it, and whether it is a box a
+// person types into.
+std::optional<QString> boxText(const QWidget *w)
+{
+    if (const auto *line = qobject_cast<const QLineEdit *>(w))
+        return line->isReadOnly() ? std::nullopt : std::optional<QString>(line->text());
+    if (const auto *multi = qobject_cast<const QPlainTextEdit *>(w))
+        return multi->isReadOnly() ? std::nullopt : std::optional<QString>(storedPlainText(multi));
+    return std::nullopt;
+}
+
+// The box as the messages name it: its name, or its list's for the line
+// edit of an editable list, a "_" read as "・".
+QString captionOf(const QWidget *box)
+{
+    const auto *combo = qobject_cast<const QComboBox *>(box->parentWidget());
+    const QWidget *named = combo && combo->lineEdit() == box ? combo : box;
+    return named->objectName().replace(u'_', u'・');
+}
+
+} // namespace
+
+BoxLimit boxLimit(const QWidget *box)
+{
+    BoxLimit limit;
+    if (const auto *line = qobject_cast<const QLineEdit *>(box)) {
+        const int places = characterLimit(line);
+        limit.places = places < 32767 ? places : 0;
+    }
+    limit.bytes = ansiByteLimit(box);
+    return limit;
+}
+
+bool pastLimit(const QString &text, BoxLimit limit)
+{
+    const QString kept = text.trimmed();
+    return (limit.places > 0 && pastPlaces(kept, limit.places))
+           || (limit.bytes > 0 && AnsiByteLength(kept) > limit.bytes);
+}
+
+std::optional<BoxPastLimit> firstBoxPastLimit(const QWidget *root)
+{
+    for (const QWidget *w : root->findChildren<QWidget *>()) {
+        const std::optional<QString> text = boxText(w);
+        if (!text || w->window() != root->window() || !w->isEnabled() || !w->isVisibleTo(w->window()))
+            continue;
+        if (pastLimit(*text, boxLimit(w)))
+            return BoxPastLimit{const_cast<QWidget *>(w), captionOf(w), text->trimmed()};
+    }
+    return std::nullopt;
+}
+
+QString pastLimitText(const BoxPastLimit &box)
+{
+    return QLatin1Char('[') + box.caption + QStringLiteral("]を確認してください。\r\n") + outOfRangeNote(box.value);
+}
+
+QString pastLimitTitle(const BoxPastLimit &box)
+{
+    return box.caption + QStringLiteral("　不正");
 }
 
 } // namespace kb

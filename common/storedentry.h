@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <optional>
+
+class QWidget;
+
 // A box's character limit holds what a person types, not what was stored: a
 // database written elsewhere (an older installation's) may hold a value longer
 // than the box or outside what it takes. The windows show such a value whole
@@ -23,5 +27,38 @@ QString pastPlacesNote(const QString &text, int places);
 
 // Whether a text is ASCII digits only, as a digit box takes them ("" is not).
 bool isAsciiDigits(const QString &text);
+
+// What a box takes from a person, as its set-up gave it (setCharacterLimit,
+// setAnsiByteLimit): the one place that says it, read back from the box by
+// the save. 0 is no limit.
+struct BoxLimit
+{
+    int places = 0; // characters, as a line edit counts them
+    int bytes = 0;  // CP932 bytes, a line break counting two
+};
+BoxLimit boxLimit(const QWidget *box);
+// Whether a box text, as the save keeps it (the blanks around it left out),
+// is more than the box takes from a person.
+bool pastLimit(const QString &text, BoxLimit limit);
+
+// A box holding a value set from code (a stored one) that it does not take
+// from a person: what the messages call it ([口座番号], [代理人・口座番号])
+// and its text without the blanks around it.
+struct BoxPastLimit
+{
+    QWidget *box = nullptr;
+    QString caption;
+    QString value;
+};
+// The first limited box below `root`, in the order the boxes were made, that
+// a person can change (enabled and shown with its window) and that holds
+// more than it takes; nullopt when every box holds what it takes. The save
+// refuses it: a stored value is never saved as something else, nor past
+// what the box takes, without a word.
+std::optional<BoxPastLimit> firstBoxPastLimit(const QWidget *root);
+// The refusal of such a box: "[口座番号]を確認してください。" and the line
+// that names its value; its title "口座番号　不正".
+QString pastLimitText(const BoxPastLimit &box);
+QString pastLimitTitle(const BoxPastLimit &box);
 
 } // namespace kb

@@ -252,24 +252,35 @@ bool takenWhole(const QString &text, int bytes, const QString &before, int maxBy
     return true;
 }
 
+// What a field takes, as the message of a cut paste says it.
+QString byteLimitLine(int maxBytes)
+{
+    return QStringLiteral("この欄に入るのは全角%1文字（半角%2文字）までです。").arg(maxBytes / 2).arg(maxBytes);
+}
+QString placeLimitLine(int places)
+{
+    return QStringLiteral("この欄に入るのは%1文字までです。").arg(places);
+}
+
 // The message comes after the edit is done, once however many pieces of one
 // paste were cut, and not at all when the field is gone by then.
-void noticePasteCut(QWidget *field, int maxBytes)
+void noticePasteCut(QWidget *field, const QString &limitLine)
 {
     if (field->property(CutNoticeProperty).toBool())
         return;
     field->setProperty(CutNoticeProperty, true);
     QMetaObject::invokeMethod(
         field,
-        [field, maxBytes] {
+        [field, limitLine] {
             field->setProperty(CutNoticeProperty, false);
-            MessageService::show(QStringLiteral("貼り付けた文字が長すぎるため、入る分だけ貼り付けました。\r\n"
-                                                "この欄に入るのは全角%1文字（半角%2文字）までです。")
-                                     .arg(maxBytes / 2)
-                                     .arg(maxBytes),
+            MessageService::show(QStringLiteral("貼り付けた文字が長すぎるため、入る分だけ貼り付けました。\r\n") + limitLine,
                                  QStringLiteral("貼り付け"), MsgIcon::Exclamation, MsgButtons::Ok, 1, field->window());
         },
         Qt::QueuedConnection);
+}
+void noticePasteCut(QWidget *field, int maxBytes)
+{
+    noticePasteCut(field, byteLimitLine(maxBytes));
 }
 
 // The text a key types into a field; empty for a command key (Enter,
@@ -408,6 +419,20 @@ void endUndoStep(QLineEdit *box)
         box->setCursorPosition(caret);
 }
 
+// The text with its full-width letters, digits, signs and blanks in the
+// half-width forms the keys type without the input method.
+QString halfWidthAscii(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        if (c.unicode() >= 0xFF01 && c.unicode() <= 0xFF5E)
+            c = QChar(char16_t(c.unicode() - 0xFEE0));
+        else if (c.unicode() == 0x3000)
+            c = QLatin1Char(' ');
+    }
+    return out;
+}
+
 // Inserts the text over the box's selection as one step of its undo history,
 // as the box's own paste does.
 void insertAsOneStep(QLineEdit *box, const QString &text)
@@ -449,9 +474,14 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (m_resending || m_box->isReadOnly() || !m_box->isEnabled())
-            return false;
         const QEvent::Type type = event->type();
+        if (type != QEvent::KeyPress && type != QEvent::InputMethod && type != QEvent::MouseButtonRelease
+            && type != QEvent::ContextMenu && type != QEvent::Drop)
+            return false;
+        // A box being destroyed is a line edit no more (its ~QWidget still
+        // sends events, a FocusOut the last): it is not touched then.
+        if (m_resending || !qobject_cast<QLineEdit *>(parent()) || m_box->isReadOnly() || !m_box->isEnabled())
+            return false;
         if (type == QEvent::KeyPress)
             return key(watched, static_cast<QKeyEvent *>(event));
         if (type == QEvent::InputMethod) {
@@ -486,10 +516,14 @@ private:
         enum { BoxsOwn, Nothing, Insert } how;
         QString text;
         bool cutByBytes = false;
+        bool cutByPlaces = false;
     };
     Taking taking(const QString &brought, int room, int byteRoom) const
     {
-        const std::optional<QString> wanted = rule ? rule(brought) : std::optional<QString>(brought);
+        // A box without the input method (a code, a number) takes what the
+        // keys type there: the half-width forms.
+        const QString typable = imeModeOf(m_box) == ImeModeDisabled ? halfWidthAscii(brought) : brought;
+        const std::optional<QString> wanted = rule ? rule(typable) : std::optional<QString>(typable);
         if (!wanted)
             return {Taking::Nothing, {}};
         // What the box drops after an edit (an apostrophe, a tab) goes before
@@ -501,7 +535,7 @@ private:
         const QString kept = byteLimit() > 0 ? fittingBytes(whole, byteRoom, 1) : whole;
         if (kept == brought)
             return {Taking::BoxsOwn, {}};
-        return {Taking::Insert, kept, kept != whole};
+        return {Taking::Insert, kept, kept != whole, whole.size() < withoutBrokenHalves(clean).size()};
     }
 
     // The box's limit in places: the one it was given, even while it shows
@@ -522,12 +556,18 @@ private:
     int byteRoomBeside() const { return byteLimit() - AnsiByteLength(m_box->text()); }
 
     // Inserts what was taken as one step of the undo history, and tells the
-    // person when the box's byte limit cut it.
+    // person when the box's limit cut it.
     void insertTaken(const Taking &t)
     {
         insertAsOneStep(m_box, t.text);
+        noticeCut(t);
+    }
+    void noticeCut(const Taking &t)
+    {
         if (t.cutByBytes)
             noticePasteCut(m_box, byteLimit());
+        else if (t.cutByPlaces)
+            noticePasteCut(m_box, placeLimitLine(placeLimit()));
     }
 
     bool key(QObject *watched, QKeyEvent *event)
@@ -612,8 +652,7 @@ private:
         m_resending = true;
         QCoreApplication::sendEvent(m_box, &taken);
         m_resending = false;
-        if (t.cutByBytes)
-            noticePasteCut(m_box, byteLimit());
+        noticeCut(t);
         return true;
     }
 
@@ -869,8 +908,13 @@ QString cleanedOneLineEntry(const QString &text)
     return out;
 }
 
+namespace {
+void installChosenOptionTab(QWidget *root);
+} // namespace
+
 ApostropheFilter::ApostropheFilter(QWidget *root) : QObject(root), m_root(root)
 {
+    installChosenOptionTab(root);
     qApp->installEventFilter(this);
     // Fields added later are taken up by their first event (their polish at the latest).
     for (QLineEdit *edit : root->findChildren<QLineEdit *>())
@@ -941,21 +985,100 @@ ApostropheFilter *installApostropheFilter(QWidget *root)
 
 namespace {
 
-// An option button that is not chosen while another of its exclusive group is.
-bool passedOverOption(const QWidget *w)
+// The chosen option of the exclusive group an option button is in, other
+// than itself; nullptr when it is no option or none other is chosen.
+QRadioButton *chosenOtherOption(const QWidget *w)
 {
     const auto *option = qobject_cast<const QRadioButton *>(w);
-    if (!option || option->isChecked())
-        return false;
+    if (!option)
+        return nullptr;
     QList<QAbstractButton *> group;
     if (const QButtonGroup *g = option->group())
         group = g->exclusive() ? g->buttons() : QList<QAbstractButton *>{};
     else if (option->autoExclusive() && option->parentWidget())
         group = option->parentWidget()->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly);
-    return std::any_of(group.cbegin(), group.cend(), [option](const QAbstractButton *b) {
-        return b != option && qobject_cast<const QRadioButton *>(b) && b->isChecked()
-               && (option->group() || b->autoExclusive());
-    });
+    for (QAbstractButton *b : std::as_const(group)) {
+        auto *other = qobject_cast<QRadioButton *>(b);
+        if (other && other != option && other->isChecked() && (option->group() || other->autoExclusive()))
+            return other;
+    }
+    return nullptr;
+}
+
+// An option button that is not chosen while another of its exclusive group is.
+bool passedOverOption(const QWidget *w)
+{
+    const auto *option = qobject_cast<const QRadioButton *>(w);
+    return option && !option->isChecked() && chosenOtherOption(option);
+}
+
+// Tab (and Shift+Tab) into a group of options lands on its chosen option,
+// as Enter does in a chain of chosen options only: a Space typed next keeps
+// the choice. Qt's own Tab stops at the option of the group that had the
+// focus last, or at every one; landing on another than the chosen one, the
+// focus goes to the chosen one, or, when the Tab comes from it, on past the
+// group.
+class ChosenOptionTab : public QObject
+{
+public:
+    explicit ChosenOptionTab(QWidget *root) : QObject(root), m_root(root) { qApp->installEventFilter(this); }
+    ~ChosenOptionTab() override
+    {
+        if (qApp)
+            qApp->removeEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::KeyPress) {
+            // Every key, also those of other windows, says whether the next
+            // move of the focus is a Tab's.
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            m_tabbing = key == Qt::Key_Tab || key == Qt::Key_Backtab;
+            m_tabFrom = m_tabbing ? QApplication::focusWidget() : nullptr;
+            return false;
+        }
+        if (type != QEvent::FocusIn || !m_tabbing || !m_root || !watched->isWidgetType())
+            return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        auto *option = static_cast<QWidget *>(watched);
+        if ((reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason) || !m_root->isAncestorOf(option)
+            || !passedOverOption(option))
+            return false;
+        const bool forward = reason == Qt::TabFocusReason;
+        QRadioButton *chosen = chosenOtherOption(option);
+        const auto inGroup = [chosen](QWidget *w) { return w == chosen || chosenOtherOption(w) == chosen; };
+        QWidget *target = chosen;
+        // A Tab from the group's chosen option goes on past the group.
+        if (m_tabFrom && inGroup(m_tabFrom)) {
+            target = nullptr;
+            for (QWidget *w = option; (w = forward ? w->nextInFocusChain() : w->previousInFocusChain()) && w != option;) {
+                if (inGroup(w))
+                    continue;
+                if (w->window() == option->window() && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus
+                    && w->isVisible() && w->isEnabled() && !w->focusProxy() && !passedOverOption(w)) {
+                    target = w;
+                    break;
+                }
+            }
+        }
+        if (!target || !target->isEnabled() || !target->isVisible())
+            return false;
+        // The passed-over option's own entry never happens.
+        target->setFocus(reason);
+        return true;
+    }
+
+private:
+    QPointer<QWidget> m_root;
+    bool m_tabbing = false;
+    QPointer<QWidget> m_tabFrom; // the focus when the Tab was pressed
+};
+
+void installChosenOptionTab(QWidget *root)
+{
+    new ChosenOptionTab(root);
 }
 
 } // namespace
@@ -1157,6 +1280,9 @@ void setImeMode(QWidget *widget, int mode)
         return;
     widget->setProperty(ImeModeProperty, mode);
     widget->setAttribute(Qt::WA_InputMethodEnabled, mode != ImeModeDisabled);
+    // What is pasted or dropped into it comes as the keys type it there.
+    if (auto *line = qobject_cast<QLineEdit *>(widget); line && mode == ImeModeDisabled)
+        BroughtTextFilter::of(line);
 }
 
 } // namespace kb

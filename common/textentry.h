@@ -26,7 +26,10 @@ inline constexpr char ImeModeProperty[] = "imeMode";
 inline constexpr int ImeModeDisabled = 3;
 
 // Sets a field's input-method mode; mode 3 also switches the input method off
-// for the field, so codes and numbers are typed directly.
+// for the field, so codes and numbers are typed directly, and a one-line
+// field of mode 3 takes what is pasted or dropped into it as the keys type
+// it there: full-width letters, digits, signs and blanks in their half-width
+// forms (a pasted 「０１２３」 is 「0123」).
 void setImeMode(QWidget *widget, int mode);
 
 // The focused field on entry: a field whose input-method mode is 3 gets its
@@ -160,10 +163,12 @@ QString truncateToAnsiBytes(const QString &text, int maxBytes);
 // the box: a character outside the basic plane (an emoji, a rare kanji) takes
 // two and is kept whole or not at all. What a person types, pastes, drops or
 // commits through an input method past the limit is cut where the limit cuts
-// it, silently as ever, but never inside a character: the half such a cut
-// would leave goes too, so the box never shows a broken character, nor does
-// the save store one as "?". A cut paste is one step of the box's undo
-// history like any other. A validator the caller sets afterwards takes the
+// it, never inside a character: the half such a cut would leave goes too, so
+// the box never shows a broken character, nor does the save store one as
+// "?". A cut paste or drop tells the person, once, what the box takes
+// ("この欄に入るのは6文字までです。"); a key typed past the limit is refused
+// without a word. A cut paste is one step of the box's undo history like any
+// other. A validator the caller sets afterwards takes the
 // place of the one set here and must refuse a half character itself (a
 // digits-only one does).
 void setCharacterLimit(QLineEdit *edit, int maxChars);
@@ -220,7 +225,9 @@ QString cleanedOneLineEntry(const QString &text);
 // characters: a name, a number or an address is one line, and a tab or a line
 // break in it would be stored and printed as it is. What a paste, a drop or an
 // undo puts into a one-line field loses both; a multi-line box keeps its line
-// breaks. Owned by root.
+// breaks. With it, Tab and Shift+Tab into a group of options below root land
+// on the group's chosen option, never on one a Space would choose instead.
+// Owned by root.
 class ApostropheFilter : public QObject
 {
     Q_OBJECT

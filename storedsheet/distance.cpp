@@ -94,4 +94,27 @@ Distance storedDistance(const QVariant &value)
     return value.isNull() ? Distance() : Distance::ofKm(value.toDouble());
 }
 
+bool isBoxDistance(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return true;
+    if (t.size() > DistanceBoxPlaces)
+        return false;
+    const qsizetype point = t.indexOf(u'.');
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (i != point && (t.at(i) < u'0' || t.at(i) > u'9'))
+            return false;
+    }
+    return point < 0 || t.size() - point - 1 <= 1;
+}
+
+QString storedDistanceText(double km)
+{
+    const QString tenth = Distance::ofKm(km).text();
+    if (std::isfinite(km) && km >= 0 && std::abs(km * 10 - std::round(km * 10)) < 1e-6 && isBoxDistance(tenth))
+        return tenth;
+    return QString::number(km, 'g', 15);
+}
+
 } // namespace kb

@@ -60,6 +60,18 @@ private:
 // For test failure messages.
 void PrintTo(Distance d, std::ostream *out);
 
+// The places a distance box takes from a person: "99.9" at most.
+inline constexpr int DistanceBoxPlaces = 4;
+// Whether a distance box's text is one it takes from a person: blank, or a
+// number of digits with at most one decimal ("12", "5.", "5.3") in its
+// places. A stored distance it cannot take ("5.25", "-3", "123.45") is
+// shown as stored and refused by the save, never rounded or cut without a word.
+bool isBoxDistance(const QString &text);
+// A stored distance in km as its box shows it: its tenth with one decimal
+// ("5.3", "0.0") when the box takes that, else the stored number whole
+// ("5.25", "-3", "123.45").
+QString storedDistanceText(double km);
+
 class Statement;
 
 // The distance a column of the current row holds (km, as every distance

@@ -110,6 +110,7 @@ struct SheetMain
     std::array<bool, 3> 往療理由Chk {}; // Chk_往療理由1-3
     QString 要介護度;          // as shown
     Distance 距離_施術所;
+    QString 距離_施術所Shown; // the box as shown (as stored, on a load: storedDistanceText)
     bool Chk_特地_施術所 = false;
     bool 一括出力FLG = false;
     bool Chk_世帯主でない本人 = false;

@@ -203,6 +203,7 @@ SheetMain storedMain(const MainRow &r)
     m.往療理由Chk = {flagOfCode(r.往療理由1), flagOfCode(r.往療理由2), flagOfCode(r.往療理由3)};
     m.要介護度 = r.要介護度;
     m.距離_施術所 = r.施術所距離;
+    m.距離_施術所Shown = r.施術所距離Shown.isEmpty() ? r.施術所距離.text() : r.施術所距離Shown;
     m.Chk_特地_施術所 = flagOfCode(r.施術所特別地域FLG);
     m.一括出力FLG = flagOfCode(r.一括出力FLG);
     return m;

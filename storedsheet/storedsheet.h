@@ -120,6 +120,7 @@ struct MainRow
     int 往療理由2 = 0;
     int 往療理由3 = 0;
     Distance 施術所距離;
+    QString 施術所距離Shown; // as its box shows it (storedDistanceText); "": the distance's tenth
     int 施術所特別地域FLG = 0;
     int 一括出力FLG = 0;
 

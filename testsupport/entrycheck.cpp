@@ -4,6 +4,7 @@
 #include "testsupport/layoutcheck.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -16,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRadioButton>
 #include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -25,6 +27,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace kb::test {
 
@@ -552,6 +556,25 @@ bool giveFittingText(QLineEdit *box)
     return false;
 }
 
+// The boundary of `after` that stands where boundary `at` of `before` stood,
+// when `after` is `before` with characters left out (an amount's separators):
+// after as many of its characters as `after` keeps before it. nullopt when
+// `after` is no such text.
+std::optional<int> boundaryKept(const QString &before, const QString &after, int at)
+{
+    int kept = 0;
+    int boundary = -1;
+    for (qsizetype i = 0; i <= before.size(); ++i) {
+        if (i == at)
+            boundary = kept;
+        if (i < before.size() && kept < after.size() && before.at(i) == after.at(kept))
+            ++kept;
+    }
+    if (kept != after.size() || boundary < 0)
+        return std::nullopt;
+    return boundary;
+}
+
 // What the box shows after a press at boundary `a` and a release at `b`,
 // beside the caret and the selection they mean.
 std::pair<BoxState, BoxState> afterPress(QLineEdit *box, int a, int b)
@@ -618,13 +641,27 @@ std::optional<std::pair<int, int>> pressAndDragAcross(QLineEdit *box, int from, 
     return std::pair{reader.press, reader.release};
 }
 
+namespace {
+
+// Makes the window the active one, as a person's click on it does, and gives
+// its title (its name when it has none); false when it does not become active.
+bool activeWithTitle(QWidget *window, QString *title)
+{
+    QApplication::setActiveWindow(window);
+    if (!QTest::qWaitForWindowActive(window))
+        return false;
+    *title = window->windowTitle().isEmpty() ? widgetName(window) : window->windowTitle();
+    return true;
+}
+
+} // namespace
+
 QStringList clickAndDragFaults(QWidget *window, QStringList *checked, QStringList *table)
 {
     QStringList faults;
-    QApplication::setActiveWindow(window);
-    if (!QTest::qWaitForWindowActive(window))
+    QString windowTitle;
+    if (!activeWithTitle(window, &windowTitle))
         return {widgetName(window) + QStringLiteral(": the window does not become active")};
-    const QString windowTitle = window->windowTitle().isEmpty() ? widgetName(window) : window->windowTitle();
     const QList<QLineEdit *> boxes = window->findChildren<QLineEdit *>();
     for (const QPointer<QLineEdit> box : boxes) {
         if (!box || box->window() != window || box->isReadOnly() || !box->isVisible() || !box->isEnabled()
@@ -662,8 +699,19 @@ QStringList clickAndDragFaults(QWidget *window, QStringList *checked, QStringLis
             if (!box || box->window() != window)
                 return;
             box->setCursorPosition(0);
+            // The press is meant between the characters the person sees
+            // before it: where the box shows them in another form once it
+            // has the focus (the separators of an amount left out), the
+            // caret belongs beside the same characters.
+            const QString shown = box->text();
             const std::optional<std::pair<int, int>> fell = pressAndDragAcross(box, a, b);
-            if (fell && box)
+            if (!fell || !box)
+                return;
+            const std::optional<int> meantA = boundaryKept(shown, box->text(), a);
+            const std::optional<int> meantB = boundaryKept(shown, box->text(), b);
+            if (shown != box->text() && meantA && meantB)
+                seen.append(afterPress(box, *meantA, *meantB));
+            else
                 seen.append(afterPress(box, fell->first, fell->second));
         };
         leaveBox(box);
@@ -698,6 +746,88 @@ QStringList clickAndDragFaults(QWidget *window, QStringList *checked, QStringLis
                               .arg(from)
                               .arg(to)
                               .arg(seen.at(2).first.shown(), seen.at(3).first.shown()));
+    }
+    return faults;
+}
+
+QStringList optionTabFaults(QWidget *window, QStringList *checked, QStringList *table)
+{
+    QStringList faults;
+    QString windowTitle;
+    if (!activeWithTitle(window, &windowTitle))
+        return {widgetName(window) + QStringLiteral(": the window does not become active")};
+    // The groups: an exclusive button group, or the auto-exclusive options of one parent.
+    QList<QList<QRadioButton *>> groups;
+    QList<QRadioButton *> seen;
+    for (QRadioButton *option : window->findChildren<QRadioButton *>()) {
+        if (seen.contains(option) || option->window() != window)
+            continue;
+        QList<QRadioButton *> group;
+        const QList<QAbstractButton *> members =
+            option->group() ? option->group()->buttons()
+                            : option->parentWidget()->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly);
+        for (QAbstractButton *b : members) {
+            auto *r = qobject_cast<QRadioButton *>(b);
+            if (r && (option->group() || r->autoExclusive()) && r->isVisible() && r->isEnabled()) {
+                group.append(r);
+                seen.append(r);
+            }
+        }
+        if (group.size() >= 2 && (option->group() ? option->group()->exclusive() : option->autoExclusive()))
+            groups.append(group);
+    }
+    for (const QList<QRadioButton *> &group : std::as_const(groups)) {
+        QStringList names;
+        for (QRadioButton *r : group)
+            names << widgetName(r);
+        const QString name = windowTitle + QStringLiteral(": ") + names.join(u'/');
+        if (checked) {
+            if (checked->contains(name))
+                continue;
+            checked->append(name);
+        }
+        // The control before the group in the tab order.
+        QWidget *before = group.first();
+        do {
+            before = before->previousInFocusChain();
+        } while (before && before != group.first()
+                 && (group.contains(qobject_cast<QRadioButton *>(before)) || before->window() != window
+                     || !(before->focusPolicy() & Qt::TabFocus) || !before->isVisible() || !before->isEnabled()));
+        if (!before || before == group.first())
+            continue;
+        QList<bool> wasChosen;
+        for (QRadioButton *r : group)
+            wasChosen.append(r->isChecked());
+        QStringList landed;
+        for (QRadioButton *chosen : group) {
+            {
+                std::vector<std::unique_ptr<QSignalBlocker>> quiet;
+                for (QRadioButton *r : group)
+                    quiet.push_back(std::make_unique<QSignalBlocker>(r));
+                chosen->setChecked(true);
+            }
+            before->setFocus(Qt::OtherFocusReason);
+            QApplication::processEvents();
+            QTest::keyClick(before, Qt::Key_Tab);
+            QApplication::processEvents();
+            QWidget *at = QApplication::focusWidget();
+            landed << (at ? widgetName(at) : QStringLiteral("(none)"));
+            if (at != chosen && group.contains(qobject_cast<QRadioButton *>(at)))
+                faults.append(QStringLiteral("%1: Tab from %2 lands on %3 with %4 chosen")
+                                  .arg(name, widgetName(before), widgetName(at), widgetName(chosen)));
+        }
+        {
+            std::vector<std::unique_ptr<QSignalBlocker>> quiet;
+            for (QRadioButton *r : group)
+                quiet.push_back(std::make_unique<QSignalBlocker>(r));
+            for (qsizetype i = 0; i < group.size(); ++i) {
+                if (wasChosen.at(i))
+                    group.at(i)->setChecked(true);
+            }
+        }
+        if (table)
+            table->append(name + QStringLiteral(" | Tab from ") + widgetName(before) + QStringLiteral(": ")
+                          + landed.join(QStringLiteral(", ")));
     }
     return faults;
 }

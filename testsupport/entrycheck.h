@@ -87,7 +87,10 @@ std::optional<std::pair<int, int>> pressAndDragAcross(QLineEdit *box, int from, 
 // The click check: a press of the mouse places the caret where it falls and a
 // drag from it selects what it covers, on the press that gives a box the
 // focus as on a press into the box that has it, whatever the window does on
-// the box's entry. For every writable one-line box of the window that is
+// the box's entry: where the box shows its text in another form once it has
+// the focus (an amount without its separators), the caret and the selection
+// stand beside the characters pressed on as they were shown before the
+// press. For every writable one-line box of the window that is
 // shown and enabled, with a short text that fits it, clicks at a character
 // and drags across characters (QTest's press, move and release at the points
 // of the character boundaries, the events the window queues let run after
@@ -99,5 +102,15 @@ std::optional<std::pair<int, int>> pressAndDragAcross(QLineEdit *box, int from, 
 // when given, gets a line for each box: its name, the text, and the caret
 // and the selection after the first and the second click and drag.
 QStringList clickAndDragFaults(QWidget *window, QStringList *checked = nullptr, QStringList *table = nullptr);
+
+// The Tab check: Tab into a group of options lands on the chosen option,
+// whichever it is. For every group of two or more option buttons of the
+// window that are shown and enabled, each option is chosen in turn (the
+// buttons' signals blocked) and the focus given to the control before the
+// group in the tab order, and a Tab pressed there; returns a fault line
+// ("<window>: <option>: …") for each Tab that lands elsewhere in the group.
+// The choice the group had is given back. `table`, when given, gets a line
+// for each group: its options and where each Tab landed.
+QStringList optionTabFaults(QWidget *window, QStringList *checked = nullptr, QStringList *table = nullptr);
 
 } // namespace kb::test

@@ -799,9 +799,12 @@ TEST_F(EntryWindowTest, ACharacterLimitNeverKeepsHalfACharacter)
             EXPECT_EQ(m_last->text(), route == kb::test::EntryRoute::TypedKeys ? c.typed : c.pasted);
         }
     }
-    // The box's length still reads as its limit, and nothing is told.
+    // The box's length still reads as its limit; what is told is only
+    // that a paste was cut (CutPasteSaysWhatTheBoxTakes).
     EXPECT_EQ(m_last->maxLength(), 4);
-    EXPECT_TRUE(kb::MessageService::shown().isEmpty());
+    QApplication::processEvents();
+    for (const auto &shown : kb::MessageService::shown())
+        EXPECT_TRUE(shown.text.startsWith(QStringLiteral("貼り付けた文字が長すぎるため"))) << shown.text.toStdString();
 
     // A byte-limited box drops a lone half as well, and keeps a pair whole.
     kb::setAnsiByteLimit(m_name, 6);
@@ -889,8 +892,99 @@ TEST_F(EntryWindowTest, ACutPasteIsOneStepOfTheUndoHistory)
             }
         }
     }
+    QApplication::processEvents();
+    for (const auto &shown : kb::MessageService::shown())
+        EXPECT_TRUE(shown.text.startsWith(QStringLiteral("貼り付けた文字が長すぎるため"))) << shown.text.toStdString();
+    kb::MessageService::reset();
+}
+
+// A paste or a drop that a character limit cuts says so, once, with what
+// the box takes (材料代 keeps six of 「1234567」); a key typed past the limit
+// is refused without a word, as is an input method's commit.
+TEST_F(EntryWindowTest, ACutPasteSaysWhatTheBoxTakes)
+{
+    kb::MessageService::reset();
+    kb::MessageService::setScripted(true);
+    kb::setCharacterLimit(m_last, 6);
+    for (kb::test::EntryRoute route : kb::test::routesInto(m_last)) {
+        SCOPED_TRACE(kb::test::routeName(route).toStdString());
+        m_last->setText(QString());
+        m_last->setFocus();
+        kb::test::bring(m_last, QStringLiteral("1234567"), route);
+        QApplication::processEvents();
+        EXPECT_EQ(m_last->text(), QStringLiteral("123456"));
+        const bool told = route != kb::test::EntryRoute::TypedKeys && route != kb::test::EntryRoute::InputMethod;
+        ASSERT_EQ(kb::MessageService::shown().size(), told ? 1 : 0);
+        if (told)
+            EXPECT_EQ(kb::MessageService::shown().at(0).text,
+                      QStringLiteral("貼り付けた文字が長すぎるため、入る分だけ貼り付けました。\r\nこの欄に入るのは6文字までです。"));
+        kb::MessageService::reset();
+        kb::MessageService::setScripted(true);
+    }
+    // A paste that fits says nothing.
+    m_last->setText(QString());
+    kb::test::bring(m_last, QStringLiteral("123456"), kb::test::EntryRoute::CtrlV);
+    QApplication::processEvents();
     EXPECT_TRUE(kb::MessageService::shown().isEmpty());
     kb::MessageService::reset();
+}
+
+// A box without the input method (a code, a number) takes a full-width
+// paste as the half-width text its keys type; a box with it keeps the paste.
+TEST_F(EntryWindowTest, ANumberBoxTakesAFullWidthPasteAsTyped)
+{
+    kb::setCharacterLimit(m_code, 8);
+    for (kb::test::EntryRoute route : kb::test::routesInto(m_code)) {
+        if (route == kb::test::EntryRoute::TypedKeys || route == kb::test::EntryRoute::InputMethod)
+            continue; // no input method, and no full-width key, in a code box
+        SCOPED_TRACE(kb::test::routeName(route).toStdString());
+        m_code->setText(QString());
+        m_code->setFocus();
+        kb::test::bring(m_code, QStringLiteral("３９１２３４５６"), route);
+        EXPECT_EQ(m_code->text(), QStringLiteral("39123456"));
+    }
+    m_name->setText(QString());
+    m_name->setFocus();
+    kb::test::bring(m_name, QStringLiteral("山田　１２"), kb::test::EntryRoute::CtrlV);
+    EXPECT_EQ(m_name->text(), QStringLiteral("山田　１２"));
+}
+
+// Tab and Shift+Tab into a group of options land on its chosen option, and
+// leave the group past its other options, both ways.
+TEST_F(EntryWindowTest, TabIntoAGroupOfOptionsLandsOnTheChosenOne)
+{
+    kb::installApostropheFilter(m_window);
+    auto *male = new QRadioButton(QStringLiteral("男性"), m_window);
+    auto *female = new QRadioButton(QStringLiteral("女性"), m_window);
+    auto *after = new QLineEdit(m_window);
+    m_name->setObjectName(QStringLiteral("name"));
+    male->setObjectName(QStringLiteral("male"));
+    female->setObjectName(QStringLiteral("female"));
+    after->setObjectName(QStringLiteral("after"));
+    for (QWidget *w : {static_cast<QWidget *>(male), static_cast<QWidget *>(female), static_cast<QWidget *>(after)}) {
+        m_window->layout()->addWidget(w);
+        w->show();
+    }
+    QWidget::setTabOrder(m_name, male);
+    QWidget::setTabOrder(male, female);
+    QWidget::setTabOrder(female, after);
+    const auto tab = [](Qt::Key key) {
+        QTest::keyClick(QApplication::focusWidget(), key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    };
+    for (QRadioButton *chosen : {female, male}) {
+        SCOPED_TRACE(chosen->text().toStdString());
+        chosen->setChecked(true);
+        m_name->setFocus(Qt::OtherFocusReason);
+        EXPECT_EQ(tab(Qt::Key_Tab), chosen->objectName());
+        EXPECT_EQ(tab(Qt::Key_Tab), after->objectName());
+        EXPECT_EQ(tab(Qt::Key_Backtab), chosen->objectName());
+        EXPECT_EQ(tab(Qt::Key_Backtab), m_name->objectName());
+        // A Space on the option it landed on keeps the choice.
+        EXPECT_EQ(tab(Qt::Key_Tab), chosen->objectName());
+        QTest::keyClick(chosen, Qt::Key_Space);
+        EXPECT_TRUE(chosen->isChecked());
+    }
 }
 
 // A paste that a byte limit cuts is one step of the box's undo history, by
@@ -1034,6 +1128,26 @@ TEST_F(EntryWindowTest, ATextSetOverOnePastTheLimitComesWhole)
     kb::setTextPastLimit(m_last, QStringLiteral("1234567890"));
     EXPECT_EQ(m_last->text(), QStringLiteral("1234567890"));
     EXPECT_EQ(seen.size(), 2);
+}
+
+
+// A box with the focus and typed text sends its last events from ~QWidget,
+// after ~QLineEdit: none of its filters touches it as a line edit then
+// (the sanitizers' check of the dynamic type catches it).
+TEST_F(EntryWindowTest, ABoxDestroyedWithTheFocusIsNotTouched)
+{
+    kb::installApostropheFilter(m_window);
+    kb::installSelectOnFocus({m_code, m_name, m_last});
+    kb::setCharacterLimit(m_code, 4);
+    kb::setAnsiByteLimit(m_name, 10);
+    kb::filterBroughtText(m_last, [](const QString &text) { return text; });
+    for (QLineEdit *box : {m_code, m_name, m_last}) {
+        box->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(box, QStringLiteral("12"));
+        ASSERT_TRUE(box->hasFocus());
+        delete box;
+    }
+    EXPECT_EQ(m_window->findChildren<QLineEdit *>().size(), 0);
 }
 
 } // namespace

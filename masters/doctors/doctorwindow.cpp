@@ -9,6 +9,7 @@
 #include "common/monthdb.h"
 #include "common/programstart.h"
 #include "common/scriptedinput.h"
+#include "common/storedentry.h"
 #include "common/textentry.h"
 #include "masters/doctors/doctorstore.h"
 #include "platform/messageservice.h"
@@ -400,6 +401,13 @@ void DoctorWindow::save()
         return;
     repaint();
     showProgress(QStringLiteral("※※　入力エラーチェック中  ※※"));
+    // A stored value past what its box takes is named, never saved as it stands.
+    if (const std::optional<BoxPastLimit> past = firstBoxPastLimit(m_frame)) {
+        MessageService::show(pastLimitText(*past), pastLimitTitle(*past), MsgIcon::Critical, MsgButtons::Ok, 1, this);
+        showProgress(QString());
+        past->box->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (m_name->text().trimmed().isEmpty()) {
         MessageService::show(QStringLiteral("医師名を確認してください。"), QStringLiteral("医師名　不正"),
                              MsgIcon::Critical, MsgButtons::Ok, 1, this);

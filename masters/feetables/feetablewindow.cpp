@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QStatusBar>
 
+#include <algorithm>
+
 namespace kb::feetables {
 
 namespace {
@@ -275,14 +277,40 @@ void FeeTableWindow::カーソル無(int row) { setRowColour(Grid::Ordinary, row
 void FeeTableWindow::カーソル有_労災(int row) { setRowColour(Grid::Compensation, row, CellYellow); }
 void FeeTableWindow::カーソル無_労災(int row) { setRowColour(Grid::Compensation, row, CellWhite); }
 
-void FeeTableWindow::enterCell(QLineEdit *cell)
+void FeeTableWindow::enterCell(QLineEdit *cell, bool byPress)
 {
     const CellInfo *info = findCell(m_program, cell->objectName());
+    m_pressedCell = byPress ? cell : nullptr;
     // A stored amount no person could type (a negative one, one with a
     // fraction) keeps its form: the editing form would round it.
-    if (!info->distance && isTypedAmount(cell->text(), info->maxLength))
+    if (!byPress && !info->distance && isTypedAmount(cell->text(), info->maxLength))
         setTextPastLimit(cell, formatCellText(cell->text(), QString::fromUtf16(EditFormat)));
     highlight(*info, cell, true);
+}
+
+void FeeTableWindow::editFormAfterPress(QLineEdit *cell)
+{
+    m_pressedCell = nullptr;
+    const CellInfo *info = findCell(m_program, cell->objectName());
+    const QString shown = cell->text();
+    if (info->distance || !isTypedAmount(shown, info->maxLength))
+        return;
+    const QString edited = formatCellText(shown, QString::fromUtf16(EditFormat));
+    if (edited == shown)
+        return;
+    // The caret and the selection stay beside the same digits: a place in
+    // what was shown counts the characters before it that the edit form keeps.
+    const auto kept = [&](int at) { return std::min(int(shown.left(at).remove(u',').size()), int(edited.size())); };
+    const int caret = kept(cell->cursorPosition());
+    const int start = cell->hasSelectedText() ? kept(cell->selectionStart()) : caret;
+    const int end = cell->hasSelectedText() ? kept(cell->selectionEnd()) : caret;
+    setTextPastLimit(cell, edited);
+    if (start == end)
+        cell->setCursorPosition(caret);
+    else if (caret == start)
+        cell->setSelection(end, start - end);
+    else
+        cell->setSelection(start, end - start);
 }
 
 void FeeTableWindow::leaveCell(QLineEdit *cell)
@@ -344,6 +372,13 @@ bool FeeTableWindow::handleKey(QWidget *watched, QKeyEvent *event)
     return !typedTextAllowed(event->text());
 }
 
+void FeeTableWindow::takeOwnWay(QLineEdit *cell, QEvent *event)
+{
+    cell->removeEventFilter(this);
+    QCoreApplication::sendEvent(cell, event);
+    cell->installEventFilter(this);
+}
+
 bool FeeTableWindow::eventFilter(QObject *watched, QEvent *event)
 {
     auto *widget = qobject_cast<QWidget *>(watched);
@@ -356,23 +391,33 @@ bool FeeTableWindow::eventFilter(QObject *watched, QEvent *event)
         return false;
     switch (event->type()) {
     case QEvent::KeyPress:
+        if (edit && edit == m_pressedCell)
+            editFormAfterPress(edit);
         return handleKey(widget, static_cast<QKeyEvent *>(event));
     case QEvent::FocusIn:
         if (!edit)
             return false;
-        enterCell(edit);
-        // A click places the caret in the cell's edit form itself.
+        // A click places the caret in what the cell shows, the edit form
+        // taken after it (at the release).
+        enterCell(edit, isFocusInByCaretPress(event));
         if (isFocusInByCaretPress(event))
             return false;
         // Let the cell take the focus its own way, then select its text.
-        edit->removeEventFilter(this);
-        QCoreApplication::sendEvent(edit, event);
-        edit->installEventFilter(this);
+        takeOwnWay(edit, event);
         selectActiveText(edit);
         return true;
+    case QEvent::MouseButtonRelease:
+        if (!edit || edit != m_pressedCell)
+            return false;
+        // The cell ends its press (and a drag's selection) first.
+        takeOwnWay(edit, event);
+        editFormAfterPress(edit);
+        return true;
     case QEvent::FocusOut:
-        if (edit)
+        if (edit) {
+            m_pressedCell = nullptr;
             leaveCell(edit);
+        }
         return false;
     default:
         return false;

@@ -7,6 +7,7 @@
 #include "platform/windowregistry.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QWidget>
 
 class QComboBox;
@@ -56,7 +57,12 @@ private:
     void buildScreen();
     QWidget *field(const QString &name) const;
     void focusField(const QString &name);
-    void enterCell(QLineEdit *cell);
+    // The cell's edit form and its light; a cell entered by a press of the
+    // mouse keeps what it shows until the press is done (editFormAfterPress).
+    void enterCell(QLineEdit *cell, bool byPress = false);
+    void editFormAfterPress(QLineEdit *cell);
+    // Lets the cell take the event its own way, past this window's filter.
+    void takeOwnWay(QLineEdit *cell, QEvent *event);
     void leaveCell(QLineEdit *cell);
     void highlight(const CellInfo &info, QLineEdit *cell, bool on);
     bool handleKey(QWidget *watched, QKeyEvent *event);
@@ -69,6 +75,9 @@ private:
     Database m_db;
     WindowRegistry m_registry;
     FocusMoves m_focusMoves{this};
+    // The cell a press of the mouse entered, to take its edit form once the
+    // press has placed the caret in what it showed.
+    QPointer<QLineEdit> m_pressedCell;
     QStatusBar *m_status = nullptr;
     QHash<QString, QLineEdit *> m_cells;
     QList<QComboBox *> m_lists;

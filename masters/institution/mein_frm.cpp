@@ -8,6 +8,7 @@
 #include "common/programstart.h"
 #include "common/scriptedinput.h"
 #include "common/step.h"
+#include "common/storedentry.h"
 #include "common/textentry.h"
 #include "masters/institution/sman_frm.h"
 #include "platform/messageservice.h"
@@ -645,6 +646,13 @@ void MEIN_Frm::データ登録()
         == MsgResult::Cancel)
         return;
     showProgress(QStringLiteral("※※　入力エラーチェック中  ※※"));
+    // A stored value past what its box takes is named, never saved as it stands.
+    if (const std::optional<BoxPastLimit> past = firstBoxPastLimit(this)) {
+        MessageService::show(pastLimitText(*past), pastLimitTitle(*past), MsgIcon::Critical, MsgButtons::Ok, 1, this);
+        past->box->setFocus(Qt::OtherFocusReason);
+        showProgress(QString());
+        return;
+    }
     if (trimBlanks(boxText(control(QStringLiteral("施術者名")))).isEmpty()) {
         MessageService::show(QStringLiteral("施術者名を確認してください。"), QStringLiteral("施術者名　不正"),
                              MsgIcon::Critical, MsgButtons::Ok, 1, this);

@@ -235,8 +235,9 @@ bool MEIN_Frm::eventFilter(QObject *watched, QEvent *event)
     } else if (event->type() == QEvent::FocusOut && watched != m_types) {
         // A message box or another window taking the focus is no leaving of the box.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            leaveBox(static_cast<QLineEdit *>(watched));
+        auto *box = qobject_cast<QLineEdit *>(watched); // none while the box is being destroyed
+        if (box && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            leaveBox(box);
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -5,8 +5,9 @@
 // never keeps half a character, a "?" for one, or more than its limit. And
 // in every writable box shown, the press that gives the box the focus places
 // the caret and a drag from it selects as a press into the box that has the
-// focus does. The boxes are found by walking each window, so a box added
-// later is checked too.
+// focus does; and a Tab into every group of options lands on its chosen
+// option. The boxes are found by walking each window, so a box added later
+// is checked too.
 #include "screens/tests/screensenv.h"
 
 #include "batch/mein_frm.h"
@@ -47,6 +48,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <iostream>
 
 namespace kb::test {
@@ -87,6 +89,7 @@ protected:
         faults += splitCharacterFaults(w, &checked);
         faults += cutPasteUndoFaults(w, &undoChecked, &undoTable);
         faults += clickAndDragFaults(w, &clickChecked, &clickTable);
+        faults += optionTabFaults(w, &tabChecked, &tabTable);
     }
     // Whether a box of that name was among those checked.
     bool seen(const QString &box) const
@@ -121,6 +124,8 @@ protected:
         // Each box with its caret and selection after the first and the
         // second click and drag.
         std::cout << qPrintable(clickTable.join(u'\n')) << std::endl;
+        // Each group of options with where a Tab into it landed, each option chosen in turn.
+        std::cout << qPrintable(tabTable.join(u'\n')) << std::endl;
     }
     // Whether a box of that name had its clicks and drags.
     bool clicked(const QString &box) const
@@ -135,6 +140,8 @@ protected:
     QStringList undoTable;
     QStringList clickChecked;
     QStringList clickTable;
+    QStringList tabChecked;
+    QStringList tabTable;
 };
 
 TEST_F(EntryCheckTest, TheSheetItsPagesAndItsPrintWindow)
@@ -164,6 +171,10 @@ TEST_F(EntryCheckTest, TheSheetItsPagesAndItsPrintWindow)
         EXPECT_TRUE(seen(QString::fromUtf8(box))) << box;
     for (const char *box : {"住所_0", "前患家名_1", "往療ID_0", "距離_1", "距離_施術所", "患者名", "保険者番号", "提出回数"})
         EXPECT_TRUE(clicked(QString::fromUtf8(box))) << box;
+    // The sex on the main window and on the card page, among the groups Tab went into.
+    EXPECT_EQ(std::count_if(tabChecked.cbegin(), tabChecked.cend(),
+                            [](const QString &group) { return group.contains(QStringLiteral("Opt_女性")); }),
+              2);
 }
 
 TEST_F(EntryCheckTest, TheCalendarAndTheLookUps)

@@ -11,7 +11,7 @@ class QLineEdit;
 namespace kb::sheet {
 
 // The characters a person types into a distance box.
-inline constexpr int DistanceBoxLength = 4;
+inline constexpr int DistanceBoxLength = DistanceBoxPlaces;
 
 // Makes a line edit a distance box: to the right, typed directly, four typed
 // characters. What a paste (Ctrl+V, Shift+Insert, the menu, the middle

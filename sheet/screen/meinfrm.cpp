@@ -17,6 +17,7 @@
 #include "sheet/screen/sheettexts.h"
 #include "sheet/pages/techniquefrm.h"
 #include "common/windowplacement.h"
+#include "storedsheet/distance.h"
 #include "storedsheet/visitplacerules.h"
 
 #include <QApplication>
@@ -940,7 +941,9 @@ bool MeinFrm::eventFilter(QObject *watched, QEvent *event)
             }
         }
         if (watched == 距離_施術所 || watched == Chk_特地_施術所) {
-            if (!in && watched == 距離_施術所 && !距離_施術所->text().trimmed().isEmpty())
+            // A stored distance the box does not take keeps its form, for the save to name.
+            if (!in && watched == 距離_施術所 && !距離_施術所->text().trimmed().isEmpty()
+                && isBoxDistance(距離_施術所->text()))
                 showDistance(距離_施術所, Distance::ofText(距離_施術所->text()));
             paintClinicRow(in);
             if (selects)

@@ -319,7 +319,8 @@ void MeinFrm::showMain(const SheetMain &m)
     setTextPastLimit(要介護度, m.要介護度);
     for (size_t i = 0; i < Chk_往療理由.size(); ++i)
         Chk_往療理由[i]->setChecked(m.往療理由Chk[i]);
-    showDistance(距離_施術所, m.距離_施術所);
+    // A stored distance the box does not take shows whole, for the save to name.
+    setTextPastLimit(距離_施術所, m.距離_施術所Shown.isEmpty() ? m.距離_施術所.text() : m.距離_施術所Shown);
     Chk_特地_施術所->setChecked(m.Chk_特地_施術所);
     一括出力FLG->setChecked(m.一括出力FLG);
 }

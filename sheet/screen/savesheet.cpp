@@ -1,6 +1,7 @@
 #include "sheet/screen/savesheet.h"
 
 #include "common/progressscope.h"
+#include "common/storedentry.h"
 #include "platform/messageservice.h"
 #include "sheet/pages/insurancefrm.h"
 #include "sheet/pages/sheetwindows.h"
@@ -96,6 +97,22 @@ int fail(MeinFrm &window, const CheckFailure &f, bool prepared = false)
         field->setFocus();
     showSaveProgress(window, QString());
     return -1;
+}
+
+// The first box of the window a stage checks that holds a value set from
+// code (a stored one) past what the box takes from a person, refused under
+// the stage's heading with its value named; the box's limit is the one its
+// set-up gave it (common/storedentry.h).
+std::optional<CheckFailure> boxPastLimitFailure(MeinFrm &window, int stage, CheckWindow which)
+{
+    QWidget *root = which == CheckWindow::Main ? static_cast<QWidget *>(&window) : window.pages().page(pageOf(which));
+    const std::optional<BoxPastLimit> past = firstBoxPastLimit(root);
+    if (!past)
+        return std::nullopt;
+    // The line edit of an editable list is found by its list's name.
+    QWidget *named = past->box->objectName().isEmpty() ? past->box->parentWidget() : past->box;
+    const QString text = stageHeading(stage) + QStringLiteral("\r\n\r\n") + pastLimitText(*past);
+    return CheckFailure{stage, CheckMessage{text, pastLimitTitle(*past)}, which, named->objectName()};
 }
 
 void applyToScreen(MeinFrm &window, const CheckEffects &e)
@@ -226,9 +243,16 @@ int saveSheetOnScreen(MeinFrm &window)
         fail(window, *out.failure);
         return false;
     };
+    // After a window's own checks, a box of it holding a stored value past
+    // what the box takes, named with its value.
+    auto boxes = [&](int number, CheckWindow which) {
+        return stage(number, [&] { return StageOutcome{boxPastLimitFailure(window, number, which), {}}; });
+    };
     if (!stage(1, [&] { return checkVisitPlaces(sheet); }) || !stage(2, [&] { return checkMainSheet(sheet, values); })
-        || !stage(3, [&] { return checkIllness(sheet, values, ask); }) || !stage(4, [&] { return checkCard(sheet); })
-        || !stage(5, [&] { return checkCalendar(sheet, values, ask); }) || !stage(5, [&] { return checkReceipt(sheet); }))
+        || !boxes(2, CheckWindow::Main) || !stage(3, [&] { return checkIllness(sheet, values, ask); })
+        || !boxes(3, CheckWindow::Sick) || !stage(4, [&] { return checkCard(sheet); })
+        || !boxes(4, CheckWindow::Insurance) || !stage(5, [&] { return checkCalendar(sheet, values, ask); })
+        || !boxes(5, CheckWindow::Technique) || !stage(5, [&] { return checkReceipt(sheet); }))
         return -1;
 
     // The calendar preparation checks every day's place against the places of

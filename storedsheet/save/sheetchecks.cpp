@@ -63,16 +63,40 @@ QString dayText(const QDate &d) { return d.toString(QStringLiteral("yyyy/MM/dd")
 QString monthKey(const QDate &d) { return d.toString(QStringLiteral("yyyy/MM")); }
 qint64 dateNumber(const QDate &d) { return qint64(d.year()) * 10000 + d.month() * 100 + d.day(); }
 
-// The refusal of an era-date check that failed, or nullopt when it passed.
+// The refusal of an era-date check that failed, or nullopt when it passed;
+// `note` goes under it (dateNote).
 std::optional<CheckFailure> eraRefusal(int stage, const EraCheck &c, const QString &title, const QString &text,
-                                      CheckWindow window, const QString &field)
+                                      CheckWindow window, const QString &field, const QString &note = QString())
 {
     switch (c.state) {
     case EraCheck::Valid: return std::nullopt;
-    case EraCheck::NotADate: return refusal(stage, title, text, window, field);
+    case EraCheck::NotADate: return refusal(stage, title, text, window, field, note);
     case EraCheck::OutsideEra: break;
     }
-    return refusal(stage, title, text, window, field, QStringLiteral("（元号を確認してください）"));
+    return refusal(stage, title, text, window, field,
+                   QStringLiteral("（元号を確認してください）") + (note.isEmpty() ? QString() : CrLf + note));
+}
+
+// The line naming a date that is none because its year, month or day lies
+// outside what its box gives (a year of three digits, a month 13, a stored
+// value): "（「平成123/4/1」はこの欄に入力できる範囲外の値です）". Empty for a
+// date, and for one whose parts are each in range (a 31 April).
+QString dateNote(const SheetDate &d)
+{
+    if (d.isDate())
+        return QString();
+    const bool outside = d.year < 0 || d.year > 99 || d.month < 0 || d.month > 12 || d.day < 0 || d.day > 31;
+    return outside ? outOfRangeNote(d.check.composed) : QString();
+}
+
+// The line naming a submission count its box does not give: past its
+// places, or other than half-width digits (a full-width 「１」 stored).
+QString submissionCountNote(const QString &shown)
+{
+    const QString kept = shown.trimmed();
+    if (kept.isEmpty() || (isAsciiDigits(kept) && !pastPlaces(kept, days::SubmissionCountPlaces)))
+        return QString();
+    return outOfRangeNote(kept);
 }
 
 QString lineNo(int row) { return QString::number(row) + QStringLiteral("行目"); }
@@ -194,6 +218,13 @@ StageOutcome checkVisitPlaces(const SheetValue &sheet)
     }
     sortByLine(rows);
     const Distance clinic = sheet.main.距離_施術所;
+    // A stored distance its box does not take (below zero, past its places,
+    // with hundredths) is named, never saved as the tenth it reads as.
+    if (sheet.main.距離_施術所Enabled && !isBoxDistance(sheet.main.距離_施術所Shown))
+        return {refusal(stage, QStringLiteral("距離 不正"), QStringLiteral("[施術所距離]を確認してください。"),
+                        CheckWindow::Main, QStringLiteral("距離_施術所"),
+                        outOfRangeNote(sheet.main.距離_施術所Shown.trimmed())),
+                {}};
     // The clinic's box keeps a stored distance beyond 最大距離 as it is, as a
     // place's does: the save is what refuses it, before any place.
     if (sheet.main.距離_施術所Enabled && beyondMaxDistance(clinic, sheet.最大距離))
@@ -310,7 +341,7 @@ StageOutcome checkMainSheet(const SheetValue &sheet, CheckedValues &values)
     if (m.生年月日.entered) {
         const EraCheck &birth = m.生年月日.check;
         if ((out.failure = eraRefusal(stage, birth, QStringLiteral("生年月日　不正"), QStringLiteral("[生年月日]を確認してください。"),
-                                      CheckWindow::Main, QStringLiteral("年号"))))
+                                      CheckWindow::Main, QStringLiteral("年号"), dateNote(m.生年月日))))
             return out;
         // A birth after the month's first day is -1, not 0.
         values.age = kb::ageOn(birth.date, monthStart(sheet));
@@ -351,8 +382,9 @@ StageOutcome checkIllness(const SheetValue &sheet, CheckedValues &values, const 
         out.failure = refusal(stage, title, text, CheckWindow::Sick, field, detail);
         return out;
     };
-    auto dateFail = [&](const EraCheck &c, const QString &title, const QString &text, const QString &field) {
-        out.failure = eraRefusal(stage, c, title, text, CheckWindow::Sick, field);
+    auto dateFail = [&](const EraCheck &c, const QString &title, const QString &text, const QString &field,
+                        const SheetDate &date) {
+        out.failure = eraRefusal(stage, c, title, text, CheckWindow::Sick, field, dateNote(date));
         return out.failure.has_value();
     };
     values.firstVisit.clear();
@@ -361,7 +393,8 @@ StageOutcome checkIllness(const SheetValue &sheet, CheckedValues &values, const 
     values.periodEndEra.clear();
 
     const EraCheck &first = s.初療.check;
-    if (dateFail(first, QStringLiteral("初療年月日　不正"), QStringLiteral("[初療年月日]を確認してください。"), QStringLiteral("初療年")))
+    if (dateFail(first, QStringLiteral("初療年月日　不正"), QStringLiteral("[初療年月日]を確認してください。"), QStringLiteral("初療年"),
+                 s.初療))
         return out;
     values.firstVisit = dayText(first.date);
 
@@ -372,7 +405,7 @@ StageOutcome checkIllness(const SheetValue &sheet, CheckedValues &values, const 
     if (s.同意.entered) {
         const EraCheck &consent = s.同意.check;
         if (dateFail(consent, QStringLiteral("同意年月日　不正"), QStringLiteral("[同意年月日]を確認してください。"),
-                     QStringLiteral("同意年")))
+                     QStringLiteral("同意年"), s.同意))
             return out;
         if (monthKey(first.date) == monthKey(current)) {
             if (values.firstVisit < dayText(consent.date))
@@ -395,13 +428,13 @@ StageOutcome checkIllness(const SheetValue &sheet, CheckedValues &values, const 
     EraCheck end;
     if (startEntered) {
         start = s.同意加療期間_自.check;
-        if (dateFail(start, startTitle, startText, startField))
+        if (dateFail(start, startTitle, startText, startField, s.同意加療期間_自))
             return out;
         values.periodStart = dayText(start.date);
     }
     if (endEntered) {
         end = s.同意加療期間_至.check;
-        if (dateFail(end, endTitle, endText, endField))
+        if (dateFail(end, endTitle, endText, endField, s.同意加療期間_至))
             return out;
         values.periodEnd = dayText(end.date);
         values.periodEndEra = end.composed;
@@ -429,7 +462,7 @@ StageOutcome checkIllness(const SheetValue &sheet, CheckedValues &values, const 
         const EraCheck &previous = s.前回交付.check;
         const QString title = QStringLiteral("前回交付日　不正");
         const QString text = QStringLiteral("[前回交付日]を確認してください。");
-        if (dateFail(previous, title, text, QStringLiteral("前回交付年")))
+        if (dateFail(previous, title, text, QStringLiteral("前回交付年"), s.前回交付))
             return out;
         if (dayText(previous.date) >= sheet.monthText)
             return fail(title, text, QStringLiteral("前回交付年"), QStringLiteral("（今月よりも後日が指定されています）"));
@@ -440,7 +473,7 @@ StageOutcome checkIllness(const SheetValue &sheet, CheckedValues &values, const 
         const EraCheck &issue = s.交付.check;
         const QString title = QStringLiteral("交付日　不正");
         const QString text = QStringLiteral("[交付日]を確認してください。");
-        if (dateFail(issue, title, text, QStringLiteral("交付年")))
+        if (dateFail(issue, title, text, QStringLiteral("交付年"), s.交付))
             return out;
         if (monthKey(issue.date) != monthKey(current))
             return fail(title, text, QStringLiteral("交付年"), QStringLiteral("（今月の日付を指定してください）"));
@@ -470,7 +503,7 @@ StageOutcome checkCard(const SheetValue &sheet)
             continue;
         if (auto f = eraRefusal(stage, d.date.check, d.word + QStringLiteral("　不正"),
                                 QLatin1Char('[') + d.word + QStringLiteral("]を確認してください。"), CheckWindow::Insurance,
-                                d.field))
+                                d.field, dateNote(d.date)))
             return {f, {}};
     }
     // The insurer number prints on the claim as it stands: one longer than
@@ -516,7 +549,7 @@ StageOutcome checkCalendar(const SheetValue &sheet, CheckedValues &values, const
     const std::optional<double> &count = t.提出回数Number;
     if (!count || !days::validSubmissionCount(*count))
         return fail(QStringLiteral("提出回数　不正"), QStringLiteral("[提出回数]を確認してください。"), QStringLiteral("提出回数"),
-                    pastPlacesNote(t.提出回数Shown, days::SubmissionCountPlaces));
+                    submissionCountNote(t.提出回数Shown));
 
     const QDate firstVisit = QDate::fromString(values.firstVisit, QStringLiteral("yyyy/MM/dd"));
     {

@@ -97,6 +97,7 @@ SheetMain parseMain(const MainValues &m)
     v.往療理由Chk = {m.Chk_往療理由1, m.Chk_往療理由2, m.Chk_往療理由3};
     v.要介護度 = m.要介護度;
     v.距離_施術所 = Distance::ofText(m.距離_施術所);
+    v.距離_施術所Shown = m.距離_施術所;
     v.Chk_特地_施術所 = m.Chk_特地_施術所;
     v.一括出力FLG = m.一括出力FLG;
     v.Chk_世帯主でない本人 = m.Chk_世帯主でない本人;

@@ -171,6 +171,49 @@ TEST(DoctorWindow, ChangedDoctorReplacesItsRowAndBlankNameIsRefused)
     EXPECT_EQ(focusName(), QStringLiteral("医師ID"));
 }
 
+// Stored values past what their boxes take, box by box: each is shown
+// whole, and the save refuses it naming the box and the value, nothing
+// stored, until it is changed.
+TEST(DoctorWindow, StoredValuesPastTheirBoxesAreShownWholeAndRefusedByTheSave)
+{
+    const struct
+    {
+        const char *column, *box, *value;
+    } cases[] = {
+        {"電話番号", "電話番号", "0887-12-3456-7890-123"},
+        {"医師名", "医師名", "浜田浜田浜田浜田浜田浜"},
+        {"病院名", "病院名", "浜田記念総合病院浜田記念総合病院浜田記念総合病院浜田"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.box);
+        DoctorsEnv env;
+        env.addDoctor(QStringLiteral("001"), QStringLiteral("浜田"));
+        const QString value = QString::fromUtf8(c.value);
+        env.month.exec(QStringLiteral("UPDATE [M_主治者] SET [%1]=?").arg(QString::fromUtf8(c.column)), value);
+        auto *w = env.start();
+        ASSERT_NE(w, nullptr);
+        chooseMode(w, u'2');
+        edit(w, "医師ID")->setText(QStringLiteral("1"));
+        press(w, "医師ID", Qt::Key_Return);
+        EXPECT_EQ(edit(w, c.box)->text(), value);
+        press(w, c.box, Qt::Key_F12);
+        const QString caption = QString::fromUtf8(c.box);
+        EXPECT_EQ(MessageService::lastShown().title, caption + QStringLiteral("　不正"));
+        EXPECT_EQ(MessageService::lastShown().text, QLatin1Char('[') + caption + QStringLiteral("]を確認してください。\r\n（「")
+                                                        + value + QStringLiteral("」はこの欄に入力できる範囲外の値です）"));
+        EXPECT_EQ(focusName(), caption);
+        const auto stored = [&] {
+            Statement st = env.month.prepare(QStringLiteral("SELECT [%1] FROM [M_主治者]").arg(QString::fromUtf8(c.column)));
+            return st.step() ? st.text(0) : QString();
+        };
+        EXPECT_EQ(stored(), value);
+        edit(w, c.box)->setText(QStringLiteral("1"));
+        child<QPushButton>(w, "Cmd_登録")->click();
+        EXPECT_EQ(edit(w, "医師名")->text(), QString()); // saved and left
+        EXPECT_EQ(stored(), QStringLiteral("1"));
+    }
+}
+
 TEST(DoctorWindow, FailedSaveShowsTheErrorAndKeepsTheEntry)
 {
     DoctorsEnv env;

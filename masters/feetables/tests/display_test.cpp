@@ -106,6 +106,52 @@ TEST_F(MassageScreen, LoadFocusAndHighlight)
     EXPECT_EQ(background(w, QStringLiteral("労災_初回_2")), Yellow);
 }
 
+// A cell that shows its amount with separators (「2,750」) takes its edit
+// form without them once a click has given it the focus: the click lands
+// beside the digits it fell between as shown, a digit typed next goes there,
+// and a drag selects the digits it covered; in every such cell of every
+// program.
+void checkClicksBesideTheDigits(FeeTableWindow *w, const FeeTableProgram &program, int *checked)
+{
+    for (const CellInfo &c : program.cells) {
+        QLineEdit *cell = w->cell(c.name);
+        const QString shown = cell->text();
+        if (cell->hasFocus() || !cell->isEnabled() || cell->isReadOnly() || !shown.contains(u','))
+            continue;
+        SCOPED_TRACE(c.name.toStdString() + " " + shown.toStdString());
+        const QString edit = QString(shown).remove(u',');
+        const int at = int(shown.indexOf(u',')) + 1; // just after the first separator
+        const int digits = at - 1;
+        ASSERT_TRUE(test::pressAndDragAcross(cell, at, at));
+        EXPECT_EQ(cell->text(), edit);
+        EXPECT_EQ(cell->cursorPosition(), digits);
+        QTest::keyClick(cell, Qt::Key_9);
+        EXPECT_EQ(cell->text(), edit.left(digits) + u'9' + edit.mid(digits));
+        // Back to its own amount, the focus elsewhere, then a drag over the
+        // digit before the separator and the one after it.
+        cell->setText(shown);
+        w->cell(program.firstCell)->setFocus();
+        cell->setText(shown);
+        ASSERT_TRUE(test::pressAndDragAcross(cell, at - 2, at + 1));
+        EXPECT_EQ(cell->selectedText(), edit.mid(digits - 1, 2));
+        w->cell(program.firstCell)->setFocus();
+        ++*checked;
+    }
+}
+
+TEST_F(MassageScreen, TheFirstClickLandsBesideTheDigitsItFallsOn)
+{
+    int checked = 0;
+    checkClicksBesideTheDigits(window, massageProgram(), &checked);
+    EXPECT_GE(checked, 1);
+    for (const FeeTableProgram *program : {&acupunctureProgram(), &homeVisitProgram()}) {
+        test::FeeTablesEnv other;
+        FeeTableWindow *w = other.start(*program);
+        ASSERT_NE(w, nullptr);
+        checkClicksBesideTheDigits(w, *program, &checked);
+    }
+}
+
 TEST_F(MassageScreen, OnlyDigitsReachACellTypedOrPasted)
 {
     QLineEdit *cell = window->cell(QStringLiteral("通所_1"));

@@ -286,33 +286,48 @@ TEST_F(RegisterWindow, PastedApostropheIsStoredAndTypedOneDropped)
     EXPECT_EQ(text(w, QStringLiteral("所在地")), QStringLiteral("岬野'); DELETE FROM [M_機関]; --"));
 }
 
-// Stored codes longer than a person types into their boxes (written by
-// another installation) are shown whole and an untouched save keeps them as
-// stored: nothing is cut to the box's places.
-TEST_F(RegisterWindow, StoredCodesPastTheirBoxesAreShownAndSavedWhole)
+// Stored values past what their boxes take (written by another
+// installation), box by box: each is shown whole, and the save refuses it,
+// naming the box and the value, with nothing stored, until it is changed.
+TEST_F(RegisterWindow, StoredValuesPastTheirBoxesAreShownWholeAndRefusedByTheSave)
 {
     const struct
     {
-        const char *column, *box, *value;
-    } codes[] = {
-        {"電話番号", "電話番号", "0887-12-3456-789012"},
-        {"郵便番号", "郵便番号", "780-00123"},
-        {"口座番号", "口座番号", "12345678"},
-        {"免許番号（鍼）", "免許番号_鍼", "第1234567890123456号"},
+        const char *column, *box, *caption, *value;
+    } cases[] = {
+        {"電話番号", "電話番号", "電話番号", "0887-12-3456-789012"},
+        {"FAX番号", "FAX番号", "FAX番号", "0887-12-3456-7890123"},
+        {"郵便番号", "郵便番号", "郵便番号", "780-00123"},
+        {"口座番号", "口座番号", "口座番号", "123456789"},
+        {"代理人口座番号", "代理人_口座番号", "代理人・口座番号", "12345678"},
+        {"免許番号（鍼）", "免許番号_鍼", "免許番号・鍼", "第1234567890123456号"},
+        {"施術所名", "施術所名", "施術所名", "ひまわり鍼灸マッサージ治療院本院ひまわり鍼灸マッサージ"},
+        {"所在地", "所在地", "所在地",
+         "高知県高知市はりまや町一丁目二番三号ひまわりビル四階四〇一号室高知県高知市はりまや町一丁目二番三号"},
     };
-    {
-        Database db = env.db();
-        for (const auto &c : codes)
-            db.exec(QStringLiteral("UPDATE [M_機関] SET [%1]=? WHERE 機関ID=1").arg(QString::fromUtf8(c.column)),
-                    QString::fromUtf8(c.value));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.box);
+        const QString value = QString::fromUtf8(c.value);
+        const QString caption = QString::fromUtf8(c.caption);
+        env.db().exec(QStringLiteral("UPDATE [M_機関] SET [%1]=? WHERE 機関ID=1").arg(QString::fromUtf8(c.column)), value);
+        chooseMode(w, 1);
+        enterId(w, QStringLiteral("1"));
+        EXPECT_EQ(text(w, QString::fromUtf8(c.box)), value);
+        MessageService::clearShown();
+        save();
+        EXPECT_EQ(MessageService::lastShown().title, caption + QStringLiteral("　不正"));
+        EXPECT_EQ(MessageService::lastShown().text, QLatin1Char('[') + caption + QStringLiteral("]を確認してください。\r\n（「")
+                                                        + value + QStringLiteral("」はこの欄に入力できる範囲外の値です）"));
+        EXPECT_EQ(focusName(), QString::fromUtf8(c.box));
+        EXPECT_EQ(env.value(1, QString::fromUtf8(c.column)), value);
+        // Changed to what the box takes, the record saves.
+        setText(w, QString::fromUtf8(c.box), QStringLiteral("1"));
+        MessageService::clearShown();
+        save();
+        EXPECT_EQ(MessageService::shown().size(), 1);
+        EXPECT_EQ(env.value(1, QString::fromUtf8(c.column)), QStringLiteral("1"));
+        press(Qt::Key_Escape); // from the ID box back to the mode
     }
-    chooseMode(w, 1);
-    enterId(w, QStringLiteral("1"));
-    for (const auto &c : codes)
-        EXPECT_EQ(text(w, QString::fromUtf8(c.box)), QString::fromUtf8(c.value)) << c.box;
-    save();
-    for (const auto &c : codes)
-        EXPECT_EQ(env.value(1, QString::fromUtf8(c.column)), QString::fromUtf8(c.value)) << c.column;
 }
 
 TEST_F(RegisterWindow, DatabaseFailureKeepsTheScreen)

@@ -28,6 +28,8 @@
 #include <QStatusBar>
 #include <QTest>
 
+#include <functional>
+
 namespace kb::sheet {
 namespace {
 
@@ -92,6 +94,9 @@ void answerYes()
     });
 }
 
+// Every stored cell of the patient's rows, to tell that nothing was stored.
+QStringList cells(Database &db, const QString &patient);
+
 class SaveSheetTest : public ::testing::Test
 {
 protected:
@@ -104,6 +109,34 @@ protected:
 
     MeinFrm &w() { return env.window(); }
     PageOwner &pages() { return w().pages(); }
+
+    // Stores `set` on the patient's row of `table` (a value written elsewhere),
+    // opens the sheet, presses F12 and gives the box the save showed, with
+    // the stored cells unchanged checked; the sheet is closed and the row
+    // stored as it was again afterwards.
+    MessageRequest refusalOfStored(const QString &patient, const QString &table, const QString &set,
+                                   const std::function<void()> &whileOpen = {})
+    {
+        env.exec(QStringLiteral("DROP TABLE IF EXISTS [保存]"));
+        env.exec(QStringLiteral("CREATE TABLE [保存] AS SELECT * FROM [%1] WHERE [患者ID]=?").arg(table), {patient});
+        env.exec(QStringLiteral("UPDATE [%1] SET %2 WHERE [患者ID]=?").arg(table, set), {patient});
+        const QStringList before = cells(env.month, patient);
+        env.chooseMode(2);
+        env.enterId(patient);
+        EXPECT_TRUE(w().editing());
+        MessageService::clearShown();
+        env.key(QStringLiteral("患者名"), Qt::Key_F12);
+        const MessageRequest refusal = MessageService::lastShown();
+        EXPECT_EQ(refusal.icon, MsgIcon::Critical);
+        EXPECT_TRUE(w().editing());
+        EXPECT_EQ(cells(env.month, patient), before);
+        if (whileOpen)
+            whileOpen();
+        env.key(QStringLiteral("患者名"), Qt::Key_Escape);
+        env.exec(QStringLiteral("DELETE FROM [%1] WHERE [患者ID]=?").arg(table), {patient});
+        env.exec(QStringLiteral("INSERT INTO [%1] SELECT * FROM [保存]").arg(table));
+        return refusal;
+    }
 
     // A new massage sheet that passes every stage: 3 regions with their chart,
     // home visits from one place, first visit and consent on 2024/10/01 with
@@ -371,7 +404,9 @@ TEST_F(SaveSheetTest, AStoredEraYearTheBoxesWereNotMadeForIsRefusedNotCut)
         env.key(QStringLiteral("患者名"), Qt::Key_F12);
         const MessageRequest box = MessageService::lastShown();
         EXPECT_EQ(box.title, QString::fromUtf8(c.title));
-        EXPECT_EQ(box.text, QString::fromUtf8(c.text));
+        // The date is named as its boxes compose it (a year of three digits is none).
+        EXPECT_TRUE(box.text.startsWith(QString::fromUtf8(c.text) + QStringLiteral("\r\n（「")));
+        EXPECT_TRUE(box.text.endsWith(QStringLiteral("101/12/01」はこの欄に入力できる範囲外の値です）"))) << box.text.toStdString();
         EXPECT_EQ(box.icon, MsgIcon::Critical);
         EXPECT_TRUE(page->isVisible());
         EXPECT_EQ(page->focusWidget(), page->findChild<QWidget *>(QString::fromUtf8(c.focus)));
@@ -503,72 +538,98 @@ TEST_F(SaveSheetTest, AStoredValueNoDocumentTakesIsRefusedWithItsValue)
         {QStringLiteral("E_受療者票"), QStringLiteral("[まる福種別]=1,[（まる福）自己負担]=2,[（まる福）自己負担額]=-500"),
          QStringLiteral("（まる福）自己負担額 不正"),
          QStringLiteral("【受療者票】\r\n\r\n（まる福・まる障）[自己負担額]を確認してください。") + note.arg(QStringLiteral("-500"))},
+        // The main window's box (eight places) shows the card's number it follows.
         {QStringLiteral("E_受療者票（保険証）"), QStringLiteral("[保険者番号]='3939001512345'"), QStringLiteral("保険者番号　不正"),
-         QStringLiteral("【保険証・人体図】\r\n\r\n[保険者番号]を確認してください。") + note.arg(QStringLiteral("3939001512345"))},
+         QStringLiteral("【受療者票】\r\n\r\n[保険者番号]を確認してください。") + note.arg(QStringLiteral("3939001512345"))},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.set.toStdString());
-        env.exec(QStringLiteral("DROP TABLE IF EXISTS [保存]"));
-        env.exec(QStringLiteral("CREATE TABLE [保存] AS SELECT * FROM [%1] WHERE [患者ID]=?").arg(c.table), {patient});
-        env.exec(QStringLiteral("UPDATE [%1] SET %2 WHERE [患者ID]=?").arg(c.table, c.set), {patient});
-        const QStringList before = cells(env.month, patient);
-        env.chooseMode(2);
-        env.enterId(patient);
-        ASSERT_TRUE(w().editing());
-        MessageService::clearShown();
-        env.key(QStringLiteral("患者名"), Qt::Key_F12);
-        const MessageRequest refusal = MessageService::lastShown();
+        const MessageRequest refusal = refusalOfStored(patient, c.table, c.set);
         EXPECT_EQ(refusal.title, c.title);
         EXPECT_EQ(refusal.text, c.text);
-        EXPECT_EQ(refusal.icon, MsgIcon::Critical);
-        EXPECT_TRUE(w().editing());
-        EXPECT_EQ(cells(env.month, patient), before);
-        env.key(QStringLiteral("患者名"), Qt::Key_Escape);
-        env.exec(QStringLiteral("DELETE FROM [%1] WHERE [患者ID]=?").arg(c.table), {patient});
-        env.exec(QStringLiteral("INSERT INTO [%1] SELECT * FROM [保存]").arg(c.table));
     }
 }
 
-TEST_F(SaveSheetTest, AStoredTextPastItsBoxIsShownAndSavedWhole)
+// Stored values no box of the sheet takes from a person, box by box on
+// every window of the sheet: a text past its box's places or bytes (a
+// telephone number, a postal code, a care level, a report average, a
+// name), a date part out of its range, a clinic distance below zero, past
+// its box or with hundredths. Each is shown
+// whole, and the save refuses it on its window at its box, naming box and
+// value, with nothing stored: never saved, cut or rounded without a word.
+TEST_F(SaveSheetTest, EveryStoredValueItsBoxDoesNotTakeIsShownWholeAndRefusedWithItsValue)
 {
     answerYes();
     const QString patient =
         env.month.scalar(QStringLiteral("SELECT MIN([患者ID]) FROM [E_受療者票]")).value_or(QVariant()).toString();
     ASSERT_FALSE(patient.isEmpty());
+    const QString note = QStringLiteral("\r\n（「%1」はこの欄に入力できる範囲外の値です）");
+    const QString main = QStringLiteral("【受療者票】\r\n\r\n");
+    const QString sick = QStringLiteral("【同意書・傷病等】\r\n\r\n");
+    const QString card = QStringLiteral("【保険証・人体図】\r\n\r\n");
+    const auto check = [&](const QString &heading, const QString &box, const QString &value) {
+        return heading + u'[' + box + QStringLiteral("]を確認してください。") + note.arg(value);
+    };
+    enum Page { Main, Sick, Card, Technique };
     const struct
     {
-        const char *table, *column, *value;
-        int page; // 0 the main window, 1 the illness page, 2 the card page
-        const char *box;
-    } texts[] = {
-        {"E_受療者票（保険証）", "電話番号", "0887-12-3456-789012", 2, "電話番号"},
-        {"E_受療者票（保険証）", "郵便番号", "780-00123", 2, "郵便番号"},
-        {"E_受療者票（傷病等）", "同意医師電話番号", "0887-12-3456-7890-123", 1, "同意医師電話番号"},
-        {"E_受療者票（傷病等）", "施術報告書（平均）", "123", 1, "施術報告書平均"},
-        {"E_受療者票", "要介護度", "12", 0, "要介護度"},
+        QString table, set; // the stored value
+        Page page;
+        QString box, shown, title, text;
+    } cases[] = {
+        {QStringLiteral("E_受療者票"), QStringLiteral("[要介護度]='12'"), Main, QStringLiteral("要介護度"),
+         QStringLiteral("12"), QStringLiteral("要介護度　不正"), check(main, QStringLiteral("要介護度"), QStringLiteral("12"))},
+        {QStringLiteral("E_受療者票"), QStringLiteral("[往療種別]=1,[施術所距離]=5.25"), Main, QStringLiteral("距離_施術所"),
+         QStringLiteral("5.25"), QStringLiteral("距離 不正"),
+         QStringLiteral("【受療者票・往療内容】\r\n\r\n[施術所距離]を確認してください。") + note.arg(QStringLiteral("5.25"))},
+        {QStringLiteral("E_受療者票"), QStringLiteral("[往療種別]=1,[施術所距離]=-3"), Main, QStringLiteral("距離_施術所"),
+         QStringLiteral("-3"), QStringLiteral("距離 不正"),
+         QStringLiteral("【受療者票・往療内容】\r\n\r\n[施術所距離]を確認してください。") + note.arg(QStringLiteral("-3"))},
+        {QStringLiteral("E_受療者票"), QStringLiteral("[往療種別]=1,[施術所距離]=123.45"), Main, QStringLiteral("距離_施術所"),
+         QStringLiteral("123.45"), QStringLiteral("距離 不正"),
+         QStringLiteral("【受療者票・往療内容】\r\n\r\n[施術所距離]を確認してください。") + note.arg(QStringLiteral("123.45"))},
+        {QStringLiteral("E_受療者票（傷病等）"), QStringLiteral("[同意医師電話番号]='0887-12-3456-7890-123'"), Sick,
+         QStringLiteral("同意医師電話番号"), QStringLiteral("0887-12-3456-7890-123"), QStringLiteral("同意医師電話番号　不正"),
+         check(sick, QStringLiteral("同意医師電話番号"), QStringLiteral("0887-12-3456-7890-123"))},
+        {QStringLiteral("E_受療者票（傷病等）"), QStringLiteral("[施術報告書（平均）]='123'"), Sick, QStringLiteral("施術報告書平均"),
+         QStringLiteral("123"), QStringLiteral("施術報告書平均　不正"), check(sick, QStringLiteral("施術報告書平均"), QStringLiteral("123"))},
+        {QStringLiteral("E_受療者票（保険証）"), QStringLiteral("[電話番号]='0887-12-3456-789012'"), Card, QStringLiteral("電話番号"),
+         QStringLiteral("0887-12-3456-789012"), QStringLiteral("電話番号　不正"),
+         check(card, QStringLiteral("電話番号"), QStringLiteral("0887-12-3456-789012"))},
+        {QStringLiteral("E_受療者票（保険証）"), QStringLiteral("[患者電話番号]='0887-12-3456-789012'"), Card,
+         QStringLiteral("患者電話番号"), QStringLiteral("0887-12-3456-789012"), QStringLiteral("患者電話番号　不正"),
+         check(card, QStringLiteral("患者電話番号"), QStringLiteral("0887-12-3456-789012"))},
+        {QStringLiteral("E_受療者票（保険証）"), QStringLiteral("[郵便番号]='780-00123'"), Card, QStringLiteral("郵便番号"),
+         QStringLiteral("780-00123"), QStringLiteral("郵便番号　不正"), check(card, QStringLiteral("郵便番号"), QStringLiteral("780-00123"))},
+        {QStringLiteral("E_受療者票（保険証）"), QStringLiteral("[被保険者名]='浜田浜田浜田浜田浜田浜'"), Card, QStringLiteral("被保険者名"),
+         QStringLiteral("浜田浜田浜田浜田浜田浜"), QStringLiteral("被保険者名　不正"),
+         check(card, QStringLiteral("被保険者名"), QStringLiteral("浜田浜田浜田浜田浜田浜"))},
+        {QStringLiteral("E_受療者票（保険証）"), QStringLiteral("[生年月日（年号）]=3,[生年月日（年）]=123"), Card, QStringLiteral("年"),
+         QStringLiteral("123"), QStringLiteral("生年月日　不正"), QString()},
+        {QStringLiteral("E_受療者票（保険証）"), QStringLiteral("[資格取得（年号）]=4,[資格取得（年）]=123"), Card,
+         QStringLiteral("資格取得年"), QStringLiteral("123"), QStringLiteral("資格取得日　不正"), QString()},
+        {QStringLiteral("E_受療者票（保険証）"), QStringLiteral("[有効期限（年号）]=5,[有効期限（年）]=7,[有効期限（月）]=13"), Card,
+         QStringLiteral("有効期限月"), QStringLiteral("13"), QStringLiteral("有効期限　不正"), QString()},
     };
-    for (const auto &t : texts)
-        env.exec(QStringLiteral("UPDATE [%1] SET [%2]=? WHERE [患者ID]=?").arg(QString::fromUtf8(t.table), QString::fromUtf8(t.column)),
-                 {QString::fromUtf8(t.value), patient});
-    env.chooseMode(2);
-    env.enterId(patient);
-    ASSERT_TRUE(w().editing());
-    for (const auto &t : texts) {
-        QWidget *page = t.page == 0 ? static_cast<QWidget *>(&w())
-                        : t.page == 1 ? static_cast<QWidget *>(pages().sick())
-                                      : static_cast<QWidget *>(pages().insurance());
-        EXPECT_EQ(on<QLineEdit>(page, QString::fromUtf8(t.box))->text(), QString::fromUtf8(t.value)) << t.box;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.set.toStdString());
+        const MessageRequest refusal = refusalOfStored(patient, c.table, c.set, [&] {
+            QWidget *page = c.page == Main   ? static_cast<QWidget *>(&w())
+                   : c.page == Sick ? static_cast<QWidget *>(pages().sick())
+                   : c.page == Card ? static_cast<QWidget *>(pages().insurance())
+                                    : static_cast<QWidget *>(pages().technique());
+            EXPECT_TRUE(page->isVisible());
+            EXPECT_EQ(on<QLineEdit>(page, c.box)->text(), c.shown);
+        });
+        EXPECT_EQ(refusal.title, c.title);
+        // A date is named as its boxes compose it.
+        if (c.text.isEmpty())
+            EXPECT_TRUE(refusal.text.contains(QStringLiteral("（「")) && refusal.text.contains(c.shown)
+                        && refusal.text.endsWith(QStringLiteral("」はこの欄に入力できる範囲外の値です）")))
+                << refusal.text.toStdString();
+        else
+            EXPECT_EQ(refusal.text, c.text);
     }
-    env.key(QStringLiteral("患者名"), Qt::Key_F12);
-    ASSERT_FALSE(w().editing()) << qPrintable(MessageService::lastShown().text);
-    for (const auto &t : texts)
-        EXPECT_EQ(env.month.scalar(QStringLiteral("SELECT [%1] FROM [%2] WHERE [患者ID]=?")
-                                       .arg(QString::fromUtf8(t.column), QString::fromUtf8(t.table)),
-                                   patient)
-                      .value_or(QVariant())
-                      .toString(),
-                  QString::fromUtf8(t.value))
-            << t.column;
 }
 
 TEST_F(SaveSheetTest, NoToAQuestionStopsWithoutAFurtherBox)
@@ -883,17 +944,17 @@ TEST_F(SaveSheetTest, DistanceBoxesSaveTheTenthTheyShow)
         double savedClinic;
     };
     const Case cases[] = {
-        {"untouched", 4.05, 4.25, {}, {}, "4.1", "4.3", 4.1, 4.3},
+        {"untouched", 4.05, 4.3, {}, {}, "4.1", "4.3", 4.1, 4.3},
         {"4.1 typed over 4.05", 4.05, 6, {QStringLiteral("4.1")}, {}, "4.1", "6.0", 4.1, 6},
         {"4.12 typed", 4.05, 6, {QStringLiteral("4.12")}, {}, "4.1", "6.0", 4.1, 6},
         {"cleared, then 4.1 typed", 4.05, 6, {QString(), QStringLiteral("4.1")}, {}, "4.1", "6.0", 4.1, 6},
         {"4.2, then 4.1 typed", 4.05, 6, {QStringLiteral("4.2"), QStringLiteral("4.1")}, {}, "4.1", "6.0", 4.1, 6},
         {"4.05 typed", 3, 6, {QStringLiteral("4.05")}, {}, "4.1", "6.0", 4.1, 6},
-        {"6.1 typed beside a clinic stored 6.05", 5, 6.05, {QStringLiteral("6.1")}, {}, "6.1", "6.1", 6.1, 6.1},
+        {"6.1 typed beside a clinic stored 6.1", 5, 6.1, {QStringLiteral("6.1")}, {}, "6.1", "6.1", 6.1, 6.1},
         {"6.1 typed at the clinic stored 6.05", 6.05, 6.05, {}, {QStringLiteral("6.1")}, "6.1", "6.1", 6.1, 6.1},
-        {"a place 4.08 beside a clinic 4.05", 4.08, 4.05, {}, {}, "4.1", "4.1", 4.1, 4.1},
-        {"a place 3.99 beside a clinic 3.96", 3.99, 3.96, {}, {}, "4.0", "4.0", 4.0, 4.0},
-        {"16.04 at 最大距離 16", 16.04, 16.04, {}, {}, "16.0", "16.0", 16.0, 16.0},
+        {"a place 4.08 beside a clinic 4.1", 4.08, 4.1, {}, {}, "4.1", "4.1", 4.1, 4.1},
+        {"a place 3.99 beside a clinic 4", 3.99, 4, {}, {}, "4.0", "4.0", 4.0, 4.0},
+        {"16.04 at 最大距離 16", 16.04, 16, {}, {}, "16.0", "16.0", 16.0, 16.0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -950,12 +1011,11 @@ TEST_F(SaveSheetTest, AStoredPlaceBeyondItsLimitsIsKeptUntilChanged)
         bool clinicBeyondMax = false; // the clinic alone is named
     };
     const Case cases[] = {
-        {"6.2 beside a clinic 6.05", 6.05, 6.2, "6.2", "6.1", false, false},
+        {"6.2 beside a clinic 6.1", 6.1, 6.2, "6.2", "6.1", false, false},
         {"7.0 beside a clinic 6.0", 6.0, 7.0, "7.0", "6.0", false, false},
         {"a clinic stored as 0", 0, 2.0, "2.0", "0.0", true, false},
         {"a clinic stored above 最大距離", 20, 2.0, "2.0", "20.0", false, false, true},
-        {"a clinic stored a tenth above 最大距離", 16.05, 2.0, "2.0", "16.1", false, false, true},
-        {"a clinic stored below 0", -1, 2.0, "2.0", "-1.0", true, false},
+        {"a clinic stored a tenth above 最大距離", 16.1, 2.0, "2.0", "16.1", false, false, true},
         {"a place beyond 最大距離 at line 12", 16, 2.0, "2.0", "16.0", false, true},
     };
     const auto places = [&](const QString &id) {

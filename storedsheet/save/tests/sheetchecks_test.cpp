@@ -170,7 +170,7 @@ TEST_P(StageRefusals, FirstRefusalWithItsBoxWindowAndField)
     EXPECT_EQ(f.stage, c.stage);
     ASSERT_TRUE(f.box.has_value());
     EXPECT_EQ(f.box->title, c.title);
-    EXPECT_EQ(f.box->text, c.text);
+    EXPECT_EQ(f.box->text, c.text) << f.box->text.toStdString();
     EXPECT_EQ(f.box->icon, MsgIcon::Critical);
     EXPECT_FALSE(f.box->question);
     EXPECT_EQ(f.window, c.window);
@@ -234,13 +234,13 @@ INSTANTIATE_TEST_SUITE_P(
                     box(H1, QStringLiteral("[距離]が「施術所距離」を越えています。確認してください。"), QStringLiteral("田中宅 （5行目）")),
                     CheckWindow::Main, QStringLiteral("往療ID_0")},
         RefusalCase{"AsFarAsClinicPasses", [](SheetSnapshot &s) { homeVisits(s); place(s, 5, QStringLiteral("田中宅"), 2.5); }},
-        // The place and the clinic are compared as the tenths their boxes show.
+        // The place is compared as the tenth its box shows.
         RefusalCase{"SameTenthAsClinicPasses",
-                    [](SheetSnapshot &s) { homeVisits(s); s.main.距離_施術所 = QStringLiteral("6.05"); place(s, 5, QStringLiteral("田中宅"), 6.1); }},
+                    [](SheetSnapshot &s) { homeVisits(s); s.main.距離_施術所 = QStringLiteral("6.1"); place(s, 5, QStringLiteral("田中宅"), 6.05); }},
         RefusalCase{"StoredTenthsEqualPass",
-                    [](SheetSnapshot &s) { homeVisits(s); s.main.距離_施術所 = QStringLiteral("3.96"); place(s, 5, QStringLiteral("田中宅"), 3.99); }},
+                    [](SheetSnapshot &s) { homeVisits(s); s.main.距離_施術所 = QStringLiteral("4.0"); place(s, 5, QStringLiteral("田中宅"), 3.99); }},
         RefusalCase{"TenthAboveClinicsTenth",
-                    [](SheetSnapshot &s) { homeVisits(s); s.main.距離_施術所 = QStringLiteral("4.14"); place(s, 5, QStringLiteral("田中宅"), 4.15); }, 1,
+                    [](SheetSnapshot &s) { homeVisits(s); s.main.距離_施術所 = QStringLiteral("4.1"); place(s, 5, QStringLiteral("田中宅"), 4.15); }, 1,
                     QStringLiteral("距離 不正"),
                     box(H1, QStringLiteral("[距離]が「施術所距離」を越えています。確認してください。"), QStringLiteral("田中宅 （5行目）")),
                     CheckWindow::Main, QStringLiteral("往療ID_0")},
@@ -255,12 +255,23 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"DistanceUncheckedWithoutVisits", [](SheetSnapshot &s) { place(s, 5, QStringLiteral("田中宅"), 9.0); }},
         // A clinic beyond 最大距離 (its box keeps it as loaded) is refused before any place.
         RefusalCase{"ClinicBeyondMaxDistance",
-                    [](SheetSnapshot &s) { homeVisits(s); s.main.距離_施術所 = QStringLiteral("16.05"); place(s, 3, QStringLiteral("遠い家"), 16.1); }, 1,
+                    [](SheetSnapshot &s) { homeVisits(s); s.main.距離_施術所 = QStringLiteral("16.1"); place(s, 3, QStringLiteral("遠い家"), 16.1); }, 1,
                     QStringLiteral("距離 不正"),
                     box(H1, QStringLiteral("[距離]が最大距離を越えています。確認してください。\r\n   （最大距離　１６Ｋｍ）"),
                         QStringLiteral("施術所")),
                     CheckWindow::Main, QStringLiteral("距離_施術所")},
-        RefusalCase{"ClinicAtMaxDistancePasses", [](SheetSnapshot &s) { homeVisits(s); s.main.距離_施術所 = QStringLiteral("16.04"); }},
+        RefusalCase{"ClinicAtMaxDistancePasses", [](SheetSnapshot &s) { homeVisits(s); s.main.距離_施術所 = QStringLiteral("16.0"); }},
+        // A clinic distance its box does not take (a stored one) is named
+        // before any limit, never read as the tenth it rounds to.
+        RefusalCase{"ClinicWithHundredths", [](SheetSnapshot &s) { homeVisits(s); s.main.距離_施術所 = QStringLiteral("5.25"); }, 1,
+                    QStringLiteral("距離 不正"), box(H1, QStringLiteral("[施術所距離]を確認してください。"), PastBox.arg(QStringLiteral("5.25"))),
+                    CheckWindow::Main, QStringLiteral("距離_施術所")},
+        RefusalCase{"ClinicBelowZero", [](SheetSnapshot &s) { homeVisits(s); s.main.距離_施術所 = QStringLiteral("-3"); }, 1,
+                    QStringLiteral("距離 不正"), box(H1, QStringLiteral("[施術所距離]を確認してください。"), PastBox.arg(QStringLiteral("-3"))),
+                    CheckWindow::Main, QStringLiteral("距離_施術所")},
+        RefusalCase{"ClinicPastItsBox", [](SheetSnapshot &s) { homeVisits(s); s.main.距離_施術所 = QStringLiteral("123.45"); }, 1,
+                    QStringLiteral("距離 不正"), box(H1, QStringLiteral("[施術所距離]を確認してください。"), PastBox.arg(QStringLiteral("123.45"))),
+                    CheckWindow::Main, QStringLiteral("距離_施術所")},
         RefusalCase{"ClinicUncheckedWithoutVisits", [](SheetSnapshot &s) { s.main.距離_施術所 = QStringLiteral("20"); }},
         RefusalCase{"DuplicateNamesFirstAndLastLine",
                     [](SheetSnapshot &s) {
@@ -496,8 +507,9 @@ INSTANTIATE_TEST_SUITE_P(
                         s.sick.交付年 = QStringLiteral("6");
                         s.sick.交付月 = QStringLiteral("13");
                     },
-                    3, QStringLiteral("交付日　不正"), box(H3, QStringLiteral("[交付日]を確認してください。")), CheckWindow::Sick,
-                    QStringLiteral("交付年")}), caseName);
+                    3, QStringLiteral("交付日　不正"),
+                    box(H3, QStringLiteral("[交付日]を確認してください。"), PastBox.arg(QStringLiteral("令和6/13/01"))),
+                    CheckWindow::Sick, QStringLiteral("交付年")}), caseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Card, StageRefusals,
@@ -532,8 +544,19 @@ INSTANTIATE_TEST_SUITE_P(
                         s.insurance.有効期限月 = QStringLiteral("13");
                         s.insurance.有効期限日 = QStringLiteral("1");
                     },
-                    4, QStringLiteral("有効期限　不正"), box(H4, QStringLiteral("[有効期限]を確認してください。")), CheckWindow::Insurance,
-                    QStringLiteral("有効期限年")},
+                    4, QStringLiteral("有効期限　不正"),
+                    box(H4, QStringLiteral("[有効期限]を確認してください。"), PastBox.arg(QStringLiteral("令和7/13/01"))),
+                    CheckWindow::Insurance, QStringLiteral("有効期限年")},
+        RefusalCase{"QualifiedYearOfThreeDigits",
+                    [](SheetSnapshot &s) {
+                        s.insurance.資格取得年号 = QStringLiteral("平成");
+                        s.insurance.資格取得年 = QStringLiteral("123");
+                        s.insurance.資格取得月 = QStringLiteral("4");
+                        s.insurance.資格取得日 = QStringLiteral("1");
+                    },
+                    4, QStringLiteral("資格取得日　不正"),
+                    box(H4, QStringLiteral("[資格取得日]を確認してください。"), PastBox.arg(QStringLiteral("平成123/04/01"))),
+                    CheckWindow::Insurance, QStringLiteral("資格取得年")},
         RefusalCase{"InsurerNumberStoredPastItsBox",
                     [](SheetSnapshot &s) { s.insurance.保険者番号 = QStringLiteral("3939001512345"); }, 4,
                     QStringLiteral("保険者番号　不正"),
@@ -563,6 +586,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"SubmissionStoredPastItsBox", [](SheetSnapshot &s) { s.technique.提出回数 = QStringLiteral("1234"); }, 5,
                     QStringLiteral("提出回数　不正"),
                     box(H5, QStringLiteral("[提出回数]を確認してください。"), PastBox.arg(QStringLiteral("1234"))),
+                    CheckWindow::Technique, QStringLiteral("提出回数")},
+        RefusalCase{"SubmissionStoredFullWidth", [](SheetSnapshot &s) { s.technique.提出回数 = QStringLiteral("１"); }, 5,
+                    QStringLiteral("提出回数　不正"),
+                    box(H5, QStringLiteral("[提出回数]を確認してください。"), PastBox.arg(QStringLiteral("１"))),
                     CheckWindow::Technique, QStringLiteral("提出回数")},
         RefusalCase{"SubmissionOneAndAHalfPasses", [](SheetSnapshot &s) { s.technique.提出回数 = QStringLiteral("1.5"); }},
         RefusalCase{"Submission999Passes", [](SheetSnapshot &s) { s.technique.提出回数 = QStringLiteral("999"); }},

@@ -1,0 +1,108 @@
+// Every program's window closed while a box has the focus and text typed
+// into it, by the title bar's × and by the launcher's quit request, each
+// program a process of its own: the boxes are destroyed with the focus in
+// one of them, whose last events reach the filters of a box being destroyed.
+// The program ends with exit code 0 and, in the sanitizer build, without a
+// report.
+#include "crosschecks/tests/programprocess.h"
+#include "platform/windowregistry.h"
+
+#include <QDeadlineTimer>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+namespace {
+
+constexpr int StartLimitMs = 120000; // under the sanitizers on a busy machine
+constexpr int EndLimitMs = 30000;
+
+struct Case
+{
+    const char *name;
+    const char *program;
+    const char *caption;
+    // KERBORA_SCRIPTED_INPUT up to the typed text ("+12": typed into the
+    // first box Tab reaches from the focus).
+    const char *input;
+    // The windows the title bar's × closes in turn to end the program (a
+    // page's × goes back to its main window); 0: closed by the quit alone.
+    int windows = 1;
+};
+
+const Case Cases[] = {
+    {"Sheet", "E_受療者票", "受療者票", "+12"},
+    {"SheetLoaded", "E_受療者票", "受療者票", "処理区分=2|患者ID=0001|+12"},
+    {"SheetPage", "E_受療者票", "受療者票", "処理区分=2|患者ID=0001|Cmd_保険証|+12", 0},
+    {"Calendar", "E_来院暦", "来院暦", "+12"},
+    {"Batch", "R_一括出力", "出力（一括・単票）", "+12"},
+    {"Tally", "R_月計帳", "集計表", "+12"},
+    {"FormStyle", "Z_書式切替", "書式切替", "+12"},
+    {"Institution", "M_施設届出", "施設届出", "+12"},
+    {"InstitutionLoaded", "M_施設届出", "施設届出", "処理区分=2|+12"},
+    {"Doctors", "M_主治者", "同意医師", "+12"},
+    {"HomeVisitFees", "M_単価表（出張）", "単価表（出張）", "+123"},
+    {"MassageFees", "M_単価表（手技）", "単価表（手技）", "+123"},
+    {"AcupunctureFees", "M_単価表（刺針）", "単価表（刺針）", "+123"},
+    {"Margins", "R_印字位置", "印字位置", "+12"},
+    {"PatientCopy", "M_受療者複写", "受療者データ複写", "+12"},
+};
+
+enum class Close { TitleBar, Quit };
+
+struct Closing
+{
+    Case c;
+    Close close;
+};
+
+void PrintTo(const Closing &r, std::ostream *os)
+{
+    *os << r.c.name << (r.close == Close::TitleBar ? "TitleBar" : "Quit");
+}
+
+class CloseWithTextTest : public kb::test::ProgramProcessTest<Closing>
+{
+};
+
+TEST_P(CloseWithTextTest, EndsCleanly)
+{
+    const Closing &r = GetParam();
+    const QString typed = QString::fromUtf8(r.c.input);
+    // The boxes a close asks are answered by script.
+    start(r.c.program, r.close == Close::TitleBar ? typed + QStringLiteral("|×").repeated(r.c.windows) : typed, true);
+    const QString typing = QStringLiteral("input: ") + typed.section(u'|', -1);
+    ASSERT_TRUE(readUntil([&](const QString &line) { return line == typing; }, QDeadlineTimer(StartLimitMs)))
+        << r.c.program << " never took the typing:\n" << qPrintable(output());
+    if (r.close == Close::Quit) {
+        const kb::QuitAndWait asked(install.root(), QStringList{QString::fromUtf8(r.c.caption)}, 0);
+    }
+    ASSERT_TRUE(waitForEnd(EndLimitMs)) << r.c.program << " did not end:\n" << qPrintable(output());
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << qPrintable(output());
+    EXPECT_EQ(process.exitCode(), 0) << qPrintable(output());
+    for (const QString &line : std::as_const(lines)) {
+        EXPECT_FALSE(line.contains(QStringLiteral("runtime error")) || line.contains(QStringLiteral("Sanitizer")))
+            << qPrintable(output());
+    }
+}
+
+std::vector<Closing> runs()
+{
+    std::vector<Closing> all;
+    for (const Case &c : Cases) {
+        if (c.windows > 0)
+            all.push_back({c, Close::TitleBar});
+        all.push_back({c, Close::Quit});
+    }
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, CloseWithTextTest, ::testing::ValuesIn(runs()),
+                         [](const ::testing::TestParamInfo<Closing> &info) {
+                             return std::string(info.param.c.name)
+                                    + (info.param.close == Close::TitleBar ? "TitleBar" : "Quit");
+                         });
+
+} // namespace
