@@ -1205,6 +1205,8 @@ TEST_F(WindowRegistryTest, TheHolderOfALockIsReadWithoutTakingIt)
         {"open-lock", false, false},
         {"crash", false, false},
     };
+    if (!kb::ListedFileLocks().complete())
+        GTEST_SKIP() << "this process does not see every process's locks: a look takes a lock to tell";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mode);
         const QString caption = QStringLiteral("集計表 ") + QString::fromLatin1(c.mode);
@@ -1309,9 +1311,11 @@ TEST_F(WindowRegistryTest, WhoeverHoldsALockFileHoldsItAsAStartFindsIt)
             EXPECT_EQ(second.lockHolder().pid, holder);
             EXPECT_EQ(second.lockHolder().stopped, c.stopped);
         } else {
-            // Told without taking it once the file is older than a start waits for.
+            // Told without taking it once the file is older than a start
+            // waits for, where this process sees every process's locks.
             ASSERT_TRUE(age(lockFile));
-            EXPECT_EQ(kb::registrationLockHolder(lockFile), 0);
+            EXPECT_EQ(kb::registrationLockHolder(lockFile),
+                      kb::ListedFileLocks().complete() ? std::optional<qint64>(0) : std::nullopt);
             EXPECT_TRUE(WindowRegistry::lockHolders(m_folder, {caption}).isEmpty());
             WindowRegistry second;
             EXPECT_TRUE(second.announce(m_folder, caption));
