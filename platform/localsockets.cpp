@@ -1,6 +1,7 @@
 #include "platform/localsockets.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QFile>
 #include <QHash>
 #include <QList>
@@ -11,6 +12,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 
 #ifndef Q_OS_WIN
 #include <cerrno>
@@ -36,6 +38,55 @@
 #endif
 
 namespace kb {
+
+namespace {
+
+// The next field of line from *at on, its blanks skipped; empty at the line's end.
+QByteArrayView nextField(QByteArrayView line, qsizetype *at)
+{
+    qsizetype begin = *at;
+    while (begin < line.size() && (line.at(begin) == ' ' || line.at(begin) == '\t'))
+        ++begin;
+    qsizetype end = begin;
+    while (end < line.size() && line.at(end) != ' ' && line.at(end) != '\t')
+        ++end;
+    *at = end;
+    return line.sliced(begin, end - begin);
+}
+
+// The first fields of a line of the kernel's list of locks, as /proc/locks
+// and an open file's fdinfo ("lock:" first) give it: "1: FLOCK  ADVISORY
+// WRITE 3809 fe:00:10961351 0 EOF" is its number, the kind of lock, advisory
+// or not, read or write, the holder's number, then the file's device (major
+// and minor, in hex) and inode. A waiter's line ("1: -> FLOCK …") has "->"
+// for its kind.
+struct LockLine
+{
+    explicit LockLine(QByteArrayView line)
+    {
+        qsizetype at = 0;
+        nextField(line, &at);
+        kind = nextField(line, &at);
+        nextField(line, &at);
+        mode = nextField(line, &at);
+        holder = nextField(line, &at);
+        file = nextField(line, &at);
+    }
+
+    QByteArrayView kind;
+    QByteArrayView mode;
+    QByteArrayView holder;
+    QByteArrayView file;
+};
+
+// The order of reads of lock files and of lists of locks, one number each.
+quint64 nextRead()
+{
+    static std::atomic<quint64> reads{0};
+    return reads.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+} // namespace
 
 #ifdef Q_OS_WIN
 
@@ -73,7 +124,7 @@ std::optional<RegistrationLockFile> registrationLockFile(const QString &path)
     return file;
 }
 
-std::optional<qint64> registrationLockHolder(const QString &, qint64)
+std::optional<qint64> registrationLockHolder(const QString &)
 {
     return std::nullopt;
 }
@@ -186,9 +237,10 @@ struct Holdings
     QSet<quint64> locked;
 };
 
-// Whether process (its number, a folder of /proc) holds a lock through its
-// open file fdName: the kernel lists the locks taken through an open file
-// beside it ("lock:\t1: FLOCK  ADVISORY  WRITE …"), its file deleted or not.
+// Whether process (its number, a folder of /proc) holds a write lock of
+// flock's, as a registration holds its lock, through its open file fdName:
+// the kernel lists the locks taken through an open file beside it
+// ("lock:\t1: FLOCK  ADVISORY  WRITE …"), its file deleted or not.
 bool locksThrough(int procFd, const QByteArray &process, const char *fdName)
 {
     const QByteArray info = process + "/fdinfo/" + fdName;
@@ -205,7 +257,8 @@ bool locksThrough(int procFd, const QByteArray &process, const char *fdName)
         qsizetype end = lines.indexOf('\n', at + 1);
         if (end < 0)
             end = lines.size();
-        if (lines.sliced(at, end - at).contains(" WRITE "))
+        const LockLine lock(lines.sliced(at + 6, end - at - 6));
+        if (lock.kind == "FLOCK" && lock.mode == "WRITE")
             return true;
     }
     return false;
@@ -321,22 +374,6 @@ Holdings ownedInodes(const Wanted &wanted)
     });
     ::close(procFd);
     return found;
-}
-
-// Whether the process whose folder of open files is fds holds the file
-// device/inode open with a write lock taken through it.
-bool locksFile(int procFd, const QByteArray &process, DIR *fds, dev_t device, ino_t inode)
-{
-    const int folderFd = ::dirfd(fds);
-    while (const dirent *fd = ::readdir(fds)) {
-        if (fd->d_name[0] == '.')
-            continue;
-        struct stat info{};
-        if (::fstatat(folderFd, fd->d_name, &info, 0) == 0 && S_ISREG(info.st_mode) && info.st_dev == device
-            && info.st_ino == inode && locksThrough(procFd, process, fd->d_name))
-            return true;
-    }
-    return false;
 }
 
 // A socket that accepts connections, at the path it was bound at; byLock
@@ -665,149 +702,169 @@ void readLockInfo(QByteArrayView text, RegistrationLockFile *file)
 std::optional<RegistrationLockFile> registrationLockFile(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
+    // Only a plain file is opened: a FIFO would keep its reader waiting.
     struct stat info{};
     if (::lstat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
         return std::nullopt;
     RegistrationLockFile file;
     file.path = path;
+    // Which file it is and what it says come from the one file opened;
+    // whatever came in its place since the look at it (a FIFO, a link) is
+    // neither waited on nor followed. A lock file is a few lines, read in one go.
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        file.readAt = nextRead();
+        return file;
+    }
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    if (::fstat(fd, &info) != 0) {
+        file.readAt = nextRead();
+        return file;
+    }
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+        return std::nullopt;
+    file.opened = true;
     file.device = quint64(info.st_dev);
     file.inode = quint64(info.st_ino);
-    // Whatever came in its place since the look at it (a FIFO, a link) is
-    // neither waited on nor followed. A lock file is a few lines, read in one go.
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return file;
+    file.modified = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
     char text[4096];
     const ssize_t size = ::read(fd, text, sizeof text);
-    ::close(fd);
     if (size > 0)
         readLockInfo(QByteArrayView(text, size), &file);
+    file.readAt = nextRead();
     return file;
 }
 
-std::optional<qint64> registrationLockHolder(const QString &lockFile, qint64 named)
+std::optional<qint64> registrationLockHolder(const QString &lockFile)
 {
-    std::optional<RegistrationLockFile> file = registrationLockFile(lockFile);
+    const std::optional<RegistrationLockFile> file = registrationLockFile(lockFile);
     if (!file)
         return 0;
-    file->named = named;
     return registrationLockHolder(*file, ListedFileLocks());
 }
 
 std::optional<qint64> registrationLockHolder(const RegistrationLockFile &file, const ListedFileLocks &listed)
 {
-    // One line of the kernel's list answers for the process the file names;
-    // a list that does not name it says nothing, and its open files tell.
-    if (file.named > 0 && listed.holds(file.named, file.device, file.inode))
-        return file.named;
-    const int procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (procFd < 0)
+    if (!file.opened)
         return std::nullopt;
-    const auto closeProc = qScopeGuard([procFd] { ::close(procFd); });
-    // A /proc without the locks beside the open files (not Linux's, or one
-    // too old) cannot tell.
-    if (::faccessat(procFd, "self/fdinfo", R_OK, 0) != 0)
-        return std::nullopt;
-    const auto holds = [&](const QByteArray &process, DIR *fds) {
-        return locksFile(procFd, process, fds, dev_t(file.device), ino_t(file.inode));
-    };
-    if (file.named > 0) {
-        const QByteArray process = QByteArray::number(file.named);
-        DIR *fds = openFdFolder(procFd, process);
-        if (!fds)
-            return 0;
-        const bool held = holds(process, fds);
-        ::closedir(fds);
-        return held ? file.named : 0;
+    // Whoever holds it holds it, whatever number the file gives: a process
+    // in another PID namespace writes its number there, and a file may name
+    // a process that merely lives.
+    const QList<qint64> holders = listed.holders(file.device, file.inode);
+    if (!holders.isEmpty()) {
+        const qint64 holder = holders.contains(file.named) ? file.named : holders.first();
+        return holder > 0 ? std::optional<qint64>(holder) : std::nullopt;
     }
-    qint64 holder = 0;
-    anyOwnProcess(procFd, [&](const QByteArray &process, DIR *fds) {
-        if (!holds(process, fds))
-            return false;
-        holder = process.toLongLong();
-        return true;
-    });
-    return holder;
+    if (!listed.complete())
+        return std::nullopt;
+    // A list read before the file was does not show a lock taken since.
+    if (!listed.readAfter(file))
+        return registrationLockHolder(file, ListedFileLocks());
+    // A younger file without its lock is one a start may lock this moment, or
+    // one QLockFile counts taken by the process it names: only QLockFile tells.
+    if (QDateTime::currentMSecsSinceEpoch() - file.modified <= RegistrationLockStaleMs)
+        return std::nullopt;
+    // The file read still stands there: another put in its place may be held.
+    struct stat info{};
+    if (::lstat(QFile::encodeName(file.path).constData(), &info) != 0 || quint64(info.st_dev) != file.device
+        || quint64(info.st_ino) != file.inode)
+        return std::nullopt;
+    return 0;
 }
 
 #endif
 
 namespace {
 
-// The next field of line from *at on, its blanks skipped; empty at the line's end.
-QByteArrayView nextField(QByteArrayView line, qsizetype *at)
+#ifdef Q_OS_LINUX
+// Whether this process's /proc shows every process: it runs in the system's
+// first PID namespace (which the kernel gives this fixed number) and finds
+// itself there, so that its /proc is that namespace's.
+bool seesEveryProcess()
 {
-    qsizetype begin = *at;
-    while (begin < line.size() && (line.at(begin) == ' ' || line.at(begin) == '\t'))
-        ++begin;
-    qsizetype end = begin;
-    while (end < line.size() && line.at(end) != ' ' && line.at(end) != '\t')
-        ++end;
-    *at = end;
-    return line.sliced(begin, end - begin);
+    char link[64];
+    const ssize_t size = ::readlink("/proc/self/ns/pid", link, sizeof link);
+    return size > 0 && QByteArrayView(link, size) == "pid:[4026531836]";
 }
+#endif
 
 } // namespace
 
-ListedFileLocks::ListedFileLocks(QByteArrayView text)
-    : m_locks(parsed(text))
+ListedFileLocks::ListedFileLocks(QByteArrayView text, bool complete)
+    : m_listed(Listed{parsed(text), complete, nextRead()})
 {
 }
 
-bool ListedFileLocks::holds(qint64 pid, quint64 device, quint64 inode) const
+QList<qint64> ListedFileLocks::holders(quint64 device, quint64 inode) const
 {
 #ifndef Q_OS_LINUX
-    Q_UNUSED(pid);
     Q_UNUSED(device);
     Q_UNUSED(inode);
-    return false;
+    return {};
 #else
-    if (!m_locks) {
-        // The kernel makes the list as it is read: read to its end, then parsed.
-        QByteArray text;
-        if (const int fd = ::open("/proc/locks", O_RDONLY | O_CLOEXEC); fd >= 0) {
-            char chunk[16384];
-            for (ssize_t size; (size = ::read(fd, chunk, sizeof chunk)) > 0;)
-                text.append(chunk, size);
-            ::close(fd);
-        }
-        m_locks = parsed(text);
-    }
-    return m_locks->contains({pid, quint64(major(dev_t(device))), quint64(minor(dev_t(device))), inode});
+    return listed().holders.value({quint64(major(dev_t(device))), quint64(minor(dev_t(device))), inode});
 #endif
 }
 
-QSet<ListedFileLocks::Lock> ListedFileLocks::parsed(QByteArrayView text)
+bool ListedFileLocks::complete() const
 {
-    QSet<Lock> locks;
+    return listed().complete;
+}
+
+bool ListedFileLocks::readAfter(const RegistrationLockFile &file) const
+{
+    return listed().readAt > file.readAt;
+}
+
+const ListedFileLocks::Listed &ListedFileLocks::listed() const
+{
+    if (m_listed)
+        return *m_listed;
+    Listed listed;
+    listed.readAt = nextRead();
+#ifdef Q_OS_LINUX
+    // The kernel makes the list as it is read: read to its end, then parsed.
+    if (const int fd = ::open("/proc/locks", O_RDONLY | O_CLOEXEC); fd >= 0) {
+        QByteArray text;
+        char chunk[16384];
+        ssize_t size = 0;
+        while ((size = ::read(fd, chunk, sizeof chunk)) > 0)
+            text.append(chunk, size);
+        ::close(fd);
+        listed.holders = parsed(text);
+        listed.complete = size == 0 && seesEveryProcess();
+    }
+#endif
+    m_listed = std::move(listed);
+    return *m_listed;
+}
+
+QHash<ListedFileLocks::File, QList<qint64>> ListedFileLocks::parsed(QByteArrayView text)
+{
+    QHash<File, QList<qint64>> holders;
     while (!text.isEmpty()) {
         qsizetype end = text.indexOf('\n');
         if (end < 0)
             end = text.size();
-        const QByteArrayView line = text.first(end);
+        const LockLine lock(text.first(end));
         text = text.sliced(std::min(end + 1, text.size()));
-        // "1: FLOCK  ADVISORY  WRITE 3809 fe:00:10961351 0 EOF": the holder's
-        // number, then the file's device (major and minor, in hex) and inode.
-        // A waiter's line ("1: -> FLOCK …") holds nothing.
-        QByteArrayView fields[6];
-        qsizetype at = 0;
-        for (QByteArrayView &field : fields)
-            field = nextField(line, &at);
-        if (fields[1] != "FLOCK" || fields[3] != "WRITE")
+        if (lock.kind != "FLOCK" || (lock.mode != "WRITE" && lock.mode != "READ"))
             continue;
-        const QByteArrayView file = fields[5];
-        const qsizetype first = file.indexOf(':');
-        const qsizetype second = first < 0 ? -1 : file.indexOf(':', first + 1);
+        const qsizetype first = lock.file.indexOf(':');
+        const qsizetype second = first < 0 ? -1 : lock.file.indexOf(':', first + 1);
         if (second < 0)
             continue;
         bool ok[4] = {};
-        const Lock lock{fields[4].toLongLong(&ok[0]), file.first(first).toULongLong(&ok[1], 16),
-                        file.sliced(first + 1, second - first - 1).toULongLong(&ok[2], 16),
-                        file.sliced(second + 1).toULongLong(&ok[3])};
-        if (ok[0] && ok[1] && ok[2] && ok[3] && lock.pid > 0)
-            locks.insert(lock);
+        const qint64 holder = lock.holder.toLongLong(&ok[0]);
+        const File file{lock.file.first(first).toULongLong(&ok[1], 16),
+                        lock.file.sliced(first + 1, second - first - 1).toULongLong(&ok[2], 16),
+                        lock.file.sliced(second + 1).toULongLong(&ok[3])};
+        if (ok[0] && ok[1] && ok[2] && ok[3])
+            holders[file].append(holder);
     }
-    return locks;
+    return holders;
 }
 
 } // namespace kb

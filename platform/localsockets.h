@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QHash>
 #include <QHashFunctions>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -60,51 +61,82 @@ QHash<QString, QStringList> listeningSockets(const QSet<QString> &names);
 // the sockets looked at and the files the user's processes hold, linearly.
 QHash<QString, QStringList> listeningSocketsInTable(const QByteArray &table, const QSet<QString> &names);
 
-// The write locks that processes hold through flock now, as the kernel lists
-// them (/proc/locks), read once, when first asked: a look at many
-// registration locks asks after each of them in the one read. Only the
-// holder's own line counts: a waiter's, a read lock, a lock of another kind
-// or another process's lock of the same file says nothing of pid. Holds
-// nothing where the list cannot be read (not Linux).
+struct RegistrationLockFile;
+
+// How long QLockFile counts a lock file whose lock is not held as taken a
+// moment ago (its staleLockTime, left at its default by every registration):
+// a start waits for such a file while it is younger, then clears it.
+inline constexpr qint64 RegistrationLockStaleMs = 30000;
+
+// The locks of flock's that processes hold now, as the kernel lists them
+// (/proc/locks), read once, when first asked: a look at many registration
+// locks asks after each of them in the one read. A start takes its lock with
+// flock, and clears a file left standing only where it can take that lock
+// itself: any lock of flock's on the file, shared or not, whoever holds it,
+// keeps a start out; a waiter's line, or a lock of fcntl's (POSIX or OFD),
+// does not. Holds nothing where the list cannot be read (not Linux).
 class ListedFileLocks
 {
 public:
     ListedFileLocks() = default;
-    // The list as text gives it (/proc/locks's lines), read instead of the kernel's.
-    explicit ListedFileLocks(QByteArrayView text);
+    // The list as text gives it (/proc/locks's lines), read instead of the
+    // kernel's, complete or not (complete()).
+    explicit ListedFileLocks(QByteArrayView text, bool complete = true);
 
-    // Whether process pid holds a write lock of flock's on the file device/inode
-    // (a stat's st_dev and st_ino).
-    bool holds(qint64 pid, quint64 device, quint64 inode) const;
+    // The processes listed as holding a lock of flock's on the file
+    // device/inode (a stat's st_dev and st_ino), by their numbers as this
+    // process's /proc gives them; none where none is listed.
+    QList<qint64> holders(quint64 device, quint64 inode) const;
+
+    // Whether a file the list names no holder of is held by none: the list
+    // was read, and it shows every process's locks. A /proc that does not
+    // show every process (this process runs in a PID namespace other than
+    // the system's first, or its /proc is another namespace's) leaves out
+    // the locks of those it does not show.
+    bool complete() const;
+
+    // Whether the list was read after file was (it is read now where not yet).
+    bool readAfter(const RegistrationLockFile &file) const;
 
 private:
-    struct Lock
+    struct File
     {
-        qint64 pid;
         quint64 major;
         quint64 minor;
         quint64 inode;
-        friend bool operator==(const Lock &, const Lock &) = default;
-        friend size_t qHash(const Lock &lock, size_t seed = 0)
+        friend bool operator==(const File &, const File &) = default;
+        friend size_t qHash(const File &file, size_t seed = 0)
         {
-            return qHashMulti(seed, lock.pid, lock.major, lock.minor, lock.inode);
+            return qHashMulti(seed, file.major, file.minor, file.inode);
         }
     };
-    static QSet<Lock> parsed(QByteArrayView text);
+    struct Listed
+    {
+        QHash<File, QList<qint64>> holders;
+        bool complete = false;
+        quint64 readAt = 0;
+    };
+    const Listed &listed() const;
+    static QHash<File, QList<qint64>> parsed(QByteArrayView text);
 
-    mutable std::optional<QSet<Lock>> m_locks;
+    mutable std::optional<Listed> m_listed;
 };
 
 // A registration's lock file as a look finds it: the plain file of this
-// user's at path (which file: its device and inode) and what its taker wrote
-// in it, as QLockFile writes it: its number, then its program's name.
+// user's at path, which file it is (its device and inode) and what its taker
+// wrote in it, as QLockFile writes it: its number, then its program's name.
+// All of it is read from one open file, so that a file put in its place
+// meanwhile cannot lend its number to another's inode.
 struct RegistrationLockFile
 {
     QString path;
+    bool opened = false; // false where it could not be opened: which file it is, is not known
     quint64 device = 0;
     quint64 inode = 0;
     qint64 named = 0; // 0 where the file names none yet, or cannot be read
     QString program;
+    qint64 modified = 0; // its last change, in milliseconds since 1970 (UTC)
+    quint64 readAt = 0;  // when it was read, in the order of reads of lock files and lists of locks
 };
 
 // The lock file at path, read once; nullopt where none stands there, or
@@ -112,23 +144,27 @@ struct RegistrationLockFile
 // once open to all: no program's lock, and a FIFO opened would wait for ever).
 std::optional<RegistrationLockFile> registrationLockFile(const QString &path);
 
-// The process of this user that holds the registration lock whose file stands
-// at lockFile now, read from /proc without taking the lock (a look that took
-// it would hold it for a moment, and another look at that moment would take
-// this one for a holder): a process holds it where one of its open files is
-// the very file at that path, with a write lock listed beside it in
-// /proc/PID/fdinfo. named is the process the file names (QLockFile writes its
-// taker's number in it): only that one is looked into, else, where the file
-// names none yet (a lock taken a moment ago), every process of this user's.
-// 0 where none holds it (a file left by a program that ended, or a process
-// that keeps the file open without its lock) or what stands there is no lock
-// file (registrationLockFile); nullopt where /proc does not
-// tell (a system without it, Windows), and only taking the lock can.
-std::optional<qint64> registrationLockHolder(const QString &lockFile, qint64 named);
+// The process that holds the registration lock whose file stands at lockFile
+// now, read from the kernel's list of locks without taking the lock (a look
+// that took it would hold it for a moment, and a start or another look at
+// that moment would count it held): a process holds it where it holds a lock
+// of flock's on that very file (its device and inode), whoever the file
+// names, as a start finds it held. The process the file names where it is
+// one of its holders, else one of them by its number here (it may run in
+// another PID namespace, and write another number).
+// 0 where none holds it and a start would clear it: the list shows every
+// process's locks, the file stands there still, unchanged for longer than
+// RegistrationLockStaleMs. nullopt where only taking it (QLockFile, as a
+// start does) tells: a younger file without its lock (a start may take it
+// this moment, and QLockFile counts it taken by what it names), a file that
+// could not be opened or was replaced during the look, a list that cannot
+// show every lock, a system without it (not Linux, Windows).
+std::optional<qint64> registrationLockHolder(const QString &lockFile);
 
 // The same for a lock file read already (registrationLockFile), the kernel's
 // list of locks taken from listed: a look at many lock files reads each file,
-// and the list, once.
+// and the list, once (again only for a file read after it and found without
+// a holder).
 std::optional<qint64> registrationLockHolder(const RegistrationLockFile &file, const ListedFileLocks &listed);
 
 } // namespace kb

@@ -371,14 +371,25 @@ quint64 lockFileId(const QString &path)
 
 #endif
 
-// The live process that holds lockFile by its contents (QLockFile's: its
-// number and name), or nullopt where the file names none that lives.
+// The process that holds lockFile: by the kernel's list of locks where it
+// tells (the number in the file may be another PID namespace's, or another
+// process's), else the live process its contents name (QLockFile's: its
+// number and name); nullopt where neither names one.
 std::optional<RegistrationLockHolder> holderOf(const QString &lockFile, const QString &caption)
 {
     qint64 pid = 0;
     QString host;
     QString program;
-    if (!QLockFile(lockFile).getLockInfo(&pid, &host, &program) || !processLives(pid))
+    if (const std::optional<RegistrationLockFile> file = registrationLockFile(lockFile)) {
+        if (const std::optional<qint64> holder = registrationLockHolder(*file, ListedFileLocks())) {
+            if (*holder == 0)
+                return std::nullopt;
+            pid = *holder;
+            if (pid == file->named)
+                program = file->program;
+        }
+    }
+    if (pid == 0 && (!QLockFile(lockFile).getLockInfo(&pid, &host, &program) || !processLives(pid)))
         return std::nullopt;
     if (program.isEmpty())
         program = processName(pid);
@@ -431,11 +442,12 @@ bool takenOnEveryLook(const QString &lockFile)
 }
 
 // The process that holds the lock of file now, or nullopt where none does:
-// read without taking the lock where the system tells
+// read without taking the lock where the kernel's list of locks tells
 // (registrationLockHolder), so that no look takes it even for a moment; else
-// by takenOnEveryLook. Its program is the one its file names, where the file
-// names that process; what else there is to tell of it is read once it is
-// known to be one that lockHolders names (described).
+// by takenOnEveryLook, QLockFile's own answer, as a start would find it. Its
+// program is the one its file names, where the file names that process;
+// what else there is to tell of it is read once it is known to be one that
+// lockHolders names (described).
 std::optional<RegistrationLockHolder> lockHolderNow(const RegistrationLockFile &file, const QString &caption,
                                                     const ListedFileLocks &listed)
 {
@@ -479,19 +491,23 @@ QStringList runningAmong(const LookPlaces &places, const QStringList &captions)
 // file is read once, and the kernel's list of locks once for them all.
 QList<RegistrationLockHolder> heldLocks(const LookPlaces &places, const QStringList &captions)
 {
-    QList<RegistrationLockHolder> held;
-    const qint64 self = QCoreApplication::applicationPid();
-    const ListedFileLocks listed;
+    // Every file is read before the list, which then shows what was held
+    // of each once it was read.
+    QList<std::pair<QString, RegistrationLockFile>> files;
     for (const QString &caption : captions) {
         const QString name = socketNameIn(places.folder, caption);
         for (const QString &lockFile : lockFilesOf(places.folders, name)) {
-            const std::optional<RegistrationLockFile> file = registrationLockFile(lockFile);
-            if (!file)
-                continue;
-            const std::optional<RegistrationLockHolder> holder = lockHolderNow(*file, caption, listed);
-            if (holder && holder->pid != self)
-                held.append(*holder);
+            if (std::optional<RegistrationLockFile> file = registrationLockFile(lockFile))
+                files.append({caption, std::move(*file)});
         }
+    }
+    QList<RegistrationLockHolder> held;
+    const qint64 self = QCoreApplication::applicationPid();
+    const ListedFileLocks listed;
+    for (const auto &[caption, file] : std::as_const(files)) {
+        const std::optional<RegistrationLockHolder> holder = lockHolderNow(file, caption, listed);
+        if (holder && holder->pid != self)
+            held.append(*holder);
     }
     return held;
 }

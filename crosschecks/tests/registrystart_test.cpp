@@ -28,6 +28,7 @@
 #include <iostream>
 #include <optional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -247,6 +248,72 @@ TEST_F(RegistryStartTest, EveryProgramRefusesBesideAStoppedHolderOfItsLock)
     // Once the frozen process is gone, its locks count for nothing.
     holder->kill();
     ASSERT_TRUE(holder->waitForFinished(EndLimitMs));
+    const Outcome after = checkClosed();
+    EXPECT_EQ(after.exitCode, 0) << qPrintable(after.output);
+}
+
+// E_受療者票 frozen in the middle of its start in a PID namespace of its own,
+// where the number it writes in its lock file is not its number here (its
+// lock held by a stand-in that stops itself): the set-up tool's
+// --check-closed and --refresh-work refuse, naming the process by its number
+// here, Work.mdb and ZWork.mdb stay the files they were, and a second
+// E_受療者票 refuses to start. Once it is gone, nothing holds the lock. Only
+// root can make the namespace.
+TEST_F(RegistryStartTest, AStartInAnotherPidNamespaceIsSeen)
+{
+    if (QProcess::execute(QStringLiteral("unshare"), {"-p", "-f", "--mount-proc", "/bin/true"}) != 0)
+        GTEST_SKIP() << "no PID namespace can be made here";
+    const QString caption = QStringLiteral("受療者票");
+    const QString lock =
+        kb::usableRegistryPlace() + u'/' + WindowRegistry::socketName(install.root(), caption) + QStringLiteral(".lock");
+    running.push_back(std::make_unique<QProcess>());
+    QProcess *namespaced = running.back().get();
+    // Under a shell, the namespace's first process, which could not stop itself.
+    namespaced->start(QStringLiteral("unshare"), {"-p", "-f", "--kill-child", "--mount-proc", "/bin/sh", "-c",
+                                                  "\"$@\" & wait", "sh", QStringLiteral(LOCK_HOLDER), lock});
+    ASSERT_TRUE(namespaced->waitForReadyRead(EndLimitMs));
+    ASSERT_EQ(namespaced->readLine().trimmed(), "held");
+    // unshare's child is the shell, the shell's the holder.
+    const auto childOf = [](qint64 parent) {
+        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(parent));
+        return children.open(QIODevice::ReadOnly) ? children.readAll().trimmed().toLongLong() : 0;
+    };
+    const qint64 holder = childOf(childOf(namespaced->processId()));
+    ASSERT_GT(holder, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kb::processStopped(holder); }, EndLimitMs));
+    QLockFile named(lock);
+    qint64 namedPid = 0;
+    QString host;
+    QString program;
+    ASSERT_TRUE(named.getLockInfo(&namedPid, &host, &program));
+    EXPECT_NE(namedPid, holder);
+
+    const QString exe = install.root() + QStringLiteral("/Exe/");
+    const auto identity = [](const QString &path) {
+        struct stat info{};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? quint64(info.st_ino) : 0;
+    };
+    const quint64 work = identity(exe + QStringLiteral("Work.mdb"));
+    const quint64 workTemplate = identity(exe + QStringLiteral("ZWork.mdb"));
+    const QString said = QStringLiteral("停止しているプロセス %1").arg(holder);
+    const Outcome check = checkClosed();
+    EXPECT_NE(check.exitCode, 0) << qPrintable(check.output);
+    EXPECT_TRUE(check.output.contains(said)) << qPrintable(check.output);
+    const Outcome refresh = finish(start("kerbora-setup", {QStringLiteral("--refresh-work"), install.root()}));
+    EXPECT_NE(refresh.exitCode, 0) << qPrintable(refresh.output);
+    EXPECT_TRUE(refresh.output.contains(said)) << qPrintable(refresh.output);
+    EXPECT_EQ(identity(exe + QStringLiteral("Work.mdb")), work);
+    EXPECT_EQ(identity(exe + QStringLiteral("ZWork.mdb")), workTemplate);
+    const Outcome second = finish(start("E_受療者票"));
+    EXPECT_GT(second.exitCode, 0) << qPrintable(second.output);
+    EXPECT_TRUE(second.output.contains(
+        QStringLiteral("message: ロードエラー: 起動中のプログラムを記録するファイルを、停止しているプロセスが使用しています。")))
+        << qPrintable(second.output);
+    EXPECT_TRUE(second.output.contains(QStringLiteral("プロセス番号：%1").arg(holder))) << qPrintable(second.output);
+
+    namespaced->kill();
+    ASSERT_TRUE(namespaced->waitForFinished(EndLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !kb::processLives(holder); }, EndLimitMs));
     const Outcome after = checkClosed();
     EXPECT_EQ(after.exitCode, 0) << qPrintable(after.output);
 }

@@ -55,46 +55,80 @@
 
 namespace kb::test {
 
+// A number no process has: above any the kernel gives (at most 2^22).
+constexpr qint64 kEndedProcess = 2147483646;
+
+namespace {
+
+// The lock file of the registration the helper's arguments name, where a start registers.
+QString helperLockFile(char **argv)
+{
+    return kb::usableRegistryPlace() + u'/'
+           + WindowRegistry::socketName(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]))
+           + QStringLiteral(".lock");
+}
+
+// Says READY, then stops itself, or waits half a minute.
+int readyThen(bool stop)
+{
+    std::printf("READY\n");
+    std::fflush(stdout);
+    if (stop)
+        std::raise(SIGSTOP);
+    else
+        ::sleep(30);
+    return 0;
+}
+
+} // namespace
+
 int runRegistryHelper(int argc, char **argv)
 {
     if (argc < 5)
         return 2;
     const QByteArray mode = argv[4];
-    if (mode == "stopped-lock") {
-        // A copy frozen in the middle of its start: holds the lock of the
-        // caption's registration where a start registers, and stops.
+    if (mode == "stopped-lock" || mode == "held-lock" || mode == "misnamed-lock") {
+        // A copy in the middle of its start: holds the lock of the caption's
+        // registration where a start registers, and stops ("stopped-lock")
+        // or runs on ("held-lock"); or stops with its file naming another
+        // live process, the one that started it ("misnamed-lock").
         QCoreApplication app(argc, argv);
-        QLockFile lock(kb::usableRegistryPlace() + u'/'
-                       + WindowRegistry::socketName(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]))
-                       + QStringLiteral(".lock"));
+        const QString path = helperLockFile(argv);
+        QLockFile lock(path);
         if (!lock.tryLock(0))
             return kHelperTakenExitCode;
-        std::printf("READY\n");
-        std::fflush(stdout);
-        std::raise(SIGSTOP);
-        return 0;
+        if (mode == "misnamed-lock") {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                || file.write(QByteArray::number(qint64(::getppid())) + "\nkb_helper\n\n") < 0)
+                return 2;
+        }
+        return readyThen(mode != "held-lock");
     }
-    if (mode == "unnamed-lock" || mode == "open-lock") {
+    if (mode == "unnamed-lock" || mode == "open-lock" || mode == "posix-lock" || mode == "ofd-lock") {
         // A lock taken a moment ago, its taker's number not yet written
-        // ("unnamed-lock"), or a lock file naming this process, kept open
-        // without its lock, as an editor or a backup might ("open-lock").
+        // ("unnamed-lock"); a lock file naming this process, kept open
+        // without its lock, as an editor or a backup might ("open-lock"); a
+        // file left by a program that ended, locked by fcntl's write lock of
+        // a process ("posix-lock") or of an open file ("ofd-lock").
         QCoreApplication app(argc, argv);
-        const QByteArray path = QFile::encodeName(
-            kb::usableRegistryPlace() + u'/'
-            + WindowRegistry::socketName(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]))
-            + QStringLiteral(".lock"));
+        const QByteArray path = QFile::encodeName(helperLockFile(argv));
         const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0)
             return kHelperTakenExitCode;
-        const QByteArray info = QByteArray::number(qint64(::getpid())) + "\nkb_helper\n\n";
-        const bool done = mode == "unnamed-lock" ? ::flock(fd, LOCK_EX | LOCK_NB) == 0
-                                                 : ::write(fd, info.constData(), size_t(info.size())) == info.size();
+        const QByteArray info =
+            QByteArray::number(mode == "open-lock" ? qint64(::getpid()) : kEndedProcess) + "\nkb_helper\n\n";
+        struct flock range{};
+        range.l_type = F_WRLCK;
+        range.l_whence = SEEK_SET;
+        const bool done =
+            mode == "unnamed-lock"
+                ? ::flock(fd, LOCK_EX | LOCK_NB) == 0
+                : ::write(fd, info.constData(), size_t(info.size())) == info.size()
+                      && (mode == "open-lock" || ::fcntl(fd, mode == "posix-lock" ? F_SETLK : F_OFD_SETLK, &range) == 0);
         if (!done)
             return 2;
-        std::printf("READY\n");
-        std::fflush(stdout);
-        ::sleep(30);
-        return 0;
+        return readyThen(false);
     }
     if (mode == "foreign") {
         // Another user's program listening at the path argv[2] (the test
@@ -291,6 +325,60 @@ protected:
     static bool hasEnded(QProcess *helper)
     {
         return helper->state() == QProcess::NotRunning || helper->waitForFinished(kHelperLimitMs);
+    }
+
+    // Whether this process can start one in a PID namespace of its own (root can).
+    static bool canMakePidNamespaces()
+    {
+        return QProcess::execute(QStringLiteral("unshare"),
+                                 {"-p", "-f", "--mount-proc", "/bin/true"}) == 0;
+    }
+
+    // Starts the helper as startHelper does, in a PID namespace of its own
+    // with a /proc of its own, where it has another number than here: under
+    // a shell, the namespace's first process (which could not stop itself).
+    // The namespace ends with the process returned.
+    QProcess *startHelperInAPidNamespace(const QString &caption, const char *mode)
+    {
+        auto *process = new QProcess;
+        m_processes.emplace_back(process);
+        process->setProgram(QStringLiteral("unshare"));
+        process->setArguments({"-p", "-f", "--kill-child", "--mount-proc", "/bin/sh", "-c", "\"$@\" & wait", "sh",
+                               QCoreApplication::applicationFilePath(), kb::test::kRegistryHelperArgument, m_folder,
+                               caption, QString::fromLatin1(mode)});
+        process->start();
+        return process;
+    }
+
+    // The first child of process parent found, or 0.
+    static qint64 childOf(qint64 parent)
+    {
+        const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+        for (const QString &process : processes) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(process));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            // "pid (name) state ppid …": the name may hold blanks.
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1 && fields.at(1).toLongLong() == parent)
+                return process.toLongLong();
+        }
+        return 0;
+    }
+
+    // The lock file of caption's registration in the folder a start registers in.
+    QString lockFileOf(const QString &caption) const
+    {
+        return kb::usableRegistryPlace() + u'/' + WindowRegistry::socketName(m_folder, caption) + ".lock";
+    }
+
+    // Makes the file at path look unchanged for a minute, longer than QLockFile
+    // counts a lock file without its lock as one taken a moment ago.
+    static bool age(const QString &path)
+    {
+        const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 60, 0}};
+        return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
     }
 
     // Asks the programs of captions to quit, as the launcher does, and waits
@@ -1095,9 +1183,10 @@ TEST_F(WindowRegistryTest, AStoppedHolderOfTheLockIsNamedAtOnce)
 // Who holds a registration's lock is read from /proc, the lock untaken: a
 // registered program, a copy stopped in its start and a start whose number
 // is not yet in the file hold it; a file left by a program that ended, or
-// one kept open without its lock, is held by none. The look leaves the file
-// as it stands. Beyond the look, lockHolders names the holders that are not
-// found running.
+// one kept open without its lock, is held by none once it is older than a
+// start waits for. The look leaves the file as it stands. Beyond the look,
+// lockHolders names the holders that are not found running, and none once
+// they are gone and a start would take their files.
 TEST_F(WindowRegistryTest, TheHolderOfALockIsReadWithoutTakingIt)
 {
     QTemporaryDir home;
@@ -1116,24 +1205,29 @@ TEST_F(WindowRegistryTest, TheHolderOfALockIsReadWithoutTakingIt)
         {"open-lock", false, false},
         {"crash", false, false},
     };
+    if (!kb::ListedFileLocks().complete())
+        GTEST_SKIP() << "this process does not see every process's locks: a look takes a lock to tell";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mode);
         const QString caption = QStringLiteral("集計表 ") + QString::fromLatin1(c.mode);
         QProcess *helper = startHelper(caption, c.mode);
         ASSERT_EQ(waitForLine(helper), "READY") << helper->readAllStandardError().constData();
         const qint64 pid = helper->processId();
-        if (QByteArray(c.mode) == "stopped-lock")
+        if (QByteArray(c.mode) == "stopped-lock") {
             ASSERT_TRUE(QTest::qWaitFor([&] { return kb::processStopped(pid); }, 10000));
-        if (QByteArray(c.mode) == "crash")
+        }
+        if (QByteArray(c.mode) == "crash") {
             ASSERT_TRUE(hasEnded(helper));
-        const QString lockFile =
-            kb::usableRegistryPlace() + u'/' + WindowRegistry::socketName(m_folder, caption) + ".lock";
+        }
+        const QString lockFile = lockFileOf(caption);
+        if (!c.held) {
+            ASSERT_TRUE(age(lockFile));
+        }
         QFile file(lockFile);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray before = file.readAll();
-        const qint64 named = before.left(before.indexOf('\n')).toLongLong();
 
-        EXPECT_EQ(kb::registrationLockHolder(lockFile, named), c.held ? pid : 0);
+        EXPECT_EQ(kb::registrationLockHolder(lockFile), c.held ? pid : 0);
         const QList<kb::RegistrationLockHolder> holders = WindowRegistry::lockHolders(m_folder, {caption});
         ASSERT_EQ(holders.size(), c.named ? 1 : 0);
         if (c.named) {
@@ -1146,8 +1240,128 @@ TEST_F(WindowRegistryTest, TheHolderOfALockIsReadWithoutTakingIt)
         EXPECT_TRUE(QFileInfo::exists(lockFile)) << "the look cleared the lock file";
         helper->kill();
         ASSERT_TRUE(hasEnded(helper));
-        EXPECT_EQ(kb::registrationLockHolder(lockFile, named), 0);
+        if (QByteArray(c.mode) == "unnamed-lock") {
+            // Left by a start killed before it wrote its number: a start
+            // counts it taken until it is older than a start waits for.
+            EXPECT_EQ(WindowRegistry::lockHolders(m_folder, {caption}).size(), 1);
+            ASSERT_TRUE(age(lockFile));
+        }
+        EXPECT_TRUE(WindowRegistry::lockHolders(m_folder, {caption}).isEmpty());
     }
+}
+
+// Whoever holds the lock of flock's on a registration's lock file holds it,
+// whatever number the file gives, as a start finds it: a copy in its start
+// in another PID namespace (its number there in the file), running or
+// stopped, and a stopped one whose file names another live process are named
+// by the look and by a second start, which is refused. A lock of fcntl's
+// (POSIX, or an open file's) on a file left by a program that ended keeps no
+// start out: the look names no holder, and a start takes the name.
+TEST_F(WindowRegistryTest, WhoeverHoldsALockFileHoldsItAsAStartFindsIt)
+{
+    QTemporaryDir home;
+    const ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", std::nullopt);
+    const ScopedEnvironment homeFolder("HOME", home.path().toLocal8Bit());
+    const bool namespaces = canMakePidNamespaces();
+    struct Case
+    {
+        const char *mode;
+        bool otherNamespace;
+        bool stopped;
+        bool held;
+    };
+    const Case cases[] = {
+        {"stopped-lock", true, true, true},
+        {"held-lock", true, false, true},
+        {"misnamed-lock", false, true, true},
+        {"posix-lock", false, false, false},
+        {"ofd-lock", false, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        if (c.otherNamespace && !namespaces) {
+            std::printf("skipped %s in another PID namespace: unshare is refused here\n", c.mode);
+            continue;
+        }
+        const QString caption = QStringLiteral("受療者票 ") + QString::fromLatin1(c.mode);
+        QProcess *helper = c.otherNamespace ? startHelperInAPidNamespace(caption, c.mode) : startHelper(caption, c.mode);
+        ASSERT_EQ(waitForLine(helper), "READY") << helper->readAllStandardError().constData();
+        const qint64 holder = c.otherNamespace ? childOf(childOf(helper->processId())) : helper->processId();
+        ASSERT_GT(holder, 0);
+        if (c.stopped) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return kb::processStopped(holder); }, 10000));
+        }
+        const QString lockFile = lockFileOf(caption);
+        const std::optional<kb::RegistrationLockFile> file = kb::registrationLockFile(lockFile);
+        ASSERT_TRUE(file);
+        EXPECT_NE(file->named, holder) << "the file names its holder";
+        if (QByteArray(c.mode) == "misnamed-lock") {
+            EXPECT_EQ(file->named, QCoreApplication::applicationPid());
+        }
+
+        if (c.held) {
+            EXPECT_EQ(kb::registrationLockHolder(lockFile), holder);
+            const QList<kb::RegistrationLockHolder> holders = WindowRegistry::lockHolders(m_folder, {caption});
+            ASSERT_EQ(holders.size(), 1);
+            EXPECT_EQ(holders.first().pid, holder);
+            EXPECT_EQ(holders.first().stopped, c.stopped);
+            WindowRegistry second;
+            EXPECT_FALSE(second.announce(m_folder, caption));
+            EXPECT_EQ(second.refusal(), WindowRegistry::Refusal::LockHeld);
+            EXPECT_EQ(second.lockHolder().pid, holder);
+            EXPECT_EQ(second.lockHolder().stopped, c.stopped);
+        } else {
+            // Told without taking it once the file is older than a start
+            // waits for, where this process sees every process's locks.
+            ASSERT_TRUE(age(lockFile));
+            EXPECT_EQ(kb::registrationLockHolder(lockFile),
+                      kb::ListedFileLocks().complete() ? std::optional<qint64>(0) : std::nullopt);
+            EXPECT_TRUE(WindowRegistry::lockHolders(m_folder, {caption}).isEmpty());
+            WindowRegistry second;
+            EXPECT_TRUE(second.announce(m_folder, caption));
+        }
+        helper->kill();
+        ASSERT_TRUE(hasEnded(helper));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !kb::processLives(holder); }, 10000));
+    }
+}
+
+// The look takes which file stands at a lock's path and what it names from
+// one open file, and calls it free only where that file stands there still
+// after the kernel's list was read: a file left by a program that ended,
+// read, then replaced by a copy in its start that holds its own new file, is
+// not found free; a list read before the new file was is read again.
+TEST_F(WindowRegistryTest, ALockFileReplacedDuringTheLookIsNotFoundFree)
+{
+    QTemporaryDir home;
+    const ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", std::nullopt);
+    const ScopedEnvironment homeFolder("HOME", home.path().toLocal8Bit());
+    const QString caption = QStringLiteral("受療者票");
+    firstRegistryFolder();
+    const QString lockFile = lockFileOf(caption);
+    {
+        QFile left(lockFile);
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+        left.write(QByteArray::number(kb::test::kEndedProcess) + "\nkb_helper\n\n");
+    }
+    ASSERT_TRUE(age(lockFile));
+    const std::optional<kb::RegistrationLockFile> leftOver = kb::registrationLockFile(lockFile);
+    ASSERT_TRUE(leftOver);
+    const kb::ListedFileLocks before;
+    if (!before.complete())
+        GTEST_SKIP() << "this process does not see every process's locks";
+    EXPECT_EQ(kb::registrationLockHolder(*leftOver, before), 0);
+
+    QProcess *copy = startHelper(caption, "stopped-lock");
+    ASSERT_EQ(waitForLine(copy), "READY") << copy->readAllStandardError().constData();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kb::processStopped(copy->processId()); }, 10000));
+    const std::optional<kb::RegistrationLockFile> now = kb::registrationLockFile(lockFile);
+    ASSERT_TRUE(now);
+    EXPECT_NE(kb::registrationLockHolder(*leftOver, kb::ListedFileLocks()), std::optional<qint64>(0));
+    EXPECT_EQ(kb::registrationLockHolder(*now, before), copy->processId());
+    const QList<kb::RegistrationLockHolder> holders = WindowRegistry::lockHolders(m_folder, {caption});
+    ASSERT_EQ(holders.size(), 1);
+    EXPECT_EQ(holders.first().pid, copy->processId());
 }
 
 // One look names every holder of a lock whose program is not found running,
@@ -1180,16 +1394,18 @@ TEST_F(WindowRegistryTest, OneLookNamesEachHolderByItsOwnLock)
     }
 }
 
-// The kernel's list of locks, read once for many lock files, answers for each
-// file by its holder's own line alone: another process's lock of the same
-// file, a waiter's line, a read lock or a lock of fcntl's says nothing.
-TEST(ListedFileLocksTest, OnlyTheHoldersOwnWriteLockOfTheFileCounts)
+// The kernel's list of locks, read once for many lock files, names for each
+// file the holders of a lock of flock's on it, write or shared (either keeps
+// a start out): a waiter's line, or a lock of fcntl's (POSIX or OFD), names
+// none.
+TEST(ListedFileLocksTest, TheHoldersOfALockOfFlocksOnTheFileAreNamed)
 {
     const kb::ListedFileLocks listed(QByteArrayView("1: FLOCK  ADVISORY  WRITE 3809 fe:01:10961351 0 EOF\n"
                                                     "1: -> FLOCK  ADVISORY  WRITE 4000 fe:01:10961351 0 EOF\n"
-                                                    "2: FLOCK  ADVISORY  WRITE 3810 fe:01:10961352 0 EOF\n"
-                                                    "3: FLOCK  ADVISORY  READ  3811 fe:01:10961353 0 EOF\n"
-                                                    "4: POSIX  ADVISORY  WRITE 3812 fe:01:10961354 0 EOF\n"
+                                                    "2: FLOCK  ADVISORY  READ  3811 fe:01:10961353 0 EOF\n"
+                                                    "2: FLOCK  ADVISORY  READ  3816 fe:01:10961353 0 EOF\n"
+                                                    "3: POSIX  ADVISORY  WRITE 3812 fe:01:10961354 0 EOF\n"
+                                                    "4: OFDLCK ADVISORY  WRITE -1 fe:01:10961355 0 EOF\n"
                                                     "5: FLOCK  ADVISORY  WRITE 3813 103:12a:77 0 EOF\n"
                                                     "6: FLOCK  ADVISORY  WRITE 3814 fe:01\n"
                                                     "7: FLOCK  ADVISORY  WRITE 3815 fe:01:88 0 EOF"));
@@ -1197,25 +1413,59 @@ TEST(ListedFileLocksTest, OnlyTheHoldersOwnWriteLockOfTheFileCounts)
     struct Case
     {
         const char *what;
-        qint64 pid;
         quint64 device;
         quint64 inode;
-        bool held;
+        QList<qint64> holders;
     };
     const Case cases[] = {
-        {"the holder's line", 3809, disk, 10961351, true},
-        {"another file's holder, from the same list", 3810, disk, 10961352, true},
-        {"a device of more than two digits", 3813, makedev(0x103, 0x12a), 77, true},
-        {"the last line, without its line end", 3815, disk, 88, true},
-        {"another process's lock of the same file", 3810, disk, 10961351, false},
-        {"a waiter for the lock", 4000, disk, 10961351, false},
-        {"a read lock", 3811, disk, 10961353, false},
-        {"a lock of fcntl's", 3812, disk, 10961354, false},
-        {"the same inode on another device", 3809, makedev(0xfe, 0x02), 10961351, false},
-        {"a line cut short", 3814, disk, 0, false},
+        {"the holder's line, not the waiter's", disk, 10961351, {3809}},
+        {"two shared locks", disk, 10961353, {3811, 3816}},
+        {"a device of more than two digits", makedev(0x103, 0x12a), 77, {3813}},
+        {"the last line, without its line end", disk, 88, {3815}},
+        {"a POSIX lock", disk, 10961354, {}},
+        {"an open file's lock of fcntl's", disk, 10961355, {}},
+        {"the same inode on another device", makedev(0xfe, 0x02), 10961351, {}},
+        {"a line cut short", disk, 0, {}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(listed.holds(c.pid, c.device, c.inode), c.held) << c.what;
+        EXPECT_EQ(listed.holders(c.device, c.inode), c.holders) << c.what;
+    EXPECT_TRUE(listed.complete());
+    EXPECT_FALSE(kb::ListedFileLocks(QByteArrayView(), false).complete());
+}
+
+// A lock file no listed process holds is free only where the list shows
+// every process's locks and the file is older than a start waits for; a
+// listed holder holds it whatever the file names; what cannot be told so is
+// left to taking the lock (nullopt).
+TEST_F(WindowRegistryTest, ALockFileIsFreeOnlyWhereTheListShowsEveryLock)
+{
+    QTemporaryDir home;
+    const ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", std::nullopt);
+    const ScopedEnvironment homeFolder("HOME", home.path().toLocal8Bit());
+    const QString lockFile = home.filePath(QStringLiteral("left.lock"));
+    {
+        QFile left(lockFile);
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+        left.write(QByteArray::number(kb::test::kEndedProcess) + "\nkb_helper\n\n");
+    }
+    const auto holderBy = [&](bool complete, const QByteArray &listedHolder = {}) {
+        const std::optional<kb::RegistrationLockFile> file = kb::registrationLockFile(lockFile);
+        EXPECT_TRUE(file);
+        const QByteArray line = listedHolder.isEmpty()
+                                    ? QByteArray()
+                                    : "1: FLOCK  ADVISORY  WRITE " + listedHolder + ' '
+                                          + QByteArray::number(major(dev_t(file->device)), 16) + ':'
+                                          + QByteArray::number(minor(dev_t(file->device)), 16) + ':'
+                                          + QByteArray::number(file->inode) + " 0 EOF\n";
+        return kb::registrationLockHolder(*file, kb::ListedFileLocks(line, complete));
+    };
+    EXPECT_EQ(holderBy(true), std::nullopt) << "a file a start may lock this moment";
+    EXPECT_EQ(holderBy(true, "4242"), 4242);
+    ASSERT_TRUE(age(lockFile));
+    EXPECT_EQ(holderBy(true), 0);
+    EXPECT_EQ(holderBy(false), std::nullopt) << "a list that may leave out its holder";
+    EXPECT_EQ(holderBy(false, "4242"), 4242);
+    EXPECT_EQ(holderBy(true, "4242"), 4242);
 }
 
 // A start decided before the program can listen (reserve): beside a running
@@ -1241,11 +1491,11 @@ TEST_F(WindowRegistryTest, AReservationDecidesTheStartBeforeTheProgramListens)
     ASSERT_TRUE(reserved.reserve(m_folder, "来院暦"));
     const QString lockFile =
         kb::usableRegistryPlace() + u'/' + WindowRegistry::socketName(m_folder, "来院暦") + ".lock";
-    EXPECT_EQ(kb::registrationLockHolder(lockFile, 0), QCoreApplication::applicationPid());
+    EXPECT_EQ(kb::registrationLockHolder(lockFile), QCoreApplication::applicationPid());
     EXPECT_FALSE(WindowRegistry::isRunning(m_folder, "来院暦"));
     ASSERT_TRUE(reserved.announce(m_folder, "来院暦"));
     EXPECT_TRUE(WindowRegistry::isRunning(m_folder, "来院暦"));
-    EXPECT_EQ(kb::registrationLockHolder(lockFile, 0), QCoreApplication::applicationPid());
+    EXPECT_EQ(kb::registrationLockHolder(lockFile), QCoreApplication::applicationPid());
 }
 
 // The launcher's wait for its programs to end once asked: a program that
