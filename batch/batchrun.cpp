@@ -396,11 +396,11 @@ namespace {
 
 // What both runs share: the selection test, then the run's own work tables
 // (nothing another program prints can reach them, and the run holds no write
-// lock of a file another program uses), the shared data and the old-style suffix; then
-// `visitGroups` builds, reads and shows one group after the other with the
-// run's own values, whose work connection is those tables, so that only the
-// group in hand is held beside the previews already open. A failing build or
-// read ends the run with one message.
+// lock of a file another program uses), the check of the batch patients'
+// stored sheets, the shared data, the old-style suffix and the old-form
+// check; then `visitGroups` builds and reads the groups and shows or prints
+// them with the run's own values, whose work connection is those tables. A
+// failing build or read ends the run with one message.
 template<typename VisitGroups>
 BatchRunEnd runBatch(BatchValues &values, const BatchRunWindow &window, VisitGroups &&visitGroups)
 {
@@ -432,8 +432,10 @@ BatchRunEnd runBatch(BatchValues &values, const BatchRunWindow &window, VisitGro
                 if (!refused)
                     buildSharedData(own);
             }
-            if (refused)
-                return refuse(*refused);
+            if (refused) {
+                refuse(*refused);
+                return;
+            }
             BatchRunValues run;
             run.conditionStatements = window.conditionStatements;
             run.oldStyleSuffix = oldStyleSuffix(own.ﾚｾﾌﾟﾄ様式, own.CurrentMonth());
