@@ -15,6 +15,7 @@
 #include "printdata/printdatacontext.h"
 #include "printdata/recordbackdata.h"
 #include "printdata/recordfrontdata.h"
+#include "printdata/sheetvaluecheck.h"
 #include "report/printworktables.h"
 #include "report/reportpreview.h"
 
@@ -23,6 +24,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <tuple>
+#include <utility>
 
 namespace kb::batch {
 
@@ -354,6 +357,8 @@ ReportRequest groupReportRequest(const BatchValues &values, const BatchGroup &gr
         r.zoom = 1;
     }
     r.workDatabase = values.print.WorkConnection;
+    if (values.print.MonthConnection)
+        r.rowOwner = patientRowOwner(*values.print.MonthConnection);
     return r;
 }
 
@@ -391,11 +396,11 @@ namespace {
 
 // What both runs share: the selection test, then the run's own work tables
 // (nothing another program prints can reach them, and the run holds no write
-// lock of a file another program uses), the shared data and the old-style suffix; then
-// `visitGroups` builds, reads and shows one group after the other with the
-// run's own values, whose work connection is those tables, so that only the
-// group in hand is held beside the previews already open. A failing build or
-// read ends the run with one message.
+// lock of a file another program uses), the check of the batch patients'
+// stored sheets, the shared data, the old-style suffix and the old-form
+// check; then `visitGroups` builds and reads the groups and shows or prints
+// them with the run's own values, whose work connection is those tables. A
+// failing build or read ends the run with one message.
 template<typename VisitGroups>
 BatchRunEnd runBatch(BatchValues &values, const BatchRunWindow &window, VisitGroups &&visitGroups)
 {
@@ -414,19 +419,30 @@ BatchRunEnd runBatch(BatchValues &values, const BatchRunWindow &window, VisitGro
             BatchValues own = values;
             own.print.WorkConnection = &tables.work();
             const RunRequests requests(window, {own.print.MonthConnection, own.print.WorkConnection});
+            const auto refuse = [&](const PrintMessage &refused) {
+                MessageService::show(refused.text, refused.title, refused.icon, MsgButtons::Ok, 1, window.parent);
+                end = BatchRunEnd::Refused;
+            };
+            // A sheet value no document of it can print as stored refuses
+            // the run before anything is built, naming the patient.
+            std::optional<PrintMessage> refused;
             {
                 const ProgressScope building(window.showProgress, ProgressScope::Cursor::Busy);
-                buildSharedData(own);
+                refused = storedSheetRefusal(*own.print.MonthConnection, PatientSelection{});
+                if (!refused)
+                    buildSharedData(own);
+            }
+            if (refused) {
+                refuse(*refused);
+                return;
             }
             BatchRunValues run;
             run.conditionStatements = window.conditionStatements;
             run.oldStyleSuffix = oldStyleSuffix(own.ﾚｾﾌﾟﾄ様式, own.CurrentMonth());
-            if (const std::optional<PrintMessage> refused = oldFormRefusal(own, window)) {
-                MessageService::show(refused->text, refused->title, refused->icon, MsgButtons::Ok, 1, window.parent);
-                end = BatchRunEnd::Refused;
-            } else {
+            if (const std::optional<PrintMessage> oldForm = oldFormRefusal(own, window))
+                refuse(*oldForm);
+            else
                 end = visitGroups(own, run);
-            }
         } catch (const DbError &e) {
             // The statement a close stopped ends the run silently; any other
             // failure is told as one, close or not.
@@ -450,21 +466,59 @@ QList<const BatchGroup *> groupOrder(bool reversed)
 
 } // namespace
 
+namespace {
+
+// A ticked group read for the run, with the run's values it was read with.
+struct ReadGroup
+{
+    const BatchGroup *group = nullptr;
+    PreparedReport report;
+    BatchRunValues values;
+};
+
+// Every ticked group of the run, in the run's order, each with its own data
+// and values, read before any is shown or printed: a batch shows or prints
+// all its groups or none. A group whose report cannot be read whole (a value
+// its form cannot print as stored, named with its patient; a missing
+// template) has its message shown, and the run ends with nothing shown or
+// printed; nullopt when every group was read. Groups are read as if every
+// paper prompt were answered Yes.
+std::optional<BatchRunEnd> readTickedGroups(BatchValues &own, BatchRunValues &run, bool reversed, ReportOutput output,
+                                            const BatchRunWindow &window, QList<ReadGroup> &read)
+{
+    for (const BatchGroup *g : groupOrder(reversed)) {
+        if (stopped(window))
+            return BatchRunEnd::Cancelled;
+        if (!window.isTicked(g->group))
+            continue;
+        PreparedReport report = prepareGroup(own, *g, run, output, window);
+        if (stopped(window))
+            return BatchRunEnd::Cancelled;
+        if (!report.failure().isEmpty()) {
+            ShowReport(report, window.parent);
+            return BatchRunEnd::Failed;
+        }
+        read.append({g, std::move(report), run});
+        if (g->receiptPaper)
+            run.paperFlag = 0;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 BatchRunEnd runBatchPreview(BatchValues &values, const BatchRunWindow &window)
 {
     return runBatch(values, window, [&](BatchValues &own, BatchRunValues &run) {
-        for (const BatchGroup *g : groupOrder(true)) {
+        QList<ReadGroup> read;
+        if (const std::optional<BatchRunEnd> end =
+                readTickedGroups(own, run, true, ReportOutput::Preview, window, read))
+            return *end;
+        for (const ReadGroup &g : std::as_const(read)) {
             if (stopped(window))
                 return BatchRunEnd::Cancelled;
-            if (!window.isTicked(g->group))
-                continue;
-            const PreparedReport report = prepareGroup(own, *g, run, ReportOutput::Preview, window);
-            if (stopped(window))
-                return BatchRunEnd::Cancelled;
-            if (!showGroupReport(report, ReportOutput::Preview, window))
+            if (!showGroupReport(g.report, ReportOutput::Preview, window))
                 return BatchRunEnd::Failed;
-            if (g->receiptPaper)
-                run.paperFlag = 0;
         }
         return BatchRunEnd::Completed;
     });
@@ -473,31 +527,37 @@ BatchRunEnd runBatchPreview(BatchValues &values, const BatchRunWindow &window)
 BatchRunEnd runBatchPrint(BatchValues &values, const BatchRunWindow &window)
 {
     return runBatch(values, window, [&](BatchValues &own, BatchRunValues &run) {
-        for (const BatchGroup *g : groupOrder(false)) {
+        QList<ReadGroup> read;
+        if (const std::optional<BatchRunEnd> end = readTickedGroups(own, run, false, ReportOutput::Print, window, read))
+            return *end;
+        // The welfare pair as the answers set it: only a welfare group
+        // answered Yes sets it, for the groups after it.
+        std::pair<qint16, qint16> answered;
+        for (ReadGroup &g : read) {
             if (stopped(window))
                 return BatchRunEnd::Cancelled;
-            if (!window.isTicked(g->group))
-                continue;
-            // The condition statements are built before the prompt, whatever the answer.
-            const bool builtFirst = g->ownData == GroupData::ConditionStatement;
-            if (builtFirst) {
-                const ProgressScope building(window.showProgress, ProgressScope::Cursor::Busy);
-                buildGroupData(own, *g, run);
-            }
             const MsgResult answer =
-                MessageService::show(paperPromptText(*g, window.countCaption(g->group)), QStringLiteral("印刷開始"),
-                                     MsgIcon::Information, MsgButtons::YesNoCancel, 1, window.parent);
+                MessageService::show(paperPromptText(*g.group, window.countCaption(g.group->group)),
+                                     QStringLiteral("印刷開始"), MsgIcon::Information, MsgButtons::YesNoCancel, 1,
+                                     window.parent);
             if (answer == MsgResult::Cancel)
                 return BatchRunEnd::Cancelled;
             if (answer != MsgResult::Yes)
                 continue;
-            const PreparedReport report = prepareGroup(own, *g, run, ReportOutput::Print, window, builtFirst);
+            if (g.group->welfareKinds)
+                answered = *g.group->welfareKinds;
+            // A group read with a pair that a No before it left unset is read
+            // again with the pair the answers give, from the data it built.
+            if (std::make_pair(g.values.まる福種別S, g.values.まる福種別E) != answered) {
+                std::tie(g.values.まる福種別S, g.values.まる福種別E) = answered;
+                g.report = prepareGroup(own, *g.group, g.values, ReportOutput::Print, window, true);
+            }
+            // The group's report is let go of once printed, before the next prompt.
+            const PreparedReport report = std::exchange(g.report, PreparedReport());
             if (stopped(window))
                 return BatchRunEnd::Cancelled;
             if (!showGroupReport(report, ReportOutput::Print, window))
                 return BatchRunEnd::Failed;
-            if (g->receiptPaper)
-                run.paperFlag = 0;
         }
         return BatchRunEnd::Completed;
     });

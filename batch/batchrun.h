@@ -108,24 +108,34 @@ enum class BatchRunEnd {
     Completed,     // every ticked group previewed or asked for
     Cancelled,     // Cancel at a paper prompt, or the program closing
     Failed,        // a build or a report failed; its one message was shown
-    Refused,       // a ticked old claim or welfare form has no line for a fee of the
-                   // month; the message was shown before any group was built
+    Refused,       // a batch patient's sheet holds a value no document of it can
+                   // print as stored, or a ticked old claim or welfare form has no
+                   // line for a fee of the month; the message was shown before any
+                   // group was read
 };
 
+// Both runs show or print every ticked group or none: a stored value that no
+// document can print as it stands is named, with its patient, before the
+// first group is shown or its first page goes to the printer. A sheet's
+// charged value (chargedValueRefusal) is looked at before anything is built;
+// then the shared data are built and every ticked group is built and read in
+// the run's order, so that a value a group's form cannot print whole (the
+// report's refusal, naming the patient) ends the run with nothing shown or
+// printed. A failing builder or report shows one message and ends the run the
+// same way. A run asked to stop (`cancelled`) ends before its next group,
+// silently, in the direct print too.
+
 // The batch preview of the button プレビュー: the shared data of every batch
-// patient, then the ticked groups from 17 down to 1, each with its own data
-// and one preview, shown before the next group is built. A failing builder shows one message and ends the run; a
-// report that fails shows the engine's message and ends it; previews already
-// open stay open. A run asked to stop (`cancelled`) ends before its next
-// group, silently, in the direct print too.
+// patient, the ticked groups from 17 down to 1, each read with its own data,
+// then their previews in that order.
 BatchRunEnd runBatchPreview(BatchValues &values, const BatchRunWindow &window);
 
-// The direct print of 印刷開始: the shared data, then the ticked groups from 1
-// to 17, each after its paper prompt (Yes builds, reads and prints it, No
-// skips it, Cancel ends the run silently) on the default printer; the
-// condition statements are built before their prompt, whatever the answer.
-// Failures end the run as in the preview; a group that could not be printed
-// ends it too.
+// The direct print of 印刷開始: the shared data and every ticked group read
+// from 1 to 17, then each group after its paper prompt (Yes prints it on the
+// default printer, No skips it, Cancel ends the run silently). The welfare
+// pair follows the answers: a group after a welfare group answered No is read
+// again with the pair the answers left. A group that could not be printed
+// ends the run.
 BatchRunEnd runBatchPrint(BatchValues &values, const BatchRunWindow &window);
 
 } // namespace kb::batch

@@ -11,6 +11,7 @@
 #include "printdata/receiptcheck.h"
 #include "printdata/recordbackdata.h"
 #include "printdata/recordfrontdata.h"
+#include "printdata/sheetvaluecheck.h"
 #include "report/printworktables.h"
 
 namespace kb::batch {
@@ -227,6 +228,11 @@ bool printPatientDocument(BatchValues &values, PatientDocument document, const I
                              MsgIcon::Critical, MsgButtons::Ok, 1, parent);
         return false;
     }
+    // Every document but the consent form charges the patient's sheet: a
+    // stored value none of them can print as it stands is named before
+    // anything is built, as the sheet's print window names it.
+    if (document != D::Consent && !storedSheetsPrintable(*values.print.MonthConnection, {input.patientId}, parent))
+        return false;
     // The document's rows are this print's own, so that it shows this
     // patient's alone.
     BatchValues own = values;
@@ -253,7 +259,11 @@ bool printPatientDocument(BatchValues &values, PatientDocument document, const I
                                   !(own.print.omitReceiptDate && own.print.omitReceiptDate()));
         };
     }
-    print.report = [&](Database &) { return individualRequest(own, document, input, readStyle(own, document, input)); };
+    print.report = [&](Database &) {
+        ReportRequest r = individualRequest(own, document, input, readStyle(own, document, input));
+        r.rowOwner = patientRowOwner(*own.print.MonthConnection);
+        return r;
+    };
     print.status = progress;
     PreparedPrint prepared;
     if (!runCatchingPrintErrors(printFailureLead(), parent, [&] { prepared = preparePrint(print); }))

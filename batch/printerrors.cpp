@@ -3,6 +3,7 @@
 #include "fees/feecalc.h"
 #include "platform/database.h"
 #include "platform/messageservice.h"
+#include "printdata/sheetvaluecheck.h"
 
 namespace kb::batch {
 
@@ -32,6 +33,16 @@ bool runCatchingPrintErrors(const QString &lead, QWidget *parent, const std::fun
 QString printFailureLead()
 {
     return QStringLiteral("エラーが発生しました。印刷を中断します。");
+}
+
+bool storedSheetsPrintable(Database &month, const PatientSelection &patients, QWidget *parent)
+{
+    std::optional<PrintMessage> refused;
+    if (!runCatchingPrintErrors(printFailureLead(), parent, [&] { refused = storedSheetRefusal(month, patients); }))
+        return false;
+    if (refused)
+        MessageService::show(refused->text, refused->title, refused->icon, MsgButtons::Ok, 1, parent);
+    return !refused;
 }
 
 } // namespace kb::batch

@@ -7,6 +7,7 @@
 #include "printdata/documentdata.h"
 #include "printdata/documentrequest.h"
 #include "printdata/receiptcheck.h"
+#include "printdata/sheetvaluecheck.h"
 #include "report/printworktables.h"
 
 namespace kb::batch {
@@ -22,6 +23,11 @@ bool PrintReceiptBatch(BatchValues &values, const QString &mode, bool dropZero, 
                        const std::function<void(const QString &)> &progress)
 {
     const bool direct = mode == QStringLiteral("印刷");
+    // A batch patient's sheet charged with a value no receipt can print as
+    // stored is named before anything is built, whether or not the receipt
+    // would be left out for its total.
+    if (!storedSheetsPrintable(*values.print.MonthConnection, PatientSelection{}, parent))
+        return false;
     // The receipts' rows are this print's own.
     BatchValues own = values;
     WorkTablePrint print;
@@ -53,6 +59,7 @@ bool PrintReceiptBatch(BatchValues &values, const QString &mode, bool dropZero, 
         r.paper = documentPaper(PatientDocument::Receipt, paper);
         r.output = direct ? ReportOutput::Print : ReportOutput::Preview;
         r.fileName = practiceDocumentFileName(QStringLiteral("領収書"), values.monthDate());
+        r.rowOwner = patientRowOwner(*own.print.MonthConnection);
         if (!direct) {
             r.title = QStringLiteral("領収書");
             r.window = QRect(10, 10, 1000, 730);

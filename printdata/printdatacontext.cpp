@@ -82,17 +82,23 @@ void PrintBuild::emptyTables(std::initializer_list<const char *> tables)
         work().execScript(QStringLiteral("DELETE FROM [%1]").arg(QString::fromUtf8(table)));
 }
 
-Statement PrintBuild::selectPatients(const QString &view, const QString &columns,
-                                     const PatientSelection &selection)
+Statement selectPatients(Database &month, const QString &view, const QString &columns,
+                         const PatientSelection &selection)
 {
     QString sql = QStringLiteral("SELECT %1 FROM [%2]").arg(columns, view);
     if (selection.isBatch()) {
         sql += QStringLiteral(" WHERE (一括出力FLG=1) AND (実日数>0) ORDER BY 患者ID");
-        return month().prepare(sql);
+        return month.prepare(sql);
     }
-    Statement st = month().prepare(sql + QStringLiteral(" WHERE 患者ID=?"));
+    Statement st = month.prepare(sql + QStringLiteral(" WHERE 患者ID=?"));
     st.bind(1, selection.patientId);
     return st;
+}
+
+Statement PrintBuild::selectPatients(const QString &view, const QString &columns,
+                                     const PatientSelection &selection)
+{
+    return kb::selectPatients(month(), view, columns, selection);
 }
 
 Statement PrintBuild::prepareInsert(const QString &table, int columns)

@@ -84,6 +84,11 @@ struct PatientSelection
     bool isBatch() const { return patientId.isEmpty(); }
 };
 
+// "SELECT <columns> FROM [view]" on the month database for the selection,
+// ordered by 患者ID; the patient ID is bound, never spliced.
+Statement selectPatients(Database &month, const QString &view, const QString &columns,
+                         const PatientSelection &selection);
+
 // One run of a builder. Every builder runs inside one work-database
 // transaction and one read transaction on the month database: its rows
 // appear all at once when it ends, and a failure leaves the work tables as
@@ -107,8 +112,7 @@ public:
     void progress(const QString &text);
     // DELETE FROM each table, in the order given.
     void emptyTables(std::initializer_list<const char *> tables);
-    // "SELECT <columns> FROM [view]" for the selection, ordered by 患者ID; the
-    // patient ID is bound, never spliced.
+    // selectPatients on the build's month database.
     Statement selectPatients(const QString &view, const QString &columns,
                              const PatientSelection &selection);
     // "INSERT INTO [table] VALUES(?,…)" with `columns` parameters, on the

@@ -1,24 +1,13 @@
 #include "printdata/receiptcheck.h"
 
 #include "platform/database.h"
+#include "printdata/sheetvaluecheck.h"
 #include "storedsheet/save/sheetchecks.h"
 #include "storedsheet/sheetprintoptions.h"
 
 namespace kb {
 
-namespace {
-
 using sheet::BoxFault;
-
-PrintMessage refusalOf(const QString &patient, const BoxFault &fault)
-{
-    const QString crLf = QStringLiteral("\r\n");
-    return {QStringLiteral("【領収書】") + crLf + QStringLiteral("患者：") + patient + crLf + crLf
-                + sheet::boxFaultText(fault),
-            sheet::boxFaultTitle(fault), MsgIcon::Critical};
-}
-
-} // namespace
 
 std::optional<PrintMessage> receiptRefusal(Database &month, Database &work, bool withDate)
 {
@@ -32,13 +21,14 @@ std::optional<PrintMessage> receiptRefusal(Database &month, Database &work, bool
     Statement stored = month.prepare(QStringLiteral(
         "SELECT 患者名, 領収書（年号）, 領収書（年）, 領収書（月）, 領収書（日）, 領収書（材料代）, 領収書（その他） "
         "FROM E_受療者票 WHERE 患者ID = ? LIMIT 1"));
+    const QString receipt = QStringLiteral("領収書");
     while (receipts.step()) {
         const QString id = receipts.text(0);
         stored.reset();
         stored.bind(1, id);
         if (!stored.step())
             continue;
-        const QString patient = (id.trimmed() + u' ' + stored.text(0).trimmed()).trimmed();
+        const QString patient = printedPatient(id, stored.text(0));
         sheet::SheetPrintOptions options;
         if (withDate) {
             options.領収書（年号） = stored.text(1);
@@ -49,11 +39,11 @@ std::optional<PrintMessage> receiptRefusal(Database &month, Database &work, bool
         options.領収書（材料代） = stored.text(5);
         options.領収書（その他） = stored.text(6);
         if (const std::optional<BoxFault> fault = sheet::receiptFault(options))
-            return refusalOf(patient, *fault);
+            return sheetValueRefusal(patient, *fault, receipt);
         if (!receipts.isNull(1)) {
             const Money share = receipts.money(1);
             if (share < Money() || share.hasFraction())
-                return refusalOf(patient, BoxFault{QStringLiteral("自己負担額"), receipts.text(1)});
+                return sheetValueRefusal(patient, BoxFault{QStringLiteral("自己負担額"), receipts.text(1)}, receipt);
         }
     }
     return std::nullopt;

@@ -66,6 +66,7 @@ public:
 
 private:
     void applyMargins(ReportTemplate &tpl);
+    QString rowOwnerText(int row) const;
 
     PreparedReport::State &m_state;
     const ReportRequest &m_req;
@@ -94,6 +95,19 @@ void Preparation::applyMargins(ReportTemplate &tpl)
         *k.record = twips;
         *k.mm = twips / TwipsPerMm;
     }
+}
+
+// The request's name for whose the main row is; empty when it names none.
+QString Preparation::rowOwnerText(int row) const
+{
+    const ReportRequest::RowOwner &owner = m_req.rowOwner;
+    if (row < 0 || !owner.name)
+        return QString();
+    const ReportTable &main = m_state.doc->data().main;
+    const int column = main.column(owner.column);
+    if (column < 0 || row >= main.rows.size())
+        return QString();
+    return owner.name(main.rows[row][column].toString());
 }
 
 bool Preparation::run(Database *workDatabase)
@@ -171,11 +185,14 @@ bool Preparation::run(Database *workDatabase)
     m_state.doc = std::make_shared<const ReportDocument>(std::move(tpl), std::move(data), std::move(formulas));
     // A document never prints a number other than the stored one: a value
     // its digit boxes would cut is named, and nothing is shown or printed.
-    if (const std::optional<ReportDocument::CutCells> cut = m_state.doc->firstCutCells())
+    if (const std::optional<ReportDocument::CutCells> cut = m_state.doc->firstCutCells()) {
+        QString where = QStringLiteral("%1ページ").arg(cut->page + 1);
+        if (const QString owner = rowOwnerText(cut->row); !owner.isEmpty())
+            where = owner + QStringLiteral("、") + where;
         return fail(QStringLiteral("レポートを印刷できません。\n%1\n【エラー内容】[%2]の「%3」は%4桁の欄に収まりません。"
-                                   "（%5ページ）\n値を確認してください。")
-                        .arg(QFileInfo(path).fileName(), cut->name, cut->value, QString::number(cut->cells),
-                             QString::number(cut->page + 1)));
+                                   "（%5）\n値を確認してください。")
+                        .arg(QFileInfo(path).fileName(), cut->name, cut->value, QString::number(cut->cells), where));
+    }
     m_record.pageCount = m_state.doc->pageCount();
     return true;
 }
@@ -297,6 +314,7 @@ PreparedReport PrepareReport(const ReportRequest &request)
         preparation.fail(failure);
     if (!state.failure.isEmpty())
         state.doc.reset();
+    state.request.rowOwner = {}; // it may read the caller's connections, which the report outlives
     return prepared;
 }
 

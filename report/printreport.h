@@ -64,6 +64,18 @@ struct ReportRequest
     // print could be filling.
     Database *workDatabase = nullptr;
 
+    // Whose a main row is, for the refusal of a value that its digit boxes
+    // would cut (PrepareReport): `name` tells the value of the main column
+    // `column` of the refused value's row ("患者：0030 山田 太郎" for a 患者ID),
+    // so that a print without a preview names whose value to mend. Without
+    // it, or when the value is no row's, the refusal names the page alone.
+    struct RowOwner
+    {
+        QString column;
+        std::function<QString(const QString &value)> name;
+    };
+    RowOwner rowOwner;
+
     // The program's status line, when it has one: it says `preparing` while
     // the template and the work tables are read, under the busy cursor, and
     // is cleared when the read ends, read whole or not. The program takes no

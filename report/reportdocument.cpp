@@ -1419,7 +1419,7 @@ std::optional<ReportDocument::CutCells> ReportDocument::firstCutCells() const
                 const ReportElement &e = *b.element;
                 if (b.cutText) {
                     if (elementVisible(e, pb))
-                        return CutCells{e.content, b.cutText->trimmed(), e.cells, k};
+                        return CutCells{e.content, b.cutText->trimmed(), e.cells, k, -1};
                     continue;
                 }
                 for (int i = 0; i < e.rows; ++i) {
@@ -1429,7 +1429,7 @@ std::optional<ReportDocument::CutCells> ReportDocument::firstCutCells() const
                         continue;
                     if (!elementVisible(e, pb))
                         break; // nor any of its rows
-                    return CutCells{e.content, text.trimmed(), e.cells, k};
+                    return CutCells{e.content, text.trimmed(), e.cells, k, pb.row};
                 }
             }
         }

@@ -89,6 +89,7 @@ public:
         QString value; // its text, without the blanks around it
         int cells = 0;
         int page = 0;  // from 0
+        int row = -1;  // the main row whose value it is (-1: a formula or text, no row's)
     };
     // The first such value, page by page; nullopt when every one prints whole.
     std::optional<CutCells> firstCutCells() const;

@@ -239,11 +239,12 @@ TEST_F(BatchRunTest, AMissingTemplateOrAFailingBuilderEndsTheRunAndTheWindowStay
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(QFile::remove(appPaths().ReportsFolder + QStringLiteral("R_施術報告書（まる福）.rpt")));
     click(w, "Cmd_プレビュー");
-    // The statement and the report opened; the run stopped at the missing file.
+    // Every group is read before any is shown: the run stopped at the missing
+    // file with nothing shown, not even the statement read before it.
     QList<ReportCallRecord> calls = ReportRecorder::calls();
-    ASSERT_EQ(calls.size(), 2);
-    EXPECT_TRUE(calls[0].failure.isEmpty());
-    EXPECT_FALSE(calls[1].failure.isEmpty());
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_FALSE(calls[0].failure.isEmpty());
+    EXPECT_TRUE(calls[0].pdfPath.isEmpty());
     ASSERT_EQ(MessageService::shown().size(), 1);
     EXPECT_TRUE(MessageService::lastShown().text.startsWith(QStringLiteral("レポートファイルが見つかりません。")));
 
@@ -330,15 +331,16 @@ TEST_F(BatchRunTest, DirectPrintAsksForPaperBeforeEachGroup)
     EXPECT_TRUE(marked("R_施術録（表面）"));
     EXPECT_EQ(rows("R_施術録（表面）"), 9);
 
-    // No to the breakdown and the condition statement: the statement's data
-    // was built before its prompt, the breakdown's was not; Yes to the rest.
+    // No to the breakdown and the condition statement: every ticked group was
+    // built and read before the first prompt, so that the run prints all of
+    // them or none; Yes to the rest.
     MessageService::clearShown();
     for (MsgResult a : {MsgResult::Yes, MsgResult::No, MsgResult::No, MsgResult::Yes, MsgResult::Yes})
         MessageService::queueAnswer(a);
     fx->work.exec(QStringLiteral("UPDATE [M_様式設定] SET 領収書=1"));
     click(w, "Cmd_印刷開始");
     EXPECT_EQ(MessageService::shown().size(), 5);
-    EXPECT_EQ(rows("R_往療内訳表H"), 0);
+    EXPECT_GT(rows("R_往療内訳表H"), 0);
     EXPECT_EQ(rows("R_レセプト（状態記入書）"), 1);
     const QList<ReportCallRecord> calls = ReportRecorder::calls();
     ASSERT_EQ(calls.size(), 3);
@@ -464,8 +466,9 @@ TEST_F(BatchRunTest, TheNationalHealthClaimPrintsItsOwnFamilyOnly)
 namespace {
 
 // A sheet's stored insurer number longer than the forms' eight digit boxes:
-// the first group whose form prints it is refused with the field and the value
-// named, nothing of it is shown, and the run ends there.
+// the first group whose form prints it is refused with the field, the value
+// and the patient named, and the run ends there with nothing shown, not even
+// the groups read before it.
 TEST_F(BatchRunTest, AValueLongerThanItsDigitBoxesEndsTheRunNamed)
 {
     MEIN_Frm *w = startMonth(QDate(2024, 10, 1));
@@ -473,16 +476,14 @@ TEST_F(BatchRunTest, AValueLongerThanItsDigitBoxesEndsTheRunNamed)
     fx->month.exec(QStringLiteral("UPDATE [E_受療者票（保険証）] SET [保険者番号]='3939001512345' WHERE [患者ID]='0002'"));
     click(w, "Cmd_プレビュー");
     const QList<ReportCallRecord> calls = ReportRecorder::calls();
-    ASSERT_FALSE(calls.isEmpty());
-    for (qsizetype i = 0; i + 1 < calls.size(); ++i)
-        EXPECT_TRUE(calls[i].failure.isEmpty()) << calls[i].failure.toStdString();
+    ASSERT_EQ(calls.size(), 1);
     const ReportCallRecord &refused = calls.last();
     EXPECT_TRUE(refused.pdfPath.isEmpty());
-    EXPECT_TRUE(refused.failure.contains(QStringLiteral("【エラー内容】[保険者番号]の「3939001512345」は8桁の欄に収まりません。")))
+    EXPECT_TRUE(refused.failure.contains(QStringLiteral("【エラー内容】[保険者番号]の「3939001512345」は8桁の欄に収まりません。"
+                                                        "（患者：0002 国保二郎、")))
         << refused.failure.toStdString();
     ASSERT_EQ(MessageService::shown().size(), 1);
     EXPECT_EQ(MessageService::lastShown().text, refused.failure);
-    EXPECT_LT(calls.size(), 15);
 }
 
 } // namespace

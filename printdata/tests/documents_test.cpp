@@ -9,6 +9,7 @@
 #include "printdata/receiptcheck.h"
 #include "printdata/recordbackdata.h"
 #include "printdata/recordfrontdata.h"
+#include "printdata/sheetvaluecheck.h"
 
 #include "common/eradate.h"
 #include "printdata/tests/demobuild.h"
@@ -322,6 +323,56 @@ TEST_F(DocumentBuildTest, ReceiptValuesNoReceiptPrintsAreNamedWithTheirPatient)
         EXPECT_TRUE(refused->text.startsWith(QStringLiteral("【領収書】\r\n患者：0002 "))) << qPrintable(refused->text);
         EXPECT_TRUE(refused->text.contains(QString::fromUtf16(c.named))) << qPrintable(refused->text);
         EXPECT_TRUE(refused->text.contains(QString::fromUtf16(c.value))) << qPrintable(refused->text);
+    }
+}
+
+// The stored sheet's まる福 amount, as every print path looks at it before it
+// builds: an amount no box takes (below zero, with a fraction, past its four
+// places) is named with the patient where the sheet charges it (a welfare
+// kind and 自己負担 額), and never where it does not; the batch names its first
+// such patient by ID, and leaves out a patient who is not in the batch.
+TEST_F(DocumentBuildTest, AStoredWelfareAmountNoBoxTakesIsNamedWithItsPatient)
+{
+    markBatch({QStringLiteral("0001"), QStringLiteral("0002"), QStringLiteral("0003")});
+    const QString name2 = month.scalar(QStringLiteral("SELECT 患者名 FROM [E_受療者票] WHERE 患者ID='0002'"))
+                              ->toString()
+                              .trimmed();
+    const struct
+    {
+        const char *set; // of patient 0002's sheet
+        const char16_t *named; // the value named, or null: it prints
+    } cases[] = {
+        {"まる福種別=3, （まる福）自己負担=2, （まる福）自己負担額=-500", u"-500"},
+        {"まる福種別=3, （まる福）自己負担=2, （まる福）自己負担額=500.5", u"500.5"},
+        {"まる福種別=3, （まる福）自己負担=2, （まる福）自己負担額=12345", u"12345"},
+        {"まる福種別=3, （まる福）自己負担=2, （まる福）自己負担額=500", nullptr},
+        {"まる福種別=3, （まる福）自己負担=1, （まる福）自己負担額=-500", nullptr},
+        {"まる福種別=0, （まる福）自己負担=2, （まる福）自己負担額=-500", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.set);
+        month.exec(QStringLiteral("UPDATE [E_受療者票] SET まる福種別=0, （まる福）自己負担=0, （まる福）自己負担額=0"));
+        month.exec(QStringLiteral("UPDATE [E_受療者票] SET %1 WHERE 患者ID IN ('0002', '0004')").arg(QString::fromUtf8(c.set)));
+        for (const QString &selection : {QStringLiteral("0002"), QString()}) {
+            const std::optional<PrintMessage> refused = storedSheetRefusal(month, {selection});
+            if (!c.named) {
+                EXPECT_FALSE(refused) << qPrintable(refused->text);
+                continue;
+            }
+            ASSERT_TRUE(refused);
+            EXPECT_EQ(refused->text, QStringLiteral("患者：0002 ") + name2
+                                         + QStringLiteral("\r\n\r\n（まる福・まる障）[自己負担額]を確認してください。"
+                                                          "\r\n（「%1」はこの欄に入力できる範囲外の値です）")
+                                               .arg(QString::fromUtf16(c.named)));
+            EXPECT_EQ(refused->title, QStringLiteral("（まる福）自己負担額 不正"));
+        }
+        // 0004 holds the same, outside the batch: its own print is refused,
+        // the batch's is not.
+        if (c.named) {
+            month.exec(QStringLiteral("UPDATE [E_受療者票] SET まる福種別=0 WHERE 患者ID='0002'"));
+            EXPECT_TRUE(storedSheetRefusal(month, {QStringLiteral("0004")}));
+            EXPECT_FALSE(storedSheetRefusal(month, {QString()}));
+        }
     }
 }
 

@@ -252,8 +252,10 @@ TEST_F(PrintReportTest, FailuresGiveAMessageAndLeaveTheProgramRunning)
 
 // Digit boxes (cells=) print a value whole or not at all: a value with more
 // characters than its boxes (a 13-digit insurer number in 8) is named with its
-// field and refused before anything is shown, printed or saved, whichever the
-// output; blanks before a right-aligned value that fits fall outside them.
+// field, the owner of its row as the request tells it, and its page, and
+// refused before anything is shown, printed or saved, whichever the output;
+// blanks before a right-aligned value that fits fall outside them. A formula
+// is no row's.
 TEST_F(PrintReportTest, AValueLongerThanItsDigitBoxesIsRefusedNamedOnEveryOutput)
 {
     QFile form(appPaths().ReportsFolder + QStringLiteral("R_桁.rpt"));
@@ -310,6 +312,7 @@ formula x=0   y=5 w=35 h=5 cells=7 align=right 機関コード
                 r.formulas = {{QStringLiteral("機関コード"), c.column < 0 ? value : QStringLiteral("1234567")}};
                 r.output = output;
                 r.workDatabase = &m_db;
+                r.rowOwner = {QStringLiteral("行"), [](const QString &v) { return QStringLiteral("行 ") + v; }};
                 if (recording)
                     ReportRecorder::start(m_dir.path() + QStringLiteral("/out"));
                 else
@@ -329,9 +332,10 @@ formula x=0   y=5 w=35 h=5 cells=7 align=right 機関コード
                 ASSERT_EQ(MessageService::shown().size(), 1);
                 const MessageRequest m = MessageService::lastShown();
                 EXPECT_EQ(m.text, QStringLiteral("レポートを印刷できません。\nR_桁.rpt\n【エラー内容】[%1]の「%2」は%3桁の欄に収まりません。"
-                                                 "（1ページ）\n値を確認してください。")
+                                                 "（%4）\n値を確認してください。")
                                       .arg(QString::fromUtf8(c.name), value.trimmed())
-                                      .arg(c.cells));
+                                      .arg(c.cells)
+                                      .arg(c.column >= 0 ? QStringLiteral("行 2、1ページ") : QStringLiteral("1ページ")));
                 EXPECT_EQ(m.title, QStringLiteral("レポート"));
                 EXPECT_EQ(m.icon, MsgIcon::Critical);
                 if (recording) {

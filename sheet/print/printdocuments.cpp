@@ -3,6 +3,7 @@
 #include "fees/copaymentstatement.h"
 #include "printdata/documentrequest.h"
 #include "printdata/oldformcheck.h"
+#include "printdata/sheetvaluecheck.h"
 #include "report/printworktables.h"
 #include "platform/database.h"
 #include "platform/messageservice.h"
@@ -135,7 +136,11 @@ bool printSheetDocument(SheetDocument document, PrintDataContext &ctx, const She
     // A single day without any fee has no statement row.
     print.checkedTable = checkedTable(document);
     print.noData = {QStringLiteral("印刷データはありません。"), QStringLiteral("印刷データ"), MsgIcon::Critical};
-    print.report = [&request](Database &) { return request; };
+    print.report = [&](Database &) {
+        if (ctx.MonthConnection)
+            request.rowOwner = patientRowOwner(*ctx.MonthConnection);
+        return request;
+    };
     print.status = status;
     PreparedPrint prepared;
     try {

@@ -9,6 +9,7 @@
 #include "platform/firstpaint.h"
 #include "platform/messageservice.h"
 #include "printdata/documentrequest.h"
+#include "printdata/sheetvaluecheck.h"
 #include "report/printworktables.h"
 #include "sheet/pages/pagecontrols.h"
 #include "sheet/pages/pagereads.h"
@@ -561,11 +562,12 @@ bool PrintFrm::print(SheetDocument document, const QString &lead)
         return false;
     }
     // Every document but the consent form charges the sheet: a まる福 amount
-    // no box takes would be charged as it stands.
+    // no box takes would be charged as it stands. The check every print path
+    // makes, here of the sheet on screen.
     if (document != SheetDocument::Consent) {
-        if (const std::optional<BoxFault> fault = welfareAmountFault(sheet.main)) {
+        if (const std::optional<PrintMessage> refused = chargedValueRefusal(sheet.main)) {
             progress.clear();
-            MessageService::show(boxFaultText(*fault), boxFaultTitle(*fault), MsgIcon::Critical, MsgButtons::Ok, 1, this);
+            MessageService::show(refused->text, refused->title, refused->icon, MsgButtons::Ok, 1, this);
             return false;
         }
     }

@@ -657,8 +657,13 @@ namespace {
 TEST_F(PrintWindowTest, StoredValuesNoDocumentTakesAreNamedAndNotPrinted)
 {
     const QString note = QStringLiteral("\r\n（「%1」はこの欄に入力できる範囲外の値です）");
+    // Both name the patient, as every print path does.
+    const QString patient =
+        QStringLiteral("0003 ")
+        + env.month.scalar(QStringLiteral("SELECT 患者名 FROM [E_受療者票] WHERE 患者ID='0003'"))->toString().trimmed();
     const QString reportRefusal =
-        QStringLiteral("レポートを印刷できません。\n%1\n【エラー内容】[%2]の「%3」は8桁の欄に収まりません。（1ページ）\n値を確認してください。");
+        QStringLiteral("レポートを印刷できません。\n%1\n【エラー内容】[%2]の「%3」は8桁の欄に収まりません。（患者：")
+        + patient + QStringLiteral("、1ページ）\n値を確認してください。");
     const struct
     {
         const char *table, *set; // the stored value of patient 0003 (massage, welfare kind 3)
@@ -679,7 +684,7 @@ TEST_F(PrintWindowTest, StoredValuesNoDocumentTakesAreNamedAndNotPrinted)
          {U("Cmd_領収書発行")}, "領収書　不正", U("[日]を確認してください。") + note.arg(U("45"))},
         {"E_受療者票", "[（まる福）自己負担]=2,[（まる福）自己負担額]=-500", "", "",
          {U("Cmd_領収書発行"), U("Cmd_レセプト"), U("Cmd_まる福"), U("Cmd_施術録裏面")}, "（まる福）自己負担額 不正",
-         U("（まる福・まる障）[自己負担額]を確認してください。") + note.arg(U("-500"))},
+         U("患者：") + patient + U("\r\n\r\n（まる福・まる障）[自己負担額]を確認してください。") + note.arg(U("-500"))},
         {"E_受療者票（保険証）", "[保険者番号]='3939001512345'", "", "",
          {U("Cmd_レセプト"), U("Cmd_まる福"), U("Cmd_施術録表面")}, "レポート", QString(), "保険者番号", "3939001512345"},
         {"E_受療者票", "[（まる福）受給者番号]='123456789'", "", "", {U("Cmd_まる福")}, "レポート", QString(),

@@ -1,0 +1,198 @@
+// Stored values that no document can print as they stand, on every print
+// path of R_一括出力 (個別印刷's documents, the batch preview and direct
+// print, the receipt batch): each is refused naming the patient, the box and
+// the value, and nothing is shown or printed; a batch shows or prints all
+// its ticked groups or none.
+#include "batch/batchrun.h"
+#include "batch/individualprint.h"
+#include "batch/mein_frm.h"
+#include "batch/tests/printfixture.h"
+#include "platform/messageservice.h"
+#include "report/printreport.h"
+
+#include <QCheckBox>
+
+#include <gtest/gtest.h>
+
+using namespace kb;
+using namespace kb::batch;
+
+namespace {
+
+using D = PatientDocument;
+
+class StoredValuesTest : public test::PrintingTest
+{
+protected:
+    static void tickAll(MEIN_Frm *w)
+    {
+        for (const DocumentGroupInfo &g : documentGroups())
+            w->findChild<QCheckBox *>(g.checkBox)->setChecked(true);
+    }
+    // What one print did: the messages it showed, and whether any document
+    // was shown or went to the printer.
+    struct Outcome
+    {
+        QList<MessageRequest> shown;
+        int documents = 0; // reports previewed or printed
+    };
+    static Outcome run(const std::function<void()> &print)
+    {
+        MessageService::clearShown();
+        ReportRecorder::clear();
+        print();
+        Outcome out;
+        for (const ReportCallRecord &r : ReportRecorder::calls())
+            out.documents += r.pdfPath.isEmpty() ? 0 : 1;
+        for (const MessageRequest &m : MessageService::shown()) {
+            // The paper prompts and the receipt batch's question are answered Yes.
+            if (m.title != QStringLiteral("印刷開始") && m.title != QStringLiteral("印刷"))
+                out.shown << m;
+        }
+        return out;
+    }
+    void answerEveryPromptYes()
+    {
+        MessageService::setResponder([](const MessageRequest &m) {
+            return m.buttons == MsgButtons::YesNoCancel ? MsgResult::Yes
+                   : m.buttons == MsgButtons::OkCancel  ? MsgResult::Ok
+                                                        : MsgResult::Ok;
+        });
+    }
+    ~StoredValuesTest() override { MessageService::setResponder({}); }
+};
+
+// Every stored value out of range, on every print path: the one message names
+// the patient (ID and name), the box and the value, and no document is shown
+// or printed. The まる福 amount is charged by every document but the consent
+// form; the insurer number is refused by the forms that print it in digit
+// boxes, and the patient's other documents print.
+TEST_F(StoredValuesTest, EveryValueOnEveryPathIsRefusedNamingThePatient)
+{
+    const D allButConsent[] = {D::RecordFront, D::RecordBack,   D::Claim,   D::Welfare,   D::VisitBreakdown,
+                               D::ConditionStatement, D::TreatmentReport, D::Receipt, D::Copayment};
+    const struct
+    {
+        const char *table, *set; // patient 0002's stored value
+        const char *box, *value;
+        QList<D> refusedDocuments; // of 個別印刷; the others print
+        bool refusesTheReceiptBatch;
+    } cases[] = {
+        {"E_受療者票", "[（まる福）自己負担]=2, [（まる福）自己負担額]=-500", "自己負担額", "-500",
+         QList<D>(std::begin(allButConsent), std::end(allButConsent)), true},
+        {"E_受療者票", "[（まる福）自己負担]=2, [（まる福）自己負担額]=500.5", "自己負担額", "500.5",
+         QList<D>(std::begin(allButConsent), std::end(allButConsent)), true},
+        {"E_受療者票", "[（まる福）自己負担]=2, [（まる福）自己負担額]=12345", "自己負担額", "12345",
+         QList<D>(std::begin(allButConsent), std::end(allButConsent)), true},
+        {"E_受療者票（保険証）", "[保険者番号]='3939001512345'", "保険者番号", "3939001512345",
+         {D::RecordFront, D::Claim, D::Welfare}, false},
+    };
+    MEIN_Frm *w = startMonth(QDate(2024, 10, 1));
+    ASSERT_NE(w, nullptr);
+    answerEveryPromptYes();
+    IndividualPrintInput one;
+    one.patientId = QStringLiteral("0002");
+    one.w_保険種別CD = QStringLiteral("2");
+    one.まる福種別 = QStringLiteral("3");
+    one.consentPatient = true;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.set);
+        fx->month.exec(QStringLiteral("CREATE TABLE [保存] AS SELECT * FROM [%1] WHERE [患者ID]='0002'")
+                           .arg(QString::fromUtf8(c.table)));
+        fx->month.exec(QStringLiteral("UPDATE [%1] SET %2 WHERE [患者ID]='0002'")
+                           .arg(QString::fromUtf8(c.table), QString::fromUtf8(c.set)));
+        const auto refused = [&](const Outcome &out, const char *path) {
+            SCOPED_TRACE(path);
+            EXPECT_EQ(out.documents, 0);
+            ASSERT_EQ(out.shown.size(), 1);
+            const QString &text = out.shown[0].text;
+            EXPECT_EQ(out.shown[0].icon, MsgIcon::Critical);
+            EXPECT_TRUE(text.contains(QStringLiteral("患者：0002 国保二郎"))) << qPrintable(text);
+            EXPECT_TRUE(text.contains(QStringLiteral("[%1]").arg(QString::fromUtf8(c.box)))) << qPrintable(text);
+            EXPECT_TRUE(text.contains(QStringLiteral("「%1」").arg(QString::fromUtf8(c.value)))) << qPrintable(text);
+        };
+        for (int d = 0; d <= int(D::Consent); ++d) {
+            const D document = D(d);
+            SCOPED_TRACE(documentButton(document).toStdString());
+            const Outcome out = run([&] { printPatientDocument(w->values(), document, one, w); });
+            if (c.refusedDocuments.contains(document)) {
+                refused(out, "個別印刷");
+                continue;
+            }
+            // Printed, or said to have no data.
+            for (const MessageRequest &m : out.shown)
+                EXPECT_FALSE(m.text.contains(QString::fromUtf8(c.value))) << qPrintable(m.text);
+        }
+        tickAll(w);
+        refused(run([&] { click(w, "Cmd_プレビュー"); }), "プレビュー");
+        refused(run([&] { click(w, "Cmd_印刷開始"); }), "印刷開始");
+        // Every receipt, whatever its total.
+        w->findChild<QCheckBox *>(QStringLiteral("Chk_領収書"))->setChecked(false);
+        for (const char *button : {"Cmd_領収書プレビュー", "Cmd_領収書印刷"}) {
+            const Outcome out = run([&] { click(w, button); });
+            if (c.refusesTheReceiptBatch)
+                refused(out, button);
+            else
+                EXPECT_EQ(out.documents, 1) << button;
+        }
+        fx->month.exec(QStringLiteral("DELETE FROM [%1] WHERE [患者ID]='0002'").arg(QString::fromUtf8(c.table)));
+        fx->month.exec(QStringLiteral("INSERT INTO [%1] SELECT * FROM [保存]").arg(QString::fromUtf8(c.table)));
+        fx->month.exec(QStringLiteral("DROP TABLE [保存]"));
+    }
+    // The values mended, every path prints.
+    tickAll(w);
+    const Outcome preview = run([&] { click(w, "Cmd_プレビュー"); });
+    EXPECT_TRUE(preview.shown.isEmpty());
+    EXPECT_EQ(preview.documents, DocumentGroupCount);
+}
+
+// A batch of 30 patients whose 17th holds a value no document prints: in the
+// preview and in the direct print nothing is shown or printed, not even the
+// groups before the one whose form refuses it, and the message names the
+// patient.
+TEST_F(StoredValuesTest, ABatchWhose17thPatientIsBadShowsAndPrintsNothing)
+{
+    QList<test::FixtureSheet> sheets;
+    for (int i = 1; i <= 30; ++i) {
+        const QByteArray id = QByteArray::number(i).rightJustified(4, '0');
+        sheets << test::printablePatient(id.constData(), "患者", 1 + i % 7, i % 5);
+        sheets.last().name = QStringLiteral("患者%1").arg(i);
+    }
+    MEIN_Frm *w = startMonth(QDate(2024, 10, 1), 1, sheets);
+    ASSERT_NE(w, nullptr);
+    answerEveryPromptYes();
+    const struct
+    {
+        const char *table, *set, *value;
+    } cases[] = {
+        // 0017 has welfare kind 2: the まる福 group prints it.
+        {"E_受療者票", "[（まる福）自己負担]=2, [（まる福）自己負担額]=500.5", "500.5"},
+        // Refused by the claim group of 市町村共済 (kind 4), after three claim groups.
+        {"E_受療者票（保険証）", "[保険者番号]='3939001512345'", "3939001512345"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.set);
+        fx->month.exec(QStringLiteral("UPDATE [%1] SET %2 WHERE [患者ID]='0017'")
+                           .arg(QString::fromUtf8(c.table), QString::fromUtf8(c.set)));
+        for (const char *button : {"Cmd_プレビュー", "Cmd_印刷開始"}) {
+            SCOPED_TRACE(button);
+            tickAll(w);
+            const Outcome out = run([&] { click(w, button); });
+            EXPECT_EQ(out.documents, 0);
+            ASSERT_EQ(out.shown.size(), 1);
+            EXPECT_TRUE(out.shown[0].text.contains(QStringLiteral("患者：0017 患者17"))) << qPrintable(out.shown[0].text);
+            EXPECT_TRUE(out.shown[0].text.contains(QString::fromUtf8(c.value))) << qPrintable(out.shown[0].text);
+            // No paper prompt was shown either: the run was refused before its first group.
+            EXPECT_EQ(MessageService::shown().size(), 1);
+        }
+        fx->month.exec(QStringLiteral("UPDATE [E_受療者票] SET [（まる福）自己負担]=0, [（まる福）自己負担額]=0 "
+                                      "WHERE [患者ID]='0017'"));
+        fx->month.exec(QStringLiteral("UPDATE [E_受療者票（保険証）] SET [保険者番号]='12345678' WHERE [患者ID]='0017'"));
+    }
+    tickAll(w);
+    const Outcome printed = run([&] { click(w, "Cmd_印刷開始"); });
+    EXPECT_TRUE(printed.shown.isEmpty()) << qPrintable(printed.shown.value(0).text);
+    EXPECT_EQ(printed.documents, DocumentGroupCount);
+}
+
+} // namespace

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/database.h"
+#include "printdata/printdatacontext.h"
+#include "report/printworktables.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace kb::sheet {
+struct BoxFault;
+struct SheetMain;
+} // namespace kb::sheet
+
+namespace kb {
+
+// How a print's refusal names a patient: "0015 大西 和子" (the ID alone
+// without a name).
+QString printedPatient(const QString &id, const QString &name);
+
+// The refusal of a value of a patient's sheet that no box of a document can
+// take as it stands: the document when the value is one document's own
+// ("【領収書】"), the patient, then the box and the value as the sheet's own
+// check says them, under its title.
+PrintMessage sheetValueRefusal(const QString &patient, const sheet::BoxFault &fault,
+                               const QString &document = QString());
+
+// Whose a row of a patient's document is, for the report's refusal of a
+// value its digit boxes would cut: the row's 患者ID, told as
+// "患者：0030 山田 太郎" with the name of the month's sheet (the ID alone when
+// the month holds none). `month` must outlive the report's preparation.
+ReportRequest::RowOwner patientRowOwner(Database &month);
+
+// The one check of what a print charges of a patient's sheet, on every print
+// path: the sheet's print window gives the sheet on screen, 個別印刷 and the
+// batch the sheet as the sheet program loads it (StoredSheetCheck). Every
+// document but the consent form charges the sheet, so a まる福 自己負担額 that
+// no box takes (welfareAmountFault: past its four places, below zero, with a
+// fraction) is never printed as another number: it is named with the patient.
+// nullopt when the sheet charges what it can print.
+std::optional<PrintMessage> chargedValueRefusal(const sheet::SheetMain &main);
+
+// The stored sheets of a print, one after the other, read as the sheet
+// program loads them and looked at by chargedValueRefusal. Its statement is
+// prepared once. Throws DbError.
+class StoredSheetCheck
+{
+public:
+    explicit StoredSheetCheck(Database &month);
+    // The refusal for the patient's stored sheet; nullopt when it holds what
+    // a print can charge, or when the month holds no sheet of the ID.
+    std::optional<PrintMessage> refusal(const QString &patientId);
+
+private:
+    Statement m_sheet;
+};
+
+// The first patient of the selection (one patient, or every batch patient in
+// the order of their IDs) whose stored sheet a print would charge with a
+// value no box takes, named; nullopt when there is none. Asked before a
+// document is built, so that nothing is built, read or printed for it.
+// Throws DbError.
+std::optional<PrintMessage> storedSheetRefusal(Database &month, const PatientSelection &patients);
+
+} // namespace kb
