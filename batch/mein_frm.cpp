@@ -6,6 +6,7 @@
 #include "batch/receiptbatch.h"
 #include "common/apppaths.h"
 #include "common/closeafterdialogs.h"
+#include "common/command.h"
 #include "common/step.h"
 #include "common/formparts.h"
 #include "common/monthdb.h"
@@ -150,7 +151,7 @@ void MEIN_Frm::buildWindow()
     issueLayout->addWidget(addButton(issue, QStringLiteral("Cmd_発行一覧表"), QStringLiteral("発行一覧表")));
     top->addWidget(issue);
     QPushButton *esc = addButton(this, QStringLiteral("Cmd_Esc"), QStringLiteral("終了"));
-    connect(esc, &QPushButton::clicked, this, &QWidget::close);
+    onCloseClick(esc, this);
     top->addWidget(esc, 0, Qt::AlignTop | Qt::AlignRight);
     right->addWidget(buildIndividualFrame());
     right->addStretch();
@@ -168,22 +169,16 @@ void MEIN_Frm::buildWindow()
     m_status->setSizeGripEnabled(false);
     root->addWidget(m_status);
 
-    connect(m_buttons.value(QStringLiteral("Cmd_プレビュー")), &QPushButton::clicked, this,
-            [this] { runBatch(ReportOutput::Preview); });
-    connect(m_buttons.value(QStringLiteral("Cmd_印刷開始")), &QPushButton::clicked, this,
-            [this] { runBatch(ReportOutput::Print); });
+    onClick(m_buttons.value(QStringLiteral("Cmd_プレビュー")), this, [this] { runBatch(ReportOutput::Preview); });
+    onClick(m_buttons.value(QStringLiteral("Cmd_印刷開始")), this, [this] { runBatch(ReportOutput::Print); });
     for (int d = 0; d <= int(PatientDocument::Consent); ++d) {
         const auto document = PatientDocument(d);
-        connect(m_buttons.value(documentButton(document)), &QPushButton::clicked, this,
-                [this, document] { printDocument(document); });
+        onClick(m_buttons.value(documentButton(document)), this, [this, document] { printDocument(document); });
     }
-    connect(m_buttons.value(QStringLiteral("Cmd_全印刷")), &QPushButton::clicked, this, [this] { printAll(); });
-    connect(m_buttons.value(QStringLiteral("Cmd_領収書プレビュー")), &QPushButton::clicked, this,
-            [this] { printReceipts(false); });
-    connect(m_buttons.value(QStringLiteral("Cmd_領収書印刷")), &QPushButton::clicked, this,
-            [this] { printReceipts(true); });
-    connect(m_buttons.value(QStringLiteral("Cmd_発行一覧表")), &QPushButton::clicked, this, [this] {
-        const Step printing;
+    onClick(m_buttons.value(QStringLiteral("Cmd_全印刷")), this, [this] { printAll(); });
+    onClick(m_buttons.value(QStringLiteral("Cmd_領収書プレビュー")), this, [this] { printReceipts(false); });
+    onClick(m_buttons.value(QStringLiteral("Cmd_領収書印刷")), this, [this] { printReceipts(true); });
+    onClick(m_buttons.value(QStringLiteral("Cmd_発行一覧表")), this, [this] {
         printIssueList(m_values, this, [this](const QString &t) { showProgress(t); });
     });
     installApostropheFilter(this);
@@ -227,8 +222,8 @@ QWidget *MEIN_Frm::buildGroupFrame()
     QPushButton *off = addButton(m_groupFrame, QStringLiteral("Chk_OFF"), QStringLiteral("チェックOFF"));
     on->setEnabled(false);
     off->setEnabled(false);
-    connect(on, &QPushButton::clicked, this, [this] { checkAll(true); });
-    connect(off, &QPushButton::clicked, this, [this] { checkAll(false); });
+    onClick(on, this, [this] { checkAll(true); });
+    onClick(off, this, [this] { checkAll(false); });
     ticks->addWidget(on);
     ticks->addWidget(off);
 
@@ -260,7 +255,7 @@ QWidget *MEIN_Frm::buildIndividualFrame()
     connect(m_id, &QLineEdit::textChanged, this, [this] { clearDisplay(); });
     idRow->addWidget(m_id);
     QPushButton *search = addButton(frame, QStringLiteral("Cmd_検索"), QStringLiteral("検索"));
-    connect(search, &QPushButton::clicked, this, [this] { lookUp(true); });
+    onClick(search, this, [this] { lookUp(true); });
     idRow->addWidget(search);
     QLabel *kind = makeLabel(frame, QStringLiteral("施術別"), QString());
     kind->setMinimumWidth(twips(1800));
@@ -350,7 +345,7 @@ QWidget *MEIN_Frm::buildBottomFrames()
         QPushButton *b = addButton(flags, QString::fromUtf8(name), QString::fromUtf8(caption));
         b->setCheckable(true);
         const bool value = on;
-        connect(b, &QPushButton::clicked, this, [this, b, value](bool checked) { setBatchFlagsClicked(b, checked, value); });
+        onClick(b, this, [this, b, value] { setBatchFlagsClicked(b, b->isChecked(), value); });
         flagButtons->addWidget(b);
     }
     flagLayout->addWidget(makeLabel(flags, QStringLiteral("Label_17"), QStringLiteral("（受療者票／連続印刷ボタンと連動）")));
@@ -714,11 +709,11 @@ bool MEIN_Frm::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_id && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            lookUp(false);
+            runCommand([this] { lookUp(false); });
             return true;
         }
         if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier) {
-            lookUp(true);
+            runCommand([this] { lookUp(true); });
             return true;
         }
     }

@@ -9,6 +9,7 @@
 #include "common/apppaths.h"
 #include "common/captionbutton.h"
 #include "common/closeafterdialogs.h"
+#include "common/command.h"
 #include "common/formparts.h"
 #include "common/monthdb.h"
 #include "common/progressscope.h"
@@ -148,7 +149,7 @@ void CalendarWindow::buildWindow()
     m_search = new QPushButton(QStringLiteral("検索 （F1）"), this);
     m_search->setObjectName(QStringLiteral("Cmd_検索"));
     m_search->setGeometry(twipsRect(3780, 210, 1395, 735));
-    connect(m_search, &QPushButton::clicked, this, [this] { 患者ID_KeyDown(Qt::Key_F1); });
+    onClick(m_search, this, [this] { 患者ID_KeyDown(Qt::Key_F1); });
 
     m_monthLabel = addLabel(this, QStringLiteral("当月度"), QString(), 5250, 270, 2100, 600);
     QFont big = m_monthLabel->font();
@@ -167,18 +168,18 @@ void CalendarWindow::buildWindow()
     m_amount->setObjectName(QStringLiteral("Cmd_金額確認"));
     m_amount->setGeometry(twipsRect(9990, 230, 1200, 735));
     m_amount->setEnabled(false);
-    connect(m_amount, &QPushButton::clicked, this, [this] { Cmd_金額確認_Click(); });
+    onClick(m_amount, this, [this] { Cmd_金額確認_Click(); });
 
     m_save = new QPushButton(QStringLiteral("保存 （F12）"), this);
     m_save->setObjectName(QStringLiteral("Cmd_登録"));
     m_save->setGeometry(twipsRect(11520, 230, 1750, 735));
     m_save->setEnabled(false);
-    connect(m_save, &QPushButton::clicked, this, [this] { Cmd_登録_Click(); });
+    onClick(m_save, this, [this] { Cmd_登録_Click(); });
 
     m_esc = new QPushButton(QStringLiteral("終了"), this);
     m_esc->setObjectName(QStringLiteral("Cmd_Esc"));
     m_esc->setGeometry(twipsRect(13370, 230, 1750, 735));
-    connect(m_esc, &QPushButton::clicked, this, &QWidget::close);
+    onCloseClick(m_esc, this);
 
     heading(this, QStringLiteral("患者ID※"), 240, 1125, 1350, 430);
     m_patientId = new QLineEdit(this);
@@ -213,7 +214,7 @@ void CalendarWindow::buildWindow()
     m_switch->setObjectName(QStringLiteral("Cmd_表示切替"));
     m_switch->setGeometry(twipsRect(6825, 1635, 465, 1965));
     m_switch->setEnabled(false);
-    connect(m_switch, &QPushButton::clicked, this, [this] { Cmd_表示切替_Click(); });
+    onClick(m_switch, this, [this] { Cmd_表示切替_Click(); });
 
     m_grid = new QTableWidget(1, 6, this);
     m_grid->setObjectName(QStringLiteral("MSHFlexGrid"));
@@ -280,7 +281,7 @@ void CalendarWindow::buildWindow()
     m_reset->setObjectName(QStringLiteral("Cmd_リセット"));
     m_reset->setGeometry(twipsRect(4380, 5640, 1200, 600));
     m_reset->setAutoDefault(false);
-    connect(m_reset, &QPushButton::clicked, this, [this] { Cmd_リセット_Click(); });
+    onClick(m_reset, this, [this] { Cmd_リセット_Click(); });
 
     heading(m_frame, QStringLiteral("施術日数"), 12700, 5385, 1200, 375);
     m_treatedDays = addLabel(m_frame, QStringLiteral("施術日数"), QString(), 13920, 5385, 600, 375);
@@ -577,8 +578,6 @@ void CalendarWindow::患者ID_KeyDown(int key)
         m_patientId->setText(normalizedPatientId(m_patientId->text()));
         loadPatient();
     } else if (key == Qt::Key_F1) {
-        // The search takes events as it ends: a close waits for the load.
-        const Step searching;
         const QString picked = Patient_Frm::pick(m_month, m_settings.CurrentInstitutionId.toLongLong(), this);
         if (picked.isEmpty())
             return;
@@ -1166,7 +1165,7 @@ bool CalendarWindow::handleKey(QWidget *watched, QKeyEvent *event)
     const bool loaded = isLoaded();
     // The window sees every key first.
     if (loaded && key == Qt::Key_F12) {
-        Cmd_登録_Click();
+        runCommand([this] { Cmd_登録_Click(); });
         return true;
     }
     if (loaded && key == Qt::Key_Escape)
@@ -1176,7 +1175,7 @@ bool CalendarWindow::handleKey(QWidget *watched, QKeyEvent *event)
     const int index = day.index;
 
     if (watched == m_patientId && (isEnter(key) || key == Qt::Key_F1)) {
-        患者ID_KeyDown(key);
+        runCommand([this, key] { 患者ID_KeyDown(key); });
         return true;
     }
     if (key == Qt::Key_Escape) {

@@ -1,5 +1,6 @@
 #include "common/listdialog.h"
 
+#include "common/command.h"
 #include "common/formparts.h"
 #include "common/pickedkey.h"
 #include "common/step.h"
@@ -109,8 +110,7 @@ void ListDialog::build()
         return button;
     };
     if (l.closeButton)
-        connect(addButton(QStringLiteral("Cmd_閉じる"), QStringLiteral("閉じる")), &QPushButton::clicked, this,
-                &ListDialog::cancel);
+        onClick(addButton(QStringLiteral("Cmd_閉じる"), QStringLiteral("閉じる")), this, [this] { cancel(); });
     if (l.resetButton)
         addButton(QStringLiteral("Cmd_リセット"), QStringLiteral("画面クリア"));
 

@@ -1,5 +1,6 @@
 #include "common/patient_frm.h"
 
+#include "common/command.h"
 #include "common/pickedkey.h"
 #include "common/textentry.h"
 
@@ -107,8 +108,7 @@ Patient_Frm::Patient_Frm(Database &monthDb, qint64 institutionId, QWidget *paren
     , m_institutionId(institutionId)
 {
     build();
-    connect(findChild<QPushButton *>(QStringLiteral("Cmd_リセット")), &QPushButton::clicked, this,
-            &Patient_Frm::reset);
+    onClick(findChild<QPushButton *>(QStringLiteral("Cmd_リセット")), this, [this] { reset(); });
     openList();
     resetSort();
     // The opening captions: "フリガナ ▲" carries a blank.

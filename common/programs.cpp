@@ -1,5 +1,7 @@
 #include "common/programs.h"
 
+#include "common/step.h"
+
 #include "platform/messageservice.h"
 #include "platform/processes.h"
 #include "platform/waitcursor.h"
@@ -174,7 +176,7 @@ namespace {
 struct SubProgramsQuit
 {
     QStringList left;  // the captions of those still running after the wait
-    bool interrupted;  // the menu itself was asked to quit meanwhile
+    bool interrupted;  // the menu itself was asked to quit, or closed, meanwhile
 };
 
 // Asks every running sub-program to quit and waits for them to end.
@@ -182,10 +184,13 @@ SubProgramsQuit quitSubPrograms(const QString &installFolder)
 {
     // One look at them all: a request goes only where a program runs, and
     // one whose socket file was just deleted is waited for together with the rest.
+    // The wait is a step like any other: what is typed meanwhile acts after
+    // it, and a close that comes with nothing typed before it stops it short.
     WaitCursor busy;
+    const Step waiting;
     QuitAndWait quit(installFolder, subProgramCaptions(), SubProgramEndWaitMs);
     const QStringList left = quit.waitForEnd();
-    return {left, quit.interrupted()};
+    return {left, Step::closeAsked()};
 }
 
 // Names the programs still running after the wait, as the run command names

@@ -1,5 +1,6 @@
 #include "common/textentry.h"
 
+#include "common/command.h"
 #include "platform/messageservice.h"
 
 #include <QAbstractSpinBox>
@@ -665,7 +666,7 @@ private:
             const bool pastes = disconnect(action, SIGNAL(triggered()), m_box, SLOT(paste()))
                                || disconnect(action, &QAction::triggered, m_box, &QLineEdit::paste);
             if (pastes)
-                connect(action, &QAction::triggered, this, [this] {
+                onChange(action, this, [this] {
                     if (!paste(QClipboard::Clipboard))
                         m_box->paste();
                 });

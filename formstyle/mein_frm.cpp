@@ -2,6 +2,7 @@
 
 #include "common/apppaths.h"
 #include "common/closeafterdialogs.h"
+#include "common/command.h"
 #include "common/formparts.h"
 #include "common/monthdb.h"
 #include "common/programstart.h"
@@ -116,7 +117,7 @@ void MEIN_Frm::buildWindow()
     esc->setObjectName(QStringLiteral("Cmd_Esc"));
     esc->setGeometry(twipsRect(WindowWidth - 1650, 150, 1450, 700));
     esc->setAutoDefault(false);
-    connect(esc, &QPushButton::clicked, this, &QWidget::close);
+    onCloseClick(esc, this);
 
     auto *styles = new QGroupBox(Caption, this);
     styles->setObjectName(QStringLiteral("Frame_様式設定"));
@@ -197,7 +198,7 @@ void MEIN_Frm::buildStyleFrame(QGroupBox *frame)
     update->setObjectName(QStringLiteral("Cmd_様式更新"));
     update->setGeometry(twipsRect(600, top + 150, 2000, 700));
     update->setAutoDefault(false);
-    connect(update, &QPushButton::clicked, this, [this] { updateStyles(); });
+    onClick(update, this, [this] { updateStyles(); });
     QLabel *note = colouredLabel(frame, QStringLiteral("lbl_注意"),
                                  QStringLiteral("【注意】\n書式切替後は\n[様式更新]を\n押す必要が\nあります。"), 3000, top,
                                  2000, 1200, Red);
@@ -241,12 +242,12 @@ void MEIN_Frm::buildPrintFrame(QGroupBox *frame)
     on->setObjectName(QStringLiteral("Chk_ON"));
     on->setGeometry(twipsRect(3420, 4750, 1400, 600));
     on->setAutoDefault(false);
-    connect(on, &QPushButton::clicked, this, [this] { allOn(); });
+    onClick(on, this, [this] { allOn(); });
     auto *off = new QPushButton(QStringLiteral("全OFF"), frame);
     off->setObjectName(QStringLiteral("Chk_OFF"));
     off->setGeometry(twipsRect(4920, 4750, 1400, 600));
     off->setAutoDefault(false);
-    connect(off, &QPushButton::clicked, this, [this] { allOff(); });
+    onClick(off, this, [this] { allOff(); });
 
     QLabel *countLabel = addDialogLabel(frame, QStringLiteral("lbl_印刷枚数"), QStringLiteral("印刷枚数"), 180, 5800, 1100, 420);
     countLabel->setAlignment(Qt::AlignCenter);
@@ -270,12 +271,12 @@ void MEIN_Frm::buildPrintFrame(QGroupBox *frame)
     preview->setObjectName(QStringLiteral("Cmd_プレビュー"));
     preview->setGeometry(twipsRect(3420, 5700, 1400, 700));
     preview->setAutoDefault(false);
-    connect(preview, &QPushButton::clicked, this, [this] { previewForms(); });
+    onClick(preview, this, [this] { previewForms(); });
     auto *print = new QPushButton(QStringLiteral("印　刷"), frame);
     print->setObjectName(QStringLiteral("Cmd_印刷"));
     print->setGeometry(twipsRect(4920, 5700, 1400, 700));
     print->setAutoDefault(false);
-    connect(print, &QPushButton::clicked, this, [this] { printForms(); });
+    onClick(print, this, [this] { printForms(); });
     // Enter in the count moves to 印　刷 (it does not print).
     installEnterFocusChain({m_count, print});
 }

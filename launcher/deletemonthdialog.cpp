@@ -1,5 +1,6 @@
 #include "launcher/deletemonthdialog.h"
 
+#include "common/command.h"
 #include "common/formparts.h"
 #include "launcher/formhelpers.h"
 #include "platform/messageservice.h"
@@ -52,9 +53,9 @@ DeleteMonthDialog::DeleteMonthDialog(LauncherState &state, Database &workDb, QWi
     setWholeSize(this, QSize(twips(5715), twips(5220)));
 
     onEnter(m_list, [this] { m_delete->setFocus(); });
-    connect(m_delete, &QPushButton::clicked, this, &DeleteMonthDialog::deleteChosen);
+    onClick(m_delete, this, [this] { deleteChosen(); });
     onEnter(m_delete, [this] { deleteChosen(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    onCloseClick(cancel, this);
     onEnter(cancel, [this] { reject(); });
 
     try {

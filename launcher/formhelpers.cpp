@@ -1,5 +1,6 @@
 #include "launcher/formhelpers.h"
 
+#include "common/command.h"
 #include "common/windowplacement.h"
 
 #include <QEvent>
@@ -27,7 +28,7 @@ protected:
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
                 auto *widget = qobject_cast<QWidget *>(watched);
                 if (widget && widget->isEnabled())
-                    m_action();
+                    runCommand(m_action);
                 return true;
             }
         }
@@ -135,7 +136,7 @@ void onPressed(QPushButton *button, std::function<void()> action)
 {
     QObject::connect(button, &QAbstractButton::toggled, button, [action = std::move(action)](bool pressed) {
         if (pressed)
-            action();
+            runCommand(action);
     });
 }
 

@@ -29,14 +29,15 @@ QRect menuWideCell(int firstRowTop, int row);
 QPushButton *makeMenuButton(QWidget *parent, const QString &objectName, const QString &caption, const QRect &rect,
                             const QColor &textColor, int pointSize = 12, bool enterPresses = true);
 
-// Connects the action of a menu button: run only on the pressed state.
+// Connects the action of a menu button: run only on the pressed state, as a
+// command (common/command.h).
 void onPressed(QPushButton *button, std::function<void()> action);
 
 // Puts a menu button back into the released state without acting again.
 void release(QPushButton *button);
 
-// Makes Enter on widget run `action` (used for the exit buttons and the lists
-// of the dialogs, whose Enter moves on).
+// Makes Enter on widget run `action` as a command (used for the exit buttons
+// and the lists of the dialogs, whose Enter moves on).
 void onEnter(QWidget *widget, std::function<void()> action);
 
 // A white label on the menu's background.

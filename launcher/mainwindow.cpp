@@ -12,6 +12,7 @@
 #include "launcher/practitionerdialog.h"
 #include "common/programs.h"
 #include "common/scriptedinput.h"
+#include "common/step.h"
 #include "platform/firstpaint.h"
 #include "platform/installsettings.h"
 #include "platform/messageservice.h"
@@ -350,6 +351,9 @@ void MainMenuWindow::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
+    // A command under way (a hand-over's wait, a list's print) holds the close until it is done.
+    if (holdClose(this, event))
+        return;
     m_closed = true;
     // Those still running after the wait are named; the menu ends all the same.
     CloseSubPrograms(m_state.installFolder, this);

@@ -1,6 +1,7 @@
 #include "launcher/monthdialog.h"
 
 #include "common/apppaths.h"
+#include "common/command.h"
 #include "common/formparts.h"
 #include "launcher/formhelpers.h"
 #include "platform/messageservice.h"
@@ -49,9 +50,9 @@ MonthSwitchDialog::MonthSwitchDialog(LauncherState &state, Database &workDb, QWi
     setWholeSize(this, QSize(twips(5715), twips(4770)));
 
     onEnter(m_months, [this] { m_decide->setFocus(); });
-    connect(m_decide, &QPushButton::clicked, this, &MonthSwitchDialog::decide);
+    onClick(m_decide, this, [this] { decide(); });
     onEnter(m_decide, [this] { decide(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    onCloseClick(cancel, this);
     onEnter(cancel, [this] { reject(); });
 
     try {

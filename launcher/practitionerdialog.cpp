@@ -1,6 +1,7 @@
 #include "launcher/practitionerdialog.h"
 
 #include "common/apppaths.h"
+#include "common/command.h"
 #include "common/formparts.h"
 #include "launcher/formhelpers.h"
 #include "platform/messageservice.h"
@@ -47,9 +48,9 @@ PractitionerDialog::PractitionerDialog(LauncherState &state, const QString &prac
 
     connect(m_names, &QComboBox::currentIndexChanged, m_ids, [this](int index) { m_ids->setCurrentIndex(index); });
     onEnter(m_names, [this] { m_decide->setFocus(); });
-    connect(m_decide, &QPushButton::clicked, this, &PractitionerDialog::decide);
+    onClick(m_decide, this, [this] { decide(); });
     onEnter(m_decide, [this] { decide(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    onCloseClick(cancel, this);
     onEnter(cancel, [this] { reject(); });
 
     QString error;

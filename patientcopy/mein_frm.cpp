@@ -2,6 +2,7 @@
 
 #include "common/apppaths.h"
 #include "common/closeafterdialogs.h"
+#include "common/command.h"
 #include "common/formparts.h"
 #include "common/monthdb.h"
 #include "common/patient_frm.h"
@@ -134,7 +135,7 @@ void MEIN_Frm::buildWindow()
     m_当月度->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(colour(Navy)));
 
     m_esc = button(this, QStringLiteral("Cmd_Esc"), QStringLiteral("終了"), twipsRect(6690, 240, 1600, 700));
-    connect(m_esc, &QPushButton::clicked, this, &QWidget::close);
+    onCloseClick(m_esc, this);
 
     // The source.
     QGroupBox *source = frame(this, QStringLiteral("Frame_個別印刷"), QStringLiteral("コピー元"),
@@ -156,7 +157,7 @@ void MEIN_Frm::buildWindow()
     QPushButton *find = button(source, QStringLiteral("Cmd_検索"), QStringLiteral("検索 （F1）"),
                                twipsRect(3225, 330, 1400, 690));
     find->setFocusPolicy(Qt::ClickFocus);
-    connect(find, &QPushButton::clicked, this, [this] { search(); });
+    onClick(find, this, [this] { search(); });
     m_name = valueLabel(source, QStringLiteral("患者名"), twipsRect(2025, 1050, 2600, 450), true);
     m_insurance = valueLabel(source, QStringLiteral("保険種別"), twipsRect(2025, 1500, 2600, 450));
     m_kind = makeLabel(source, QStringLiteral("施術別"), QStringLiteral("（マッサージ）"), twipsRect(4755, 1590, 1740, 285));
@@ -183,7 +184,7 @@ void MEIN_Frm::buildWindow()
     setFace(m_months, "ＭＳ ゴシック");
     m_months->installEventFilter(this);
     m_run = button(target, QStringLiteral("Cmd_実行"), QStringLiteral("コピー実行"), twipsRect(4950, 435, 1700, 690));
-    connect(m_run, &QPushButton::clicked, this, [this] { copy(); });
+    onClick(m_run, this, [this] { copy(); });
     const struct { const char *name, *text; int left, top; } help[] = {
         {"Label_1", "※現在の月度から、前後１年間分がリスト表示されます。", 180, 1230},
         {"Label_3", "更に先のへ移動するには、目的の月度がリスト表示されるまで", 180, 1530},
@@ -397,11 +398,11 @@ bool MEIN_Frm::eventFilter(QObject *watched, QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         if (watched == m_id && enter) {
-            enterId();
+            runCommand([this] { enterId(); });
             return true;
         }
         if (watched == m_id && key->key() == Qt::Key_F1) {
-            search();
+            runCommand([this] { search(); });
             return true;
         }
         if (watched == m_months && enter) {

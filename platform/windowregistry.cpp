@@ -635,77 +635,26 @@ QStringList askToQuit(const QString &installFolder, const QStringList &captions,
     }
 }
 
-// What reaches the thread of the windows while it waits for programs to end
-// (QuitAndWait::waitForEnd), held until the handler that waits has returned:
-// a quit request taken inside the wait would close the program under that
-// handler, and a title bar's × would be taken after it, by whatever the
-// handler went on to do (the program it hands over to started). Used on the
-// thread of the windows alone.
-struct QuitHolds
-{
-    int depth = 0;
-    quint64 held = 0; // the requests and closes held since the program started
-    QList<QPointer<WindowRegistry>> requests;
-    QList<QPointer<QWidget>> closes;
-};
-
-QuitHolds &quitHolds()
-{
-    static QuitHolds holds;
-    return holds;
-}
-
-// During a wait the user's clicks and keys are held, and delivered in order
-// once the handler that waits has returned (platform/typeahead.h): they are
-// aimed at the screen that handler leaves, and inside it a click could start
-// another step. A window's close from its title bar is held as well, and
-// taken as the quit request is.
-class WaitInputFilter : public QObject
+// The wait is a pass of the step that waits (common/step.h): the person's
+// keys and clicks are held by the type-ahead as in any step, and delivered in
+// order once the step has ended (platform/typeahead.h). A title bar's × and
+// the launcher's quit request go to the window as always, whose close holds
+// them in their place among the keys (holdClose).
+class WaitPass
 {
 public:
-    WaitInputFilter()
+    WaitPass() : m_typeAhead(TypeAhead::instance())
     {
-        if ((m_typeAhead = TypeAhead::instance()))
+        if (m_typeAhead)
             m_typeAhead->beginPass({});
-        QCoreApplication::instance()->installEventFilter(this);
     }
-    ~WaitInputFilter() override
+    ~WaitPass()
     {
-        QCoreApplication::instance()->removeEventFilter(this);
         if (m_typeAhead)
             m_typeAhead->endPass();
     }
-    WaitInputFilter(const WaitInputFilter &) = delete;
-    WaitInputFilter &operator=(const WaitInputFilter &) = delete;
-
-    bool eventFilter(QObject *receiver, QEvent *event) override
-    {
-        if (event->type() == QEvent::Close && event->spontaneous() && receiver->isWidgetType()
-            && static_cast<QWidget *>(receiver)->isWindow()) {
-            QuitHolds &holds = quitHolds();
-            ++holds.held;
-            const QPointer<QWidget> window(static_cast<QWidget *>(receiver));
-            if (!holds.closes.contains(window))
-                holds.closes.append(window);
-            event->ignore();
-            return true;
-        }
-        if (m_typeAhead)
-            return false;
-        // Without a window application nothing holds the input: it is dropped.
-        switch (event->type()) {
-        case QEvent::InputMethod:
-        case QEvent::Shortcut:
-        case QEvent::ShortcutOverride:
-            return true;
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-        case QEvent::Drop:
-            return event->spontaneous();
-        default:
-            return event->spontaneous() && event->isInputEvent();
-        }
-    }
+    WaitPass(const WaitPass &) = delete;
+    WaitPass &operator=(const WaitPass &) = delete;
 
 private:
     QPointer<TypeAhead> m_typeAhead;
@@ -735,48 +684,15 @@ QStringList QuitAndWait::waitForEnd()
         m_worker->wait();
         return m_left;
     }
-    QuitHolds &holds = quitHolds();
-    const quint64 heldBefore = holds.held;
-    ++holds.depth;
     {
-        const WaitInputFilter input;
+        const WaitPass pass;
         QEventLoop loop;
         QObject::connect(m_worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
         if (!m_worker->isFinished())
             loop.exec();
     }
     m_worker->wait();
-    m_interrupted = m_interrupted || holds.held != heldBefore;
-    if (--holds.depth == 0 && (!holds.requests.isEmpty() || !holds.closes.isEmpty())) {
-        // Each in its place behind what the person typed during the wait,
-        // once the step that waited has ended; a window that the handler has
-        // hidden or closed meanwhile went as the × asked.
-        TypeAhead *typeAhead = TypeAhead::instance();
-        const auto hold = [typeAhead](std::function<void()> action) {
-            if (typeAhead)
-                typeAhead->holdAction(std::move(action));
-            else
-                QTimer::singleShot(0, std::move(action));
-        };
-        for (const QPointer<QWidget> &window : std::exchange(holds.closes, {})) {
-            hold([window] {
-                if (window && window->isVisible())
-                    window->close();
-            });
-        }
-        for (const QPointer<WindowRegistry> &registry : std::exchange(holds.requests, {})) {
-            hold([registry] {
-                if (registry)
-                    registry->emitQuitRequested();
-            });
-        }
-    }
     return m_left;
-}
-
-bool QuitAndWait::interrupted() const
-{
-    return m_interrupted;
 }
 
 QList<RegistrationLockHolder> WindowRegistry::lockHolders(const QString &installFolder, const QStringList &captions)
@@ -1094,14 +1010,6 @@ void WindowRegistry::emitQuitRequested()
 {
     if (!m_server) // a request that arrived just before the window withdrew
         return;
-    // A registry that lives on a thread of its own has no windows that wait.
-    QuitHolds &holds = quitHolds();
-    if (holds.depth > 0 && thread() == QCoreApplication::instance()->thread()) {
-        ++holds.held;
-        if (!holds.requests.contains(this))
-            holds.requests.append(this);
-        return;
-    }
     if (!isSignalConnected(QMetaMethod::fromSignal(&WindowRegistry::quitRequested))) {
         m_quitKept = true;
         return;

@@ -125,7 +125,6 @@ protected:
     void connectNotify(const QMetaMethod &signal) override;
 
 private:
-    friend class QuitAndWait;
     QLocalServer *listenIn(const QString &installFolder, const QString &caption, bool refuseRunning,
                            std::unique_ptr<QLockFile> *lock, bool lockOnly = false);
     void take(QLocalServer *server, std::unique_ptr<QLockFile> lock);
@@ -179,25 +178,21 @@ public:
 
     // Waits until the asking has ended; returns the captions whose program
     // still runs or registers then, in the order given. The thread of the
-    // windows keeps taking its events meanwhile (paint, timers, sockets); the
-    // user's clicks and keys wait, and are delivered in order once the handler
-    // that waited has returned (platform/typeahead.h). A quit request that this program
-    // receives meanwhile, and a close of one of its windows from the title
-    // bar, are held and taken once the handler that waited has returned to
-    // the event loop (not by a box it opens first, which stays until it is
-    // answered): interrupted() then says so, and that handler starts nothing
-    // more. Called again, it returns at once once the asking has ended.
+    // windows keeps taking its events meanwhile (paint, timers, sockets), as
+    // a pass of the step the wait is part of (common/step.h): the user's
+    // clicks and keys wait, and are delivered in order once the step has
+    // ended (platform/typeahead.h); a quit request that this program receives
+    // meanwhile, and a close of one of its windows from the title bar, reach
+    // the window, whose close holds them in their place (holdClose: one with
+    // nothing typed before it stops the step short, and the step's handler
+    // starts nothing more). Called again, it returns at once once the asking
+    // has ended.
     QStringList waitForEnd();
-
-    // Whether a quit request to this program, or a close of one of its
-    // windows, came during waitForEnd.
-    bool interrupted() const;
 
 private:
     std::unique_ptr<QThread> m_worker;
     std::atomic_bool m_cancelled{false};
     QStringList m_left;
-    bool m_interrupted = false;
 };
 
 } // namespace kb

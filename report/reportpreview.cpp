@@ -1,5 +1,6 @@
 #include "report/reportpreview.h"
 
+#include "common/command.h"
 #include "platform/messageservice.h"
 #include "platform/ownerfiles.h"
 #include "platform/textforms.h"
@@ -227,16 +228,19 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportDocument> document, con
     bar->setObjectName(QStringLiteral("previewToolBar"));
     layout->addWidget(bar);
 
-    auto addAction = [&](const QString &name, const QString &text, auto slot) {
+    const auto action = [&](const QString &name, const QString &text) {
         QAction *a = bar->addAction(text);
         a->setObjectName(name);
-        connect(a, &QAction::triggered, this, slot);
         return a;
     };
+    // The print and the PDF are commands; the pages shown, a change of the view.
+    const auto addAction = [&](const QString &name, const QString &text, std::function<void()> slot) {
+        onChange(action(name, text), this, std::move(slot));
+    };
     if (m_buttons.print)
-        addAction(QStringLiteral("Cmd_印刷"), QStringLiteral("印刷"), [this] { print(); });
+        onTrigger(action(QStringLiteral("Cmd_印刷"), QStringLiteral("印刷")), this, [this] { print(); });
     if (m_buttons.pdfExport)
-        addAction(QStringLiteral("Cmd_PDF保存"), QStringLiteral("PDF保存"), [this] { askAndSavePdf(); });
+        onTrigger(action(QStringLiteral("Cmd_PDF保存"), QStringLiteral("PDF保存")), this, [this] { askAndSavePdf(); });
     bar->addSeparator();
     if (m_buttons.navigation) {
         addAction(QStringLiteral("Cmd_先頭"), QStringLiteral("|<"), [this] { showPage(0); });

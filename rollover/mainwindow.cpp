@@ -1,6 +1,7 @@
 #include "rollover/mainwindow.h"
 
 #include "common/closeafterdialogs.h"
+#include "common/command.h"
 #include "common/step.h"
 #include "common/formparts.h"
 #include "common/programstart.h"
@@ -81,8 +82,8 @@ void MainWindow::buildForm()
 
     m_statusBar = addStatusBar(this, FormWidth, FormHeight);
 
-    connect(m_start, &QPushButton::clicked, this, &MainWindow::startClicked);
-    connect(m_exit, &QPushButton::clicked, this, &QWidget::close);
+    onClick(m_start, this, [this] { startClicked(); });
+    onCloseClick(m_exit, this);
 }
 
 void MainWindow::showProgress(const QString &text)
@@ -113,27 +114,20 @@ bool MainWindow::load()
 
 void MainWindow::startClicked()
 {
-    if (!m_setup || m_running)
+    if (!m_setup)
         return;
-    m_running = true;
     repaint();
     const bool attempted =
         startRollOver(*m_setup, m_workDb, [this](const QString &text) { showProgress(text); }, this);
-    m_running = false;
     if (attempted)
         close();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    // A step that takes events in its middle holds the close until it is done.
+    // The run is a step: a close or quit request given meanwhile waits for its end.
     if (holdClose(this, event))
         return;
-    // A quit request that arrives during the run waits for its end.
-    if (m_running) {
-        event->ignore();
-        return;
-    }
     if (!m_ended) {
         m_ended = true;
         m_workDb.close();

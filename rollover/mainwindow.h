@@ -47,7 +47,6 @@ private:
     WindowRegistry &m_registry;
     Database m_workDb;
     std::optional<RolloverSetup> m_setup;
-    bool m_running = false;
     bool m_ended = false;
 
     QLabel *m_from = nullptr;

@@ -1,5 +1,6 @@
 #include "tally/tallywindow.h"
 
+#include "common/command.h"
 #include "common/step.h"
 #include "common/formparts.h"
 #include "common/programstart.h"
@@ -133,20 +134,20 @@ void TallyWindow::buildControls()
 
     m_status = addStatusBar(this, FormWidth, FormHeight);
 
-    connect(monthly, &QPushButton::clicked, this, [this] { runReport(monthlyTallyReport(m_settings)); });
-    connect(perPatient, &QPushButton::clicked, this, [this] { runReport(perPatientTallyReport(m_settings)); });
-    connect(daily, &QPushButton::clicked, this, [this] { runReport(dailyTallyReport(m_settings)); });
-    connect(annualButton, &QPushButton::clicked, this, [this] {
+    onClick(monthly, this, [this] { runReport(monthlyTallyReport(m_settings)); });
+    onClick(perPatient, this, [this] { runReport(perPatientTallyReport(m_settings)); });
+    onClick(daily, this, [this] { runReport(dailyTallyReport(m_settings)); });
+    onClick(annualButton, this, [this] {
         runReport(annualTallyReport(m_settings, {m_startMonths->currentIndex(), m_startMonths->currentText(),
                                                  m_byPatient->isChecked(), m_patientName->text()}));
     });
-    connect(lateElderly, &QPushButton::clicked, this, [this] { runReport(lateElderlyApplicationReport(m_settings)); });
-    connect(nhiApplication, &QPushButton::clicked, this, [this] { runReport(nhiApplicationReport(m_settings)); });
-    connect(federation, &QPushButton::clicked, this, [this] { runReport(federationTotalsReport(m_settings)); });
-    connect(summaryList, &QPushButton::clicked, this, [this] { runReport(summaryListReport(m_settings)); });
-    connect(sheet1, &QPushButton::clicked, this, [this] { runReport(summarySheet1Report(m_settings)); });
-    connect(sheet2, &QPushButton::clicked, this, [this] { runReport(summarySheet2Report(m_settings)); });
-    connect(exit, &QPushButton::clicked, this, &QWidget::close);
+    onClick(lateElderly, this, [this] { runReport(lateElderlyApplicationReport(m_settings)); });
+    onClick(nhiApplication, this, [this] { runReport(nhiApplicationReport(m_settings)); });
+    onClick(federation, this, [this] { runReport(federationTotalsReport(m_settings)); });
+    onClick(summaryList, this, [this] { runReport(summaryListReport(m_settings)); });
+    onClick(sheet1, this, [this] { runReport(summarySheet1Report(m_settings)); });
+    onClick(sheet2, this, [this] { runReport(summarySheet2Report(m_settings)); });
+    onCloseClick(exit, this);
 }
 
 bool TallyWindow::start(WindowRegistry &registry)
@@ -198,7 +199,6 @@ void TallyWindow::setStatus(const QString &text)
 
 void TallyWindow::runReport(const TallyReport &report)
 {
-    const Step running;
     m_lastRun = runTallyReport(m_settings, m_workDb, report, [this](const QString &text) { setStatus(text); }, this);
 }
 

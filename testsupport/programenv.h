@@ -100,6 +100,19 @@ private:
     std::optional<WriteTransaction> m_held;
 };
 
+// A double click on widget as the window system gives it: two clicks at its
+// middle through its window, the second within the double-click interval,
+// which the application makes a double click of. The command the first click
+// starts has run by the second.
+inline void doubleClick(QWidget *widget)
+{
+    QWidget *window = widget->window();
+    const QPoint at = widget->mapTo(window, widget->rect().center());
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+    QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval - 10;
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+}
+
 // The objectName of the control that has the focus ("" for none).
 inline QString focusName()
 {

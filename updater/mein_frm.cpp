@@ -1,6 +1,7 @@
 #include "updater/mein_frm.h"
 
 #include "common/apppaths.h"
+#include "common/command.h"
 #include "common/formparts.h"
 #include "common/programstart.h"
 #include "common/step.h"
@@ -101,8 +102,8 @@ void MEIN_Frm::buildWindow()
     m_status = addStatusBar(this, 9135, 7680);
     setWholeSize(this, QSize(twips(9135), twips(7680)));
 
-    connect(m_start, &QPushButton::clicked, this, &MEIN_Frm::startRun);
-    connect(m_exit, &QPushButton::clicked, this, &MEIN_Frm::endProgram);
+    onClick(m_start, this, [this] { startRun(); });
+    onClick(m_exit, this, [this] { endProgram(); });
 }
 
 void MEIN_Frm::showStatus(const QString &text)
@@ -179,9 +180,7 @@ void MEIN_Frm::startRun()
     settings.parent = this;
     settings.launcherQuit = m_launcherQuit.get();
     settings.hooks.status = [this](const QString &text) { showStatus(text); };
-    m_running = true;
     m_lastOutcome = runUpdate(settings);
-    m_running = false;
     m_start->setEnabled(true);
     m_exit->setEnabled(true);
     switch (m_lastOutcome) {
@@ -199,13 +198,10 @@ void MEIN_Frm::startRun()
 
 void MEIN_Frm::closeEvent(QCloseEvent *event)
 {
-    // A step that takes events in its middle holds the close until it is done.
+    // The run is a step: a close given meanwhile waits for its end.
     if (holdClose(this, event))
         return;
-    if (m_running)
-        event->ignore();
-    else
-        QWidget::closeEvent(event);
+    QWidget::closeEvent(event);
 }
 
 void MEIN_Frm::endProgram()

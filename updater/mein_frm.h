@@ -63,7 +63,6 @@ private:
     QStatusBar *m_status = nullptr;
     RunOutcome m_lastOutcome = RunOutcome::Cancelled;
     int m_launcherWaitMs = 10000;
-    bool m_running = false;
 };
 
 } // namespace kb::updater

@@ -5,6 +5,7 @@
 #include "formstyle/mein_frm.h"
 #include "platform/messageservice.h"
 #include "platform/profileini.h"
+#include "report/printreport.h"
 #include "testsupport/programenv.h"
 #include "testsupport/testsupport.h"
 #include "testsupport/layoutcheck.h"
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -174,6 +177,28 @@ TEST_F(FormStyleWindowTest, ClicksAndValuesFromCodeRunTheRules)
     grid->setChecked(false);
     EXPECT_EQ(grid->text(), QStringLiteral("標準"));
     EXPECT_FALSE(bold(grid));
+}
+
+// A double click on プレビュー opens the preview once, as a single click
+// does; so does one on 印　刷, which prints once.
+TEST_F(FormStyleWindowTest, ADoubleClickOnPreviewOrPrintRunsItOnce)
+{
+    test::installReportTemplates(QStringLiteral(KERBORA_SOURCE_DIR), appPaths().ReportsFolder);
+    QTemporaryDir out;
+    ReportRecorder::start(out.path());
+    const auto stop = qScopeGuard([] { ReportRecorder::stop(); });
+    ASSERT_NE(start(), nullptr);
+    window()->findChild<QAbstractButton *>(QStringLiteral("Chk_領収書"))->setChecked(true);
+    for (const char *command : {"Cmd_プレビュー", "Cmd_印刷"}) {
+        SCOPED_TRACE(command);
+        ReportRecorder::clear();
+        MessageService::clearShown();
+        for (int i = 0; i < 4; ++i)
+            MessageService::queueAnswer(MsgResult::Yes);
+        test::doubleClick(window()->findChild<QPushButton *>(QString::fromUtf8(command)));
+        QTest::qWait(100);
+        EXPECT_EQ(ReportRecorder::calls().size(), 1) << qPrintable(messageTexts().join(u'|'));
+    }
 }
 
 TEST_F(FormStyleWindowTest, CancelChangesNothing)

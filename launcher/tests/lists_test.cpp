@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -188,6 +189,32 @@ TEST(LauncherLists, MenuEntryPreviewsBothListsOrTellsThatTheyAreEmpty)
         EXPECT_EQ(c.pageCount, 1);
         EXPECT_TRUE(c.failure.isEmpty()) << qPrintable(c.failure);
     }
+}
+
+// A double click on the lists' menu button previews the pair once, as a
+// single click does.
+TEST(LauncherLists, ADoubleClickOnTheMenuEntryPreviewsThePairOnce)
+{
+    QTemporaryDir pdfs;
+    LauncherEnv env(QDate(2025, 3, 1));
+    copyListTemplates(env);
+    {
+        Database db = env.install->openMonth();
+        db.exec(QStringLiteral("INSERT INTO [M_機関] ([機関ID],[施術者名]) VALUES (1,'岬野 太郎')"));
+        addSheet(db, {"0001", 1, 3, 25, 4, 30, "腰痛", "", "右", 5, 7, 5, 31});
+    }
+    WindowRegistry registry;
+    std::optional<StartupResult> r = kb::test::startLauncher(registry);
+    ASSERT_TRUE(r);
+    MainMenuWindow window(std::move(*r));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ReportRecorder::start(pdfs.path());
+    const auto stop = qScopeGuard([] { ReportRecorder::stop(); });
+    test::doubleClick(window.findChild<QPushButton *>(QStringLiteral("Cmd_メインメニュー_10")));
+    QTest::qWait(100);
+    EXPECT_EQ(ReportRecorder::calls().size(), 2) << qPrintable(env.messageTexts().join(u'|'));
+    EXPECT_FALSE(window.findChild<QPushButton *>(QStringLiteral("Cmd_メインメニュー_10"))->isChecked());
 }
 
 TEST(LauncherLists, TemplatesParse)

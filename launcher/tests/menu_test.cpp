@@ -209,7 +209,8 @@ TEST(LauncherMenu, ManualRemoteSupportAndRollover)
     MessageService::queueAnswer(MsgResult::Ok);
     QTest::mouseClick(rollover, Qt::LeftButton);
     EXPECT_EQ(f.lastStarted(), f.exe(QStringLiteral("Z_期末繰越")));
-    EXPECT_EQ(ended.count(), 1);
+    // The menu closes once the command that handed over is over.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 5000));
 }
 
 TEST(LauncherMenu, SystemRestoreAsksThenHandsOverOrStays)
@@ -358,7 +359,8 @@ TEST(LauncherMenu, ClosingTheMainWindowAsksTheProgramsToQuit)
     QSignalSpy ended(f.window.get(), &MainMenuWindow::ended);
     f.window->show();
     QTest::mouseClick(f.button(QStringLiteral("Cmd_END")), Qt::LeftButton);
-    EXPECT_EQ(ended.count(), 1);
+    // Once the command (the button's press) is over.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 5000));
     EXPECT_FALSE(f.window->workDb().isOpen());
     EXPECT_EQ(tally.quits(), 1);
 }

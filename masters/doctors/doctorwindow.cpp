@@ -2,6 +2,7 @@
 
 #include "common/apppaths.h"
 #include "common/closeafterdialogs.h"
+#include "common/command.h"
 #include "common/step.h"
 #include "common/doctorid.h"
 #include "common/formparts.h"
@@ -162,10 +163,10 @@ void DoctorWindow::buildScreen()
     setAnsiByteLimit(m_hospital, 50);
     setAnsiByteLimit(m_address, 80);
 
-    connect(m_delete, &QPushButton::clicked, this, &DoctorWindow::remove);
-    connect(m_save, &QPushButton::clicked, this, &DoctorWindow::save);
-    connect(end, &QPushButton::clicked, this, &QWidget::close);
-    connect(m_search, &QPushButton::clicked, this, &DoctorWindow::search);
+    onClick(m_delete, this, [this] { remove(); });
+    onClick(m_save, this, [this] { save(); });
+    onCloseClick(end, this);
+    onClick(m_search, this, [this] { search(); });
     connect(m_id, &QLineEdit::textChanged, this, &DoctorWindow::idChanged);
 
     const QList<QWidget *> order = {m_mode, m_id, m_search, m_name, m_kana, m_hospital, m_address, m_phone};
@@ -316,8 +317,6 @@ void DoctorWindow::search()
 {
     if (mode() == u'1' || !m_id->isEnabled())
         return;
-    // The search takes events as it ends: a close waits for the load.
-    const Step searching;
     const QString picked = mDoctor_Frm::pick(m_db, this);
     repaint();
     if (picked.isEmpty())
@@ -517,7 +516,7 @@ bool DoctorWindow::handleKey(QWidget *watched, int key)
 {
     // The window's own keys first.
     if (key == Qt::Key_F12 && m_frame->isEnabled()) {
-        save();
+        runCommand([this] { save(); });
         return true;
     }
     const bool inFrame = m_frame->isAncestorOf(watched);
@@ -530,31 +529,33 @@ bool DoctorWindow::handleKey(QWidget *watched, int key)
     }
     if (watched == m_mode) {
         if (isEnter(key)) {
-            chooseMode();
+            runCommand([this] { chooseMode(); });
             return true;
         }
         return false;
     }
     if (watched == m_id) {
         if (isEnter(key)) {
-            const QString typed = m_id->text().trimmed();
-            if (typed.isEmpty()) {
-                MessageService::show(QStringLiteral("医師IDを入力してください。"), QStringLiteral("医師ID 不正"),
-                                     MsgIcon::Critical, MsgButtons::Ok, 1, this);
-                SelectActiveText();
-                return true;
-            }
-            setShownId(formatTypedId(typed));
-            loadDoctor();
+            runCommand([this] {
+                const QString typed = m_id->text().trimmed();
+                if (typed.isEmpty()) {
+                    MessageService::show(QStringLiteral("医師IDを入力してください。"), QStringLiteral("医師ID 不正"),
+                                         MsgIcon::Critical, MsgButtons::Ok, 1, this);
+                    SelectActiveText();
+                    return;
+                }
+                setShownId(formatTypedId(typed));
+                loadDoctor();
+            });
             return true;
         }
         switch (key) {
         case Qt::Key_F1:
-            search();
+            runCommand([this] { search(); });
             return true;
         case Qt::Key_F11:
             if (mode() == u'3')
-                remove();
+                runCommand([this] { remove(); });
             return true;
         case Qt::Key_Escape:
             backToChoosing();

@@ -2,6 +2,7 @@
 
 #include "common/apppaths.h"
 #include "common/closeafterdialogs.h"
+#include "common/command.h"
 #include "common/step.h"
 #include "common/formparts.h"
 #include "common/monthdb.h"
@@ -96,12 +97,12 @@ void FeeTableWindow::buildScreen()
     save->setObjectName(QStringLiteral("Cmd_登録"));
     save->setGeometry(twipsRect(m_program.saveButtonRect.x(), m_program.saveButtonRect.y(),
                                 m_program.saveButtonRect.width(), m_program.saveButtonRect.height()));
-    connect(save, &QPushButton::clicked, this, [this] { データ登録(); });
+    onClick(save, this, [this] { データ登録(); });
     auto *end = new QPushButton(QStringLiteral("終了"), this);
     end->setObjectName(QStringLiteral("Cmd_Esc"));
     end->setGeometry(twipsRect(m_program.escButtonRect.x(), m_program.escButtonRect.y(),
                                m_program.escButtonRect.width(), m_program.escButtonRect.height()));
-    connect(end, &QPushButton::clicked, this, &QWidget::close);
+    onCloseClick(end, this);
 
     QHash<QString, QWidget *> frames;
     const auto addFrame = [&](const QString &name, const QRect &r) {
@@ -350,7 +351,7 @@ void FeeTableWindow::askEnd()
 bool FeeTableWindow::handleKey(QWidget *watched, QKeyEvent *event)
 {
     if (event->key() == Qt::Key_F12) {
-        データ登録();
+        runCommand([this] { データ登録(); });
         return true;
     }
     auto *edit = qobject_cast<QLineEdit *>(watched);

@@ -3,6 +3,7 @@
 #include "common/agentdefaults.h"
 #include "common/apppaths.h"
 #include "common/closeafterdialogs.h"
+#include "common/command.h"
 #include "common/formparts.h"
 #include "common/monthdb.h"
 #include "common/programstart.h"
@@ -345,10 +346,10 @@ void MEIN_Frm::buildScreen()
     m_search->setEnabled(false);
     m_save->setEnabled(false);
     m_delete->setEnabled(false);
-    connect(m_search, &QPushButton::clicked, this, [this] { idKey(Qt::Key_F1); });
-    connect(m_save, &QPushButton::clicked, this, [this] { データ登録(); });
-    connect(m_delete, &QPushButton::clicked, this, [this] { データ削除(); });
-    connect(m_esc, &QPushButton::clicked, this, &QWidget::close);
+    onClick(m_search, this, [this] { idKey(Qt::Key_F1); });
+    onClick(m_save, this, [this] { データ登録(); });
+    onClick(m_delete, this, [this] { データ削除(); });
+    onCloseClick(m_esc, this);
 
     m_frame = new QFrame(this);
     remember(m_frame, FrameName);
@@ -745,37 +746,38 @@ void MEIN_Frm::LoadInstitution()
 bool MEIN_Frm::idKey(int key)
 {
     if (isEnter(key)) {
-        if (trimBlanks(m_id->text()).isEmpty()) {
-            MessageService::show(QStringLiteral("機関IDを入力してください。"), QStringLiteral("機関ID 不正"),
-                                 MsgIcon::Critical, MsgButtons::Ok, 1, this);
-            SelectActiveText();
-        } else {
-            LoadInstitution();
-        }
+        runCommand([this] {
+            if (trimBlanks(m_id->text()).isEmpty()) {
+                MessageService::show(QStringLiteral("機関IDを入力してください。"), QStringLiteral("機関ID 不正"),
+                                     MsgIcon::Critical, MsgButtons::Ok, 1, this);
+                SelectActiveText();
+            } else {
+                LoadInstitution();
+            }
+        });
         return true;
     }
     switch (key) {
-    case Qt::Key_F1: {
+    case Qt::Key_F1:
         if (mode() == u'1')
             return true;
-        // The search takes events as it ends: a close waits for the load.
-        const Step searching;
-        QString picked;
-        try {
-            picked = sMan_Frm::pick(m_db, this);
-        } catch (const DbError &e) {
-            showDatabaseError(e.message());
-            return true;
-        }
-        if (!picked.isEmpty()) {
-            setTextPastLimit(m_id, picked);
-            LoadInstitution();
-        }
+        runCommand([this] {
+            QString picked;
+            try {
+                picked = sMan_Frm::pick(m_db, this);
+            } catch (const DbError &e) {
+                showDatabaseError(e.message());
+                return;
+            }
+            if (!picked.isEmpty()) {
+                setTextPastLimit(m_id, picked);
+                LoadInstitution();
+            }
+        });
         return true;
-    }
     case Qt::Key_F11:
         if (mode() == u'3')
-            データ削除();
+            runCommand([this] { データ削除(); });
         return true;
     case Qt::Key_Escape:
         画面クリア();
@@ -836,8 +838,10 @@ bool MEIN_Frm::fieldKey(QWidget *field, int key)
     }
     if (name == QStringLiteral("郵便番号") || name == QStringLiteral("委任人_郵便番号")) {
         const bool own = name == QStringLiteral("郵便番号");
-        postalLookup(static_cast<QLineEdit *>(field),
-                     static_cast<QPlainTextEdit *>(control(own ? QStringLiteral("所在地") : QStringLiteral("委任人_住所"))));
+        runCommand([this, field, own] {
+            postalLookup(static_cast<QLineEdit *>(field),
+                         static_cast<QPlainTextEdit *>(control(own ? QStringLiteral("所在地") : QStringLiteral("委任人_住所"))));
+        });
         return true;
     }
     const QString next = ringNext(name);
@@ -852,7 +856,7 @@ bool MEIN_Frm::formKey(QKeyEvent *event)
     if (!m_frame->isEnabled())
         return false;
     if (event->key() == Qt::Key_F12) {
-        データ登録();
+        runCommand([this] { データ登録(); });
         return true;
     }
     if (event->key() == Qt::Key_Escape)
@@ -872,7 +876,7 @@ bool MEIN_Frm::eventFilter(QObject *watched, QEvent *event)
         return true;
     if (widget == m_mode) {
         if (isEnter(key->key())) {
-            chooseMode();
+            runCommand([this] { chooseMode(); });
             return true;
         }
         return false;

@@ -2,6 +2,7 @@
 
 #include "common/apppaths.h"
 #include "common/closeafterdialogs.h"
+#include "common/command.h"
 #include "common/step.h"
 #include "common/formparts.h"
 #include "common/programstart.h"
@@ -100,12 +101,12 @@ void MEIN_Frm::buildWindow()
     save->setObjectName(QStringLiteral("Cmd_登録"));
     save->setGeometry(twipsRect(5700, 180, 1450, 700));
     save->setFocusPolicy(Qt::ClickFocus);
-    connect(save, &QPushButton::clicked, this, [this] { this->save(); });
+    onClick(save, this, [this] { this->save(); });
     auto *esc = new QPushButton(QStringLiteral("終了"), this);
     esc->setObjectName(QStringLiteral("Cmd_Esc"));
     esc->setGeometry(twipsRect(7230, 180, 1450, 700));
     esc->setFocusPolicy(Qt::ClickFocus);
-    connect(esc, &QPushButton::clicked, this, &QWidget::close);
+    onCloseClick(esc, this);
 
     auto *frame = new QGroupBox(this);
     frame->setObjectName(QStringLiteral("Frame1"));
@@ -212,7 +213,7 @@ bool MEIN_Frm::handleKey(QObject *watched, int key)
         (watched == m_types || watched == m_left ? static_cast<QWidget *>(m_top) : m_left)->setFocus(Qt::OtherFocusReason);
         return true;
     case Qt::Key_F12:
-        save();
+        runCommand([this] { save(); });
         return true;
     case Qt::Key_Escape:
         if (watched == m_types)

@@ -165,7 +165,7 @@ TEST(RolloverCrashSafety, AnExistingNextMonthIsRefusedAndLeftByteForByte)
         EXPECT_TRUE(texts[1].contains(QStringLiteral("何も変更していません"))) << qPrintable(texts[1]);
         EXPECT_EQ(texts[2], FailureText);
         EXPECT_FALSE(env.messageTitles().contains(QStringLiteral("期末繰越完了")));
-        EXPECT_FALSE(window.isVisible());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 5000)); // once the command is over
         EXPECT_EQ(env.dataListing(), before) << int(kind);
     }
 }

@@ -106,7 +106,8 @@ TEST(RolloverWindow, SuccessEndsTheProgramAndLeavesTheEnvironmentIni)
         expected << QStringLiteral("期末繰越が完了しました。");
         EXPECT_EQ(env.messageTexts(), expected) << qPrintable(c.print);
         EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("期末繰越完了"));
-        EXPECT_FALSE(window.isVisible());
+        // The window closes once the command is over.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 5000));
         EXPECT_EQ(ended.count(), 1);
         EXPECT_EQ(RolloverEnv::fileHash(env.install->envIniPath()), envIni);
         Database db = env.install->openMonth(QDate(2024, 6, 1));

@@ -1,5 +1,6 @@
 #include "sheet/lookups/ouryoid_frm.h"
 
+#include "common/command.h"
 #include "common/patient_frm.h"
 #include "common/pickedkey.h"
 #include "common/textentry.h"
@@ -61,8 +62,7 @@ OuryoID_Frm::OuryoID_Frm(Database &monthDb, qint64 institutionId, QWidget *paren
     , m_institutionId(institutionId)
 {
     build();
-    connect(findChild<QPushButton *>(QStringLiteral("Cmd_リセット")), &QPushButton::clicked, this,
-            &OuryoID_Frm::reset);
+    onClick(findChild<QPushButton *>(QStringLiteral("Cmd_リセット")), this, [this] { reset(); });
     openList();
     resetSort();
     heading(1)->setText(QStringLiteral("フリガナ ▲"));

@@ -1,5 +1,6 @@
 #include "sheet/pages/insurancefrm.h"
 
+#include "common/command.h"
 #include "common/step.h"
 #include "common/formparts.h"
 #include "common/pickedkey.h"
@@ -151,7 +152,7 @@ void InsuranceFrm::build()
         auto *b = new QPushButton(QStringLiteral("検索"), this);
         b->setObjectName(name);
         b->setGeometry(twipsRect(x, y, 900, 330));
-        connect(b, &QPushButton::clicked, this, std::move(rule));
+        onClick(b, this, std::move(rule));
     };
     auto dateBoxes = [&](DateBoxes &date, const QString &prefix, int x, int y) {
         QList<QWidget *> out;
@@ -250,7 +251,7 @@ void InsuranceFrm::build()
     auto *clear = new QPushButton(QStringLiteral("内容消去"), this);
     clear->setObjectName(QStringLiteral("Cmd_内容消去"));
     clear->setGeometry(twipsRect(fx + 2500, 8030, 1200, 330));
-    connect(clear, &QPushButton::clicked, this, &InsuranceFrm::clearPatientAddress);
+    onClick(clear, this, [this] { clearPatientAddress(); });
 
     connect(m_number, &QLineEdit::textChanged, this, [this](const QString &text) {
         // The late-elderly mirror: the main window's number follows this one.
@@ -479,9 +480,9 @@ bool InsuranceFrm::eventFilter(QObject *watched, QEvent *event)
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     if (key->key() == Qt::Key_F1) {
         if (name == QStringLiteral("保険者番号"))
-            insurerSearch();
+            runCommand([this] { insurerSearch(); });
         else if (name == QStringLiteral("郵便番号") || name == QStringLiteral("患者郵便番号"))
-            postalSearch(name == QStringLiteral("患者郵便番号"));
+            runCommand([this, name] { postalSearch(name == QStringLiteral("患者郵便番号")); });
         return name == QStringLiteral("保険者番号") || name.endsWith(QStringLiteral("郵便番号"));
     }
     if (key->key() == Qt::Key_Delete && name == QStringLiteral("年号")) {
@@ -491,11 +492,11 @@ bool InsuranceFrm::eventFilter(QObject *watched, QEvent *event)
     if (!enter)
         return false;
     if (name == QStringLiteral("保険者番号")) {
-        insurerEnter();
+        runCommand([this] { insurerEnter(); });
         return true;
     }
     if (name == QStringLiteral("郵便番号") || name == QStringLiteral("患者郵便番号")) {
-        postalEnter(name == QStringLiteral("患者郵便番号"));
+        runCommand([this, name] { postalEnter(name == QStringLiteral("患者郵便番号")); });
         return true;
     }
     if (name == QStringLiteral("被保険者カナ")) {

@@ -1,5 +1,6 @@
 #include "sheet/pages/sheetpage.h"
 
+#include "common/command.h"
 #include "common/captionbutton.h"
 #include "common/formparts.h"
 #include "common/textentry.h"
@@ -45,7 +46,7 @@ SheetPage::SheetPage(const QString &className, const QString &caption, const QSt
         b->setGeometry(twipsRect(specs[k].left, 135, 1500, 900));
         b->setFocusPolicy(Qt::NoFocus);
         const int target = int(k) - 1;
-        connect(b, &QPushButton::clicked, this, [this, target] { request(target); });
+        onClick(b, this, [this, target] { request(target); });
         m_buttons[k] = b;
     }
     if (m_own >= 0)
@@ -71,11 +72,11 @@ bool SheetPage::eventFilter(QObject *watched, QEvent *event)
         const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
         const int k = key->key();
         if (k >= Qt::Key_F5 && k <= Qt::Key_F9 && mods == Qt::ShiftModifier) {
-            request(k - Qt::Key_F6); // F5 is -1: back to the main window
+            runCommand([this, k] { request(k - Qt::Key_F6); }); // F5 is -1: back to the main window
             return true;
         }
         if (k == Qt::Key_F4 && mods == Qt::AltModifier) {
-            request(-1);
+            runCommand([this] { request(-1); });
             return true;
         }
         if (k == Qt::Key_Escape && mods == Qt::NoModifier) {

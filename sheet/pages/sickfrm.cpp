@@ -1,5 +1,6 @@
 #include "sheet/pages/sickfrm.h"
 
+#include "common/command.h"
 #include "common/step.h"
 #include "common/formparts.h"
 #include "common/mdoctor_frm.h"
@@ -149,7 +150,7 @@ void SickFrm::build()
     auto *clear = new QPushButton(QStringLiteral("内容消去"), this);
     clear->setObjectName(QStringLiteral("Cmd_内容消去"));
     clear->setGeometry(twipsRect(lx, 7020, 1200, 330));
-    connect(clear, &QPushButton::clicked, this, &SickFrm::clearCourseFindings);
+    onClick(clear, this, [this] { clearCourseFindings(); });
     caption(QStringLiteral("lbl_施術録備考"), QStringLiteral("施術録備考"), lx, 7380, lw, 420);
     QPlainTextEdit *recordNote = m_recordNote = textBox(QStringLiteral("施術録備考"), fx, 7380, fw, 420, 60);
     QPlainTextEdit *statement = m_statement = enlargeable(QStringLiteral("状態記入書"), QStringLiteral("状態記入書 (必要な理由)"),
@@ -197,7 +198,7 @@ void SickFrm::build()
     auto *search = new QPushButton(QStringLiteral("検索（F1）"), this);
     search->setObjectName(QStringLiteral("Cmd_同意医師検索"));
     search->setGeometry(twipsRect(dx + 3060, 1440, 1200, 330));
-    connect(search, &QPushButton::clicked, this, &SickFrm::doctorSearch);
+    onClick(search, this, [this] { doctorSearch(); });
     doctor->installEventFilter(this);
     caption(QStringLiteral("lbl_同意医師カナ"), QStringLiteral("フリガナ"), rx, 1800, rw, 330);
     QLineEdit *doctorKana = m_doctorKana = lineBox(QStringLiteral("同意医師カナ"), dx, 1800, 3000, 20, 0, ImeKatakana);
@@ -495,7 +496,7 @@ bool SickFrm::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (key->key() == Qt::Key_F1 && name == QStringLiteral("同意医師名")) {
-        doctorSearch();
+        runCommand([this] { doctorSearch(); });
         return true;
     }
     if (!enter)

@@ -1,5 +1,6 @@
 #include "sheet/pages/techniquefrm.h"
 
+#include "common/command.h"
 #include "common/captionbutton.h"
 #include "common/eradate.h"
 #include "common/formparts.h"
@@ -280,7 +281,7 @@ void TechniqueFrm::buildFrame()
     m_reset = new QPushButton(QStringLiteral("リセット"), m_frame);
     m_reset->setObjectName(QStringLiteral("Cmd_リセット"));
     placeTwips(m_reset, 4410, 5685, 840, 645);
-    connect(m_reset, &QPushButton::clicked, this, &TechniqueFrm::resetCalendar);
+    onClick(m_reset, this, [this] { resetCalendar(); });
 
     for (const auto &[name, top] : {std::pair{u"施術日数", 5445}, {u"往療日数", 5880}}) {
         const QString n = QString::fromUtf16(name);
@@ -342,10 +343,10 @@ void TechniqueFrm::buildDays()
 
         d.訪問 = makeBox(m_frame, QStringLiteral("訪問"), i, 9);
 
-        connect(d.施術A, &QAbstractButton::clicked, this, [this, i] { firstTreatment(i); });
-        connect(d.施術B, &QAbstractButton::clicked, this, [this, i] { secondTreatment(i); });
-        connect(d.施術C, &QAbstractButton::clicked, this, [this, i] { thirdTreatment(i); });
-        connect(d.訪問, &QAbstractButton::clicked, this, [this, i] { visitBox(i); });
+        onChange(d.施術A, this, [this, i](bool) { firstTreatment(i); });
+        onChange(d.施術B, this, [this, i](bool) { secondTreatment(i); });
+        onChange(d.施術C, this, [this, i](bool) { thirdTreatment(i); });
+        onChange(d.訪問, this, [this, i](bool) { visitBox(i); });
         connect(d.前患家名, &QComboBox::currentIndexChanged, this, [this, i] { placeHandling(i); });
     }
     // Blank cells stand before the 1st; none follow the last day.
@@ -413,7 +414,7 @@ void TechniqueFrm::buildSummary()
     m_gridToggle->setObjectName(QStringLiteral("Cmd_表示切替"));
     m_gridToggle->setFocusPolicy(Qt::NoFocus);
     placeTwips(m_gridToggle, 6840, 1575, 465, 1965);
-    connect(m_gridToggle, &QPushButton::clicked, this, &TechniqueFrm::toggleGridHeight);
+    onClick(m_gridToggle, this, [this] { toggleGridHeight(); });
 }
 
 void TechniqueFrm::setTabOrder()

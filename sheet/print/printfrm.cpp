@@ -1,6 +1,7 @@
 #include "sheet/print/printfrm.h"
 
 #include "common/apppaths.h"
+#include "common/command.h"
 #include "common/step.h"
 #include "common/progressscope.h"
 #include "common/eradate.h"
@@ -106,7 +107,7 @@ void PrintFrm::build()
         if (p.target == 9)
             b->setEnabled(false); // marks the current page, no action
         else
-            connect(b, &QPushButton::clicked, this, [this, t = p.target] { leave(t); });
+            onClick(b, this, [this, t = p.target] { leave(t); });
     }
     addDialogLabel(this, QStringLiteral("lbl_印刷"), QStringLiteral("印　刷"), 120, 700, 3000, 375);
 
@@ -162,7 +163,7 @@ void PrintFrm::build()
                                             styleTop[i], 1600, 600);
         b->setCheckable(true);
         b->setVisible(i >= 2);
-        connect(b, &QPushButton::clicked, this, [this, i] { styleClicked(i); });
+        onChange(b, this, [this, i](bool) { styleClicked(i); });
         m_style[std::size_t(i)] = b;
     }
     m_style[3]->setEnabled(false);
@@ -235,20 +236,18 @@ void PrintFrm::build()
     installEnterFocusChain({m_statementDay, m_buttons.value(QStringLiteral("Cmd_一部負担金明細書"))});
     installSelectOnFocus({m_year, m_monthNo, m_day, m_material, m_otherName, m_other, m_statementDay});
 
-    connect(m_buttons[QStringLiteral("Cmd_施術録表面")], &QPushButton::clicked, this, &PrintFrm::Cmd_施術録表面_Click);
-    connect(m_buttons[QStringLiteral("Cmd_施術録裏面")], &QPushButton::clicked, this, &PrintFrm::Cmd_施術録裏面_Click);
-    connect(m_buttons[QStringLiteral("Cmd_レセプト")], &QPushButton::clicked, this, &PrintFrm::Cmd_レセプト_Click);
-    connect(m_buttons[QStringLiteral("Cmd_まる福")], &QPushButton::clicked, this, &PrintFrm::Cmd_まる福_Click);
-    connect(m_buttons[QStringLiteral("Cmd_施術報告書")], &QPushButton::clicked, this, &PrintFrm::Cmd_施術報告書_Click);
-    connect(m_buttons[QStringLiteral("Cmd_全印刷")], &QPushButton::clicked, this, &PrintFrm::Cmd_全印刷_Click);
-    connect(m_buttons[QStringLiteral("Cmd_一部負担金明細書")], &QPushButton::clicked, this,
-            &PrintFrm::Cmd_一部負担金明細書_Click);
-    connect(m_buttons[QStringLiteral("Cmd_領収書発行")], &QPushButton::clicked, this, &PrintFrm::Cmd_領収書発行_Click);
-    connect(m_buttons[QStringLiteral("Cmd_領収書金額なし")], &QPushButton::clicked, this,
-            &PrintFrm::Cmd_領収書金額なし_Click);
-    connect(m_buttons[QStringLiteral("Cmd_同意書")], &QPushButton::clicked, this, &PrintFrm::Cmd_同意書_Click);
-    connect(m_buttons[QStringLiteral("Cmd_往療内訳表")], &QPushButton::clicked, this, &PrintFrm::Cmd_往療内訳表_Click);
-    connect(m_buttons[QStringLiteral("Cmd_状態記入書")], &QPushButton::clicked, this, &PrintFrm::Cmd_状態記入書_Click);
+    onClick(m_buttons[QStringLiteral("Cmd_施術録表面")], this, [this] { Cmd_施術録表面_Click(); });
+    onClick(m_buttons[QStringLiteral("Cmd_施術録裏面")], this, [this] { Cmd_施術録裏面_Click(); });
+    onClick(m_buttons[QStringLiteral("Cmd_レセプト")], this, [this] { Cmd_レセプト_Click(); });
+    onClick(m_buttons[QStringLiteral("Cmd_まる福")], this, [this] { Cmd_まる福_Click(); });
+    onClick(m_buttons[QStringLiteral("Cmd_施術報告書")], this, [this] { Cmd_施術報告書_Click(); });
+    onClick(m_buttons[QStringLiteral("Cmd_全印刷")], this, [this] { Cmd_全印刷_Click(); });
+    onClick(m_buttons[QStringLiteral("Cmd_一部負担金明細書")], this, [this] { Cmd_一部負担金明細書_Click(); });
+    onClick(m_buttons[QStringLiteral("Cmd_領収書発行")], this, [this] { Cmd_領収書発行_Click(); });
+    onClick(m_buttons[QStringLiteral("Cmd_領収書金額なし")], this, [this] { Cmd_領収書金額なし_Click(); });
+    onClick(m_buttons[QStringLiteral("Cmd_同意書")], this, [this] { Cmd_同意書_Click(); });
+    onClick(m_buttons[QStringLiteral("Cmd_往療内訳表")], this, [this] { Cmd_往療内訳表_Click(); });
+    onClick(m_buttons[QStringLiteral("Cmd_状態記入書")], this, [this] { Cmd_状態記入書_Click(); });
 }
 
 QWidget *PrintFrm::firstField() const { return m_era; }
@@ -482,7 +481,7 @@ bool PrintFrm::eventFilter(QObject *watched, QEvent *event)
         const int k = key->key();
         if (k >= Qt::Key_F5 && k <= Qt::Key_F9 && mods == Qt::ShiftModifier) {
             if (k != Qt::Key_F9)
-                leave(k - Qt::Key_F6);
+                runCommand([this, k] { leave(k - Qt::Key_F6); });
             return true;
         }
         if (k == Qt::Key_F4 && mods == Qt::AltModifier) {
@@ -502,21 +501,16 @@ bool PrintFrm::eventFilter(QObject *watched, QEvent *event)
 
 void PrintFrm::closeEvent(QCloseEvent *event)
 {
-    // The window system's close goes back to the main window, as Alt+F4
-    // does; so does the close of one held until a print stopped.
-    if (event->spontaneous() || m_closeHeld) {
-        closeToMain(event);
-        return;
-    }
-    event->accept();
+    // No close command: every close goes back to the main window, as Alt+F4
+    // does (the window system's, and one held until a print stopped).
+    closeToMain(event);
 }
 
 void PrintFrm::closeToMain(QCloseEvent *event)
 {
     // While a print runs the window stays: the print stops before its next
-    // document, and the window goes back once it has stopped.
-    m_closeHeld = holdClose(this, event);
-    if (m_closeHeld)
+    // document, and the close comes back here once it has stopped.
+    if (holdClose(this, event))
         return;
     event->ignore();
     hideToMain();

@@ -132,7 +132,6 @@ private:
     QLineEdit *m_statementDay = nullptr;
     std::pair<int, int> m_statementChoice{0, 0}; // mode and day of the statement being printed
     bool m_lastPrinted = false; // the last document reached its preview
-    bool m_closeHeld = false;   // a close came during a print: back to the main window once it stops
     QCheckBox *m_consentPatient = nullptr;
     QCheckBox *m_consentClinic = nullptr;
     QStatusBar *m_status = nullptr;

@@ -1,6 +1,7 @@
 #include "sheet/screen/meinfrm.h"
 
 #include "common/captionbutton.h"
+#include "common/command.h"
 #include "common/step.h"
 #include "common/formparts.h"
 #include "common/programstart.h"
@@ -555,30 +556,23 @@ bool MeinFrm::startUp(WindowRegistry &registry)
 
 void MeinFrm::shutdown()
 {
-    if (m_closing)
-        return;
-    m_closing = true;
-    releaseAll();
     close();
-    emit ended();
 }
 
 void MeinFrm::closeEvent(QCloseEvent *event)
 {
     // No close command: the window system's close is refused; the program's
-    // own ends (exit, mode 9, a quit request from the launcher) go through here.
-    if (event->spontaneous() && !m_closing) {
+    // own ends (exit, mode 9, a quit request from the launcher) go through
+    // here, once the step under way (the command that ends it) is over.
+    if (event->spontaneous()) {
         event->ignore();
         return;
     }
-    if (!m_closing && holdClose(this, event))
+    if (holdClose(this, event))
         return;
-    if (!m_closing) {
-        m_closing = true;
-        releaseAll();
-        emit ended();
-    }
+    releaseAll();
     event->accept();
+    emit ended();
 }
 
 void MeinFrm::releaseAll()
@@ -784,14 +778,22 @@ void MeinFrm::connectKeys()
         };
     };
 
+    // The keys of a box that start a command (a load, a lookup, a list).
+    const auto command = [isEnter](QKeyEvent *e, const std::function<void()> &handler) {
+        if (isEnter(e) || e->key() == Qt::Key_F1 || e->key() == Qt::Key_F11)
+            runCommand(handler);
+        else
+            handler();
+    };
+
     m_keyRules.insert(処理区分, [this, isEnter](QKeyEvent *e) {
         if (!isEnter(e))
             return false;
-        startMode();
+        runCommand([this] { startMode(); });
         return true;
     });
-    m_keyRules.insert(患者ID, [this, isEnter](QKeyEvent *e) {
-        patientIdKey(e);
+    m_keyRules.insert(患者ID, [this, isEnter, command](QKeyEvent *e) {
+        command(e, [this, e] { patientIdKey(e); });
         return isEnter(e) || e->key() == Qt::Key_Escape;
     });
     m_keyRules.insert(患者名, [this](QKeyEvent *e) {
@@ -802,8 +804,8 @@ void MeinFrm::connectKeys()
     });
     for (QComboBox *list : {年号, マッサージ部位数, マッサージ部位数2})
         m_keyRules.insert(list, deleteEmpties(list));
-    m_keyRules.insert(保険者番号, [this, isEnter](QKeyEvent *e) {
-        insurerKey(e);
+    m_keyRules.insert(保険者番号, [this, isEnter, command](QKeyEvent *e) {
+        command(e, [this, e] { insurerKey(e); });
         return isEnter(e);
     });
     m_keyRules.insert(市町村名, [this, isEnter](QKeyEvent *e) {
@@ -811,8 +813,8 @@ void MeinFrm::connectKeys()
             municipalityEnter(); // then on along the chain
         return false;
     });
-    m_keyRules.insert(福祉番号, [this, isEnter](QKeyEvent *e) {
-        welfareKey(e);
+    m_keyRules.insert(福祉番号, [this, isEnter, command](QKeyEvent *e) {
+        command(e, [this, e] { welfareKey(e); });
         return isEnter(e);
     });
     m_keyRules.insert(一括出力FLG, [this, isEnter](QKeyEvent *e) {
@@ -838,8 +840,8 @@ void MeinFrm::connectKeys()
         }
     });
     for (int i = 0; i < VisibleVisitRows; ++i) {
-        m_keyRules.insert(往療ID[size_t(i)], [this, i, isEnter](QKeyEvent *e) {
-            visitIdKey(i, e);
+        m_keyRules.insert(往療ID[size_t(i)], [this, i, isEnter, command](QKeyEvent *e) {
+            command(e, [this, i, e] { visitIdKey(i, e); });
             return isEnter(e) || e->key() == Qt::Key_Up || e->key() == Qt::Key_Down;
         });
         const std::array<QWidget *, 4> cells = {前患家名[size_t(i)], 住所[size_t(i)], 距離[size_t(i)],
@@ -885,9 +887,9 @@ bool MeinFrm::eventFilter(QObject *watched, QEvent *event)
             const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
             const int k = key->key();
             if (mods == Qt::ShiftModifier && k >= Qt::Key_F6 && k <= Qt::Key_F9) {
-                pageCommand(k - Qt::Key_F6);
+                runCommand([this, k] { pageCommand(k - Qt::Key_F6); });
             } else if (k == Qt::Key_F12) {
-                saveCommand();
+                runCommand([this] { saveCommand(); });
             } else if (k == Qt::Key_Escape && 患者名->isEnabled()) {
                 患者名->setFocus();
             }

@@ -248,7 +248,6 @@ private:
     SheetValue m_loaded;
     bool m_neverStored = false;
     QByteArray m_storedDigest;
-    bool m_closing = false;
     QHash<QObject *, KeyRule> m_keyRules;
     bool m_lateElderly = false; // the insurance kind is an old-age one
     int m_welfareKind = 0;      // まる福's position, 0 for none

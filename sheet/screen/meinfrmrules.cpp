@@ -2,6 +2,7 @@
 // does to the others. They run alike when the user or the program sets a value.
 #include "sheet/screen/meinfrm.h"
 
+#include "common/command.h"
 #include "common/step.h"
 #include "common/formparts.h"
 #include "common/textentry.h"
@@ -80,28 +81,28 @@ void MeinFrm::connectRules()
         });
     }
 
-    connect(Cmd_検索, &QPushButton::clicked, this, [this] {
+    onClick(Cmd_検索, this, [this] {
         QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
         patientIdKey(&f1);
     });
-    connect(Cmd_削除, &QPushButton::clicked, this, &MeinFrm::deleteCommand);
-    connect(Cmd_登録, &QPushButton::clicked, this, &MeinFrm::saveCommand);
-    connect(Cmd_Esc, &QPushButton::clicked, this, &MeinFrm::exitCommand);
-    connect(Cmd_施術, &QPushButton::clicked, this, [this] { pageCommand(0); });
-    connect(Cmd_傷病等, &QPushButton::clicked, this, [this] { pageCommand(1); });
-    connect(Cmd_保険証, &QPushButton::clicked, this, [this] { pageCommand(2); });
-    connect(Cmd_印刷, &QPushButton::clicked, this, &MeinFrm::printCommand);
-    connect(Cmd_保険者番号検索, &QPushButton::clicked, this, [this] {
+    onClick(Cmd_削除, this, [this] { deleteCommand(); });
+    onClick(Cmd_登録, this, [this] { saveCommand(); });
+    onClick(Cmd_Esc, this, [this] { exitCommand(); });
+    onClick(Cmd_施術, this, [this] { pageCommand(0); });
+    onClick(Cmd_傷病等, this, [this] { pageCommand(1); });
+    onClick(Cmd_保険証, this, [this] { pageCommand(2); });
+    onClick(Cmd_印刷, this, [this] { printCommand(); });
+    onClick(Cmd_保険者番号検索, this, [this] {
         QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
         insurerKey(&f1);
     });
-    connect(Cmd_福祉番号検索, &QPushButton::clicked, this, [this] {
+    onClick(Cmd_福祉番号検索, this, [this] {
         QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
         welfareKey(&f1);
     });
-    connect(Cmd_ID検索, &QPushButton::clicked, this, &MeinFrm::idSearch);
-    connect(Cmd_行挿入, &QPushButton::clicked, this, &MeinFrm::insertRow);
-    connect(Cmd_行削除, &QPushButton::clicked, this, &MeinFrm::deleteRow);
+    onClick(Cmd_ID検索, this, [this] { idSearch(); });
+    onClick(Cmd_行挿入, this, [this] { insertRow(); });
+    onClick(Cmd_行削除, this, [this] { deleteRow(); });
 }
 
 // ---------------------------------------------------------------- reset

@@ -285,7 +285,7 @@ TEST(WideAmounts, AreShownAndSavedWhole)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_F12);
             EXPECT_EQ(MessageService::lastShown().text, program.successText);
             EXPECT_EQ(env.rows(select), QStringList{loaded});
-            ASSERT_TRUE(w->hasEnded());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w->hasEnded(); }, 5000)); // once the save is over
 
             // Typed (a digit past the most refused), and saved.
             w = env.start(program);
