@@ -1288,8 +1288,9 @@ TEST_F(WindowRegistryTest, TheWaitForProgramsToEndNamesThoseLeft)
 // A quit request, a title bar's × and the user's keys that reach the program
 // while a handler waits for programs to end: the wait goes on to its end (a
 // program left is named), and the box the handler then opens stays until it
-// is answered, the keys not taken meanwhile; once the handler has returned,
-// the keys reach the window, then the request is taken and the window closed.
+// is answered: the keys typed during the wait reach it, as typed right after
+// the wait, and the request and the × are not taken meanwhile; once the
+// handler has returned, the request is taken and the window closed.
 TEST_F(WindowRegistryTest, WhatComesDuringAWaitIsTakenOnceItsHandlerHasReturned)
 {
     QProcess *tally = startHelper("集計表", "wait");
@@ -1327,11 +1328,13 @@ TEST_F(WindowRegistryTest, WhatComesDuringAWaitIsTakenOnceItsHandlerHasReturned)
         handler.left = wait.waitForEnd();
         handler.interrupted = wait.interrupted();
         QDialog box(&window);
+        auto *boxEdit = new QLineEdit(&box);
+        boxEdit->setFocus();
         // Whatever was taken inside the box's loop would have come before this.
         QTimer::singleShot(500, &box, [&] {
             handler.quitsInBox = quits;
             handler.shownInBox = window.isVisible();
-            handler.typedInBox = edit->text();
+            handler.typedInBox = boxEdit->text() + u'|' + edit->text();
             box.accept();
         });
         box.exec();
@@ -1342,9 +1345,9 @@ TEST_F(WindowRegistryTest, WhatComesDuringAWaitIsTakenOnceItsHandlerHasReturned)
     EXPECT_TRUE(handler.interrupted);
     EXPECT_EQ(handler.quitsInBox, 0) << "the box took the request";
     EXPECT_TRUE(handler.shownInBox) << "the × was taken inside the handler";
-    EXPECT_EQ(handler.typedInBox, QString());
+    EXPECT_EQ(handler.typedInBox, QStringLiteral("12|"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return quits == 1 && !window.isVisible(); }, kHelperLimitMs));
-    EXPECT_EQ(edit->text(), QStringLiteral("12"));
+    EXPECT_EQ(edit->text(), QString());
     EXPECT_EQ(quits, 1);
     EXPECT_FALSE(window.isVisible());
 }
