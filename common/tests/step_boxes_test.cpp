@@ -7,6 +7,7 @@
 #include "common/programstart.h"
 #include "common/step.h"
 #include "platform/messageservice.h"
+#include "platform/typeahead.h"
 
 #include <QAction>
 #include <QApplication>
@@ -193,7 +194,8 @@ protected:
     {
         rescue.start(LimitMs);
         QTest::qWait(50);
-        EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, LimitMs));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [] { return !QApplication::activeModalWidget() && !kb::TypeAhead::instance()->holding(); }, LimitMs));
         QTest::qWait(50);
         rescue.stop();
     }
