@@ -68,6 +68,10 @@ std::optional<PrintMessage> StoredSheetCheck::refusal(const QString &patientId)
 std::optional<PrintMessage> storedSheetRefusal(Database &month, const PatientSelection &patients)
 {
     StoredSheetCheck check(month);
+    // One patient's sheet is looked up by its ID alone: a print of one
+    // document reads no view of every patient for it.
+    if (!patients.isBatch())
+        return check.refusal(patients.patientId);
     Statement list = selectPatients(month, QStringLiteral("Q_一括出力（患者）"), QStringLiteral("患者ID"), patients);
     while (list.step()) {
         if (std::optional<PrintMessage> refused = check.refusal(list.text(0)))

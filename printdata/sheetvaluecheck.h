@@ -56,11 +56,11 @@ private:
     Statement m_sheet;
 };
 
-// The first patient of the selection (one patient, or every batch patient in
-// the order of their IDs) whose stored sheet a print would charge with a
-// value no box takes, named; nullopt when there is none. Asked before a
-// document is built, so that nothing is built, read or printed for it.
-// Throws DbError.
+// The first patient of the selection (one patient by the ID given, or every
+// batch patient in the order of their IDs) whose stored sheet a print would
+// charge with a value no box takes, named; nullopt when there is none. Asked
+// before a document is built, so that nothing is built, read or printed for
+// it. Throws DbError.
 std::optional<PrintMessage> storedSheetRefusal(Database &month, const PatientSelection &patients);
 
 } // namespace kb
