@@ -1,10 +1,8 @@
 #include "common/programs.h"
 
-#include "common/step.h"
 
 #include "platform/messageservice.h"
 #include "platform/processes.h"
-#include "platform/waitcursor.h"
 #include "platform/windowregistry.h"
 
 #include <QDir>
@@ -125,9 +123,6 @@ QString programPath(const QString &installFolder, const QString &fileName)
     return QDir(installFolder).filePath(QStringLiteral("Exe/") + fileName);
 }
 
-namespace {
-
-// Whether the program is in Exe; one that is not is reported in a box.
 bool isInstalled(const QString &installFolder, const ProgramInfo &program, QWidget *parent)
 {
     if (QFileInfo(programPath(installFolder, program.fileName)).isFile())
@@ -145,8 +140,6 @@ bool isInstalled(const QString &installFolder, const ProgramInfo &program, QWidg
     }
     return false;
 }
-
-} // namespace
 
 bool startMenuProgram(const QString &installFolder, const ProgramInfo &program, QWidget *parent)
 {
@@ -169,53 +162,6 @@ const QStringList &subProgramCaptions()
         return list;
     }();
     return captions;
-}
-
-namespace {
-
-struct SubProgramsQuit
-{
-    QStringList left;  // the captions of those still running after the wait
-    bool interrupted;  // the menu itself was asked to quit, or closed, meanwhile
-};
-
-// Asks every running sub-program to quit and waits for them to end.
-SubProgramsQuit quitSubPrograms(const QString &installFolder)
-{
-    // One look at them all: a request goes only where a program runs, and
-    // one whose socket file was just deleted is waited for together with the rest.
-    // The wait is a step like any other: what is typed meanwhile acts after
-    // it, and a close that comes with nothing typed before it stops it short.
-    WaitCursor busy;
-    const Step waiting;
-    QuitAndWait quit(installFolder, subProgramCaptions(), SubProgramEndWaitMs);
-    const QStringList left = quit.waitForEnd();
-    return {left, Step::closeAsked()};
-}
-
-// Names the programs still running after the wait, as the run command names
-// them, and what to do: `then` is the box's last line. The box comes above
-// every window, the updater's too, which stays on top and whose start asked
-// the menu to quit: under it nothing would say why the menu stays.
-void showStillRunning(const QStringList &captions, const QString &then, const QString &title, QWidget *parent)
-{
-    MessageRequest box;
-    box.text = QStringLiteral("次のプログラムが終了していません。\r\n%1\r\n%2").arg(captions.join(QStringLiteral("、")), then);
-    box.title = title;
-    box.icon = MsgIcon::Exclamation;
-    box.onTop = true;
-    MessageService::show(box, parent);
-}
-
-} // namespace
-
-bool CloseSubPrograms(const QString &installFolder, QWidget *parent)
-{
-    const QStringList left = quitSubPrograms(installFolder).left;
-    if (left.isEmpty())
-        return true;
-    showStillRunning(left, QStringLiteral("それぞれのプログラムを閉じてください。"), QStringLiteral("終了エラー"), parent);
-    return false;
 }
 
 namespace {
@@ -263,31 +209,6 @@ QList<RegistrationLockHolder> registeringSystemPrograms(const QString &installFo
 {
     return WindowRegistry::lockHolders(installFolder,
                                        captionsOf(true, [](const ProgramInfo &p) { return p.partOfSystem; }));
-}
-
-bool handOverToProgram(const QString &installFolder, const ProgramInfo &program, const QString &question,
-                       const QString &title, QWidget *parent)
-{
-    const MsgResult answer =
-        MessageService::show(question, title, MsgIcon::Question, MsgButtons::OkCancel, 1, parent);
-    if (answer != MsgResult::Ok)
-        return false;
-    // The running programs are asked to quit (and end without saving) only
-    // when there is a program to hand over to.
-    if (!isInstalled(installFolder, program, parent))
-        return false;
-    const SubProgramsQuit quit = quitSubPrograms(installFolder);
-    // The menu closes on the request, or the close from its title bar, that
-    // came meanwhile, once this handler has returned: nothing is started
-    // beside a menu that is going away.
-    if (quit.interrupted)
-        return false;
-    if (!quit.left.isEmpty()) {
-        showStillRunning(quit.left, QStringLiteral("それぞれのプログラムを閉じてから、もう一度実行してください。"),
-                         title, parent);
-        return false;
-    }
-    return startMenuProgram(installFolder, program, parent);
 }
 
 } // namespace kb

@@ -33,6 +33,10 @@ const ProgramInfo &restoreProgram();
 // Exe/<name> below the install folder (a trailing separator is optional).
 QString programPath(const QString &installFolder, const QString &fileName);
 
+// Whether the program is in Exe; one that is not is reported in a box over
+// parent (a program outside this system is said to be so).
+bool isInstalled(const QString &installFolder, const ProgramInfo &program, QWidget *parent);
+
 // Starts a program from Exe without arguments and without waiting. A program
 // that is not there, or that the system refuses to start, is reported in a
 // box (a program outside this system is said to be so); returns whether it
@@ -47,9 +51,10 @@ bool startMenuProgram(const QString &installFolder, const ProgramInfo &program, 
 // titled `title`, and the program is not started beside them. Returns whether
 // it was started; on false (cancelled, a program left running, or the program
 // could not be started) the menu stays, so that the user is not left with
-// nothing running. A quit request to the menu, or a close of the menu from its
-// title bar, during the wait starts nothing either: the menu closes once the
-// caller has returned.
+// nothing running. The wait is a step (common/step.h): a quit request to the
+// menu during it, or a close of the menu from its title bar with nothing
+// typed before it, starts nothing either, and the menu closes once the
+// caller's step is over; a close behind keys typed meanwhile comes after them.
 bool handOverToProgram(const QString &installFolder, const ProgramInfo &program, const QString &question,
                        const QString &title, QWidget *parent);
 
