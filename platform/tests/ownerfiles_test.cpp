@@ -125,7 +125,7 @@ TEST_F(OwnerFilesTest, ACopyThatFailsNamesItsCauseAndLeavesNoPart)
         const char *said;
     } cases[] = {
         {"a full drive", source, ENOSPC, "ドライブの空き容量が足りません。空きのあるドライブを使うか、要らないファイルを消してください"},
-        {"a read-only drive", source, EROFS, "読み取り専用のドライブです"},
+        {"a read-only drive", source, EROFS, "読み取り専用のドライブです。書き込めるドライブを使ってください"},
         {"a missing source", dir.filePath(QStringLiteral("none")), 0, "ありません"},
         {"a folder as the source", dir.path(), 0, "フォルダです"},
     };
