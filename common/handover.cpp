@@ -24,12 +24,13 @@ SubProgramsQuit quitSubPrograms(const QString &installFolder)
     // One look at them all: a request goes only where a program runs, and
     // one whose socket file was just deleted is waited for together with the rest.
     // The wait is a step like any other: what is typed meanwhile acts after
-    // it, and a close that comes with nothing typed before it stops it short.
+    // it, and a close given meanwhile comes in its place among the keys; the
+    // menu is going away all the same.
     WaitCursor busy;
     const Step waiting;
     QuitAndWait quit(installFolder, subProgramCaptions(), SubProgramEndWaitMs);
     const QStringList left = quit.waitForEnd();
-    return {left, Step::closeAsked()};
+    return {left, Step::closeComing()};
 }
 
 // Names the programs still running after the wait, as the run command names

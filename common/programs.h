@@ -52,9 +52,9 @@ bool startMenuProgram(const QString &installFolder, const ProgramInfo &program, 
 // it was started; on false (cancelled, a program left running, or the program
 // could not be started) the menu stays, so that the user is not left with
 // nothing running. The wait is a step (common/step.h): a quit request to the
-// menu during it, or a close of the menu from its title bar with nothing
-// typed before it, starts nothing either, and the menu closes once the
-// caller's step is over; a close behind keys typed meanwhile comes after them.
+// menu during it, or a close of the menu from its title bar, starts nothing
+// either, and the menu closes once the caller's step is over (a close given
+// behind keys typed meanwhile, after them).
 bool handOverToProgram(const QString &installFolder, const ProgramInfo &program, const QString &question,
                        const QString &title, QWidget *parent);
 

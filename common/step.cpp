@@ -70,6 +70,8 @@ struct HoldState
     QList<QPointer<QWidget>> quitting;
     // The windows whose title bar's × a hold takes under a modal window.
     QList<QPointer<QWidget>> titleBarClosed;
+    // The windows whose close waits in its place behind held input.
+    QList<QPointer<QWidget>> closesInLine;
 };
 
 HoldState &state()
@@ -361,6 +363,7 @@ void takeBlockedClosesOfThePlatform()
 // Carries out a close that was held: this time the window's closeEvent lets it go.
 void closeHeld(const QPointer<QWidget> &window)
 {
+    state().closesInLine.removeAll(window);
     if (!window)
         return; // deleted meanwhile
     state().released.append(window);
@@ -432,6 +435,13 @@ bool Step::closeAsked()
     return !state().toClose.isEmpty();
 }
 
+bool Step::closeComing()
+{
+    QList<QPointer<QWidget>> &inLine = state().closesInLine;
+    inLine.removeIf([](const QPointer<QWidget> &w) { return w.isNull(); });
+    return closeAsked() || !inLine.isEmpty();
+}
+
 void takeStepEvents(const StepEvents &how)
 {
     if (!QCoreApplication::instance())
@@ -495,6 +505,8 @@ bool holdClose(QWidget *window, QCloseEvent *event)
     }
     // Behind what was typed before it, in its place.
     const QPointer<QWidget> target(window);
+    if (!s.closesInLine.contains(target))
+        s.closesInLine.append(target);
     typeAhead->holdAction([target] { closeHeld(target); });
     return true;
 }

@@ -56,6 +56,13 @@ public:
     // as cancelled): the program was asked to end, and nobody may be there
     // to answer it.
     static bool closeAsked();
+
+    // Whether a close is held now, of a window whose close asks holdClose():
+    // one that stops the step short (closeAsked()), or one that waits in its
+    // place behind what was typed before it. A command that would start
+    // something beside a window about to go (a hand-over starting its
+    // program) starts nothing then.
+    static bool closeComing();
 };
 
 // Takes the events pending now as a step of its own where no step is open,

@@ -5,6 +5,7 @@
 #include "launcher/formhelpers.h"
 #include "launcher/mainwindow.h"
 #include "common/programs.h"
+#include "common/step.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -107,6 +108,9 @@ void MasterMenuWindow::systemRestore(QPushButton *button)
 
 void MasterMenuWindow::closeEvent(QCloseEvent *event)
 {
+    // A command under way (a hand-over's wait) holds the close until it is done.
+    if (holdClose(this, event))
+        return;
     event->accept();
     emit closed();
 }

@@ -203,8 +203,9 @@ TEST_F(CommandTest, AChangeOfTheScreenIsNoCommandAndADoubleClickChangesTwice)
 // The hand-over's wait for a program that does not end, given by a button:
 // a key typed during it and a title bar's × behind it. The key reaches the
 // box once the command is over, then the × closes the window, in its place.
-// A × with nothing typed before it stops the command short: it starts
-// nothing more, and the window closes once it is over.
+// A × with nothing typed before it stops the command short; either way the
+// command knows the window is going (it starts nothing more), and the window
+// closes once it is over.
 TEST_F(CommandTest, TheHandOversWaitIsAStepAndATitleBarsCloseKeepsItsPlaceAmongTheKeys)
 {
     const QString folder = QDir::tempPath() + "/kerbora-test-" + QUuid::createUuid().toString(QUuid::Id128) + "/";
@@ -219,6 +220,7 @@ TEST_F(CommandTest, TheHandOversWaitIsAStepAndATitleBarsCloseKeepsItsPlaceAmongT
         w.id->setFocus();
         QStringList left;
         bool stoppedShort = false;
+        bool closeComing = false;
         int waits = 0;
         kb::onClick(w.button, &w, [&] {
             ++waits;
@@ -235,12 +237,14 @@ TEST_F(CommandTest, TheHandOversWaitIsAStepAndATitleBarsCloseKeepsItsPlaceAmongT
             kb::QuitAndWait wait(folder, {QStringLiteral("集計表")}, 800);
             left = wait.waitForEnd();
             stoppedShort = kb::Step::closeAsked();
+            closeComing = kb::Step::closeComing();
         });
         QTest::mouseClick(w.button, Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return w.closed; }, LimitMs));
         EXPECT_EQ(waits, 1);
         EXPECT_EQ(left, QStringList{QStringLiteral("集計表")});
         EXPECT_EQ(stoppedShort, !typedBefore);
+        EXPECT_TRUE(closeComing) << "the hand-over would start its program beside a window going away";
         EXPECT_EQ(w.textAtClose, typedBefore ? QStringLiteral("1") : QString());
     }
 }

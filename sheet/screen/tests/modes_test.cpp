@@ -217,7 +217,7 @@ TEST(SheetModes, ModeChoiceStates)
     bool ended = false;
     QObject::connect(&env.window(), &MeinFrm::ended, [&] { ended = true; });
     env.chooseMode(9);
-    EXPECT_TRUE(ended);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 5000)); // once the command is over
     EXPECT_FALSE(env.window().monthDb().isOpen());
 }
 
@@ -307,7 +307,7 @@ TEST(SheetModes, ExitWhileEditingAsksFirst)
     EXPECT_TRUE(env.window().isVisible());
     MessageService::queueAnswer(MsgResult::Yes);
     env.click(QStringLiteral("Cmd_Esc"));
-    EXPECT_TRUE(ended);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 5000)); // once the command is over
 }
 
 TEST(SheetModes, ApostropheAndControlCharactersNeverReachAField)
