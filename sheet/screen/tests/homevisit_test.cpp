@@ -74,7 +74,9 @@ TEST_F(HomeVisit, AStoredDistanceLongerThanTheBoxShowsWhole)
     env.exec(QStringLiteral("UPDATE [E_往療] SET [距離]=123.4 WHERE [患者ID]='0100' AND [行]=1"));
     load();
     EXPECT_EQ(cell("距離", 0)->text(), QStringLiteral("123.4"));
-    EXPECT_EQ(env.edit(QStringLiteral("距離_施術所"))->text(), QStringLiteral("150.3"));
+    // The clinic's box shows its stored figure as stored, never its tenth:
+    // the save names it (it has hundredths and passes the box).
+    EXPECT_EQ(env.edit(QStringLiteral("距離_施術所"))->text(), QStringLiteral("150.25"));
     EXPECT_EQ(cell("距離", 1)->text(), QStringLiteral("1.2"));
     EXPECT_TRUE(MessageService::shown().isEmpty()) << qPrintable(MessageService::lastShown().text);
     // A box showing an ordinary figure takes four typed characters, as before.
