@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -275,6 +276,41 @@ TEST_F(CommandTest, AQuitRequestDuringTheHandOversWaitStopsItShort)
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.closed; }, LimitMs));
     EXPECT_TRUE(stoppedShort);
     EXPECT_TRUE(shownAfterTheWait) << "the request was taken inside the command";
+}
+
+// The box a hand-over's command shows once its wait is over (the programs
+// left named) takes the keys typed during the wait, in order, as typed right
+// after the wait; nothing of them reaches the window under it.
+TEST_F(CommandTest, TheBoxShownAfterTheHandOversWaitTakesTheKeysTypedDuringIt)
+{
+    const QString folder = QDir::tempPath() + "/kerbora-test-" + QUuid::createUuid().toString(QUuid::Id128) + "/";
+    kb::WindowRegistry stays;
+    ASSERT_TRUE(stays.announce(folder, QStringLiteral("集計表")));
+    QStringList left;
+    QString inBox;
+    bool answered = false;
+    kb::onClick(window.button, &window, [&] {
+        QTimer::singleShot(100, &window, [&] {
+            keyComes(Qt::Key_1, QStringLiteral("1"));
+            keyComes(Qt::Key_2, QStringLiteral("2"));
+        });
+        window.id->setFocus(); // clicked, the button took it
+        kb::QuitAndWait wait(folder, {QStringLiteral("集計表")}, 800);
+        left = wait.waitForEnd();
+        QDialog box(&window);
+        auto *boxEdit = new QLineEdit(&box);
+        boxEdit->setFocus();
+        QTimer::singleShot(500, &box, [&] { box.accept(); });
+        box.exec();
+        inBox = boxEdit->text();
+        answered = true;
+    });
+    QTest::mouseClick(window.button, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, LimitMs));
+    QTest::qWait(100);
+    EXPECT_EQ(left, QStringList{QStringLiteral("集計表")});
+    EXPECT_EQ(inBox, QStringLiteral("12"));
+    EXPECT_EQ(window.id->text(), QString());
 }
 
 } // namespace
