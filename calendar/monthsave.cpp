@@ -43,12 +43,17 @@ const QString ConsentTitle = QStringLiteral("要加療期間　確認");
 const QString TallyTitle = QStringLiteral("集計月度　不正");
 const QString TallyText = QStringLiteral("[集計月度]を確認してください。");
 
-// A field's check with the stored value a box holds past its places named
-// under it ("" when the box holds what a person could type).
+// A field's check with the note naming the stored value under it; the check
+// alone where the note is "" (the box holds what a person could type).
+QString withNote(const QString &check, const QString &note)
+{
+    return note.isEmpty() ? check : check + CrLf + note;
+}
+
+// A field's check with the stored value a box holds past its places named.
 QString withPastPlaces(const QString &check, const QString &text, int places)
 {
-    const QString note = pastPlacesNote(text, places);
-    return note.isEmpty() ? check : check + CrLf + note;
+    return withNote(check, pastPlacesNote(text, places));
 }
 
 } // namespace
@@ -69,8 +74,8 @@ SaveCheckResult runSaveChecks(const MonthSaveInput &in)
     // 1. Submission count.
     const std::optional<int> count = submissionCount(in.header.提出回数);
     if (!count)
-        return fail(withPastPlaces(QStringLiteral("[提出回数]を確認してください。"), in.header.提出回数,
-                                   days::SubmissionCountPlaces),
+        return fail(withNote(QStringLiteral("[提出回数]を確認してください。"),
+                             digitsNote(in.header.提出回数, days::SubmissionCountPlaces)),
                     QStringLiteral("提出回数　不正"), SaveFocus::提出回数);
 
     const days::TreatedSpan span = treatedSpan(in);

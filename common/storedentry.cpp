@@ -34,6 +34,14 @@ bool isAsciiDigits(const QString &text)
     return true;
 }
 
+QString digitsNote(const QString &text, int places)
+{
+    const QString kept = text.trimmed();
+    if (kept.isEmpty() || (isAsciiDigits(kept) && !pastPlaces(kept, places)))
+        return QString();
+    return outOfRangeNote(kept);
+}
+
 namespace {
 
 // The text the box holds as the save keeps it, and whether it is a box a

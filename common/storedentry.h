@@ -28,6 +28,11 @@ QString pastPlacesNote(const QString &text, int places);
 // Whether a text is ASCII digits only, as a digit box takes them ("" is not).
 bool isAsciiDigits(const QString &text);
 
+// The note for a stored text a digit box of `places` places does not give:
+// past its places, or other than half-width digits (a full-width 「１」);
+// "" for an empty text and for one a person could type.
+QString digitsNote(const QString &text, int places);
+
 // What a box takes from a person, as its set-up gave it (setCharacterLimit,
 // setAnsiByteLimit): the one place that says it, read back from the box by
 // the save. 0 is no limit.

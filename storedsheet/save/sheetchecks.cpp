@@ -89,15 +89,6 @@ QString dateNote(const SheetDate &d)
     return outside ? outOfRangeNote(d.check.composed) : QString();
 }
 
-// The line naming a submission count its box does not give: past its
-// places, or other than half-width digits (a full-width 「１」 stored).
-QString submissionCountNote(const QString &shown)
-{
-    const QString kept = shown.trimmed();
-    if (kept.isEmpty() || (isAsciiDigits(kept) && !pastPlaces(kept, days::SubmissionCountPlaces)))
-        return QString();
-    return outOfRangeNote(kept);
-}
 
 QString lineNo(int row) { return QString::number(row) + QStringLiteral("行目"); }
 
@@ -549,7 +540,7 @@ StageOutcome checkCalendar(const SheetValue &sheet, CheckedValues &values, const
     const std::optional<double> &count = t.提出回数Number;
     if (!count || !days::validSubmissionCount(*count))
         return fail(QStringLiteral("提出回数　不正"), QStringLiteral("[提出回数]を確認してください。"), QStringLiteral("提出回数"),
-                    submissionCountNote(t.提出回数Shown));
+                    digitsNote(t.提出回数Shown, days::SubmissionCountPlaces));
 
     const QDate firstVisit = QDate::fromString(values.firstVisit, QStringLiteral("yyyy/MM/dd"));
     {
