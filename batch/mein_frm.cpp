@@ -5,7 +5,6 @@
 #include "batch/issuelist.h"
 #include "batch/receiptbatch.h"
 #include "common/apppaths.h"
-#include "common/closeafterdialogs.h"
 #include "common/command.h"
 #include "common/step.h"
 #include "common/formparts.h"
@@ -390,6 +389,7 @@ bool MEIN_Frm::start()
     // Before anything of the window is shown: a start that may not go on says so alone.
     if (!announceSingleInstance(m_registry, {Caption, RunningText}))
         return false;
+    takeProgramWindow(this, &m_registry, TitleBarClose::Closes);
     const std::optional<SheetProgramStart> opened = openSheetProgramDatabases(
         this, m_month, m_work, [this](const QString &text) { showProgress(text); },
         [this](const QString &engineText) { failStartup(engineText); });
@@ -404,8 +404,6 @@ bool MEIN_Frm::start()
         return findChild<QCheckBox *>(QStringLiteral("Chk_領収日なし"))->isChecked();
     };
 
-    closeOnQuitRequest(&m_registry, this);
-    takeTitleBarCloseUnderHold(this);
 
     try {
         showProgress(QStringLiteral("※※ 管理マスタ・機関ID 設定中 ※※"));
@@ -722,8 +720,6 @@ bool MEIN_Frm::eventFilter(QObject *watched, QEvent *event)
 
 void MEIN_Frm::closeEvent(QCloseEvent *event)
 {
-    if (holdClose(this, event))
-        return;
     m_ended = true;
     Patient_Frm::unload();
     m_month.close();

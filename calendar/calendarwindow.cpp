@@ -8,7 +8,6 @@
 
 #include "common/apppaths.h"
 #include "common/captionbutton.h"
-#include "common/closeafterdialogs.h"
 #include "common/command.h"
 #include "common/formparts.h"
 #include "common/monthdb.h"
@@ -407,6 +406,7 @@ bool CalendarWindow::start()
     // Before anything of the window is shown: a start that may not go on says so alone.
     if (!announceSingleInstance(m_registry, {Caption, RunningText}))
         return false;
+    takeProgramWindow(this, &m_registry, TitleBarClose::Closes);
     for (QLabel *label : {m_kindLabel, m_firstVisitLabel, m_legendLabel})
         label->clear();
     move(0, 0);
@@ -432,10 +432,6 @@ bool CalendarWindow::start()
     }
     showProgress(QStringLiteral("※※ レコードセット オープン中 ※※"));
 
-    // The launcher's quit request closes without a question and saves nothing
-    // (the registry hands it over from the event loop, not from its socket's reading).
-    connect(&m_registry, &WindowRegistry::quitRequested, this, [this] { m_quitRequested = true; });
-    closeOnQuitRequest(&m_registry, this);
 
     try {
         showProgress(QStringLiteral("※※ 管理マスタ・機関ID 設定中 ※※"));
@@ -1234,10 +1230,8 @@ void CalendarWindow::keyPressEvent(QKeyEvent *event)
 
 void CalendarWindow::closeEvent(QCloseEvent *event)
 {
-    // A step that takes events in its middle holds the close until it is done.
-    if (holdClose(this, event))
-        return;
-    if (!m_ending && !m_quitRequested && isLoaded()) {
+    // The launcher's quit request closes without a question and saves nothing.
+    if (!m_ending && !quitRequested(this) && isLoaded()) {
         const MsgResult answer = MessageService::show(
             QStringLiteral("入力中に終了ボタンが押されました。\r\nこのまま[来院暦入力]を終了してもよろしいですか？"),
             QStringLiteral("終了"), MsgIcon::Exclamation, MsgButtons::YesNo, 2, this);

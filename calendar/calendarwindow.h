@@ -170,7 +170,6 @@ private:
     int VisitButtonBusy = 0;
     LoadedSheet m_sheet;
     QByteArray m_storedDigest; // the loaded sheet's stored rows, checked by the save
-    bool m_quitRequested = false;
     bool m_ending = false;
 
     QList<Day> m_days;

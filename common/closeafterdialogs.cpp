@@ -1,12 +1,8 @@
 #include "common/closeafterdialogs.h"
 
-#include "common/step.h"
-#include "platform/windowregistry.h"
-
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDialog>
-#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -125,17 +121,6 @@ void closeAfterDialogs(QWidget *window)
     if (!closer)
         closer = new DialogsThenClose(window);
     static_cast<DialogsThenClose *>(closer)->request();
-}
-
-void closeOnQuitRequest(WindowRegistry *registry, QWidget *window)
-{
-    QPointer<QWidget> target(window);
-    QObject::connect(registry, &WindowRegistry::quitRequested, window, [target] {
-        // The program ends without a question, whatever was typed: a step
-        // under way stops short, and what it held is dropped with the window.
-        noteQuitRequested(target);
-        closeAfterDialogs(target);
-    });
 }
 
 } // namespace kb

@@ -4,8 +4,6 @@ class QWidget;
 
 namespace kb {
 
-class WindowRegistry;
-
 // Closes window (through close(), so that its own close rules run) once no
 // box or dialog of the program is open. A box or dialog runs an event loop of
 // its own inside the handler that opened it, often a handler of a window that
@@ -17,10 +15,7 @@ class WindowRegistry;
 // returned: once the event loop is back at the level it had below them. With
 // nothing open the window closes at once. Calls made while it waits are one.
 // The launcher's quit request and the title bar's × that a print holds
-// (common/step.h) both come this way.
+// (takeProgramWindow, common/programstart.h) both come this way.
 void closeAfterDialogs(QWidget *window);
-
-// Closes window as above whenever the registry receives a quit request.
-void closeOnQuitRequest(WindowRegistry *registry, QWidget *window);
 
 } // namespace kb

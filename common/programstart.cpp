@@ -2,8 +2,10 @@
 
 #include "common/apppaths.h"
 #include "common/busywaitview.h"
+#include "common/closeafterdialogs.h"
 #include "common/formparts.h"
 #include "common/monthdb.h"
+#include "common/step.h"
 #include "platform/typeahead.h"
 #include "platform/messageservice.h"
 #include "platform/registryfolders.h"
@@ -11,7 +13,10 @@
 #include "platform/windowregistry.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
+#include <QPointer>
+#include <QWidget>
 
 namespace kb {
 
@@ -97,7 +102,68 @@ public:
     }
 };
 
+// What takeProgramWindow sets up for one window, its child: the close seen
+// before the window's own closeEvent, and the registries whose quit request
+// closes it.
+class ProgramWindow : public QObject
+{
+public:
+    ProgramWindow(QWidget *window, TitleBarClose titleBar) : QObject(window), m_window(window), m_titleBar(titleBar)
+    {
+        setObjectName(QLatin1String(Name));
+        window->installEventFilter(this);
+        if (titleBar == TitleBarClose::Closes)
+            detail::takeTitleBarCloseUnderHold(window);
+    }
+
+    static constexpr const char *Name = "kb_programWindow";
+
+    void closeOnQuitRequest(WindowRegistry *registry)
+    {
+        m_registries.removeIf([](const QPointer<WindowRegistry> &r) { return r.isNull(); });
+        if (!registry || m_registries.contains(registry))
+            return;
+        m_registries.append(registry);
+        // A request kept by the registry is handed over from the event loop
+        // once this connects, as any other.
+        connect(registry, &WindowRegistry::quitRequested, this, [window = QPointer<QWidget>(m_window)] {
+            // The program ends without a question, whatever was typed: a
+            // step under way stops short, and what it held is dropped with
+            // the window.
+            detail::noteQuitRequested(window);
+            closeAfterDialogs(window);
+        });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_window || event->type() != QEvent::Close)
+            return false;
+        auto *close = static_cast<QCloseEvent *>(event);
+        // Refused by the window itself: nothing holds it for later.
+        if (m_titleBar == TitleBarClose::Refused && close->spontaneous())
+            return false;
+        return detail::holdClose(m_window, close);
+    }
+
+private:
+    QWidget *m_window; // the parent: this goes with it
+    TitleBarClose m_titleBar;
+    QList<QPointer<WindowRegistry>> m_registries;
+};
+
 } // namespace
+
+void takeProgramWindow(QWidget *window, WindowRegistry *registry, TitleBarClose titleBar)
+{
+    if (!window)
+        return;
+    QObject *taken = window->findChild<QObject *>(QLatin1String(ProgramWindow::Name), Qt::FindDirectChildrenOnly);
+    if (!taken)
+        taken = new ProgramWindow(window, titleBar);
+    static_cast<ProgramWindow *>(taken)->closeOnQuitRequest(registry);
+}
 
 std::unique_ptr<QApplication> makeWindowApplication(int &argc, char **argv,
                                                     const std::function<void()> &beforeDesktop)

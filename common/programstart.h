@@ -32,6 +32,36 @@ struct SingleCopy
 std::unique_ptr<QApplication> makeWindowApplication(int &argc, char **argv,
                                                     const std::function<void()> &beforeDesktop = {});
 
+// What the title bar's × of a program's window does.
+enum class TitleBarClose {
+    // It closes the window, as the program's own close does: held while a
+    // step runs (in its place behind the keys typed before it), and taken
+    // under a box the step shows as the launcher's quit request is (the box
+    // closes first, then the window once the step is over).
+    Closes,
+    // It closes the window, held while a step runs as above; under a box the
+    // step shows it is dropped (Qt's own way): the updater, whose run nothing
+    // but its own end stops.
+    ClosesOutsideBoxes,
+    // The window has no close command: its own closeEvent refuses the window
+    // system's close, which nothing holds or takes for it. The program's own
+    // close (its exit, the quit request) is held as above.
+    Refused,
+};
+
+// The one call that makes window a window of the program, made where the
+// program makes or starts it, before it is shown: every close of the window
+// is seen before its closeEvent and held while a step runs (common/step.h),
+// its title bar's × is taken as titleBar says, and registry's quit request
+// (the launcher's, the updater's) closes it once no box or dialog is open,
+// without a question (quitRequested() says so to its close). A request that
+// came before the call is kept by the registry and handed over now, once.
+// registry is null for a window no quit request reaches by itself: the
+// updater, which no program asks to quit, and a second window of a program,
+// which goes with its main window. A second call for the same window adds
+// nothing it already has.
+void takeProgramWindow(QWidget *window, WindowRegistry *registry, TitleBarClose titleBar);
+
 // The start-up steps the master programs share: the opening of the window
 // (openProgramWindow: placed, shown, the install folder and the month folder),
 // then the month database, each step announced through status. A failure

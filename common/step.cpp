@@ -17,6 +17,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -467,6 +468,14 @@ void handKeyboardBelow(QWidget *box)
 #endif
 }
 
+bool quitRequested(const QWidget *window)
+{
+    return window && std::any_of(state().quitting.cbegin(), state().quitting.cend(),
+                                 [window](const QPointer<QWidget> &w) { return w.data() == window; });
+}
+
+namespace detail {
+
 void takeTitleBarCloseUnderHold(QWidget *window)
 {
     QList<QPointer<QWidget>> &windows = state().titleBarClosed;
@@ -510,5 +519,7 @@ bool holdClose(QWidget *window, QCloseEvent *event)
     typeAhead->holdAction([target] { closeHeld(target); });
     return true;
 }
+
+} // namespace detail
 
 } // namespace kb

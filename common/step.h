@@ -18,8 +18,8 @@ namespace kb {
 //   what the program does in answer to it before the next; the command that
 //   started the step, repeated meanwhile (a second F12, a double click on a
 //   button), is dropped, whether or not the step takes events;
-// - the close of the window whose close ends the program (its closeEvent asks
-//   holdClose()), and the launcher's quit request: the window cannot go while
+// - the close of the window whose close ends the program (a window taken by
+//   takeProgramWindow, common/programstart.h), and the launcher's quit request: the window cannot go while
 //   the step uses its connections. They take their place in the same line as
 //   the keys around them; one that comes with nothing typed before it stops
 //   the step short (closeAsked(): a print stops before its next document,
@@ -57,7 +57,7 @@ public:
     // to answer it.
     static bool closeAsked();
 
-    // Whether a close is held now, of a window whose close asks holdClose():
+    // Whether a close is held now, of a window taken by takeProgramWindow():
     // one that stops the step short (closeAsked()), or one that waits in its
     // place behind what was typed before it. A command that would start
     // something beside a window about to go (a hand-over starting its
@@ -78,28 +78,11 @@ inline constexpr int StepTakeAllMs = 2000;
 // until it is done, as a user's input waits for the step's end.
 bool takingStepEvents();
 
-// For the closeEvent of the window whose close ends the program: while a
-// step is open or what it held is still to be delivered, ignores the event
-// and has the window closed (through close(), so that its own close runs
-// then) in its place behind the input held before it; true then, and the
-// caller returns at once. False, with nothing done, otherwise.
-bool holdClose(QWidget *window, QCloseEvent *event);
-
-// The launcher's quit request has come for window: its close, held by a step,
-// stops the step short whatever was typed before it, and is not held after it.
-void noteQuitRequested(QWidget *window);
-
-// For the window whose close ends the program, whose closeEvent asks
-// holdClose() and which closes on its title bar's ×: while a step is open and a
-// box or dialog blocks the window (a box that waits for its answer in the
-// middle of a print), Qt drops the window system's close of it, so it is
-// taken (on X11, where the programs run) as the launcher's quit request is,
-// through closeAfterDialogs(): the boxes and dialogs close first, then the
-// window, which holds the close until the print has stopped. Any other
-// window's × under a modal window is left to Qt, which drops it: a preview
-// under its own file dialog, deleted on its close, stays until that dialog
-// has returned.
-void takeTitleBarCloseUnderHold(QWidget *window);
+// Whether the launcher's quit request has come for window (one taken by
+// takeProgramWindow, common/programstart.h): its close is the program's end,
+// asked nothing. True from before the close the request hands on, whenever
+// that close runs.
+bool quitRequested(const QWidget *window);
 
 // For a box or list about to close in the middle of a step (a pick from a
 // list, whose load follows): hands the keyboard to the window below it now.
@@ -113,6 +96,33 @@ void takeTitleBarCloseUnderHold(QWidget *window);
 void handKeyboardBelow(QWidget *box);
 
 namespace detail {
+// What takeProgramWindow (common/programstart.h) sets up for a window; no
+// window calls them itself.
+
+// For the close of the window whose close ends the program, seen before the
+// window's closeEvent: while a step is open or what it held is still to be
+// delivered, ignores the event and has the window closed (through close(), so
+// that its own close runs then) in its place behind the input held before it;
+// true then, and the close goes no further. False, with nothing done,
+// otherwise.
+bool holdClose(QWidget *window, QCloseEvent *event);
+
+// The launcher's quit request has come for window: its close, held by a step,
+// stops the step short whatever was typed before it, and is not held after it.
+void noteQuitRequested(QWidget *window);
+
+// For the window whose close ends the program, whose close is held
+// (holdClose) and which closes on its title bar's ×: while a step is open and a
+// box or dialog blocks the window (a box that waits for its answer in the
+// middle of a print), Qt drops the window system's close of it, so it is
+// taken (on X11, where the programs run) as the launcher's quit request is,
+// through closeAfterDialogs(): the boxes and dialogs close first, then the
+// window, which holds the close until the print has stopped. Any other
+// window's × under a modal window is left to Qt, which drops it: a preview
+// under its own file dialog, deleted on its close, stays until that dialog
+// has returned.
+void takeTitleBarCloseUnderHold(QWidget *window);
+
 // Has the program take the X11 close messages (WM_PROTOCOLS carrying
 // WM_DELETE_WINDOW) of these atoms for the windows of
 // takeTitleBarCloseUnderHold(): a hold asks the X server for them itself;

@@ -1,7 +1,6 @@
 #include "formstyle/mein_frm.h"
 
 #include "common/apppaths.h"
-#include "common/closeafterdialogs.h"
 #include "common/command.h"
 #include "common/formparts.h"
 #include "common/monthdb.h"
@@ -297,13 +296,13 @@ bool MEIN_Frm::start()
     // Before anything of the window is shown: a start that may not go on says so alone.
     if (!announceSingleInstance(m_registry, {Caption, RunningText}))
         return false;
+    takeProgramWindow(this, &m_registry, TitleBarClose::Closes);
     const std::optional<SheetProgramStart> opened = openSheetProgramDatabases(
         this, m_month, m_work, [this](const QString &text) { showProgress(text); },
         [this](const QString &engineText) { failStartup(engineText); });
     if (!opened)
         return false;
     showProgress(QStringLiteral("※※ レコードセット オープン中 ※※"));
-    closeOnQuitRequest(&m_registry, this);
 
     try {
         showProgress(QStringLiteral("※※ 管理マスタ・機関ID 設定中 ※※"));
@@ -450,9 +449,6 @@ void MEIN_Frm::printForms()
 
 void MEIN_Frm::closeEvent(QCloseEvent *event)
 {
-    // A step that takes events in its middle holds the close until it is done.
-    if (holdClose(this, event))
-        return;
     m_month.close();
     m_work.close();
     QWidget::closeEvent(event);

@@ -1,7 +1,6 @@
 #include "launcher/mainwindow.h"
 
 #include "common/apppaths.h"
-#include "common/closeafterdialogs.h"
 #include "common/eradate.h"
 #include "common/expirylists.h"
 #include "common/programstart.h"
@@ -12,7 +11,6 @@
 #include "launcher/practitionerdialog.h"
 #include "common/programs.h"
 #include "common/scriptedinput.h"
-#include "common/step.h"
 #include "platform/firstpaint.h"
 #include "platform/installsettings.h"
 #include "platform/messageservice.h"
@@ -56,7 +54,7 @@ void startWhenDrawn(MainMenuWindow &window, WindowRegistry &registry, MonthKeyAh
         if (!startup)
             return; // its box shown, the program ended through fatalExit()
         window.applyStartup(std::move(*startup));
-        closeOnQuitRequest(&registry, &window);
+        takeProgramWindow(&window, &registry, TitleBarClose::Closes);
         startScriptedInput();
     });
     window.show();
@@ -282,6 +280,8 @@ void MainMenuWindow::showMasterMenu()
 {
     if (!m_master) {
         m_master = new MasterMenuWindow(this);
+        // It goes with the main window, which takes the quit request.
+        takeProgramWindow(m_master, nullptr, TitleBarClose::Closes);
         connect(m_master, &MasterMenuWindow::closed, this, [this] {
             if (!m_closed)
                 show();
@@ -351,9 +351,6 @@ void MainMenuWindow::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    // A command under way (a hand-over's wait, a list's print) holds the close until it is done.
-    if (holdClose(this, event))
-        return;
     m_closed = true;
     // Those still running after the wait are named; the menu ends all the same.
     CloseSubPrograms(m_state.installFolder, this);

@@ -5,7 +5,6 @@
 #include "launcher/formhelpers.h"
 #include "launcher/mainwindow.h"
 #include "common/programs.h"
-#include "common/step.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -108,9 +107,6 @@ void MasterMenuWindow::systemRestore(QPushButton *button)
 
 void MasterMenuWindow::closeEvent(QCloseEvent *event)
 {
-    // A command under way (a hand-over's wait) holds the close until it is done.
-    if (holdClose(this, event))
-        return;
     event->accept();
     emit closed();
 }

@@ -1,7 +1,6 @@
 #include "patientcopy/mein_frm.h"
 
 #include "common/apppaths.h"
-#include "common/closeafterdialogs.h"
 #include "common/command.h"
 #include "common/formparts.h"
 #include "common/monthdb.h"
@@ -227,6 +226,7 @@ bool MEIN_Frm::start()
     // Before anything of the window is shown: a start that may not go on says so alone.
     if (!announceSingleInstance(m_registry, {Caption, RunningText}))
         return false;
+    takeProgramWindow(this, &m_registry, TitleBarClose::Closes);
     const std::optional<SheetProgramStart> opened = openSheetProgramDatabases(
         this, m_month, m_work, [this](const QString &text) { showProgress(text); },
         [this](const QString &engineText) { failStartup(engineText); });
@@ -234,7 +234,6 @@ bool MEIN_Frm::start()
         return false;
     m_institutionId = opened->institutionId;
     showProgress(QStringLiteral("※※ レコードセット オープン中 ※※"));
-    closeOnQuitRequest(&m_registry, this);
 
     try {
         showProgress(QStringLiteral("※※ 管理マスタ・施術情報 取得中 ※※"));
@@ -415,9 +414,6 @@ bool MEIN_Frm::eventFilter(QObject *watched, QEvent *event)
 
 void MEIN_Frm::closeEvent(QCloseEvent *event)
 {
-    // A step that takes events in its middle holds the close until it is done.
-    if (holdClose(this, event))
-        return;
     Patient_Frm::unload();
     m_registry.withdraw();
     m_month.close();

@@ -639,7 +639,7 @@ QStringList askToQuit(const QString &installFolder, const QStringList &captions,
 // keys and clicks are held by the type-ahead as in any step, and delivered in
 // order once the step has ended (platform/typeahead.h). A title bar's × and
 // the launcher's quit request go to the window as always, whose close holds
-// them in their place among the keys (holdClose).
+// them in their place among the keys (takeProgramWindow, common/programstart.h).
 class WaitPass
 {
 public:

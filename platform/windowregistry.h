@@ -183,7 +183,7 @@ public:
     // clicks and keys wait, and are delivered in order once the step has
     // ended (platform/typeahead.h); a quit request that this program receives
     // meanwhile, and a close of one of its windows from the title bar, reach
-    // the window, whose close holds them in their place (holdClose: one with
+    // the window, whose close holds them in their place (takeProgramWindow: one with
     // nothing typed before it stops the step short, and the step's handler
     // starts nothing more). Called again, it returns at once once the asking
     // has ended.

@@ -1,6 +1,5 @@
 #include "rollover/mainwindow.h"
 
-#include "common/closeafterdialogs.h"
 #include "common/command.h"
 #include "common/step.h"
 #include "common/formparts.h"
@@ -41,7 +40,7 @@ MainWindow::MainWindow(WindowRegistry &registry, QWidget *parent) : QWidget(pare
     setObjectName(QStringLiteral("MEIN_Frm"));
     setWindowTitle(QString::fromUtf16(RolloverCaption));
     buildForm();
-    closeOnQuitRequest(&m_registry, this);
+    takeProgramWindow(this, &m_registry, TitleBarClose::Closes);
 }
 
 MainWindow::~MainWindow() = default;
@@ -125,9 +124,6 @@ void MainWindow::startClicked()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    // The run is a step: a close or quit request given meanwhile waits for its end.
-    if (holdClose(this, event))
-        return;
     if (!m_ended) {
         m_ended = true;
         m_workDb.close();

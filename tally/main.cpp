@@ -1,5 +1,3 @@
-#include "common/closeafterdialogs.h"
-#include "common/step.h"
 #include "common/programstart.h"
 #include "platform/windowregistry.h"
 #include "report/printingprogram.h"
@@ -15,7 +13,5 @@ int main(int argc, char *argv[])
     kb::tally::TallyWindow window;
     if (!window.start(registry))
         return 1;
-    kb::closeOnQuitRequest(&registry, &window);
-    kb::takeTitleBarCloseUnderHold(&window);
     return kb::runPrintingProgram();
 }

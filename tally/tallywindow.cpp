@@ -14,7 +14,6 @@
 #include "tally/summaryreports.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -155,6 +154,7 @@ bool TallyWindow::start(WindowRegistry &registry)
     // Before anything of the window is shown: a start that may not go on says so alone.
     if (!announceSingleInstance(registry, {QString::fromUtf16(TallyCaption), QString::fromUtf16(TallyRunningText)}))
         return false;
+    takeProgramWindow(this, &registry, TitleBarClose::Closes);
     move(0, 0);
     show();
     takeStepEvents(); // let the window paint before the long steps
@@ -200,13 +200,6 @@ void TallyWindow::setStatus(const QString &text)
 void TallyWindow::runReport(const TallyReport &report)
 {
     m_lastRun = runTallyReport(m_settings, m_workDb, report, [this](const QString &text) { setStatus(text); }, this);
-}
-
-void TallyWindow::closeEvent(QCloseEvent *event)
-{
-    if (holdClose(this, event))
-        return;
-    event->accept();
 }
 
 } // namespace kb::tally

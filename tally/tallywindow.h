@@ -41,9 +41,6 @@ public:
     // The result of the last report run, for tests.
     std::optional<ReportRunResult> lastRun() const { return m_lastRun; }
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     void buildControls();
     void setStatus(const QString &text);

@@ -9,7 +9,6 @@
 #include "common/windowplacement.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -116,6 +115,8 @@ bool MEIN_Frm::start()
     // Before anything of the window is shown: a start that may not go on says so alone.
     if (!announceSingleInstance(m_registry, {Caption, RunningText}))
         return false;
+    // No program asks the updater to quit; a close waits for the run's end.
+    takeProgramWindow(this, nullptr, TitleBarClose::ClosesOutsideBoxes);
     move(0, 0);
     show();
     raise();
@@ -194,14 +195,6 @@ void MEIN_Frm::startRun()
         endProgram();
         break;
     }
-}
-
-void MEIN_Frm::closeEvent(QCloseEvent *event)
-{
-    // The run is a step: a close given meanwhile waits for its end.
-    if (holdClose(this, event))
-        return;
-    QWidget::closeEvent(event);
 }
 
 void MEIN_Frm::endProgram()

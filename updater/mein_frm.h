@@ -38,10 +38,6 @@ public:
     // a run waits for (tests shorten it).
     void setLauncherWait(int ms) { m_launcherWaitMs = ms; }
 
-protected:
-    // While a run is in progress the window takes no commands, closing included.
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     void buildWindow();
     void showStatus(const QString &text);

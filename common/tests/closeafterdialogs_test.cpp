@@ -213,7 +213,7 @@ TEST_F(CloseAfterDialogsTest, AQuitRequestClosesTheWindowThroughItsCloseRules)
     window.show();
     WindowRegistry registry;
     ASSERT_TRUE(registry.announce(install.path(), QStringLiteral("受療者票")));
-    closeOnQuitRequest(&registry, &window);
+    takeProgramWindow(&window, &registry, TitleBarClose::Closes);
     QSignalSpy spy(&registry, &WindowRegistry::quitRequested);
 
     { const QuitAndWait asked(install.path(), {QStringLiteral("受療者票")}, 0); }

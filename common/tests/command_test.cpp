@@ -49,6 +49,7 @@ public:
         action = new QAction(this);
         action->setShortcut(Qt::Key_F9);
         addAction(action);
+        kb::takeProgramWindow(this, nullptr, kb::TitleBarClose::Closes);
     }
 
     // The command that each way runs.
@@ -74,8 +75,6 @@ protected:
 
     void closeEvent(QCloseEvent *event) override
     {
-        if (kb::holdClose(this, event))
-            return;
         textAtClose = id->text();
         closed = true;
         event->accept();
@@ -260,7 +259,7 @@ TEST_F(CommandTest, AQuitRequestDuringTheHandOversWaitStopsItShort)
     ASSERT_TRUE(stays.announce(folder, QStringLiteral("集計表")));
     kb::WindowRegistry menu;
     ASSERT_TRUE(menu.announce(folder, QStringLiteral("ケルボラ")));
-    kb::closeOnQuitRequest(&menu, &window);
+    kb::takeProgramWindow(&window, &menu, kb::TitleBarClose::Closes);
     bool stoppedShort = false;
     bool shownAfterTheWait = false;
     kb::onClick(window.button, &window, [&] {

@@ -1,7 +1,10 @@
 // The one way a window connects a command (common/command.h): no window of
 // any program connects a button's click or an action's trigger itself, and
-// so runs a command outside its step; and no window keeps a flag of its own
-// to hold or drop a close, which the step holds (holdClose).
+// so runs a command outside its step. The one way a program takes its window
+// (takeProgramWindow, common/programstart.h): every program's start makes
+// that call, no window holds its close, takes the launcher's quit request or
+// its title bar's × by itself, and none keeps a flag of its own to hold or
+// drop a close, which the step holds.
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -9,6 +12,8 @@
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -69,9 +74,49 @@ TEST(CommandConnectionsTest, EveryClickAndTriggerIsConnectedTheOneWay)
 
 TEST(CommandConnectionsTest, NoWindowHoldsOrDropsACloseByAFlagOfItsOwn)
 {
-    const QRegularExpression flags(QStringLiteral(R"(\b(m_running|m_closeHeld|m_closing|QuitHolds|WaitInputFilter)\b)"));
+    const QRegularExpression flags(
+        QStringLiteral(R"(\b(m_running|m_closeHeld|m_closing|m_quitRequested|QuitHolds|WaitInputFilter)\b)"));
     const QStringList found = linesMatching(flags, {});
     EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
+}
+
+// What takeProgramWindow sets up is called nowhere else: a window that called
+// one part by itself could leave out another.
+TEST(CommandConnectionsTest, NoWindowTakesItsCloseOrTheQuitRequestByItself)
+{
+    const QRegularExpression parts(
+        QStringLiteral(R"(\b(holdClose|closeOnQuitRequest|takeTitleBarCloseUnderHold|noteQuitRequested)\s*\()"));
+    const QStringList found = linesMatching(parts, {QStringLiteral("common/step.h"), QStringLiteral("common/step.cpp"),
+                                                    QStringLiteral("common/programstart.cpp")});
+    EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
+}
+
+// Every window program's start takes its window: the folder of its main.cpp
+// (the program's own folder where main.cpp sits in app/) makes the call.
+TEST(CommandConnectionsTest, EveryProgramsStartTakesItsWindow)
+{
+    const QString root = QStringLiteral(KERBORA_SOURCE_DIR);
+    const QStringList sources = programSources();
+    const auto read = [&root](const QString &relative) {
+        QFile file(root + u'/' + relative);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    const QRegularExpression call(QStringLiteral(R"(\btakeProgramWindow\s*\()"));
+    int programs = 0;
+    for (const QString &main : sources) {
+        if (!main.endsWith(QStringLiteral("/main.cpp")) || !read(main).contains(QStringLiteral("makeWindowApplication(")))
+            continue;
+        ++programs;
+        QString folder = main.section(u'/', 0, -2);
+        if (folder.endsWith(QStringLiteral("/app")))
+            folder = folder.section(u'/', 0, -2);
+        const bool takes = std::any_of(sources.cbegin(), sources.cend(), [&](const QString &source) {
+            return source.startsWith(folder + u'/') && !source.endsWith(QStringLiteral(".h"))
+                   && call.match(read(source)).hasMatch();
+        });
+        EXPECT_TRUE(takes) << qPrintable(main) << ": no takeProgramWindow() in " << qPrintable(folder);
+    }
+    EXPECT_GE(programs, 13);
 }
 
 } // namespace

@@ -38,13 +38,13 @@ constexpr int LimitMs = 5000;
 class StepWindow : public QWidget
 {
 public:
+    StepWindow() { kb::takeProgramWindow(this, nullptr, kb::TitleBarClose::Closes); }
+
     bool connectionOpen = true;
 
 protected:
     void closeEvent(QCloseEvent *event) override
     {
-        if (kb::holdClose(this, event))
-            return;
         connectionOpen = false;
         event->accept();
     }

@@ -39,13 +39,13 @@ constexpr quint32 DeleteWindowAtom = 302;
 class PrintingWindow : public QWidget
 {
 public:
+    PrintingWindow() { kb::takeProgramWindow(this, nullptr, kb::TitleBarClose::Closes); }
+
     bool closed = false;
 
 protected:
     void closeEvent(QCloseEvent *event) override
     {
-        if (kb::holdClose(this, event))
-            return;
         closed = true;
         event->accept();
     }
@@ -101,7 +101,6 @@ protected:
 // window once the box's loop has returned, and the print holds that close.
 TEST_F(BlockedCloseTest, ACloseUnderABoxInAPrintClosesTheBoxAndIsHeldUntilThePrintEnds)
 {
-    kb::takeTitleBarCloseUnderHold(&window);
     std::optional<Step> printing(std::in_place);
     bool taken = false;
     QTimer::singleShot(0, &box, [&] {
@@ -153,7 +152,6 @@ TEST_F(BlockedCloseTest, AWindowWhoseCloseIsNotHeldIsLeftToQtUnderItsOwnDialog)
 // left to Qt; so is the × of the box itself.
 TEST_F(BlockedCloseTest, WhatQtDeliversOrNoPrintWaitsForIsLeftToQt)
 {
-    kb::takeTitleBarCloseUnderHold(&window);
     {
         const Step printing;
         EXPECT_FALSE(titleBarClose(window)) << "no modal window";

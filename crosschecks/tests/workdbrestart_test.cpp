@@ -5,7 +5,7 @@
 #include "common/programs.h"
 #include "launcher/mainwindow.h"
 #include "launcher/startup.h"
-#include "common/closeafterdialogs.h"
+#include "common/programstart.h"
 #include "common/workfile.h"
 #include "launcher/tests/launchertestenv.h"
 #include "platform/windowregistry.h"
@@ -264,7 +264,7 @@ TEST_F(WorkDbRestartTest, AQuitRequestDuringAHandOverStartsNothing)
         auto *menu = new MainMenuWindow(std::move(*started));
         QPointer<MainMenuWindow> alive(menu);
         const auto deleteMenu = qScopeGuard([&] { delete alive.data(); });
-        closeOnQuitRequest(&registry, menu);
+        takeProgramWindow(menu, &registry, TitleBarClose::Closes);
         QSignalSpy ended(menu, &MainMenuWindow::ended);
         menu->show();
         QWidget *in = menu;

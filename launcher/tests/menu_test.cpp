@@ -1,6 +1,6 @@
 #include "launcher/mainwindow.h"
 #include "launcher/masterwindow.h"
-#include "common/closeafterdialogs.h"
+#include "common/programstart.h"
 #include "common/programs.h"
 
 #include "launcher/tests/launchertestenv.h"
@@ -47,8 +47,11 @@ struct MenuFixture
             exe.open(QIODevice::WriteOnly);
         }
         std::optional<StartupResult> r = kb::test::startLauncher(registry);
-        if (r)
-            window = std::make_unique<MainMenuWindow>(std::move(*r));
+        if (!r)
+            return;
+        window = std::make_unique<MainMenuWindow>(std::move(*r));
+        // As the launcher's start takes it.
+        takeProgramWindow(window.get(), &registry, TitleBarClose::Closes);
     }
 
     QPushButton *button(const QString &name, QWidget *in = nullptr) const
@@ -369,7 +372,6 @@ TEST(LauncherMenu, UpdaterQuitRequestClosesTheLauncher)
 {
     MenuFixture f;
     ASSERT_TRUE(f.window);
-    closeOnQuitRequest(&f.registry, f.window.get());
     f.window->show();
     f.window->showMasterMenu(); // the main window is hidden meanwhile
     QPointer<MasterMenuWindow> master = f.window->masterMenu();

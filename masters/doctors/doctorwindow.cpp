@@ -1,9 +1,7 @@
 #include "masters/doctors/doctorwindow.h"
 
 #include "common/apppaths.h"
-#include "common/closeafterdialogs.h"
 #include "common/command.h"
-#include "common/step.h"
 #include "common/doctorid.h"
 #include "common/formparts.h"
 #include "common/mdoctor_frm.h"
@@ -198,6 +196,7 @@ bool DoctorWindow::start()
     // Before anything of the window is shown: a start that may not go on says so alone.
     if (!announceSingleInstance(m_registry, {Caption, RunningText}))
         return false;
+    takeProgramWindow(this, &m_registry, TitleBarClose::Closes);
     const std::optional<QString> monthFolder =
         openProgramWindow(this, [this](const QString &text) { showProgress(text); });
     if (!monthFolder)
@@ -211,7 +210,6 @@ bool DoctorWindow::start()
         failStartup(e.message());
         return false;
     }
-    closeOnQuitRequest(&m_registry, this);
 
     showProgress(QStringLiteral("※※ 管理マスタ・施術情報 取得中 ※※"));
     try {
@@ -594,9 +592,6 @@ bool DoctorWindow::eventFilter(QObject *watched, QEvent *event)
 
 void DoctorWindow::closeEvent(QCloseEvent *event)
 {
-    // A step that takes events in its middle holds the close until it is done.
-    if (holdClose(this, event))
-        return;
     m_ended = true;
     m_registry.withdraw();
     m_work.close();

@@ -1,9 +1,7 @@
 #include "masters/feetables/feetablewindow.h"
 
 #include "common/apppaths.h"
-#include "common/closeafterdialogs.h"
 #include "common/command.h"
-#include "common/step.h"
 #include "common/formparts.h"
 #include "common/monthdb.h"
 #include "common/programstart.h"
@@ -226,10 +224,10 @@ bool FeeTableWindow::start()
     // Before anything of the window is shown: a start that may not go on says so alone.
     if (!announceSingleInstance(m_registry, {m_program.caption, m_program.alreadyRunningText}))
         return false;
+    takeProgramWindow(this, &m_registry, TitleBarClose::Closes);
     if (!openStartupMonth(m_db, this, m_program.caption, [this](const QString &t) { showProgress(t); }))
         return false;
     showProgress(QStringLiteral("※※ レコードセット オープン中 ※※"));
-    closeOnQuitRequest(&m_registry, this);
 
     CellTexts loaded;
     try {
@@ -465,9 +463,6 @@ void FeeTableWindow::データ登録()
 
 void FeeTableWindow::closeEvent(QCloseEvent *event)
 {
-    // A step that takes events in its middle holds the close until it is done.
-    if (holdClose(this, event))
-        return;
     m_ended = true;
     m_registry.withdraw();
     m_db.close();

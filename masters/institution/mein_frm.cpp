@@ -2,7 +2,6 @@
 
 #include "common/agentdefaults.h"
 #include "common/apppaths.h"
-#include "common/closeafterdialogs.h"
 #include "common/command.h"
 #include "common/formparts.h"
 #include "common/monthdb.h"
@@ -468,6 +467,7 @@ bool MEIN_Frm::start()
     // Before anything of the window is shown: a start that may not go on says so alone.
     if (!announceSingleInstance(m_registry, {Caption, RunningText}))
         return false;
+    takeProgramWindow(this, &m_registry, TitleBarClose::Closes);
     if (!openStartupMonth(m_db, this, Caption, [this](const QString &t) { showProgress(t); }))
         return false;
     showProgress(QStringLiteral("※※　ワークデータベース接続中　※※"));
@@ -478,7 +478,6 @@ bool MEIN_Frm::start()
         return false;
     }
     showProgress(QStringLiteral("※※ レコードセット オープン中 ※※"));
-    closeOnQuitRequest(&m_registry, this);
 
     for (const FieldInfo &s : fieldInfos()) {
         if (s.bytes <= 0)
@@ -565,9 +564,6 @@ void MEIN_Frm::endProgram()
 
 void MEIN_Frm::closeEvent(QCloseEvent *event)
 {
-    // A step that takes events in its middle holds the close until it is done.
-    if (holdClose(this, event))
-        return;
     m_ended = true;
     m_db.close();
     m_workDb.close();

@@ -1,9 +1,7 @@
 #include "masters/margins/mein_frm.h"
 
 #include "common/apppaths.h"
-#include "common/closeafterdialogs.h"
 #include "common/command.h"
-#include "common/step.h"
 #include "common/formparts.h"
 #include "common/programstart.h"
 #include "common/scriptedinput.h"
@@ -11,7 +9,6 @@
 #include "masters/margins/margintypes.h"
 #include "platform/messageservice.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QGroupBox>
@@ -137,8 +134,8 @@ bool MEIN_Frm::start()
     // Before anything of the window is shown: a start that may not go on says so alone.
     if (!announceSingleInstance(m_registry, {Caption, RunningText}))
         return false;
+    takeProgramWindow(this, &m_registry, TitleBarClose::Closes);
     move(0, 0);
-    closeOnQuitRequest(&m_registry, this);
 
     for (const ReportType &type : LoadReportTypes())
         m_types->addItem(type.name);
@@ -241,14 +238,6 @@ bool MEIN_Frm::eventFilter(QObject *watched, QEvent *event)
             leaveBox(box);
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void MEIN_Frm::closeEvent(QCloseEvent *event)
-{
-    // A step that takes events in its middle holds the close until it is done.
-    if (holdClose(this, event))
-        return;
-    QWidget::closeEvent(event);
 }
 
 } // namespace kb::margins

@@ -4,7 +4,6 @@
 #include "batch/mein_frm.h"
 #include "calendar/calendarwindow.h"
 #include "common/apppaths.h"
-#include "common/closeafterdialogs.h"
 #include "formstyle/mein_frm.h"
 #include "platform/windowregistry.h"
 #include "report/printreport.h"
@@ -104,7 +103,6 @@ TEST_F(QuitWithPreviewTest, EveryProgramWithPreviewsEndsWithThemOnAQuitRequest)
              auto t = std::make_shared<Tally>();
              keep = t;
              ASSERT_TRUE(t->window.start(t->registry));
-             closeOnQuitRequest(&t->registry, &t->window);
              click(&t->window, "Cmd_集計表");
          },
          false},

@@ -1,4 +1,3 @@
-#include "common/closeafterdialogs.h"
 #include "common/programstart.h"
 #include "platform/windowregistry.h"
 #include "report/printingprogram.h"
@@ -52,9 +51,9 @@ int main(int argc, char *argv[])
     kb::sheet::MeinFrm window;
     if (qEnvironmentVariableIsSet("KERBORA_FIRST_PAINT_LOG"))
         new FirstPaintLog(&window);
-    kb::closeOnQuitRequest(&registry, &window);
-    // The start-up shows its progress and so takes events: a quit request can
-    // end the window before the event loop runs, when quit() would be lost.
+    // The start-up takes the quit request (takeProgramWindow) and shows its
+    // progress, and so takes events: a quit request can end the window
+    // before the event loop runs, when quit() would be lost.
     bool ended = false;
     QObject::connect(&window, &kb::sheet::MeinFrm::ended, app.get(), [&ended] { ended = true; });
     QObject::connect(&window, &kb::sheet::MeinFrm::ended, app.get(), &QCoreApplication::quit, Qt::QueuedConnection);

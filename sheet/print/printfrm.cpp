@@ -2,6 +2,7 @@
 
 #include "common/apppaths.h"
 #include "common/command.h"
+#include "common/programstart.h"
 #include "common/step.h"
 #include "common/progressscope.h"
 #include "common/eradate.h"
@@ -85,6 +86,9 @@ PrintFrm::PrintFrm(const QString &monthCaption)
     setGeometry(twipsRect(0, 0, WindowWidth, WindowHeight));
     build();
     setEnabled(false); // enabled as the last step of loading
+    // A window of the sheet program beside its main one: its close is held
+    // while a print runs, and goes back to the main window then.
+    takeProgramWindow(this, nullptr, TitleBarClose::Closes);
 }
 
 void PrintFrm::build()
@@ -485,8 +489,7 @@ bool PrintFrm::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         if (k == Qt::Key_F4 && mods == Qt::AltModifier) {
-            QCloseEvent asked;
-            closeToMain(&asked);
+            close(); // held as the window system's close is, while a print runs
             return true;
         }
         if (k == Qt::Key_Escape && mods == Qt::NoModifier) {
@@ -501,17 +504,10 @@ bool PrintFrm::eventFilter(QObject *watched, QEvent *event)
 
 void PrintFrm::closeEvent(QCloseEvent *event)
 {
-    // No close command: every close goes back to the main window, as Alt+F4
-    // does (the window system's, and one held until a print stopped).
-    closeToMain(event);
-}
-
-void PrintFrm::closeToMain(QCloseEvent *event)
-{
-    // While a print runs the window stays: the print stops before its next
-    // document, and the close comes back here once it has stopped.
-    if (holdClose(this, event))
-        return;
+    // No close command: every close goes back to the main window, Alt+F4 and
+    // the window system's alike. While a print runs the window stays: the
+    // print stops before its next document, and the close comes here once it
+    // has stopped (takeProgramWindow).
     event->ignore();
     hideToMain();
 }

@@ -93,8 +93,6 @@ private:
     void paintStyle(int i);
     void leave(int target);
     void hideToMain();
-    // The window's own close: back to the main window, once no print runs.
-    void closeToMain(QCloseEvent *event);
     // Prints the document, saying `lead` on the status line first.
     bool print(SheetDocument document, const QString &lead = QString());
     void setStatus(const QString &text);

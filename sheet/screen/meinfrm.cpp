@@ -509,6 +509,8 @@ bool MeinFrm::startUp(WindowRegistry &registry)
     // Before anything of the window is shown: a start that may not go on says so alone.
     if (!announceSingleInstance(registry, {sheetCaption(), sheetRunningText()}))
         return false;
+    // No close command: the window refuses the title bar's × itself.
+    takeProgramWindow(this, &registry, TitleBarClose::Refused);
     年齢->clear();
     move(0, 0);
     show();
@@ -563,13 +565,12 @@ void MeinFrm::closeEvent(QCloseEvent *event)
 {
     // No close command: the window system's close is refused; the program's
     // own ends (exit, mode 9, a quit request from the launcher) go through
-    // here, once the step under way (the command that ends it) is over.
+    // here, once the step under way (the command that ends it) is over
+    // (takeProgramWindow holds them until then).
     if (event->spontaneous()) {
         event->ignore();
         return;
     }
-    if (holdClose(this, event))
-        return;
     releaseAll();
     event->accept();
     emit ended();

@@ -1,5 +1,4 @@
 // Loading, copying and deleting a sheet through the main window.
-#include "common/closeafterdialogs.h"
 #include "common/pickedkey.h"
 #include "sheet/pages/techniquefrm.h"
 #include "sheet/screen/pageowner.h"
@@ -309,7 +308,6 @@ TEST(SheetLoad, AQuitRequestDuringTheLoadEndsTheProgramAfterIt)
         const QString status = QString::fromUtf8(c.status);
         test::ScreenEnv env;
         ASSERT_TRUE(env.start());
-        closeOnQuitRequest(env.registry.get(), &env.window());
         int ended = 0;
         QObject::connect(&env.window(), &MeinFrm::ended, [&ended] { ++ended; });
         bool asked = false;
@@ -339,7 +337,6 @@ TEST(SheetLoad, AQuitRequestAsTheSearchEndsEndsTheProgramAfterTheLoad)
 {
     test::ScreenEnv env;
     ASSERT_TRUE(env.start());
-    closeOnQuitRequest(env.registry.get(), &env.window());
     int ended = 0;
     QObject::connect(&env.window(), &MeinFrm::ended, [&ended] { ++ended; });
     env.chooseMode(3);

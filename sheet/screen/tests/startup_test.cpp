@@ -1,15 +1,19 @@
 // The program's start-up: its failures, each with its box, and what it leaves behind.
 #include "common/monthdb.h"
-#include "common/closeafterdialogs.h"
 #include "platform/dbfailure.h"
 #include "platform/profileini.h"
 #include "sheet/screen/programvalues.h"
 #include "sheet/screen/sheetstartup.h"
 #include "sheet/screen/tests/screenfixture.h"
 
+#include "common/step.h"
+
+#include <QApplication>
+#include <QCloseEvent>
 #include <QFile>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QtTest/qtestspontaneevent.h>
 
 namespace kb::sheet {
 namespace {
@@ -156,12 +160,47 @@ TEST(SheetStartup, QuitRequestEndsWithoutAQuestion)
     env.chooseMode(1);
     bool ended = false;
     QObject::connect(&env.window(), &MeinFrm::ended, [&] { ended = true; });
-    closeOnQuitRequest(env.registry.get(), &env.window());
     { const QuitAndWait asked(appPaths().InstallFolder, {sheetCaption()}, 0); }
     for (int i = 0; i < 50 && !ended; ++i)
         QTest::qWait(20);
     EXPECT_TRUE(ended);
     EXPECT_TRUE(MessageService::shown().isEmpty());
+    EXPECT_FALSE(env.window().monthDb().isOpen());
+}
+
+// The window has no close command: the title bar's × is refused, in a step
+// as at rest, and nothing of it comes back once the step is over; the
+// program's own end (mode 9, 終了) given in a step comes once it is over.
+TEST(SheetStartup, TheTitleBarsCloseIsRefusedAndTheProgramsOwnEndWaitsForTheStep)
+{
+    test::ScreenEnv env;
+    ASSERT_TRUE(env.start());
+    int ended = 0;
+    QObject::connect(&env.window(), &MeinFrm::ended, [&ended] { ++ended; });
+    const auto titleBarClose = [&env] {
+        QCloseEvent close;
+        QSpontaneKeyEvent::setSpontaneous(&close);
+        QApplication::instance()->notify(&env.window(), &close);
+        return close.isAccepted();
+    };
+    EXPECT_FALSE(titleBarClose());
+    {
+        const Step step;
+        EXPECT_FALSE(titleBarClose());
+        EXPECT_FALSE(Step::closeComing());
+    }
+    QTest::qWait(100);
+    EXPECT_EQ(ended, 0);
+    EXPECT_TRUE(env.window().isVisible());
+    EXPECT_TRUE(env.window().monthDb().isOpen());
+
+    {
+        const Step step;
+        env.window().shutdown();
+        EXPECT_TRUE(Step::closeComing());
+        EXPECT_EQ(ended, 0);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&ended] { return ended == 1; }, 5000));
     EXPECT_FALSE(env.window().monthDb().isOpen());
 }
 
