@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QEvent>
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <cstdio>
 #include <functional>
@@ -50,6 +52,13 @@ void say(const char *what, const QString &text)
     std::fflush(stderr);
 }
 
+// The program's windows in the order they were shown, the last shown last.
+QList<QPointer<QWidget>> &shownOrder()
+{
+    static QList<QPointer<QWidget>> windows;
+    return windows;
+}
+
 // Says every window the program shows.
 class ShownWindows : public QObject
 {
@@ -61,12 +70,51 @@ protected:
     {
         if (event->type() == QEvent::Show && watched->isWidgetType()) {
             auto *w = static_cast<QWidget *>(watched);
-            if (w->isWindow())
+            if (w->isWindow()) {
                 say("shown", w->windowTitle());
+                shownOrder().removeAll(w);
+                shownOrder().append(w);
+            }
         }
         return false;
     }
 };
+
+// The window a person's × would close: the active one, or the one with the
+// focus where the platform makes none active. A platform without a window
+// manager activates no window when a dialog over it closes: of the windows
+// still shown, the one shown last is the one a desktop would have made active.
+QWidget *windowToClose()
+{
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    if (QWidget *focus = QApplication::focusWidget())
+        return focus->window();
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    QWidget *shown = nullptr;
+    qsizetype shownAt = -1;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip)
+            continue;
+        const qsizetype at = shownOrder().indexOf(w);
+        if (!shown || at > shownAt) {
+            shown = w;
+            shownAt = at;
+        }
+    }
+    return shown;
+}
+
+// The title bar's × as the window system hands it to the program: a close
+// event the window system sent (QWindow::close() sends the program's own,
+// which a window may take otherwise).
+void closeAsTitleBar(QWindow *window)
+{
+    QCloseEvent close;
+    QSpontaneKeyEvent::setSpontaneous(&close);
+    QCoreApplication::instance()->notify(window, &close);
+}
 
 // The shown and enabled control of that name in any of the program's windows.
 QWidget *findShown(const QString &name)
@@ -131,17 +179,12 @@ void typeInto(QWidget *w, const QString &text)
 std::function<void()> stepAction(const QString &step)
 {
     if (step == QStringLiteral("×")) {
-        // The active window, or the one with the focus where the platform
-        // makes none active.
-        QWidget *active = QApplication::activeWindow();
-        if (!active && QApplication::focusWidget())
-            active = QApplication::focusWidget()->window();
+        QWidget *active = windowToClose();
         if (!active || !active->isVisible() || !active->windowHandle())
             return {};
-        // The window system's close, as the title bar's × hands it over.
         return [window = QPointer<QWindow>(active->windowHandle())] {
             if (window)
-                window->close();
+                closeAsTitleBar(window);
         };
     }
     const qsizetype plus = step.indexOf(u'+');

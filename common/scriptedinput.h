@@ -16,7 +16,8 @@ namespace kb {
 //               its window has the keyboard; the focus stays there
 //   +TEXT       the same into the control with the focus, or the first box
 //               that takes text that Tab from it reaches
-//   ×           closes the active window (the one with the focus) as its
+//   ×           closes the active window (the one with the focus; without
+//               either, the window shown last of those still shown) as its
 //               title bar's × does
 //
 // The program writes "input: STEP" to its error output as it does each step,

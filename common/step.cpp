@@ -288,10 +288,14 @@ public:
     }
 
 private:
-    // Whether a box shown now blocks the window the key names: Qt would drop it.
+    // Whether a box shown now blocks the window the key names: Qt would drop
+    // it. A box a step is showing blocks it already: by the time Qt delivers
+    // the key, the box is up.
     static bool blocked(xcb_window_t id)
     {
-        const QWidget *box = QApplication::activeModalWidget();
+        const TypeAhead *typeAhead = TypeAhead::instance();
+        const QWidget *box = typeAhead && typeAhead->boxComing() ? typeAhead->boxComing()
+                                                                  : QApplication::activeModalWidget();
         if (!box || QApplication::activePopupWidget())
             return false;
         const QWidget *window = QWidget::find(WId(id));

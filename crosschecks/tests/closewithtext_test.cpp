@@ -1,9 +1,9 @@
-// Every program's window closed while a box has the focus and text typed
-// into it, by the title bar's × and by the launcher's quit request, each
-// program a process of its own: the boxes are destroyed with the focus in
-// one of them, whose last events reach the filters of a box being destroyed.
-// The program ends with exit code 0 and, in the sanitizer build, without a
-// report.
+// Every program's window, and every window over it that takes text, closed
+// while a box has the focus and text typed into it, by the title bar's × (the
+// window system's close) and by the launcher's quit request, each program a
+// process of its own: the boxes are destroyed with the focus in one of them,
+// whose last events reach the filters of a box being destroyed. The program
+// ends with exit code 0 and, in the sanitizer build, without a report.
 #include "crosschecks/tests/programprocess.h"
 #include "platform/windowregistry.h"
 
@@ -27,27 +27,53 @@ struct Case
     // KERBORA_SCRIPTED_INPUT up to the typed text ("+12": typed into the
     // first box Tab reaches from the focus).
     const char *input;
-    // The windows the title bar's × closes in turn to end the program (a
+    // The window the text is typed into, by its title; "": the main window.
+    const char *window = "";
+    // The ×'s given in turn by the title bar, from the window typed into (a
     // page's × goes back to its main window); 0: closed by the quit alone.
     int windows = 1;
+    // Whether the last × ends the program. The sheet's main window refuses
+    // the window system's close (its own exit ends it): the launcher's quit
+    // ends it after the ×'s.
+    bool titleBarEnds = true;
 };
 
+// Every program's main window, and every window over it that takes text.
 const Case Cases[] = {
-    {"Sheet", "E_受療者票", "受療者票", "+12"},
-    {"SheetLoaded", "E_受療者票", "受療者票", "処理区分=2|患者ID=0001|+12"},
-    {"SheetPage", "E_受療者票", "受療者票", "処理区分=2|患者ID=0001|Cmd_保険証|+12", 0},
+    {"Sheet", "E_受療者票", "受療者票", "+12", "", 1, false},
+    {"SheetLoaded", "E_受療者票", "受療者票", "処理区分=2|患者ID=0001|+12", "", 1, false},
+    {"SheetPage", "E_受療者票", "受療者票", "処理区分=2|患者ID=0001|Cmd_保険証|+12", "", 0},
+    {"SheetIllnessPage", "E_受療者票", "受療者票", "処理区分=2|患者ID=0001|Cmd_傷病等|+12", "同意書・傷病等", 2, false},
+    {"SheetTechniquePage", "E_受療者票", "受療者票", "処理区分=2|患者ID=0001|Cmd_施術|+12", "施術", 2, false},
+    {"SheetDoctorSearch", "E_受療者票", "受療者票", "処理区分=2|患者ID=0001|Cmd_傷病等|Cmd_同意医師検索|+12",
+     "医師　検索画面", 3, false},
+    {"SheetPrintWindow", "E_受療者票", "受療者票", "処理区分=2|患者ID=0001|Cmd_印刷|その他名+12", "印刷", 2, false},
+    {"SheetPrintRemark", "E_受療者票", "受療者票", "処理区分=2|患者ID=0001|Cmd_印刷|領収書備考+12", "印刷", 2, false},
+    {"SheetPatientSearch", "E_受療者票", "受療者票", "処理区分=2|Cmd_検索|+12", "患者 検索画面", 2, false},
+    {"SheetHomeVisitList", "E_受療者票", "受療者票", "処理区分=2|患者ID=0001|Cmd_ID検索|+12", "", 2, false},
+    {"SheetInsurerLookup", "E_受療者票", "受療者票", "処理区分=2|患者ID=0001|Cmd_保険者番号検索|+12", "", 2, false},
     {"Calendar", "E_来院暦", "来院暦", "+12"},
+    {"CalendarPatientSearch", "E_来院暦", "来院暦", "Cmd_検索|+12", "患者 検索画面", 2},
     {"Batch", "R_一括出力", "出力（一括・単票）", "+12"},
+    {"BatchIndividual", "R_一括出力", "出力（一括・単票）", "患者ID=0001|患者ID+12"},
+    {"BatchPatientSearch", "R_一括出力", "出力（一括・単票）", "Cmd_検索|+12", "患者 検索画面", 2},
     {"Tally", "R_月計帳", "集計表", "+12"},
     {"FormStyle", "Z_書式切替", "書式切替", "+12"},
     {"Institution", "M_施設届出", "施設届出", "+12"},
     {"InstitutionLoaded", "M_施設届出", "施設届出", "処理区分=2|+12"},
+    {"InstitutionSearch", "M_施設届出", "施設届出", "処理区分=2|Cmd_検索|+12", "機関マスタ 検索画面", 2},
     {"Doctors", "M_主治者", "同意医師", "+12"},
+    {"DoctorSearch", "M_主治者", "同意医師", "処理区分=2|Cmd_検索|+12", "医師　検索画面", 2},
     {"HomeVisitFees", "M_単価表（出張）", "単価表（出張）", "+123"},
     {"MassageFees", "M_単価表（手技）", "単価表（手技）", "+123"},
     {"AcupunctureFees", "M_単価表（刺針）", "単価表（刺針）", "+123"},
     {"Margins", "R_印字位置", "印字位置", "+12"},
     {"PatientCopy", "M_受療者複写", "受療者データ複写", "+12"},
+    {"PatientCopySearch", "M_受療者複写", "受療者データ複写", "Cmd_検索|+12", "患者 検索画面", 2},
+    // Windows without a box: the keys go to the control with the focus.
+    {"Rollover", "Z_期末繰越", "期末繰越", "+12"},
+    {"Launcher", "ケルボラ", "ケルボラ", "+12"},
+    {"LauncherMasters", "ケルボラ", "ケルボラ", "Cmd_メインメニュー_4|+12", "", 2},
 };
 
 enum class Close { TitleBar, Quit };
@@ -72,11 +98,29 @@ TEST_P(CloseWithTextTest, EndsCleanly)
     const Closing &r = GetParam();
     const QString typed = QString::fromUtf8(r.c.input);
     // The boxes a close asks are answered by script.
-    start(r.c.program, r.close == Close::TitleBar ? typed + QStringLiteral("|×").repeated(r.c.windows) : typed, true);
+    const bool titleBar = r.close == Close::TitleBar;
+    start(r.c.program, titleBar ? typed + QStringLiteral("|×").repeated(r.c.windows) : typed, true);
     const QString typing = QStringLiteral("input: ") + typed.section(u'|', -1);
-    ASSERT_TRUE(readUntil([&](const QString &line) { return line == typing; }, QDeadlineTimer(StartLimitMs)))
+    const QString window = QStringLiteral("shown: ") + QString::fromUtf8(r.c.window);
+    bool windowShown = window == QStringLiteral("shown: ");
+    ASSERT_TRUE(readUntil(
+        [&](const QString &line) {
+            windowShown = windowShown || line == window;
+            return line == typing;
+        },
+        QDeadlineTimer(StartLimitMs)))
         << r.c.program << " never took the typing:\n" << qPrintable(output());
-    if (r.close == Close::Quit) {
+    EXPECT_TRUE(windowShown) << "typed elsewhere than into " << r.c.window << ":\n" << qPrintable(output());
+    if (titleBar && !r.c.titleBarEnds) {
+        // Each × is given as it is said.
+        int closes = 0;
+        const auto lastClose = [&](const QString &line) {
+            return line == QStringLiteral("input: ×") && ++closes == r.c.windows;
+        };
+        ASSERT_TRUE(readUntil(lastClose, QDeadlineTimer(EndLimitMs)))
+            << r.c.program << " never took its ×'s:\n" << qPrintable(output());
+    }
+    if (!titleBar || !r.c.titleBarEnds) {
         const kb::QuitAndWait asked(install.root(), QStringList{QString::fromUtf8(r.c.caption)}, 0);
     }
     ASSERT_TRUE(waitForEnd(EndLimitMs)) << r.c.program << " did not end:\n" << qPrintable(output());

@@ -1,8 +1,11 @@
 // Prints what the month database of an installation holds of some patients,
 // for the trial scripts that compare what typed keys stored: every row of
 // every table with a 患者ID column, one "table.column=value" line a value,
-// sorted. It stays out of bin/, so no installation receives it.
-// Usage: kb_month_rows MONTH_DB_FILE ID... Exit codes: 64 wrong use, 2 the
+// sorted. A KEY given as [TABLE:]COLUMN=VALUE (M_主治者:医師ID=001) takes
+// the rows of that table, or of every table with that column, whose column
+// holds the value instead: a master's. It stays out of bin/,
+// so no installation receives it.
+// Usage: kb_month_rows MONTH_DB_FILE KEY... Exit codes: 64 wrong use, 2 the
 // file does not open.
 #include "common/monthdb.h"
 #include "platform/database.h"
@@ -27,10 +30,15 @@ int main(int argc, char *argv[])
     const QStringList tables =
         month.firstColumnTexts(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"));
     for (const QString &table : tables) {
-        if (!month.columnNames(table).contains(QStringLiteral("患者ID")))
-            continue;
-        for (const QString &id : args.mid(2)) {
-            kb::Statement st = month.prepare(QStringLiteral("SELECT * FROM [%1] WHERE 患者ID=?").arg(table));
+        const QStringList columns = month.columnNames(table);
+        for (const QString &key : args.mid(2)) {
+            const qsizetype eq = key.indexOf(u'=');
+            const qsizetype colon = eq < 0 ? -1 : key.left(eq).indexOf(u':');
+            const QString column = eq < 0 ? QStringLiteral("患者ID") : key.mid(colon + 1, eq - colon - 1);
+            const QString id = eq < 0 ? key : key.mid(eq + 1);
+            if (!columns.contains(column) || (colon >= 0 && key.left(colon) != table))
+                continue;
+            kb::Statement st = month.prepare(QStringLiteral("SELECT * FROM [%1] WHERE [%2]=?").arg(table, column));
             st.bind(1, id);
             int row = 0;
             while (st.step()) {
