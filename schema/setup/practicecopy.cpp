@@ -574,9 +574,15 @@ Result copyAway(const QString &installFolder, const QString &copyFolder)
     if (installFolder.trimmed().isEmpty())
         return refused(QStringLiteral("インストールフォルダが指定されていません。"));
     const QString root = QFileInfo(installFolder).absoluteFilePath();
-    if (!QFileInfo(root + QStringLiteral("/Data")).isDir() || !QFileInfo(root + QStringLiteral("/Exe")).isDir())
-        return refused(QStringLiteral("%1 はケルボラのインストールフォルダではありません（Data と Exe のフォルダがありません）。")
-                           .arg(root));
+    const auto laidOut = [&] {
+        return QFileInfo(root + QStringLiteral("/Data")).isDir() && QFileInfo(root + QStringLiteral("/Exe")).isDir();
+    };
+    const QString notInstalled =
+        QStringLiteral("%1 はケルボラのインストールフォルダではありません（Data と Exe のフォルダがありません）。").arg(root);
+    // A put-back stopped half-way may have moved Data/ aside: the guard
+    // below puts it back first.
+    if (!laidOut() && !hasPutBackJournal(root))
+        return refused(notInstalled);
     const QFileInfo target(copyFolder);
     const QString copy = target.absoluteFilePath();
     // Never the parents: a drive that is not where it is named would be
@@ -595,6 +601,8 @@ Result copyAway(const QString &installFolder, const QString &copyFolder)
     QString recovered;
     if (std::optional<Result> refusal = guardInstallation(root, &recovered))
         return *refusal;
+    if (!laidOut())
+        return refused(recovered + notInstalled);
 
     const QString settings = kb::systemSettingsFile();
     QString why;
@@ -933,6 +941,11 @@ std::optional<Result> undoStoppedPutBack(const QString &installFolder, QString *
         *note = QStringLiteral("%1 への書き戻し（写し %2 から）が途中で止まっていたため、書き戻す前の状態に戻しました。")
                     .arg(root, journal->copy);
     return std::nullopt;
+}
+
+bool hasPutBackJournal(const QString &installFolder)
+{
+    return existsHere(QFileInfo(installFolder).absoluteFilePath() + u'/' + QLatin1String(JournalName));
 }
 
 bool writeCopyListOf(const QString &folder, QString *why)

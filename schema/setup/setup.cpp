@@ -306,8 +306,10 @@ std::optional<QDate> parseMonthFolder(const QString &text)
 
 bool isInstallation(const QString &folder)
 {
+    // One whose put-back was stopped half-way may lack both until its
+    // journal is undone.
     return QFileInfo::exists(folder + QStringLiteral("/Exe/環境設定.INI"))
-        || QFileInfo(folder + QStringLiteral("/Data")).isDir();
+        || QFileInfo(folder + QStringLiteral("/Data")).isDir() || hasPutBackJournal(folder);
 }
 
 void createMonthFolder(const QString &installFolder, const QDate &month, bool demo, const QDate &currentMonth)
@@ -534,6 +536,7 @@ Result run(const Options &options)
     if (isInstallation(target) && isMarkedByAnEndedRun(target))
         QFile::remove(target + u'/' + QLatin1String(StagingMarker));
     bool replacing = false;
+    QString recovered; // the line of a stopped put-back undone by the guard
     if (targetInfo.exists()) {
         if (!targetInfo.isDir())
             return refuse(QStringLiteral("%1 はファイルです。インストールするフォルダを指定してください。何も変更していません。")
@@ -551,7 +554,7 @@ Result run(const Options &options)
             }
             // The same guard as every other command that changes an
             // installation: nothing is replaced under a running program.
-            if (std::optional<Result> refused = guardInstallation(target, nullptr))
+            if (std::optional<Result> refused = guardInstallation(target, &recovered))
                 return *refused;
             replacing = true;
         } else if (!isEmptyFolder(target)) {
@@ -577,10 +580,10 @@ Result run(const Options &options)
     try {
         buildInstallation(staging.path(), options, month);
     } catch (const kb::DbError &e) {
-        return {false, QStringLiteral("インストールを作れませんでした（%1）。何もインストールしていません。").arg(e.message()), 2};
+        return {false, recovered + QStringLiteral("インストールを作れませんでした（%1）。何もインストールしていません。").arg(e.message()), 2};
     } catch (const std::exception &e) {
-        return {false, QStringLiteral("インストールを作れませんでした（%1）。何もインストールしていません。")
-                           .arg(QString::fromUtf8(e.what())), 2};
+        return {false, recovered + QStringLiteral("インストールを作れませんでした（%1）。何もインストールしていません。")
+                                       .arg(QString::fromUtf8(e.what())), 2};
     }
     // Move into place. An installation that is replaced is renamed to a
     // dated folder beside it first, whole, and stays there: its patients and
@@ -595,14 +598,14 @@ Result run(const Options &options)
             // Asked again at the last moment: a program may have started
             // while the new installation was built.
             if (const Result closed = checkProgramsClosed(target); !closed.ok)
-                return closed;
+                return {false, recovered + closed.message, closed.exitCode};
             kept = keptFolderFor(target);
             if (!QDir().rename(target, kept))
-                return {false, QStringLiteral("%1 を %2 に移せません。何も変更していません。").arg(target, kept), 2};
+                return {false, recovered + QStringLiteral("%1 を %2 に移せません。何も変更していません。").arg(target, kept), 2};
             stopPointForTests("force-set-aside");
             if (!QDir().rename(staging.path(), target)) {
                 QDir().rename(kept, target);
-                return {false, QStringLiteral("新しいインストールを %1 に置けません。何も変更していません。").arg(target), 2};
+                return {false, recovered + QStringLiteral("新しいインストールを %1 に置けません。何も変更していません。").arg(target), 2};
             }
         } else {
             if (targetInfo.exists() && !QDir().rmdir(target))
@@ -624,7 +627,7 @@ Result run(const Options &options)
                                       | QFileDevice::ReadOther | QFileDevice::ExeOther);
     protectPatientFiles(target);
 
-    QString message = QStringLiteral("%1 にインストールしました（月度 %2%3）。")
+    QString message = recovered + QStringLiteral("%1 にインストールしました（月度 %2%3）。")
                           .arg(target, month.toString(QStringLiteral("yyyyMM")),
                                options.demo ? QStringLiteral("、デモの施術所のデータ入り") : QString());
     if (!kept.isEmpty()) {

@@ -45,7 +45,8 @@ struct Result
 // range the era tables cover); nullopt for anything else.
 std::optional<QDate> parseMonthFolder(const QString &text);
 
-// True when the folder holds an installation (Exe/環境設定.INI or a Data folder).
+// True when the folder holds an installation (Exe/環境設定.INI or a Data folder),
+// or the journal of a put-back that has not reported (which may have moved both aside).
 bool isInstallation(const QString &folder);
 
 // Removes the staging folders that an interrupted run left beside `target`:

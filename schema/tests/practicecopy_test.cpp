@@ -70,6 +70,16 @@ QStringList foldersAside(const QString &root)
     return QDir(root).entryList({QString::fromUtf8(kb::setup::PutAsidePrefix) + u'*'}, QDir::Dirs);
 }
 
+// The set-up tool run as a practice runs it, in env: its exit code and all it said.
+std::pair<int, QString> runTool(const QProcessEnvironment &env, const QStringList &arguments)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(KERBORA_SETUP_EXE), arguments);
+    EXPECT_TRUE(p.waitForFinished(120000));
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
+}
+
 // A process frozen in the middle of its start: it holds the lock of the
 // caption's registration, as a start takes it, and stops. Its ID, or -1.
 pid_t stoppedHolderOf(const QString &root, const QString &caption)
@@ -422,13 +432,7 @@ TEST_F(PracticeCopy, theToolCopiesAwayAndPutsBack)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
-    const auto tool = [&](const QStringList &arguments) {
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(KERBORA_SETUP_EXE), arguments);
-        EXPECT_TRUE(p.waitForFinished(120000));
-        return std::pair{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
-    };
+    const auto tool = [&](const QStringList &arguments) { return runTool(env, arguments); };
     const QString copy = at(QStringLiteral("copy"));
     const auto [awayCode, away] = tool({QStringLiteral("--copy-away"), copy, root});
     EXPECT_EQ(awayCode, 0) << qPrintable(away);
@@ -512,20 +516,54 @@ TEST_F(PracticeCopy, aPutBackKilledAtAnyStepIsUndoneByTheNextRun)
         EXPECT_TRUE(tool.waitForFinished(120000));
         return tool.exitStatus() == QProcess::CrashExit;
     };
+    const auto tool = [&](const QStringList &arguments) { return runTool(env, arguments); };
+    const QString undone =
+        QStringLiteral("%1 への書き戻し（写し %2 から）が途中で止まっていたため、書き戻す前の状態に戻しました。\n").arg(root, copy);
+    // A state without the work databases that --refresh-work rewrites.
+    const auto withoutWork = [](Tree t) {
+        t.remove(QStringLiteral("Exe/Work.mdb"));
+        t.remove(QStringLiteral("Exe/ZWork.mdb"));
+        return t;
+    };
+    // Each command the README names as the next run undoes the stopped
+    // put-back first and says so, whatever it had moved by then: Data/ aside
+    // (no month left), 環境設定.INI and the other files of Exe/ aside, the
+    // copy's half moved in. Taken in turn over the points, so that each meets
+    // an installation without Data/ and one without 環境設定.INI.
+    const QList<QStringList> nextRuns = {
+        {QStringLiteral("--refresh-work"), root},
+        {QStringLiteral("--copy-away"), at(QStringLiteral("copy-after-stop")), root},
+        {QStringLiteral("--force"), QStringLiteral("--no-register"), QStringLiteral("--month"), QStringLiteral("202410"), root},
+    };
     QStringList points = {QStringLiteral("put-back-journal"), QStringLiteral("put-back-aside")};
     for (int move = 1; move <= 12; ++move)
         points.append(QStringLiteral("put-back-move-%1").arg(move));
     points += {QStringLiteral("put-back-settings"), QStringLiteral("put-back-checked")};
-    for (const QString &point : std::as_const(points)) {
-        SCOPED_TRACE(point.toStdString());
-        ASSERT_TRUE(killedAt(point));
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const QStringList &next = nextRuns.at(i % nextRuns.size());
+        SCOPED_TRACE((points.at(i) + u' ' + next.first()).toStdString());
+        ASSERT_TRUE(killedAt(points.at(i)));
         ASSERT_TRUE(QFileInfo::exists(root + QStringLiteral("/.kerbora-put-back.journal")));
-        QString note;
-        const auto refused = kb::setup::undoStoppedPutBack(root, &note);
-        ASSERT_FALSE(refused.has_value()) << qPrintable(refused->message);
-        EXPECT_EQ(note, QStringLiteral("%1 への書き戻し（写し %2 から）が途中で止まっていたため、書き戻す前の状態に戻しました。")
-                            .arg(root, copy));
-        EXPECT_EQ(state(), before);
+        const auto [code, said] = tool(next);
+        EXPECT_EQ(code, 0) << qPrintable(said);
+        EXPECT_TRUE(said.startsWith(undone)) << qPrintable(said);
+        if (next.first() == QStringLiteral("--force")) {
+            // The installation undone is the one kept whole beside the new.
+            const QStringList kept = QDir(parent.path()).entryList({QStringLiteral("install-置き換え前-*")}, QDir::Dirs);
+            ASSERT_EQ(kept.size(), 1) << qPrintable(said);
+            const QString old = at(kept.first());
+            ASSERT_TRUE(QFile::remove(old + u'/' + QLatin1String(kb::setup::CopyListName)));
+            ASSERT_TRUE(QDir(root).removeRecursively());
+            ASSERT_TRUE(QDir().rename(old, root));
+            EXPECT_EQ(state(), before);
+        } else if (next.first() == QStringLiteral("--copy-away")) {
+            EXPECT_EQ(state(), before);
+            EXPECT_EQ(treeOf(next.at(1) + QStringLiteral("/Data")), treeOf(root + QStringLiteral("/Data")));
+            ASSERT_TRUE(QDir(next.at(1)).removeRecursively());
+        } else {
+            EXPECT_EQ(withoutWork(state()), withoutWork(before));
+        }
+        EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/.kerbora-put-back.journal")));
         EXPECT_EQ(kb::readSystemSetting(QStringLiteral("RemoteSupportHost")).toString(), QStringLiteral("changed.example"));
     }
     EXPECT_FALSE(killedAt(QStringLiteral("put-back-move-13"))) << "twelve renames, no more";
@@ -535,15 +573,9 @@ TEST_F(PracticeCopy, aPutBackKilledAtAnyStepIsUndoneByTheNextRun)
     const auto undo = kb::setup::putBack(foldersAside(root).value(0).prepend(root + u'/'), root);
     ASSERT_TRUE(undo.ok) << qPrintable(undo.message);
     ASSERT_TRUE(killedAt(QStringLiteral("put-back-move-7")));
-    QProcess tool;
-    tool.setProcessEnvironment(env);
-    tool.start(QStringLiteral(KERBORA_SETUP_EXE), {QStringLiteral("--put-back"), copy, root});
-    ASSERT_TRUE(tool.waitForFinished(120000));
-    const QString said = QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
-    EXPECT_EQ(tool.exitCode(), 0) << qPrintable(said);
-    EXPECT_TRUE(said.startsWith(QStringLiteral("%1 への書き戻し（写し %2 から）が途中で止まっていたため、書き戻す前の状態に戻しました。\n"
-                                               "写し %2 を %1 に戻しました。").arg(root, copy)))
-        << qPrintable(said);
+    const auto [code, said] = tool({QStringLiteral("--put-back"), copy, root});
+    EXPECT_EQ(code, 0) << qPrintable(said);
+    EXPECT_TRUE(said.startsWith(undone + QStringLiteral("写し %2 を %1 に戻しました。").arg(root, copy))) << qPrintable(said);
     EXPECT_EQ(treeOf(root + QStringLiteral("/Data")), copied);
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/.kerbora-put-back.journal")));
 }
