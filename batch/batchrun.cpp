@@ -17,12 +17,14 @@
 #include "printdata/recordfrontdata.h"
 #include "printdata/sheetvaluecheck.h"
 #include "report/printworktables.h"
+#include "report/reportdata.h"
 #include "report/reportpreview.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -113,7 +115,10 @@ void buildGroupData(BatchValues &values, const BatchGroup &g, BatchRunValues &ru
 {
     switch (g.ownData) {
     case GroupData::VisitBreakdown:
-        BuildVisitBreakdownData(values.print, QString());
+        // Nothing a run builds after the breakdown changes its rows.
+        if (!run.visitBreakdownBuilt)
+            BuildVisitBreakdownData(values.print, QString());
+        run.visitBreakdownBuilt = true;
         break;
     case GroupData::ConditionStatement:
         // The patients of the window's last recount, listed where the
@@ -148,11 +153,13 @@ void setGroupValues(const BatchValues &values, const BatchGroup &g, BatchRunValu
 // The group's template with the run's values, read now from the run's own
 // work tables for a preview or a print, said on the window's status line.
 PreparedReport prepareGroupReport(const BatchValues &values, const BatchGroup &g, const BatchRunValues &run,
-                                  ReportOutput output, const BatchRunWindow &window)
+                                  ReportOutput output, const BatchRunWindow &window,
+                                  const std::shared_ptr<ReportReads> &reads)
 {
     const int dataOnly = formStyleSwitch(*values.print.WorkConnection, run.styleColumn);
     ReportRequest request = groupReportRequest(values, g, run, output, dataOnly);
     request.status = window.showProgress;
+    request.reads = reads;
     return PrepareReport(request);
 }
 
@@ -184,15 +191,17 @@ bool showGroupReport(const PreparedReport &report, ReportOutput output, const Ba
 }
 
 // The group's own data (unless `built` already), its values and its report,
-// under the wait cursor: what one group holds is read just before it is shown.
+// under the wait cursor; `reads` keeps the tables of a template for the
+// run's next group of it.
 PreparedReport prepareGroup(BatchValues &values, const BatchGroup &g, BatchRunValues &run, ReportOutput output,
-                            const BatchRunWindow &window, bool built = false)
+                            const BatchRunWindow &window, bool built = false,
+                            const std::shared_ptr<ReportReads> &reads = {})
 {
     const ProgressScope preparing(window.showProgress, ProgressScope::Cursor::Busy);
     if (!built)
         buildGroupData(values, g, run);
     setGroupValues(values, g, run);
-    return prepareGroupReport(values, g, run, output, window);
+    return prepareGroupReport(values, g, run, output, window, reads);
 }
 
 bool stopped(const BatchRunWindow &window)
@@ -486,12 +495,15 @@ struct ReadGroup
 std::optional<BatchRunEnd> readTickedGroups(BatchValues &own, BatchRunValues &run, bool reversed, ReportOutput output,
                                             const BatchRunWindow &window, QList<ReadGroup> &read)
 {
+    // The groups of one template (the seven claims, the two まる福) read and
+    // sort its tables once; what was kept goes once every group is read.
+    const auto reads = std::make_shared<ReportReads>();
     for (const BatchGroup *g : groupOrder(reversed)) {
         if (stopped(window))
             return BatchRunEnd::Cancelled;
         if (!window.isTicked(g->group))
             continue;
-        PreparedReport report = prepareGroup(own, *g, run, output, window);
+        PreparedReport report = prepareGroup(own, *g, run, output, window, false, reads);
         if (stopped(window))
             return BatchRunEnd::Cancelled;
         if (!report.failure().isEmpty()) {

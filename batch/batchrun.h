@@ -69,6 +69,7 @@ struct BatchRunValues
     qint16 まる福種別E = 0;
     int paperFlag = 0;      // M_様式設定.領収書 while the statement group prints
     QStringList conditionStatements; // the patients whose condition statements print
+    bool visitBreakdownBuilt = false; // both breakdowns read the rows one build makes
 };
 
 // The 19 formula values every group's template is offered, in order.

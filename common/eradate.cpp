@@ -3,6 +3,7 @@
 #include "platform/textforms.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -273,7 +274,9 @@ std::optional<QString> EraYearToWestern(QChar eraChar, int eraYear, const QStrin
     return std::nullopt;
 }
 
-std::optional<QDate> ParseEraDate(const QString &text, bool strict)
+namespace {
+
+std::optional<QDate> readEraDate(const QString &text, bool strict)
 {
     // The name placeholders belong to the reading below; a text that already
     // holds one is no date.
@@ -332,6 +335,24 @@ std::optional<QDate> ParseEraDate(const QString &text, bool strict)
         if (*date < era->first || *date > era->last)
             return std::nullopt;
     }
+    return date;
+}
+
+} // namespace
+
+std::optional<QDate> ParseEraDate(const QString &text, bool strict)
+{
+    // A print of a large month reads the same few texts (the month's days, a
+    // date on every sheet) thousands of times, and a reading costs some
+    // thousand times a look-up: each text's reading is kept, up to a bound.
+    thread_local QHash<QString, std::optional<QDate>> known[2];
+    QHash<QString, std::optional<QDate>> &readings = known[strict ? 1 : 0];
+    if (const auto found = readings.constFind(text); found != readings.cend())
+        return *found;
+    const std::optional<QDate> date = readEraDate(text, strict);
+    if (readings.size() >= 4096)
+        readings.clear();
+    readings.insert(text, date);
     return date;
 }
 

@@ -62,18 +62,21 @@ void buildMonth(Database &db)
     Statement insert = db.prepare(QStringLiteral("INSERT INTO [R_一部負担金明細書](%1) VALUES(%2)")
                                       .arg(names.join(QLatin1Char(',')), placeholders));
     Statement st = db.prepare(QStringLiteral("SELECT * FROM [Q_一部負担金明細書（一ヶ月分）]"));
+    // The query's column of each table column, found once by name: a large
+    // month has thousands of rows.
+    std::vector<int> fed;
+    for (const auto &c : kMonthColumns)
+        fed.push_back(c.second ? st.requireColumn(QString::fromUtf8(c.second)) : -1);
+    const int treatments = st.requireColumn(QStringLiteral("変形徒手回数"));
+    const int limbs = st.requireColumn(QStringLiteral("変形徒手肢数"));
     while (st.step()) {
         insert.reset();
-        int i = 0;
-        for (const auto &c : kMonthColumns) {
-            ++i;
-            if (c.second) {
-                insert.bind(i, st.value(QString::fromUtf8(c.second)));
-            } else {
-                const qint64 n = st.money(QStringLiteral("変形徒手回数")).toYenHalfEven();
-                const qint64 limbs = st.money(QStringLiteral("変形徒手肢数")).toYenHalfEven();
-                insert.bind(i, deformityDays(n, limbs));
-            }
+        for (std::size_t i = 0; i < fed.size(); ++i) {
+            if (fed[i] >= 0)
+                insert.bind(int(i) + 1, st.value(fed[i]));
+            else
+                insert.bind(int(i) + 1, deformityDays(st.money(treatments).toYenHalfEven(),
+                                                      st.money(limbs).toYenHalfEven()));
         }
         insert.exec();
     }

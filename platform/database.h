@@ -93,6 +93,7 @@ public:
     // Declared type of a result column ("CURRENCY", "DATE", ...); empty for expressions.
     QString columnDeclType(int column) const;
     int columnIndex(const QString &name) const; // -1 when absent
+    int requireColumn(const QString &name) const; // an unknown name throws DbError
 
     bool isNull(int column) const;
     QString text(int column) const;             // NULL gives ""
@@ -116,7 +117,6 @@ public:
 private:
     friend class Database;
     Statement(Database *db, sqlite3_stmt *stmt) : m_db(db), m_stmt(stmt) {}
-    int requireColumn(const QString &name) const;
     void check(int rc) const;
 
     Database *m_db = nullptr;
@@ -184,6 +184,9 @@ public:
     QStringList firstColumnTexts(const QString &sql);
     qint64 lastInsertRowId() const;
     int changes() const;
+    // The rows this connection has inserted, changed or deleted since it
+    // opened: the same number again means it has written nothing in between.
+    qint64 totalChanges() const;
     bool inTransaction() const;
 
     // This connection is the only one that ever opens its main file (a

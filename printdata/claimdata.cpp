@@ -51,6 +51,8 @@ void BuildClaimData(PrintDataContext &ctx, const QString &patientId)
         }
 
         PatientCalcStateLoader loader(build);
+        // One writer for the run: its statements are prepared once, not for each patient.
+        ClaimSubTableWriter subTables(build.work());
         Statement claimView = build.month().prepare(
             QStringLiteral("SELECT * FROM [Q_一括出力（レセプト）] WHERE 患者ID=?"));
         Statement printSetting = build.month().prepare(
@@ -61,7 +63,7 @@ void BuildClaimData(PrintDataContext &ctx, const QString &patientId)
         RowColumns claimColumns;
         for (const QString &id : patients) {
             loader.load(id);
-            BuildClaimSubTables(ctx.FeeState, build.work(), id);
+            subTables.write(ctx.FeeState, id);
 
             claimView.reset();
             claimView.bind(1, id);

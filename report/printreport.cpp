@@ -6,6 +6,7 @@
 #include "platform/database.h"
 #include "platform/messageservice.h"
 #include "platform/money.h"
+#include "report/reportdata.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -171,7 +172,8 @@ bool Preparation::run(Database *workDatabase)
     ReportData data;
     if (db) {
         QString error;
-        std::optional<ReportData> loaded = loadReportData(*db, tpl, &error);
+        std::optional<ReportData> loaded =
+            m_req.reads ? m_req.reads->load(*db, path, tpl, &error) : loadReportData(*db, tpl, &error);
         if (!loaded)
             return fail(QStringLiteral("レポートのデータを読み込めません。\n%1\n【エラー内容】%2")
                             .arg(QFileInfo(path).fileName(), error));
@@ -315,6 +317,7 @@ PreparedReport PrepareReport(const ReportRequest &request)
     if (!state.failure.isEmpty())
         state.doc.reset();
     state.request.rowOwner = {}; // it may read the caller's connections, which the report outlives
+    state.request.reads.reset(); // the run's, not the report's
     return prepared;
 }
 

@@ -17,6 +17,7 @@ class QWidget;
 namespace kb {
 
 class Database;
+class ReportReads;
 
 enum class ReportPaper { Template, A4Portrait, A4Landscape };
 enum class ReportOutput { Preview, Print };
@@ -63,6 +64,11 @@ struct ReportRequest
     // the engine never reads the shared Work.mdb, whose tables any program's
     // print could be filling.
     Database *workDatabase = nullptr;
+    // A run of several reports on the same work tables may give each the
+    // same ReportReads: a report of the template the last one read then
+    // takes its tables from there, unless the tables were written since.
+    // The prepared report does not keep it.
+    std::shared_ptr<ReportReads> reads;
 
     // Whose a main row is, for the refusal of a value that its digit boxes
     // would cut (PrepareReport): `name` tells the value of the main column

@@ -757,4 +757,20 @@ std::optional<ReportData> loadReportData(Database &db, const ReportTemplate &tpl
     return data;
 }
 
+std::optional<ReportData> ReportReads::load(Database &db, const QString &templatePath, const ReportTemplate &tpl,
+                                            QString *error)
+{
+    if (m_data && m_db == &db && m_path == templatePath && m_changes == db.totalChanges())
+        return m_data;
+    m_data.reset(); // what was kept goes before the next tables come in
+    std::optional<ReportData> data = loadReportData(db, tpl, error);
+    if (data) {
+        m_path = templatePath;
+        m_db = &db;
+        m_changes = db.totalChanges();
+        m_data = data;
+    }
+    return data;
+}
+
 } // namespace kb

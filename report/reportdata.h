@@ -181,4 +181,25 @@ std::optional<int> compareConditionValues(const QVariant &cell, const QVariant &
 // or the database fails.
 std::optional<ReportData> loadReportData(Database &db, const ReportTemplate &tpl, QString *error);
 
+// The tables of the last template a run of reports read, kept for its next
+// report of the same template: a run that shows one template for several
+// documents (the batch's claim groups, each keeping the rows of its own
+// family) reads and sorts its tables once. What was kept is given only while
+// the connection has written nothing since it was read, so that a build
+// between two reports has them read afresh. One run's, on one connection.
+class ReportReads
+{
+public:
+    // loadReportData of `tpl`, the template read from `templatePath`, or a
+    // copy of what the last call read for the same path.
+    std::optional<ReportData> load(Database &db, const QString &templatePath, const ReportTemplate &tpl,
+                                   QString *error);
+
+private:
+    QString m_path;
+    const Database *m_db = nullptr;
+    qint64 m_changes = -1;
+    std::optional<ReportData> m_data;
+};
+
 } // namespace kb

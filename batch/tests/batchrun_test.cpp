@@ -16,6 +16,7 @@
 #include <QStatusBar>
 #include <QFile>
 #include <QLabel>
+#include <QMap>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -305,6 +306,39 @@ TEST_F(BatchRunTest, TheWelfarePairFollowsTheOrderOfTheRun)
             EXPECT_EQ(r.output, ReportOutput::Print);
         EXPECT_EQ(seen(ReportRecorder::calls()), p.pairs);
     }
+}
+
+// The groups of one template (the seven claims, the two まる福) and the two
+// breakdowns, which read the rows of one build, show in one run what each
+// shows when it is ticked alone.
+TEST_F(BatchRunTest, GroupsSharingATemplateOrABuildShowWhatEachShowsAlone)
+{
+    MEIN_Frm *w = startMonth(QDate(2024, 9, 1));
+    ASSERT_NE(w, nullptr);
+    using G = DocumentGroup;
+    const std::initializer_list<G> shared = {G::Welfare, G::WelfareElderly, G::VisitBreakdown, G::VisitBreakdownWelfare,
+                                             G::Claim老人保健, G::Claim国民健保, G::Claim退職者, G::Claim市町村共済,
+                                             G::Claim健康保険協, G::Claim健康保険組, G::Claim共済組合};
+    const auto shown = [] {
+        QMap<QString, QString> texts; // title, the document's text
+        for (const ReportCallRecord &r : ReportRecorder::calls())
+            texts.insert(r.title, test::pdfTextCompact(r.pdfPath));
+        return texts;
+    };
+    QMap<QString, QString> alone;
+    for (const G g : shared) {
+        tickOnly(w, {g});
+        ReportRecorder::clear();
+        click(w, "Cmd_プレビュー");
+        ASSERT_EQ(ReportRecorder::calls().size(), 1);
+        alone.insert(shown());
+    }
+    ASSERT_EQ(alone.size(), int(shared.size()));
+    tickOnly(w, shared);
+    ReportRecorder::clear();
+    click(w, "Cmd_プレビュー");
+    EXPECT_TRUE(MessageService::shown().isEmpty());
+    EXPECT_EQ(shown(), alone);
 }
 
 TEST_F(BatchRunTest, DirectPrintAsksForPaperBeforeEachGroup)

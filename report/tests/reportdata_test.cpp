@@ -96,6 +96,46 @@ field x=30 y=0 w=10 h=5 備考
     EXPECT_EQ(narrow->main.rows.size(), 3);
 }
 
+// A run's reports of one template share one reading of its tables, each
+// selecting its own rows from a copy; a write on the connection between two
+// reports, another template or another connection has the tables read afresh.
+TEST_F(ReportDataTest, ARunReadsATemplatesTablesOnceUntilTheyAreWritten)
+{
+    const ReportTemplate tpl = patientsWithLines("患者ID = @患者");
+    const QString path = QStringLiteral("R_患者.rpt");
+    ReportReads reads;
+    QString error;
+    const auto patientsOf = [&](const QString &templatePath, Database &db, const char *patient) {
+        std::optional<ReportData> data = reads.load(db, templatePath, tpl, &error);
+        EXPECT_TRUE(data) << error.toStdString();
+        if (!data)
+            return QStringList();
+        data->select(tpl, {{QStringLiteral("患者"), QString::fromUtf8(patient)}});
+        QStringList names;
+        for (const ReportRows::Row row : std::as_const(data->main.rows))
+            names << row[data->main.column(QStringLiteral("患者名"))].toString()
+                         + QString::number(data->lookups[QStringLiteral("M")].rows.size());
+        return names;
+    };
+    EXPECT_EQ(patientsOf(path, m_db, "0001"), QStringList({"岬野 太郎2"}));
+    // The second family of the same reading: the first one's selection took
+    // nothing from it.
+    EXPECT_EQ(patientsOf(path, m_db, "0002"), QStringList({"岬野 花子1"}));
+
+    m_db.exec(QStringLiteral("UPDATE [R_患者] SET 患者名='岬野 次郎' WHERE 患者ID='0001'"));
+    EXPECT_EQ(patientsOf(path, m_db, "0001"), QStringList({"岬野 次郎2"}));
+    m_db.exec(QStringLiteral("DELETE FROM [R_明細] WHERE 患者ID='0001' AND 行=2"));
+    EXPECT_EQ(patientsOf(path, m_db, "0001"), QStringList({"岬野 次郎1"}));
+
+    // A reading is kept for the connection it was read on: another reads for itself.
+    Database other;
+    other.open(m_dir.filePath(QStringLiteral("work.db")), std::nullopt, Database::OpenMode::ReadWrite);
+    other.exec(QStringLiteral("DELETE FROM [R_明細] WHERE 患者ID='0001'"));
+    EXPECT_EQ(patientsOf(path, other, "0001"), QStringList({"岬野 次郎0"}));
+    // Another template path reads afresh too.
+    EXPECT_EQ(patientsOf(QStringLiteral("R_患者2.rpt"), m_db, "0001"), QStringList({"岬野 次郎0"}));
+}
+
 // A selection keeps the main rows that meet it, and a linked lookup only the
 // rows of those: what a claim of one family holds.
 TEST_F(ReportDataTest, ALookupKeepsTheRowsOfTheSelectedMainRowsOnly)
