@@ -19,12 +19,12 @@ namespace kb {
 //   started the step, repeated meanwhile (a second F12, a double click on a
 //   button), is dropped, whether or not the step takes events;
 // - the close of the window whose close ends the program (a window taken by
-//   takeProgramWindow, common/programstart.h), and the launcher's quit request: the window cannot go while
-//   the step uses its connections. They take their place in the same line as
-//   the keys around them; one that comes with nothing typed before it stops
-//   the step short (closeAsked(): a print stops before its next document,
-//   and a box shown meanwhile is closed at once) and closes the window once
-//   the step is over.
+//   takeProgramWindow, common/programstart.h), and the launcher's quit
+//   request: the window cannot go while the step uses its connections. They
+//   take their place in the same line as the keys around them; one that
+//   comes with nothing typed before it stops the step short (closeAsked(): a
+//   print stops before its next document, and a box shown meanwhile is
+//   closed at once) and closes the window once the step is over.
 // A step takes events in its middle only through takeEvents(): to draw its
 // progress and the windows it has shown, and to take what came for the
 // program meanwhile. Steps nest: the outermost one is the step.

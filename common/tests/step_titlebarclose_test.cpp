@@ -148,6 +148,35 @@ TEST_F(BlockedCloseTest, AWindowWhoseCloseIsNotHeldIsLeftToQtUnderItsOwnDialog)
     delete alive.data();
 }
 
+// A window that refuses its title bar's × (E_受療者票, which has no close
+// command), and one whose run no × stops (the updater), are not closed by it
+// under a box either: the × is left to Qt, and the box waits for its answer.
+TEST_F(BlockedCloseTest, TheCloseOfAWindowThatTakesNoneUnderABoxIsLeftToQt)
+{
+    for (const kb::TitleBarClose titleBar : {kb::TitleBarClose::Refused, kb::TitleBarClose::ClosesOutsideBoxes}) {
+        SCOPED_TRACE(titleBar == kb::TitleBarClose::Refused ? "refused" : "outside boxes");
+        QWidget other;
+        kb::takeProgramWindow(&other, nullptr, titleBar);
+        other.show();
+        QDialog question(&other);
+        question.setModal(true);
+        const Step printing;
+        bool taken = true;
+        bool shownAfter = false;
+        QTimer::singleShot(0, &question, [&] {
+            taken = titleBarClose(other);
+            QTest::qWait(50);
+            shownAfter = question.isVisible();
+            question.accept();
+        });
+        EXPECT_EQ(question.exec(), QDialog::Accepted);
+        EXPECT_FALSE(taken);
+        EXPECT_TRUE(shownAfter);
+        EXPECT_FALSE(Step::closeAsked());
+        EXPECT_TRUE(other.isVisible());
+    }
+}
+
 // Outside a print, and where Qt delivers the close itself, the message is
 // left to Qt; so is the × of the box itself.
 TEST_F(BlockedCloseTest, WhatQtDeliversOrNoPrintWaitsForIsLeftToQt)

@@ -95,13 +95,15 @@ protected:
         }
     }
 
-    // Checks that each of programs ended as a quit request ends it.
-    void checkEndedOnRequest(const std::vector<Running *> &programs)
+    // Checks that each of programs ended as a quit request ends it, within
+    // limitMs of the request (one that ended meanwhile, at once).
+    void checkEndedOnRequest(const std::vector<Running *> &programs, int limitMs = EndLimitMs)
     {
         const QString root = install.root();
         for (Running *r : programs) {
             QProcess &p = *r->process;
-            EXPECT_TRUE(p.waitForFinished(EndLimitMs)) << r->program.file << " did not end on the quit request";
+            EXPECT_TRUE(p.state() == QProcess::NotRunning || p.waitForFinished(limitMs))
+                << r->program.file << " did not end on the quit request";
             const QByteArray errors = p.readAllStandardError();
             EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << r->program.file << ": " << errors.constData();
             EXPECT_EQ(p.exitCode(), 0) << r->program.file << ": " << errors.constData();
@@ -123,6 +125,29 @@ protected:
             captions.append(QString::fromUtf8(r->program.caption));
         { const kb::QuitAndWait asked(install.root(), captions, 0); }
         checkEndedOnRequest(programs);
+    }
+
+    // Asks each of programs to quit the moment it answers for its caption.
+    void askAsEachStarts(std::vector<Running *> waiting)
+    {
+        const QString root = install.root();
+        QDeadlineTimer started(StartLimitMs);
+        while (!waiting.empty() && !started.hasExpired()) {
+            for (auto it = waiting.begin(); it != waiting.end();) {
+                const QString caption = QString::fromUtf8((*it)->program.caption);
+                if (WindowRegistry::isRunning(root, caption)) {
+                    const kb::QuitAndWait asked(root, {caption}, 0);
+                    it = waiting.erase(it);
+                    continue;
+                }
+                ASSERT_NE((*it)->process->state(), QProcess::NotRunning)
+                    << (*it)->program.file << " ended unasked: " << (*it)->process->readAllStandardError().constData();
+                ++it;
+            }
+            QTest::qWait(5);
+        }
+        for (const Running *r : waiting)
+            ADD_FAILURE() << r->program.file << " did not start";
     }
 
     kb::test::TestInstall install{QDate(2024, 10, 1), kb::test::TestInstall::Demo};
@@ -150,6 +175,25 @@ TEST_F(QuitRequestTest, EveryProgramEndsCleanlyOnAQuitRequest)
     quitAndCheck({&start(Launcher)});
     EXPECT_EQ(rootEntries(), rootBefore);
     EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("missing"))));
+}
+
+// Each program asked to quit the moment it answers for its caption, in the
+// middle of its start: before its window is shown, or before it takes the
+// request (the launcher takes it once its start-up is applied). The request
+// is kept for the window and taken once: the program ends by its own close,
+// with exit code 0, asking nothing (E_来院暦's close knows the request came).
+TEST_F(QuitRequestTest, EveryProgramAskedInItsStartEndsOnceItIsUp)
+{
+    running.reserve(std::size(SubPrograms) + 1);
+    std::vector<Running *> programs;
+    for (const Program &program : SubPrograms)
+        programs.push_back(&start(program));
+    // Each ends once its start is over.
+    askAsEachStarts(programs);
+    checkEndedOnRequest(programs, StartLimitMs);
+    // The launcher alone: its close asks the others, none of which runs now.
+    askAsEachStarts({&start(Launcher)});
+    checkEndedOnRequest({&running.back()}, StartLimitMs);
 }
 
 } // namespace

@@ -398,7 +398,7 @@ TEST_F(PrintWindowTest, ACloseDuringTheWholePrintStopsItAndThenGoesBack)
         QTimer::singleShot(0, w, [w] {
             QCloseEvent fromWindowSystem;
             QSpontaneKeyEvent::setSpontaneous(&fromWindowSystem);
-            static_cast<QObject *>(w)->event(&fromWindowSystem);
+            QApplication::instance()->notify(w, &fromWindowSystem); // through the filters, as delivered
         });
     });
     const auto stopWatching = qScopeGuard([] { ReportRecorder::whileReading({}); });
@@ -414,7 +414,7 @@ TEST_F(PrintWindowTest, ACloseDuringTheWholePrintStopsItAndThenGoesBack)
     ASSERT_NE(w, nullptr);
     QCloseEvent fromWindowSystem;
     QSpontaneKeyEvent::setSpontaneous(&fromWindowSystem);
-    static_cast<QObject *>(w)->event(&fromWindowSystem);
+    QApplication::instance()->notify(w, &fromWindowSystem);
     EXPECT_FALSE(w->isVisible());
 }
 
