@@ -910,12 +910,12 @@ QString cleanedOneLineEntry(const QString &text)
 }
 
 namespace {
-void installChosenOptionTab(QWidget *root);
+QObject *makeChosenOptionTab(QWidget *root, QObject *parent);
 } // namespace
 
-ApostropheFilter::ApostropheFilter(QWidget *root) : QObject(root), m_root(root)
+ApostropheFilter::ApostropheFilter(QWidget *root)
+    : QObject(root), m_root(root), m_chosenOptionTab(makeChosenOptionTab(root, this))
 {
-    installChosenOptionTab(root);
     qApp->installEventFilter(this);
     // Fields added later are taken up by their first event (their polish at the latest).
     for (QLineEdit *edit : root->findChildren<QLineEdit *>())
@@ -929,6 +929,16 @@ ApostropheFilter::~ApostropheFilter()
 }
 
 bool ApostropheFilter::eventFilter(QObject *watched, QEvent *event)
+{
+    if (stripApostrophes(watched, event))
+        return true;
+    // Looked at here rather than by a filter of its own on the application,
+    // which every event of the program would pass through once more.
+    const QEvent::Type type = event->type();
+    return (type == QEvent::KeyPress || type == QEvent::FocusIn) && m_chosenOptionTab->eventFilter(watched, event);
+}
+
+bool ApostropheFilter::stripApostrophes(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
     const bool entry = type == QEvent::KeyPress || type == QEvent::InputMethod;
@@ -1022,12 +1032,8 @@ bool passedOverOption(const QWidget *w)
 class ChosenOptionTab : public QObject
 {
 public:
-    explicit ChosenOptionTab(QWidget *root) : QObject(root), m_root(root) { qApp->installEventFilter(this); }
-    ~ChosenOptionTab() override
-    {
-        if (qApp)
-            qApp->removeEventFilter(this);
-    }
+    // Given the keys and focus changes of the program by the apostrophe filter of the same root.
+    ChosenOptionTab(QWidget *root, QObject *parent) : QObject(parent), m_root(root) {}
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -1077,9 +1083,9 @@ private:
     QPointer<QWidget> m_tabFrom; // the focus when the Tab was pressed
 };
 
-void installChosenOptionTab(QWidget *root)
+QObject *makeChosenOptionTab(QWidget *root, QObject *parent)
 {
-    new ChosenOptionTab(root);
+    return new ChosenOptionTab(root, parent);
 }
 
 } // namespace
