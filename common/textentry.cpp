@@ -930,11 +930,18 @@ ApostropheFilter::~ApostropheFilter()
 
 bool ApostropheFilter::eventFilter(QObject *watched, QEvent *event)
 {
+    const QEvent::Type type = event->type();
+    // The events that come before a paste, a drop or typing into a field:
+    // every other event of the program passes at once.
+    const bool beforeEdit = type == QEvent::KeyPress || type == QEvent::InputMethod || type == QEvent::Polish
+                            || type == QEvent::FocusIn || type == QEvent::MouseButtonPress
+                            || type == QEvent::ContextMenu || type == QEvent::DragEnter;
+    if (!beforeEdit)
+        return false;
     if (stripApostrophes(watched, event))
         return true;
     // Looked at here rather than by a filter of its own on the application,
     // which every event of the program would pass through once more.
-    const QEvent::Type type = event->type();
     return (type == QEvent::KeyPress || type == QEvent::FocusIn) && m_chosenOptionTab->eventFilter(watched, event);
 }
 
@@ -942,11 +949,7 @@ bool ApostropheFilter::stripApostrophes(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
     const bool entry = type == QEvent::KeyPress || type == QEvent::InputMethod;
-    // The events that come before a paste, a drop or typing into a field.
-    const bool beforeEdit = entry || type == QEvent::Polish || type == QEvent::FocusIn
-                            || type == QEvent::MouseButtonPress || type == QEvent::ContextMenu
-                            || type == QEvent::DragEnter;
-    if (!beforeEdit || !m_root || !watched->isWidgetType())
+    if (!m_root || !watched->isWidgetType())
         return false;
     auto *widget = static_cast<QWidget *>(watched);
     if (widget != m_root && !m_root->isAncestorOf(widget))
