@@ -568,7 +568,7 @@ keys_typed() {
   if [ "$how" = rest ]; then
     figure=$(inclusive_of "$dumps/callgrind.out.$app.1" 'QGuiApplicationPrivate::processKeyEvent(' \
       'QAbstractEventDispatcher::filterNativeEvent(' 'QXcbKeyboard::handleKeyPressEvent(' 'QXcbKeyboard::handleKeyReleaseEvent(')
-    note keys.rest "$label" "$(printf '%.3f' "$(echo "$figure / 12 / 1000000" | bc -l)")"
+    note keys.rest "$label" "$(printf '%.1f' "$(echo "$figure / 12 / 1000" | bc -l)")"
   else
     total_of "$dumps/callgrind.out.$app.1" >"$dumps/total"
   fi
@@ -579,7 +579,7 @@ keys_during_load() {
   local label=$1 with without typed=${KEYS_TYPED:-1234567890}
   with=$(cat "$out/keys-load-$label/total") && without=$(cat "$out/keys-loadalone-$label/total") ||
     fail "the load with or without the keys was not measured"
-  note keys.load "$label" "$(printf '%.3f' "$(echo "($with - $without) / ${#typed} / 1000000" | bc -l)")"
+  note keys.load "$label" "$(printf '%.1f' "$(echo "($with - $without) / ${#typed} / 1000" | bc -l)")"
   note keys.loadtotal "$label" "$(millions "$with")"
   note keys.loadalone "$label" "$(millions "$without")"
 }
@@ -621,8 +621,8 @@ row_title=(
   [preview.cpuS]="batch preview 3,000 sheets, CPU (s, median)"
   [preview.firstCpuS]="batch preview 3,000 sheets, CPU to first window (s, median)"
   [preview.peakMB]="batch preview 3,000 sheets, peak RSS (MB, median)"
-  [keys.rest]="E_受療者票, a key typed at rest into 患者ID (M instr per key)"
-  [keys.load]="E_受療者票, a key typed during the load of 0001 (M instr per key)"
+  [keys.rest]="E_受療者票, a key typed at rest into 患者ID (thousand instr per key)"
+  [keys.load]="E_受療者票, a key typed during the load of 0001 (thousand instr per key)"
   [keys.loadtotal]="E_受療者票, the load of 0001 with the keys typed during it, Enter to rest (M instr)"
   [keys.loadalone]="E_受療者票, the load of 0001 alone, Enter to rest (M instr)"
   [preview.Minstr]="batch preview 3,000 sheets (M instr)"
