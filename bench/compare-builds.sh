@@ -29,6 +29,18 @@
 #            each of PREVIEW_REPETITIONS (default 3) repetitions takes the
 #            median of five starts of each build, the builds taking turns,
 #            and the table shows the median of those: 15 starts of each build
+#   keys     keys typed in E_受療者票 in mode 2, in a start of their own for
+#            each figure: at rest, 「0001」, four BackSpaces and 「0001」 typed
+#            into 患者ID at a person's pace, the instructions per key of its
+#            handling by Qt and the program (QGuiApplicationPrivate::
+#            processKeyEvent: the application's filters, the shortcut check,
+#            the box; the native event filters as well where they show in
+#            the dump; not the drawing the key asks for, nor the window
+#            system's translation of it); during a load, KEYS_TYPED
+#            (default 「1234567890」) typed straight on behind the Enter that
+#            loads patient 0001, the instructions from the Enter to rest less
+#            those of the same load without them, per key (the keys are held
+#            during the load and delivered after it)
 #   preview-instr (not in the default) the instructions of that start and
 #            preview under callgrind, one run of each build (long)
 #
@@ -42,7 +54,7 @@
 #   bench/compare-builds.sh -d DISPLAY_NUMBER [-o OUT] [-p PARTS] LABEL=BUILD_DIR [LABEL=BUILD_DIR ...]
 #
 # PARTS is a comma-separated list of the parts above (default
-# sheet,batch,start,sheetload,calendar,preview). OUT (default a new folder in the temporary
+# sheet,batch,start,sheetload,calendar,keys,preview). OUT (default a new folder in the temporary
 # folder) receives the callgrind dumps and logs of each run, the benchmark's
 # output and table.txt, the table printed at the end. PRINTS (default 3) is
 # the prints per started program.
@@ -79,7 +91,7 @@ usage() {
 
 display=
 out=
-parts=sheet,batch,start,sheetload,calendar,preview
+parts=sheet,batch,start,sheetload,calendar,keys,preview
 while getopts 'd:o:p:' opt; do
   case $opt in
   d) display=$OPTARG ;;
@@ -507,6 +519,71 @@ count_load() {
   note "$row" "$label" "$(millions "$figure")"
 }
 
+# The inclusive instructions of the functions of the dump DUMP whose names
+# begin with one of PREFIXES (an outer call alone where one calls itself).
+inclusive_of() {
+  local dump=$1
+  shift
+  callgrind_annotate --inclusive=yes --threshold=100 "$dump" | awk -v prefixes="$*" '
+    BEGIN { n = split(prefixes, p, " "); quote = sprintf("%c", 39) }
+    /^ *[0-9,]+ +\(/ {
+      name = $0; sub(/^[^:]*:/, "", name)
+      for (i = 1; i <= n; i++) {
+        if (index(name, p[i]) == 1 && index(name, quote) == 0) { v = $1; gsub(",", "", v); sum += v; break }
+      }
+    }
+    END { print sum + 0 }'
+}
+
+# keys_typed LABEL BUILD rest|load|loadalone: E_受療者票 in mode 2 under
+# callgrind, its counters set to zero at rest before the keys measured (see
+# the part keys); one dump once it has come to rest after them.
+keys_typed() {
+  local label=$1 build=$2 how=$3 dumps=$out/keys-$3-$1 window figure typed=${KEYS_TYPED:-1234567890}
+  start_under_callgrind "$build" E_受療者票 "$dumps" --
+  wait_windows_at_least "$app" 1
+  wait_rest "$app"
+  type_into_window 2
+  wait_rest "$app"
+  window=$(xdotool search --onlyvisible --pid "$app" | head -n 1)
+  TMPDIR=$app_tmp callgrind_control -z "$app" >/dev/null 2>&1 || fail "callgrind_control did not reach the program"
+  if [ "$how" = rest ]; then
+    xdotool type --window "$window" --delay 150 0001
+    xdotool key --window "$window" --delay 150 BackSpace BackSpace BackSpace BackSpace
+    xdotool type --window "$window" --delay 150 0001
+  else
+    xdotool type --window "$window" --delay 150 0001
+    wait_rest "$app"
+    TMPDIR=$app_tmp callgrind_control -z "$app" >/dev/null 2>&1 || fail "callgrind_control did not reach the program"
+    if [ "$how" = load ]; then
+      xdotool key --window "$window" Return type --window "$window" --delay 12 "$typed"
+    else
+      xdotool key --window "$window" Return
+    fi
+  fi
+  wait_rest "$app"
+  (($(window_count "$app") == 1)) || fail "after the keys the program shows another window (a box?); see $dumps"
+  dump_now "$app" "$app_tmp" keys "$dumps/callgrind.out.$app.1"
+  stop_program "$app"
+  if [ "$how" = rest ]; then
+    figure=$(inclusive_of "$dumps/callgrind.out.$app.1" 'QGuiApplicationPrivate::processKeyEvent(' \
+      'QAbstractEventDispatcher::filterNativeEvent(' 'QXcbKeyboard::handleKeyPressEvent(' 'QXcbKeyboard::handleKeyReleaseEvent(')
+    note keys.rest "$label" "$(printf '%.1f' "$(echo "$figure / 12 / 1000" | bc -l)")"
+  else
+    total_of "$dumps/callgrind.out.$app.1" >"$dumps/total"
+  fi
+}
+
+# keys_during_load LABEL: the keys' share of the load measured with and without them.
+keys_during_load() {
+  local label=$1 with without typed=${KEYS_TYPED:-1234567890}
+  with=$(cat "$out/keys-load-$label/total") && without=$(cat "$out/keys-loadalone-$label/total") ||
+    fail "the load with or without the keys was not measured"
+  note keys.load "$label" "$(printf '%.1f' "$(echo "($with - $without) / ${#typed} / 1000" | bc -l)")"
+  note keys.loadtotal "$label" "$(millions "$with")"
+  note keys.loadalone "$label" "$(millions "$without")"
+}
+
 # BM_BatchPreviewCpu (or BM_BatchPreviewInstructions) of the first build's
 # benchmark, with every other build's preview program beside its own.
 preview() {
@@ -544,6 +621,10 @@ row_title=(
   [preview.cpuS]="batch preview 3,000 sheets, CPU (s, median)"
   [preview.firstCpuS]="batch preview 3,000 sheets, CPU to first window (s, median)"
   [preview.peakMB]="batch preview 3,000 sheets, peak RSS (MB, median)"
+  [keys.rest]="E_受療者票, a key typed at rest into 患者ID (thousand instr per key)"
+  [keys.load]="E_受療者票, a key typed during the load of 0001 (thousand instr per key)"
+  [keys.loadtotal]="E_受療者票, the load of 0001 with the keys typed during it, Enter to rest (M instr)"
+  [keys.loadalone]="E_受療者票, the load of 0001 alone, Enter to rest (M instr)"
   [preview.Minstr]="batch preview 3,000 sheets (M instr)"
 )
 for program in $start_programs; do
@@ -689,7 +770,7 @@ trap 'stop_run 143' TERM
 for part in ${parts//,/ }; do
   loads+=("$part: load $(load) at its start")
   case $part in
-  sheet | batch | start | sheetload | calendar)
+  sheet | batch | start | sheetload | calendar | keys)
     start_display
     for ((i = 0; i < ${#builds[@]}; i++)); do
       case $part in
@@ -705,6 +786,12 @@ for part in ${parts//,/ }; do
         for patient in $sheet_patients; do
           measure "sheet load $patient" "${labels[$i]}" sheet_load "${labels[$i]}" "${builds[$i]}" "$patient"
         done
+        ;;
+      keys)
+        measure "keys at rest" "${labels[$i]}" keys_typed "${labels[$i]}" "${builds[$i]}" rest
+        measure "keys during a load" "${labels[$i]}" keys_typed "${labels[$i]}" "${builds[$i]}" load
+        measure "a load without keys" "${labels[$i]}" keys_typed "${labels[$i]}" "${builds[$i]}" loadalone
+        measure "keys during a load" "${labels[$i]}" keys_during_load "${labels[$i]}"
         ;;
       calendar)
         for patient in $calendar_patients; do

@@ -910,12 +910,12 @@ QString cleanedOneLineEntry(const QString &text)
 }
 
 namespace {
-void installChosenOptionTab(QWidget *root);
+QObject *makeChosenOptionTab(QWidget *root, QObject *parent);
 } // namespace
 
-ApostropheFilter::ApostropheFilter(QWidget *root) : QObject(root), m_root(root)
+ApostropheFilter::ApostropheFilter(QWidget *root)
+    : QObject(root), m_root(root), m_chosenOptionTab(makeChosenOptionTab(root, this))
 {
-    installChosenOptionTab(root);
     qApp->installEventFilter(this);
     // Fields added later are taken up by their first event (their polish at the latest).
     for (QLineEdit *edit : root->findChildren<QLineEdit *>())
@@ -931,12 +931,25 @@ ApostropheFilter::~ApostropheFilter()
 bool ApostropheFilter::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    // The events that come before a paste, a drop or typing into a field:
+    // every other event of the program passes at once.
+    const bool beforeEdit = type == QEvent::KeyPress || type == QEvent::InputMethod || type == QEvent::Polish
+                            || type == QEvent::FocusIn || type == QEvent::MouseButtonPress
+                            || type == QEvent::ContextMenu || type == QEvent::DragEnter;
+    if (!beforeEdit)
+        return false;
+    if (stripApostrophes(watched, event))
+        return true;
+    // Looked at here rather than by a filter of its own on the application,
+    // which every event of the program would pass through once more.
+    return (type == QEvent::KeyPress || type == QEvent::FocusIn) && m_chosenOptionTab->eventFilter(watched, event);
+}
+
+bool ApostropheFilter::stripApostrophes(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
     const bool entry = type == QEvent::KeyPress || type == QEvent::InputMethod;
-    // The events that come before a paste, a drop or typing into a field.
-    const bool beforeEdit = entry || type == QEvent::Polish || type == QEvent::FocusIn
-                            || type == QEvent::MouseButtonPress || type == QEvent::ContextMenu
-                            || type == QEvent::DragEnter;
-    if (!beforeEdit || !m_root || !watched->isWidgetType())
+    if (!m_root || !watched->isWidgetType())
         return false;
     auto *widget = static_cast<QWidget *>(watched);
     if (widget != m_root && !m_root->isAncestorOf(widget))
@@ -1022,12 +1035,8 @@ bool passedOverOption(const QWidget *w)
 class ChosenOptionTab : public QObject
 {
 public:
-    explicit ChosenOptionTab(QWidget *root) : QObject(root), m_root(root) { qApp->installEventFilter(this); }
-    ~ChosenOptionTab() override
-    {
-        if (qApp)
-            qApp->removeEventFilter(this);
-    }
+    // Given the keys and focus changes of the program by the apostrophe filter of the same root.
+    ChosenOptionTab(QWidget *root, QObject *parent) : QObject(parent), m_root(root) {}
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -1077,9 +1086,9 @@ private:
     QPointer<QWidget> m_tabFrom; // the focus when the Tab was pressed
 };
 
-void installChosenOptionTab(QWidget *root)
+QObject *makeChosenOptionTab(QWidget *root, QObject *parent)
 {
-    new ChosenOptionTab(root);
+    return new ChosenOptionTab(root, parent);
 }
 
 } // namespace

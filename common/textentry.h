@@ -237,7 +237,11 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool stripApostrophes(QObject *watched, QEvent *event);
+
     QPointer<QWidget> m_root;
+    // Tab into a group of options lands on its chosen option (a child of this filter).
+    QObject *m_chosenOptionTab;
 };
 ApostropheFilter *installApostropheFilter(QWidget *root);
 

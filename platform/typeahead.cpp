@@ -24,6 +24,15 @@ const QEvent::Type DeliverEvent = static_cast<QEvent::Type>(QEvent::registerEven
 
 QWidget *widgetOfWindow(const QObject *window)
 {
+    // A window that is on the screen names its widget by its id at once: the
+    // list of top-level widgets is made anew from every widget of the program
+    // at each call, and this is asked for each key held.
+    const auto *shown = static_cast<const QWindow *>(window);
+    if (shown->handle()) {
+        QWidget *widget = QWidget::find(shown->winId());
+        if (widget && widget->windowHandle() == shown)
+            return widget;
+    }
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (w->windowHandle() == window)
             return w;
