@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 using namespace kb;
 using namespace kb::batch;
 
@@ -60,6 +62,34 @@ protected:
         });
     }
     ~StoredValuesTest() override { MessageService::setResponder({}); }
+
+    // Patient 0002's row of the table with the values set, the row as it was
+    // kept for putBack().
+    void store(const char *table, const char *set)
+    {
+        fx->month.exec(QStringLiteral("CREATE TABLE [保存] AS SELECT * FROM [%1] WHERE [患者ID]='0002'")
+                           .arg(QString::fromUtf8(table)));
+        fx->month.exec(QStringLiteral("UPDATE [%1] SET %2 WHERE [患者ID]='0002'")
+                           .arg(QString::fromUtf8(table), QString::fromUtf8(set)));
+    }
+    void putBack(const char *table)
+    {
+        fx->month.exec(QStringLiteral("DELETE FROM [%1] WHERE [患者ID]='0002'").arg(QString::fromUtf8(table)));
+        fx->month.exec(QStringLiteral("INSERT INTO [%1] SELECT * FROM [保存]").arg(QString::fromUtf8(table)));
+        fx->month.exec(QStringLiteral("DROP TABLE [保存]"));
+    }
+    // Nothing shown or printed, and one message naming patient 0002, the box
+    // and the value.
+    static void expectRefused(const Outcome &out, const char *box, const char *value)
+    {
+        EXPECT_EQ(out.documents, 0);
+        ASSERT_EQ(out.shown.size(), 1);
+        const QString &text = out.shown[0].text;
+        EXPECT_EQ(out.shown[0].icon, MsgIcon::Critical);
+        EXPECT_TRUE(text.contains(QStringLiteral("患者：0002 国保二郎"))) << qPrintable(text);
+        EXPECT_TRUE(text.contains(QStringLiteral("[%1]").arg(QString::fromUtf8(box)))) << qPrintable(text);
+        EXPECT_TRUE(text.contains(QStringLiteral("「%1」").arg(QString::fromUtf8(value)))) << qPrintable(text);
+    }
 };
 
 // Every stored value out of range, on every print path: the one message names
@@ -71,21 +101,28 @@ TEST_F(StoredValuesTest, EveryValueOnEveryPathIsRefusedNamingThePatient)
 {
     const D allButConsent[] = {D::RecordFront, D::RecordBack,   D::Claim,   D::Welfare,   D::VisitBreakdown,
                                D::ConditionStatement, D::TreatmentReport, D::Receipt, D::Copayment};
+    const QList<D> charging(std::begin(allButConsent), std::end(allButConsent));
     const struct
     {
         const char *table, *set; // patient 0002's stored value
         const char *box, *value;
         QList<D> refusedDocuments; // of 個別印刷; the others print
-        bool refusesTheReceiptBatch;
+        bool refusesTheBatch, refusesTheReceiptBatch;
     } cases[] = {
-        {"E_受療者票", "[（まる福）自己負担]=2, [（まる福）自己負担額]=-500", "自己負担額", "-500",
-         QList<D>(std::begin(allButConsent), std::end(allButConsent)), true},
-        {"E_受療者票", "[（まる福）自己負担]=2, [（まる福）自己負担額]=500.5", "自己負担額", "500.5",
-         QList<D>(std::begin(allButConsent), std::end(allButConsent)), true},
-        {"E_受療者票", "[（まる福）自己負担]=2, [（まる福）自己負担額]=12345", "自己負担額", "12345",
-         QList<D>(std::begin(allButConsent), std::end(allButConsent)), true},
+        // Money below zero, with a fraction, past its places.
+        {"E_受療者票", "[（まる福）自己負担]=2, [（まる福）自己負担額]=-500", "自己負担額", "-500", charging, true, true},
+        {"E_受療者票", "[（まる福）自己負担]=2, [（まる福）自己負担額]=500.5", "自己負担額", "500.5", charging, true, true},
+        {"E_受療者票", "[（まる福）自己負担]=2, [（まる福）自己負担額]=12345", "自己負担額", "12345", charging, true, true},
+        // The receipt's own: printed by no group of the batch.
+        {"E_受療者票", "[領収書（材料代）]=-500", "材料代", "-500", {D::Receipt}, false, true},
+        {"E_受療者票", "[領収書（その他）]=12.5", "その他", "12.5", {D::Receipt}, false, true},
+        // A date out of range.
+        {"E_受療者票", "[領収書（年号）]='5', [領収書（年）]='6', [領収書（月）]='13', [領収書（日）]='1'", "月", "13",
+         {D::Receipt}, false, true},
+        // Too long for the digit boxes of the forms that print it.
         {"E_受療者票（保険証）", "[保険者番号]='3939001512345'", "保険者番号", "3939001512345",
-         {D::RecordFront, D::Claim, D::Welfare}, false},
+         {D::RecordFront, D::Claim, D::Welfare}, true, false},
+        {"E_受療者票", "[（まる福）受給者番号]='123456789'", "（まる福）受給者番号", "123456789", {D::Welfare}, true, false},
     };
     MEIN_Frm *w = startMonth(QDate(2024, 10, 1));
     ASSERT_NE(w, nullptr);
@@ -97,19 +134,10 @@ TEST_F(StoredValuesTest, EveryValueOnEveryPathIsRefusedNamingThePatient)
     one.consentPatient = true;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.set);
-        fx->month.exec(QStringLiteral("CREATE TABLE [保存] AS SELECT * FROM [%1] WHERE [患者ID]='0002'")
-                           .arg(QString::fromUtf8(c.table)));
-        fx->month.exec(QStringLiteral("UPDATE [%1] SET %2 WHERE [患者ID]='0002'")
-                           .arg(QString::fromUtf8(c.table), QString::fromUtf8(c.set)));
+        store(c.table, c.set);
         const auto refused = [&](const Outcome &out, const char *path) {
             SCOPED_TRACE(path);
-            EXPECT_EQ(out.documents, 0);
-            ASSERT_EQ(out.shown.size(), 1);
-            const QString &text = out.shown[0].text;
-            EXPECT_EQ(out.shown[0].icon, MsgIcon::Critical);
-            EXPECT_TRUE(text.contains(QStringLiteral("患者：0002 国保二郎"))) << qPrintable(text);
-            EXPECT_TRUE(text.contains(QStringLiteral("[%1]").arg(QString::fromUtf8(c.box)))) << qPrintable(text);
-            EXPECT_TRUE(text.contains(QStringLiteral("「%1」").arg(QString::fromUtf8(c.value)))) << qPrintable(text);
+            expectRefused(out, c.box, c.value);
         };
         for (int d = 0; d <= int(D::Consent); ++d) {
             const D document = D(d);
@@ -123,9 +151,19 @@ TEST_F(StoredValuesTest, EveryValueOnEveryPathIsRefusedNamingThePatient)
             for (const MessageRequest &m : out.shown)
                 EXPECT_FALSE(m.text.contains(QString::fromUtf8(c.value))) << qPrintable(m.text);
         }
-        tickAll(w);
-        refused(run([&] { click(w, "Cmd_プレビュー"); }), "プレビュー");
-        refused(run([&] { click(w, "Cmd_印刷開始"); }), "印刷開始");
+        for (const char *button : {"Cmd_プレビュー", "Cmd_印刷開始"}) {
+            tickAll(w);
+            if (c.refusesTheBatch) {
+                refused(run([&] { click(w, button); }), button);
+                continue;
+            }
+            // No group prints the receipt: the preview shows every group.
+            if (std::string_view(button) == "Cmd_プレビュー") {
+                const Outcome out = run([&] { click(w, button); });
+                EXPECT_TRUE(out.shown.isEmpty()) << qPrintable(out.shown.value(0).text);
+                EXPECT_EQ(out.documents, DocumentGroupCount);
+            }
+        }
         // Every receipt, whatever its total.
         w->findChild<QCheckBox *>(QStringLiteral("Chk_領収書"))->setChecked(false);
         for (const char *button : {"Cmd_領収書プレビュー", "Cmd_領収書印刷"}) {
@@ -135,15 +173,61 @@ TEST_F(StoredValuesTest, EveryValueOnEveryPathIsRefusedNamingThePatient)
             else
                 EXPECT_EQ(out.documents, 1) << button;
         }
-        fx->month.exec(QStringLiteral("DELETE FROM [%1] WHERE [患者ID]='0002'").arg(QString::fromUtf8(c.table)));
-        fx->month.exec(QStringLiteral("INSERT INTO [%1] SELECT * FROM [保存]").arg(QString::fromUtf8(c.table)));
-        fx->month.exec(QStringLiteral("DROP TABLE [保存]"));
+        putBack(c.table);
     }
     // The values mended, every path prints.
     tickAll(w);
     const Outcome preview = run([&] { click(w, "Cmd_プレビュー"); });
     EXPECT_TRUE(preview.shown.isEmpty());
     EXPECT_EQ(preview.documents, DocumentGroupCount);
+}
+
+// Each group ticked alone, in the preview and in the direct print: the groups
+// whose form prints a value too long for its digit boxes refuse it naming the
+// patient, box and value, and show or print nothing; a まる福 amount no box
+// takes refuses every group, each of which charges the sheet; the other
+// groups print.
+TEST_F(StoredValuesTest, EachGroupAloneRefusesWhatItsFormCannotPrint)
+{
+    using G = DocumentGroup;
+    MEIN_Frm *w = startMonth(QDate(2024, 10, 1));
+    ASSERT_NE(w, nullptr);
+    answerEveryPromptYes();
+    QList<G> everyGroup;
+    for (const DocumentGroupInfo &g : documentGroups())
+        everyGroup << g.group;
+    const struct
+    {
+        const char *table, *set; // patient 0002's (国保, まる福 kind 3)
+        const char *box, *value;
+        QList<G> refusing;
+    } cases[] = {
+        {"E_受療者票（保険証）", "[保険者番号]='3939001512345'", "保険者番号", "3939001512345",
+         {G::RecordFront, G::Welfare, G::Claim国民健保}},
+        {"E_受療者票", "[（まる福）受給者番号]='123456789'", "（まる福）受給者番号", "123456789", {G::Welfare}},
+        {"E_受療者票", "[（まる福）自己負担]=2, [（まる福）自己負担額]=-500", "自己負担額", "-500", everyGroup},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.set);
+        store(c.table, c.set);
+        for (const DocumentGroupInfo &g : documentGroups()) {
+            SCOPED_TRACE(g.checkBox.toStdString());
+            for (const char *button : {"Cmd_プレビュー", "Cmd_印刷開始"}) {
+                SCOPED_TRACE(button);
+                for (const DocumentGroupInfo &other : documentGroups())
+                    w->findChild<QCheckBox *>(other.checkBox)->setChecked(other.group == g.group);
+                const Outcome out = run([&] { click(w, button); });
+                if (!c.refusing.contains(g.group)) {
+                    // Printed, or said to have nothing to print.
+                    for (const MessageRequest &m : out.shown)
+                        EXPECT_FALSE(m.text.contains(QString::fromUtf8(c.value))) << qPrintable(m.text);
+                    continue;
+                }
+                expectRefused(out, c.box, c.value);
+            }
+        }
+        putBack(c.table);
+    }
 }
 
 // A batch of 30 patients whose 17th holds a value no document prints: in the
@@ -167,6 +251,9 @@ TEST_F(StoredValuesTest, ABatchWhose17thPatientIsBadShowsAndPrintsNothing)
     } cases[] = {
         // 0017 has welfare kind 2: the まる福 group prints it.
         {"E_受療者票", "[（まる福）自己負担]=2, [（まる福）自己負担額]=500.5", "500.5"},
+        {"E_受療者票", "[（まる福）自己負担]=2, [（まる福）自己負担額]=-500", "-500"},
+        // Refused by the まる福 group's form, after both 施術録 groups.
+        {"E_受療者票", "[（まる福）受給者番号]='123456789'", "123456789"},
         // Refused by the claim group of 市町村共済 (kind 4), after three claim groups.
         {"E_受療者票（保険証）", "[保険者番号]='3939001512345'", "3939001512345"},
     };
@@ -185,8 +272,8 @@ TEST_F(StoredValuesTest, ABatchWhose17thPatientIsBadShowsAndPrintsNothing)
             // No paper prompt was shown either: the run was refused before its first group.
             EXPECT_EQ(MessageService::shown().size(), 1);
         }
-        fx->month.exec(QStringLiteral("UPDATE [E_受療者票] SET [（まる福）自己負担]=0, [（まる福）自己負担額]=0 "
-                                      "WHERE [患者ID]='0017'"));
+        fx->month.exec(QStringLiteral("UPDATE [E_受療者票] SET [（まる福）自己負担]=0, [（まる福）自己負担額]=0, "
+                                      "[（まる福）受給者番号]='1234567' WHERE [患者ID]='0017'"));
         fx->month.exec(QStringLiteral("UPDATE [E_受療者票（保険証）] SET [保険者番号]='12345678' WHERE [患者ID]='0017'"));
     }
     tickAll(w);

@@ -50,8 +50,10 @@ const Case Cases[] = {
     {"SheetPrintWindow", "E_受療者票", "受療者票", "処理区分=2|患者ID=0001|Cmd_印刷|その他名+12", "印刷", 2, false},
     {"SheetPrintRemark", "E_受療者票", "受療者票", "処理区分=2|患者ID=0001|Cmd_印刷|領収書備考+12", "印刷", 2, false},
     {"SheetPatientSearch", "E_受療者票", "受療者票", "処理区分=2|Cmd_検索|+12", "患者 検索画面", 2, false},
-    {"SheetHomeVisitList", "E_受療者票", "受療者票", "処理区分=2|患者ID=0001|Cmd_ID検索|+12", "", 2, false},
-    {"SheetInsurerLookup", "E_受療者票", "受療者票", "処理区分=2|患者ID=0001|Cmd_保険者番号検索|+12", "", 2, false},
+    {"SheetHomeVisitList", "E_受療者票", "受療者票", "処理区分=2|患者ID=0001|往療ID_1+|Cmd_ID検索|+12",
+     "往療患者ＩＤ 検索画面", 2, false},
+    {"SheetInsurerLookup", "E_受療者票", "受療者票", "処理区分=2|患者ID=0001|Cmd_保険者番号検索|+12",
+     "保険者番号 検索画面", 2, false},
     {"Calendar", "E_来院暦", "来院暦", "+12"},
     {"CalendarPatientSearch", "E_来院暦", "来院暦", "Cmd_検索|+12", "患者 検索画面", 2},
     {"Batch", "R_一括出力", "出力（一括・単票）", "+12"},
@@ -73,7 +75,7 @@ const Case Cases[] = {
     // Windows without a box: the keys go to the control with the focus.
     {"Rollover", "Z_期末繰越", "期末繰越", "+12"},
     {"Launcher", "ケルボラ", "ケルボラ", "+12"},
-    {"LauncherMasters", "ケルボラ", "ケルボラ", "Cmd_メインメニュー_4|+12", "", 2},
+    {"LauncherMasters", "ケルボラ", "ケルボラ", "Cmd_メインメニュー_4|+12", "基本業務", 2},
 };
 
 enum class Close { TitleBar, Quit };

@@ -664,6 +664,11 @@ TEST_F(PrintWindowTest, StoredValuesNoDocumentTakesAreNamedAndNotPrinted)
     const QString reportRefusal =
         QStringLiteral("レポートを印刷できません。\n%1\n【エラー内容】[%2]の「%3」は8桁の欄に収まりません。（患者：")
         + patient + QStringLiteral("、1ページ）\n値を確認してください。");
+    // Every document that charges the sheet (all but the consent form) that
+    // the patient has (0003 has no home visits, condition statement or report).
+    const QStringList charging = {U("Cmd_施術録表面"), U("Cmd_施術録裏面"), U("Cmd_レセプト"),
+                                  U("Cmd_まる福"), U("Cmd_領収書発行"), U("Cmd_領収書金額なし"),
+                                  U("Cmd_一部負担金明細書"), U("Cmd_全印刷")};
     const struct
     {
         const char *table, *set; // the stored value of patient 0003 (massage, welfare kind 3)
@@ -682,9 +687,10 @@ TEST_F(PrintWindowTest, StoredValuesNoDocumentTakesAreNamedAndNotPrinted)
          {U("Cmd_領収書発行")}, "領収書　不正", U("[月]を確認してください。") + note.arg(U("13"))},
         {"E_受療者票", "[領収書（年号）]='5',[領収書（年）]='6',[領収書（月）]='10',[領収書（日）]='45'", "日", "45",
          {U("Cmd_領収書発行")}, "領収書　不正", U("[日]を確認してください。") + note.arg(U("45"))},
-        {"E_受療者票", "[（まる福）自己負担]=2,[（まる福）自己負担額]=-500", "", "",
-         {U("Cmd_領収書発行"), U("Cmd_レセプト"), U("Cmd_まる福"), U("Cmd_施術録裏面")}, "（まる福）自己負担額 不正",
+        {"E_受療者票", "[（まる福）自己負担]=2,[（まる福）自己負担額]=-500", "", "", charging, "（まる福）自己負担額 不正",
          U("患者：") + patient + U("\r\n\r\n（まる福・まる障）[自己負担額]を確認してください。") + note.arg(U("-500"))},
+        {"E_受療者票", "[（まる福）自己負担]=2,[（まる福）自己負担額]=500.5", "", "", charging, "（まる福）自己負担額 不正",
+         U("患者：") + patient + U("\r\n\r\n（まる福・まる障）[自己負担額]を確認してください。") + note.arg(U("500.5"))},
         {"E_受療者票（保険証）", "[保険者番号]='3939001512345'", "", "",
          {U("Cmd_レセプト"), U("Cmd_まる福"), U("Cmd_施術録表面")}, "レポート", QString(), "保険者番号", "3939001512345"},
         {"E_受療者票", "[（まる福）受給者番号]='123456789'", "", "", {U("Cmd_まる福")}, "レポート", QString(),
