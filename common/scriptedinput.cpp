@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QEvent>
@@ -138,10 +139,15 @@ std::function<void()> stepAction(const QString &step)
             active = QApplication::focusWidget()->window();
         if (!active || !active->isVisible() || !active->windowHandle())
             return {};
-        // The window system's close, as the title bar's × hands it over.
+        // The window system's close, as the title bar's × hands it over: a
+        // close event the window did not ask for itself, which the widget
+        // takes as spontaneous (a window without a close of the window
+        // system's refuses it, a page goes back).
         return [window = QPointer<QWindow>(active->windowHandle())] {
-            if (window)
-                window->close();
+            if (!window)
+                return;
+            QCloseEvent close;
+            QCoreApplication::sendEvent(window, &close);
         };
     }
     const qsizetype plus = step.indexOf(u'+');

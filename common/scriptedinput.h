@@ -17,7 +17,8 @@ namespace kb {
 //   +TEXT       the same into the control with the focus, or the first box
 //               that takes text that Tab from it reaches
 //   ×           closes the active window (the one with the focus) as its
-//               title bar's × does
+//               title bar's × does: the window system's close, which a
+//               window without one refuses and a page takes as going back
 //
 // The program writes "input: STEP" to its error output as it does each step,
 // and "shown: TITLE" whenever one of its windows is shown, so that the test

@@ -27,15 +27,19 @@ struct Case
     // KERBORA_SCRIPTED_INPUT up to the typed text ("+12": typed into the
     // first box Tab reaches from the focus).
     const char *input;
-    // The windows the title bar's × closes in turn to end the program (a
-    // page's × goes back to its main window); 0: closed by the quit alone.
+    // The windows whose title bar's × is given in turn (a page's × goes
+    // back to its main window); 0: closed by the quit alone.
     int windows = 1;
+    // Whether the last × ends the program; E_受療者票's main window has no
+    // close of the window system's: the quit ends it after its ×s.
+    bool titleBarEnds = true;
 };
 
 const Case Cases[] = {
-    {"Sheet", "E_受療者票", "受療者票", "+12"},
-    {"SheetLoaded", "E_受療者票", "受療者票", "処理区分=2|患者ID=0001|+12"},
-    {"SheetPage", "E_受療者票", "受療者票", "処理区分=2|患者ID=0001|Cmd_保険証|+12", 0},
+    {"Sheet", "E_受療者票", "受療者票", "+12", 1, false},
+    {"SheetLoaded", "E_受療者票", "受療者票", "処理区分=2|患者ID=0001|+12", 1, false},
+    // The 保険証 page's × goes back to the main window, whose × is refused.
+    {"SheetPage", "E_受療者票", "受療者票", "処理区分=2|患者ID=0001|Cmd_保険証|+12", 2, false},
     {"Calendar", "E_来院暦", "来院暦", "+12"},
     {"Batch", "R_一括出力", "出力（一括・単票）", "+12"},
     {"Tally", "R_月計帳", "集計表", "+12"},
@@ -76,7 +80,13 @@ TEST_P(CloseWithTextTest, EndsCleanly)
     const QString typing = QStringLiteral("input: ") + typed.section(u'|', -1);
     ASSERT_TRUE(readUntil([&](const QString &line) { return line == typing; }, QDeadlineTimer(StartLimitMs)))
         << r.c.program << " never took the typing:\n" << qPrintable(output());
-    if (r.close == Close::Quit) {
+    if (r.close == Close::TitleBar && !r.c.titleBarEnds) {
+        int closes = 0;
+        ASSERT_TRUE(readUntil([&](const QString &line) { return line == QStringLiteral("input: ×") && ++closes == r.c.windows; },
+                              QDeadlineTimer(EndLimitMs)))
+            << r.c.program << " never took its ×s:\n" << qPrintable(output());
+    }
+    if (r.close == Close::Quit || !r.c.titleBarEnds) {
         const kb::QuitAndWait asked(install.root(), QStringList{QString::fromUtf8(r.c.caption)}, 0);
     }
     ASSERT_TRUE(waitForEnd(EndLimitMs)) << r.c.program << " did not end:\n" << qPrintable(output());
