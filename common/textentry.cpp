@@ -523,7 +523,7 @@ private:
     {
         // A box without the input method (a code, a number) takes what the
         // keys type there: the half-width forms.
-        const QString typable = imeModeOf(m_box) == ImeModeDisabled ? halfWidthAscii(brought) : brought;
+        const QString typable = takesDigits(m_box) ? halfWidthAscii(brought) : brought;
         const std::optional<QString> wanted = rule ? rule(typable) : std::optional<QString>(typable);
         if (!wanted)
             return {Taking::Nothing, {}};
@@ -1282,6 +1282,22 @@ void setAnsiByteLimit(QPlainTextEdit *edit, int maxBytes)
                          edit->setTextCursor(caret);
                          noticePasteCut(edit, maxBytes);
                      });
+}
+
+namespace {
+// The dynamic property of a box marked by setTakesDigits.
+constexpr char TakesDigitsProperty[] = "takesDigits";
+} // namespace
+
+void setTakesDigits(QLineEdit *box)
+{
+    box->setProperty(TakesDigitsProperty, true);
+    BroughtTextFilter::of(box);
+}
+
+bool takesDigits(const QWidget *box)
+{
+    return box->property(ImeModeProperty).toInt() == ImeModeDisabled || box->property(TakesDigitsProperty).toBool();
 }
 
 void setImeMode(QWidget *widget, int mode)

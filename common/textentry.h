@@ -31,6 +31,13 @@ inline constexpr int ImeModeDisabled = 3;
 // it there: full-width letters, digits, signs and blanks in their half-width
 // forms (a pasted 「０１２３」 is 「0123」).
 void setImeMode(QWidget *widget, int mode);
+// Marks a one-line box that takes a number though its input-method mode is
+// not 3 (its entry puts the caret after its text): what is pasted or dropped
+// into it comes as in a box of mode 3, full-width digits as half-width ones.
+void setTakesDigits(QLineEdit *box);
+// Whether a box takes what is brought into it in half-width forms: mode 3,
+// or marked by setTakesDigits.
+bool takesDigits(const QWidget *box);
 
 // The focused field on entry: a field whose input-method mode is 3 gets its
 // whole text selected, every other field the caret after its last character.

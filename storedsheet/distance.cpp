@@ -117,4 +117,23 @@ QString storedDistanceText(double km)
     return QString::number(km, 'g', 15);
 }
 
+QString storedDistancePastBox(const QVariant &value)
+{
+    if (value.isNull())
+        return QString();
+    const QString shown = storedDistanceText(value.toDouble());
+    return isBoxDistance(shown) ? QString() : shown;
+}
+
+double boxDistanceKm(const QString &text)
+{
+    if (!isBoxDistance(text)) {
+        bool ok = false;
+        const double km = text.trimmed().toDouble(&ok);
+        if (ok && std::isfinite(km))
+            return km;
+    }
+    return Distance::ofText(text).km();
+}
+
 } // namespace kb

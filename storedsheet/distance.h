@@ -71,6 +71,14 @@ bool isBoxDistance(const QString &text);
 // ("5.3", "0.0") when the box takes that, else the stored number whole
 // ("5.25", "-3", "123.45").
 QString storedDistanceText(double km);
+// The same of a column's value when its box does not take it ("5.25", "-3",
+// "123.45"), for the box to show whole and the save to name; "" for NULL and
+// for a distance the box takes, which shows as its tenth.
+QString storedDistancePastBox(const QVariant &value);
+// The km a distance box's text keeps in the work tables: the tenth of a text
+// the box takes, and a stored figure it does not take as it stands (the save
+// names it), never rounded on the way.
+double boxDistanceKm(const QString &text);
 
 class Statement;
 

@@ -1,6 +1,7 @@
 #include "testsupport/entrycheck.h"
 
 #include "common/textentry.h"
+#include "platform/messageservice.h"
 #include "testsupport/layoutcheck.h"
 
 #include <QApplication>
@@ -645,6 +646,21 @@ namespace {
 
 // Makes the window the active one, as a person's click on it does, and gives
 // its title (its name when it has none); false when it does not become active.
+// Blocks the box's signals for the check (no lookup or check of the window
+// runs) and, at the end of the scope, gives it back its text, its length
+// and its signals.
+auto quietWhileChecked(const QPointer<QLineEdit> &box)
+{
+    const bool wasQuiet = box->blockSignals(true);
+    return qScopeGuard([box, wasQuiet, stored = box->text(), maxLength = box->maxLength()] {
+        if (!box)
+            return;
+        box->setMaxLength(maxLength);
+        box->setText(stored);
+        box->blockSignals(wasQuiet);
+    });
+}
+
 bool activeWithTitle(QWidget *window, QString *title)
 {
     QApplication::setActiveWindow(window);
@@ -654,18 +670,25 @@ bool activeWithTitle(QWidget *window, QString *title)
     return true;
 }
 
-} // namespace
-
-QStringList clickAndDragFaults(QWidget *window, QStringList *checked, QStringList *table)
+// A writable one-line box with its name ("<window>: <box>").
+struct NamedBox
 {
-    QStringList faults;
+    QPointer<QLineEdit> box;
+    QString name;
+};
+
+// The writable one-line boxes of the window that are shown and enabled (and
+// take a click, when `clickable`), those named in `checked` passed over and
+// the others' names added to it; nullopt when the window does not become active.
+std::optional<QList<NamedBox>> shownBoxes(QWidget *window, QStringList *checked, bool clickable)
+{
     QString windowTitle;
     if (!activeWithTitle(window, &windowTitle))
-        return {widgetName(window) + QStringLiteral(": the window does not become active")};
-    const QList<QLineEdit *> boxes = window->findChildren<QLineEdit *>();
-    for (const QPointer<QLineEdit> box : boxes) {
-        if (!box || box->window() != window || box->isReadOnly() || !box->isVisible() || !box->isEnabled()
-            || !(box->focusPolicy() & Qt::ClickFocus))
+        return std::nullopt;
+    QList<NamedBox> named;
+    for (QLineEdit *box : window->findChildren<QLineEdit *>()) {
+        if (box->window() != window || box->isReadOnly() || !box->isVisible() || !box->isEnabled()
+            || (clickable && !(box->focusPolicy() & Qt::ClickFocus)))
             continue;
         const QString name = windowTitle + QStringLiteral(": ") + boxName(box);
         if (checked) {
@@ -673,16 +696,23 @@ QStringList clickAndDragFaults(QWidget *window, QStringList *checked, QStringLis
                 continue;
             checked->append(name);
         }
-        const bool wasQuiet = box->blockSignals(true);
-        const QString stored = box->text();
-        const int maxLength = box->maxLength();
-        const auto giveBack = qScopeGuard([&] {
-            if (!box)
-                return;
-            box->setMaxLength(maxLength);
-            box->setText(stored);
-            box->blockSignals(wasQuiet);
-        });
+        named.append({box, name});
+    }
+    return named;
+}
+
+} // namespace
+
+QStringList clickAndDragFaults(QWidget *window, QStringList *checked, QStringList *table)
+{
+    QStringList faults;
+    const std::optional<QList<NamedBox>> boxes = shownBoxes(window, checked, true);
+    if (!boxes)
+        return {widgetName(window) + QStringLiteral(": the window does not become active")};
+    for (const auto &[box, name] : *boxes) {
+        if (!box)
+            continue;
+        const auto giveBack = quietWhileChecked(box);
         leaveBox(box);
         if (!giveFittingText(box)) {
             if (table)
@@ -828,6 +858,90 @@ QStringList optionTabFaults(QWidget *window, QStringList *checked, QStringList *
         if (table)
             table->append(name + QStringLiteral(" | Tab from ") + widgetName(before) + QStringLiteral(": ")
                           + landed.join(QStringLiteral(", ")));
+    }
+    return faults;
+}
+
+namespace {
+
+bool holdsFullWidth(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0xFF01 && c.unicode() <= 0xFF5E; });
+}
+
+// The notices of cut pastes shown since `from` (MessageService's log).
+qsizetype cutNotices(qsizetype from)
+{
+    const QList<MessageRequest> shown = MessageService::shown();
+    return std::count_if(shown.cbegin() + std::min(from, shown.size()), shown.cend(),
+                         [](const MessageRequest &r) { return r.title == QStringLiteral("貼り付け"); });
+}
+
+} // namespace
+
+QStringList boxTableFaults(QWidget *window, QStringList *checked, QStringList *table)
+{
+    QStringList faults;
+    const std::optional<QList<NamedBox>> boxes = shownBoxes(window, checked, false);
+    if (!boxes)
+        return {widgetName(window) + QStringLiteral(": the window does not become active")};
+    for (const auto &[box, name] : *boxes) {
+        if (!box)
+            continue;
+        const int places = characterLimit(box);
+        const int bytes = ansiByteLimit(box);
+        if (places >= NoLimit && bytes <= 0) {
+            faults.append(name + QStringLiteral(": takes any length (no limit set)"));
+            if (table)
+                table->append(name + QStringLiteral(" | no limit"));
+            continue;
+        }
+        const bool digits = takesDigits(box);
+        const auto giveBack = quietWhileChecked(box);
+        box->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        // Each route a paste takes into the box (a box may drop the paste
+        // keys, as the margins do): a route it takes nothing by is passed over.
+        const QString fullWidth = QStringLiteral("１２").left(std::min(places, 2));
+        const QString past = textPastTheLimit(box);
+        QStringList widths;
+        QStringList pastes;
+        for (EntryRoute route : pasteRoutesInto(box)) {
+            // A full-width paste into a number or code box: the digits typing gives.
+            if (digits) {
+                box->setText(QString());
+                bring(box, fullWidth, route);
+                QApplication::processEvents();
+                const QString kept = box ? box->text() : QString();
+                if (holdsFullWidth(kept))
+                    faults.append(QStringLiteral("%1: a paste of \"%2\" by %3 keeps \"%4\"")
+                                      .arg(name, fullWidth, routeName(route), kept));
+                if (!kept.isEmpty())
+                    widths << routeName(route) + QStringLiteral(" \"") + kept + u'"';
+            }
+            // A paste past the limit, cut, and told.
+            const qsizetype from = MessageService::shown().size();
+            box->setText(QString());
+            bring(box, past, route);
+            QApplication::processEvents();
+            const QString kept = box ? box->text() : QString();
+            const bool told = cutNotices(from) > 0;
+            if (kept.isEmpty() && !told)
+                continue;
+            const bool cut = !kept.isEmpty() && past.startsWith(kept) && kept != past;
+            if (cut && !told)
+                faults.append(QStringLiteral("%1: a paste past its limit by %2 is cut to \"%3\" without a word")
+                                  .arg(name, routeName(route), kept));
+            pastes << routeName(route) + u' '
+                          + (cut ? (told ? QStringLiteral("cut, told") : QStringLiteral("cut, silent"))
+                                 : QStringLiteral("read by the window \"%1\"").arg(kept));
+        }
+        if (table) {
+            table->append(QStringLiteral("%1 | %2 | %3 | full width: %4 | over-long: %5")
+                              .arg(name, limitName(box), digits ? QStringLiteral("digits") : QStringLiteral("text"),
+                                   digits ? widths.join(QStringLiteral(", ")) : QStringLiteral("-"),
+                                   pastes.join(QStringLiteral(", "))));
+        }
     }
     return faults;
 }

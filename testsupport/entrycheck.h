@@ -113,4 +113,17 @@ QStringList clickAndDragFaults(QWidget *window, QStringList *checked = nullptr, 
 // for each group: its options and where each Tab landed.
 QStringList optionTabFaults(QWidget *window, QStringList *checked = nullptr, QStringList *table = nullptr);
 
+// The check of what each box takes, box by box: every writable one-line box
+// shown has its limit set where the boxes' limits are set (a character or a
+// byte limit: the one table the saves read back), a cut paste past a box's
+// limit says so, and a number or code box (input-method mode 3) takes the
+// full-width digits a paste brings as the half-width ones typing gives. For
+// every such box of the window, shown and enabled, its signals blocked and
+// its text given back; returns a fault line ("<window>: <box>: …") for a box
+// without a limit, a cut paste without its notice, or a full-width digit
+// kept. `table`, when given, gets a line for each box: its name, its limit,
+// "digits" or "text", what a full-width paste left and whether the cut was
+// told.
+QStringList boxTableFaults(QWidget *window, QStringList *checked = nullptr, QStringList *table = nullptr);
+
 } // namespace kb::test

@@ -42,7 +42,8 @@ struct Case
 const Case Cases[] = {
     {"Sheet", "E_受療者票", "受療者票", "+12", "", 1, false},
     {"SheetLoaded", "E_受療者票", "受療者票", "処理区分=2|患者ID=0001|+12", "", 1, false},
-    {"SheetPage", "E_受療者票", "受療者票", "処理区分=2|患者ID=0001|Cmd_保険証|+12", "", 0},
+    // The 保険証 page's × goes back to the main window, whose × is refused.
+    {"SheetPage", "E_受療者票", "受療者票", "処理区分=2|患者ID=0001|Cmd_保険証|+12", "保険証・人体図", 2, false},
     {"SheetIllnessPage", "E_受療者票", "受療者票", "処理区分=2|患者ID=0001|Cmd_傷病等|+12", "同意書・傷病等", 2, false},
     {"SheetTechniquePage", "E_受療者票", "受療者票", "処理区分=2|患者ID=0001|Cmd_施術|+12", "施術", 2, false},
     {"SheetDoctorSearch", "E_受療者票", "受療者票", "処理区分=2|患者ID=0001|Cmd_傷病等|Cmd_同意医師検索|+12",

@@ -1,5 +1,11 @@
 #include "masters/margins/margintypes.h"
 
+#include "common/storedentry.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
 namespace kb::margins {
 
 namespace {
@@ -82,6 +88,20 @@ QString formatMargin(const QString &text)
     return QStringLiteral("%1.%2").arg(hundredths / 100).arg(hundredths % 100, 2, 10, QLatin1Char('0'));
 }
 
+bool isMarginText(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^[0-9]*(\\.[0-9]{0,2})?$"));
+    return form.match(text.trimmed()).hasMatch();
+}
+
+QString storedMarginText(double value)
+{
+    const QString shown = twoDecimals(value);
+    if (std::isfinite(value) && value >= 0 && std::abs(shown.toDouble() - value) < 1e-9)
+        return shown;
+    return QString::number(value, 'g', 15);
+}
+
 QString marginHint(double limit, const QString &defaultValue)
 {
     return QStringLiteral("※%1cm以内 (基準値 %2cm)").arg(twoDecimals(limit), defaultValue);
@@ -92,10 +112,10 @@ std::optional<MarginRefusal> checkMargins(const ReportType &type, const QString 
     const QString rangeText = QStringLiteral("0～99.99の間の数値を入力してください。");
     const double topValue = marginValue(top);
     const double leftValue = marginValue(left);
-    if (topValue < 0 || topValue >= 100)
-        return MarginRefusal{rangeText, MarginBox::Top};
-    if (leftValue < 0 || leftValue >= 100)
-        return MarginRefusal{rangeText, MarginBox::Left};
+    if (!isMarginText(top) || topValue >= 100)
+        return MarginRefusal{rangeText + QStringLiteral("\r\n") + outOfRangeNote(top.trimmed()), MarginBox::Top};
+    if (!isMarginText(left) || leftValue >= 100)
+        return MarginRefusal{rangeText + QStringLiteral("\r\n") + outOfRangeNote(left.trimmed()), MarginBox::Left};
     if (topValue > type.topLimit)
         return MarginRefusal{QStringLiteral("上余白が制限値を超えています。\r\n(上余白は、%1 cm以内で指定して下さい)")
                                  .arg(twoDecimals(type.topLimit)),

@@ -32,11 +32,20 @@ double marginValue(const QString &text);
 // margin.
 QString formatMargin(const QString &text);
 
+// Whether a box's text is one it takes from a person: digits with at most
+// one point and two decimals ("" as 0). A stored margin it does not take
+// ("-3", "1.234") shows whole and the save names it.
+bool isMarginText(const QString &text);
+// A stored margin as its box shows it: with two decimals ("1.00") where the
+// box takes that, else the stored number whole ("-3", "1.234", "123.45").
+QString storedMarginText(double value);
+
 // The hint beside a box: "※2.00cm以内 (基準値 1.00cm)".
 QString marginHint(double limit, const QString &defaultValue);
 
 // The first check a save fails, as the box it shows and the box that gets
-// the focus; nullopt when both margins can be saved.
+// the focus; nullopt when both margins can be saved. A margin out of 0-99.99
+// or one its box does not take is named with its value.
 enum class MarginBox { Top, Left };
 struct MarginRefusal
 {

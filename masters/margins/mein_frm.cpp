@@ -162,7 +162,7 @@ void MEIN_Frm::chooseReportType()
     const std::pair<QLineEdit *, const QString *> keys[] = {
         {m_top, &TopKey}, {m_left, &LeftKey}, {m_bottom, &BottomKey}, {m_right, &RightKey}};
     for (const auto &[box, key] : keys)
-        setTextPastLimit(box, formatMargin(QString::number(ReadMarginIni(section, *key, 0), 'f', 4)));
+        setTextPastLimit(box, storedMarginText(ReadMarginIni(section, *key, 0)));
     const ReportType &type = LoadReportTypes().at(index);
     m_topHint->setText(marginHint(type.topLimit, type.defaultTop));
     m_leftHint->setText(marginHint(type.leftLimit, type.defaultLeft));
@@ -198,7 +198,9 @@ void MEIN_Frm::save()
 
 void MEIN_Frm::leaveBox(QLineEdit *box)
 {
-    if (m_types->currentIndex() >= 0)
+    // What a person typed shows with two decimals; a stored margin the box
+    // does not take keeps its form for the save to name.
+    if (m_types->currentIndex() >= 0 && (box->isUndoAvailable() || isMarginText(box->text())))
         setTextPastLimit(box, formatMargin(box->text()));
 }
 

@@ -5,8 +5,10 @@
 // never keeps half a character, a "?" for one, or more than its limit. And
 // in every writable box shown, the press that gives the box the focus places
 // the caret and a drag from it selects as a press into the box that has the
-// focus does; and a Tab into every group of options lands on its chosen
-// option. The boxes are found by walking each window, so a box added later
+// focus does; a Tab into every group of options lands on its chosen option;
+// and every box shown has its limit, says so when a paste is cut to it, and
+// a number box takes a full-width paste as the half-width digits typing
+// gives. The boxes are found by walking each window, so a box added later
 // is checked too.
 #include "screens/tests/screensenv.h"
 
@@ -90,6 +92,21 @@ protected:
         faults += cutPasteUndoFaults(w, &undoChecked, &undoTable);
         faults += clickAndDragFaults(w, &clickChecked, &clickTable);
         faults += optionTabFaults(w, &tabChecked, &tabTable);
+        for (const QString &fault : boxTableFaults(w, &boxChecked, &boxTable)) {
+            if (!takesAnyLength(fault))
+                faults << fault;
+        }
+    }
+    // The boxes that take any length: the filters of a list, stored nowhere
+    // (a look-up's boxes, the annual tally's patient name), and 発病年号, an
+    // editable list of era names whose save takes its names and 「不詳」.
+    static bool takesAnyLength(const QString &fault)
+    {
+        if (!fault.endsWith(QStringLiteral(": takes any length (no limit set)")))
+            return false;
+        const QString box = fault.section(QStringLiteral(": "), 0, 1);
+        return box.section(QStringLiteral(": "), 0, 0).endsWith(QStringLiteral("検索画面"))
+               || box == QStringLiteral("集計表: 患者名") || box == QStringLiteral("同意書・傷病等: 発病年号");
     }
     // Whether a box of that name was among those checked.
     bool seen(const QString &box) const
@@ -126,6 +143,8 @@ protected:
         std::cout << qPrintable(clickTable.join(u'\n')) << std::endl;
         // Each group of options with where a Tab into it landed, each option chosen in turn.
         std::cout << qPrintable(tabTable.join(u'\n')) << std::endl;
+        // Each box with its limit, its kind, what a full-width paste left and whether a cut paste was told.
+        std::cout << qPrintable(boxTable.join(u'\n')) << std::endl;
     }
     // Whether a box of that name had its clicks and drags.
     bool clicked(const QString &box) const
@@ -142,6 +161,8 @@ protected:
     QStringList clickTable;
     QStringList tabChecked;
     QStringList tabTable;
+    QStringList boxChecked;
+    QStringList boxTable;
 };
 
 TEST_F(EntryCheckTest, TheSheetItsPagesAndItsPrintWindow)
@@ -171,6 +192,14 @@ TEST_F(EntryCheckTest, TheSheetItsPagesAndItsPrintWindow)
         EXPECT_TRUE(seen(QString::fromUtf8(box))) << box;
     for (const char *box : {"住所_0", "前患家名_1", "往療ID_0", "距離_1", "距離_施術所", "患者名", "保険者番号", "提出回数"})
         EXPECT_TRUE(clicked(QString::fromUtf8(box))) << box;
+    // Number boxes, whatever their entry, take a full-width paste as half-width digits.
+    for (const char *box : {"受療者票: 保険者番号", "施術: 提出回数", "施術: 年", "施術: 月",
+                            "保険証・人体図: 保険者番号"}) {
+        const QString row = QString::fromUtf8(box) + QStringLiteral(" | ");
+        EXPECT_TRUE(std::any_of(boxTable.cbegin(), boxTable.cend(), [&row](const QString &line) {
+            return line.startsWith(row) && line.contains(QStringLiteral("| digits | full width: Ctrl+V \"12\""));
+        })) << box;
+    }
     // The sex on the main window and on the card page, among the groups Tab went into.
     EXPECT_EQ(std::count_if(tabChecked.cbegin(), tabChecked.cend(),
                             [](const QString &group) { return group.contains(QStringLiteral("Opt_女性")); }),

@@ -26,6 +26,11 @@
 
 namespace kb::sheet {
 
+namespace {
+// The bytes of 傷病名 a person types, as its save holds them.
+constexpr int IllnessNameBytes = 60;
+} // namespace
+
 SickFrm::SickFrm(const QString &monthCaption)
     : SheetPage(QStringLiteral("Sick_Frm"), QStringLiteral("同意書・傷病等"), monthCaption)
 {
@@ -100,6 +105,9 @@ void SickFrm::build()
     m_illness->setInsertPolicy(QComboBox::NoInsert);
     m_illness->setGeometry(twipsRect(fx, 720, fw, 330));
     setImeMode(m_illness, ImeHiragana);
+    // What a person types or pastes; a name picked onto a typed one may pass
+    // it, and the save names that.
+    setAnsiByteLimit(m_illness->lineEdit(), IllnessNameBytes);
     installSelectOnFocus({m_illness});
     connect(m_illness, &QComboBox::currentTextChanged, this, [this](const QString &text) {
         m_beforeChange = m_lastIllness;

@@ -263,6 +263,9 @@ void TechniqueFrm::buildFrame()
     m_monthNo->setAlignment(Qt::AlignCenter);
     placeTwips(m_monthNo, 8745, 5895, 500, 375);
     addDialogLabel(m_frame, QStringLiteral("lbl_月分"), QStringLiteral("月分"), 9285, 5925, 600, 315);
+    // Numbers, typed with the caret after the text: a full-width paste comes as half-width digits.
+    for (QLineEdit *number : {m_submissions, m_year, m_monthNo})
+        setTakesDigits(number);
     installSelectOnFocus({m_submissions, m_year, m_monthNo});
 
     m_noFirstFee = new QCheckBox(QStringLiteral("初検料なし"), m_frame);

@@ -27,4 +27,13 @@ void makeDistanceBox(QLineEdit *box, std::function<void(const QString &brought)>
 // still held to four characters.
 void showDistance(QLineEdit *box, Distance distance);
 
+// A distance box left: a figure it takes, or what a person typed, is shown
+// as its tenth ("5" as "5.0", a typed "1.2." as "1.2"); a stored figure it
+// does not take ("5.25", "-3", "123.45"), untouched, keeps its form for the
+// save to name, never rounded without a word.
+void showLeftDistance(QLineEdit *box);
+// The text the box shows once left, which the save reads though the box
+// still has the focus.
+QString leftDistanceText(const QLineEdit *box);
+
 } // namespace kb::sheet

@@ -933,21 +933,16 @@ bool MeinFrm::eventFilter(QObject *watched, QEvent *event)
                             queueSelectOnEntry(cellWidget);
                     }
                 } else {
-                    if (cellWidget == 距離[size_t(i)]) {
-                        const QString t = 距離[size_t(i)]->text();
-                        if (!t.trimmed().isEmpty())
-                            showDistance(距離[size_t(i)], Distance::ofText(t));
-                    }
+                    if (cellWidget == 距離[size_t(i)])
+                        showLeftDistance(距離[size_t(i)]);
                     カーソル無(i);
                 }
                 return false;
             }
         }
         if (watched == 距離_施術所 || watched == Chk_特地_施術所) {
-            // A stored distance the box does not take keeps its form, for the save to name.
-            if (!in && watched == 距離_施術所 && !距離_施術所->text().trimmed().isEmpty()
-                && isBoxDistance(距離_施術所->text()))
-                showDistance(距離_施術所, Distance::ofText(距離_施術所->text()));
+            if (!in && watched == 距離_施術所)
+                showLeftDistance(距離_施術所);
             paintClinicRow(in);
             if (selects)
                 queueSelectOnEntry(static_cast<QWidget *>(watched));

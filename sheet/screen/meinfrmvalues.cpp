@@ -68,7 +68,7 @@ MainValues MeinFrm::mainValues() const
     m.Chk_往療理由2 = Chk_往療理由[1]->isChecked();
     m.Chk_往療理由3 = Chk_往療理由[2]->isChecked();
     m.要介護度 = 要介護度->text();
-    m.距離_施術所 = 距離_施術所->text();
+    m.距離_施術所 = leftDistanceText(距離_施術所);
     m.Chk_特地_施術所 = Chk_特地_施術所->isChecked();
     m.一括出力FLG = 一括出力FLG->isChecked();
     // Chk_世帯主でない本人 is not offered on screen: it stays false.

@@ -53,7 +53,9 @@ void MeinFrm::fillVisitRows(const QList<VisitRow> &rows)
         setTextPastLimit(往療ID[size_t(i)], r.往療ID);
         前患家名[size_t(i)]->setText(r.前患家名);
         住所[size_t(i)]->setText(r.住所);
-        if (!r.前患家名.trimmed().isEmpty() || r.距離 != Distance())
+        if (!r.距離Shown.isEmpty())
+            setTextPastLimit(距離[size_t(i)], r.距離Shown);
+        else if (!r.前患家名.trimmed().isEmpty() || r.距離 != Distance())
             showDistance(距離[size_t(i)], r.距離);
         // Ticked as every reader of a stored sheet charges it: only 1 is a special area.
         Chk_特地[size_t(i)]->setChecked(flagOfCode(r.特別地域FLG));
@@ -65,7 +67,7 @@ std::array<VisibleVisitRow, VisibleVisitRows> MeinFrm::visibleVisitRows() const
     std::array<VisibleVisitRow, VisibleVisitRows> rows;
     for (int i = 0; i < VisibleVisitRows; ++i) {
         rows[size_t(i)] = {行[size_t(i)]->text(), 往療ID[size_t(i)]->text(), 前患家名[size_t(i)]->text(),
-                           住所[size_t(i)]->text(), 距離[size_t(i)]->text(),
+                           住所[size_t(i)]->text(), leftDistanceText(距離[size_t(i)]),
                            Chk_特地[size_t(i)]->isChecked()};
     }
     return rows;

@@ -99,7 +99,7 @@ QList<VisitRow> readVisitPlaces(Database &month, const QString &patientId)
     QList<VisitRow> rows;
     while (st.step())
         rows.append({int(st.integer(0)), st.text(1), st.text(2), st.text(3), storedDistance(st, 4),
-                     int(st.integer(5))});
+                     int(st.integer(5)), storedDistancePastBox(st.value(4))});
     return rows;
 }
 

@@ -53,7 +53,8 @@ void loadVisitTable(Database &work, const QList<VisitRow> &places)
         if (p.行 < 1 || p.行 > VisitRowCount)
             continue;
         update.reset();
-        update.bindAll(p.往療ID, p.前患家名, p.住所, p.距離.km(), p.特別地域FLG, p.行);
+        update.bindAll(p.往療ID, p.前患家名, p.住所, p.距離Shown.isEmpty() ? p.距離.km() : boxDistanceKm(p.距離Shown),
+                       p.特別地域FLG, p.行);
         update.exec();
     }
     t.commit();
@@ -95,7 +96,7 @@ QList<VisitRow> readVisitWindow(Database &work, int first)
     QList<VisitRow> rows;
     while (st.step())
         rows.append({int(st.integer(0)), st.text(1), st.text(2), st.text(3), storedDistance(st, 4),
-                     int(st.integer(5))});
+                     int(st.integer(5)), storedDistancePastBox(st.value(4))});
     return rows;
 }
 
@@ -106,7 +107,7 @@ void SaveVisitRows(Database &work, const std::array<VisibleVisitRow, VisibleVisi
         "UPDATE [W_往療] SET [往療ID]=?,[前患家名]=?,[住所]=?,[距離]=?,[特別地域FLG]=? WHERE [行]=?"));
     for (const VisibleVisitRow &r : rows) {
         update.reset();
-        update.bindAll(r.往療ID.trimmed(), r.前患家名.trimmed(), r.住所.trimmed(), Distance::ofText(r.距離).km(),
+        update.bindAll(r.往療ID.trimmed(), r.前患家名.trimmed(), r.住所.trimmed(), boxDistanceKm(r.距離),
                        r.特地 ? 1 : 0, int(leadingNumber(r.行)));
         update.exec();
     }

@@ -170,7 +170,8 @@ QString distanceNotANumberText() { return QStringLiteral("[距離]が不正で�
 
 bool holdsPlace(const VisitWorkRow &r)
 {
-    return !r.往療ID.isEmpty() || !r.前患家名.isEmpty() || !r.住所.isEmpty() || r.距離 != Distance();
+    return !r.往療ID.isEmpty() || !r.前患家名.isEmpty() || !r.住所.isEmpty() || r.距離 != Distance()
+           || !r.距離Shown.isEmpty();
 }
 
 QString placesBeyondLimitsText(QList<VisitWorkRow> rows, Distance clinic, std::optional<int> maxKm)
@@ -240,10 +241,16 @@ StageOutcome checkVisitPlaces(const SheetValue &sheet)
                             ClinicPlaceName.toString() + QStringLiteral("は使用できません。 （") + lineNo(r.行)
                                 + QStringLiteral("）")),
                     {}};
-        // The boxes keep a stored place beyond a limit as it is: the save is
-        // what refuses it, 最大距離 before the clinic's distance.
         if (!sheet.main.距離_施術所Enabled)
             continue;
+        // A stored distance its box does not take is named as the clinic's
+        // is, with its place, never saved as the tenth it reads as.
+        if (!r.距離Shown.isEmpty())
+            return {refusal(stage, QStringLiteral("距離 不正"), QStringLiteral("[距離]を確認してください。"),
+                            CheckWindow::Main, focus, placeLine(r) + CrLf + outOfRangeNote(r.距離Shown)),
+                    {}};
+        // The boxes keep a stored place beyond a limit as it is: the save is
+        // what refuses it, 最大距離 before the clinic's distance.
         switch (distanceLimitPassed(r.距離, clinic, sheet.最大距離)) {
         case DistanceLimit::MaxDistance:
             return {refusal(stage, QStringLiteral("距離 不正"), maxDistanceText(*sheet.最大距離), CheckWindow::Main, focus,

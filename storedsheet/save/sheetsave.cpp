@@ -195,7 +195,7 @@ QList<VisitWorkRow> readVisitWorkRows(Database &work, bool namedOnly)
     QList<VisitWorkRow> rows;
     while (st.step())
         rows << VisitWorkRow{int(st.integer(0)), st.text(1), st.text(2), st.text(3), storedDistance(st, 4),
-                             int(st.integer(5))};
+                             int(st.integer(5)), storedDistancePastBox(st.value(4))};
     return rows;
 }
 

@@ -94,6 +94,9 @@ TEST(MarginBoxes, SaveChecksInOrder)
         // Values that left their box as 100.00 or 104.00 meet the range check.
         {"領収書", "100.00", "0", "range", MarginBox::Top},
         {"領収書", "0", "104.00", "range", MarginBox::Left},
+        // A margin its box does not take, as stored.
+        {"領収書", "-3", "0", "range", MarginBox::Top},
+        {"領収書", "0", "1.234", "range", MarginBox::Left},
         {"同意書", "4.00", "3.61", "左余白が制限値を超えています。\r\n(左余白は、3.60 cm以内で指定して下さい)", MarginBox::Left},
     };
     for (const auto &c : cases) {
@@ -103,7 +106,10 @@ TEST(MarginBoxes, SaveChecksInOrder)
             continue;
         }
         ASSERT_TRUE(refusal.has_value()) << c.form << " " << c.top << " " << c.left;
-        EXPECT_EQ(refusal->text, QByteArray(c.text) == "range" ? range : QString::fromUtf8(c.text));
+        const QString value = QString::fromUtf8(c.focus == MarginBox::Top ? c.top : c.left);
+        EXPECT_EQ(refusal->text, QByteArray(c.text) == "range"
+                                     ? range + QStringLiteral("\r\n（「") + value + QStringLiteral("」はこの欄に入力できる範囲外の値です）")
+                                     : QString::fromUtf8(c.text));
         EXPECT_EQ(refusal->focus, c.focus);
     }
 }

@@ -160,13 +160,14 @@ TEST_F(MarginWindowTest, ValuesOfHundredOrMoreAreRefusedAfterLeavingTheBox)
     QTest::keyClick(box("左端余白"), Qt::Key_Tab);
     EXPECT_EQ(box("左端余白")->text(), QStringLiteral("104.00"));
 
+    const QString range = QStringLiteral("0～99.99の間の数値を入力してください。\r\n（「%1」はこの欄に入力できる範囲外の値です）");
     saveWithF12(types());
-    EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("0～99.99の間の数値を入力してください。"));
+    EXPECT_EQ(MessageService::lastShown().text, range.arg(QStringLiteral("100.00")));
     EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("入力エラー"));
     EXPECT_EQ(test::focusName(), QStringLiteral("上部余白"));
     type("上部余白", "1");
     saveWithF12(box("上部余白"));
-    EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("0～99.99の間の数値を入力してください。"));
+    EXPECT_EQ(MessageService::lastShown().text, range.arg(QStringLiteral("104.00")));
     EXPECT_EQ(test::focusName(), QStringLiteral("左端余白"));
     type("左端余白", "4.01");
     saveWithF12(box("左端余白"));
@@ -176,6 +177,35 @@ TEST_F(MarginWindowTest, ValuesOfHundredOrMoreAreRefusedAfterLeavingTheBox)
     EXPECT_EQ(ini("領収書", "LEFTMARGIN"), QStringLiteral("0.00"));
     // The refused values stay in their boxes.
     EXPECT_EQ(box("左端余白")->text(), QStringLiteral("4.01"));
+}
+
+// A stored margin its box does not take (below zero, past 99.99, as every
+// reader of the file reads it) shows whole, stays so when the box is left,
+// and the save refuses it naming its value, with nothing written: never
+// shown or saved as another margin without a word.
+TEST_F(MarginWindowTest, AStoredMarginTheBoxDoesNotTakeIsShownWholeAndRefused)
+{
+    const QString range = QStringLiteral("0～99.99の間の数値を入力してください。\r\n（「%1」はこの欄に入力できる範囲外の値です）");
+    const struct
+    {
+        const char *stored, *shown;
+    } cases[] = {{"-3", "-3"}, {"-0.5", "-0.5"}, {"150", "150.00"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        const QString shown = QString::fromUtf8(c.shown);
+        setIni("領収書", "TOPMARGIN", c.stored);
+        windows.clear();
+        ASSERT_NE(start(), nullptr);
+        choose("領収書");
+        EXPECT_EQ(box("上部余白")->text(), shown);
+        box("上部余白")->setFocus();
+        QTest::keyClick(box("上部余白"), Qt::Key_Tab);
+        EXPECT_EQ(box("上部余白")->text(), shown);
+        saveWithF12(box("左端余白"));
+        EXPECT_EQ(MessageService::lastShown().text, range.arg(shown));
+        EXPECT_EQ(test::focusName(), QStringLiteral("上部余白"));
+        EXPECT_EQ(ini("領収書", "TOPMARGIN"), QString::fromUtf8(c.stored));
+    }
 }
 
 TEST_F(MarginWindowTest, QuestionFirstThenTheChoiceOfAForm)

@@ -66,7 +66,7 @@ protected:
 };
 
 // A stored distance longer than the four characters a user types shows whole,
-// so that the save, which reads the boxes, stores what was loaded.
+// so that the save, which reads the boxes, names what was loaded.
 TEST_F(HomeVisit, AStoredDistanceLongerThanTheBoxShowsWhole)
 {
     env.exec(QStringLiteral("UPDATE [M_管理] SET [最大距離]=200"));
@@ -97,6 +97,45 @@ TEST_F(HomeVisit, AStoredDistanceLongerThanTheBoxShowsWhole)
     QTest::keyClicks(clinic, QStringLiteral("10.55"));
     EXPECT_EQ(clinic->text(), QStringLiteral("10.5"));
     EXPECT_TRUE(MessageService::shown().isEmpty()) << qPrintable(MessageService::lastShown().text);
+}
+
+// A stored place's distance its box does not take (below zero, with
+// hundredths, past its places) shows as stored, keeps its form when the box
+// is left and when the rows are written back by a scroll, and the save
+// refuses it naming the box, the place and the value, with nothing stored:
+// never rounded to its tenth without a word.
+TEST_F(HomeVisit, AStoredPlaceDistanceTheBoxDoesNotTakeIsShownWholeAndRefused)
+{
+    env.exec(QStringLiteral("UPDATE [M_管理] SET [最大距離]=200"));
+    env.exec(QStringLiteral("UPDATE [E_受療者票] SET [施術所距離]=150 WHERE [患者ID]='0100'"));
+    MessageService::setResponder([](const MessageRequest &r) {
+        return r.buttons == MsgButtons::Ok ? MsgResult::Ok : MsgResult::Yes;
+    });
+    ASSERT_TRUE(env.start());
+    const QString stored = QStringLiteral("SELECT [距離] FROM [E_往療] WHERE [患者ID]='0100' AND [行]=1");
+    for (const double km : {5.25, -3.0, 123.45}) {
+        const QString shown = QString::number(km);
+        SCOPED_TRACE(shown.toStdString());
+        env.exec(QStringLiteral("UPDATE [E_往療] SET [距離]=? WHERE [患者ID]='0100' AND [行]=1"), {km});
+        env.chooseMode(2);
+        env.enterId(QStringLiteral("0100"));
+        ASSERT_TRUE(env.window().editing());
+        QLineEdit *box = cell("距離", 0);
+        EXPECT_EQ(box->text(), shown);
+        box->setFocus();
+        cell("住所", 0)->setFocus();
+        scroll()->setValue(3);
+        scroll()->setValue(1);
+        EXPECT_EQ(cell("距離", 0)->text(), shown);
+        MessageService::clearShown();
+        env.key(QStringLiteral("患者名"), Qt::Key_F12);
+        EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("距離 不正"));
+        EXPECT_EQ(MessageService::lastShown().text,
+                  QStringLiteral("【受療者票・往療内容】\r\n\r\n[距離]を確認してください。\r\n家1 （1行目）\r\n（「")
+                      + shown + QStringLiteral("」はこの欄に入力できる範囲外の値です）"));
+        EXPECT_DOUBLE_EQ(env.month.scalar(stored).value_or(QVariant()).toDouble(), km);
+        env.key(QStringLiteral("患者名"), Qt::Key_Escape);
+    }
 }
 
 TEST_F(HomeVisit, ScrollWritesTheShownRowsBackFirst)
@@ -291,7 +330,10 @@ TEST_F(HomeVisit, DistanceLimits)
 
     // Leaving the box shows one decimal; "1.2.3" keeps its leading number.
     clinic->setText(QStringLiteral("9"));
-    d->setText(QStringLiteral("1.2."));
+    d->clear();
+    d->setFocus();
+    QTest::keyClicks(d, QStringLiteral("1.2."));
+    EXPECT_EQ(d->text(), QStringLiteral("1.2."));
     cell("住所", 0)->setFocus();
     EXPECT_EQ(d->text(), QStringLiteral("1.2"));
 }

@@ -925,8 +925,11 @@ void typeOver(QLineEdit *box, const QStringList &texts, QWidget *next)
     next->setFocus();
 }
 
-// A distance box saves the tenth it shows, typed over or not, and the screen's
-// limits and the save's checks compare those same tenths (最大距離 16).
+// A distance box saves the tenth it shows once typed into, and the screen's
+// limits and the save's checks compare those same tenths (最大距離 16). A
+// stored figure with hundredths shows as stored and the save names it
+// (HomeVisit tests): the first place here is typed over or stored as a tenth,
+// the others hold the tenth of its stored figure.
 TEST_F(SaveSheetTest, DistanceBoxesSaveTheTenthTheyShow)
 {
     answerYes();
@@ -934,7 +937,7 @@ TEST_F(SaveSheetTest, DistanceBoxesSaveTheTenthTheyShow)
     struct Case
     {
         const char *name;
-        double place;         // every stored place of the sheet
+        double place;         // the first stored place of the sheet
         double clinic;        // 施術所距離 as stored
         QStringList typed;    // typed into 距離_0 in turn
         QStringList clinicTyped;
@@ -944,22 +947,24 @@ TEST_F(SaveSheetTest, DistanceBoxesSaveTheTenthTheyShow)
         double savedClinic;
     };
     const Case cases[] = {
-        {"untouched", 4.05, 4.3, {}, {}, "4.1", "4.3", 4.1, 4.3},
+        {"untouched", 4.1, 4.3, {}, {}, "4.1", "4.3", 4.1, 4.3},
         {"4.1 typed over 4.05", 4.05, 6, {QStringLiteral("4.1")}, {}, "4.1", "6.0", 4.1, 6},
         {"4.12 typed", 4.05, 6, {QStringLiteral("4.12")}, {}, "4.1", "6.0", 4.1, 6},
         {"cleared, then 4.1 typed", 4.05, 6, {QString(), QStringLiteral("4.1")}, {}, "4.1", "6.0", 4.1, 6},
         {"4.2, then 4.1 typed", 4.05, 6, {QStringLiteral("4.2"), QStringLiteral("4.1")}, {}, "4.1", "6.0", 4.1, 6},
         {"4.05 typed", 3, 6, {QStringLiteral("4.05")}, {}, "4.1", "6.0", 4.1, 6},
         {"6.1 typed beside a clinic stored 6.1", 5, 6.1, {QStringLiteral("6.1")}, {}, "6.1", "6.1", 6.1, 6.1},
-        {"6.1 typed at the clinic stored 6.05", 6.05, 6.05, {}, {QStringLiteral("6.1")}, "6.1", "6.1", 6.1, 6.1},
-        {"a place 4.08 beside a clinic 4.1", 4.08, 4.1, {}, {}, "4.1", "4.1", 4.1, 4.1},
-        {"a place 3.99 beside a clinic 4", 3.99, 4, {}, {}, "4.0", "4.0", 4.0, 4.0},
-        {"16.04 at 最大距離 16", 16.04, 16, {}, {}, "16.0", "16.0", 16.0, 16.0},
+        {"6.1 typed at the clinic stored 6.05", 6.1, 6.05, {}, {QStringLiteral("6.1")}, "6.1", "6.1", 6.1, 6.1},
+        {"a place 4.08 typed beside a clinic 4.1", 3, 4.1, {QStringLiteral("4.08")}, {}, "4.1", "4.1", 4.1, 4.1},
+        {"a place 3.99 typed beside a clinic 4", 3, 4, {QStringLiteral("3.99")}, {}, "4.0", "4.0", 4.0, 4.0},
+        {"16 typed at 最大距離 16", 3, 16, {QStringLiteral("16")}, {}, "16.0", "16.0", 16.0, 16.0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         env.exec(QStringLiteral("UPDATE [E_受療者票] SET [施術所距離]=? WHERE [患者ID]=?"), {c.clinic, patient});
-        env.exec(QStringLiteral("UPDATE [E_往療] SET [距離]=? WHERE [患者ID]=? AND [前患家名]<>''"), {c.place, patient});
+        env.exec(QStringLiteral("UPDATE [E_往療] SET [距離]=CASE WHEN [行]=(SELECT MIN([行]) FROM [E_往療] WHERE "
+                                "[患者ID]=?1 AND [前患家名]<>'') THEN ?2 ELSE ?3 END WHERE [患者ID]=?1 AND [前患家名]<>''"),
+                 {patient, c.place, Distance::ofKm(c.place).km()});
         env.chooseMode(2);
         env.enterId(patient);
         ASSERT_TRUE(w().editing());
@@ -1122,7 +1127,10 @@ TEST_F(SaveSheetTest, ATypedTenthIsChargedItsBand)
                              .value_or(QVariant())
                              .toString();
     env.exec(QStringLiteral("UPDATE [E_受療者票] SET [施術所距離]=6 WHERE [患者ID]=?"), {patient});
-    env.exec(QStringLiteral("UPDATE [E_往療] SET [距離]=4.05 WHERE [患者ID]=?"), {patient});
+    // The first place, typed over below; the others hold a tenth the box takes.
+    env.exec(QStringLiteral("UPDATE [E_往療] SET [距離]=CASE WHEN [行]=(SELECT MIN([行]) FROM [E_往療] WHERE [患者ID]=?1) "
+                            "THEN 4.05 ELSE 4.1 END WHERE [患者ID]=?1"),
+             {patient});
     env.exec(QStringLiteral("UPDATE [E_受療者票（施術）] SET [施術3]=1,[前患家名3]=? WHERE [患者ID]=?"), {name, patient});
     env.exec(QStringLiteral("UPDATE [E_受療者票（往療順）] SET [同一算定3]=0 WHERE [患者ID]=?"), {patient});
     // The distance and the distance fee of day 3, as priced into the work table.

@@ -214,7 +214,7 @@ TEST(VisitTable, SaveVisitRowsWritesUnderTheCaptions)
     EXPECT_EQ(st.text(2), QStringLiteral("it's"));
     EXPECT_DOUBLE_EQ(st.real(4), 1.2);
     ASSERT_TRUE(st.step());
-    EXPECT_DOUBLE_EQ(st.real(4), 4.1); // the tenth the box shows once left
+    EXPECT_DOUBLE_EQ(st.real(4), 4.05); // a figure the box does not take, kept for the save to name
     EXPECT_FALSE(st.step());
     EXPECT_EQ(names(work).size(), 30);
 }
