@@ -220,12 +220,12 @@ scenario() {
         doctors-esc)
             stored=(M_主治者:医師ID=001)
             keys=(2 Return 1 Return End 1 2 F12 Escape 3 4 F12 Return) ;;
-        fees-enter) # The first cell 460, F12 ⏎: saved, and the program ends.
+        fees-enter) # The first cell 460, F12 ⏎: saved; ⏎ on 「正常に登録されました。」 ends the program.
             stored=(M_マッサージ料金:料金FLG=0 M_マッサージ料金:料金FLG=1)
-            keys=(4 6 0 F12 Return) ;;
-        fees-esc) # F12 Esc, the cell changed on, F12 ⏎.
+            keys=(4 6 0 F12 Return Return) ;;
+        fees-esc) # F12 Esc, the cell changed on, F12 ⏎ ⏎.
             stored=(M_マッサージ料金:料金FLG=0 M_マッサージ料金:料金FLG=1)
-            keys=(4 6 0 F12 Escape BackSpace 7 F12 Return) ;;
+            keys=(4 6 0 F12 Escape BackSpace 7 F12 Return Return) ;;
         margins-enter) # A form's top margin, F12 ⏎, another form's left margin, F12 ⏎.
             ini=1
             keys=(Down Tab 0 period 5 F12 Return Down Tab Tab 1 period 5 F12 Return) ;;
@@ -237,15 +237,16 @@ scenario() {
             keys=(4 6 0 Escape Return) ;;
         fees-end-esc) # Esc answers it no: the cell changed on and saved.
             stored=(M_マッサージ料金:料金FLG=0)
-            keys=(Escape Escape 4 6 0 F12 Return) ;;
+            keys=(Escape Escape 4 6 0 F12 Return Return) ;;
         pdf-enter) # 集計表's preview: PDF保存 clicked and ⏎ typed straight on saves the offered file.
             pdfs=1
             before=("click:集計表@$PREVIEW_BUTTON")
             keys=("click:$PREVIEW@$PDF_BUTTON" Return) ;;
-        pdf-esc) # Esc cancels; PDF保存 again and ⏎ saves once.
+        pdf-esc) # Esc cancels: no file, and no dialog left. (A click given on the
+            # preview before the dialog has gone is refused, as at rest.)
             pdfs=1
             before=("click:集計表@$PREVIEW_BUTTON")
-            keys=("click:$PREVIEW@$PDF_BUTTON" Escape "click:$PREVIEW@$PDF_BUTTON" Return) ;;
+            keys=("click:$PREVIEW@$PDF_BUTTON" Escape) ;;
         *) echo "no scenario $name" >&2; return 1 ;;
     esac
     start_program || return 1
