@@ -33,7 +33,7 @@ stop_load() {
 runnable_ns() {
     local sum=0 f a b
     for f in /proc/"$program_pid"/task/*/schedstat; do
-        read -r a b _ <"$f" 2>/dev/null || continue
+        read -r a b _ 2>/dev/null <"$f" || continue
         sum=$((sum + a + b))
     done
     echo "$sum"
