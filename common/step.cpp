@@ -288,14 +288,10 @@ public:
     }
 
 private:
-    // Whether a box shown now blocks the window the key names: Qt would drop
-    // it. A box a step is showing blocks it already: by the time Qt delivers
-    // the key, the box is up.
+    // Whether a box shown now blocks the window the key names: Qt would drop it.
     static bool blocked(xcb_window_t id)
     {
-        const TypeAhead *typeAhead = TypeAhead::instance();
-        const QWidget *box = typeAhead && typeAhead->boxComing() ? typeAhead->boxComing()
-                                                                  : QApplication::activeModalWidget();
+        const QWidget *box = QApplication::activeModalWidget();
         if (!box || QApplication::activePopupWidget())
             return false;
         const QWidget *window = QWidget::find(WId(id));

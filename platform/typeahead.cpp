@@ -537,8 +537,6 @@ bool TypeAhead::eventFilter(QObject *watched, QEvent *event)
         const QPointer<const QWidget> shown(static_cast<QWidget *>(watched));
         if (!m_windowsShown.contains(shown))
             m_windowsShown.append(shown);
-        if (m_steps > 0 && shown->isModal() && !m_boxComing)
-            takeInputBeforeBox(shown);
     }
     if (event->type() == QEvent::Hide) {
         if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()) {
@@ -584,28 +582,6 @@ bool TypeAhead::eventFilter(QObject *watched, QEvent *event)
     if (m_steps == 0 || behindHeld)
         scheduleDelivery();
     return true;
-}
-
-const QWidget *TypeAhead::boxComing() const
-{
-    return m_boxComing;
-}
-
-void TypeAhead::takeInputBeforeBox(const QWidget *box)
-{
-    // The window system hands its input on in batches: the keys typed
-    // straight on behind the one that brought the box (F12 ⏎) may have been
-    // read with it and wait, made into the program's input, to be delivered.
-    // Delivered once the box is up, they would be for a window it blocks, and
-    // Qt drops them. So before the box is a box they are taken in a pass of
-    // the step and held, to be read by the box once it has the keyboard; what
-    // the window system sends meanwhile is kept for the box as it comes
-    // (boxComing).
-    m_boxComing = box;
-    beginPass({});
-    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers);
-    endPass();
-    m_boxComing = nullptr;
 }
 
 void TypeAhead::hold(QObject *watched, const QEvent *event)

@@ -91,10 +91,6 @@ public:
     // refuses the window's input while the box is shown.
     static bool boxBlocks(const QWidget *box, const QWidget *window);
 
-    // The box a step is showing now, from its show until the window system
-    // has it as a box: the keys that come meanwhile are for it.
-    const QWidget *boxComing() const;
-
     // For the application's notify(): the person's input on its way, so that
     // a step opened while it is handled knows it as its command, and what a
     // window hands on to its widgets is seen as the same input.
@@ -196,7 +192,6 @@ private:
     bool isRepeatOfCommand(QObject *watched, const QEvent *event);
     bool isSecondClickOfCommand(QObject *watched, const QEvent *event);
     void scheduleDelivery();
-    void takeInputBeforeBox(const QWidget *box);
     void deliverNext(const QWidget *box);
     void deliverOne(Held &held);
     // Sends the held event as the person's input, read by any box it opens.
@@ -229,7 +224,6 @@ private:
     // other input comes: the second click of a double click on it, come once
     // that step is over, is not a command of its own.
     QPointer<QWidget> m_clickedCommand;
-    QPointer<const QWidget> m_boxComing;
 };
 
 } // namespace kb

@@ -130,11 +130,12 @@ protected:
     }
 
     // The keys, as xdotool names them, typed at the window that has the focus,
-    // one behind the other, as a person types them.
-    void type(const QStringList &keys) const
+    // one behind the other, as a person types them (delayMs apart; with none,
+    // the window system may hand several over at once).
+    void type(const QStringList &keys, int delayMs = KeyDelayMs) const
     {
         desktop->tool(QStringLiteral("xdotool"),
-                      QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QString::number(KeyDelayMs)} + keys);
+                      QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QString::number(delayMs)} + keys);
     }
 
     // Reads what the program says until it has been at rest for three looks

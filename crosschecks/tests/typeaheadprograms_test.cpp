@@ -189,6 +189,7 @@ protected:
 
 using kb::test::Return;
 using kb::test::Space;
+using kb::test::Tab;
 
 TEST_F(HandOverTest, SpaceRepeatedDuringTheWaitAsksOnce)
 {
@@ -286,6 +287,133 @@ TEST_F(TypeAheadProgramsTest, TheEnterTypedStraightOnBehindF12AnswersTheQuestion
     ASSERT_TRUE(atRest()) << qPrintable(said());
     EXPECT_EQ(stored(QStringLiteral("SELECT [医師名] FROM [M_主治者] WHERE 医師ID=?"), QStringLiteral("001")).toString(),
               QStringLiteral("岬野 一"));
+}
+
+// Disabled until keys handed over in one batch with the key that brings a
+// box reach the box: Qt drops them as input for a window the box blocks
+// (M_主治者 and R_印字位置 leave the question open, nothing saved).
+//
+// Every question a command asks before its save, a real box: the key that
+// brings it, its answer and the keys after it typed with no delay between,
+// so that the window system hands several over with the key that brings the
+// box. ⏎ saves and Esc cancels as typed slowly, and the keys after the answer
+// reach the window it leaves them in: the next record's ID and a second save,
+// or the same record changed on and saved.
+TEST_F(TypeAheadProgramsTest, DISABLED_KeysTypedWithNoDelayBehindTheKeyThatBringsAQuestionAnswerIt)
+{
+    using kb::test::F12;
+    using kb::test::keys;
+    const QString Esc = QStringLiteral("Escape");
+    const QString End = QStringLiteral("End");
+    struct Case
+    {
+        const char *program;
+        const char *title;
+        QStringList keys;
+        QString sql; // one value, by the key below
+        QVariant key;
+        QString wanted;
+        bool ends = false; // the save ends the program
+    };
+    const QString doctorName = QStringLiteral("SELECT [医師名] FROM [M_主治者] WHERE 医師ID=?");
+    const QString clinicName = QStringLiteral("SELECT [施術所名] FROM [M_機関] WHERE 機関ID=?");
+    const QString firstMark = QStringLiteral("SELECT [施術1] FROM [E_受療者票（施術）] WHERE 患者ID=?");
+    const QString firstFee = QStringLiteral("SELECT [通所] FROM [M_マッサージ料金] WHERE 料金FLG=0 AND 部位数=?");
+    const Case cases[] = {
+        {"M_主治者", "同意医師", keys({QStringLiteral("2"), Return, QStringLiteral("1"), Return, End, QStringLiteral("12"), F12, Return,
+                                     QStringLiteral("1"), Return, End, QStringLiteral("34"), F12, Return}),
+         doctorName, QStringLiteral("001"), QStringLiteral("岬野 一郎1234")},
+        {"M_主治者", "同意医師", keys({QStringLiteral("2"), Return, QStringLiteral("1"), Return, End, QStringLiteral("12"), F12, Esc,
+                                     QStringLiteral("34"), F12, Return}),
+         doctorName, QStringLiteral("001"), QStringLiteral("岬野 一郎1234")},
+        {"M_施設届出", "施設届出", keys({QStringLiteral("2"), Return, QStringLiteral("1"), Return, Tab, End, QStringLiteral("12"), F12,
+                                      Return, QStringLiteral("1"), Return, Tab, End, QStringLiteral("34"), F12, Return}),
+         clinicName, 1, QStringLiteral("みさきの鍼灸マッサージ院1234")},
+        {"M_施設届出", "施設届出", keys({QStringLiteral("2"), Return, QStringLiteral("1"), Return, Tab, End, QStringLiteral("12"), F12,
+                                      Esc, QStringLiteral("34"), F12, Return}),
+         clinicName, 1, QStringLiteral("みさきの鍼灸マッサージ院1234")},
+        {"E_来院暦", "来院暦", keys({QStringLiteral("0001"), Return, Space, F12, Return, QStringLiteral("0002"), Return, Space, F12, Return}),
+         firstMark, QStringLiteral("0002"), QStringLiteral("1")},
+        {"E_来院暦", "来院暦", keys({QStringLiteral("0001"), Return, Space, F12, Esc, F12, Return}), firstMark, QStringLiteral("0001"),
+         QStringLiteral("1")},
+        // The save ends with its box 「正常に登録されました。」, answered by the
+        // second ⏎, and then the program ends.
+        {"M_単価表（手技）", "単価表（手技）", keys({QStringLiteral("460"), F12, Return, Return}), firstFee, 1, QStringLiteral("460"), true},
+        {"M_単価表（手技）", "単価表（手技）", keys({QStringLiteral("460"), F12, Esc, QStringLiteral("BackSpace"), QStringLiteral("7"), F12, Return, Return}),
+         firstFee, 1, QStringLiteral("467"), true},
+    };
+    realBoxes = true;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.program + (u' ' + c.keys.join(u' ')).toStdString());
+        // Each on a demo installation of its own, as it was made.
+        const kb::test::TestInstall own(QDate(2024, 10, 1), kb::test::TestInstall::Demo);
+        ASSERT_TRUE(own.isValid()) << qPrintable(own.error());
+        start(c.program, QString::fromUtf8(c.title), &own);
+        ASSERT_FALSE(HasFatalFailure());
+        type(c.keys, 0);
+        if (c.ends) {
+            ASSERT_TRUE(program.state() == QProcess::NotRunning || program.waitForFinished(StartLimitMs))
+                << qPrintable(said());
+        } else {
+            ASSERT_TRUE(atRest()) << qPrintable(said());
+        }
+        kb::Database month = own.openMonth();
+        EXPECT_EQ(month.scalar(c.sql, c.key).value_or(QVariant()).toString(), c.wanted) << qPrintable(said());
+        // No box is left open.
+        if (!c.ends) {
+            EXPECT_EQ(shownWindows(), 1) << qPrintable(said());
+        }
+        endProgram();
+    }
+}
+
+// R_印字位置's question, the same way: the margins land in the forms' sections.
+TEST_F(TypeAheadProgramsTest, DISABLED_KeysTypedWithNoDelayAnswerThePrintPositionsQuestion)
+{
+    const auto margin = [](const kb::test::TestInstall &in, const QString &section, const QString &name) {
+        QFile file(in.exeFolder() + QStringLiteral("/印字位置.INI"));
+        if (!file.open(QIODevice::ReadOnly))
+            return QString();
+        QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+        for (QString &line : lines)
+            line = line.trimmed(); // written with CR LF
+        const qsizetype at = lines.indexOf(u'[' + section + u']');
+        for (qsizetype i = at + 1; at >= 0 && i < lines.size() && !lines.at(i).startsWith(u'['); ++i) {
+            if (lines.at(i).startsWith(name + u'='))
+                return lines.at(i).mid(name.size() + 1).trimmed();
+        }
+        return QString();
+    };
+    using kb::test::F12;
+    const QString Down = QStringLiteral("Down");
+    const QString period = QStringLiteral("period");
+    realBoxes = true;
+    // The first Down chooses 施術録(裏面), the second, once the save has
+    // emptied the choice, 施術録(表面).
+    start("R_印字位置", QStringLiteral("印字位置"));
+    ASSERT_FALSE(HasFatalFailure());
+    type({Down, Tab, QStringLiteral("0"), period, QStringLiteral("5"), F12, Return, Down, Tab, Tab, QStringLiteral("1"), period,
+          QStringLiteral("5"), F12, Return},
+         0);
+    ASSERT_TRUE(atRest()) << qPrintable(said());
+    EXPECT_EQ(margin(install, QStringLiteral("施術録(裏面)"), QStringLiteral("TOPMARGIN")), QStringLiteral("0.50"));
+    EXPECT_EQ(margin(install, QStringLiteral("施術録(表面)"), QStringLiteral("LEFTMARGIN")), QStringLiteral("1.50"));
+    EXPECT_EQ(shownWindows(), 1) << qPrintable(said());
+    endProgram();
+
+    // Esc leaves the form chosen and the focus in its top margin: Tab goes on
+    // to the left margin, saved with the top by the second F12.
+    const kb::test::TestInstall second(QDate(2024, 10, 1), kb::test::TestInstall::Demo);
+    ASSERT_TRUE(second.isValid()) << qPrintable(second.error());
+    start("R_印字位置", QStringLiteral("印字位置"), &second);
+    ASSERT_FALSE(HasFatalFailure());
+    type({Down, Tab, QStringLiteral("0"), period, QStringLiteral("5"), F12, QStringLiteral("Escape"), Tab, QStringLiteral("1"),
+          period, QStringLiteral("5"), F12, Return},
+         0);
+    ASSERT_TRUE(atRest()) << qPrintable(said());
+    EXPECT_EQ(margin(second, QStringLiteral("施術録(裏面)"), QStringLiteral("TOPMARGIN")), QStringLiteral("0.50"));
+    EXPECT_EQ(margin(second, QStringLiteral("施術録(裏面)"), QStringLiteral("LEFTMARGIN")), QStringLiteral("1.50"));
+    EXPECT_EQ(shownWindows(), 1) << qPrintable(said());
 }
 
 } // namespace

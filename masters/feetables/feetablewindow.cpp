@@ -362,8 +362,9 @@ bool FeeTableWindow::handleKey(QWidget *watched, QKeyEvent *event)
         if (isList && (*key == NavKey::Up || *key == NavKey::Down))
             return false;
         const QString target = navigationTarget(m_program, watched->objectName(), *key);
+        // Ending is a command: the keys typed behind its Esc answer its question.
         if (target == QString::fromUtf16(EndQuestionTarget))
-            askEnd();
+            runCommand([this] { askEnd(); });
         else if (!target.isEmpty())
             focusField(target);
         return true;

@@ -180,9 +180,10 @@ TEST(HomeVisitNavigation, EscInTheFirstCellAsksWhetherToEnd)
     EXPECT_FALSE(w->hasEnded());
     EXPECT_EQ(test::focusName(), QStringLiteral("開始距離_0"));
 
+    // Ending is a command: the window closes once its step is over.
     MessageService::queueAnswer(MsgResult::Ok);
     QTest::keyClick(w->cell(QStringLiteral("開始距離_0")), Qt::Key_Escape);
-    EXPECT_TRUE(w->hasEnded());
+    EXPECT_TRUE(QTest::qWaitFor([w] { return w->hasEnded(); }));
 }
 
 TEST(HomeVisitNavigation, UpAndDownChooseInTheRoundingLists)

@@ -1,0 +1,285 @@
+#!/usr/bin/env bash
+# Trials of the questions a command asks before or after its work (F12's
+# 「…保存します…」 and the like), on a real X server (Xvfb with openbox, keys
+# through xdotool) with every core kept busy: the key that brings the box,
+# its answer (⏎ or Esc) and the keys after it are typed straight on, with no
+# delay between them, and what the program then stores (the month database,
+# 印字位置.INI) and shows (its windows, running or ended) is compared with the
+# same keys typed one by one at rest, each once the program has gone quiet.
+# Prints "k of N" per scenario with the load average.
+#
+# Usage: scripts/typeahead-boxes-trials.sh [-n TRIALS] [-b BUILD_DIR] [-d DISPLAY_NUMBER] [-q] [-k KEEP_DIR] [SCENARIO...]
+#   -n  trials of each scenario (10)
+#   -b  the build whose bin/ is tried (build-release, else build-sanitize)
+#   -d  the X display number to use (72)
+#   -q  no load: the machine as it is
+#   -k  a folder to keep each run's outcome in
+#   SCENARIO: calendar-enter calendar-esc institution-enter institution-esc
+#   doctors-enter doctors-esc fees-enter fees-esc fees-end-enter fees-end-esc
+#   margins-enter margins-esc pdf-enter pdf-esc (all when none is named)
+# Needs Xvfb, openbox, xdotool, xwininfo and the build's tests/kb_month_rows.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+trials=10
+build=""
+display_number=72
+load=1
+keep=""
+while getopts "n:b:d:qk:" opt; do
+    case $opt in
+        n) trials=$OPTARG ;;
+        b) build=$OPTARG ;;
+        d) display_number=$OPTARG ;;
+        q) load=0 ;;
+        k) keep=$OPTARG ;;
+        *) echo "usage: $0 [-n TRIALS] [-b BUILD_DIR] [-d DISPLAY_NUMBER] [-q] [-k KEEP_DIR] [SCENARIO...]" >&2; exit 64 ;;
+    esac
+done
+shift $((OPTIND - 1))
+scenarios=("$@")
+[[ ${#scenarios[@]} -gt 0 ]] || scenarios=(calendar-enter calendar-esc institution-enter institution-esc doctors-enter
+    doctors-esc fees-enter fees-esc fees-end-enter fees-end-esc margins-enter margins-esc pdf-enter pdf-esc)
+if [[ -z $build ]]; then
+    if [[ -x $root/build-release/bin/E_来院暦 ]]; then build=$root/build-release; else build=$root/build-sanitize; fi
+fi
+build=$(cd "$build" && pwd)
+rows=$build/tests/kb_month_rows
+for tool in Xvfb openbox xdotool xwininfo "$build/bin/kerbora-setup" "$rows"; do
+    command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 69; }
+done
+
+source "$root/scripts/xserver.sh"
+source "$root/scripts/templates.sh"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/typeahead-trials.XXXXXX")
+manager_pid=""
+program_pid=""
+load_pids=()
+
+source "$root/scripts/trialprogram.sh"
+
+cleanup() {
+    stop_load
+    stop_pid "$program_pid"
+    stop_pid "$manager_pid"
+    x_stop
+    # Only the folder this run made.
+    if [[ -n $work && -d $work && $work == "${TMPDIR:-/tmp}"/typeahead-trials.* ]]; then
+        rm -rf -- "$work"
+    fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+x_start "$display_number" -screen 0 1366x768x24 -nolisten tcp -ardelay 60000 || exit 1
+openbox >"$work/openbox.log" 2>&1 &
+manager_pid=$!
+until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
+    kill -0 "$manager_pid" 2>/dev/null || { echo "openbox ended at its start" >&2; exit 1; }
+    sleep 0.1
+done
+x_keyboard_settled "$manager_pid" || exit 1
+
+# A demo installation kept as it is made; each run works on a copy.
+mkdir -p "$work/home" "$work/run"
+chmod 700 "$work/home" "$work/run"
+mkdir -p "$work/reports"
+copy_report_templates "$root" "$work/reports"
+HOME=$work/home "$build/bin/kerbora-setup" --demo --month 202410 --no-register --reports "$work/reports" \
+    --programs "$build/bin" "$work/pristine" \
+    >"$work/setup.log" 2>&1 || { cat "$work/setup.log" >&2; exit 1; }
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+
+# 集計表's button in R_月計帳, the preview it opens and its PDF保存.
+PREVIEW_BUTTON=207,95
+PREVIEW=集計表+
+PDF_BUTTON=73,14
+
+# Once the program is at rest, or has ended (a save that ends it).
+rest() { at_rest || ! kill -0 "$program_pid" 2>/dev/null; }
+
+# Starts the program on a fresh copy of the installation, its boxes the real
+# ones; returns once its window has the keyboard and the program is at rest.
+program=""
+title=""
+start_program() {
+    rm -rf -- "$work/inst" "$work/home"
+    mkdir -p "$work/home" && chmod 700 "$work/home"
+    cp -a "$work/pristine" "$work/inst"
+    env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY -u KERBORA_SCRIPTED_INPUT -u KERBORA_SCRIPTED_MESSAGES \
+        KERBORA_APPLICATION_PATH="$work/inst/" HOME="$work/home" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work" \
+        CUPS_SERVER="$work/no-printer" "$work/inst/Exe/$program" >"$work/said" 2>&1 &
+    program_pid=$!
+    local window="" i
+    for i in $(seq 20000); do
+        window=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n1 || true)
+        [[ -n $window ]] && break
+        kill -0 "$program_pid" 2>/dev/null || { echo "$program ended before its window showed" >&2; return 1; }
+    done
+    for i in $(seq 20000); do
+        [[ $(xdotool getwindowfocus 2>/dev/null || true) == "$window" ]] && break
+    done
+    rest
+}
+
+# A point of a shown window of the program: TITLE@X,Y in its client area
+# (TITLE+ the last shown of that title: a preview beside its window), as
+# xdotool's arguments that move the pointer there.
+point_of() {
+    local title=${1%@*} at=${1#*@} w info x y pick=head
+    [[ $title != *+ ]] || { title=${title%+}; pick=tail; }
+    w=$(xdotool search --onlyvisible --pid "$program_pid" --name "^$title\$" 2>/dev/null | "$pick" -n1)
+    info=$(xwininfo -id "$w")
+    x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+    y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+    echo "mousemove $((x + ${at%,*})) $((y + ${at#*,}))"
+}
+click_on() {
+    # shellcheck disable=SC2046
+    xdotool $(point_of "$1") click 1
+}
+
+# Keys as xdotool names them, and clicks (click:TITLE@X,Y), given straight on
+# in one run of xdotool (no delay between).
+type_on() {
+    local args=() k
+    for k in "$@"; do
+        case $k in
+            # shellcheck disable=SC2207
+            click:*) args+=($(point_of "${k#click:}") click 1) ;;
+            *) args+=(key --delay 0 "$k") ;;
+        esac
+    done
+    xdotool "${args[@]}"
+}
+# The same keys one by one, each once the program is at rest.
+type_at_rest() {
+    local k
+    for k in "$@"; do
+        case $k in
+            click:*) click_on "${k#click:}" ;;
+            *) xdotool key "$k" ;;
+        esac
+        rest
+    done
+}
+
+# What the program stored and shows.
+stored=()     # kb_month_rows keys
+ini=0         # 印字位置.INI too
+pdfs=0        # the PDF files in the home folder too
+outcome() {
+    if ((${#stored[@]} > 0)); then
+        "$rows" "$work/inst/Data/202410/ケルボラ.dat" "${stored[@]}" | grep -v -e '更新日時' -e '登録日時' || true
+    fi
+    ((ini == 0)) || cat "$work/inst/Exe/印字位置.INI"
+    ((pdfs == 0)) || (cd "$work/home" && find . -name '*.pdf' -printf '%p %s\n' | sed 's/ [0-9]*[1-9][0-9]*$/ (not empty)/' | sort)
+    if kill -0 "$program_pid" 2>/dev/null; then
+        echo "running, windows:"
+        local w
+        for w in $(xdotool search --onlyvisible --pid "$program_pid" --name . 2>/dev/null); do
+            xdotool getwindowname "$w"
+        done | sort
+    else
+        echo "ended"
+    fi
+    grep -e 'ERROR: AddressSanitizer' -e 'runtime error' "$work/said" || true
+}
+
+# Each scenario: "rest" types its keys at rest, "step" straight on.
+scenario() {
+    local name=$1 how=$2 keys=() before=()
+    stored=()
+    ini=0
+    pdfs=0
+    case $name in
+        calendar-*) program=E_来院暦; title=来院暦 ;;
+        institution-*) program=M_施設届出; title=施設届出 ;;
+        doctors-*) program=M_主治者; title=同意医師 ;;
+        fees-*) program="M_単価表（手技）"; title="単価表（手技）" ;;
+        margins-*) program=R_印字位置; title=印字位置 ;;
+        pdf-*) program=R_月計帳; title=集計表 ;;
+    esac
+    case $name in
+        calendar-enter) # A mark and F12 ⏎, then the next patient's ID, a mark and F12 ⏎.
+            stored=(0001 0002)
+            keys=(0 0 0 1 Return space F12 Return 0 0 0 2 Return space F12 Return) ;;
+        calendar-esc) # F12 Esc, then another mark and F12 ⏎.
+            stored=(0001)
+            keys=(0 0 0 1 Return space F12 Escape Tab space F12 Return) ;;
+        institution-enter) # 2:修正 of 機関 1: 施術所名 + 12, F12 ⏎, then the same with 34.
+            stored=(M_機関:機関ID=1)
+            keys=(2 Return 1 Return Tab End 1 2 F12 Return 1 Return Tab End 3 4 F12 Return) ;;
+        institution-esc)
+            stored=(M_機関:機関ID=1)
+            keys=(2 Return 1 Return Tab End 1 2 F12 Escape 3 4 F12 Return) ;;
+        doctors-enter) # 2:修正 of 医師 001: 医師名 + 12, F12 ⏎, then the same with 34.
+            stored=(M_主治者:医師ID=001)
+            keys=(2 Return 1 Return End 1 2 F12 Return 1 Return End 3 4 F12 Return) ;;
+        doctors-esc)
+            stored=(M_主治者:医師ID=001)
+            keys=(2 Return 1 Return End 1 2 F12 Escape 3 4 F12 Return) ;;
+        fees-enter) # The first cell 460, F12 ⏎: saved; ⏎ on 「正常に登録されました。」 ends the program.
+            stored=(M_マッサージ料金:料金FLG=0 M_マッサージ料金:料金FLG=1)
+            keys=(4 6 0 F12 Return Return) ;;
+        fees-esc) # F12 Esc, the cell changed on, F12 ⏎ ⏎.
+            stored=(M_マッサージ料金:料金FLG=0 M_マッサージ料金:料金FLG=1)
+            keys=(4 6 0 F12 Escape BackSpace 7 F12 Return Return) ;;
+        margins-enter) # A form's top margin, F12 ⏎, another form's left margin, F12 ⏎.
+            ini=1
+            keys=(Down Tab 0 period 5 F12 Return Down Tab Tab 1 period 5 F12 Return) ;;
+        margins-esc)
+            ini=1
+            keys=(Down Tab 0 period 5 F12 Escape Tab 1 period 5 F12 Return) ;;
+        fees-end-enter) # Esc in the first cell asks 「終了しますが…」: ⏎ ends unsaved.
+            stored=(M_マッサージ料金:料金FLG=0)
+            keys=(4 6 0 Escape Return) ;;
+        fees-end-esc) # Esc answers it no: the cell changed on and saved.
+            stored=(M_マッサージ料金:料金FLG=0)
+            keys=(Escape Escape 4 6 0 F12 Return Return) ;;
+        pdf-enter) # 集計表's preview: PDF保存 clicked and ⏎ typed straight on saves the offered file.
+            pdfs=1
+            before=("click:集計表@$PREVIEW_BUTTON")
+            keys=("click:$PREVIEW@$PDF_BUTTON" Return) ;;
+        pdf-esc) # Esc cancels: no file, and no dialog left. (A click given on the
+            # preview before the dialog has gone is refused, as at rest.)
+            pdfs=1
+            before=("click:集計表@$PREVIEW_BUTTON")
+            keys=("click:$PREVIEW@$PDF_BUTTON" Escape) ;;
+        *) echo "no scenario $name" >&2; return 1 ;;
+    esac
+    start_program || return 1
+    ((${#before[@]} == 0)) || type_at_rest "${before[@]}"
+    if [[ $how == step ]]; then type_on "${keys[@]}"; else type_at_rest "${keys[@]}"; fi
+    rest || true
+    outcome >"$work/$name.$how"
+    if [[ -n $keep ]]; then
+        mkdir -p "$keep"
+        cp "$work/$name.$how" "$keep/$name.$how.$((++kept))"
+    fi
+    stop_pid "$program_pid"
+    program_pid=""
+}
+kept=0
+
+failed=0
+for name in "${scenarios[@]}"; do
+    scenario "$name" rest
+    cp "$work/$name.rest" "$work/$name.wanted"
+    start_load
+    held=0
+    for t in $(seq "$trials"); do
+        if scenario "$name" step && diff -u "$work/$name.wanted" "$work/$name.step" >"$work/$name.diff.$t"; then
+            held=$((held + 1))
+        else
+            echo "scenario $name, trial $t differs from the keys at rest:" >&2
+            head -n 20 "$work/$name.diff.$t" >&2
+        fi
+    done
+    loadavg=$(cut -d' ' -f1 /proc/loadavg)
+    stop_load
+    echo "scenario $name: $held of $trials (load average $loadavg)"
+    ((held == trials)) || failed=1
+done
+exit "$failed"
