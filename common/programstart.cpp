@@ -5,6 +5,7 @@
 #include "common/closeafterdialogs.h"
 #include "common/formparts.h"
 #include "common/monthdb.h"
+#include "common/scriptedinput.h"
 #include "common/step.h"
 #include "platform/typeahead.h"
 #include "platform/messageservice.h"
@@ -130,6 +131,7 @@ public:
             // The program ends without a question, whatever was typed: a
             // step under way stops short, and what it held is dropped with
             // the window.
+            detail::scriptedQuitRequested();
             detail::noteQuitRequested(window);
             closeAfterDialogs(window);
         });

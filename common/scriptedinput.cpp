@@ -40,6 +40,13 @@ ScriptState &scriptState()
     return s;
 }
 
+// Set once the script has started: only then does the program say what it does.
+bool &scriptedInputRuns()
+{
+    static bool runs = false;
+    return runs;
+}
+
 // How often the script looks for the control of its next step.
 constexpr int LookMs = 50;
 
@@ -246,6 +253,7 @@ void startScriptedInput()
     const QStringList steps = qEnvironmentVariable("KERBORA_SCRIPTED_INPUT").split(u'|', Qt::SkipEmptyParts);
     if (steps.isEmpty())
         return;
+    scriptedInputRuns() = true;
     qApp->installEventFilter(new ShownWindows(qApp));
     // A timer of its own for each look: a step that opens a dialog runs its
     // loop inside the look, and a timer does not fire again inside its own
@@ -274,6 +282,12 @@ void startScriptedInput()
 }
 
 namespace detail {
+
+void scriptedQuitRequested()
+{
+    if (scriptedInputRuns())
+        say("quit", QStringLiteral("requested"));
+}
 
 void scriptedStepEvents()
 {

@@ -23,7 +23,8 @@ namespace kb {
 // The program writes "input: STEP" to its error output as it does each step,
 // and "shown: TITLE" whenever one of its windows is shown, so that the test
 // can follow it (a preview shown says that the print is under way, a box
-// shown that it waits for its answer). Without the variable nothing happens.
+// shown that it waits for its answer), and "quit: requested" when a quit
+// request reaches it. Without the variable nothing happens.
 // Called once the program's start is done (at the end of its window's start,
 // or by main() just before the event loop runs), once in a program.
 //
@@ -38,6 +39,10 @@ void startScriptedInput();
 namespace detail {
 // Called by the step as it takes its events (common/step.h).
 void scriptedStepEvents();
+// Called by the program's window as the registry's quit request reaches it:
+// writes "quit: requested", so that a test counts only what the program
+// did after it read the request.
+void scriptedQuitRequested();
 } // namespace detail
 
 } // namespace kb

@@ -42,16 +42,16 @@ struct Case
     // The line of the program's error output after which the quit is asked:
     // the print is under way then.
     const char *underWay;
-    // How many windows may still be shown after the request: a run that
-    // takes events between its documents stops at the next one or the one
-    // after, as the request came before or after it began (-1: a run
-    // that takes none, and ends before the close is read).
+    // How many windows may still be shown after the program has read the
+    // request (its "quit: requested"): a run that takes events between its
+    // documents stops at most after the one it was showing (-1: a run that
+    // takes none, and ends before the close is read).
     int shownAfter;
 };
 
 const Case Cases[] = {
     // The first preview window shown: the others are still being built.
-    {"BatchPreview", "R_一括出力", "出力（一括・単票）", "Cmd_プレビュー", "shown: ", 2},
+    {"BatchPreview", "R_一括出力", "出力（一括・単票）", "Cmd_プレビュー", "shown: ", 1},
     // Right after プレビュー, while the shared data of every sheet are built.
     // How many previews a loaded machine lets open before the request is read
     // is not counted: the batch window's own tests hold the close in the
@@ -174,13 +174,6 @@ TEST_P(CloseInPrintTest, EndsThePrintAndThenTheProgram)
         << c.program << " never began its print:\n" << qPrintable(lines.join(u'\n'));
     ASSERT_TRUE(WindowRegistry::isRunning(install.root(), caption));
     { const kb::QuitAndWait asked(install.root(), {caption}, 0); }
-    // What the program wrote before the request reached it is not counted
-    // against it: on a loaded machine this test reads the output late.
-    while (process.waitForReadyRead(0)) {
-    }
-    while (process.canReadLine())
-        lines.append(QString::fromUtf8(process.readLine()).trimmed());
-    const qsizetype asked = lines.size();
 
     // Until it has ended, a program that holds a print folder still answers
     // for its caption: the launcher starts no second one beside it, and the
@@ -203,10 +196,14 @@ TEST_P(CloseInPrintTest, EndsThePrintAndThenTheProgram)
     EXPECT_FALSE(WindowRegistry::isRunning(install.root(), caption));
     EXPECT_EQ(printFolders(), QStringList());
 
-    int shownAfter = 0;
-    for (qsizetype i = asked; i < lines.size(); ++i)
-        shownAfter += lines.at(i).startsWith(QStringLiteral("shown: ")) ? 1 : 0;
+    // What the program showed before it read the request is not counted
+    // against it: on a loaded machine the request is read late.
     if (c.shownAfter >= 0) {
+        const qsizetype read = lines.indexOf(QStringLiteral("quit: requested"));
+        ASSERT_GE(read, 0) << "the quit request was never read:\n" << qPrintable(output);
+        int shownAfter = 0;
+        for (qsizetype i = read; i < lines.size(); ++i)
+            shownAfter += lines.at(i).startsWith(QStringLiteral("shown: ")) ? 1 : 0;
         EXPECT_LE(shownAfter, c.shownAfter) << "the print went on:\n" << qPrintable(output);
     }
     // No box in English, and no failure met by the close: nothing the print

@@ -183,7 +183,8 @@ protected:
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << qPrintable(lines.join(u'\n'));
         EXPECT_EQ(program.exitCode(), 0) << qPrintable(lines.join(u'\n'));
         for (const QString &line : std::as_const(lines)) {
-            EXPECT_TRUE(line.startsWith(QStringLiteral("input: ")) || line.startsWith(QStringLiteral("shown: ")))
+            EXPECT_TRUE(line.startsWith(QStringLiteral("input: ")) || line.startsWith(QStringLiteral("shown: "))
+                        || line == QStringLiteral("quit: requested"))
                 << line.toStdString();
         }
     }

@@ -139,7 +139,8 @@ TEST_P(QuitInStepTest, TheStepEndsThenTheProgram)
             || line.startsWith(QStringLiteral("windows at the box: ")))
             continue;
         EXPECT_TRUE(line.startsWith(QStringLiteral("input: ")) || line.startsWith(QStringLiteral("shown: "))
-                    || line.startsWith(QStringLiteral("message: ")) || line == QStringLiteral("step: waits"))
+                    || line.startsWith(QStringLiteral("message: ")) || line == QStringLiteral("step: waits")
+                    || line == QStringLiteral("quit: requested"))
             << line.toStdString();
         EXPECT_FALSE(line.contains(QStringLiteral("【エラー内容】"))) << line.toStdString();
         EXPECT_FALSE(line.contains(english)) << line.toStdString();

@@ -120,12 +120,14 @@ TEST_P(QuitWithBoxTest, ClosesTheBoxAndEnds)
     ASSERT_TRUE(waitForEnd(EndLimitMs)) << c.program << " did not end after the quit request";
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << qPrintable(output());
     EXPECT_EQ(process.exitCode(), 0) << qPrintable(output());
-    // Nothing but the scripted input and the windows it opened: no warning,
+    // Nothing but the scripted input, the windows it opened and the request
+    // read: no warning,
     // no sanitizer's report. The offscreen platform says, for every box, what
     // it cannot do that a desktop does.
     for (const QString &line : std::as_const(lines)) {
         EXPECT_TRUE(line.startsWith(QStringLiteral("input: ")) || line.startsWith(QStringLiteral("shown: "))
-                    || line == QStringLiteral("This plugin does not support propagateSizeHints()"))
+                    || line == QStringLiteral("This plugin does not support propagateSizeHints()")
+                    || line == QStringLiteral("quit: requested"))
             << line.toStdString();
     }
     EXPECT_FALSE(WindowRegistry::isRunning(install.root(), caption));
