@@ -10,6 +10,7 @@
 #include "batch/sheetcounts.h"
 #include "bench/benchapp.h"
 #include "common/apppaths.h"
+#include "common/eradate.h"
 #include "common/monthdb.h"
 #include "fees/copaymentstatement.h"
 #include "platform/database.h"
@@ -138,6 +139,7 @@ void BM_Recount500(benchmark::State &state)
         }
     }
     for (auto _ : state) {
+        kb::ForgetEraDateReadings();
         batch::setBatchFlags(month.monthDb, 1, true);
         benchmark::DoNotOptimize(batch::recountSheets(month.monthDb, kMonth));
     }
@@ -198,6 +200,7 @@ void BM_BatchPrepare(benchmark::State &state)
     BatchInstallation inst;
     PrintDataContext &ctx = inst.values.print;
     for (auto _ : state) {
+        kb::ForgetEraDateReadings();
         BuildRecordFrontData(ctx, QString());
         BuildClaimData(ctx, QString());
         BuildRecordBackData(ctx, QString());
@@ -223,6 +226,7 @@ void BM_BatchPreviewAll(benchmark::State &state)
     window.conditionStatements = inst.counts.conditionStatements;
     int pages = 0;
     for (auto _ : state) {
+        kb::ForgetEraDateReadings();
         ReportRecorder::clear();
         if (batch::runBatchPreview(inst.values, window) != batch::BatchRunEnd::Completed) {
             state.SkipWithError("the run did not complete");
@@ -246,6 +250,7 @@ void BM_ReceiptBatch(benchmark::State &state)
     ReportRecorder::start(pdfs.path());
     int pages = 0;
     for (auto _ : state) {
+        kb::ForgetEraDateReadings();
         ReportRecorder::clear();
         if (!batch::PrintReceiptBatch(inst.values, QStringLiteral("プレビュー"), true, nullptr)) {
             state.SkipWithError("no receipt printed");
@@ -270,6 +275,7 @@ void BM_IssueList(benchmark::State &state)
                                            "WHERE CAST(SUBSTR(患者ID, 2) AS INTEGER) % 3 = 1"));
     batch::IssueListBuild build;
     for (auto _ : state) {
+        kb::ForgetEraDateReadings();
         build = batch::buildIssueList(inst.month.monthDb, inst.month.workDb, inst.values.CurrentMonth(), 1);
     }
     if (build.previous != batch::PreviousMonthCheck::Checked)

@@ -4,6 +4,7 @@
 // marked for summary sheets. Only the builder is timed; the tally run that
 // fills W_集計表 is measured by tally_bench. Each iteration starts from the
 // same 4,500 rows, since the builders delete the rows their report leaves out.
+#include "common/eradate.h"
 #include "platform/database.h"
 #include "tally/applicationtallies.h"
 #include "tally/summaryreports.h"
@@ -93,6 +94,7 @@ void runBuilder(benchmark::State &state, const QString &table, Build build)
 {
     BusyMonth month;
     for (auto _ : state) {
+        kb::ForgetEraDateReadings();
         state.PauseTiming();
         month.restore(table);
         state.ResumeTiming();

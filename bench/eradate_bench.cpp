@@ -7,21 +7,35 @@
 
 namespace {
 
+// Each reading as the first of its text: the readings kept are forgotten.
 void BM_ParseEraDateTypical(benchmark::State &state)
+{
+    const QString text = QStringLiteral("令和元年5月1日");
+    for (auto _ : state) {
+        kb::ForgetEraDateReadings();
+        benchmark::DoNotOptimize(kb::ParseEraDate(text, true));
+    }
+}
+BENCHMARK(BM_ParseEraDateTypical);
+
+// The same text read again, as a print reads a month's dates.
+void BM_ParseEraDateKept(benchmark::State &state)
 {
     const QString text = QStringLiteral("令和元年5月1日");
     for (auto _ : state)
         benchmark::DoNotOptimize(kb::ParseEraDate(text, true));
 }
-BENCHMARK(BM_ParseEraDateTypical);
+BENCHMARK(BM_ParseEraDateKept);
 
 // A text of about range(0) characters that no date form accepts, though its
 // start looks like one: every star of the patterns has many places to stop.
 void longText(benchmark::State &state, const QString &start)
 {
     const QString text = start + QStringLiteral("月1").repeated(state.range(0) / 2);
-    for (auto _ : state)
+    for (auto _ : state) {
+        kb::ForgetEraDateReadings();
         benchmark::DoNotOptimize(kb::ParseEraDate(text, false));
+    }
     state.SetItemsProcessed(state.iterations() * text.size());
     state.SetComplexityN(text.size());
 }

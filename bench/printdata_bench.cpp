@@ -3,6 +3,7 @@
 // visiting patients, copied up to the batch size), on an encrypted month
 // database as the programs open it. Then the condition statements of a batch,
 // each looking back over 24 earlier month databases on disk.
+#include "common/eradate.h"
 #include "common/monthdb.h"
 #include "printdata/claimdata.h"
 #include "printdata/conditionreportdata.h"
@@ -86,6 +87,7 @@ void BM_BatchClaimAndBackPage(benchmark::State &state)
     const int patients = int(state.range(0));
     Batch batch(patients);
     for (auto _ : state) {
+        kb::ForgetEraDateReadings();
         BuildClaimData(batch.ctx, QString());
         BuildRecordBackData(batch.ctx, QString());
     }
@@ -103,8 +105,10 @@ void BM_BatchReceiptCheck(benchmark::State &state)
     batch.monthDb.exec(QStringLiteral("UPDATE [E_受療者票] SET 一括出力FLG=1"));
     BuildClaimData(batch.ctx, QString());
     BuildReceiptData(batch.ctx, QString());
-    for (auto _ : state)
+    for (auto _ : state) {
+        kb::ForgetEraDateReadings();
         benchmark::DoNotOptimize(receiptRefusal(batch.monthDb, batch.workDb, true));
+    }
     state.counters["patients"] = benchmark::Counter(double(state.iterations()) * patients,
                                                     benchmark::Counter::kIsRate);
 }
@@ -113,8 +117,10 @@ BENCHMARK(BM_BatchReceiptCheck)->Arg(300)->Arg(3000)->Unit(benchmark::kMilliseco
 void BM_OnePatientClaim(benchmark::State &state)
 {
     Batch batch(300);
-    for (auto _ : state)
+    for (auto _ : state) {
+        kb::ForgetEraDateReadings();
         BuildClaimData(batch.ctx, QStringLiteral("9150"));
+    }
 }
 BENCHMARK(BM_OnePatientClaim)->Unit(benchmark::kMillisecond);
 
@@ -205,6 +211,7 @@ void BM_ConditionReportLookBack(benchmark::State &state)
     LookBackBatch batch(patients);
     BuildConditionReportData(batch.ctx, QString());
     for (auto _ : state) {
+        kb::ForgetEraDateReadings();
         if (freshKeys) {
             state.PauseTiming();
             Database::clearKeyCache();

@@ -3,6 +3,7 @@
 // one core (run it pinned: taskset -c N).
 #include "report/reportdocument.h"
 #include "common/apppaths.h"
+#include "common/eradate.h"
 #include "report/printworktables.h"
 #include "platform/database.h"
 #include "platform/money.h"
@@ -109,6 +110,7 @@ void BM_FormPagesToPdf(benchmark::State &state)
     QTemporaryDir dir;
     const QString path = pdfPath(dir, QStringLiteral("form%1.pdf").arg(pages));
     for (auto _ : state) {
+        kb::ForgetEraDateReadings();
         QString error;
         if (!doc.writePdf(path, QStringLiteral("bench"), &error))
             state.SkipWithError(error.toUtf8().constData());
@@ -125,6 +127,7 @@ void BM_FormLayout(benchmark::State &state)
     const kb::TemplateParseResult parsed = kb::parseReportTemplate(formTemplate());
     const kb::ReportData source = formData(int(state.range(0)));
     for (auto _ : state) {
+        kb::ForgetEraDateReadings();
         kb::ReportData data = source;
         data.prepare(*parsed.report);
         const kb::ReportDocument doc(*parsed.report, std::move(data), {});
@@ -175,6 +178,7 @@ void BM_ClaimPreviewToPdf(benchmark::State &state)
     const QString path = pdfPath(dir, QStringLiteral("claims.pdf"));
     int pages = 0;
     for (auto _ : state) {
+        kb::ForgetEraDateReadings();
         QString error;
         std::optional<kb::ReportData> data = kb::loadReportData(db, *parsed.report, &error);
         if (!data) {
@@ -234,6 +238,7 @@ void printWorkTables(benchmark::State &state, bool first)
     shared.attach(install.filePath(QStringLiteral("Exe/郵便番号.mdb")), QStringLiteral("postal"));
     QDateTime stamp = QDateTime::currentDateTime();
     for (auto _ : state) {
+        kb::ForgetEraDateReadings();
         if (first) {
             state.PauseTiming();
             QFile z(kb::PrintWorkTables::templatePath());

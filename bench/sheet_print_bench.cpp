@@ -3,6 +3,7 @@
 // from the main window (its load rules), and 全印刷 in recording mode (the
 // fee calculation, the claim row and the four documents written as PDF files).
 #include "common/apppaths.h"
+#include "common/eradate.h"
 #include "platform/messageservice.h"
 #include "platform/windowregistry.h"
 #include "report/printreport.h"
@@ -75,6 +76,7 @@ void OpenPrintWindow(benchmark::State &state)
 {
     PrintScreen s;
     for (auto _ : state) {
+        kb::ForgetEraDateReadings();
         kb::sheet::PrintFrm *w = s.open();
         if (!w || !w->isEnabled())
             state.SkipWithError("the print window did not open");
@@ -92,6 +94,7 @@ void PrintAllRecorded(benchmark::State &state)
     if (!w)
         std::abort();
     for (auto _ : state) {
+        kb::ForgetEraDateReadings();
         kb::ReportRecorder::clear();
         w->Cmd_全印刷_Click();
         if (kb::ReportRecorder::calls().size() < 3)

@@ -340,13 +340,30 @@ std::optional<QDate> readEraDate(const QString &text, bool strict)
 
 } // namespace
 
+namespace {
+
+// A print of a large month reads the same few texts (the month's days, a date
+// on every sheet) thousands of times, and a reading costs some thousand times
+// a look-up: each text's reading is kept, up to a bound.
+using Readings = std::array<QHash<QString, std::optional<QDate>>, 2>;
+
+Readings &keptReadings()
+{
+    thread_local Readings known;
+    return known;
+}
+
+} // namespace
+
+void ForgetEraDateReadings()
+{
+    for (auto &readings : keptReadings())
+        readings.clear();
+}
+
 std::optional<QDate> ParseEraDate(const QString &text, bool strict)
 {
-    // A print of a large month reads the same few texts (the month's days, a
-    // date on every sheet) thousands of times, and a reading costs some
-    // thousand times a look-up: each text's reading is kept, up to a bound.
-    thread_local QHash<QString, std::optional<QDate>> known[2];
-    QHash<QString, std::optional<QDate>> &readings = known[strict ? 1 : 0];
+    QHash<QString, std::optional<QDate>> &readings = keptReadings()[strict ? 1 : 0];
     if (const auto found = readings.constFind(text); found != readings.cend())
         return *found;
     const std::optional<QDate> date = readEraDate(text, strict);

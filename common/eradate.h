@@ -58,6 +58,9 @@ bool IsEraDate(const QVariant &value);
 // a day serial. With strict, an era date must lie inside its era. nullopt (the
 // error value) for anything else, including dates that do not exist.
 std::optional<QDate> ParseEraDate(const QString &text, bool strict);
+// ParseEraDate keeps each text's reading for the thread; this forgets them,
+// so that a benchmark's iteration reads as a program's start does.
+void ForgetEraDateReadings();
 
 // The internal steps, public for the tests.
 QString FixFirstYear(bool useFirstYear, const QDate &date, const QString &text, const QString &format);
