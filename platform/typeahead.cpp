@@ -566,7 +566,10 @@ bool TypeAhead::eventFilter(QObject *watched, QEvent *event)
     // waits behind that input.
     const QWidget *reading = watched->isWindowType() && heldForReader() ? boxThatReads() : nullptr;
     const bool behindHeld = reading && windowOf(watched) == reading;
-    if (!behindHeld && (takesNow(watched) || handedOnByItsWindow(watched, event)))
+    // What the window system had queued behind the key that brings a box is
+    // the box's, whichever window it names (a dialog that asks a question
+    // while it stays up would take it a second time).
+    if (!m_takingBeforeBox && !behindHeld && (takesNow(watched) || handedOnByItsWindow(watched, event)))
         return false;
     if (event->type() == QEvent::ShortcutOverride) {
         // Taken by the focus widget, so no shortcut runs now: the key

@@ -4,6 +4,7 @@
 // has the keyboard, in order, and those behind its answer reach the window
 // the answer leaves them in. Real boxes (the message service not scripted),
 // the keys given at the window as the window system gives them.
+#include "common/command.h"
 #include "common/programstart.h"
 #include "common/step.h"
 #include "platform/messageservice.h"
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +61,30 @@ void typeAt(QWidget *window, const QStringList &keys)
     }
 }
 
+// The same keys handed over by the window system in one batch, as it hands
+// over keys typed with no pause between (a barcode reader's): all of them
+// wait in Qt's queue before the first is delivered.
+void handOver(QWidget *window, const QStringList &keys)
+{
+    const auto give = [window](int key, const QString &text) {
+        for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                window->windowHandle(), t, key, Qt::NoModifier, text);
+        }
+    };
+    for (const QString &k : keys) {
+        if (k == QStringLiteral("⏎"))
+            give(Qt::Key_Return, QStringLiteral("\r"));
+        else if (k == QStringLiteral("F12"))
+            give(Qt::Key_F12, QString());
+        else if (k == QStringLiteral("Esc"))
+            give(Qt::Key_Escape, QStringLiteral("\x1b"));
+        else
+            for (const QChar c : k)
+                give(c.toUpper().unicode(), QString(c));
+    }
+}
+
 QStringList keys(const char *typed)
 {
     return QString::fromUtf8(typed).split(u' ', Qt::SkipEmptyParts);
@@ -88,6 +114,7 @@ public:
 
     QLineEdit *id = nullptr;
     QLineEdit *name = nullptr;
+    bool byCommand = false; // F12 runs as a window's command does (its step around the question too)
     QMap<QString, QString> stored{{QStringLiteral("0005"), QStringLiteral("大西 和子")},
                                   {QStringLiteral("0006"), QStringLiteral("岡本 茂")}};
     int questions = 0;
@@ -96,7 +123,9 @@ protected:
     // F12 from whichever box has the focus, as the sheet takes it.
     void keyPressEvent(QKeyEvent *event) override
     {
-        if (event->key() == Qt::Key_F12)
+        if (event->key() == Qt::Key_F12 && byCommand)
+            kb::runCommand([this] { saveCommand(); });
+        else if (event->key() == Qt::Key_F12)
             saveCommand();
         else
             QWidget::keyPressEvent(event);
@@ -169,12 +198,17 @@ protected:
     {
         wasScripted = MessageService::isScripted();
         MessageService::setScripted(false);
-        // A box the keys leave open is closed at the limit, and said.
-        rescue.setSingleShot(true);
+        // A box the keys leave open is closed at the limit, and said; so is
+        // one a wrong run opens behind it.
+        rescue.setSingleShot(false);
         QObject::connect(&rescue, &QTimer::timeout, [this] {
-            while (QWidget *box = QApplication::activeModalWidget()) {
+            for (int i = 0; i < 20 && QApplication::activeModalWidget(); ++i) {
                 leftOpen = true;
-                box->close();
+                QWidget *box = QApplication::activeModalWidget();
+                if (auto *dialog = qobject_cast<QDialog *>(box))
+                    dialog->reject();
+                else
+                    box->close();
             }
         });
     }
@@ -347,6 +381,82 @@ TEST_F(StepBoxesTest, AClickOnTheWindowABoxBlocksIsRefusedAndTheKeysBehindItStil
     EXPECT_EQ(sheet.stored.value(QStringLiteral("0005")), QStringLiteral("大西 和子"));
     EXPECT_EQ(sheet.id->text(), QString());
     EXPECT_EQ(clicks, 1);
+}
+
+// F12 and the keys behind it handed over in one batch: Qt has them queued as
+// the question comes up, and would drop them as input for the window the
+// question blocks. They answer it as typed slowly, wherever the command asks.
+TEST_F(StepBoxesTest, KeysHandedOverInOneBatchWithTheKeyThatBringsAQuestionAnswerIt)
+{
+    for (const Asked asked : EveryPlace) {
+        for (const bool cancel : {false, true}) {
+            SCOPED_TRACE(std::string(placeName(asked)) + (cancel ? ", Esc" : ", ⏎"));
+            SheetInSmall sheet(asked);
+            sheet.byCommand = true;
+            activate(&sheet, sheet.id);
+            typeAt(&sheet, keys("0005 ⏎ End 12"));
+            settle();
+            handOver(&sheet, keys(cancel ? "F12 Esc 3" : "F12 ⏎ 0006"));
+            settle();
+            EXPECT_FALSE(leftOpen);
+            EXPECT_EQ(sheet.questions, 1);
+            if (cancel) {
+                EXPECT_EQ(sheet.stored.value(QStringLiteral("0005")), QStringLiteral("大西 和子"));
+                EXPECT_EQ(sheet.name->text(), QStringLiteral("大西 和子123"));
+            } else {
+                EXPECT_EQ(sheet.stored.value(QStringLiteral("0005")), QStringLiteral("大西 和子12"));
+                EXPECT_EQ(sheet.id->text(), QStringLiteral("0006"));
+            }
+            leftOpen = false;
+        }
+    }
+}
+
+// A dialog that asks its question while it stays up (a file dialog's 「…は既に
+// あります。置き換えますか？」): ⏎ ⏎ handed over in one batch at the dialog
+// is its ⏎ and the question's answer, never a second ⏎ for the dialog.
+TEST_F(StepBoxesTest, KeysHandedOverBehindADialogsKeyThatAsksGoToItsQuestion)
+{
+    class AskingDialog : public QDialog
+    {
+    public:
+        using QDialog::QDialog;
+        int asked = 0;
+
+    protected:
+        void accept() override
+        {
+            ++asked;
+            if (MessageService::show(QStringLiteral("置き換えますか？"), QStringLiteral("保存"), MsgIcon::Question,
+                                     MsgButtons::YesNo, 1, this)
+                == MsgResult::Yes)
+                QDialog::accept();
+        }
+    };
+    QWidget window;
+    window.resize(200, 100);
+    auto *save = new QPushButton(QStringLiteral("PDF保存"), &window);
+    int result = -1;
+    int asked = 0;
+    kb::onClick(save, &window, [&] {
+        AskingDialog dialog(&window);
+        auto *ok = new QPushButton(QStringLiteral("保存"), &dialog);
+        ok->setDefault(true);
+        QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+        QTimer::singleShot(0, &dialog, [&dialog] {
+            if (QTest::qWaitForWindowActive(&dialog))
+                handOver(&dialog, keys("⏎ ⏎"));
+        });
+        result = dialog.exec();
+        asked = dialog.asked;
+    });
+    activate(&window, save);
+    rescue.start(LimitMs); // the dialog runs inside the click's delivery
+    QTest::mouseClick(save, Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(leftOpen);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(result, QDialog::Accepted);
 }
 
 } // namespace
