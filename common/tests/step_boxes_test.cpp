@@ -234,6 +234,23 @@ protected:
         rescue.stop();
     }
 
+    // After 0005⏎ End 12 F12 and the question's answer, with 3 typed behind
+    // Esc or 0006 behind ⏎: what typing slowly leaves.
+    void expectAnsweredAsTypedSlowly(const SheetInSmall &sheet, bool cancel)
+    {
+        EXPECT_FALSE(leftOpen);
+        EXPECT_EQ(sheet.questions, 1);
+        if (cancel) {
+            EXPECT_EQ(sheet.stored.value(QStringLiteral("0005")), QStringLiteral("大西 和子"));
+            EXPECT_EQ(sheet.name->text(), QStringLiteral("大西 和子123"));
+        } else {
+            EXPECT_EQ(sheet.stored.value(QStringLiteral("0005")), QStringLiteral("大西 和子12"));
+            EXPECT_EQ(sheet.id->text(), QStringLiteral("0006"));
+            EXPECT_EQ(sheet.name->text(), QString());
+        }
+        leftOpen = false;
+    }
+
     bool wasScripted = true;
     bool leftOpen = false;
     QTimer rescue;
@@ -260,17 +277,7 @@ TEST_F(StepBoxesTest, AKeyTypedStraightOnBehindTheKeyThatOpensAQuestionAnswersIt
             activate(&sheet, sheet.id);
             typeAt(&sheet, keys(cancel ? "0005 ⏎ End 12 F12 Esc 3" : "0005 ⏎ End 12 F12 ⏎ 0006"));
             settle();
-            EXPECT_FALSE(leftOpen);
-            EXPECT_EQ(sheet.questions, 1);
-            if (cancel) {
-                EXPECT_EQ(sheet.stored.value(QStringLiteral("0005")), QStringLiteral("大西 和子"));
-                EXPECT_EQ(sheet.name->text(), QStringLiteral("大西 和子123"));
-            } else {
-                EXPECT_EQ(sheet.stored.value(QStringLiteral("0005")), QStringLiteral("大西 和子12"));
-                EXPECT_EQ(sheet.id->text(), QStringLiteral("0006"));
-                EXPECT_EQ(sheet.name->text(), QString());
-            }
-            leftOpen = false;
+            expectAnsweredAsTypedSlowly(sheet, cancel);
         }
     }
 }
@@ -398,16 +405,7 @@ TEST_F(StepBoxesTest, KeysHandedOverInOneBatchWithTheKeyThatBringsAQuestionAnswe
             settle();
             handOver(&sheet, keys(cancel ? "F12 Esc 3" : "F12 ⏎ 0006"));
             settle();
-            EXPECT_FALSE(leftOpen);
-            EXPECT_EQ(sheet.questions, 1);
-            if (cancel) {
-                EXPECT_EQ(sheet.stored.value(QStringLiteral("0005")), QStringLiteral("大西 和子"));
-                EXPECT_EQ(sheet.name->text(), QStringLiteral("大西 和子123"));
-            } else {
-                EXPECT_EQ(sheet.stored.value(QStringLiteral("0005")), QStringLiteral("大西 和子12"));
-                EXPECT_EQ(sheet.id->text(), QStringLiteral("0006"));
-            }
-            leftOpen = false;
+            expectAnsweredAsTypedSlowly(sheet, cancel);
         }
     }
 }
