@@ -69,6 +69,14 @@ const QStringList &subProgramCaptions();
 // Returns whether none is left running.
 bool CloseSubPrograms(const QString &installFolder, QWidget *parent = nullptr);
 
+// Names the programs still running after the launcher's wait, in a box over
+// parent titled `title`, above every window (the updater's too, which stays
+// on top and whose start asked the menu to quit: under it nothing would say
+// why the menu stays): 「次のプログラムが終了していません。」, then the
+// captions, a line each (「・受療者票」), then `then`, what to do.
+void showStillRunning(const QStringList &captions, const QString &then, const QString &title,
+                      QWidget *parent = nullptr);
+
 // How long the launcher waits for its programs to end once asked to quit: a
 // program ends within a second or two of taking the request.
 inline constexpr int SubProgramEndWaitMs = 10000;
