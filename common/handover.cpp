@@ -37,13 +37,8 @@ SubProgramsQuit quitSubPrograms(const QString &installFolder)
 
 void showStillRunning(const QStringList &captions, const QString &then, const QString &title, QWidget *parent)
 {
-    // A name a line: run on after one another, the box's line breaks fell
-    // inside a name (単価 | 表（出張）) once a few programs were left.
-    QString names;
-    for (const QString &caption : captions)
-        names += QStringLiteral("・%1\r\n").arg(caption);
     MessageRequest box;
-    box.text = QStringLiteral("次のプログラムが終了していません。\r\n%1%2").arg(names, then);
+    box.text = QStringLiteral("次のプログラムが終了していません。\r\n%1\r\n%2").arg(programLines(captions), then);
     box.title = title;
     box.icon = MsgIcon::Exclamation;
     box.onTop = true;
