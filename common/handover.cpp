@@ -33,21 +33,17 @@ SubProgramsQuit quitSubPrograms(const QString &installFolder)
     return {left, Step::closeComing()};
 }
 
-// Names the programs still running after the wait, as the run command names
-// them, and what to do: `then` is the box's last line. The box comes above
-// every window, the updater's too, which stays on top and whose start asked
-// the menu to quit: under it nothing would say why the menu stays.
+} // namespace
+
 void showStillRunning(const QStringList &captions, const QString &then, const QString &title, QWidget *parent)
 {
     MessageRequest box;
-    box.text = QStringLiteral("次のプログラムが終了していません。\r\n%1\r\n%2").arg(captions.join(QStringLiteral("、")), then);
+    box.text = QStringLiteral("次のプログラムが終了していません。\r\n%1\r\n%2").arg(programLines(captions), then);
     box.title = title;
     box.icon = MsgIcon::Exclamation;
     box.onTop = true;
     MessageService::show(box, parent);
 }
-
-} // namespace
 
 bool CloseSubPrograms(const QString &installFolder, QWidget *parent)
 {

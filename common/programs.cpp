@@ -164,6 +164,14 @@ const QStringList &subProgramCaptions()
     return captions;
 }
 
+QString programLines(const QStringList &captions)
+{
+    QStringList lines;
+    for (const QString &caption : captions)
+        lines.append(QStringLiteral("・") + caption);
+    return lines.join(QStringLiteral("\r\n"));
+}
+
 namespace {
 
 // The captions of the programs of this system (the menu's own too when

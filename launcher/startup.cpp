@@ -148,7 +148,7 @@ bool prepareWorkDatabase(const QString &installFolder, const QStringList &runnin
     // holds it (its message says so): the programs to close are named.
     Database alone;
     if (error && !alone.tryOpen(workDatabasePath(installFolder)))
-        *error += QStringLiteral("\r\n使用中のプログラム：") + runningPrograms.join(QStringLiteral("、"));
+        *error += QStringLiteral("\r\n使用中のプログラム：\r\n") + programLines(runningPrograms);
     return false;
 }
 

@@ -222,7 +222,8 @@ TEST_F(QuitRequestTest, TheLaunchersQuitDrawsWhileItWaitsAndNamesTheProgramsLeft
         ASSERT_EQ(::kill(pid_t(r->process->processId()), SIGSTOP), 0);
         captions.append(QString::fromUtf8(r->program.caption));
     }
-    const QString named = QStringLiteral("次のプログラムが終了していません。\r\n") + captions.join(QStringLiteral("、"))
+    const QString named = QStringLiteral("次のプログラムが終了していません。\r\n・")
+                          + captions.join(QStringLiteral("\r\n・"))
                           + QStringLiteral("\r\nそれぞれのプログラムを閉じてください。");
 
     // In this process, as the launcher's window closing calls it.

@@ -4,18 +4,24 @@
 #include "common/programs.h"
 
 #include "launcher/tests/launchertestenv.h"
+#include "platform/messageservice.h"
 #include "platform/windowregistry.h"
+#include "testsupport/layoutcheck.h"
 #include "testsupport/programonthread.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -351,6 +357,62 @@ TEST(LauncherMenu, QuitRequestClosesARunningProgramByCaption)
     EXPECT_EQ(sheet.quits(), 1);
     QTest::qWait(100);
     EXPECT_EQ(otherQuit.count(), 0);
+}
+
+// The box that names the programs left running after the launcher's wait,
+// shown with all twenty captions: each stands whole on a line of its own
+// (they ran on, joined by 「、」, and the box broke 単価表（出張） after 単価),
+// between the first line and what to do, and the box lies on the screen.
+TEST(LauncherMenu, ProgramsLeftRunningAreNamedWholeALine)
+{
+    const bool wasScripted = MessageService::isScripted();
+    MessageService::setScripted(false);
+    const QStringList captions = subProgramCaptions();
+    QString text;
+    QStringList faults;
+    QStringList brokenNames;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            ADD_FAILURE() << "no message box";
+            return;
+        }
+        text = box->text();
+        faults = test::layoutFaults(box);
+        // The label's lines as it breaks them: word wrap in its width.
+        const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        if (!label) {
+            ADD_FAILURE() << "no label in the box";
+            box->done(0);
+            return;
+        }
+        QString shown = label->text();
+        shown.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+        QTextLayout layout(shown, label->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+            line.setLineWidth(label->contentsRect().width());
+        layout.endLayout();
+        for (const QString &caption : captions) {
+            const qsizetype at = shown.indexOf(QStringLiteral("・") + caption);
+            if (at < 0 || layout.lineForTextPosition(int(at)).lineNumber()
+                              != layout.lineForTextPosition(int(at + caption.size())).lineNumber())
+                brokenNames.append(caption);
+        }
+        box->done(0);
+    });
+    showStillRunning(captions, QStringLiteral("それぞれのプログラムを閉じてください。"), QStringLiteral("終了エラー"));
+    MessageService::setScripted(wasScripted);
+
+    EXPECT_EQ(text.toStdString(), (QStringLiteral("次のプログラムが終了していません。\r\n・")
+                                   + captions.join(QStringLiteral("\r\n・"))
+                                   + QStringLiteral("\r\nそれぞれのプログラムを閉じてください。"))
+                                      .toStdString());
+    EXPECT_TRUE(brokenNames.isEmpty()) << "broken across lines: " << qPrintable(brokenNames.join(u' '));
+    EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(u'\n'));
 }
 
 TEST(LauncherMenu, ClosingTheMainWindowAsksTheProgramsToQuit)

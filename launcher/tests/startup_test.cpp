@@ -249,7 +249,7 @@ TEST(LauncherStartup, WorkDatabaseIsKeptWhileItsProgramsRun)
     EXPECT_TRUE(text.startsWith(QStringLiteral("作業用データベース（Work.mdb）を準備できません。"))) << qPrintable(text);
     EXPECT_TRUE(text.contains(QStringLiteral("すべてのプログラムを終了し、メニュー（ケルボラ）を起動し直すと作り直されます。")))
         << qPrintable(text);
-    EXPECT_TRUE(text.endsWith(QStringLiteral("使用中のプログラム：受療者票、集計表"))) << qPrintable(text);
+    EXPECT_TRUE(text.endsWith(QStringLiteral("使用中のプログラム：\r\n・受療者票\r\n・集計表"))) << qPrintable(text);
     EXPECT_EQ(QFileInfo(env.install->workDbPath()).size(), 4096); // left as it was
 }
 
