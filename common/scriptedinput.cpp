@@ -201,15 +201,15 @@ QList<QWidget *> untoldWindows(const QString &title)
     return untold;
 }
 
-// Writes "at: TITLE\tNAME\tX\tY" for each shown and enabled button of the
-// window (a tool bar's button by its action's name), X and Y its centre in
-// the window, so that a test can click it as a person does, through the
-// window system.
+// Writes "at: TITLE\tNAME\tX\tY" for each shown button of the window,
+// enabled or not (one the window enables later stays where it is), a tool
+// bar's button by its action's name, X and Y its centre in the window, so
+// that a test can click it as a person does, through the window system.
 void sayButtons(QWidget *top)
 {
     toldWindows().append(top);
     for (QAbstractButton *b : top->findChildren<QAbstractButton *>()) {
-        if (!b->isVisible() || !b->isEnabled())
+        if (!b->isVisible())
             continue;
         QString name = b->objectName();
         if (const auto *tool = qobject_cast<QToolButton *>(b); tool && tool->defaultAction())

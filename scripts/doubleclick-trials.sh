@@ -314,6 +314,12 @@ while IFS='|' read -r program title before command hows; do
     done
     trial once
     once=$did
+    if [[ $once == no\ * ]]; then
+        # Not given at all (no such button, or the program did not start).
+        printf '%-16s %-28s %-16s %s\n' "$program" "$command" "-" "not given: ${once#no }"
+        failed=1
+        continue
+    fi
     start_load
     for how in $hows; do
         held=0
