@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
+#include <QToolButton>
 #include <QWidget>
 #include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
@@ -182,9 +183,58 @@ void typeInto(QWidget *w, const QString &text)
     }
 }
 
+// The windows whose buttons have been told ("at:"), each once.
+QList<QPointer<QWidget>> &toldWindows()
+{
+    static QList<QPointer<QWidget>> windows;
+    return windows;
+}
+
+// The shown windows of that title whose buttons are still to be told.
+QList<QWidget *> untoldWindows(const QString &title)
+{
+    QList<QWidget *> untold;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->windowTitle() == title && !toldWindows().contains(top))
+            untold.append(top);
+    }
+    return untold;
+}
+
+// Writes "at: TITLE\tNAME\tX\tY" for each shown button of the window,
+// enabled or not (one the window enables later stays where it is), a tool
+// bar's button by its action's name, X and Y its centre in the window, so
+// that a test can click it as a person does, through the window system.
+void sayButtons(QWidget *top)
+{
+    toldWindows().append(top);
+    for (QAbstractButton *b : top->findChildren<QAbstractButton *>()) {
+        if (!b->isVisible())
+            continue;
+        QString name = b->objectName();
+        if (const auto *tool = qobject_cast<QToolButton *>(b); tool && tool->defaultAction())
+            name = tool->defaultAction()->objectName();
+        if (name.isEmpty())
+            continue;
+        const QPoint at = b->mapTo(top, b->rect().center());
+        say("at", QStringLiteral("%1\t%2\t%3\t%4").arg(top->windowTitle(), name).arg(at.x()).arg(at.y()));
+    }
+}
+
 // What does the step, once its control is there; empty while it is not (yet).
 std::function<void()> stepAction(const QString &step)
 {
+    if (step.startsWith(u'@')) {
+        const QList<QWidget *> untold = untoldWindows(step.mid(1));
+        if (untold.isEmpty())
+            return {};
+        return [windows = QList<QPointer<QWidget>>(untold.begin(), untold.end())] {
+            for (const QPointer<QWidget> &w : windows) {
+                if (w)
+                    sayButtons(w);
+            }
+        };
+    }
     if (step == QStringLiteral("×")) {
         QWidget *active = windowToClose();
         if (!active || !active->isVisible() || !active->windowHandle())

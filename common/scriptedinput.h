@@ -16,6 +16,10 @@ namespace kb {
 //               its window has the keyboard; the focus stays there
 //   +TEXT       the same into the control with the focus, or the first box
 //               that takes text that Tab from it reaches
+//   @TITLE      writes "at: TITLE\tNAME\tX\tY" for each shown button,
+//               enabled or not, of the shown windows of that title not
+//               told before, once there is one: its object name (a tool
+//               bar's button: its action's) and its centre in its window
 //   ×           closes the active window (the one with the focus; without
 //               either, the window shown last of those still shown) as its
 //               title bar's × does

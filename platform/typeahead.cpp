@@ -187,8 +187,10 @@ void TypeAhead::beginStep()
     m_command = commandInDispatch();
     // A step the program opens of itself (a window's pass) leaves the last
     // command as it stands.
-    if (m_command.key != 0 || m_command.button)
+    if (m_command.key != 0 || m_command.button) {
         m_clickedCommand = m_command.byClick ? m_command.button : nullptr;
+        m_commandClicked = bool(m_clickedCommand);
+    }
     m_stepDispatchBaseBefore = std::exchange(m_dispatchBase, m_dispatch.size());
     // Input held from before the step stands between its command and a repeat.
     m_otherInputHeld = std::any_of(m_held.begin(), m_held.end(),
@@ -519,16 +521,27 @@ bool TypeAhead::isRepeatOfCommand(QObject *watched, const QEvent *event)
 
 bool TypeAhead::isSecondClickOfCommand(QObject *watched, const QEvent *event)
 {
-    QWidget *clicked = isClick(event->type()) ? clickedWidget(watched, event) : nullptr;
-    const bool onCommand = clicked && (clicked == m_clickedCommand || m_clickedCommand->isAncestorOf(clicked));
-    // Under load the step the first click started can be over before the
-    // second click of the double click comes: it is the same command all the
-    // same, as a double click during the step is. (The press that comes with
-    // it only reaches the window, not the button.)
-    if (onCommand && event->type() == QEvent::MouseButtonDblClick && m_steps == 0)
+    // The second click of a double click whose first click ran a command is
+    // part of that command wherever it lands: on the button again, once the
+    // command is over (under load the step the first click started can be
+    // over before it comes) or while it runs, on a box the command shows
+    // under the pointer, on a window it opened in the button's place (a
+    // double click on 基本業務 starts no program of the menu it opens). It
+    // acts nowhere.
+    if (event->type() == QEvent::MouseButtonDblClick)
         return true;
-    if (!onCommand)
+    // The press that comes with it reaches no widget (the double click does):
+    // it is let on to the window, and is no other input.
+    if (event->type() == QEvent::MouseButtonPress
+        && (static_cast<const QMouseEvent *>(event)->flags() & Qt::MouseEventCreatedDoubleClick))
+        return false;
+    QWidget *clicked = isClick(event->type()) ? clickedWidget(watched, event) : nullptr;
+    const bool onCommand =
+        clicked && m_clickedCommand && (clicked == m_clickedCommand || m_clickedCommand->isAncestorOf(clicked));
+    if (!onCommand) {
+        m_commandClicked = false;
         m_clickedCommand.clear();
+    }
     return false;
 }
 
@@ -558,7 +571,7 @@ bool TypeAhead::eventFilter(QObject *watched, QEvent *event)
     }
     if (!isUsersInput(event) || event == m_sending)
         return false;
-    if (m_clickedCommand && isPress(event->type()) && isSecondClickOfCommand(watched, event))
+    if (m_commandClicked && isPress(event->type()) && isSecondClickOfCommand(watched, event))
         return true;
     if (m_steps == 0 && !m_stepEnding && m_held.empty())
         return false;

@@ -56,7 +56,9 @@ namespace kb {
 // opened it. That command repeated while the step runs (a second F12, a
 // double click on 印刷, Space again on the button that was pressed) is not
 // held: it would run the same command a second time, on a screen the person
-// has not seen. Any other input is.
+// has not seen. Any other input is. The second click of a double click whose
+// first click ran a command acts nowhere, during the step or after it: not
+// on the button, nor on a box or window the command put under the pointer.
 class TypeAhead : public QObject
 {
 public:
@@ -221,10 +223,12 @@ private:
     bool m_scheduled = false;
     bool m_otherInputHeld = false;
     Command m_command;
-    // The button whose click started the last step with a command, until
-    // other input comes: the second click of a double click on it, come once
-    // that step is over, is not a command of its own.
+    // The button whose click started the last step with a command, and
+    // whether one did, until other input comes: the second click of that
+    // double click, wherever it lands and whether the step is over or not,
+    // is no input of its own.
     QPointer<QWidget> m_clickedCommand;
+    bool m_commandClicked = false;
     bool m_takingBeforeBox = false; // the window system's queued input is being taken before a box
 };
 

@@ -1,6 +1,7 @@
 # Sourced by the trial scripts that drive one program at a time on an X
 # server of their own (scripts/typeahead-sheet-trials.sh,
-# scripts/typeahead-boxes-trials.sh): the program's process is $program_pid,
+# scripts/typeahead-boxes-trials.sh, scripts/doubleclick-trials.sh): the
+# program's process is $program_pid,
 # the busy loops that load the machine $load_pids (none while $load is 0).
 
 # stop_pid PID: asks the process to end, kills it after five seconds.
@@ -56,4 +57,58 @@ at_rest() {
         last=$now
         t0=$t1
     done
+}
+
+# The scripts that source this after scripts/xserver.sh and
+# scripts/templates.sh, with $root, $build and $display_number set:
+
+# trial_begin PREFIX: a temporary folder $work (named PREFIX.*), removed with
+# all else this run starts as the script ends; the X server and openbox
+# started, the demo installation made (make_pristine).
+trial_begin() {
+    work_prefix=$1
+    work=$(mktemp -d "${TMPDIR:-/tmp}/$work_prefix.XXXXXX")
+    manager_pid=""
+    program_pid=""
+    load_pids=()
+    trap trial_cleanup EXIT
+    trap 'exit 130' INT TERM
+    start_desktop && make_pristine
+}
+
+# trial_cleanup: the load, the program, openbox and the X server ended, the
+# folder this run made removed. For the EXIT trap.
+trial_cleanup() {
+    stop_load
+    stop_pid "$program_pid"
+    stop_pid "$manager_pid"
+    x_stop
+    # Only the folder this run made.
+    if [[ -n $work && -d $work && $work == "${TMPDIR:-/tmp}/$work_prefix".* ]]; then
+        rm -rf -- "$work"
+    fi
+}
+
+# start_desktop: Xvfb on $display_number with openbox, its keyboard settled.
+start_desktop() {
+    x_start "$display_number" -screen 0 1366x768x24 -nolisten tcp -ardelay 60000 || return 1
+    openbox >"$work/openbox.log" 2>&1 &
+    manager_pid=$!
+    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
+        kill -0 "$manager_pid" 2>/dev/null || { echo "openbox ended at its start" >&2; return 1; }
+        sleep 0.1
+    done
+    x_keyboard_settled "$manager_pid"
+}
+
+# make_pristine: a demo installation (month 2024/10) in $work/pristine, kept
+# as it is made: each run works on a copy. Its home and runtime folders in
+# $work/home and $work/run.
+make_pristine() {
+    mkdir -p "$work/home" "$work/run" "$work/reports"
+    chmod 700 "$work/home" "$work/run"
+    copy_report_templates "$root" "$work/reports"
+    HOME=$work/home "$build/bin/kerbora-setup" --demo --month 202410 --no-register --reports "$work/reports" \
+        --programs "$build/bin" "$work/pristine" \
+        >"$work/setup.log" 2>&1 || { cat "$work/setup.log" >&2; return 1; }
 }

@@ -51,44 +51,8 @@ done
 
 source "$root/scripts/xserver.sh"
 source "$root/scripts/templates.sh"
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/typeahead-trials.XXXXXX")
-manager_pid=""
-program_pid=""
-load_pids=()
-
 source "$root/scripts/trialprogram.sh"
-
-cleanup() {
-    stop_load
-    stop_pid "$program_pid"
-    stop_pid "$manager_pid"
-    x_stop
-    # Only the folder this run made.
-    if [[ -n $work && -d $work && $work == "${TMPDIR:-/tmp}"/typeahead-trials.* ]]; then
-        rm -rf -- "$work"
-    fi
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-x_start "$display_number" -screen 0 1366x768x24 -nolisten tcp -ardelay 60000 || exit 1
-openbox >"$work/openbox.log" 2>&1 &
-manager_pid=$!
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
-    kill -0 "$manager_pid" 2>/dev/null || { echo "openbox ended at its start" >&2; exit 1; }
-    sleep 0.1
-done
-x_keyboard_settled "$manager_pid" || exit 1
-
-# A demo installation kept as it is made; each run works on a copy.
-mkdir -p "$work/home" "$work/run"
-chmod 700 "$work/home" "$work/run"
-mkdir -p "$work/reports"
-copy_report_templates "$root" "$work/reports"
-HOME=$work/home "$build/bin/kerbora-setup" --demo --month 202410 --no-register --reports "$work/reports" \
-    --programs "$build/bin" "$work/pristine" \
-    >"$work/setup.log" 2>&1 || { cat "$work/setup.log" >&2; exit 1; }
+trial_begin typeahead-trials || exit 1
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 
 # 集計表's button in R_月計帳, the preview it opens and its PDF保存.

@@ -184,6 +184,69 @@ TEST_F(CommandTest, ACommandGivenTwiceRunsOnceAndAKeyTypedMeanwhileActsAfterIt)
     }
 }
 
+// The second click of a double click whose first click ran a command acts
+// nowhere, wherever the command has put something under the pointer: a
+// window it opened in the button's place (the launcher's 基本業務 opens its
+// menu there), a box it shows there and waits on. A click of its own there
+// afterwards acts.
+TEST_F(CommandTest, TheSecondClickOfADoubleClickActsNowhereTheCommandPutSomethingUnderIt)
+{
+    const QPoint at = window.button->geometry().center();
+    // Given once the step that shows the window is over and its end delivered,
+    // as under load 200 ms after the first click.
+    const auto secondClick = [at](QWidget *on) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(on));
+        QTest::qWait(50);
+        QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval - 10;
+        QTest::mouseClick(on->windowHandle(), Qt::LeftButton, {}, at);
+    };
+    // A window of the same size as the command's, its button in the same place.
+    const auto sameLayout = [this](QWidget *w) {
+        w->setGeometry(window.geometry());
+        auto *b = new QPushButton(QStringLiteral("はい"), w);
+        b->setGeometry(window.button->geometry());
+        return b;
+    };
+    int runs = 0;
+    kb::onClick(window.button, &window, [&] { window.command(); });
+
+    QWidget menu;
+    QPushButton *there = sameLayout(&menu);
+    int clicksThere = 0;
+    kb::onClick(there, &menu, [&] { ++clicksThere; });
+    window.command = [&] {
+        ++runs;
+        menu.show();
+    };
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
+    secondClick(&menu);
+    QTest::qWait(50);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(clicksThere, 0) << "a window the command opened in the button's place";
+    QTest::mouseClick(menu.windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clicksThere == 1; }, LimitMs));
+    menu.hide();
+
+    runs = 0;
+    int answer = -1;
+    window.command = [&] {
+        ++runs;
+        QDialog box(&window);
+        QPushButton *yes = sameLayout(&box);
+        QObject::connect(yes, &QPushButton::clicked, &box, &QDialog::accept);
+        QTimer::singleShot(0, &box, [&] {
+            secondClick(&box);
+            QTimer::singleShot(50, &box, &QDialog::reject);
+        });
+        answer = box.exec();
+    };
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answer != -1; }, LimitMs));
+    QTest::qWait(50); // the step's end delivered
+    EXPECT_EQ(answer, QDialog::Rejected) << "a box the command shows under the pointer";
+    EXPECT_EQ(runs, 1);
+}
+
 // A button that changes what the screen shows is no command: a double click
 // on it is two changes, as two clicks of its own are.
 TEST_F(CommandTest, AChangeOfTheScreenIsNoCommandAndADoubleClickChangesTwice)
