@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <algorithm>
 #include <optional>
@@ -537,6 +538,8 @@ bool TypeAhead::eventFilter(QObject *watched, QEvent *event)
         const QPointer<const QWidget> shown(static_cast<QWidget *>(watched));
         if (!m_windowsShown.contains(shown))
             m_windowsShown.append(shown);
+        if (m_steps > 0 && shown->isModal() && !m_takingBeforeBox)
+            takeInputBeforeBox();
     }
     if (event->type() == QEvent::Hide) {
         if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()) {
@@ -582,6 +585,23 @@ bool TypeAhead::eventFilter(QObject *watched, QEvent *event)
     if (m_steps == 0 || behindHeld)
         scheduleDelivery();
     return true;
+}
+
+void TypeAhead::takeInputBeforeBox()
+{
+    // The window system hands its input on in batches: the keys typed
+    // straight on behind the one that brings the box (F12 ⏎ with no pause)
+    // may have been read with it, and wait in Qt's queue to be delivered.
+    // Delivered once the box is up, they would be for a window the box
+    // blocks, and Qt drops them. So, as the box shows and before it is a
+    // box, that queue (the window system's input and nothing else: no work
+    // the program has posted) is taken now, while the step holds the input:
+    // the keys are held and the box reads them once it has the keyboard.
+    // What the window system reads later finds the box up (see the X11 keys
+    // kept for a box in common/step.cpp).
+    m_takingBeforeBox = true;
+    QWindowSystemInterface::flushWindowSystemEvents();
+    m_takingBeforeBox = false;
 }
 
 void TypeAhead::hold(QObject *watched, const QEvent *event)

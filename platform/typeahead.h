@@ -192,6 +192,7 @@ private:
     bool isRepeatOfCommand(QObject *watched, const QEvent *event);
     bool isSecondClickOfCommand(QObject *watched, const QEvent *event);
     void scheduleDelivery();
+    void takeInputBeforeBox();
     void deliverNext(const QWidget *box);
     void deliverOne(Held &held);
     // Sends the held event as the person's input, read by any box it opens.
@@ -224,6 +225,7 @@ private:
     // other input comes: the second click of a double click on it, come once
     // that step is over, is not a command of its own.
     QPointer<QWidget> m_clickedCommand;
+    bool m_takingBeforeBox = false; // the window system's queued input is being taken before a box
 };
 
 } // namespace kb

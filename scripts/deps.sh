@@ -3,7 +3,7 @@
 # clang and its runtime libraries build the fuzz targets with libFuzzer (README, developer notes).
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config
-      qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl1-mesa-dev libxcb1-dev
+      qt6-base-dev qt6-base-private-dev qt6-base-dev-tools qt6-translations-l10n libgl1-mesa-dev libxcb1-dev
       libsqlcipher-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
       fonts-ipafont fonts-ipaexfont poppler-utils
       xvfb xauth openbox xdotool x11-utils

@@ -289,17 +289,13 @@ TEST_F(TypeAheadProgramsTest, TheEnterTypedStraightOnBehindF12AnswersTheQuestion
               QStringLiteral("岬野 一"));
 }
 
-// Disabled until keys handed over in one batch with the key that brings a
-// box reach the box: Qt drops them as input for a window the box blocks
-// (M_主治者 and R_印字位置 leave the question open, nothing saved).
-//
 // Every question a command asks before its save, a real box: the key that
 // brings it, its answer and the keys after it typed with no delay between,
 // so that the window system hands several over with the key that brings the
 // box. ⏎ saves and Esc cancels as typed slowly, and the keys after the answer
 // reach the window it leaves them in: the next record's ID and a second save,
 // or the same record changed on and saved.
-TEST_F(TypeAheadProgramsTest, DISABLED_KeysTypedWithNoDelayBehindTheKeyThatBringsAQuestionAnswerIt)
+TEST_F(TypeAheadProgramsTest, KeysTypedWithNoDelayBehindTheKeyThatBringsAQuestionAnswerIt)
 {
     using kb::test::F12;
     using kb::test::keys;
@@ -368,7 +364,7 @@ TEST_F(TypeAheadProgramsTest, DISABLED_KeysTypedWithNoDelayBehindTheKeyThatBring
 }
 
 // R_印字位置's question, the same way: the margins land in the forms' sections.
-TEST_F(TypeAheadProgramsTest, DISABLED_KeysTypedWithNoDelayAnswerThePrintPositionsQuestion)
+TEST_F(TypeAheadProgramsTest, KeysTypedWithNoDelayAnswerThePrintPositionsQuestion)
 {
     const auto margin = [](const kb::test::TestInstall &in, const QString &section, const QString &name) {
         QFile file(in.exeFolder() + QStringLiteral("/印字位置.INI"));
