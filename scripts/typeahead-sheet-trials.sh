@@ -6,10 +6,12 @@
 # with the boxes it says, is compared with the same keys typed one by one at
 # rest (each once the program has gone quiet). Prints "k of N" per scenario.
 #
-# Usage: scripts/typeahead-sheet-trials.sh [-n TRIALS] [-b BUILD_DIR] [-d DISPLAY_NUMBER] [-q] [-k KEEP_DIR] [SCENARIO...]
+# Usage: scripts/typeahead-sheet-trials.sh [-n TRIALS] [-b BUILD_DIR] [-d DISPLAY_NUMBER] [-g GAP_MS] [-q] [-k KEEP_DIR] [SCENARIO...]
 #   -n  trials of each scenario (10)
 #   -b  the build whose bin/ is tried (build-release, else build-sanitize)
 #   -d  the X display number to use (71)
+#   -g  milliseconds between the keys typed straight on (5; 0: handed over
+#       in one batch, as a fast typist's or a barcode reader's)
 #   -q  no load: the machine as it is
 #   -k  a folder to keep each run's outcome in (what was stored, the boxes)
 #   SCENARIO: a b c d e f1 f2 g h i j k (all when none is named)
@@ -22,14 +24,16 @@ build=""
 display_number=71
 load=1
 keep=""
-while getopts "n:b:d:qk:" opt; do
+gap=5
+while getopts "n:b:d:g:qk:" opt; do
     case $opt in
         n) trials=$OPTARG ;;
         b) build=$OPTARG ;;
         d) display_number=$OPTARG ;;
+        g) gap=$OPTARG ;;
         q) load=0 ;;
         k) keep=$OPTARG ;;
-        *) echo "usage: $0 [-n TRIALS] [-b BUILD_DIR] [-d DISPLAY_NUMBER] [-q] [-k KEEP_DIR] [SCENARIO...]" >&2; exit 64 ;;
+        *) echo "usage: $0 [-n TRIALS] [-b BUILD_DIR] [-d DISPLAY_NUMBER] [-g GAP_MS] [-q] [-k KEEP_DIR] [SCENARIO...]" >&2; exit 64 ;;
     esac
 done
 shift $((OPTIND - 1))
@@ -133,7 +137,7 @@ outcome() {
 }
 
 # Keys as xdotool names them, typed straight on (5 ms apart).
-type_on() { xdotool key --delay 5 "$@"; }
+type_on() { xdotool key --delay "$gap" "$@"; }
 # The same keys one by one, each once the program is at rest.
 type_at_rest() {
     local k
