@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QList>
 #include <QObject>
@@ -192,9 +193,14 @@ private:
     bool isRepeatOfCommand(QObject *watched, const QEvent *event);
     bool isSecondClickOfCommand(QObject *watched, const QEvent *event);
     void scheduleDelivery();
-    void takeInputBeforeBox();
+    void takeInputBeforeBox(const QWidget *box);
     void deliverNext(const QWidget *box);
     void deliverOne(Held &held);
+    // The window a held key goes to as the screen stands now; null where it
+    // has none (every window it could go to hidden).
+    QWidget *keyWindow(const Held &held) const;
+    // Whether the held key waits for the keyboard to come to a shown window.
+    bool waitsForKeyboard(const Held &held);
     // Sends the held event as the person's input, read by any box it opens.
     void sendHeld(QObject *receiver, Held &held);
 
@@ -225,7 +231,10 @@ private:
     // other input comes: the second click of a double click on it, come once
     // that step is over, is not a command of its own.
     QPointer<QWidget> m_clickedCommand;
-    bool m_takingBeforeBox = false; // the window system's queued input is being taken before a box
+    // The box being shown while the window system's queued input is taken before it.
+    QPointer<const QWidget> m_boxShowing;
+    // Since when a held key has waited for the keyboard to come to a shown window.
+    QElapsedTimer m_keyboardWait;
 };
 
 } // namespace kb
