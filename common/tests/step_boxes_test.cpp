@@ -4,6 +4,7 @@
 // has the keyboard, in order, and those behind its answer reach the window
 // the answer leaves them in. Real boxes (the message service not scripted),
 // the keys given at the window as the window system gives them.
+#include "common/command.h"
 #include "common/programstart.h"
 #include "common/step.h"
 #include "platform/messageservice.h"
@@ -22,6 +23,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <qpa/qwindowsysteminterface.h>
 
 namespace {
 
@@ -56,6 +59,18 @@ void typeAt(QWidget *window, const QStringList &keys)
         else
             for (const QChar c : k)
                 typeAt(window, c.toUpper().unicode(), QString(c));
+    }
+}
+
+// Keys as the window system hands them over when they come in one read: all
+// queued for Qt at once, the key that opens a box among them.
+void typeInOneBatch(QWidget *window, const QStringList &keys)
+{
+    for (const QString &k : keys) {
+        Q_ASSERT(k == QStringLiteral("⏎"));
+        for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+            QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                window->windowHandle(), t, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     }
 }
 
@@ -347,6 +362,56 @@ TEST_F(StepBoxesTest, AClickOnTheWindowABoxBlocksIsRefusedAndTheKeysBehindItStil
     EXPECT_EQ(sheet.stored.value(QStringLiteral("0005")), QStringLiteral("大西 和子"));
     EXPECT_EQ(sheet.id->text(), QString());
     EXPECT_EQ(clicks, 1);
+}
+
+// A dialog a step shows (月度データ削除) whose button asks a question
+// (「…削除してもよろしいですか?」) and tells the outcome: the ⏎ that presses the
+// button and the keys behind it, handed over in one batch, answer the
+// question and then the box after it, as typed slowly; the button's command
+// never runs a second time from a key meant for its question.
+TEST_F(StepBoxesTest, KeysInOneBatchAtADialogTheStepShowsAnswerTheQuestionItsButtonAsks)
+{
+    QWidget menu;
+    menu.resize(200, 100);
+    activate(&menu, &menu);
+    int questions = 0;
+    int deleted = 0;
+    bool dialogEnded = false;
+    QTimer::singleShot(0, &menu, [&] {
+        kb::runCommand([&] {
+            QDialog dialog(&menu);
+            auto *remove = new QPushButton(QStringLiteral("削除"), &dialog);
+            QObject::connect(remove, &QPushButton::clicked, &dialog, [&] {
+                kb::runCommand([&] {
+                    ++questions;
+                    if (MessageService::show(QStringLiteral("[令和1年 5月] 以前の月度データを削除します。"),
+                                             QStringLiteral("月度データ削除"), MsgIcon::Question, MsgButtons::OkCancel,
+                                             1, &dialog)
+                        != MsgResult::Ok)
+                        return;
+                    ++deleted;
+                    MessageService::show(QStringLiteral("1件の月度データが削除されました。"),
+                                         QStringLiteral("月度データ削除 完了"), MsgIcon::Information, MsgButtons::Ok, 1,
+                                         &dialog);
+                    dialog.accept();
+                });
+            });
+            QTimer::singleShot(0, &dialog, [&dialog, remove] {
+                if (!QTest::qWaitForWindowActive(&dialog))
+                    return;
+                remove->setFocus();
+                typeInOneBatch(&dialog, keys("⏎ ⏎ ⏎"));
+            });
+            dialog.exec();
+            dialogEnded = true;
+        });
+    });
+    rescue.start(LimitMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialogEnded; }, LimitMs));
+    settle();
+    EXPECT_FALSE(leftOpen);
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(deleted, 1);
 }
 
 } // namespace
