@@ -577,8 +577,15 @@ bool TypeAhead::eventFilter(QObject *watched, QEvent *event)
     // is the box's to read, even where the window takes its input now (a
     // dialog the step shows, with a question of its own coming over it).
     const bool forTheBoxShowing = m_boxShowing && boxBlocks(m_boxShowing, windowOf(watched));
-    if (!behindHeld && !forTheBoxShowing && (takesNow(watched) || handedOnByItsWindow(watched, event)))
+    if (!behindHeld && !forTheBoxShowing && (takesNow(watched) || handedOnByItsWindow(watched, event))) {
+        // A box of the step answered (Esc on its question) stands between
+        // the step's command and the same key or click again: that one is
+        // the person's next command, given once the box has been seen, as
+        // at rest, and is held for the step's end like any other input.
+        if (m_steps > 0 && isPress(event->type()) && newBoxShown())
+            m_otherInputHeld = true;
         return false;
+    }
     if (event->type() == QEvent::ShortcutOverride) {
         // Taken by the focus widget, so no shortcut runs now: the key
         // press that follows is held, and runs its shortcut when delivered.
