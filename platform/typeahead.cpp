@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
@@ -136,6 +137,10 @@ bool pressesFocusedButton(int key)
     return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select;
 }
 
+// How long a held key waits for the window manager to hand the keyboard to
+// a window the step showed.
+constexpr qint64 KeyboardWaitMs = 5000;
+
 // The one the application's notify() tells of its dispatch; set while it lives.
 TypeAhead *&dispatchWatcher()
 {
@@ -150,6 +155,8 @@ TypeAhead::TypeAhead(QObject *parent)
 {
     QCoreApplication::instance()->installEventFilter(this);
     dispatchWatcher() = this;
+    // A key that waits for a window to have the keyboard goes once one has it.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { scheduleDelivery(); });
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (w->isVisible())
             m_windowsShown.append(w);
@@ -442,7 +449,7 @@ void TypeAhead::deliverNext(const QWidget *box)
         if (window == box || m_readers.empty())
             break;
     }
-    if (next == m_held.end())
+    if (next == m_held.end() || waitsForKeyboard(*next))
         return;
     Held held = std::move(*next);
     m_held.erase(next);
@@ -551,8 +558,8 @@ bool TypeAhead::eventFilter(QObject *watched, QEvent *event)
         const QPointer<const QWidget> shown(static_cast<QWidget *>(watched));
         if (!m_windowsShown.contains(shown))
             m_windowsShown.append(shown);
-        if (m_steps > 0 && shown->isModal() && !m_takingBeforeBox)
-            takeInputBeforeBox();
+        if (m_steps > 0 && shown->isModal() && !m_boxShowing)
+            takeInputBeforeBox(shown);
     }
     if (event->type() == QEvent::Hide) {
         if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()) {
@@ -579,11 +586,19 @@ bool TypeAhead::eventFilter(QObject *watched, QEvent *event)
     // waits behind that input.
     const QWidget *reading = watched->isWindowType() && heldForReader() ? boxThatReads() : nullptr;
     const bool behindHeld = reading && windowOf(watched) == reading;
-    // What the window system had queued behind the key that brings a box is
-    // the box's, whichever window it names (a dialog that asks a question
-    // while it stays up would take it a second time).
-    if (!m_takingBeforeBox && !behindHeld && (takesNow(watched) || handedOnByItsWindow(watched, event)))
+    // Taken before a box shows, for a window the box is about to block: it
+    // is the box's to read, even where the window takes its input now (a
+    // dialog the step shows, with a question of its own coming over it).
+    const bool forTheBoxShowing = m_boxShowing && boxBlocks(m_boxShowing, windowOf(watched));
+    if (!behindHeld && !forTheBoxShowing && (takesNow(watched) || handedOnByItsWindow(watched, event))) {
+        // A box of the step answered (Esc on its question) stands between
+        // the step's command and the same key or click again: that one is
+        // the person's next command, given once the box has been seen, as
+        // at rest, and is held for the step's end like any other input.
+        if (m_steps > 0 && isPress(event->type()) && newBoxShown())
+            m_otherInputHeld = true;
         return false;
+    }
     if (event->type() == QEvent::ShortcutOverride) {
         // Taken by the focus widget, so no shortcut runs now: the key
         // press that follows is held, and runs its shortcut when delivered.
@@ -603,7 +618,7 @@ bool TypeAhead::eventFilter(QObject *watched, QEvent *event)
     return true;
 }
 
-void TypeAhead::takeInputBeforeBox()
+void TypeAhead::takeInputBeforeBox(const QWidget *box)
 {
     // The window system hands its input on in batches: the keys typed
     // straight on behind the one that brings the box (F12 ⏎ with no pause)
@@ -614,10 +629,13 @@ void TypeAhead::takeInputBeforeBox()
     // the program has posted) is taken now, while the step holds the input:
     // the keys are held and the box reads them once it has the keyboard.
     // What the window system reads later finds the box up (see the X11 keys
-    // kept for a box in common/step.cpp).
-    m_takingBeforeBox = true;
+    // kept for a box in common/step.cpp). The input for a window the box
+    // blocks is held even where that window takes its input now (a dialog
+    // the step shows, whose 削除 asks a question): handed to it, a key would
+    // run its command again before the box is a box, under the box's show.
+    m_boxShowing = box;
     QWindowSystemInterface::flushWindowSystemEvents();
-    m_takingBeforeBox = false;
+    m_boxShowing = nullptr;
 }
 
 void TypeAhead::hold(QObject *watched, const QEvent *event)
@@ -629,6 +647,49 @@ void TypeAhead::hold(QObject *watched, const QEvent *event)
         {++m_lastHeld, watched, QGuiApplication::focusWindow(), below, std::unique_ptr<QEvent>(event->clone()), {}, {}});
     if (const auto *mouse = dynamic_cast<const QMouseEvent *>(event))
         m_held.back().at = {mouse->position(), mouse->scenePosition(), mouse->globalPosition()};
+}
+
+QWidget *TypeAhead::keyWindow(const Held &held) const
+{
+    QWidget *window = held.target ? const_cast<QWidget *>(windowOf(held.target)) : nullptr;
+    QWindow *focusNow = QGuiApplication::focusWindow();
+    if (focusNow && (focusNow != held.focusWindow || !window || !window->isVisible())) {
+        if (QWidget *w = widgetOfWindow(focusNow))
+            window = w;
+    }
+    if ((!window || !window->isVisible()) && held.windowBelow)
+        window = held.windowBelow;
+    return window && window->isVisible() ? window : nullptr;
+}
+
+bool TypeAhead::waitsForKeyboard(const Held &held)
+{
+    // A step that hides the window with the keyboard and shows another in
+    // its place (a page of the sheet: 印刷 for 受療者票) leaves the keyboard
+    // with the hidden window until the window manager has handed it to the
+    // shown one. A key typed behind the step's command, delivered meanwhile,
+    // would find no window and be lost; typed a moment later, it reaches the
+    // shown window. So it waits for the hand-over (the focus change brings
+    // the delivery back), for a few seconds at most: where no window of the
+    // program comes to have the keyboard, it goes nowhere, as before.
+    if (!held.event || !goesToTheKeyboard(held.event->type()) || keyWindow(held)) {
+        m_keyboardWait.invalidate();
+        return false;
+    }
+    const bool windowShown = std::any_of(m_windowsShown.cbegin(), m_windowsShown.cend(), [](const auto &w) {
+        return w && w->isVisible() && w->isWindow() && w->windowType() != Qt::Desktop;
+    });
+    if (!windowShown)
+        return false;
+    if (!m_keyboardWait.isValid()) {
+        m_keyboardWait.start();
+        QTimer::singleShot(KeyboardWaitMs, this, [this] { scheduleDelivery(); });
+    }
+    if (m_keyboardWait.hasExpired(KeyboardWaitMs)) {
+        m_keyboardWait.invalidate();
+        return false;
+    }
+    return true;
 }
 
 void TypeAhead::deliverOne(Held &held)
@@ -647,15 +708,8 @@ void TypeAhead::deliverOne(Held &held)
         // before them, whose window the window system still sent them to),
         // the keys go to the window that has the focus now, as they would
         // have at rest.
-        QWidget *window = held.target ? const_cast<QWidget *>(windowOf(held.target)) : nullptr;
-        QWindow *focusNow = QGuiApplication::focusWindow();
-        if (focusNow && (focusNow != held.focusWindow || !window || !window->isVisible())) {
-            if (QWidget *w = widgetOfWindow(focusNow))
-                window = w;
-        }
-        if ((!window || !window->isVisible()) && held.windowBelow)
-            window = held.windowBelow;
-        if (!window || !window->isVisible())
+        QWidget *window = keyWindow(held);
+        if (!window)
             return;
         QWidget *to = QWidget::keyboardGrabber();
         if (!to && QApplication::activePopupWidget()) {

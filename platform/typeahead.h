@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QList>
 #include <QObject>
@@ -194,9 +195,14 @@ private:
     bool isRepeatOfCommand(QObject *watched, const QEvent *event);
     bool isSecondClickOfCommand(QObject *watched, const QEvent *event);
     void scheduleDelivery();
-    void takeInputBeforeBox();
+    void takeInputBeforeBox(const QWidget *box);
     void deliverNext(const QWidget *box);
     void deliverOne(Held &held);
+    // The window a held key goes to as the screen stands now; null where it
+    // has none (every window it could go to hidden).
+    QWidget *keyWindow(const Held &held) const;
+    // Whether the held key waits for the keyboard to come to a shown window.
+    bool waitsForKeyboard(const Held &held);
     // Sends the held event as the person's input, read by any box it opens.
     void sendHeld(QObject *receiver, Held &held);
 
@@ -229,7 +235,10 @@ private:
     // is no input of its own.
     QPointer<QWidget> m_clickedCommand;
     bool m_commandClicked = false;
-    bool m_takingBeforeBox = false; // the window system's queued input is being taken before a box
+    // The box being shown while the window system's queued input is taken before it.
+    QPointer<const QWidget> m_boxShowing;
+    // Since when a held key has waited for the keyboard to come to a shown window.
+    QElapsedTimer m_keyboardWait;
 };
 
 } // namespace kb

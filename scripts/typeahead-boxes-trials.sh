@@ -13,10 +13,17 @@
 #   -b  the build whose bin/ is tried (build-release, else build-sanitize)
 #   -d  the X display number to use (72)
 #   -q  no load: the machine as it is
-#   -k  a folder to keep each run's outcome in
+#   -k  a folder to keep each run's outcome in (and the program's output, .said)
 #   SCENARIO: calendar-enter calendar-esc institution-enter institution-esc
 #   doctors-enter doctors-esc fees-enter fees-esc fees-end-enter fees-end-esc
-#   margins-enter margins-esc pdf-enter pdf-esc (all when none is named)
+#   margins-enter margins-esc pdf-enter pdf-esc remote-enter remote-esc
+#   delete-enter delete-esc flags-enter flags-esc print-enter print-esc
+#   receipts-enter receipts-esc individual-pdf-enter individual-pdf-esc
+#   sheet-save-enter sheet-save-no sheet-save-esc sheet-pdf-enter sheet-pdf-esc
+#   (all when none is named)
+# No printer is reached (CUPS_SERVER names no server): a print answered Yes
+# ends in 「プリンタが見つかりません。…」. A web page the program opens is
+# written to a file in place of a browser (xdg-open).
 # Needs Xvfb, openbox, xdotool, xwininfo and the build's tests/kb_month_rows.
 set -euo pipefail
 
@@ -39,7 +46,10 @@ done
 shift $((OPTIND - 1))
 scenarios=("$@")
 [[ ${#scenarios[@]} -gt 0 ]] || scenarios=(calendar-enter calendar-esc institution-enter institution-esc doctors-enter
-    doctors-esc fees-enter fees-esc fees-end-enter fees-end-esc margins-enter margins-esc pdf-enter pdf-esc)
+    doctors-esc fees-enter fees-esc fees-end-enter fees-end-esc margins-enter margins-esc pdf-enter pdf-esc
+    remote-enter remote-esc delete-enter delete-esc flags-enter flags-esc print-enter print-esc receipts-enter
+    receipts-esc individual-pdf-enter individual-pdf-esc sheet-save-enter sheet-save-no sheet-save-esc
+    sheet-pdf-enter sheet-pdf-esc)
 if [[ -z $build ]]; then
     if [[ -x $root/build-release/bin/E_来院暦 ]]; then build=$root/build-release; else build=$root/build-sanitize; fi
 fi
@@ -55,10 +65,36 @@ source "$root/scripts/trialprogram.sh"
 trial_begin typeahead-trials || exit 1
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 
+# Months older than five years, for the launcher's 月度データ削除: the demo
+# months of 2019/04-06, from an installation of their own, made once.
+old_months() {
+    [[ ! -d $work/old ]] || return 0
+    HOME=$work/home "$build/bin/kerbora-setup" --demo --month 201906 --no-register --reports "$work/reports" \
+        --programs "$build/bin" "$work/old" >>"$work/setup.log" 2>&1 || { cat "$work/setup.log" >&2; return 1; }
+    cp -a "$work/old/Data/." "$work/pristine/Data/"
+}
+
+# A browser in name only: xdg-open (which Qt opens a web page with) writes
+# the address to opened.txt in the program's home folder.
+mkdir -p "$work/bin"
+printf '#!/bin/sh\necho "$*" >>"$HOME/opened.txt"\n' >"$work/bin/xdg-open"
+chmod +x "$work/bin/xdg-open"
+
 # 集計表's button in R_月計帳, the preview it opens and its PDF保存.
 PREVIEW_BUTTON=207,95
 PREVIEW=集計表+
 PDF_BUTTON=73,14
+# The launcher's リモートサポートを受ける and 基本業務, the master menu's ※月度データ 削除※.
+REMOTE_BUTTON=412,445
+MASTERS_BUTTON=412,109
+DELETE_BUTTON=412,437
+# R_一括出力's 患者 全解除, 連続印刷's 印刷開始, 領収書 一括発行's 印刷開始, 個別印刷's 施術録（表面）.
+FLAGS_OFF_BUTTON=193,625
+PRINT_BUTTON=345,533
+RECEIPTS_BUTTON=410,600
+INDIVIDUAL_BUTTON=593,273
+# The sheet's print window's 施術録 表面.
+SHEET_FRONT_BUTTON=104,186
 
 # Once the program is at rest, or has ended (a save that ends it).
 rest() { at_rest || ! kill -0 "$program_pid" 2>/dev/null; }
@@ -71,9 +107,11 @@ start_program() {
     rm -rf -- "$work/inst" "$work/home"
     mkdir -p "$work/home" && chmod 700 "$work/home"
     cp -a "$work/pristine" "$work/inst"
-    env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY -u KERBORA_SCRIPTED_INPUT -u KERBORA_SCRIPTED_MESSAGES \
+    # In the run's folder: what the program leaves in its working folder
+    # (a month folder moved to the bin) stays in the run's.
+    (cd "$work" && exec env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY -u KERBORA_SCRIPTED_INPUT -u KERBORA_SCRIPTED_MESSAGES \
         KERBORA_APPLICATION_PATH="$work/inst/" HOME="$work/home" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work" \
-        CUPS_SERVER="$work/no-printer" "$work/inst/Exe/$program" >"$work/said" 2>&1 &
+        CUPS_SERVER="$work/no-printer" PATH="$work/bin:$PATH" "$work/inst/Exe/$program") >"$work/said" 2>&1 &
     program_pid=$!
     local window="" i
     for i in $(seq 20000); do
@@ -133,12 +171,16 @@ type_at_rest() {
 stored=()     # kb_month_rows keys
 ini=0         # 印字位置.INI too
 pdfs=0        # the PDF files in the home folder too
+opened=0      # the web pages opened too
+months=0      # the month folders too
 outcome() {
     if ((${#stored[@]} > 0)); then
         "$rows" "$work/inst/Data/202410/ケルボラ.dat" "${stored[@]}" | grep -v -e '更新日時' -e '登録日時' || true
     fi
     ((ini == 0)) || cat "$work/inst/Exe/印字位置.INI"
     ((pdfs == 0)) || (cd "$work/home" && find . -name '*.pdf' -printf '%p %s\n' | sed 's/ [0-9]*[1-9][0-9]*$/ (not empty)/' | sort)
+    ((opened == 0)) || { echo "opened:"; cat "$work/home/opened.txt" 2>/dev/null || true; }
+    ((months == 0)) || { echo "months:"; ls "$work/inst/Data"; }
     if kill -0 "$program_pid" 2>/dev/null; then
         echo "running, windows:"
         local w
@@ -157,6 +199,8 @@ scenario() {
     stored=()
     ini=0
     pdfs=0
+    opened=0
+    months=0
     case $name in
         calendar-*) program=E_来院暦; title=来院暦 ;;
         institution-*) program=M_施設届出; title=施設届出 ;;
@@ -164,6 +208,9 @@ scenario() {
         fees-*) program="M_単価表（手技）"; title="単価表（手技）" ;;
         margins-*) program=R_印字位置; title=印字位置 ;;
         pdf-*) program=R_月計帳; title=集計表 ;;
+        remote-* | delete-*) program=ケルボラ; title=ケルボラ ;;
+        flags-* | print-* | receipts-* | individual-*) program=R_一括出力; title=出力（一括・単票） ;;
+        sheet-*) program=E_受療者票; title=受療者票 ;;
     esac
     case $name in
         calendar-enter) # A mark and F12 ⏎, then the next patient's ID, a mark and F12 ⏎.
@@ -211,6 +258,71 @@ scenario() {
             pdfs=1
             before=("click:集計表@$PREVIEW_BUTTON")
             keys=("click:$PREVIEW@$PDF_BUTTON" Escape) ;;
+        remote-enter) # リモートサポートを受ける: ⏎ on 「…ホームページを開いてもよろしいですか？」
+            # opens the page; Space on the button asks again, Esc answers no.
+            opened=1
+            keys=("click:ケルボラ@$REMOTE_BUTTON" Return space Escape) ;;
+        remote-esc)
+            opened=1
+            keys=("click:ケルボラ@$REMOTE_BUTTON" Escape space Return) ;;
+        delete-enter) # 基本業務's 月度データ削除, the first of three old months: ⏎ on
+            # 「[…] 以前の月度データを削除します。…」 and on 「1件の月度データが削除されました。」;
+            # Space on the menu's button again, the next month, Esc on the question.
+            months=1
+            old_months || return 1
+            before=("click:ケルボラ@$MASTERS_BUTTON" "click:基本業務@$DELETE_BUTTON")
+            keys=(Down Return Return Return Return space Down Return Return Escape) ;;
+        delete-esc) # Esc on the question of the second month, the first month chosen instead.
+            months=1
+            old_months || return 1
+            before=("click:ケルボラ@$MASTERS_BUTTON" "click:基本業務@$DELETE_BUTTON")
+            keys=(Down Down Return Return Escape shift+Tab Up Return Return Return Return) ;;
+        flags-enter) # 患者 全解除: ⏎ on 「『一括出力』ボタンを全解除しますが、よろしいですか？」,
+            # then 患者 全選択's question answered Esc.
+            stored=(E_受療者票:機関ID=1)
+            keys=("click:$title@$FLAGS_OFF_BUTTON" Return shift+Tab space Escape) ;;
+        flags-esc) # Esc on it, then Space on the button asks again and ⏎ answers.
+            stored=(E_受療者票:機関ID=1)
+            keys=("click:$title@$FLAGS_OFF_BUTTON" Escape space Return) ;;
+        print-enter) # 印刷開始: ⏎ (はい) on the first group's 「…用紙を 【３２枚】 セットして下さい。…」,
+            # ⏎ on 「プリンタが見つかりません。…」, then Space on 印刷開始 again and Esc.
+            keys=("click:$title@$PRINT_BUTTON" Return Return space Escape) ;;
+        print-esc) # N (いいえ) on the first group's, Esc (キャンセル) on the second group's.
+            keys=("click:$title@$PRINT_BUTTON" n Escape) ;;
+        receipts-enter) # 領収書 一括発行's 印刷開始: ⏎ on 「領収書一括発行を開始しますが、よろしいですか？」,
+            # ⏎ on 「プリンタが見つかりません。…」.
+            keys=("click:$title@$RECEIPTS_BUTTON" Return Return) ;;
+        receipts-esc) # Esc on it, Space on the button again, ⏎ ⏎.
+            keys=("click:$title@$RECEIPTS_BUTTON" Escape space Return Return) ;;
+        individual-pdf-enter) # 個別印刷's 施術録（表面） preview: PDF保存 and ⏎ save the offered file.
+            pdfs=1
+            before=("click:$title@$INDIVIDUAL_BUTTON")
+            keys=("click:施術録（表面）@$PDF_BUTTON" Return) ;;
+        individual-pdf-esc)
+            pdfs=1
+            before=("click:$title@$INDIVIDUAL_BUTTON")
+            keys=("click:施術録（表面）@$PDF_BUTTON" Escape) ;;
+        sheet-save-enter) # Patient 0001 changed, Shift+F9 (印刷): ⏎ (はい) on 「印刷前に、この患者データを
+            # 保存しますか？…」 saves and shows 印刷; Shift+F5 goes back to 受療者票.
+            stored=(0001)
+            before=(2 Return 0 0 0 1 Return)
+            keys=(End 1 2 shift+F9 Return shift+F5) ;;
+        sheet-save-no) # N (いいえ): 印刷 shown, nothing saved.
+            stored=(0001)
+            before=(2 Return 0 0 0 1 Return)
+            keys=(End 1 2 shift+F9 n) ;;
+        sheet-save-esc) # Esc (キャンセル): no print; then F12 ⏎ saves the name changed on.
+            stored=(0001)
+            before=(2 Return 0 0 0 1 Return)
+            keys=(End 1 2 shift+F9 Escape End 3 4 F12 Return) ;;
+        sheet-pdf-enter) # 印刷's 施術録 表面 preview: PDF保存 and ⏎ save the offered file.
+            pdfs=1
+            before=(2 Return 0 0 0 1 Return shift+F9 n "click:印刷@$SHEET_FRONT_BUTTON")
+            keys=("click:施術録（表面）@$PDF_BUTTON" Return) ;;
+        sheet-pdf-esc)
+            pdfs=1
+            before=(2 Return 0 0 0 1 Return shift+F9 n "click:印刷@$SHEET_FRONT_BUTTON")
+            keys=("click:施術録（表面）@$PDF_BUTTON" Escape) ;;
         *) echo "no scenario $name" >&2; return 1 ;;
     esac
     start_program || return 1
@@ -221,6 +333,7 @@ scenario() {
     if [[ -n $keep ]]; then
         mkdir -p "$keep"
         cp "$work/$name.$how" "$keep/$name.$how.$((++kept))"
+        cp "$work/said" "$keep/$name.$how.$kept.said"
     fi
     stop_pid "$program_pid"
     program_pid=""

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <qpa/qwindowsysteminterface.h>
+
 namespace {
 
 using kb::MessageService;
@@ -455,6 +457,56 @@ TEST_F(StepBoxesTest, KeysHandedOverBehindADialogsKeyThatAsksGoToItsQuestion)
     EXPECT_FALSE(leftOpen);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(result, QDialog::Accepted);
+}
+
+// A dialog a step shows (月度データ削除) whose button asks a question
+// (「…削除してもよろしいですか?」) and tells the outcome: the ⏎ that presses the
+// button and the keys behind it, handed over in one batch, answer the
+// question and then the box after it, as typed slowly; the button's command
+// never runs a second time from a key meant for its question.
+TEST_F(StepBoxesTest, KeysInOneBatchAtADialogTheStepShowsAnswerTheQuestionItsButtonAsks)
+{
+    QWidget menu;
+    menu.resize(200, 100);
+    activate(&menu, &menu);
+    int questions = 0;
+    int deleted = 0;
+    bool dialogEnded = false;
+    QTimer::singleShot(0, &menu, [&] {
+        kb::runCommand([&] {
+            QDialog dialog(&menu);
+            auto *remove = new QPushButton(QStringLiteral("削除"), &dialog);
+            QObject::connect(remove, &QPushButton::clicked, &dialog, [&] {
+                kb::runCommand([&] {
+                    ++questions;
+                    if (MessageService::show(QStringLiteral("[令和1年 5月] 以前の月度データを削除します。"),
+                                             QStringLiteral("月度データ削除"), MsgIcon::Question, MsgButtons::OkCancel,
+                                             1, &dialog)
+                        != MsgResult::Ok)
+                        return;
+                    ++deleted;
+                    MessageService::show(QStringLiteral("1件の月度データが削除されました。"),
+                                         QStringLiteral("月度データ削除 完了"), MsgIcon::Information, MsgButtons::Ok, 1,
+                                         &dialog);
+                    dialog.accept();
+                });
+            });
+            QTimer::singleShot(0, &dialog, [&dialog, remove] {
+                if (!QTest::qWaitForWindowActive(&dialog))
+                    return;
+                remove->setFocus();
+                handOver(&dialog, keys("⏎ ⏎ ⏎"));
+            });
+            dialog.exec();
+            dialogEnded = true;
+        });
+    });
+    rescue.start(LimitMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialogEnded; }, LimitMs));
+    settle();
+    EXPECT_FALSE(leftOpen);
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(deleted, 1);
 }
 
 } // namespace
