@@ -1,9 +1,12 @@
 #include "platform/processes.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QStorageInfo>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -83,6 +86,32 @@ bool record(ProcessAction action, const QString &target)
     return s.result;
 }
 
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+// Whether path, where a move to the trash put something, lies in a trash a
+// desktop looks in: the home trash, or a drive's .Trash/UID or .Trash-UID.
+bool inATrash(const QString &path, const QString &dataHome)
+{
+    const QString files = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
+    if (files.isEmpty())
+        return false;
+    QStringList trashes;
+    if (!dataHome.isEmpty())
+        trashes << QFileInfo(dataHome + QStringLiteral("/Trash")).canonicalFilePath();
+    const QString root = QStorageInfo(path).rootPath();
+    const QString uid = QString::number(::getuid());
+    if (!root.isEmpty()) {
+        const QDir top(root);
+        trashes << QFileInfo(top.filePath(QStringLiteral(".Trash/") + uid)).canonicalFilePath()
+                << QFileInfo(top.filePath(QStringLiteral(".Trash-") + uid)).canonicalFilePath();
+    }
+    for (const QString &trash : std::as_const(trashes)) {
+        if (!trash.isEmpty() && files == trash + QStringLiteral("/files"))
+            return true;
+    }
+    return false;
+}
+#endif
+
 } // namespace
 
 bool startProgram(const QString &exePath)
@@ -103,12 +132,38 @@ bool moveToTrash(const QString &path, QString *error)
             *error = recorder().error;
         return ok;
     }
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    // Qt makes the home trash inside the user's data folder, and where that
+    // folder is missing it makes its files/ and info/ wherever the program
+    // was started from, as if that were the trash.
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!dataHome.isEmpty() && !QFileInfo(dataHome).isDir()) {
+        if (QDir().mkpath(dataHome))
+            QFile::setPermissions(dataHome, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+#endif
     QFile file(path);
-    if (file.moveToTrash())
-        return true;
-    if (error)
-        *error = file.errorString();
-    return false;
+    if (!file.moveToTrash()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    const QString moved = file.fileName();
+    if (!inATrash(moved, dataHome)) {
+        // Put it back where it was, with the trash's note of it, and say so.
+        const QString trash = QFileInfo(QFileInfo(moved).absolutePath()).absolutePath();
+        QFile::remove(trash + QStringLiteral("/info/") + QFileInfo(moved).fileName() + QStringLiteral(".trashinfo"));
+        QDir().rename(moved, path);
+        for (const char *made : {"/files", "/info"})
+            QDir().rmdir(trash + QLatin1String(made)); // only where Qt left them empty
+        if (error)
+            *error = QStringLiteral("ごみ箱（%1）を作れないため、移動していません。")
+                         .arg(QDir::toNativeSeparators(dataHome + QStringLiteral("/Trash")));
+        return false;
+    }
+#endif
+    return true;
 }
 
 bool openWithDesktop(const QUrl &url)
