@@ -131,16 +131,38 @@ bool isCopyPath(const QString &path)
 // anything but a file or a folder there is refused (`why` names it), as it
 // cannot be copied or put back as it is. A folder that cannot be read is
 // refused too.
-std::optional<QStringList> filesBelow(const QString &base, const QString &folder, QString *why)
+// Whether name is a trash a desktop keeps at the top of a drive (.Trash,
+// .Trash-UID): where Data/ is a drive of its own, the months deleted there.
+bool isDriveTrash(const QString &name)
+{
+    static const QRegularExpression trash(QStringLiteral("^\\.Trash(-[0-9]+)?$"));
+    return trash.match(name).hasMatch();
+}
+
+// Every file below folder of base (relative to base), sorted; a link or a
+// special file refuses. Where trashes is given, a drive's trash at the top of
+// folder is left out and named there.
+std::optional<QStringList> filesBelow(const QString &base, const QString &folder, QString *why,
+                                      QStringList *trashes = nullptr)
 {
     QStringList files;
     const QDir root(base);
     const QString top = folder.isEmpty() ? base : base + u'/' + folder;
+    const QDir topDir(top);
     QStringList folders = {top};
     QDirIterator it(top, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QFileInfo entry(it.next());
+        if (trashes) {
+            const QString first = topDir.relativeFilePath(entry.filePath()).section(u'/', 0, 0);
+            if (isDriveTrash(first) && QFileInfo(top + u'/' + first).isDir() && !QFileInfo(top + u'/' + first).isSymLink()) {
+                const QString named = root.relativeFilePath(top + u'/' + first);
+                if (!trashes->contains(named))
+                    trashes->append(named);
+                continue;
+            }
+        }
         if (entry.isSymLink() || (!entry.isDir() && !entry.isFile())) {
             *why = QStringLiteral("%1 はリンクか、通常のファイルでもフォルダでもないため、扱えません。"
                                   "そのファイルを移すか消してから、もう一度実行してください。")
@@ -164,17 +186,20 @@ std::optional<QStringList> filesBelow(const QString &base, const QString &folder
     return files;
 }
 
-// Every file below Data/ of an installation (relative to it), sorted.
-std::optional<QStringList> dataFilesOf(const QString &root, QString *why)
+// Every file below Data/ of an installation (relative to it), sorted; a
+// drive's trash in it is no month, and is left out (named in trashes).
+std::optional<QStringList> dataFilesOf(const QString &root, QString *why, QStringList *trashes = nullptr)
 {
-    return filesBelow(root, QStringLiteral("Data"), why);
+    QStringList ignored;
+    return filesBelow(root, QStringLiteral("Data"), why, trashes ? trashes : &ignored);
 }
 
 // The practice's files of an installation, relative to it, the settings
 // file (when there is one) as the copy names it.
-std::optional<QStringList> practiceFilesOf(const QString &root, const QString &settings, QString *why)
+std::optional<QStringList> practiceFilesOf(const QString &root, const QString &settings, QString *why,
+                                           QStringList *trashes = nullptr)
 {
-    std::optional<QStringList> files = dataFilesOf(root, why);
+    std::optional<QStringList> files = dataFilesOf(root, why, trashes);
     if (!files)
         return std::nullopt;
     for (const QString &name : practiceExeFiles()) {
@@ -606,7 +631,8 @@ Result copyAway(const QString &installFolder, const QString &copyFolder)
 
     const QString settings = kb::systemSettingsFile();
     QString why;
-    const std::optional<QStringList> files = practiceFilesOf(root, settings, &why);
+    QStringList trashes;
+    const std::optional<QStringList> files = practiceFilesOf(root, settings, &why, &trashes);
     if (!files)
         return refused(recovered + why);
     if (!existed && !QDir().mkdir(copy))
@@ -659,7 +685,10 @@ Result copyAway(const QString &installFolder, const QString &copyFolder)
                                  "USB ドライブなら、取り外す前にデスクトップの「取り出し」（または umount）をしてください。")
                       .arg(root, copy)
                       .arg(list.size())
-                      .arg(withSettings ? QStringLiteral("と、データベースを開く鍵（設定）") : QString()),
+                      .arg(withSettings ? QStringLiteral("と、データベースを開く鍵（設定）") : QString())
+                + (trashes.isEmpty() ? QString()
+                                     : QStringLiteral("ごみ箱 %1 は写していません（削除した月度データです）。")
+                                           .arg(trashes.join(QStringLiteral("、")))),
             0};
 }
 

@@ -464,6 +464,34 @@ TEST_F(PracticeCopy, putsBackWhatTheListNamesAndNamesEveryFileItLeavesOut)
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/Data/202410/ケルボラ.dat-journal")));
 }
 
+// Where Data/ is a drive of its own, the months deleted there lie in the
+// drive's trash at its top: no month, and left out of the copy with a word,
+// whatever it holds (a link the copy would refuse); a put-back keeps it with
+// the old Data/.
+TEST_F(PracticeCopy, aDrivesTrashInDataIsLeftOutAndNamed)
+{
+    const QString trash = root + QStringLiteral("/Data/.Trash-1000");
+    ASSERT_TRUE(QDir().mkpath(trash + QStringLiteral("/files/201901")));
+    writeFile(trash + QStringLiteral("/files/201901/ケルボラ.dat"), "a deleted month");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/etc/passwd"), trash + QStringLiteral("/files/a-link")));
+    const Tree data = treeOf(root + QStringLiteral("/Data"));
+
+    const QString copy = at(QStringLiteral("copy"));
+    const auto away = kb::setup::copyAway(root, copy);
+    ASSERT_TRUE(away.ok) << qPrintable(away.message);
+    EXPECT_TRUE(away.message.contains(QStringLiteral("9 個のファイル"))) << qPrintable(away.message);
+    EXPECT_TRUE(away.message.endsWith(QStringLiteral("ごみ箱 Data/.Trash-1000 は写していません（削除した月度データです）。")))
+        << qPrintable(away.message);
+    EXPECT_FALSE(QFileInfo::exists(copy + QStringLiteral("/Data/.Trash-1000")));
+
+    const auto back = kb::setup::putBack(copy, root);
+    ASSERT_TRUE(back.ok) << qPrintable(back.message);
+    EXPECT_FALSE(QFileInfo::exists(trash));
+    const QStringList aside = foldersAside(root);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(treeOf(root + u'/' + aside.first() + QStringLiteral("/Data")), data);
+}
+
 // A full drive is named as such, with what to do; a copy cut off by it is
 // removed whole, and a put-back stopped by it changes nothing.
 TEST_F(PracticeCopy, aFullDriveIsNamedAndLeavesNothingHalfDone)
