@@ -107,7 +107,10 @@ TEST_F(RegistryStartTest, ATallyWhoseCacheIsEmptiedIsStillKnown)
 
     // Once the program is idle again: under load its start may still be going on.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !socketFile(caption).isEmpty(); }, StartLimitMs));
-    { const kb::QuitAndWait asked(install.root(), {caption}, 0); }
+    // Asked as the launcher asks, waiting for the end: a request given once
+    // and dropped at once can fall in the moment the program registers again.
+    kb::QuitAndWait asked(install.root(), {caption}, EndLimitMs);
+    EXPECT_EQ(asked.waitForEnd(), QStringList());
     EXPECT_TRUE(tally->waitForFinished(EndLimitMs));
     const Outcome closed = checkClosed();
     EXPECT_EQ(closed.exitCode, 0) << qPrintable(closed.output);
