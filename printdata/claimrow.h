@@ -144,7 +144,7 @@ struct ClaimKindValues
     int 老人保健FLG = 0;
     int ﾚｾﾌﾟﾄ支払機関 = 0;
     int ﾚｾﾌﾟﾄ代理人 = 0;
-    QString 保険種別名; // the kind as the sheet names it; 保険制度 chooses the form
+    QString 保険種別名{}; // the kind as the sheet names it; 保険制度 chooses the form
 };
 
 // The insurer's print settings (M_印刷設定).

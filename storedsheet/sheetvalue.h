@@ -267,7 +267,7 @@ struct VisitWorkRow
     // The stored distance whole where its box does not take it ("5.25",
     // "-3", "123.45": storedDistancePastBox), which the box shows and the
     // save names; "" for one the box takes, read as its tenth.
-    QString 距離Shown;
+    QString 距離Shown{};
 
     friend bool operator==(const VisitWorkRow &, const VisitWorkRow &) = default;
 };

@@ -53,8 +53,8 @@ struct CheckCase
     std::function<void(MonthSaveInput &)> change;
     QList<MsgResult> answers;  // for the questions, in order
     bool passes;
-    QString lastText;          // the last box shown ("" when none)
-    QString lastTitle;
+    QString lastText{};        // the last box shown ("" when none)
+    QString lastTitle{};
     SaveFocus focus = SaveFocus::None;
     int dayIndex = -1;
 };

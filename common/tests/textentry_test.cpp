@@ -559,8 +559,9 @@ TEST_F(EntryWindowTest, APasteTooLongKeepsWhatFitsAndSaysSo)
         paste(m_name, c.pasted);
         EXPECT_EQ(m_name->text(), c.after);
         EXPECT_LE(kb::AnsiByteLength(m_name->text()), 20);
-        if (c.cut)
+        if (c.cut) {
             EXPECT_TRUE(shownOnce(20));
+        }
         QApplication::processEvents();
         EXPECT_TRUE(kb::MessageService::shown().isEmpty());
         kb::MessageService::clearShown();
@@ -915,9 +916,10 @@ TEST_F(EntryWindowTest, ACutPasteSaysWhatTheBoxTakes)
         EXPECT_EQ(m_last->text(), QStringLiteral("123456"));
         const bool told = route != kb::test::EntryRoute::TypedKeys && route != kb::test::EntryRoute::InputMethod;
         ASSERT_EQ(kb::MessageService::shown().size(), told ? 1 : 0);
-        if (told)
+        if (told) {
             EXPECT_EQ(kb::MessageService::shown().at(0).text,
                       QStringLiteral("貼り付けた文字が長すぎるため、入る分だけ貼り付けました。\r\nこの欄に入るのは6文字までです。"));
+        }
         kb::MessageService::reset();
         kb::MessageService::setScripted(true);
     }

@@ -56,7 +56,7 @@ struct Figures
     Money claim;    // the insurer's part
     Money ownShare; // what the patient pays after the welfare subsidy
     std::array<int, 3> electro{};
-    DayLines days;
+    DayLines days{};
 
     friend bool operator==(const Figures &, const Figures &) = default;
 };

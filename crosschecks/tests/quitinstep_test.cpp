@@ -146,10 +146,12 @@ TEST_P(QuitInStepTest, TheStepEndsThenTheProgram)
         EXPECT_FALSE(line.contains(english)) << line.toStdString();
     }
     const QStringList after = lines.mid(asked);
-    if (realBoxes)
+    if (realBoxes) {
         EXPECT_TRUE(after.contains(QStringLiteral("shown: ") + QString::fromUtf8(c.box))) << qPrintable(output());
-    if (*c.then != '\0')
+    }
+    if (*c.then != '\0') {
         EXPECT_TRUE(after.contains(QString::fromUtf8(c.then))) << qPrintable(output());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, QuitInStepTest, ::testing::ValuesIn(Cases),

@@ -401,8 +401,9 @@ TEST_P(DistanceCutOver, DistanceFeeBeforeAndAfterOctober2024)
     EXPECT_EQ(r[14], QString::number(c.distanceFee));
     EXPECT_EQ(r[15], QString::number(c.specialFee));
     EXPECT_EQ(r[11], QStringLiteral("X")); // a home-visit day in every other respect
-    if (c.printed)
+    if (c.printed) {
         EXPECT_EQ(r[13], QString::fromLatin1(c.printed));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Figures, DistanceCutOver, ::testing::Values(

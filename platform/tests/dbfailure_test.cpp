@@ -363,8 +363,9 @@ TEST_F(DbFailureTest, FileReplacedUnderTheConnectionIsSaidInJapanese)
         QFile::remove(copy);
         ASSERT_TRUE(QFile::copy(c.file, copy));
         ASSERT_TRUE(QFile::remove(c.file));
-        if (c.replace)
+        if (c.replace) {
             ASSERT_TRUE(QFile::copy(copy, c.file));
+        }
 
         EXPECT_EQ(db.firstColumnTexts(QStringLiteral("SELECT v FROM [W_一覧]")), QStringList{QStringLiteral("kept")});
         try {

@@ -157,8 +157,9 @@ TEST(Templates, EveryFolderParsesAndReadsTheWorkDatabase)
         ASSERT_TRUE(r.report) << path.toStdString() << ": " << r.error.toStdString();
         // The engine's own sample reads the tables of its tests, not the work database.
         QString error;
-        if (!path.contains(QStringLiteral("/report/templates/")))
+        if (!path.contains(QStringLiteral("/report/templates/"))) {
             EXPECT_TRUE(loadReportData(work, *r.report, &error)) << path.toStdString() << ": " << error.toStdString();
+        }
         if (expectedFormulas().contains(it.key())) {
             QStringList declared;
             for (const auto &f : r.report->formulas)
@@ -257,8 +258,9 @@ TEST(WorkViews, ClaimedAmountAndReceiptTotals)
     for (const auto &c : cases) {
         Statement q = db.prepare(QStringLiteral("SELECT 請求金額 FROM [Q_レセプト（請求額）] WHERE 患者ID = ?"));
         q.bind(1, QString::fromUtf8(c.id));
-        if (q.step() && QByteArray(c.id) != "0003")
+        if (q.step() && QByteArray(c.id) != "0003") {
             EXPECT_EQ(q.value(0), c.claimed) << c.id;
+        }
         Statement r = db.prepare(QStringLiteral("SELECT 負担額, その他額, 合計額 FROM [Q_一括出力（領収書）合計額] WHERE 患者ID = ?"));
         r.bind(1, QString::fromUtf8(c.id));
         ASSERT_TRUE(r.step()) << c.id;

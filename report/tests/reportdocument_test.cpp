@@ -1048,8 +1048,9 @@ text    x=100 y=29.5 w=8 h=7 align=center size=15 if=年号=1 "○"
     const QList<test::DrawnText> header = texts(0, 6);
     ASSERT_EQ(header.size(), 3);
     for (const test::DrawnText &t : header) {
-        if (t.text == u"施術録")
+        if (t.text == u"施術録") {
             EXPECT_NEAR(t.box.center().x(), 100, 0.05);
+        }
     }
     // No two texts of the page meet, save the mark on its caption.
     for (qsizetype a = 0; a < page.texts.size(); ++a) {
@@ -1062,8 +1063,9 @@ text    x=100 y=29.5 w=8 h=7 align=center size=15 if=年号=1 "○"
         }
     }
     for (const test::DrawnText &t : page.texts) {
-        if (t.text == u"○")
+        if (t.text == u"○") {
             EXPECT_NEAR(t.box.center().y(), 33, 0.3) << "the mark stands on its caption";
+        }
     }
 }
 

@@ -360,9 +360,10 @@ protected:
                 return std::nullopt;
             placed = entered;
         }
-        if (qobject_cast<QLineEdit *>(box))
+        if (qobject_cast<QLineEdit *>(box)) {
             EXPECT_EQ(describe(*placed).toStdString(), describe(placedOnEntry(box, text)).toStdString())
                 << qPrintable(nameOf(box)) << ": the entry's selection by the input-method mode";
+        }
         return placed;
     }
 

@@ -177,8 +177,9 @@ TEST_F(MassageScreen, OnlyDigitsReachACellByAnyRoute)
 {
     using kb::test::EntryRoute;
     QList<EntryRoute> routes = {EntryRoute::CtrlV, EntryRoute::ShiftInsert, EntryRoute::Drop, EntryRoute::InputMethod};
-    if (QGuiApplication::platformName() == QStringLiteral("xcb"))
+    if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
         EXPECT_TRUE(QGuiApplication::clipboard()->supportsSelection());
+    }
     if (QGuiApplication::clipboard()->supportsSelection())
         routes << EntryRoute::MiddleClick;
     QLineEdit *cell = window->cell(QStringLiteral("通所_1"));

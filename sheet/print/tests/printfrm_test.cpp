@@ -704,8 +704,9 @@ TEST_F(PrintWindowTest, StoredValuesNoDocumentTakesAreNamedAndNotPrinted)
         env.exec(QStringLiteral("UPDATE [%1] SET %2 WHERE [患者ID]='0003'").arg(U(c.table), U(c.set)));
         PrintFrm *w = open(QStringLiteral("0003"));
         ASSERT_NE(w, nullptr);
-        if (*c.box != '\0')
+        if (*c.box != '\0') {
             EXPECT_EQ(w->control<QLineEdit>(U(c.box))->text(), U(c.shown));
+        }
         for (const QString &name : c.buttons) {
             SCOPED_TRACE(name.toStdString());
             // Both forms of the welfare claim.

@@ -140,7 +140,7 @@ TEST(SheetLoad, TheWindowsReadBackTheLoadedSheet)
     const auto sameDate = [](const SheetDate &a, const SheetDate &b) {
         return a.eraCode == b.eraCode && a.year == b.year && a.month == b.month && a.day == b.day;
     };
-    for (const QString id : {QStringLiteral("0210"), QStringLiteral("0211")}) {
+    for (const QString &id : {QStringLiteral("0210"), QStringLiteral("0211")}) {
         SCOPED_TRACE(qPrintable(id));
         env.chooseMode(2);
         env.enterId(id);

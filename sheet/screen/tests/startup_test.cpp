@@ -103,8 +103,9 @@ TEST(SheetStartup, RoundingModesFromTheMarginIni)
                                     env.install->marginIniPath());
         ASSERT_TRUE(env.start());
         EXPECT_EQ(FeeCalc.DayRoundingMode, c.expected) << (c.day ? c.day : "missing");
-        if (!c.day) // the missing key was reported
+        if (!c.day) { // the missing key was reported
             EXPECT_FALSE(MessageService::shown().isEmpty());
+        }
     }
 }
 

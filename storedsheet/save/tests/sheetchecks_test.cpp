@@ -142,10 +142,10 @@ struct RefusalCase
     const char *name;
     std::function<void(SheetSnapshot &)> change;
     int stage = 0;  // 0: the sheet passes
-    QString title;
-    QString text;
+    QString title{};
+    QString text{};
     CheckWindow window = CheckWindow::Main;
-    QString field;
+    QString field{};
     int lastStage = 5; // the stages run
 };
 
