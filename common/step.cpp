@@ -331,6 +331,66 @@ public:
 };
 #endif
 
+#ifdef KB_HAVE_XCB
+// A window the program has hidden can still be given the keyboard by the X
+// server: a step that hides its window for another (印刷 from 受療者票) had
+// the keyboard handed back to that window as the step's question closed, and
+// the X server's FocusIn for it comes once the window is hidden. Qt would
+// make the hidden window the active one and, its focus box being hidden with
+// it, move that window's focus on to the next box (from 患者名 to カナ): the
+// keys typed straight on, and the focus once the window is back, would be in
+// the wrong box. A hidden window takes no focus: its FocusIn is dropped, and
+// the window shown in its place takes the keyboard when the window manager
+// gives it.
+bool isHiddenWindow(WId id)
+{
+    const QList<QWindow *> windows = QGuiApplication::topLevelWindows();
+    for (const QWindow *window : windows) {
+        if (!window->handle() || window->winId() != id)
+            continue;
+        if (!window->isVisible())
+            return true;
+        const QWidget *widget = QWidget::find(id);
+        return widget && widget->windowHandle() == window && !widget->isVisible();
+    }
+    return false;
+}
+
+class HiddenWindowFocus : public QAbstractNativeEventFilter
+{
+public:
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & ~0x80) != XCB_FOCUS_IN)
+            return false;
+        return isHiddenWindow(WId(static_cast<const xcb_focus_in_event_t *>(message)->event));
+    }
+};
+#endif
+
+// Once for each application, at its first step, whatever its platform (a
+// test hands it the X server's events itself): the filter of the focus given
+// to a hidden window.
+void installHiddenWindowFocus()
+{
+#ifdef KB_HAVE_XCB
+    static QPointer<QCoreApplication> filtered;
+    static HiddenWindowFocus *filter = nullptr;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || filtered == app)
+        return;
+    filtered = app;
+    // One for the process: a native filter lives as long as the event
+    // dispatcher that calls it.
+    delete filter;
+    filter = new HiddenWindowFocus;
+    app->installNativeEventFilter(filter);
+#endif
+}
+
 // Once a program opens its first step, on X11: the closes of its windows
 // that a box blocks, and the keyboard of the boxes closed during a step.
 void takeBlockedClosesOfThePlatform()
@@ -390,8 +450,10 @@ void takeBlockedCloses(quint32 protocolsAtom, quint32 deleteWindowAtom)
 
 Step::Step()
 {
-    if (state().holds++ == 0)
+    if (state().holds++ == 0) {
+        installHiddenWindowFocus();
         takeBlockedClosesOfThePlatform();
+    }
     if (TypeAhead *typeAhead = TypeAhead::instance())
         typeAhead->beginStep();
 }

@@ -19,7 +19,7 @@
 #   margins-enter margins-esc pdf-enter pdf-esc remote-enter remote-esc
 #   delete-enter delete-esc flags-enter flags-esc print-enter print-esc
 #   receipts-enter receipts-esc individual-pdf-enter individual-pdf-esc
-#   sheet-save-enter sheet-save-no sheet-save-esc sheet-pdf-enter sheet-pdf-esc
+#   sheet-save-enter sheet-save-no sheet-save-esc sheet-save-back sheet-pdf-enter sheet-pdf-esc
 #   (all when none is named)
 # No printer is reached (CUPS_SERVER names no server): a print answered Yes
 # ends in 「プリンタが見つかりません。…」. A web page the program opens is
@@ -49,7 +49,7 @@ scenarios=("$@")
     doctors-esc fees-enter fees-esc fees-end-enter fees-end-esc margins-enter margins-esc pdf-enter pdf-esc
     remote-enter remote-esc delete-enter delete-esc flags-enter flags-esc print-enter print-esc receipts-enter
     receipts-esc individual-pdf-enter individual-pdf-esc sheet-save-enter sheet-save-no sheet-save-esc
-    sheet-pdf-enter sheet-pdf-esc)
+    sheet-save-back sheet-pdf-enter sheet-pdf-esc)
 if [[ -z $build ]]; then
     if [[ -x $root/build-release/bin/E_来院暦 ]]; then build=$root/build-release; else build=$root/build-sanitize; fi
 fi
@@ -315,6 +315,11 @@ scenario() {
             stored=(0001)
             before=(2 Return 0 0 0 1 Return)
             keys=(End 1 2 shift+F9 Escape End 3 4 F12 Return) ;;
+        sheet-save-back) # ⏎ on 印刷前's question, Shift+F5 back to 受療者票: 34 goes where
+            # the focus was (患者名, with 12), and F12 ⏎ saves both.
+            stored=(0001)
+            before=(2 Return 0 0 0 1 Return)
+            keys=(End 1 2 shift+F9 Return shift+F5 3 4 F12 Return) ;;
         sheet-pdf-enter) # 印刷's 施術録 表面 preview: PDF保存 and ⏎ save the offered file.
             pdfs=1
             before=(2 Return 0 0 0 1 Return shift+F9 n "click:印刷@$SHEET_FRONT_BUTTON")

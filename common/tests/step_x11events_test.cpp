@@ -1,8 +1,17 @@
-// The title bar's × of a window that a modal window blocks (a box that waits
-// for its answer in the middle of a print): Qt drops the window system's close
-// of such a window, so a hold takes the X11 message itself for the window
-// whose close it holds, and closes it as the launcher's quit request does. The
-// × of any other window (a preview under its own file dialog) is left to Qt.
+// The X11 events a step's program sees before Qt, handed to it here as the
+// xcb platform hands them on.
+// - The title bar's × of a window that a modal window blocks (a box that waits
+//   for its answer in the middle of a print): Qt drops the window system's
+//   close of such a window, so a hold takes the X11 message itself for the
+//   window whose close it holds, and closes it as the launcher's quit request
+//   does. The × of any other window (a preview under its own file dialog) is
+//   left to Qt.
+// - The keyboard given to a window a step has hidden for another (the sheet's
+//   main window behind its print window), whose FocusIn comes once it is
+//   hidden: Qt would make the hidden window the active one and move its focus
+//   on from its focus box, hidden with it, to the next (from 患者名 to カナ).
+//   The program drops that FocusIn, so the window, shown again, has its focus
+//   where it was; a shown window takes its FocusIn as ever.
 #include "common/step.h"
 #include "common/programstart.h"
 
@@ -11,11 +20,13 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <gtest/gtest.h>
 
@@ -70,14 +81,14 @@ bool titleBarClose(QWidget &window)
 #endif
 }
 
-class BlockedCloseTest : public ::testing::Test
+class X11EventsTest : public ::testing::Test
 {
 protected:
     // The test program's QApplication, made once, as a program makes its own.
     static void SetUpTestSuite()
     {
         static int argc = 1;
-        static char name[] = "step_titlebarclose_test";
+        static char name[] = "step_x11events_test";
         static char *argv[] = {name, nullptr};
         if (!qApp)
             kb::makeWindowApplication(argc, argv).release();
@@ -88,6 +99,17 @@ protected:
 #ifndef KB_HAVE_XCB
         GTEST_SKIP() << "built without xcb's headers";
 #endif
+    }
+};
+
+class BlockedCloseTest : public X11EventsTest
+{
+protected:
+    void SetUp() override
+    {
+        X11EventsTest::SetUp();
+        if (IsSkipped())
+            return;
         kb::detail::takeBlockedCloses(ProtocolsAtom, DeleteWindowAtom);
         window.show();
         box.setModal(true);
@@ -191,6 +213,77 @@ TEST_F(BlockedCloseTest, WhatQtDeliversOrNoPrintWaitsForIsLeftToQt)
     QCoreApplication::processEvents();
     EXPECT_FALSE(window.closed);
     EXPECT_TRUE(window.isVisible());
+}
+
+// The X server's FocusIn for the window, handed to the program as the xcb
+// platform hands its events on: true where the program took it before Qt.
+// Otherwise Qt is given it as that platform gives it (the window becomes the
+// focus window).
+bool focusIn(QWidget &window)
+{
+#ifdef KB_HAVE_XCB
+    xcb_focus_in_event_t event{};
+    event.response_type = XCB_FOCUS_IN;
+    event.detail = XCB_NOTIFY_DETAIL_NONLINEAR;
+    event.event = xcb_window_t(window.winId());
+    event.mode = XCB_NOTIFY_MODE_NORMAL;
+    qintptr result = 0;
+    if (QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", &event, &result))
+        return true;
+#endif
+    QWindowSystemInterface::handleWindowActivated(window.windowHandle(), Qt::ActiveWindowFocusReason);
+    QWindowSystemInterface::flushWindowSystemEvents();
+    return false;
+}
+
+class HiddenWindowFocusTest : public X11EventsTest
+{
+protected:
+    void SetUp() override
+    {
+        X11EventsTest::SetUp();
+        if (IsSkipped())
+            return;
+        main.resize(300, 100);
+        name->setGeometry(10, 10, 100, 20);
+        kana->setGeometry(10, 40, 100, 20);
+        print.resize(300, 100);
+        main.show();
+        main.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+        name->setFocus();
+    }
+
+    QWidget main;
+    QLineEdit *name = new QLineEdit(&main);
+    QLineEdit *kana = new QLineEdit(&main);
+    QWidget print;
+};
+
+TEST_F(HiddenWindowFocusTest, AHiddenWindowGivenTheKeyboardKeepsItsFocusBox)
+{
+    {
+        // The step that shows the print window in the main window's place.
+        const kb::Step printing;
+        print.show();
+        print.activateWindow();
+        main.hide();
+    }
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&print));
+    // The main window's FocusIn, come late.
+    EXPECT_TRUE(focusIn(main));
+    EXPECT_NE(QGuiApplication::focusWindow(), main.windowHandle());
+
+    // The print window, shown, takes its own.
+    EXPECT_FALSE(focusIn(print));
+    EXPECT_EQ(QGuiApplication::focusWindow(), print.windowHandle());
+
+    // Back from the print window: the keys go where they went before it.
+    main.show();
+    main.activateWindow();
+    print.hide();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    EXPECT_EQ(QApplication::focusWidget(), name);
 }
 
 } // namespace
