@@ -115,14 +115,14 @@ E_受療者票|受療者票|2 Return 0 0 0 5 Return|Cmd_保険証|25 200
 E_受療者票|受療者票|2 Return 0 0 0 5 Return|key:shift+F7|key
 E_受療者票|受療者票|2 Return|Cmd_検索|25 200
 E_受療者票|受療者票|2 Return|key:F1|key
-E_受療者票|受療者票|2 Return 0 0 0 5 Return click:Cmd_印刷|Cmd_施術録表面@印刷|25 200
-E_受療者票|受療者票|2 Return 0 0 0 5 Return click:Cmd_印刷|Cmd_施術録裏面@印刷|25 200
-E_受療者票|受療者票|2 Return 0 0 0 5 Return click:Cmd_印刷|Cmd_レセプト@印刷|25 200
-E_受療者票|受療者票|2 Return 0 0 0 5 Return click:Cmd_印刷|Cmd_全印刷@印刷|25 200
-E_受療者票|受療者票|2 Return 0 0 0 5 Return click:Cmd_印刷|Cmd_領収書発行@印刷|25 200
-E_受療者票|受療者票|2 Return 0 0 0 5 Return click:Cmd_印刷|Cmd_領収書金額なし@印刷|25 200
-E_受療者票|受療者票|2 Return 0 0 0 5 Return click:Cmd_印刷|Cmd_一部負担金明細書@印刷|25 200
-E_受療者票|受療者票|2 Return 0 0 0 5 Return click:Cmd_印刷|Cmd_同意書@印刷|25 200
+E_受療者票|受療者票|2 Return 0 0 0 5 Return click:Cmd_印刷 n|Cmd_施術録表面@印刷|25 200
+E_受療者票|受療者票|2 Return 0 0 0 5 Return click:Cmd_印刷 n|Cmd_施術録裏面@印刷|25 200
+E_受療者票|受療者票|2 Return 0 0 0 5 Return click:Cmd_印刷 n|Cmd_レセプト@印刷|25 200
+E_受療者票|受療者票|2 Return 0 0 0 5 Return click:Cmd_印刷 n|Cmd_全印刷@印刷|25 200
+E_受療者票|受療者票|2 Return 0 0 0 5 Return click:Cmd_印刷 n|Cmd_領収書発行@印刷|25 200
+E_受療者票|受療者票|2 Return 0 0 0 5 Return click:Cmd_印刷 n|Cmd_領収書金額なし@印刷|25 200
+E_受療者票|受療者票|2 Return 0 0 0 5 Return click:Cmd_印刷 n|Cmd_一部負担金明細書@印刷|25 200
+E_受療者票|受療者票|2 Return 0 0 0 5 Return click:Cmd_印刷 n|Cmd_同意書@印刷|25 200
 ケルボラ改版|ケルボラ 更新プログラム||Cmd_開始|25 200
 Z_期末繰越|期末繰越||Cmd_更新開始|25 200
 R_月計帳|集計表||Cmd_集計表|25 200

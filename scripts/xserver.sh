@@ -126,7 +126,14 @@ x_stop() {
 x_keyboard_settled() {
   local manager=$1 limit=${X_START_LIMIT:-60} start=$SECONDS desktops want looks
   xdotool key shift
-  desktops=$(xdotool get_num_desktops) || return 1
+  # A manager that has just said it runs may not have told its desktops yet.
+  until desktops=$(xdotool get_num_desktops 2>/dev/null); do
+    if ! x_alive "$manager" || ((SECONDS - start > limit)); then
+      echo "the window manager did not tell its desktops within $limit s" >&2
+      return 1
+    fi
+    sleep 0.05
+  done
   for want in $((desktops + 1)) "$desktops"; do
     looks=0
     until [ "$(xdotool get_num_desktops 2>/dev/null)" = "$want" ]; do

@@ -4,6 +4,7 @@
 #include "common/command.h"
 #include "common/formparts.h"
 #include "common/programstart.h"
+#include "common/scriptedinput.h"
 #include "common/step.h"
 #include "platform/messageservice.h"
 #include "common/windowplacement.h"
@@ -156,6 +157,7 @@ bool MEIN_Frm::start()
     showStatus(QString());
     m_start->setDefault(true);
     m_start->setFocus();
+    startScriptedInput();
     return true;
 }
 
