@@ -189,6 +189,12 @@ void TypeAhead::Dispatch::pop()
 
 void TypeAhead::beginStep()
 {
+    // A step opened inside another, in a box's loop (a dialog's button that
+    // asks a question), dispatches its input above the outer step's: what
+    // comes in the loops it runs is new input, not input it hands on (keys
+    // the window system still sends a question it has answered and hidden are
+    // held, not handed to the hidden box).
+    m_stepDispatchBases.push_back(std::exchange(m_dispatchBase, m_dispatch.size()));
     if (m_steps++ > 0)
         return;
     m_command = commandInDispatch();
@@ -198,7 +204,6 @@ void TypeAhead::beginStep()
         m_clickedCommand = m_command.byClick ? m_command.button : nullptr;
         m_commandClicked = bool(m_clickedCommand);
     }
-    m_stepDispatchBaseBefore = std::exchange(m_dispatchBase, m_dispatch.size());
     // Input held from before the step stands between its command and a repeat.
     m_otherInputHeld = std::any_of(m_held.begin(), m_held.end(),
                                    [](const Held &held) { return held.event && isPress(held.event->type()); });
@@ -226,11 +231,16 @@ QList<QPointer<const QWidget>> TypeAhead::modalWindowsShown()
 
 void TypeAhead::endStep()
 {
-    if (m_steps == 0 || --m_steps > 0)
+    if (m_steps == 0)
+        return;
+    if (!m_stepDispatchBases.empty()) {
+        m_dispatchBase = m_stepDispatchBases.back();
+        m_stepDispatchBases.pop_back();
+    }
+    if (--m_steps > 0)
         return;
     if (!m_readers.empty())
         m_readers.pop_back();
-    m_dispatchBase = m_stepDispatchBaseBefore;
     // What the person typed or clicked while the step ran without taking
     // events waits in the window system's queue: it is still the step's
     // once the event loop takes it.

@@ -213,7 +213,7 @@ private:
     std::vector<InDispatch> m_dispatch; // the person's input being handled, outermost first
     bool m_dispatchKnown = false;       // whether the application tells what it dispatches
     std::size_t m_dispatchBase = 0;     // the input dispatched below the step, pass or delivery under way
-    std::size_t m_stepDispatchBaseBefore = 0;
+    std::vector<std::size_t> m_stepDispatchBases; // the base below each open step, the innermost last
     int m_steps = 0;
     bool m_deliveringItem = false;      // a held event or request is being delivered now
     QList<QPointer<const QWidget>> m_modalBefore; // the boxes shown when the step began

@@ -463,50 +463,76 @@ TEST_F(StepBoxesTest, KeysHandedOverBehindADialogsKeyThatAsksGoToItsQuestion)
 // (「…削除してもよろしいですか?」) and tells the outcome: the ⏎ that presses the
 // button and the keys behind it, handed over in one batch, answer the
 // question and then the box after it, as typed slowly; the button's command
-// never runs a second time from a key meant for its question.
+// never runs a second time from a key meant for its question. So do the keys
+// the window system hands the question itself in one batch once it has the
+// keyboard (on X11, those it sent the dialog meanwhile, sent again to the
+// question): those behind its answer are not the hidden question's, but the
+// box's after it and then the menu's.
 TEST_F(StepBoxesTest, KeysInOneBatchAtADialogTheStepShowsAnswerTheQuestionItsButtonAsks)
 {
-    QWidget menu;
-    menu.resize(200, 100);
-    activate(&menu, &menu);
-    int questions = 0;
-    int deleted = 0;
-    bool dialogEnded = false;
-    QTimer::singleShot(0, &menu, [&] {
-        kb::runCommand([&] {
-            QDialog dialog(&menu);
-            auto *remove = new QPushButton(QStringLiteral("削除"), &dialog);
-            QObject::connect(remove, &QPushButton::clicked, &dialog, [&] {
-                kb::runCommand([&] {
-                    ++questions;
-                    if (MessageService::show(QStringLiteral("[令和1年 5月] 以前の月度データを削除します。"),
-                                             QStringLiteral("月度データ削除"), MsgIcon::Question, MsgButtons::OkCancel,
-                                             1, &dialog)
-                        != MsgResult::Ok)
-                        return;
-                    ++deleted;
-                    MessageService::show(QStringLiteral("1件の月度データが削除されました。"),
-                                         QStringLiteral("月度データ削除 完了"), MsgIcon::Information, MsgButtons::Ok, 1,
-                                         &dialog);
-                    dialog.accept();
+    for (const bool atTheQuestion : {false, true}) {
+        SCOPED_TRACE(atTheQuestion ? "at the question" : "at the dialog");
+        QWidget menu;
+        menu.resize(200, 100);
+        auto *field = new QLineEdit(&menu);
+        activate(&menu, field);
+        int questions = 0;
+        int deleted = 0;
+        int told = 0;
+        int dialogResult = -1;
+        QTimer::singleShot(0, &menu, [&] {
+            kb::runCommand([&] {
+                QDialog dialog(&menu);
+                auto *remove = new QPushButton(QStringLiteral("削除"), &dialog);
+                QObject::connect(remove, &QPushButton::clicked, &dialog, [&] {
+                    kb::runCommand([&] {
+                        ++questions;
+                        if (atTheQuestion) {
+                            QTimer::singleShot(0, &dialog, [] {
+                                QWidget *question = nullptr;
+                                if (QTest::qWaitFor([&question] {
+                                        question = QApplication::activeModalWidget();
+                                        return question && question->inherits("QMessageBox")
+                                               && question->isActiveWindow();
+                                    }, LimitMs))
+                                    handOver(question, keys("⏎ ⏎ 7"));
+                            });
+                        }
+                        if (MessageService::show(QStringLiteral("[令和1年 5月] 以前の月度データを削除します。"),
+                                                 QStringLiteral("月度データ削除"), MsgIcon::Question,
+                                                 MsgButtons::OkCancel, 1, &dialog)
+                            != MsgResult::Ok)
+                            return;
+                        ++deleted;
+                        MessageService::show(QStringLiteral("1件の月度データが削除されました。"),
+                                             QStringLiteral("月度データ削除 完了"), MsgIcon::Information,
+                                             MsgButtons::Ok, 1, &dialog);
+                        ++told;
+                        dialog.accept();
+                    });
                 });
+                QTimer::singleShot(0, &dialog, [&dialog, remove, atTheQuestion] {
+                    if (!QTest::qWaitForWindowActive(&dialog))
+                        return;
+                    remove->setFocus();
+                    handOver(&dialog, keys(atTheQuestion ? "⏎" : "⏎ ⏎ ⏎ 7"));
+                });
+                dialogResult = dialog.exec();
+                // The window manager gives the menu the keyboard back.
+                menu.activateWindow();
             });
-            QTimer::singleShot(0, &dialog, [&dialog, remove] {
-                if (!QTest::qWaitForWindowActive(&dialog))
-                    return;
-                remove->setFocus();
-                handOver(&dialog, keys("⏎ ⏎ ⏎"));
-            });
-            dialog.exec();
-            dialogEnded = true;
         });
-    });
-    rescue.start(LimitMs);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dialogEnded; }, LimitMs));
-    settle();
-    EXPECT_FALSE(leftOpen);
-    EXPECT_EQ(questions, 1);
-    EXPECT_EQ(deleted, 1);
+        rescue.start(LimitMs);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialogResult >= 0; }, LimitMs));
+        settle();
+        EXPECT_FALSE(leftOpen);
+        EXPECT_EQ(questions, 1);
+        EXPECT_EQ(deleted, 1);
+        EXPECT_EQ(told, 1);
+        EXPECT_EQ(dialogResult, int(QDialog::Accepted));
+        EXPECT_EQ(field->text(), QStringLiteral("7"));
+        leftOpen = false;
+    }
 }
 
 } // namespace
