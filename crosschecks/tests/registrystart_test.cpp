@@ -111,7 +111,8 @@ TEST_F(RegistryStartTest, ATallyWhoseCacheIsEmptiedIsStillKnown)
     // and dropped at once can fall in the moment the program registers again.
     kb::QuitAndWait asked(install.root(), {caption}, EndLimitMs);
     EXPECT_EQ(asked.waitForEnd(), QStringList());
-    EXPECT_TRUE(tally->waitForFinished(EndLimitMs));
+    // The wait takes its events: the program's end may have been taken there already.
+    EXPECT_TRUE(tally->state() == QProcess::NotRunning || tally->waitForFinished(EndLimitMs));
     const Outcome closed = checkClosed();
     EXPECT_EQ(closed.exitCode, 0) << qPrintable(closed.output);
 }
