@@ -106,45 +106,11 @@ bool takeBlockedClose(WId id)
 }
 
 #ifdef KB_HAVE_XCB
-// The title bar's × reaches an X11 program as WM_DELETE_WINDOW, seen here
-// before Qt drops it.
-class BlockedCloseFilter : public QAbstractNativeEventFilter
-{
-public:
-    BlockedCloseFilter(quint32 protocols, quint32 deleteWindow) : m_protocols(protocols), m_deleteWindow(deleteWindow) {}
-
-    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
-    {
-        if (eventType != "xcb_generic_event_t")
-            return false;
-        const auto *event = static_cast<const xcb_generic_event_t *>(message);
-        if ((event->response_type & ~0x80) != XCB_CLIENT_MESSAGE)
-            return false;
-        const auto *client = static_cast<const xcb_client_message_event_t *>(message);
-        if (client->format != 32 || client->type != m_protocols || client->data.data32[0] != m_deleteWindow)
-            return false;
-        return takeBlockedClose(WId(client->window));
-    }
-
-private:
-    quint32 m_protocols;
-    quint32 m_deleteWindow;
-};
-
-// The application whose closes the filter takes: one filter for each.
+// The application whose closes the X11 filter takes: one filter for each.
 QPointer<QCoreApplication> &filteredApplication()
 {
     static QPointer<QCoreApplication> application;
     return application;
-}
-
-void installBlockedCloseFilter(quint32 protocols, quint32 deleteWindow)
-{
-    static BlockedCloseFilter *filter = nullptr;
-    delete filter;
-    filter = new BlockedCloseFilter(protocols, deleteWindow);
-    QCoreApplication::instance()->installNativeEventFilter(filter);
-    filteredApplication() = QCoreApplication::instance();
 }
 
 quint32 internAtom(xcb_connection_t *connection, const char *name)
@@ -310,28 +276,6 @@ KeysForABox &keysForABox()
     return keys;
 }
 
-// The keys as the X server sends them: those of a closed box routed to the
-// window below it, those a box blocks kept for the box.
-class BoxKeys : public QAbstractNativeEventFilter
-{
-public:
-    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
-    {
-        if (eventType != "xcb_generic_event_t")
-            return false;
-        auto *event = static_cast<xcb_generic_event_t *>(message);
-        const quint8 type = event->response_type & ~0x80;
-        if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
-            return false;
-        auto *key = static_cast<xcb_key_press_event_t *>(message);
-        if (!closedBoxRoutes().isEmpty())
-            routeKeyOfClosedBox(key);
-        return keysForABox().take(key);
-    }
-};
-#endif
-
-#ifdef KB_HAVE_XCB
 // A window the program has hidden can still be given the keyboard by the X
 // server: a step that hides its window for another (印刷 from 受療者票) had
 // the keyboard handed back to that window as the step's question closed, and
@@ -356,38 +300,91 @@ bool isHiddenWindow(WId id)
     return false;
 }
 
-class HiddenWindowFocus : public QAbstractNativeEventFilter
+// The X11 events a step's program looks at before Qt, in one look at each
+// event's type:
+// - the title bar's × (WM_DELETE_WINDOW) of a window a box blocks, which Qt
+//   would drop: the hold takes it (once the atoms are known);
+// - the keys (once the program has opened a step on X11): those of a closed
+//   box routed to the window below it, those a box blocks kept for the box;
+// - the FocusIn of a hidden window, dropped.
+class StepX11Events : public QAbstractNativeEventFilter
 {
 public:
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
     {
         if (eventType != "xcb_generic_event_t")
             return false;
-        const auto *event = static_cast<const xcb_generic_event_t *>(message);
-        if ((event->response_type & ~0x80) != XCB_FOCUS_IN)
+        auto *event = static_cast<xcb_generic_event_t *>(message);
+        switch (event->response_type & ~0x80) {
+        case XCB_KEY_PRESS:
+        case XCB_KEY_RELEASE: {
+            if (!keys)
+                return false;
+            auto *key = static_cast<xcb_key_press_event_t *>(message);
+            if (!closedBoxRoutes().isEmpty())
+                routeKeyOfClosedBox(key);
+            return keysForABox().take(key);
+        }
+        case XCB_FOCUS_IN:
+            return isHiddenWindow(WId(static_cast<const xcb_focus_in_event_t *>(message)->event));
+        case XCB_CLIENT_MESSAGE: {
+            if (protocols == XCB_ATOM_NONE)
+                return false;
+            const auto *client = static_cast<const xcb_client_message_event_t *>(message);
+            if (client->format != 32 || client->type != protocols || client->data.data32[0] != deleteWindow)
+                return false;
+            return takeBlockedClose(WId(client->window));
+        }
+        default:
             return false;
-        return isHiddenWindow(WId(static_cast<const xcb_focus_in_event_t *>(message)->event));
+        }
     }
+
+    quint32 protocols = XCB_ATOM_NONE;
+    quint32 deleteWindow = XCB_ATOM_NONE;
+    bool keys = false;
 };
+
+// The one filter of the application (made at its first step, whatever its
+// platform: a test hands it the X server's events itself). One for the
+// process: a native filter lives as long as the event dispatcher that calls
+// it, and a new application gets a new one.
+StepX11Events *stepX11Events()
+{
+    static QPointer<QCoreApplication> filtered;
+    static StepX11Events *filter = nullptr;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return nullptr;
+    if (filtered != app) {
+        filtered = app;
+        delete filter;
+        filter = new StepX11Events;
+        app->installNativeEventFilter(filter);
+    }
+    return filter;
+}
 #endif
 
-// Once for each application, at its first step, whatever its platform (a
-// test hands it the X server's events itself): the filter of the focus given
-// to a hidden window.
-void installHiddenWindowFocus()
+// Once for each application, at its first step, whatever its platform.
+void installStepX11Events()
 {
 #ifdef KB_HAVE_XCB
-    static QPointer<QCoreApplication> filtered;
-    static HiddenWindowFocus *filter = nullptr;
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app || filtered == app)
-        return;
-    filtered = app;
-    // One for the process: a native filter lives as long as the event
-    // dispatcher that calls it.
-    delete filter;
-    filter = new HiddenWindowFocus;
-    app->installNativeEventFilter(filter);
+    stepX11Events();
+#endif
+}
+
+void installBlockedCloseFilter(quint32 protocols, quint32 deleteWindow)
+{
+#ifdef KB_HAVE_XCB
+    if (StepX11Events *filter = stepX11Events()) {
+        filter->protocols = protocols;
+        filter->deleteWindow = deleteWindow;
+    }
+    filteredApplication() = QCoreApplication::instance();
+#else
+    Q_UNUSED(protocols);
+    Q_UNUSED(deleteWindow);
 #endif
 }
 
@@ -405,12 +402,8 @@ void takeBlockedClosesOfThePlatform()
     const quint32 deleteWindow = internAtom(connection, "WM_DELETE_WINDOW");
     if (protocols != XCB_ATOM_NONE && deleteWindow != XCB_ATOM_NONE)
         installBlockedCloseFilter(protocols, deleteWindow);
-    // One for the process, as the close filter: a native filter lives as long
-    // as the event dispatcher that calls it.
-    static BoxKeys *keys = nullptr;
-    delete keys;
-    keys = new BoxKeys;
-    app->installNativeEventFilter(keys);
+    if (StepX11Events *filter = stepX11Events())
+        filter->keys = true;
     // The keys kept for a box go on once a window the box does not block has
     // the keyboard: the box, or the window below once it has gone.
     QObject::connect(app, &QGuiApplication::focusWindowChanged, app, [] { keysForABox().sendKept(); });
@@ -451,7 +444,7 @@ void takeBlockedCloses(quint32 protocolsAtom, quint32 deleteWindowAtom)
 Step::Step()
 {
     if (state().holds++ == 0) {
-        installHiddenWindowFocus();
+        installStepX11Events();
         takeBlockedClosesOfThePlatform();
     }
     if (TypeAhead *typeAhead = TypeAhead::instance())
