@@ -536,9 +536,6 @@ void ListDialog::done(int result)
 {
     if (m_layout.discardOnClose)
         UnhookMouseWheel(this);
-    // The keys typed straight on behind the pick go to the window below, to
-    // wait there for the load the pick starts.
-    handKeyboardBelow(this);
     QDialog::done(result);
 }
 

@@ -407,10 +407,17 @@ void takeBlockedClosesOfThePlatform()
     // The keys kept for a box go on once a window the box does not block has
     // the keyboard: the box, or the window below once it has gone.
     QObject::connect(app, &QGuiApplication::focusWindowChanged, app, [] { keysForABox().sendKept(); });
-    // Any box hands the keyboard on as it hides during a step (a list has
-    // done so already, before it was unmapped: handKeyboardBelow).
-    if (TypeAhead *typeAhead = TypeAhead::instance())
+    // Any box hands the keyboard on as it is about to be unmapped during a
+    // step: the window manager, seeing the window with the keyboard go, would
+    // park the keyboard on a window of its own until it has chosen the next,
+    // and a key typed in that moment (the Space straight on behind the Esc
+    // that answers R_一括出力's question) would reach no window of the
+    // program. Handed on before, the manager has no keyboard to hand on. A
+    // window hidden otherwise hands it on once hidden.
+    if (TypeAhead *typeAhead = TypeAhead::instance()) {
+        typeAhead->setBoxHidingInStep([](QWidget *box) { giveKeyboardBelow(box); });
         typeAhead->setWindowHiddenInStep([](QWidget *window) { giveKeyboardBelow(window); });
+    }
 #endif
 }
 
@@ -509,18 +516,6 @@ void takeStepEvents(const StepEvents &how)
 bool takingStepEvents()
 {
     return state().passes > 0;
-}
-
-void handKeyboardBelow(QWidget *box)
-{
-#ifdef KB_HAVE_XCB
-    // Before the box is unmapped: the window manager sees the focus on the
-    // window below as the box goes, and has none to hand on.
-    if (box && box->isVisible())
-        giveKeyboardBelow(box);
-#else
-    Q_UNUSED(box);
-#endif
 }
 
 bool quitRequested(const QWidget *window)

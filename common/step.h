@@ -84,17 +84,6 @@ bool takingStepEvents();
 // that close runs.
 bool quitRequested(const QWidget *window);
 
-// For a box or list about to close in the middle of a step (a pick from a
-// list, whose load follows): hands the keyboard to the window below it now.
-// The window manager would hand it back only once the program answers its
-// offer of it, which a step does at its next pass: the keys typed straight on
-// behind the key that closed the box would go to no window meanwhile, and be
-// lost. Every box hands the keyboard on as it hides; this does it earlier, as
-// the box is about to be unmapped. The keys the window system sent the box
-// before the hand-over go to the window below too, once the box's window is
-// gone. Does nothing outside a step, for a box without the focus, and off X11.
-void handKeyboardBelow(QWidget *box);
-
 namespace detail {
 // What takeProgramWindow (common/programstart.h) sets up for a window; no
 // window calls them itself.

@@ -359,6 +359,11 @@ void TypeAhead::setWindowHiddenInStep(std::function<void(QWidget *window)> actio
     m_windowHiddenInStep = std::move(action);
 }
 
+void TypeAhead::setBoxHidingInStep(std::function<void(QWidget *box)> action)
+{
+    m_boxHidingInStep = std::move(action);
+}
+
 void TypeAhead::scheduleDelivery()
 {
     if (m_scheduled || (m_held.empty() && !m_stepEnding))
@@ -570,6 +575,16 @@ bool TypeAhead::eventFilter(QObject *watched, QEvent *event)
             m_windowsShown.append(shown);
         if (m_steps > 0 && shown->isModal() && !m_boxShowing)
             takeInputBeforeBox(shown);
+        // A box's window tells of its hiding before the window system is
+        // asked to unmap it (its Hide event comes after): watched once.
+        QWindow *handle = shown->windowHandle();
+        if (shown->isModal() && handle && !handle->property("kbBoxHidingWatched").toBool()) {
+            handle->setProperty("kbBoxHidingWatched", true);
+            connect(handle, &QWindow::visibleChanged, this, [this, shown](bool visible) {
+                if (!visible && shown && m_steps > 0 && m_boxHidingInStep)
+                    m_boxHidingInStep(const_cast<QWidget *>(shown.data()));
+            });
+        }
     }
     if (event->type() == QEvent::Hide) {
         if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()) {
@@ -620,8 +635,16 @@ bool TypeAhead::eventFilter(QObject *watched, QEvent *event)
             event->ignore();
         return true;
     }
-    if (isRepeatOfCommand(watched, event))
+    // A key for the box showing is the box's to read, not the command given
+    // again on the button still focused below it (⏎ straight on behind Space
+    // on 患者 全解除 answers its question): it stands between the command and
+    // any repeat after it, as any other input.
+    if (forTheBoxShowing) {
+        if (isPress(event->type()))
+            m_otherInputHeld = true;
+    } else if (isRepeatOfCommand(watched, event)) {
         return true;
+    }
     hold(watched, event);
     if (m_steps == 0 || behindHeld)
         scheduleDelivery();

@@ -89,6 +89,9 @@ public:
     // Called with each window that hides while a step is open, once it has
     // hidden (the steps' owner hands the keyboard of a box on, say).
     void setWindowHiddenInStep(std::function<void(QWidget *window)> action);
+    // Called with each box (a modal window) that is about to hide while a
+    // step is open, before the window system is asked to unmap it.
+    void setBoxHidingInStep(std::function<void(QWidget *box)> action);
 
     // Whether the box (a modal window) blocks the window: the window system
     // refuses the window's input while the box is shown.
@@ -224,6 +227,7 @@ private:
     QList<QPointer<const QWidget>> m_windowsShown;
     QEvent *m_sending = nullptr;        // the held event being delivered now
     std::function<void(QWidget *)> m_windowHiddenInStep;
+    std::function<void(QWidget *)> m_boxHidingInStep;
     bool m_stepEnding = false;          // from the step's end until the loop has taken a turn
     bool m_turnTaken = false;
     bool m_scheduled = false;

@@ -45,7 +45,7 @@ void typeAt(QWidget *window, int key, const QString &text = QString())
 }
 
 // Keys written as the person types them: "⏎", "F12", "End", "Esc", else each
-// character.
+// character ("Space" too, where the keys are handed over).
 void typeAt(QWidget *window, const QStringList &keys)
 {
     for (const QString &k : keys) {
@@ -81,6 +81,8 @@ void handOver(QWidget *window, const QStringList &keys)
             give(Qt::Key_F12, QString());
         else if (k == QStringLiteral("Esc"))
             give(Qt::Key_Escape, QStringLiteral("\x1b"));
+        else if (k == QStringLiteral("Space"))
+            give(Qt::Key_Space, QStringLiteral(" "));
         else
             for (const QChar c : k)
                 give(c.toUpper().unicode(), QString(c));
@@ -410,6 +412,139 @@ TEST_F(StepBoxesTest, KeysHandedOverInOneBatchWithTheKeyThatBringsAQuestionAnswe
             expectAnsweredAsTypedSlowly(sheet, cancel);
         }
     }
+}
+
+// A button whose command asks before its work (R_一括出力's 患者 全解除):
+// Space on it and ⏎ typed straight on, read in one batch with the Space,
+// answer the question as typed slowly, however the question before went
+// (answered by a key in the same batch, or slowly): the ⏎ is the question's,
+// not a second press of the button that is still focused below it.
+TEST_F(StepBoxesTest, SpaceOnAButtonAndTheKeysBehindItAnswerTheQuestionItsCommandAsks)
+{
+    struct Case
+    {
+        const char *name;
+        const char *before; // typed and settled first: Space, and the answer at the question
+        const char *batch;  // then handed over in one batch at the window
+        int questions;
+        int done;
+    };
+    const Case cases[] = {
+        {"Space ⏎", "", "Space ⏎", 1, 1},
+        {"Space Esc Space ⏎", "", "Space Esc Space ⏎", 2, 1},
+        {"Space Esc slowly, then Space ⏎", "Esc", "Space ⏎", 2, 1},
+        {"Space Esc slowly, then Space Esc", "Esc", "Space Esc", 2, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.resize(200, 100);
+        auto *button = new QPushButton(QStringLiteral("患者 全解除"), &window);
+        int questions = 0;
+        int done = 0;
+        kb::onClick(button, &window, [&] {
+            ++questions;
+            if (questions == 1 && *c.before) {
+                // Answered at the question once it has the keyboard.
+                QTimer::singleShot(0, &window, [&c] {
+                    QWidget *question = nullptr;
+                    if (QTest::qWaitFor([&question] {
+                            question = QApplication::activeModalWidget();
+                            return question && question->isActiveWindow();
+                        }, LimitMs))
+                        handOver(question, keys(c.before));
+                });
+            }
+            if (MessageService::show(QStringLiteral("『一括出力』ボタンを全解除しますが、よろしいですか？"),
+                                     QStringLiteral("確認"), MsgIcon::Question, MsgButtons::YesNo, 1, &window)
+                == MsgResult::Yes)
+                ++done;
+        });
+        activate(&window, button);
+        if (*c.before) {
+            handOver(&window, keys("Space"));
+            settle();
+            // The window manager gives the window the keyboard back.
+            window.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        }
+        handOver(&window, keys(c.batch));
+        settle();
+        EXPECT_FALSE(leftOpen);
+        EXPECT_EQ(questions, c.questions);
+        EXPECT_EQ(done, c.done);
+        leftOpen = false;
+    }
+}
+
+// A box about to close during a step is told of before the window system is
+// asked to unmap it (there the X11 program hands the keyboard to the window
+// below, so that the window manager never holds it): while it is still
+// visible, before its Hide event, once for each close. A box that closes
+// outside a step is not.
+TEST_F(StepBoxesTest, ABoxClosingInAStepIsToldOfBeforeItHides)
+{
+    QWidget window;
+    window.resize(200, 100);
+    activate(&window, &window);
+    struct Told
+    {
+        QWidget *box;
+        bool visible;
+        bool hidden; // its Hide event had come
+    };
+    QList<Told> told;
+    QDialog *closing = nullptr;
+    bool hideCame = false;
+    kb::TypeAhead::instance()->setBoxHidingInStep(
+        [&](QWidget *box) { told.append({box, box->isVisible(), box == closing && hideCame}); });
+    class HideSeen : public QObject
+    {
+    public:
+        explicit HideSeen(bool &came) : m_came(came) {}
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Hide)
+                m_came = true;
+            return false;
+        }
+
+    private:
+        bool &m_came;
+    };
+    for (const bool inStep : {true, false}) {
+        SCOPED_TRACE(inStep ? "in a step" : "outside a step");
+        told.clear();
+        for (int round = 0; round < 2; ++round) {
+            QDialog box(&window);
+            HideSeen seen(hideCame);
+            box.installEventFilter(&seen);
+            closing = &box;
+            hideCame = false;
+            QTimer::singleShot(0, &box, [&box] {
+                if (QTest::qWaitForWindowExposed(&box))
+                    box.reject();
+            });
+            if (inStep) {
+                const Step step;
+                box.exec();
+            } else {
+                box.exec();
+            }
+            closing = nullptr;
+            EXPECT_TRUE(hideCame);
+        }
+        if (inStep) {
+            ASSERT_EQ(told.size(), 2);
+            for (const Told &t : told) {
+                EXPECT_TRUE(t.visible);
+                EXPECT_FALSE(t.hidden);
+            }
+        } else {
+            EXPECT_TRUE(told.isEmpty());
+        }
+    }
+    kb::TypeAhead::instance()->setBoxHidingInStep({});
 }
 
 // A dialog that asks its question while it stays up (a file dialog's 「…は既に

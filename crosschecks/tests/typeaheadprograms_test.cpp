@@ -412,4 +412,35 @@ TEST_F(TypeAheadProgramsTest, KeysTypedWithNoDelayAnswerThePrintPositionsQuestio
     EXPECT_EQ(shownWindows(), 1) << qPrintable(said());
 }
 
+// R_一括出力's 患者 全解除, a real box: a click asks, Esc cancels, and Space ⏎
+// typed with no delay behind the Esc ask again and answer はい, as typed
+// slowly. The Space comes as the answered box goes: the
+// keyboard is with the window below before the box is unmapped, so the window
+// manager has no moment in which it holds the keyboard itself; and the ⏎,
+// handed over with the Space, is the new question's, not a second press of the
+// button below it. Three times, each on the installation as it was made.
+TEST_F(TypeAheadProgramsTest, SpaceAndEnterTypedStraightOnBehindTheEscThatCancelsAQuestionAskAndAnswer)
+{
+    realBoxes = true;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const kb::test::TestInstall own(QDate(2024, 10, 1), kb::test::TestInstall::Demo);
+        ASSERT_TRUE(own.isValid()) << qPrintable(own.error());
+        start("R_一括出力", QStringLiteral("出力（一括・単票）"), &own);
+        ASSERT_FALSE(HasFatalFailure());
+        // A click on 患者 全解除 asks; the keys follow it straight on.
+        clickAt({193, 625});
+        type({QStringLiteral("Escape"), Space, Return}, 0);
+        ASSERT_TRUE(atRest()) << qPrintable(said());
+        kb::Database month = own.openMonth();
+        EXPECT_EQ(month.scalar(QStringLiteral("SELECT COUNT(*) FROM [E_受療者票] WHERE 機関ID=1 AND 一括出力FLG<>0"))
+                      .value_or(QVariant())
+                      .toInt(),
+                  0)
+            << qPrintable(said());
+        EXPECT_EQ(shownWindows(), 1) << qPrintable(said());
+        endProgram();
+    }
+}
+
 } // namespace
