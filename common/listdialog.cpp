@@ -3,7 +3,6 @@
 #include "common/command.h"
 #include "common/formparts.h"
 #include "common/pickedkey.h"
-#include "common/step.h"
 #include "common/textentry.h"
 #include "platform/messageservice.h"
 #include "platform/wheelstepper.h"

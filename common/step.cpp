@@ -413,10 +413,14 @@ void takeBlockedClosesOfThePlatform()
     // and a key typed in that moment (the Space straight on behind the Esc
     // that answers R_一括出力's question) would reach no window of the
     // program. Handed on before, the manager has no keyboard to hand on. A
-    // window hidden otherwise hands it on once hidden.
+    // window hidden otherwise (no box, so not told of before) hands it on
+    // once hidden.
     if (TypeAhead *typeAhead = TypeAhead::instance()) {
         typeAhead->setBoxHidingInStep([](QWidget *box) { giveKeyboardBelow(box); });
-        typeAhead->setWindowHiddenInStep([](QWidget *window) { giveKeyboardBelow(window); });
+        typeAhead->setWindowHiddenInStep([](QWidget *window) {
+            if (!window->isModal())
+                giveKeyboardBelow(window);
+        });
     }
 #endif
 }
