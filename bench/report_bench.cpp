@@ -4,6 +4,7 @@
 #include "report/reportdocument.h"
 #include "common/apppaths.h"
 #include "common/eradate.h"
+#include "common/printfolders.h"
 #include "report/printworktables.h"
 #include "platform/database.h"
 #include "platform/money.h"
@@ -256,5 +257,26 @@ void BM_PrintWorkTables_First(benchmark::State &state) { printWorkTables(state, 
 void BM_PrintWorkTables_Next(benchmark::State &state) { printWorkTables(state, false); }
 BENCHMARK(BM_PrintWorkTables_First)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintWorkTables_Next)->Unit(benchmark::kMillisecond);
+
+// The clean-up every program's start runs (removeEndedPrintFolders) where no
+// print left anything: a temporary folder of `range(0)` other entries, and
+// the folder of Work.mdb.
+void BM_StartRemovesEndedPrintFolders(benchmark::State &state)
+{
+    QTemporaryDir temp;
+    QTemporaryDir install;
+    for (int i = 0; i < state.range(0); ++i) {
+        QFile entry(temp.filePath(QStringLiteral("entry-%1").arg(i)));
+        entry.open(QIODevice::WriteOnly);
+    }
+    QDir().mkpath(install.filePath(QStringLiteral("Exe")));
+    kb::setApplicationPaths(install.path() + u'/');
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kb::removeEndedPrintFolders());
+    qputenv("TMPDIR", savedTemp);
+}
+BENCHMARK(BM_StartRemovesEndedPrintFolders)->Arg(50)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "common/closeafterdialogs.h"
 #include "common/formparts.h"
 #include "common/monthdb.h"
+#include "common/printfolders.h"
 #include "common/scriptedinput.h"
 #include "common/step.h"
 #include "platform/typeahead.h"
@@ -234,8 +235,12 @@ bool announceSingleInstance(WindowRegistry &registry, const SingleCopy &copy)
 {
     if (!requireApplicationPath())
         return false;
-    if (registry.announce(appPaths().InstallFolder, copy.caption))
+    if (registry.announce(appPaths().InstallFolder, copy.caption)) {
+        // What a print killed in any program of the user left behind goes at
+        // the next start of any program.
+        removeEndedPrintFolders();
         return true;
+    }
     // A program that ran unregistered could be neither refused a second copy
     // nor asked to quit: whatever kept the registration, the program ends,
     // saying what it was. No window of its own is shown yet: each box stands alone.

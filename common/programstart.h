@@ -102,6 +102,8 @@ void failProgramStart(const QString &text, const QString &title, QWidget *window
 // each place tried and why. Returns false after any of them: the start goes
 // no further, and the program ends with a non-zero exit code. A quit request
 // that comes before the program listens for one is kept for it (WindowRegistry).
+// A start that goes on removes the folders that prints of ended programs left
+// (removeEndedPrintFolders).
 bool announceSingleInstance(WindowRegistry &registry, const SingleCopy &copy);
 
 // Whether the program of copy may start, decided before its application

@@ -1,5 +1,8 @@
 #include "platform/ownerfiles.h"
 
+#include "platform/processes.h"
+
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -275,6 +278,49 @@ ScratchFolder &ScratchFolder::operator=(ScratchFolder &&other) noexcept
 namespace {
 
 const QLatin1String LockName("lock");
+// Names the point a test's child is killed at (stopAtTestPoint).
+constexpr char StopVariable[] = "KERBORA_SCRATCH_STOP_AT";
+
+#ifdef Q_OS_LINUX
+// The machine's start and this process's PID namespace, shortened: a PID
+// and its start time name one process only where these are the same.
+QByteArray machineTag()
+{
+    static const QByteArray tag = [] {
+        QFile boot(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+        struct stat ns;
+        if (!boot.open(QIODevice::ReadOnly) || ::stat("/proc/self/ns/pid", &ns) != 0)
+            return QByteArray();
+        const QByteArray id = boot.readAll().trimmed();
+        if (id.isEmpty())
+            return QByteArray();
+        return QCryptographicHash::hash(id + ':' + QByteArray::number(quint64(ns.st_dev)) + ':'
+                                            + QByteArray::number(quint64(ns.st_ino)),
+                                        QCryptographicHash::Sha1)
+            .toHex()
+            .left(12);
+    }();
+    return tag;
+}
+#endif
+
+// What a folder being made is named after: the process making it, by its
+// PID, its start time and the machine's tag ("p4242.123456.0123456789ab-"),
+// so that a folder whose maker was killed before it held the folder's lock
+// is still known to be no one's. Empty where that cannot be told.
+QString makerTag()
+{
+#ifdef Q_OS_LINUX
+    const QByteArray machine = machineTag();
+    const qint64 pid = ::getpid();
+    const qint64 start = processStartTime(pid);
+    if (machine.isEmpty() || start < 0)
+        return QString();
+    return QStringLiteral("p%1.%2.%3-").arg(pid).arg(start).arg(QLatin1String(machine));
+#else
+    return QString();
+#endif
+}
 
 } // namespace
 
@@ -284,15 +330,20 @@ bool ScratchFolder::make(const QString &parent, const QString &prefix, QString *
     // The folder is locked under a hidden name first and then given its
     // own: a folder under its own name is always either locked or no one's,
     // so another process never takes one being made for ended.
-    QTemporaryDir making(parent + QStringLiteral("/.") + prefix + QStringLiteral("XXXXXX"));
+    // Its hidden name says who makes it, for the moments before the lock
+    // is held.
+    QTemporaryDir making(parent + QStringLiteral("/.") + prefix + makerTag() + QStringLiteral("XXXXXX"));
     if (!making.isValid()) {
         if (error)
             *error = making.errorString();
         return false;
     }
+    stopAtTestPoint(StopVariable, "scratch-made");
 #ifdef Q_OS_UNIX
     const int lock = ::open(QFile::encodeName(making.filePath(LockName)).constData(),
                             O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (lock >= 0)
+        stopAtTestPoint(StopVariable, "scratch-lock-made");
     if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
         if (error)
             *error = QString::fromLocal8Bit(::strerror(errno));
@@ -300,6 +351,7 @@ bool ScratchFolder::make(const QString &parent, const QString &prefix, QString *
             ::close(lock);
         return false;
     }
+    stopAtTestPoint(StopVariable, "scratch-locked");
 #else
     const int lock = -1;
 #endif
@@ -315,6 +367,7 @@ bool ScratchFolder::make(const QString &parent, const QString &prefix, QString *
     making.setAutoRemove(false);
     m_path = path;
     m_lock = lock;
+    stopAtTestPoint(StopVariable, "scratch-named");
     return true;
 }
 
@@ -420,13 +473,60 @@ bool sameFile(const struct stat &a, const struct stat &b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Empties the open folder, its lock last: a folder stopped half-emptied
+// keeps the lock that tells whether it is anyone's. True when it is empty.
+bool emptyScratchFolder(int folder)
+{
+    QList<QByteArray> names;
+    if (!readEntries(folder, &names, [](const char *name) { return std::strcmp(name, LockName.data()) != 0; }))
+        return false;
+    bool empty = true;
+    for (const QByteArray &name : std::as_const(names))
+        empty = removeEntry(folder, name.constData(), 0) && empty;
+    stopAtTestPoint(StopVariable, "scratch-emptied");
+    return empty && removeEntry(folder, LockName.data(), 0);
+}
+
 // Empties the open folder and removes its name from `parent`, the name only
 // while it still names that folder.
 bool removeOpenFolder(int parent, const char *name, int folder, const struct stat &made)
 {
+    if (!emptyScratchFolder(folder))
+        return false;
+    stopAtTestPoint(StopVariable, "scratch-unlocked");
     struct stat now;
-    return emptyFolder(folder, 0) && ::fstatat(parent, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, made)
+    return ::fstatat(parent, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, made)
            && ::unlinkat(parent, name, AT_REMOVEDIR) == 0;
+}
+
+// Whether the process named by a folder's maker tag (makerTag) still runs:
+// Running, Ended (no process of that PID and start time on this machine),
+// or Unknown (no tag, another machine's or another PID namespace's, or a
+// process that cannot be looked at).
+enum class Maker { Running, Ended, Unknown };
+
+Maker makerOf(const QByteArray &tagged)
+{
+#ifdef Q_OS_LINUX
+    const qsizetype end = tagged.indexOf('-');
+    if (!tagged.startsWith('p') || end < 0)
+        return Maker::Unknown;
+    const QList<QByteArray> parts = tagged.mid(1, end - 1).split('.');
+    const QByteArray machine = machineTag();
+    bool pidRead = false;
+    bool startRead = false;
+    const qint64 pid = parts.size() == 3 ? parts[0].toLongLong(&pidRead) : 0;
+    const qint64 start = parts.size() == 3 ? parts[1].toLongLong(&startRead) : 0;
+    if (!pidRead || !startRead || pid <= 0 || machine.isEmpty() || parts[2] != machine)
+        return Maker::Unknown;
+    const qint64 now = processStartTime(pid);
+    if (now == start)
+        return Maker::Running;
+    return now < 0 && processLives(pid) ? Maker::Unknown : Maker::Ended;
+#else
+    Q_UNUSED(tagged);
+    return Maker::Unknown;
+#endif
 }
 
 bool olderThanAnHour(const struct stat &made)
@@ -434,21 +534,33 @@ bool olderThanAnHour(const struct stat &made)
     return QDateTime::currentSecsSinceEpoch() - qint64(made.st_mtime) > 3600;
 }
 
-// Removes the folder when no process holds its lock. A folder without a lock
-// file, or one still being made (its hidden name), is taken as no one's once
-// it is older than an hour. A lock that is not a file of this user's (a link
-// in its place) leaves the folder as it is.
-bool removeIfEnded(int parent, const char *name, bool beingMade)
+// Removes the folder when no process holds its lock. One still being made
+// (its hidden name, `tagged` after the prefix) goes when the process making
+// it has ended, and is taken as no one's once it is older than an hour where
+// that cannot be told. A folder without a lock file goes at once when it is
+// empty (its removal was stopped after the lock went), else once it is older
+// than an hour (left by an older build). A lock that is not a file of this
+// user's (a link in its place) leaves the folder as it is.
+bool removeIfEnded(int parent, const char *name, bool beingMade, const QByteArray &tagged)
 {
     struct stat made;
     const Descriptor folder(openOwnFolder(parent, name, &made));
     if (!folder.isOpen())
         return false;
-    if (beingMade)
-        return olderThanAnHour(made) && removeOpenFolder(parent, name, folder.get(), made);
+    if (beingMade) {
+        const Maker maker = makerOf(tagged);
+        return maker != Maker::Running && (maker == Maker::Ended || olderThanAnHour(made))
+               && removeOpenFolder(parent, name, folder.get(), made);
+    }
     const Descriptor lock(::openat(folder.get(), LockName.data(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!lock.isOpen())
-        return errno == ENOENT && olderThanAnHour(made) && removeOpenFolder(parent, name, folder.get(), made);
+    if (!lock.isOpen()) {
+        if (errno != ENOENT)
+            return false;
+        // A folder is named only once it holds its lock: an empty one is
+        // no print's, and only an empty folder is removed by this.
+        return ::unlinkat(parent, name, AT_REMOVEDIR) == 0
+               || (olderThanAnHour(made) && removeOpenFolder(parent, name, folder.get(), made));
+    }
     struct stat lockFile;
     if (::fstat(lock.get(), &lockFile) != 0 || !S_ISREG(lockFile.st_mode) || lockFile.st_uid != ::geteuid())
         return false;
@@ -561,7 +673,8 @@ int removeEndedScratchFolders(const QString &parent, const QString &prefix)
                || std::strncmp(name, making.constData(), size_t(making.size())) == 0;
     });
     for (const QByteArray &name : std::as_const(found)) {
-        if (removeIfEnded(dir.get(), name.constData(), name.startsWith(making)))
+        const bool beingMade = name.startsWith(making);
+        if (removeIfEnded(dir.get(), name.constData(), beingMade, beingMade ? name.mid(making.size()) : QByteArray()))
             ++removed;
     }
 #else

@@ -108,8 +108,13 @@ private:
 
 // Removes every `<parent>/<prefix>*` folder whose process has ended: one whose
 // lock no one holds. A folder of a process that is still running is never
-// touched. A folder without a lock file (left by an older build) goes once it
-// is older than an hour. Only a real, owner-only folder of this user's is
+// touched. One still being made (under its hidden name, before its lock is
+// held) goes once the process that makes it, named in it by PID and start
+// time, has ended; where that cannot be told (another machine's, another PID
+// namespace's), once it is older than an hour. A folder is removed with its
+// lock last, so one whose removal was stopped keeps its lock, or is empty and
+// goes at once. A folder without a lock file that holds files (left by an
+// older build) goes once it is older than an hour. Only a real, owner-only folder of this user's is
 // taken, and nothing is followed through a symbolic link (a junction on
 // Windows): a link, a file or another user's folder under such a name stays,
 // and a link inside a folder is removed itself, never what it points to.

@@ -1,5 +1,8 @@
 #include "platform/processes.h"
 
+#include "platform/ownerfiles.h"
+
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -14,7 +17,11 @@
 #include <cerrno>
 #include <csignal>
 
+#include <cstdio>
+#include <cstring>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -37,29 +44,69 @@ bool processLives(qint64 pid)
 #endif
 }
 
-bool processStopped(qint64 pid)
+namespace {
+
+// The kernel's line for process pid from the field after its name (state,
+// parent, ...), read into `text` in one call without a QFile's looks at the
+// file first: a look at many holders of locks asks for each. Empty where
+// there is none.
+QByteArrayView statAfterName(qint64 pid, char (&text)[1024])
 {
 #ifdef Q_OS_WIN
     Q_UNUSED(pid);
-    return false;
+    Q_UNUSED(text);
+    return {};
 #else
-    // One read of the kernel's line, without a QFile's looks at the file first:
-    // a look at many holders of locks asks for each.
     const QByteArray path = "/proc/" + QByteArray::number(pid) + "/stat";
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return false;
-    char text[1024];
+        return {};
     const ssize_t size = ::read(fd, text, sizeof text);
     ::close(fd);
     if (size <= 0)
-        return false;
+        return {};
     const QByteArrayView line(text, size);
     const qsizetype nameEnd = line.lastIndexOf(')');
     if (nameEnd < 0 || nameEnd + 2 >= line.size())
-        return false;
+        return {};
+    return line.sliced(nameEnd + 2);
+#endif
+}
+
+} // namespace
+
+bool processStopped(qint64 pid)
+{
+    char text[1024];
+    const QByteArrayView fields = statAfterName(pid, text);
     // 't' is a process only traced, at a debugger's stop or running on under it.
-    return line.at(nameEnd + 2) == 'T';
+    return fields.startsWith('T');
+}
+
+qint64 processStartTime(qint64 pid)
+{
+    char text[1024];
+    // The 22nd field of the line, the 20th after the name.
+    const QList<QByteArray> fields = statAfterName(pid, text).toByteArray().split(' ');
+    bool ok = false;
+    const qint64 ticks = fields.size() > 19 ? fields.at(19).toLongLong(&ok) : -1;
+    return ok ? ticks : -1;
+}
+
+void stopAtTestPoint(const char *variable, const char *point)
+{
+#ifdef Q_OS_UNIX
+    // Read each time: a test's child is given the point in its environment.
+    const QByteArray wanted = qgetenv(variable);
+    if (wanted.isEmpty() || !wanted.startsWith(point))
+        return;
+    if (wanted.size() == qsizetype(std::strlen(point)))
+        ::raise(SIGKILL);
+    else if (wanted.mid(qsizetype(std::strlen(point))) == ":stop")
+        ::raise(SIGSTOP);
+#else
+    Q_UNUSED(variable);
+    Q_UNUSED(point);
 #endif
 }
 
@@ -87,28 +134,200 @@ bool record(ProcessAction action, const QString &target)
 }
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-// Whether path, where a move to the trash put something, lies in a trash a
-// desktop looks in: the home trash, or a drive's .Trash/UID or .Trash-UID.
-bool inATrash(const QString &path, const QString &dataHome)
+const QString TrashFailed = QStringLiteral("ごみ箱（%1）を作れないため、移動していません。");
+
+QByteArray nativeName(const QString &path)
 {
-    const QString files = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
-    if (files.isEmpty())
+    return QFile::encodeName(path);
+}
+
+// Whether path is a real folder of this user's: not a link, so that a
+// trash is never one planted elsewhere.
+bool ownRealFolder(const QString &path)
+{
+    struct stat st;
+    return ::lstat(nativeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+}
+
+// The folder, made for the user alone where it is missing; false when it
+// is not there after.
+bool madeOwnFolder(const QString &path)
+{
+    if (::mkdir(nativeName(path).constData(), 0700) != 0 && errno != EEXIST)
         return false;
-    QStringList trashes;
-    if (!dataHome.isEmpty())
-        trashes << QFileInfo(dataHome + QStringLiteral("/Trash")).canonicalFilePath();
-    const QString root = QStorageInfo(path).rootPath();
+    return ownRealFolder(path);
+}
+
+// The trash a month at `source` goes to, as a desktop's file manager
+// chooses it: the home trash where the month is on the drive of the user's
+// data folder, the drive's .Trash/UID (where an administrator made .Trash
+// as the spec of the desktops asks: a real folder with the sticky bit) or
+// else the drive's .Trash-UID. `top` is the drive's top folder (ending in
+// "/") for a drive's trash, empty for the home trash. Empty, with the folder
+// named in *wanted, when it cannot be made.
+QString trashFor(const QString &source, QString *top, QString *wanted)
+{
     const QString uid = QString::number(::getuid());
-    if (!root.isEmpty()) {
-        const QDir top(root);
-        trashes << QFileInfo(top.filePath(QStringLiteral(".Trash/") + uid)).canonicalFilePath()
-                << QFileInfo(top.filePath(QStringLiteral(".Trash-") + uid)).canonicalFilePath();
+    // Qt makes the home trash inside the user's data folder; where that
+    // folder is missing, it is made for the user alone.
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    QString homeDrive;
+    if (!dataHome.isEmpty()) {
+        QString existing = dataHome;
+        while (!QFileInfo::exists(existing) && QFileInfo(existing).absolutePath() != existing)
+            existing = QFileInfo(existing).absolutePath();
+        homeDrive = QStorageInfo(existing).rootPath();
     }
-    for (const QString &trash : std::as_const(trashes)) {
-        if (!trash.isEmpty() && files == trash + QStringLiteral("/files"))
-            return true;
+    const QString sourceDrive = QStorageInfo(QFileInfo(source).absolutePath()).rootPath();
+    top->clear();
+    if (sourceDrive.isEmpty() || sourceDrive == homeDrive) {
+        *wanted = dataHome + QStringLiteral("/Trash");
+        if (dataHome.isEmpty())
+            return QString();
+        if (!QFileInfo(dataHome).isDir()) {
+            if (QDir().mkpath(dataHome))
+                QFile::setPermissions(dataHome, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        // The home trash may be a link the user made (to a larger drive):
+        // the move then fails where it cannot follow, and says so.
+        if (::mkdir(nativeName(*wanted).constData(), 0700) != 0 && errno != EEXIST)
+            return QString();
+        return QFileInfo(*wanted).isDir() ? *wanted : QString();
     }
-    return false;
+    *top = sourceDrive.endsWith(u'/') ? sourceDrive : sourceDrive + u'/';
+    const QString shared = *top + QStringLiteral(".Trash");
+    struct stat st;
+    if (::lstat(nativeName(shared).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+        const QString mine = shared + u'/' + uid;
+        if (madeOwnFolder(mine)) {
+            *wanted = mine;
+            return mine;
+        }
+    }
+    *wanted = *top + QStringLiteral(".Trash-") + uid;
+    return madeOwnFolder(*wanted) ? *wanted : QString();
+}
+
+// The path a trash's note gives for `source`: from the drive's top folder
+// (`top`, ending in "/") for a drive's trash, whole for the home trash,
+// percent-encoded.
+QByteArray notedPath(const QString &source, const QString &top)
+{
+    const bool belowTop = !top.isEmpty() && source.startsWith(top);
+    return QUrl::toPercentEncoding(belowTop ? source.mid(top.size()) : source, "/");
+}
+
+bool writeWhole(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// Moves without replacing anything under the new name; where the drive
+// cannot be asked so, after a look that nothing is there.
+int renameNew(const QByteArray &from, const QByteArray &to)
+{
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+#endif
+    struct stat st;
+    if (::lstat(to.constData(), &st) == 0)
+        return EEXIST;
+    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+}
+
+// The move to the trash as the desktops' spec orders it: the trash's note
+// of where the month came from (info/NAME.trashinfo) is made under a name
+// of its own and written whole to the drive before the month is moved into
+// files/NAME, and removed again when the move fails. However the program
+// is stopped, the month is then either where it was or in the trash with
+// the note a file manager puts it back by.
+bool moveIntoTrash(const QString &path, QString *error)
+{
+    auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    // Named through no link above it: the note names where it really was,
+    // from the top of the drive it is really on.
+    const QFileInfo given(path);
+    const QString folder = QFileInfo(given.absolutePath()).canonicalFilePath();
+    const QString source = folder.isEmpty() ? given.absoluteFilePath() : folder + u'/' + given.fileName();
+    const QByteArray sourceName = nativeName(source);
+    struct stat st;
+    if (::lstat(sourceName.constData(), &st) != 0) {
+        const QString shown = QDir::toNativeSeparators(source);
+        return fail(errno == ENOENT ? QStringLiteral("%1 がありません。").arg(shown)
+                                    : QStringLiteral("%1 を確かめられません（%2）。").arg(shown, fileErrorText(errno)));
+    }
+    QString top;
+    QString wanted;
+    const QString trash = trashFor(source, &top, &wanted);
+    const QString files = trash + QStringLiteral("/files");
+    const QString info = trash + QStringLiteral("/info");
+    if (trash.isEmpty() || !madeOwnFolder(files) || !madeOwnFolder(info))
+        return fail(TrashFailed.arg(QDir::toNativeSeparators(wanted)));
+    stopAtTestPoint("KERBORA_TRASH_STOP_AT", "trash-made");
+
+    // A name no other entry of the trash has: its note made exclusively,
+    // as two moves of the same name at once must not share one.
+    const QString base = QFileInfo(source).fileName();
+    QString name;
+    int note = -1;
+    for (int n = 1; note < 0 && n < 10000; ++n) {
+        name = n == 1 ? base : QStringLiteral("%1.%2").arg(base).arg(n);
+        if (::lstat(nativeName(files + u'/' + name).constData(), &st) == 0)
+            continue;
+        note = ::open(nativeName(info + u'/' + name + QStringLiteral(".trashinfo")).constData(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (note < 0 && errno != EEXIST)
+            return fail(QStringLiteral("ごみ箱（%1）に書き込めません（%2）。")
+                            .arg(QDir::toNativeSeparators(trash), fileErrorText(errno)));
+    }
+    if (note < 0)
+        return fail(TrashFailed.arg(QDir::toNativeSeparators(trash)));
+    const QString notePath = info + u'/' + name + QStringLiteral(".trashinfo");
+    stopAtTestPoint("KERBORA_TRASH_STOP_AT", "note-made");
+    const QByteArray text = "[Trash Info]\nPath=" + notedPath(source, top) + "\nDeletionDate="
+                            + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1()
+                            + '\n';
+    const bool written = writeWhole(note, text) && ::fsync(note) == 0;
+    const int writeError = errno;
+    ::close(note);
+    if (!written || !syncToDisk(info)) {
+        QFile::remove(notePath);
+        return fail(QStringLiteral("ごみ箱（%1）に書き込めません（%2）。")
+                        .arg(QDir::toNativeSeparators(trash), fileErrorText(written ? errno : writeError)));
+    }
+    stopAtTestPoint("KERBORA_TRASH_STOP_AT", "note-written");
+
+    if (const int moveError = renameNew(sourceName, nativeName(files + u'/' + name))) {
+        QFile::remove(notePath);
+        syncToDisk(info);
+        const QString shownTrash = QDir::toNativeSeparators(trash);
+        if (moveError == EXDEV)
+            return fail(QStringLiteral("ごみ箱（%1）が別のドライブにあるため、移動していません。").arg(shownTrash));
+        return fail(QStringLiteral("%1 をごみ箱（%2）に移動できません（%3）。")
+                        .arg(QDir::toNativeSeparators(source), shownTrash, fileErrorText(moveError)));
+    }
+    stopAtTestPoint("KERBORA_TRASH_STOP_AT", "moved");
+    // The move itself on the drive before it is said to be done.
+    syncToDisk(files);
+    syncToDisk(QFileInfo(source).absolutePath());
+    stopAtTestPoint("KERBORA_TRASH_STOP_AT", "move-synced");
+    return true;
 }
 #endif
 
@@ -133,37 +352,16 @@ bool moveToTrash(const QString &path, QString *error)
         return ok;
     }
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-    // Qt makes the home trash inside the user's data folder, and where that
-    // folder is missing it makes its files/ and info/ wherever the program
-    // was started from, as if that were the trash.
-    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (!dataHome.isEmpty() && !QFileInfo(dataHome).isDir()) {
-        if (QDir().mkpath(dataHome))
-            QFile::setPermissions(dataHome, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-#endif
+    return moveIntoTrash(path, error);
+#else
     QFile file(path);
     if (!file.moveToTrash()) {
         if (error)
             *error = file.errorString();
         return false;
     }
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-    const QString moved = file.fileName();
-    if (!inATrash(moved, dataHome)) {
-        // Put it back where it was, with the trash's note of it, and say so.
-        const QString trash = QFileInfo(QFileInfo(moved).absolutePath()).absolutePath();
-        QFile::remove(trash + QStringLiteral("/info/") + QFileInfo(moved).fileName() + QStringLiteral(".trashinfo"));
-        QDir().rename(moved, path);
-        for (const char *made : {"/files", "/info"})
-            QDir().rmdir(trash + QLatin1String(made)); // only where Qt left them empty
-        if (error)
-            *error = QStringLiteral("ごみ箱（%1）を作れないため、移動していません。")
-                         .arg(QDir::toNativeSeparators(dataHome + QStringLiteral("/Trash")));
-        return false;
-    }
-#endif
     return true;
+#endif
 }
 
 bool openWithDesktop(const QUrl &url)

@@ -14,9 +14,21 @@ namespace kb {
 // Returns false when it could not be started.
 bool startProgram(const QString &exePath);
 
-// Moves a file or folder to the user's trash. Returns false, with the reason
-// in *error when error is given, when it could not be moved.
+// Moves a file or folder to the user's trash, as the desktops' trash spec
+// orders it: the trash's note of where it came from is written whole to the
+// drive before it moves, so a move stopped at any point leaves it either
+// where it was or in the trash ready to be put back. The home trash is used
+// (made for the user alone where missing) or, for a path on another drive,
+// that drive's .Trash/UID or .Trash-UID. Returns false, with the reason in
+// Japanese in *error when error is given, when it could not be moved; it is
+// then where it was.
 bool moveToTrash(const QString &path, QString *error = nullptr);
+
+// For tests of a stopped run: the process kills itself (SIGKILL, as a power
+// cut would stop it) at `point` when the environment variable `variable`
+// names it, and holds itself there (SIGSTOP, until SIGCONT) when it names
+// "point:stop"; nothing otherwise.
+void stopAtTestPoint(const char *variable, const char *point);
 
 // Opens a document or web page with the desktop's program for it. Returns
 // false when no program took it.
@@ -30,6 +42,12 @@ bool processLives(qint64 pid);
 // traced (t) is not. False where that cannot be read (no such process, or a
 // system without /proc).
 bool processStopped(qint64 pid);
+
+// When process pid started, in the kernel's clock ticks since the machine
+// started (/proc/PID/stat): with the PID it names one process for good, where
+// a PID alone may be taken again by a later process. -1 where it cannot be
+// read (no such process, or a system without /proc).
+qint64 processStartTime(qint64 pid);
 
 enum class ProcessAction { StartProgram, MoveToTrash, OpenWithDesktop };
 

@@ -1,8 +1,10 @@
 #include "report/printworktables.h"
 
 #include "common/apppaths.h"
+#include "common/printfolders.h"
 #include "common/progressscope.h"
 #include "platform/ownerfiles.h"
+#include "platform/processes.h"
 #include "platform/waitcursor.h"
 
 #include <QDateTime>
@@ -23,7 +25,8 @@ namespace kb {
 
 namespace {
 
-const QString FolderPrefix = QStringLiteral("kerbora-print-");
+// Names the point a test's child is killed at (stopAtTestPoint).
+constexpr char StopVariable[] = "KERBORA_PRINT_STOP_AT";
 // What a print may add to its copy beyond the template: a preview of every
 // group of a 5,000-patient month fills about 11 MB. A folder with less room
 // is taken only when no folder has this much.
@@ -70,29 +73,6 @@ QList<std::pair<QString, QString>> attachedFiles(Database &db)
             files.append({name, file});
     }
     return files;
-}
-
-// The temporary folder, named as it was set even when it is missing, where
-// Qt gives "" (which a message cannot name and a listing takes for the
-// working folder).
-QString temporaryFolder()
-{
-    if (QString temp = QDir::tempPath(); !temp.isEmpty())
-        return temp;
-    const QString given = qEnvironmentVariable("TMPDIR");
-    return QDir::cleanPath(given.isEmpty() ? QStringLiteral("/tmp") : given);
-}
-
-// The folders a print's copy may be made in, in the order they are tried:
-// the temporary folder, then the folder of Work.mdb, which every program of
-// the installation writes anyway.
-QStringList copyFolders()
-{
-    QStringList folders{temporaryFolder()};
-    const QString work = QFileInfo(appPaths().WorkDbPath).absolutePath();
-    if (!folders.contains(work))
-        folders.append(work);
-    return folders;
 }
 
 } // namespace
@@ -239,7 +219,7 @@ std::unique_ptr<PrintWorkTables::Copy> makeCopy(const QFileInfo &source, const Q
     auto refuse = [&refused](const QString &folder, const QString &reason) {
         refused.append(QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(folder), reason));
     };
-    for (const QString &folder : copyFolders()) {
+    for (const QString &folder : printFolderParents()) {
         if (passedOver.contains(folder))
             continue;
         if (const QString reason = folderRefusal(folder, copy->templateSize); !reason.isEmpty()) {
@@ -252,11 +232,13 @@ std::unique_ptr<PrintWorkTables::Copy> makeCopy(const QFileInfo &source, const Q
     std::stable_sort(tight.begin(), tight.end(), [](const Candidate &a, const Candidate &b) { return a.room > b.room; });
     for (const Candidate &c : roomy + tight) {
         QString error;
-        if (copy->folder.make(c.folder, FolderPrefix, &error)) {
+        if (copy->folder.make(c.folder, printFolderPrefix(), &error)) {
             const QString path = copy->folder.filePath(QStringLiteral("Work.mdb"));
             if (copyOwnerOnly(sourcePath, path, &error)) {
+                stopAtTestPoint(StopVariable, "print-copied");
                 try {
                     openCopy(*copy, path);
+                    stopAtTestPoint(StopVariable, "print-opened");
                     return copy;
                 } catch (const DbError &e) {
                     error = e.message();
@@ -316,8 +298,10 @@ PrintWorkTables::~PrintWorkTables()
         return;
     }
     shortOfRoom.removeAll(folder);
-    if (m_copy->empty())
+    if (m_copy->empty()) {
         idleCopy() = std::move(m_copy);
+        stopAtTestPoint(StopVariable, "print-kept");
+    }
 }
 
 Database &PrintWorkTables::work()
@@ -370,10 +354,7 @@ QString PrintWorkTables::templatePath()
 
 int PrintWorkTables::removeEndedPrints()
 {
-    int removed = 0;
-    for (const QString &folder : copyFolders())
-        removed += removeEndedScratchFolders(folder, FolderPrefix);
-    return removed;
+    return removeEndedPrintFolders();
 }
 
 void PrintWorkTables::keepCopiesIn(const QString &folder)
@@ -403,6 +384,7 @@ PreparedPrint preparePrint(const WorkTablePrint &print)
     Database &work = tables.work();
     if (print.fill)
         print.fill(work);
+    stopAtTestPoint(StopVariable, "print-filled");
     if (print.refusal)
         prepared.refused = print.refusal(work);
     if (prepared.refused)
@@ -414,6 +396,7 @@ PreparedPrint preparePrint(const WorkTablePrint &print)
         if (!request.status)
             request.status = progress.sink();
         prepared.report = tables.prepare(std::move(request));
+        stopAtTestPoint(StopVariable, "print-read");
     }
     return prepared;
 }

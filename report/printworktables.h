@@ -23,8 +23,9 @@ namespace kb {
 // and the print takes no lock on the shared Work.mdb at all.
 //
 // The folder is made in the temporary folder, or beside Work.mdb when the
-// temporary folder is missing, read-only or short of room. The program holds
-// a lock on it while it lives, so that removeEndedPrints (run at every print)
+// temporary folder is missing, read-only or short of room
+// (common/printfolders.h). The program holds a lock on it while it lives, so
+// that removeEndedPrints (run at every print and every program's start)
 // removes the folders of programs that were killed and never one in use.
 //
 // When the print ends, its rows are removed and the emptied copy is kept for

@@ -1,7 +1,9 @@
 #include "common/apppaths.h"
+#include "common/printfolders.h"
 #include "common/programstart.h"
 #include "common/step.h"
 #include "platform/messageservice.h"
+#include "platform/ownerfiles.h"
 #include "platform/windowregistry.h"
 
 #include <QApplication>
@@ -10,6 +12,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 #include <QWidget>
@@ -68,6 +71,52 @@ TEST(SingleCopyTest, TheRefusalOfASecondCopyStandsAboveTheRunningCopysWindows)
     EXPECT_TRUE(running.isAnnounced());
     MessageService::reset();
 }
+
+#ifdef Q_OS_UNIX
+// A program's start removes what prints of killed programs left, in the
+// temporary folder and beside Work.mdb, and keeps the folder of a print that
+// still runs (here this process's own, as another program's would be).
+TEST(SingleCopyTest, AStartRemovesWhatKilledPrintsLeftAndNoRunningPrintsFolder)
+{
+    makeApplication();
+    MessageService::reset();
+    MessageService::setScripted(true);
+    QTemporaryDir temp;
+    QTemporaryDir install;
+    ASSERT_TRUE(temp.isValid() && install.isValid());
+    const QString exe = install.filePath("Exe");
+    ASSERT_TRUE(QDir().mkpath(exe));
+    const QByteArray savedPath = qgetenv("KERBORA_APPLICATION_PATH");
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    qputenv("KERBORA_APPLICATION_PATH", (install.path() + '/').toUtf8());
+    qputenv("TMPDIR", temp.path().toUtf8());
+    const auto restore = qScopeGuard([&] {
+        qputenv("KERBORA_APPLICATION_PATH", savedPath);
+        qputenv("TMPDIR", savedTemp);
+    });
+    // As a killed print leaves its folder: its lock file there, held by no one.
+    const QString prefix = kb::printFolderPrefix();
+    QStringList killed;
+    for (const QString &parent : {temp.path(), exe}) {
+        const QString folder = parent + '/' + prefix + "killed";
+        ASSERT_TRUE(QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        for (const char *name : {"lock", "Work.mdb"}) {
+            QFile file(folder + '/' + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        killed.append(folder);
+    }
+    kb::ScratchFolder running;
+    ASSERT_TRUE(running.make(temp.path(), prefix));
+
+    kb::WindowRegistry registry;
+    ASSERT_TRUE(kb::announceSingleInstance(registry, {"ケルボラ試験", "ケルボラ試験は、既に開かれています。"}));
+    for (const QString &folder : killed)
+        EXPECT_FALSE(QFileInfo::exists(folder)) << qPrintable(folder);
+    EXPECT_TRUE(QFileInfo::exists(running.filePath("lock")));
+    MessageService::reset();
+}
+#endif
 
 // A program's window as takeProgramWindow takes it, with a closeEvent of its
 // own that records what reaches it: whether each close was the window

@@ -1,7 +1,10 @@
 #include "platform/processes.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QStorageInfo>
 #include <QTemporaryDir>
@@ -18,6 +21,10 @@
 #endif
 
 namespace {
+
+// The environment variable that makes this test program the child that
+// moves a month to the trash, and the month it moves.
+constexpr char TrashChildMonth[] = "KB_TRASH_CHILD_MONTH";
 
 using kb::ProcessAction;
 using kb::ProcessRecorder;
@@ -100,6 +107,30 @@ protected:
         return month;
     }
 
+    static QByteArray readFile(const QString &file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+    }
+    // A trash entry's note as a desktop reads it: its group, where the entry
+    // came from (percent-encoded; from the drive's top folder `top` for a
+    // drive's trash) and when. Empty when it is whole, else what is wrong.
+    static std::string noteFault(const QString &note, const QString &original, const QString &top = QString())
+    {
+        const QList<QByteArray> lines = readFile(note).split('\n');
+        if (lines.size() < 3 || lines[0] != "[Trash Info]" || !lines[1].startsWith("Path=")
+            || !lines[2].startsWith("DeletionDate="))
+            return "not whole: " + readFile(note).toStdString();
+        const QByteArray path = lines[1].mid(5);
+        if (std::any_of(path.cbegin(), path.cend(), [](char c) { return uchar(c) >= 0x80 || c == ' '; }))
+            return "not percent-encoded: " + path.toStdString();
+        if (top + QUrl::fromPercentEncoding(path) != original)
+            return "names " + QUrl::fromPercentEncoding(path).toStdString();
+        if (!QDateTime::fromString(QString::fromLatin1(lines[2].mid(13)), u"yyyy-MM-ddTHH:mm:ss").isValid())
+            return "no date: " + lines[2].toStdString();
+        return std::string();
+    }
+
     QTemporaryDir m_dir;
     QList<QPair<const char *, QByteArray>> m_saved;
     QList<bool> m_had;
@@ -151,9 +182,92 @@ TEST_F(TrashTest, AMonthStaysWhereNoTrashCanBeMade)
     EXPECT_EQ(QDir(path("started-in")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u' ').toStdString(), "");
 }
 
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+// A move stopped at each of its steps (the program killed there) leaves the
+// month either where it was or in the trash with the note a desktop puts it
+// back by, whole: never in the trash without a whole note. Put back from the
+// note alone, it is whole where it was; one left where it was moves whole at
+// the next try, whatever the stopped move left in the trash.
+TEST_F(TrashTest, AMoveStoppedAtAnyStepLeavesTheMonthWhereItWasOrReadyToPutBack)
+{
+    struct Stop
+    {
+        const char *point; // "" runs the move to its end
+        bool inTrash;
+    };
+    const Stop stops[] = {{"trash-made", false}, {"note-made", false}, {"note-written", false},
+                          {"moved", true},       {"move-synced", true}, {"", true}};
+    const QString trash = path("home/.local/share/Trash");
+    for (const Stop &stop : stops) {
+        SCOPED_TRACE(stop.point);
+        QDir(path("home/.local")).removeRecursively();
+        QDir(path("ケルボラ")).removeRecursively();
+        const QString month = makeMonth(path("ケルボラ"));
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(TrashChildMonth), month);
+        env.insert(QStringLiteral("HOME"), path("home"));
+        env.remove(QStringLiteral("XDG_DATA_HOME"));
+        env.insert(QStringLiteral("KERBORA_TRASH_STOP_AT"), QString::fromLatin1(stop.point));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_also_run_disabled_tests"),
+                     QStringLiteral("--gtest_filter=TrashChild.DISABLED_MovesAMonth")});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        if (*stop.point)
+            EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+        else
+            EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+
+        const QString moved = trash + "/files/202301";
+        EXPECT_EQ(QFileInfo::exists(month), !stop.inTrash);
+        EXPECT_EQ(QFileInfo::exists(moved), stop.inTrash);
+        EXPECT_EQ(readFile((stop.inTrash ? moved : month) + "/ケルボラ.dat"), "x");
+        if (stop.inTrash) {
+            const QString note = trash + "/info/202301.trashinfo";
+            EXPECT_EQ(noteFault(note, month), "");
+            // Put back as a file manager does, by the note alone.
+            const QList<QByteArray> lines = readFile(note).split('\n');
+            ASSERT_TRUE(QDir().rename(moved, QUrl::fromPercentEncoding(lines.value(1).mid(5))));
+            QFile::remove(note);
+            EXPECT_EQ(readFile(month + "/ケルボラ.dat"), "x");
+            continue;
+        }
+        QString error;
+        ASSERT_TRUE(kb::moveToTrash(month, &error)) << error.toStdString();
+        const QStringList entries = QDir(trash + "/files").entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        ASSERT_EQ(entries.size(), 1);
+        EXPECT_EQ(readFile(trash + "/files/" + entries[0] + "/ケルボラ.dat"), "x");
+        EXPECT_EQ(noteFault(trash + "/info/" + entries[0] + ".trashinfo", month), "");
+    }
+}
+
+// A move that fails after the note is written (here a home trash that is a
+// link to another drive, which a month cannot be renamed into) takes its
+// note back out of the trash and leaves the month where it was, saying why.
+TEST_F(TrashTest, AMoveThatFailsTakesItsNoteBack)
+{
+    QTemporaryDir other("/dev/shm/kerbora-trash-XXXXXX");
+    if (!other.isValid() || QStorageInfo(other.path()).device() == QStorageInfo(path("home")).device())
+        GTEST_SKIP() << "no second drive to try";
+    ASSERT_TRUE(QDir().mkpath(path("home/.local/share")));
+    ASSERT_TRUE(QFile::link(other.path(), path("home/.local/share/Trash")));
+    const QString month = makeMonth(path("practice"));
+    QString error;
+    EXPECT_FALSE(kb::moveToTrash(month, &error));
+    EXPECT_EQ(error.toStdString(),
+              QStringLiteral("ごみ箱（%1）が別のドライブにあるため、移動していません。").arg(path("home/.local/share/Trash")).toStdString());
+    EXPECT_EQ(readFile(month + "/ケルボラ.dat"), "x");
+    EXPECT_EQ(QDir(other.filePath("info")).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString(), "");
+    EXPECT_EQ(QDir(other.filePath("files")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u' ').toStdString(),
+              "");
+}
+#endif
+
 #ifdef Q_OS_LINUX
 // A month on another drive goes to that drive's trash, as a desktop's file
-// manager puts it.
+// manager puts it, its note naming it from the drive's top folder.
 TEST_F(TrashTest, AMonthOnAnotherDriveGoesToThatDrivesTrash)
 {
     QTemporaryDir other("/dev/shm/kerbora-trash-XXXXXX");
@@ -166,6 +280,8 @@ TEST_F(TrashTest, AMonthOnAnotherDriveGoesToThatDrivesTrash)
     const bool moved = kb::moveToTrash(month, &error);
     const QString inTrash = driveTrash + "/files/202301";
     const bool landed = QFileInfo::exists(inTrash + "/ケルボラ.dat");
+    const std::string fault =
+        noteFault(driveTrash + "/info/202301.trashinfo", month, QStorageInfo(other.path()).rootPath() + '/');
     if (trashWasThere) {
         QDir(inTrash).removeRecursively();
         QFile::remove(driveTrash + "/info/202301.trashinfo");
@@ -174,9 +290,20 @@ TEST_F(TrashTest, AMonthOnAnotherDriveGoesToThatDrivesTrash)
     }
     ASSERT_TRUE(moved) << error.toStdString();
     EXPECT_TRUE(landed);
+    EXPECT_EQ(fault, "");
     EXPECT_FALSE(QFileInfo::exists(month));
 }
 #endif
+
+// The child of the stopped moves above: moves its month to the trash.
+TEST(TrashChild, DISABLED_MovesAMonth)
+{
+    const QString month = qEnvironmentVariable(TrashChildMonth);
+    if (month.isEmpty())
+        GTEST_SKIP();
+    QString error;
+    ASSERT_TRUE(kb::moveToTrash(month, &error)) << error.toStdString();
+}
 
 } // namespace
 

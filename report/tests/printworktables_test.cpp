@@ -1,7 +1,9 @@
 #include "report/printworktables.h"
 #include "common/apppaths.h"
 #include "platform/database.h"
+#include "common/printfolders.h"
 #include "platform/ownerfiles.h"
+#include "platform/processes.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -9,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -369,6 +372,95 @@ TEST_F(PrintWorkTablesTest, TheNextPrintRemovesTheFoldersOfKilledPrintsOnly)
 #endif
 }
 
+// A program killed at each step of a print, from the making of its folder
+// to its removal as the program ends, leaves what it had made; the clean-up
+// every program's start runs (removeEndedPrintFolders) removes it, and never
+// the folder of a print still running: one in the middle of its print, and
+// one held at the same step as the killed one (the folder of one held as it
+// removes its own, empty and without its lock by then, may go).
+TEST_F(PrintWorkTablesTest, WhatAPrintKilledAtAnyStepLeftGoesAtTheNextStartAndNoRunningPrintsFolder)
+{
+#ifndef Q_OS_UNIX
+    GTEST_SKIP() << "the processes are killed with SIGKILL";
+#else
+    struct Stop
+    {
+        const char *variable;
+        const char *point;
+    };
+    const char *const Scratch = "KERBORA_SCRATCH_STOP_AT";
+    const char *const Print = "KERBORA_PRINT_STOP_AT";
+    const Stop stops[] = {{Scratch, "scratch-made"},    {Scratch, "scratch-lock-made"}, {Scratch, "scratch-locked"},
+                          {Scratch, "scratch-named"},   {Print, "print-copied"},        {Print, "print-opened"},
+                          {Print, "print-filled"},      {Print, "print-read"},          {Print, "print-kept"},
+                          {Scratch, "scratch-emptied"}, {Scratch, "scratch-unlocked"}};
+    auto start = [this](QProcess &child, const char *childTest, const char *variable, const QString &point) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(ChildInstall), m_install.path());
+        env.insert(QStringLiteral("TMPDIR"), m_temp.path());
+        if (variable)
+            env.insert(QString::fromLatin1(variable), point);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_also_run_disabled_tests"),
+                     QStringLiteral("--gtest_filter=PrintWorkTablesChild.") + QLatin1String(childTest)});
+    };
+    // Every entry of a print's name in the temporary folder, those being made too.
+    auto entries = [this] {
+        return QDir(m_temp.path())
+            .entryList({QStringLiteral("*kerbora-print-*")}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    auto reap = [](QProcess &child) {
+        ::kill(pid_t(child.processId()), SIGKILL);
+        child.waitForFinished();
+    };
+
+    QProcess running;
+    start(running, "DISABLED_HoldsAPrintUntilKilled", nullptr, QString());
+    const QDeadlineTimer printing(120000);
+    bool inPrint = false;
+    while (!inPrint && running.waitForReadyRead(int(printing.remainingTime()))) {
+        while (running.canReadLine())
+            inPrint = inPrint || running.readLine().startsWith("folder=");
+    }
+    ASSERT_TRUE(inPrint);
+    const QStringList runningOnly = entries();
+    ASSERT_EQ(runningOnly.size(), 1);
+
+    for (const Stop &stop : stops) {
+        SCOPED_TRACE(stop.point);
+        const QString point = QLatin1String(stop.point);
+        QProcess held;
+        start(held, "DISABLED_PrintsAndEnds", stop.variable, point + QStringLiteral(":stop"));
+        ASSERT_TRUE(held.waitForStarted());
+        const QDeadlineTimer limit(120000);
+        while (!processStopped(held.processId()) && held.state() == QProcess::Running && !limit.hasExpired())
+            QThread::msleep(20);
+        ASSERT_TRUE(processStopped(held.processId()));
+        const QStringList withHeld = entries();
+
+        QProcess killed;
+        start(killed, "DISABLED_PrintsAndEnds", stop.variable, point);
+        ASSERT_TRUE(killed.waitForFinished(120000));
+        EXPECT_EQ(killed.exitStatus(), QProcess::CrashExit) << killed.readAllStandardError().toStdString();
+        QStringList left = entries();
+        for (const QString &entry : withHeld)
+            left.removeAll(entry);
+        EXPECT_EQ(left.size(), 1) << "left by the killed print: " << qPrintable(left.join(u' '));
+
+        EXPECT_EQ(removeEndedPrintFolders(), 1);
+        EXPECT_EQ(entries(), point == QLatin1String("scratch-unlocked") ? runningOnly : withHeld);
+
+        reap(held);
+        removeEndedPrintFolders();
+        EXPECT_EQ(entries(), runningOnly);
+    }
+    reap(running);
+    EXPECT_EQ(removeEndedPrintFolders(), 1);
+    EXPECT_EQ(entries(), QStringList());
+#endif
+}
+
 // A link under a print's name, in the temporary folder or beside Work.mdb,
 // leads the next print nowhere: what it points to stays whole.
 TEST_F(PrintWorkTablesTest, ALinkUnderAPrintsNameRemovesNothingItPointsTo)
@@ -393,18 +485,40 @@ TEST_F(PrintWorkTablesTest, ALinkUnderAPrintsNameRemovesNothingItPointsTo)
 #endif
 }
 
+// Whether this program runs as a child of the tests above, in the install
+// folder they give it (which it then takes).
+bool inChildInstall()
+{
+    const QString install = qEnvironmentVariable(ChildInstall);
+    if (!install.isEmpty())
+        setApplicationPaths(install + u'/');
+    return !install.isEmpty();
+}
+
 // The child of the test above: in the middle of a print until it is killed.
 TEST(PrintWorkTablesChild, DISABLED_HoldsAPrintUntilKilled)
 {
-    const QString install = qEnvironmentVariable(ChildInstall);
-    if (install.isEmpty())
+    if (!inChildInstall())
         GTEST_SKIP();
-    setApplicationPaths(install + u'/');
     PrintWorkTables tables;
     tables.work().exec(QStringLiteral("INSERT INTO [R_明細] VALUES ('0001', 1500)"));
     std::printf("folder=%s\n", qPrintable(QFileInfo(tables.work().path()).absolutePath()));
     std::fflush(stdout);
     QThread::sleep(60);
+}
+
+// The child of the killed prints above: one print from its folder's making
+// to the removal of its kept copy as the program ends.
+TEST(PrintWorkTablesChild, DISABLED_PrintsAndEnds)
+{
+    if (!inChildInstall())
+        GTEST_SKIP();
+    WorkTablePrint print;
+    print.fill = [](Database &work) { work.exec(QStringLiteral("INSERT INTO [R_明細] VALUES ('0001', 1500)")); };
+    print.checkedTable = QStringLiteral("R_明細");
+    print.report = [](Database &) { return ReportRequest(); };
+    preparePrint(print);
+    PrintWorkTables::closeKept();
 }
 
 } // namespace
