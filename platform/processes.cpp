@@ -161,7 +161,7 @@ bool madeOwnFolder(const QString &path)
 // The trash a month at `source` goes to, as a desktop's file manager
 // chooses it: the home trash where the month is on the drive of the user's
 // data folder, the drive's .Trash/UID (where an administrator made .Trash
-// as the spec of the desktops asks: a real folder with the sticky bit) or
+// as the desktops' trash standard asks: a real folder with the sticky bit) or
 // else the drive's .Trash-UID. `top` is the drive's top folder (ending in
 // "/") for a drive's trash, empty for the home trash. Empty, with the folder
 // named in *wanted, when it cannot be made.
@@ -247,12 +247,12 @@ int renameNew(const QByteArray &from, const QByteArray &to)
     return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
 }
 
-// The move to the trash as the desktops' spec orders it: the trash's note
-// of where the month came from (info/NAME.trashinfo) is made under a name
-// of its own and written whole to the drive before the month is moved into
-// files/NAME, and removed again when the move fails. However the program
-// is stopped, the month is then either where it was or in the trash with
-// the note a file manager puts it back by.
+// The move to the trash as the desktops' standard (freedesktop.org) orders
+// it: the trash's note of where the month came from (info/NAME.trashinfo)
+// is made under a name of its own and written whole to the drive before the
+// month is moved into files/NAME, and removed again when the move fails.
+// However the program is stopped, the month is then either where it was or
+// in the trash with the note a file manager puts it back by.
 bool moveIntoTrash(const QString &path, QString *error)
 {
     auto fail = [error](const QString &text) {

@@ -14,7 +14,7 @@ namespace kb {
 // Returns false when it could not be started.
 bool startProgram(const QString &exePath);
 
-// Moves a file or folder to the user's trash, as the desktops' trash spec
+// Moves a file or folder to the user's trash, as the desktops' trash standard
 // orders it: the trash's note of where it came from is written whole to the
 // drive before it moves, so a move stopped at any point leaves it either
 // where it was or in the trash ready to be put back. The home trash is used
