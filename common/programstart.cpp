@@ -4,6 +4,7 @@
 #include "common/busywaitview.h"
 #include "common/closeafterdialogs.h"
 #include "common/formparts.h"
+#include "common/halfdone.h"
 #include "common/monthdb.h"
 #include "common/scriptedinput.h"
 #include "common/step.h"
@@ -83,6 +84,15 @@ void showLockHeld(const RegistrationLockHolder &holder)
                              "プログラムを起動できません。");
     MessageService::show(text.arg(process, QDir::toNativeSeparators(holder.lockFile)), QStringLiteral("ロードエラー"),
                          MsgIcon::Critical);
+}
+
+// Says that a put-back or a replacement of the installation is half done (or
+// still running), and the line that finishes or undoes it.
+void showHalfDone(const QString &installFolder, const HalfDoneCommand &command)
+{
+    MessageService::show(halfDoneText(installFolder, command, QStringLiteral("\r\n"))
+                             + QStringLiteral("\r\nプログラムを起動できません。"),
+                         QStringLiteral("ロードエラー"), MsgIcon::Critical);
 }
 
 } // namespace
@@ -234,6 +244,12 @@ bool announceSingleInstance(WindowRegistry &registry, const SingleCopy &copy)
 {
     if (!requireApplicationPath())
         return false;
+    // Nothing starts on an installation a put-back or a replacement has left
+    // half done: its month databases or files of Exe/ may be elsewhere.
+    if (const std::optional<HalfDoneCommand> halfDone = halfDoneCommand(appPaths().InstallFolder)) {
+        showHalfDone(appPaths().InstallFolder, *halfDone);
+        return false;
+    }
     if (registry.announce(appPaths().InstallFolder, copy.caption))
         return true;
     // A program that ran unregistered could be neither refused a second copy
@@ -256,7 +272,8 @@ bool announceSingleInstance(WindowRegistry &registry, const SingleCopy &copy)
 
 bool reserveSingleInstance(WindowRegistry &registry, const SingleCopy &copy)
 {
-    return !GetApplicationPath().isEmpty() && registry.reserve(appPaths().InstallFolder, copy.caption);
+    return !GetApplicationPath().isEmpty() && !halfDoneCommand(appPaths().InstallFolder)
+           && registry.reserve(appPaths().InstallFolder, copy.caption);
 }
 
 void showUpdateErrorBox(const QString &engineText, QWidget *parent)
