@@ -836,22 +836,27 @@ Result putBack(const QString &copyFolder, const QString &installFolder)
     const QString settings = kb::systemSettingsFile();
     const bool withSettings = std::any_of(list->begin(), list->end(), isSettings);
     const bool settingsBefore = withSettings && QFileInfo(settings).isFile();
-    QStringList ownFiles;
-    if (QFileInfo(root + QStringLiteral("/Data")).isDir()) {
-        const std::optional<QStringList> data = dataFilesOf(root, &why);
-        if (!data)
-            return refused(recovered + why);
-        ownFiles = *data;
-    }
     QStringList replacedExe; // the files of Exe/ that the copy replaces
     for (const Entry &e : *list) {
         if (e.path.startsWith(QLatin1String("Exe/")) && existsHere(root + u'/' + e.path))
             replacedExe.append(e.path);
     }
-    ownFiles += replacedExe;
-    if (settingsBefore)
-        ownFiles.append(QString::fromUtf8(CopySettingsName));
-    const std::optional<Listing> own = listOf(root, ownFiles, settings, &why);
+    // Listed before the copy is staged (one that cannot be read refuses
+    // here) and again once nothing can start on the installation.
+    const auto listOwn = [&]() -> std::optional<Listing> {
+        QStringList ownFiles;
+        if (QFileInfo(root + QStringLiteral("/Data")).isDir()) {
+            const std::optional<QStringList> data = dataFilesOf(root, &why);
+            if (!data)
+                return std::nullopt;
+            ownFiles = *data;
+        }
+        ownFiles += replacedExe;
+        if (settingsBefore)
+            ownFiles.append(QString::fromUtf8(CopySettingsName));
+        return listOf(root, ownFiles, settings, &why);
+    };
+    std::optional<Listing> own = listOwn();
     if (!own)
         return refused(recovered + why);
 
@@ -897,6 +902,18 @@ Result putBack(const QString &copyFolder, const QString &installFolder)
         return failed(recovered + QStringLiteral("%1 に書き戻しの記録を書けません（%2）。").arg(root, kb::fileErrorText(errno ? errno : EIO))
                       + Unchanged);
     stopPointForTests("put-back-journal");
+    // No program starts on the installation from here on (its journal is
+    // there): asked again, since one may have started while the copy was
+    // staged, and the installation's own files listed as they are now.
+    if (const Result closed = checkProgramsClosed(root); !closed.ok) {
+        journalFile.close();
+        return {false, recovered + closed.message, closed.exitCode};
+    }
+    own = listOwn();
+    if (!own) {
+        journalFile.close();
+        return refused(recovered + why);
+    }
 
     // The old files go into a folder of their own, itself a copy (its list
     // first: one cut off in the middle is known as incomplete).

@@ -194,7 +194,7 @@ struct ForceJournal
     QString kept;     // where the old one goes
     QString staging;  // where the new one is built
     QString tool;     // the set-up tool that runs it
-    QByteArray list;  // the SHA-256 of the list written into the old installation, empty when none
+    QByteArray list;  // the SHA-256 of the list written into the old installation, empty until it is written
     bool registerPath = false; // whether it records the folder in the ApplicationPath setting
 
     QByteArray text() const
@@ -208,10 +208,14 @@ struct ForceJournal
         return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
     }
 
+    // The line added once the list is written.
+    static QByteArray listLine(const QByteArray &sum) { return "list " + sum + '\n'; }
+
     static std::optional<ForceJournal> parse(const QByteArray &bytes)
     {
         QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(bytes.split('\n').value(0), &error);
+        const QList<QByteArray> lines = bytes.split('\n');
+        const QJsonDocument document = QJsonDocument::fromJson(lines.value(0), &error);
         if (error.error != QJsonParseError::NoError || !document.isObject())
             return std::nullopt;
         const QJsonObject o = document.object();
@@ -220,6 +224,10 @@ struct ForceJournal
                        o.value(QStringLiteral("list")).toString().toLatin1(), o.value(QStringLiteral("register")).toBool()};
         if (j.target.isEmpty() || j.kept.isEmpty())
             return std::nullopt;
+        for (const QByteArray &line : lines) {
+            if (line.startsWith("list "))
+                j.list = line.mid(5);
+        }
         return j;
     }
 };
@@ -834,9 +842,6 @@ Result run(const Options &given)
         if (replacing) {
             ForceJournal planned{target, keptFolderFor(target), staging.path(), runningTool(), {}, options.registerPath};
             kept = planned.kept;
-            const std::optional<QByteArray> list = copyListOf(target, &keptWhy);
-            if (list)
-                planned.list = QCryptographicHash::hash(*list, QCryptographicHash::Sha256).toHex();
             journal.emplace(kb::forceJournalPath(target));
             if (!journal->create(planned.text())) {
                 const int fault = errno;
@@ -849,7 +854,13 @@ Result run(const Options &given)
             // while the new installation was built.
             if (const Result closed = checkProgramsClosed(target); !closed.ok)
                 return {false, recovered + closed.message, closed.exitCode};
-            listed = list && writeCopyList(target, *list, &keptWhy);
+            // The old installation's list, as it is now that nothing can
+            // start on it: its checksum in the journal first, so that an undo
+            // knows the list for its own.
+            if (const std::optional<QByteArray> list = copyListOf(target, &keptWhy)) {
+                planned.list = QCryptographicHash::hash(*list, QCryptographicHash::Sha256).toHex();
+                listed = journal->append(ForceJournal::listLine(planned.list)) && writeCopyList(target, *list, &keptWhy);
+            }
             stopPointForTests("force-listed");
             const auto putBackTheList = [&] { removeListWritten(target, planned.list); };
             if (!QDir().rename(target, kept)) {
