@@ -124,7 +124,7 @@ QString halfDoneText(const QString &installFolder, const HalfDoneCommand &comman
         return QStringLiteral("%1を実行中です。終わるまで、このインストールのプログラムは起動できません。終わるのを待ってください。")
             .arg(what);
     return QStringLiteral("%1が途中で止まっています。月度のデータやファイルが欠けているおそれがあるため、片付けるまで、"
-                          "このインストールのプログラムは起動できません。次を実行して、元に戻すか仕上げてください"
+                          "このインストールのプログラムは起動できません。端末で次を実行して、元に戻すか仕上げてください"
                           "（記録 %2）：%3  %4")
         .arg(what, command.journal, newline, recoverCommand(installFolder, command));
 }

@@ -555,12 +555,20 @@ public:
     // command on a line of its own last); empty when nothing was. The folder is made a copy that --put-back takes
     // where it holds a Data folder.
     // The note with a line end when there is one, for more text after it.
-    QString noteLine() const { return m_files.isEmpty() ? QString() : note() + u'\n'; }
+    QString noteLine() { return m_files.isEmpty() ? QString() : note() + u'\n'; }
 
-    QString note() const
+    QString note()
     {
         if (m_files.isEmpty())
             return QString();
+        if (m_note.isEmpty())
+            m_note = makeNote();
+        return m_note;
+    }
+
+private:
+    QString makeNote() const
+    {
         const QString what = QStringLiteral("書き戻しのあとに変わっていたもの、または変わった設定の前の控えを、消さずに %1 に移しました：%2。")
                                  .arg(m_folder, m_files.join(QStringLiteral("、")));
         QString why;
@@ -572,10 +580,10 @@ public:
                           .arg(kb::systemSettingsFile());
     }
 
-private:
     QString m_root;
     QString m_folder;
     QStringList m_files;
+    QString m_note;
 };
 
 // Undoes the journal's moves, the last first: a move that was made (its
@@ -1073,11 +1081,6 @@ std::optional<Result> undoStoppedPutBack(const QString &installFolder, QString *
         *note = QStringLiteral("%1 への書き戻し（写し %2 から）が途中で止まっていたため、書き戻す前の状態に戻しました。%3")
                     .arg(root, journal->copy, kept.note().isEmpty() ? QString() : u'\n' + kept.note());
     return std::nullopt;
-}
-
-bool hasPutBackJournal(const QString &installFolder)
-{
-    return existsHere(kb::putBackJournalPath(installFolder));
 }
 
 std::optional<QByteArray> copyListOf(const QString &folder, QString *why)

@@ -57,11 +57,6 @@ Result putBack(const QString &copyFolder, const QString &installFolder);
 // Nothing when there is none.
 std::optional<Result> undoStoppedPutBack(const QString &installFolder, QString *note);
 
-// Whether `installFolder` holds the journal of a put-back that has not
-// reported: one running, or one stopped half-way, whose installation may lack
-// its Data/ or its Exe/ files until the next command undoes it.
-bool hasPutBackJournal(const QString &installFolder);
-
 // Writes the list that makes `folder`, laid out as an installation (Data/,
 // Exe/), a copy that putBack takes; synced to the disk. False with the cause
 // in `why`.

@@ -652,10 +652,11 @@ std::optional<Result> undoStoppedForce(const QString &installFolder, QString *no
         // The new installation stood in place: the replacement is finished.
         settleReplacement(target, journal->kept);
         bool registered = true;
-        const QString path = journal->registerPath ? registeredNote(target, &registered) : QString();
+        const QString pathNote = journal->registerPath ? registeredNote(target, &registered) : QString();
         done = stopped + QStringLiteral("が、新しいインストールは置き終えていたため、置き換えを仕上げました。")
-               + keptNote(target, journal->kept, existsHere(journal->kept + u'/' + QLatin1String(CopyListName)), QString())
-               + path;
+               + keptNote(target, journal->kept, existsHere(journal->kept + u'/' + QLatin1String(CopyListName)),
+                          QStringLiteral("一覧がありません"))
+               + pathNote;
     } else if (keptThere) {
         // Stopped between its renames: the old installation goes back.
         if (!QDir().rename(journal->kept, target))

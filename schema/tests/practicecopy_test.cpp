@@ -621,6 +621,8 @@ TEST_F(PracticeCopy, aPutBackKilledAtAnyStepIsUndoneByTheNextRunAndLosesNothingS
         EXPECT_TRUE(said.startsWith(undone)) << qPrintable(said);
         EXPECT_FALSE(kb::halfDoneCommand(root));
         EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/.kerbora-put-back.journal")));
+        EXPECT_EQ(kb::readSystemSetting(QStringLiteral("RemoteSupportHost")).toString(),
+                  next.first() == QStringLiteral("--put-back") ? QStringLiteral("support.example") : QStringLiteral("changed.example"));
         if (!saved.isEmpty()) {
             // Never lost: kept in the installation, named, and put back by
             // the line printed for it.
@@ -652,10 +654,8 @@ TEST_F(PracticeCopy, aPutBackKilledAtAnyStepIsUndoneByTheNextRunAndLosesNothingS
             EXPECT_EQ(treeOf(root + QStringLiteral("/Data")), copied);
             continue;
         }
-        if (saved.isEmpty()) {
+        if (saved.isEmpty())
             EXPECT_EQ(withoutWork(state()), withoutWork(before));
-            EXPECT_EQ(kb::readSystemSetting(QStringLiteral("RemoteSupportHost")).toString(), QStringLiteral("changed.example"));
-        }
     }
     EXPECT_FALSE(kb::test::killedAt(env, QStringLiteral("put-back-move-13"), {QStringLiteral("--put-back"), copy, root}))
         << "twelve renames, no more";
