@@ -849,23 +849,22 @@ Result putBack(const QString &copyFolder, const QString &installFolder)
         if (e.path.startsWith(QLatin1String("Exe/")) && existsHere(root + u'/' + e.path))
             replacedExe.append(e.path);
     }
-    // Listed before the copy is staged (one that cannot be read refuses
-    // here) and again once nothing can start on the installation.
-    const auto listOwn = [&]() -> std::optional<Listing> {
-        QStringList ownFiles;
+    // Found before the copy is staged (a link or a folder that cannot be
+    // read refuses here), and read once nothing can start on the installation.
+    const auto ownFiles = [&]() -> std::optional<QStringList> {
+        QStringList files;
         if (QFileInfo(root + QStringLiteral("/Data")).isDir()) {
             const std::optional<QStringList> data = dataFilesOf(root, &why);
             if (!data)
                 return std::nullopt;
-            ownFiles = *data;
+            files = *data;
         }
-        ownFiles += replacedExe;
+        files += replacedExe;
         if (settingsBefore)
-            ownFiles.append(QString::fromUtf8(CopySettingsName));
-        return listOf(root, ownFiles, settings, &why);
+            files.append(QString::fromUtf8(CopySettingsName));
+        return files;
     };
-    std::optional<Listing> own = listOwn();
-    if (!own)
+    if (!ownFiles())
         return refused(recovered + why);
 
     kb::removeEndedScratchFolders(root, QLatin1String(ScratchPrefix));
@@ -917,7 +916,9 @@ Result putBack(const QString &copyFolder, const QString &installFolder)
         journalFile.close();
         return {false, recovered + closed.message, closed.exitCode};
     }
-    own = listOwn();
+    std::optional<Listing> own;
+    if (const std::optional<QStringList> files = ownFiles())
+        own = listOf(root, *files, settings, &why);
     if (!own) {
         journalFile.close();
         return refused(recovered + why);
