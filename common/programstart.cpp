@@ -4,6 +4,7 @@
 #include "common/busywaitview.h"
 #include "common/closeafterdialogs.h"
 #include "common/formparts.h"
+#include "common/halfdone.h"
 #include "common/monthdb.h"
 #include "common/printfolders.h"
 #include "common/scriptedinput.h"
@@ -84,6 +85,15 @@ void showLockHeld(const RegistrationLockHolder &holder)
                              "プログラムを起動できません。");
     MessageService::show(text.arg(process, QDir::toNativeSeparators(holder.lockFile)), QStringLiteral("ロードエラー"),
                          MsgIcon::Critical);
+}
+
+// Says that a put-back or a replacement of the installation is half done (or
+// still running), and the line that finishes or undoes it.
+void showHalfDone(const QString &installFolder, const HalfDoneCommand &command)
+{
+    MessageService::show(halfDoneText(installFolder, command, QStringLiteral("\r\n"))
+                             + QStringLiteral("\r\nプログラムを起動できません。"),
+                         QStringLiteral("ロードエラー"), MsgIcon::Critical);
 }
 
 } // namespace
@@ -235,6 +245,12 @@ bool announceSingleInstance(WindowRegistry &registry, const SingleCopy &copy)
 {
     if (!requireApplicationPath())
         return false;
+    // Nothing starts on an installation a put-back or a replacement has left
+    // half done: its month databases or files of Exe/ may be elsewhere.
+    if (const std::optional<HalfDoneCommand> halfDone = halfDoneCommand(appPaths().InstallFolder)) {
+        showHalfDone(appPaths().InstallFolder, *halfDone);
+        return false;
+    }
     if (registry.announce(appPaths().InstallFolder, copy.caption)) {
         // What a print killed in any program of the user left behind goes at
         // the next start of any program.
@@ -261,7 +277,8 @@ bool announceSingleInstance(WindowRegistry &registry, const SingleCopy &copy)
 
 bool reserveSingleInstance(WindowRegistry &registry, const SingleCopy &copy)
 {
-    return !GetApplicationPath().isEmpty() && registry.reserve(appPaths().InstallFolder, copy.caption);
+    return !GetApplicationPath().isEmpty() && !halfDoneCommand(appPaths().InstallFolder)
+           && registry.reserve(appPaths().InstallFolder, copy.caption);
 }
 
 void showUpdateErrorBox(const QString &engineText, QWidget *parent)

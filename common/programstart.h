@@ -94,7 +94,9 @@ void failProgramStart(const QString &text, const QString &title, QWidget *window
 // is shown: the installation (requireApplicationPath), then the program's
 // registration under copy.caption, so that a program that may not start says
 // so alone, never over a window of its own that opened first. This is the one
-// refusal of every program: when a live program already holds the caption,
+// refusal of every program: while the set-up tool's put-back or replacement
+// of the installation is half done or runs (common/halfdone.h), a box naming
+// it and the line that finishes or undoes it; when a live program already holds the caption,
 // copy.runningText titled "ロードエラー" (above the running program's
 // windows); when another process holds the registration's lock (stopped, or
 // not letting go within a few seconds), a box naming that process and the
@@ -108,7 +110,8 @@ bool announceSingleInstance(WindowRegistry &registry, const SingleCopy &copy);
 
 // Whether the program of copy may start, decided before its application
 // object is made (WindowRegistry::reserve), quietly: false where the install
-// folder is not known or the caption is refused. announceSingleInstance then
+// folder is not known, a put-back or replacement is half done, or the
+// caption is refused. announceSingleInstance then
 // shows the refusal's box and ends the start without looking again, or
 // listens where the reservation passed.
 bool reserveSingleInstance(WindowRegistry &registry, const SingleCopy &copy);

@@ -1,4 +1,5 @@
 #include "common/apppaths.h"
+#include "common/halfdone.h"
 #include "common/printfolders.h"
 #include "common/programstart.h"
 #include "common/step.h"
@@ -117,6 +118,63 @@ TEST(SingleCopyTest, AStartRemovesWhatKilledPrintsLeftAndNoRunningPrintsFolder)
     MessageService::reset();
 }
 #endif
+
+// While the set-up tool's put-back or replacement of the installation is
+// half done, every program's start refuses in a box of its own that names
+// the command and the line that finishes or undoes it, the tool by its
+// absolute path; the reservation made before the desktop refuses quietly.
+// Once the journal is gone, the start goes on.
+TEST(SingleCopyTest, AStartRefusesWhileAPutBackOrAReplacementIsHalfDone)
+{
+    makeApplication();
+    MessageService::reset();
+    MessageService::setScripted(true);
+    const QString folder = testFolder();
+    const QString root = kb::folderPath(folder);
+    ASSERT_TRUE(QDir().mkpath(root + "/Exe"));
+    const auto removeAll = qScopeGuard([&] { QDir(root).removeRecursively(); });
+    const QByteArray saved = qgetenv("KERBORA_APPLICATION_PATH");
+    qputenv("KERBORA_APPLICATION_PATH", folder.toUtf8());
+    const auto restore = qScopeGuard([&] { qputenv("KERBORA_APPLICATION_PATH", saved); });
+    QFile tool(root + "/Exe/kerbora-setup");
+    ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+    tool.close();
+    ASSERT_TRUE(tool.setPermissions(tool.permissions() | QFileDevice::ExeOwner));
+
+    struct Case
+    {
+        QString journal;
+        QString said;
+    };
+    for (const Case &c : {Case{kb::putBackJournalPath(root), QStringLiteral("%1 への写しの書き戻し（kerbora-setup --put-back）が途中で止まっています。")},
+                          Case{kb::forceJournalPath(root), QStringLiteral("%1 の置き換え（kerbora-setup --force）が途中で止まっています。")}}) {
+        SCOPED_TRACE(c.journal.toStdString());
+        QFile journal(c.journal);
+        ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+        journal.write("{}\n");
+        journal.close();
+        const auto removeJournal = qScopeGuard([&] { QFile::remove(c.journal); });
+        MessageService::reset();
+        kb::WindowRegistry reserved;
+        EXPECT_FALSE(kb::reserveSingleInstance(reserved, {"ケルボラ", "[ケルボラ]は既に開かれています。"}));
+        EXPECT_TRUE(MessageService::shown().isEmpty());
+        kb::WindowRegistry registry;
+        EXPECT_FALSE(kb::announceSingleInstance(registry, {"ケルボラ", "[ケルボラ]は既に開かれています。"}));
+        ASSERT_EQ(MessageService::shown().size(), 1);
+        const kb::MessageRequest box = MessageService::lastShown();
+        EXPECT_TRUE(box.text.startsWith(c.said.arg(root))) << qPrintable(box.text);
+        EXPECT_TRUE(box.text.contains(QStringLiteral("\r\n  '%1/Exe/kerbora-setup' --recover '%1'\r\n").arg(root)))
+            << qPrintable(box.text);
+        EXPECT_TRUE(box.text.endsWith(QStringLiteral("プログラムを起動できません。")));
+        EXPECT_EQ(box.title, "ロードエラー");
+        EXPECT_FALSE(registry.isAnnounced());
+    }
+    MessageService::reset();
+    kb::WindowRegistry registry;
+    EXPECT_TRUE(kb::announceSingleInstance(registry, {"ケルボラ", "[ケルボラ]は既に開かれています。"}));
+    EXPECT_TRUE(MessageService::shown().isEmpty());
+    MessageService::reset();
+}
 
 // A program's window as takeProgramWindow takes it, with a closeEvent of its
 // own that records what reaches it: whether each close was the window

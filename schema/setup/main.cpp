@@ -24,9 +24,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption noRegister(QStringLiteral("no-register"));
     const QCommandLineOption refreshWork(QStringLiteral("refresh-work"));
     const QCommandLineOption checkClosed(QStringLiteral("check-closed"));
+    const QCommandLineOption recover(QStringLiteral("recover"));
     const QCommandLineOption copyAway(QStringLiteral("copy-away"), QString(), QStringLiteral("dir"));
     const QCommandLineOption putBack(QStringLiteral("put-back"), QString(), QStringLiteral("dir"));
-    parser.addOptions({help, month, demo, postal, reports, programs, force, noRegister, refreshWork, checkClosed, copyAway, putBack});
+    parser.addOptions({help, month, demo, postal, reports, programs, force, noRegister, refreshWork, checkClosed, recover, copyAway, putBack});
     if (!parser.parse(QCoreApplication::arguments())) {
         QString why;
         if (!parser.unknownOptionNames().isEmpty()) {
@@ -68,6 +69,7 @@ int main(int argc, char *argv[])
     options.registerPath = !parser.isSet(noRegister);
     options.refreshWork = parser.isSet(refreshWork);
     options.checkClosed = parser.isSet(checkClosed);
+    options.recover = parser.isSet(recover);
     options.copyAwayGiven = parser.isSet(copyAway);
     options.copyAwayTo = parser.value(copyAway);
     options.putBackGiven = parser.isSet(putBack);

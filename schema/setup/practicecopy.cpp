@@ -1,9 +1,11 @@
 #include "schema/setup/practicecopy.h"
 
+#include "common/halfdone.h"
 #include "platform/installsettings.h"
 #include "platform/ownerfiles.h"
 #include "schema/schema.h"
 #include "schema/setup/interruptsheld.h"
+#include "schema/setup/journalfile.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -217,11 +219,16 @@ std::optional<QStringList> practiceFilesOf(const QString &root, const QString &s
 }
 
 // The list, written beside the files it names and synced.
-bool writeList(const QString &folder, const Listing &list, QString *why = nullptr)
+QByteArray listText(const Listing &list)
 {
     QByteArray text;
     for (const Entry &e : list)
         text += e.sum + "  " + e.path.toUtf8() + '\n';
+    return text;
+}
+
+bool writeListText(const QString &folder, const QByteArray &text, QString *why)
+{
     const QString path = folder + u'/' + QLatin1String(CopyListName);
     if (const int fault = kb::fileFaultFor(path, true)) {
         if (why)
@@ -235,6 +242,11 @@ bool writeList(const QString &folder, const Listing &list, QString *why = nullpt
     if (!written && why)
         *why = kb::fileErrorText(errno ? errno : EIO);
     return written;
+}
+
+bool writeList(const QString &folder, const Listing &list, QString *why = nullptr)
+{
+    return writeListText(folder, listText(list), why);
 }
 
 std::optional<Listing> readList(const QString &folder, QString *why)
@@ -397,14 +409,6 @@ QString folderForTheOldFiles(const QString &root)
     return folder;
 }
 
-// A path as a shell takes it whole: in single quotes.
-QString shellQuoted(const QString &path)
-{
-    QString quoted = path;
-    quoted.replace(u'\'', QStringLiteral("'\\''"));
-    return u'\'' + quoted + u'\'';
-}
-
 bool existsHere(const QString &path)
 {
     const QFileInfo info(path);
@@ -416,8 +420,11 @@ bool existsHere(const QString &path)
 // middle (a kill, a power cut) leaves it behind, and the next run of the tool
 // undoes the moves it names. The put-back holds a lock on it for as long as
 // it runs, so that no other run takes a running put-back for a stopped one.
-constexpr char JournalName[] = ".kerbora-put-back.journal";
 constexpr char SettingsPhase[] = "settings";
+// What the folder is named by where an undo keeps what it may not remove: a
+// file the put-back moved in and that changed since, or the settings'
+// earlier copy where the settings changed since.
+constexpr char KeptByUndoPrefix[] = "途中で止まった書き戻しの控え-";
 
 struct Journal
 {
@@ -428,15 +435,23 @@ struct Journal
     QString settings;    // the settings file the put-back replaces; empty when it leaves it
     bool settingsBefore = false; // whether that file was there before
     bool settingsChanging = false; // written once the settings are about to change
+    QString tool;        // the set-up tool that runs it (the line that undoes it names it)
+    // The copy's files by their path in the copy, with their SHA-256: what
+    // the put-back moves in. An undo takes back only what is still equal.
+    QHash<QString, QByteArray> sums;
 
     QByteArray text() const
     {
         QJsonArray list;
         for (const auto &[from, to] : moves)
             list.append(QJsonArray{from, to});
+        QJsonObject checksums;
+        for (auto it = sums.cbegin(); it != sums.cend(); ++it)
+            checksums.insert(it.key(), QString::fromLatin1(it.value()));
         const QJsonObject object{{QStringLiteral("copy"), copy},         {QStringLiteral("aside"), aside},
                                  {QStringLiteral("staging"), staging},   {QStringLiteral("moves"), list},
-                                 {QStringLiteral("settings"), settings}, {QStringLiteral("settingsBefore"), settingsBefore}};
+                                 {QStringLiteral("settings"), settings}, {QStringLiteral("settingsBefore"), settingsBefore},
+                                 {QStringLiteral("tool"), tool},         {QStringLiteral("sums"), checksums}};
         return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
     }
 
@@ -454,6 +469,10 @@ struct Journal
         j.staging = o.value(QStringLiteral("staging")).toString();
         j.settings = o.value(QStringLiteral("settings")).toString();
         j.settingsBefore = o.value(QStringLiteral("settingsBefore")).toBool();
+        j.tool = o.value(QStringLiteral("tool")).toString();
+        const QJsonObject checksums = o.value(QStringLiteral("sums")).toObject();
+        for (auto it = checksums.constBegin(); it != checksums.constEnd(); ++it)
+            j.sums.insert(it.key(), it.value().toString().toLatin1());
         for (const QJsonValue &move : o.value(QStringLiteral("moves")).toArray()) {
             const QJsonArray pair = move.toArray();
             if (pair.size() != 2 || pair[0].toString().isEmpty() || pair[1].toString().isEmpty())
@@ -467,88 +486,116 @@ struct Journal
     }
 };
 
-// The journal file of a running put-back, locked while it lives.
-class JournalFile
+// Whether `relative` of `root` (a file, or the folder Data) holds exactly
+// the files the journal's sums name there, each equal: a byte copy of the
+// copy's files, as the put-back moved it in.
+bool isAsMovedIn(const QString &root, const QString &relative, const QHash<QString, QByteArray> &sums)
+{
+    const QFileInfo info(root + u'/' + relative);
+    if (info.isSymLink())
+        return false;
+    if (info.isFile())
+        return sums.contains(relative) && checksumOf(info.filePath()) == sums.value(relative);
+    if (!info.isDir())
+        return false;
+    QString why;
+    const std::optional<QStringList> files = filesBelow(root, relative, &why);
+    if (!files)
+        return false;
+    QStringList listed;
+    for (auto it = sums.cbegin(); it != sums.cend(); ++it) {
+        if (it.key().startsWith(relative + u'/'))
+            listed.append(it.key());
+    }
+    listed.sort();
+    if (*files != listed)
+        return false;
+    return std::all_of(files->begin(), files->end(),
+                       [&](const QString &file) { return checksumOf(root + u'/' + file) == sums.value(file); });
+}
+
+// What an undo keeps, in a folder of the installation made when first needed.
+class KeptByUndo
 {
 public:
-    explicit JournalFile(const QString &root) : m_path(root + u'/' + QLatin1String(JournalName)), m_root(root) {}
-    ~JournalFile() { close(); }
-    JournalFile(const JournalFile &) = delete;
-    JournalFile &operator=(const JournalFile &) = delete;
+    explicit KeptByUndo(const QString &root) : m_root(root) {}
 
-    // Written beside its name, synced, locked, then renamed into place: a
-    // journal is whole or not there.
-    bool create(const Journal &journal)
+    // Moves `path` (or copies it, where it lies on another drive: the
+    // settings) into the folder as `relative`; false when it cannot.
+    bool take(const QString &path, const QString &relative, bool copyOnly = false)
     {
-#ifdef Q_OS_UNIX
-        const QString fresh = m_path + QStringLiteral(".new");
-        QFile::remove(fresh);
-        m_fd = ::open(QFile::encodeName(fresh).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (m_fd < 0)
-            return false;
-        const QByteArray text = journal.text();
-        if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0 || ::write(m_fd, text.constData(), size_t(text.size())) != text.size()
-            || ::fsync(m_fd) != 0 || ::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(m_path).constData()) != 0) {
-            ::close(m_fd);
-            m_fd = -1;
-            QFile::remove(fresh);
-            return false;
+        if (m_folder.isEmpty()) {
+            const QString stem = m_root + u'/' + QString::fromUtf8(KeptByUndoPrefix)
+                                 + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+            QString folder = stem;
+            for (int n = 2; existsHere(folder); ++n)
+                folder = stem + u'-' + QString::number(n);
+            if (!kb::makeOwnerOnlyFolder(folder))
+                return false;
+            m_folder = folder;
         }
-        return kb::syncToDisk(m_root);
-#else
-        QSaveFile file(m_path);
-        return file.open(QIODevice::WriteOnly) && file.write(journal.text()) >= 0 && file.commit();
-#endif
-    }
-
-    // Notes that the settings are about to change.
-    bool markSettings()
-    {
-        const QByteArray line = QByteArray(SettingsPhase) + '\n';
-#ifdef Q_OS_UNIX
-        return m_fd >= 0 && ::lseek(m_fd, 0, SEEK_END) >= 0 && ::write(m_fd, line.constData(), size_t(line.size())) == line.size()
-               && ::fsync(m_fd) == 0;
-#else
-        QFile file(m_path);
-        return file.open(QIODevice::Append) && file.write(line) == line.size();
-#endif
-    }
-
-    // The put-back has reported: the journal goes, then its lock.
-    void close()
-    {
-        if (!m_path.isEmpty()) {
-            QFile::remove(m_path);
-            kb::syncToDisk(m_root);
+        const QString to = m_folder + u'/' + relative;
+        if (!QFileInfo(QFileInfo(to).absolutePath()).isDir() && !kb::makeOwnerOnlyFolder(QFileInfo(to).absolutePath()))
+            return false;
+        bool done = false;
+        if (copyOnly) {
+            const std::optional<QByteArray> sum = checksumOf(path);
+            done = sum && kb::copyOwnerOnly(path, to) && checksumOf(to) == sum && kb::syncToDisk(to);
+        } else {
+            done = QDir().rename(path, to);
         }
-        keep();
+        if (done) {
+            m_files.append(relative);
+            kb::syncToDisk(QFileInfo(to).absolutePath());
+        }
+        return done;
     }
 
-    // The put-back could not undo its moves: the journal stays for the next
-    // run, only its lock goes.
-    void keep()
+    // The sentence that names what was kept and what to do with it (a
+    // command on a line of its own last); empty when nothing was. The folder is made a copy that --put-back takes
+    // where it holds a Data folder.
+    // The note with a line end when there is one, for more text after it.
+    QString noteLine() { return m_files.isEmpty() ? QString() : note() + u'\n'; }
+
+    QString note()
     {
-        m_path.clear();
-#ifdef Q_OS_UNIX
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-#endif
+        if (m_files.isEmpty())
+            return QString();
+        if (m_note.isEmpty())
+            m_note = makeNote();
+        return m_note;
     }
 
 private:
-    QString m_path;
+    QString makeNote() const
+    {
+        const QString what = QStringLiteral("書き戻しのあとに変わっていたもの、または変わった設定の前の控えを、消さずに %1 に移しました：%2。")
+                                 .arg(m_folder, m_files.join(QStringLiteral("、")));
+        QString why;
+        if (m_files.contains(QStringLiteral("Data")) && writeCopyListOf(m_folder, &why))
+            return what + QStringLiteral("その Data を使うには、ケルボラを閉じてから次を実行してください：\n  %1")
+                              .arg(putBackCommand(m_root, m_folder));
+        return what + QStringLiteral("要るものは、ケルボラを閉じてから、そのフォルダからインストールの同じ場所（設定は %1）に写してください。"
+                                     "要らなくなったら、そのフォルダを消してください。")
+                          .arg(kb::systemSettingsFile());
+    }
+
     QString m_root;
-#ifdef Q_OS_UNIX
-    int m_fd = -1;
-#endif
+    QString m_folder;
+    QStringList m_files;
+    QString m_note;
 };
 
 // Undoes the journal's moves, the last first: a move that was made (its
-// source gone, its target there) goes back; one not made is left. Then the
-// settings, where they were about to change, and the folder made for the old
-// files. Empty when done, otherwise what could not be undone.
-QString undoPutBack(const Journal &journal)
+// source gone, its target there) goes back; one not made is left. What the
+// put-back moved into the installation goes back into its staging folder
+// (which is then removed) only where it is still a byte copy of the copy's
+// file; anything changed since, or added, is kept in a folder of its own
+// (`kept`). Then the settings, where they were about to change (the
+// settings as they are now kept first unless they are the copy's or the
+// earlier ones), and the folder made for the old files. Empty when done,
+// otherwise what could not be undone.
+QString undoPutBack(const Journal &journal, const QString &root, KeptByUndo &kept)
 {
     QStringList stuck;
     for (auto it = journal.moves.crbegin(); it != journal.moves.crend(); ++it) {
@@ -559,31 +606,53 @@ QString undoPutBack(const Journal &journal)
             stuck.append(QStringLiteral("%1 も %2 もありません").arg(from, to));
             continue;
         }
+        if (from.startsWith(journal.staging + u'/')) {
+            const QString relative = from.mid(journal.staging.size() + 1);
+            if (!isAsMovedIn(root, relative, journal.sums)) {
+                if (!kept.take(to, relative))
+                    stuck.append(QStringLiteral("%1 を控えのフォルダに移せません").arg(to));
+                continue;
+            }
+        }
         if (!QFileInfo(QFileInfo(from).absolutePath()).isDir() || !QDir().rename(to, from))
             stuck.append(QStringLiteral("%1 を %2 に戻せません").arg(to, from));
     }
     if (!stuck.isEmpty())
         return stuck.join(QStringLiteral("、"));
+    const QString settingsName = QString::fromUtf8(CopySettingsName);
+    const QString saved = journal.aside + u'/' + settingsName;
+    const std::optional<QByteArray> savedSum = existsHere(saved) ? checksumOf(saved) : std::nullopt;
     if (journal.settingsChanging && !journal.settings.isEmpty()) {
-        const QString saved = journal.aside + u'/' + QString::fromUtf8(CopySettingsName);
-        if (journal.settingsBefore) {
+        const std::optional<QByteArray> now = existsHere(journal.settings) ? checksumOf(journal.settings) : std::nullopt;
+        const bool asPutBack = now && *now == journal.sums.value(settingsName);
+        const bool asBefore = now && savedSum && *now == *savedSum;
+        if (now && !asPutBack && !asBefore && !kept.take(journal.settings, settingsName, true))
+            return QStringLiteral("設定 %1 を控えられません").arg(journal.settings);
+        if (journal.settingsBefore && !asBefore) {
             const QString fresh = journal.settings + QStringLiteral(".put-back");
             QFile::remove(fresh);
             QString why;
-            if (!kb::copyOwnerOnly(saved, fresh, &why) || !kb::syncToDisk(fresh)
+            if (!savedSum || !kb::copyOwnerOnly(saved, fresh, &why) || checksumOf(fresh) != savedSum || !kb::syncToDisk(fresh)
                 || std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(journal.settings).constData()) != 0) {
                 QFile::remove(fresh);
                 return QStringLiteral("設定 %1 を %2 から戻せません（%3）").arg(journal.settings, saved, why);
             }
-        } else {
-            QFile::remove(journal.settings);
+        } else if (!journal.settingsBefore && now) {
+            QFile::remove(journal.settings); // the copy's, or kept above
         }
         kb::syncToDisk(QFileInfo(journal.settings).absolutePath());
     }
     // The folder made for the old files holds only what the put-back wrote
-    // there now: its list, the settings' copy and the empty Exe/.
+    // there now: its list, the settings' copy and the empty Exe/. The copy
+    // goes where the settings are equal to it, and is kept otherwise.
+    if (savedSum) {
+        const std::optional<QByteArray> now = existsHere(journal.settings) ? checksumOf(journal.settings) : std::nullopt;
+        if (now == savedSum)
+            QFile::remove(saved);
+        else if (!kept.take(saved, QStringLiteral("戻す前の") + settingsName))
+            return QStringLiteral("%1 を控えのフォルダに移せません").arg(saved);
+    }
     QFile::remove(journal.aside + u'/' + QLatin1String(CopyListName));
-    QFile::remove(journal.aside + u'/' + QString::fromUtf8(CopySettingsName));
     QDir().rmdir(journal.aside + QStringLiteral("/Exe"));
     if (existsHere(journal.aside) && !QDir().rmdir(journal.aside))
         return QStringLiteral("%1 が空になりません").arg(journal.aside);
@@ -598,7 +667,7 @@ Result copyAway(const QString &installFolder, const QString &copyFolder)
         return refused(QStringLiteral("写しを置くフォルダが指定されていません。"));
     if (installFolder.trimmed().isEmpty())
         return refused(QStringLiteral("インストールフォルダが指定されていません。"));
-    const QString root = QFileInfo(installFolder).absoluteFilePath();
+    const QString root = kb::folderPath(installFolder);
     const auto laidOut = [&] {
         return QFileInfo(root + QStringLiteral("/Data")).isDir() && QFileInfo(root + QStringLiteral("/Exe")).isDir();
     };
@@ -606,9 +675,9 @@ Result copyAway(const QString &installFolder, const QString &copyFolder)
         QStringLiteral("%1 はケルボラのインストールフォルダではありません（Data と Exe のフォルダがありません）。").arg(root);
     // A put-back stopped half-way may have moved Data/ aside: the guard
     // below puts it back first.
-    if (!laidOut() && !hasPutBackJournal(root))
+    if (!laidOut() && !kb::halfDoneCommand(root))
         return refused(notInstalled);
-    const QFileInfo target(copyFolder);
+    const QFileInfo target(kb::folderPath(copyFolder));
     const QString copy = target.absoluteFilePath();
     // Never the parents: a drive that is not where it is named would be
     // written on the disk below the name instead.
@@ -698,7 +767,7 @@ Result putBack(const QString &copyFolder, const QString &installFolder)
         return refused(QStringLiteral("戻す写しのフォルダが指定されていません。"));
     if (installFolder.trimmed().isEmpty())
         return refused(QStringLiteral("インストールフォルダが指定されていません。"));
-    const QString copy = QFileInfo(copyFolder).absoluteFilePath();
+    const QString copy = kb::folderPath(copyFolder);
     const QFileInfo copyInfo(copy);
     if (!copyInfo.exists())
         return refused(missingFolder(copy));
@@ -740,44 +809,62 @@ Result putBack(const QString &copyFolder, const QString &installFolder)
             leftOut.append(path);
     }
 
-    const QString root = QFileInfo(installFolder).absoluteFilePath();
-    if (!QFileInfo(root + QStringLiteral("/Exe")).isDir())
-        return refused(QStringLiteral("%1 にはケルボラがインストールされていません（Exe フォルダがありません）。"
-                                      "先にインストールしてから戻してください。").arg(root));
-    const QString copyVersion = versionIn(copy);
-    const QString installedVersion = versionIn(root);
-    if (!copyVersion.isEmpty() && !installedVersion.isEmpty() && copyVersion != installedVersion)
-        return refused(QStringLiteral("写しはバージョン %1 のもので、%2 はバージョン %3 です。同じバージョンのインストールにだけ戻せます。")
-                           .arg(copyVersion, root, installedVersion));
-    if (isInside(resolved(copy), resolved(root + QStringLiteral("/Data"))))
-        return refused(QStringLiteral("写しが %1 の Data フォルダの中にあります。ほかの場所に移してから戻してください。").arg(root));
+    const QString root = kb::folderPath(installFolder);
+    // Asked again once the guard has finished or undone a command stopped
+    // half-way, which may have moved Exe/'s files or the whole installation.
+    const auto refusalOfTheInstallation = [&]() -> std::optional<QString> {
+        if (!QFileInfo(root + QStringLiteral("/Exe")).isDir())
+            return QStringLiteral("%1 にはケルボラがインストールされていません（Exe フォルダがありません）。"
+                                  "先にインストールしてから戻してください。").arg(root);
+        const QString copyVersion = versionIn(copy);
+        const QString installedVersion = versionIn(root);
+        if (!copyVersion.isEmpty() && !installedVersion.isEmpty() && copyVersion != installedVersion)
+            return QStringLiteral("写しはバージョン %1 のもので、%2 はバージョン %3 です。同じバージョンのインストールにだけ戻せます。")
+                .arg(copyVersion, root, installedVersion);
+        if (isInside(resolved(copy), resolved(root + QStringLiteral("/Data"))))
+            return QStringLiteral("写しが %1 の Data フォルダの中にあります。ほかの場所に移してから戻してください。").arg(root);
+        return std::nullopt;
+    };
+    const bool halfDone = kb::halfDoneCommand(root).has_value();
+    if (!halfDone) {
+        if (const std::optional<QString> why = refusalOfTheInstallation())
+            return refused(*why);
+    }
 
     QString recovered;
     if (std::optional<Result> refusal = guardInstallation(root, &recovered))
         return *refusal;
+    if (halfDone) {
+        if (const std::optional<QString> why = refusalOfTheInstallation())
+            return refused(recovered + *why);
+    }
 
     // The installation's own files as they are now, and the copy's files
     // staged beside them (on the same drive, so that both move in one step each).
     const QString settings = kb::systemSettingsFile();
     const bool withSettings = std::any_of(list->begin(), list->end(), isSettings);
     const bool settingsBefore = withSettings && QFileInfo(settings).isFile();
-    QStringList ownFiles;
-    if (QFileInfo(root + QStringLiteral("/Data")).isDir()) {
-        const std::optional<QStringList> data = dataFilesOf(root, &why);
-        if (!data)
-            return refused(recovered + why);
-        ownFiles = *data;
-    }
     QStringList replacedExe; // the files of Exe/ that the copy replaces
     for (const Entry &e : *list) {
         if (e.path.startsWith(QLatin1String("Exe/")) && existsHere(root + u'/' + e.path))
             replacedExe.append(e.path);
     }
-    ownFiles += replacedExe;
-    if (settingsBefore)
-        ownFiles.append(QString::fromUtf8(CopySettingsName));
-    const std::optional<Listing> own = listOf(root, ownFiles, settings, &why);
-    if (!own)
+    // Found before the copy is staged (a link or a folder that cannot be
+    // read refuses here), and read once nothing can start on the installation.
+    const auto ownFiles = [&]() -> std::optional<QStringList> {
+        QStringList files;
+        if (QFileInfo(root + QStringLiteral("/Data")).isDir()) {
+            const std::optional<QStringList> data = dataFilesOf(root, &why);
+            if (!data)
+                return std::nullopt;
+            files = *data;
+        }
+        files += replacedExe;
+        if (settingsBefore)
+            files.append(QString::fromUtf8(CopySettingsName));
+        return files;
+    };
+    if (!ownFiles())
         return refused(recovered + why);
 
     kb::removeEndedScratchFolders(root, QLatin1String(ScratchPrefix));
@@ -798,6 +885,9 @@ Result putBack(const QString &copyFolder, const QString &installFolder)
     // What is about to move, in the journal before the first rename.
     Journal journal;
     journal.copy = copy;
+    journal.tool = runningTool();
+    for (const Entry &e : *list)
+        journal.sums.insert(e.path, e.sum);
     journal.aside = folderForTheOldFiles(root);
     journal.staging = staging.path();
     QStringList toMove = replacedExe;
@@ -814,26 +904,41 @@ Result putBack(const QString &copyFolder, const QString &installFolder)
         journal.settings = settings;
         journal.settingsBefore = settingsBefore;
     }
-    JournalFile journalFile(root);
-    if (!journalFile.create(journal))
+    JournalFile journalFile(kb::putBackJournalPath(root));
+    if (!journalFile.create(journal.text()))
         return failed(recovered + QStringLiteral("%1 に書き戻しの記録を書けません（%2）。").arg(root, kb::fileErrorText(errno ? errno : EIO))
                       + Unchanged);
     stopPointForTests("put-back-journal");
+    // No program starts on the installation from here on (its journal is
+    // there): asked again, since one may have started while the copy was
+    // staged, and the installation's own files listed as they are now.
+    if (const Result closed = checkProgramsClosed(root); !closed.ok) {
+        journalFile.close();
+        return {false, recovered + closed.message, closed.exitCode};
+    }
+    std::optional<Listing> own;
+    if (const std::optional<QStringList> files = ownFiles())
+        own = listOf(root, *files, settings, &why);
+    if (!own) {
+        journalFile.close();
+        return refused(recovered + why);
+    }
 
     // The old files go into a folder of their own, itself a copy (its list
     // first: one cut off in the middle is known as incomplete).
     const QString aside = journal.aside;
     const auto undone = [&](const QString &what) {
-        const QString stuck = undoPutBack(journal);
+        KeptByUndo kept(root);
+        const QString stuck = undoPutBack(journal, root, kept);
         if (stuck.isEmpty()) {
             journalFile.close();
-            return failed(recovered + what + Unchanged);
+            return failed(recovered + what + (kept.note().isEmpty() ? Unchanged : u'\n' + kept.note()));
         }
         journalFile.keep();
-        return failed(recovered + what
-                      + QStringLiteral("元に戻す途中で止まりました（%1）。%2 に記録が残っています。次にこのツールを実行すると、"
-                                       "もう一度元に戻します。")
-                            .arg(stuck, root + u'/' + QLatin1String(JournalName)));
+        return failed(recovered + what + kept.noteLine()
+                      + QStringLiteral("元に戻す途中で止まりました（%1）。%2 に記録が残っています。次を実行すると、"
+                                       "もう一度元に戻します：\n  %3")
+                            .arg(stuck, kb::putBackJournalPath(root), recoverCommandFor(root)));
     };
     if (!kb::makeOwnerOnlyFolder(aside) || !QDir().mkdir(aside + QStringLiteral("/Exe")) || !writeList(aside, *own, &why))
         return undone(QStringLiteral("控えのフォルダ %1 を作れません（%2）。").arg(aside, why.isEmpty() ? kb::fileErrorText(errno) : why));
@@ -866,7 +971,7 @@ Result putBack(const QString &copyFolder, const QString &installFolder)
         QFile::remove(fresh);
         QDir().mkpath(QFileInfo(settings).absolutePath());
         const QString error = copyChecked(copy + u'/' + saved.path, fresh, saved.sum);
-        if (!error.isEmpty() || !kb::syncToDisk(fresh) || !journalFile.markSettings()
+        if (!error.isEmpty() || !kb::syncToDisk(fresh) || !journalFile.append(QByteArray(SettingsPhase) + '\n')
             || std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(settings).constData()) != 0) {
             QFile::remove(fresh);
             settingsNote = QStringLiteral("設定を %1 に戻せませんでした（%2）。").arg(settings, error);
@@ -939,59 +1044,75 @@ Result putBack(const QString &copyFolder, const QString &installFolder)
 
 std::optional<Result> undoStoppedPutBack(const QString &installFolder, QString *note)
 {
-    const QString root = QFileInfo(installFolder).absoluteFilePath();
-    const QString path = root + u'/' + QLatin1String(JournalName);
-    if (!existsHere(path))
-        return std::nullopt;
-    QFile file(path);
-    if (QFileInfo(path).isSymLink() || !file.open(QIODevice::ReadWrite))
-        return refused(QStringLiteral("途中で止まった書き戻しの記録 %1 を読めません（%2）。")
-                           .arg(path, whyUnreadable(path)));
-#ifdef Q_OS_UNIX
+    const QString root = kb::folderPath(installFolder);
+    const QString path = kb::putBackJournalPath(root);
     // Held while that put-back runs; taken here until this is done. The
     // descriptor goes with `file`, the lock with it.
-    if (::flock(file.handle(), LOCK_EX | LOCK_NB) != 0)
+    QFile file;
+    switch (JournalFile::take(path, file)) {
+    case JournalFile::Left::None:
+        return std::nullopt;
+    case JournalFile::Left::Unreadable:
+        return refused(QStringLiteral("途中で止まった書き戻しの記録 %1 を読めません（%2）。")
+                           .arg(path, whyUnreadable(path)));
+    case JournalFile::Left::Running:
         return refused(QStringLiteral("%1 では書き戻しが実行中です。終わるのを待ってから、もう一度実行してください。").arg(root));
-#endif
+    case JournalFile::Left::Taken:
+        break;
+    }
     const std::optional<Journal> journal = Journal::parse(file.readAll());
     if (!journal)
         return refused(QStringLiteral("途中で止まった書き戻しの記録 %1 が壊れています。").arg(path));
-    const QString stuck = undoPutBack(*journal);
+    KeptByUndo kept(root);
+    const QString stuck = undoPutBack(*journal, root, kept);
     if (!stuck.isEmpty())
         return Result{false,
-                      QStringLiteral("%1 への書き戻し（写し %2 から）が途中で止まっていましたが、元に戻せません：%3。"
-                                     "記録 %4 は残しています。原因を取り除いてから、もう一度実行してください。")
-                          .arg(root, journal->copy, stuck, path),
+                      QStringLiteral("%1 への書き戻し（写し %2 から）が途中で止まっていましたが、元に戻せません：%3。\n%4"
+                                     "記録 %5 は残しています。原因を取り除いてから、次を実行してください：\n  %6")
+                          .arg(root, journal->copy, stuck, kept.noteLine(), path, recoverCommandFor(root)),
                       2};
     QFile::remove(path);
     kb::syncToDisk(root);
+    // Its staging folder now holds only the copy's files as they were
+    // staged, each compared with the copy's list then, and those taken back
+    // from the installation above, each found equal to it: a byte copy of
+    // the copy, which goes. What was not equal is kept.
     kb::removeEndedScratchFolders(root, QLatin1String(ScratchPrefix));
     if (note)
-        *note = QStringLiteral("%1 への書き戻し（写し %2 から）が途中で止まっていたため、書き戻す前の状態に戻しました。")
-                    .arg(root, journal->copy);
+        *note = QStringLiteral("%1 への書き戻し（写し %2 から）が途中で止まっていたため、書き戻す前の状態に戻しました。%3")
+                    .arg(root, journal->copy, kept.note().isEmpty() ? QString() : u'\n' + kept.note());
     return std::nullopt;
 }
 
-bool hasPutBackJournal(const QString &installFolder)
+std::optional<QByteArray> copyListOf(const QString &folder, QString *why)
 {
-    return existsHere(QFileInfo(installFolder).absoluteFilePath() + u'/' + QLatin1String(JournalName));
+    const std::optional<QStringList> files = practiceFilesOf(folder, QString(), why);
+    if (!files)
+        return std::nullopt;
+    const std::optional<Listing> list = listOf(folder, *files, QString(), why);
+    if (!list)
+        return std::nullopt;
+    return listText(*list);
+}
+
+bool writeCopyList(const QString &folder, const QByteArray &list, QString *why)
+{
+    return writeListText(folder, list, why);
 }
 
 bool writeCopyListOf(const QString &folder, QString *why)
 {
-    const std::optional<QStringList> files = practiceFilesOf(folder, QString(), why);
-    if (!files)
-        return false;
-    const std::optional<Listing> list = listOf(folder, *files, QString(), why);
-    return list && writeList(folder, *list, why);
+    const std::optional<QByteArray> list = copyListOf(folder, why);
+    return list && writeCopyList(folder, *list, why);
 }
 
 QString putBackCommand(const QString &installFolder, const QString &copyFolder)
 {
-    // The tool as the practice finds it: in the installation's Exe/.
-    const QString installedTool = installFolder + QStringLiteral("/Exe/kerbora-setup");
-    const QString tool = QFileInfo(installedTool).isExecutable() ? shellQuoted(installedTool) : QStringLiteral("kerbora-setup");
-    return QStringLiteral("%1 --put-back %2 %3").arg(tool, shellQuoted(copyFolder), shellQuoted(installFolder));
+    // The tool as the practice finds it, by its absolute path: in the
+    // installation's Exe/, or the one that runs now.
+    const QString tool = kb::setupToolFor(installFolder, runningTool());
+    return QStringLiteral("%1 --put-back %2 %3")
+        .arg(kb::shellQuoted(tool), kb::shellQuoted(kb::folderPath(copyFolder)), kb::shellQuoted(kb::folderPath(installFolder)));
 }
 
 } // namespace kb::setup

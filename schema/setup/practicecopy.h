@@ -47,24 +47,29 @@ Result putBack(const QString &copyFolder, const QString &installFolder);
 // Finds a put-back that was stopped while it moved files (a kill, a power
 // cut: its journal is still in the installation, no process holds it) and
 // undoes it: every file it moved goes back where it was, the settings too,
-// the folder it made for the old files goes. `note` then says so. Refuses
-// (exit code 1) while that put-back still runs, or where a move cannot be
-// undone, naming where the files are. Nothing when there is none.
+// the folder it made for the old files goes. What it moved in goes only
+// where it is still a byte copy of the copy's file (the journal holds their
+// checksums): a file changed since, or added, is kept in a folder
+// 途中で止まった書き戻しの控え-yyyyMMdd-HHmmss of the installation, and so are
+// settings changed since; `note` says what was undone and names what was
+// kept, with what to do. Refuses (exit code 1) while that put-back still
+// runs, or where a move cannot be undone, naming where the files are.
+// Nothing when there is none.
 std::optional<Result> undoStoppedPutBack(const QString &installFolder, QString *note);
-
-// Whether `installFolder` holds the journal of a put-back that has not
-// reported: one running, or one stopped half-way, whose installation may lack
-// its Data/ or its Exe/ files until the next command undoes it.
-bool hasPutBackJournal(const QString &installFolder);
 
 // Writes the list that makes `folder`, laid out as an installation (Data/,
 // Exe/), a copy that putBack takes; synced to the disk. False with the cause
 // in `why`.
 bool writeCopyListOf(const QString &folder, QString *why);
+// The same in two steps: the list's text (every file read now), then the
+// list written into a folder (synced).
+std::optional<QByteArray> copyListOf(const QString &folder, QString *why);
+bool writeCopyList(const QString &folder, const QByteArray &list, QString *why);
 
 // The command that puts the copy in `copyFolder` back into `installFolder`,
-// as a practice types it into a terminal (the tool of the installation when
-// it has one), quoted for the shell.
+// as a practice types it into a terminal, quoted for the shell: the tool by
+// its absolute path (the installation's own when it has one, otherwise the
+// one that runs), so that it runs as printed in a new shell.
 QString putBackCommand(const QString &installFolder, const QString &copyFolder);
 
 } // namespace kb::setup

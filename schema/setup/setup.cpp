@@ -1,7 +1,9 @@
 #include "schema/setup/setup.h"
 #include "schema/setup/interruptsheld.h"
+#include "schema/setup/journalfile.h"
 #include "schema/setup/practicecopy.h"
 
+#include "common/halfdone.h"
 #include "common/monthdb.h"
 #include "common/programs.h"
 #include "common/workfile.h"
@@ -14,11 +16,14 @@
 #include "schema/demo.h"
 #include "schema/schema.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -34,6 +39,7 @@
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -174,6 +180,73 @@ Result refuse(const QString &why)
     return {false, why, 1};
 }
 
+bool existsHere(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// What a replacement is about to do, in its journal beside the
+// installation before the list is written into the old one.
+struct ForceJournal
+{
+    QString target;   // the installation replaced
+    QString kept;     // where the old one goes
+    QString staging;  // where the new one is built
+    QString tool;     // the set-up tool that runs it
+    QByteArray list;  // the SHA-256 of the list written into the old installation, empty until it is written
+    bool registerPath = false; // whether it records the folder in the ApplicationPath setting
+
+    QByteArray text() const
+    {
+        const QJsonObject object{{QStringLiteral("target"), target},
+                                 {QStringLiteral("kept"), kept},
+                                 {QStringLiteral("staging"), staging},
+                                 {QStringLiteral("tool"), tool},
+                                 {QStringLiteral("list"), QString::fromLatin1(list)},
+                                 {QStringLiteral("register"), registerPath}};
+        return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+    }
+
+    // The line added once the list is written.
+    static QByteArray listLine(const QByteArray &sum) { return "list " + sum + '\n'; }
+
+    static std::optional<ForceJournal> parse(const QByteArray &bytes)
+    {
+        QJsonParseError error;
+        const QList<QByteArray> lines = bytes.split('\n');
+        const QJsonDocument document = QJsonDocument::fromJson(lines.value(0), &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject())
+            return std::nullopt;
+        const QJsonObject o = document.object();
+        ForceJournal j{o.value(QStringLiteral("target")).toString(), o.value(QStringLiteral("kept")).toString(),
+                       o.value(QStringLiteral("staging")).toString(), o.value(QStringLiteral("tool")).toString(),
+                       o.value(QStringLiteral("list")).toString().toLatin1(), o.value(QStringLiteral("register")).toBool()};
+        if (j.target.isEmpty() || j.kept.isEmpty())
+            return std::nullopt;
+        for (const QByteArray &line : lines) {
+            if (line.startsWith("list "))
+                j.list = line.mid(5);
+        }
+        return j;
+    }
+};
+
+// Removes the list a replacement wrote into `folder`, where it is still the
+// one its journal names (never one written since, or the practice's).
+void removeListWritten(const QString &folder, const QByteArray &sum)
+{
+    const QString list = folder + u'/' + QLatin1String(CopyListName);
+    QFile file(list);
+    if (sum.isEmpty() || QFileInfo(list).isSymLink() || !file.open(QIODevice::ReadOnly))
+        return;
+    if (QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex() == sum) {
+        file.close();
+        QFile::remove(list);
+        kb::syncToDisk(folder);
+    }
+}
+
 // A staging folder is recognised by this marker, which holds the process ID
 // of the run that made it; the folder name alone is never enough.
 constexpr char StagingPrefix[] = ".kerbora-setup-";
@@ -289,6 +362,71 @@ QString keptFolderFor(const QString &target)
     return folder;
 }
 
+// What a replacement does once the new installation stands in place: the
+// staging marker it brought goes, the installation is an ordinary folder
+// with its patient files owner-only, and so is the old one kept beside it.
+void settleReplacement(const QString &target, const QString &kept)
+{
+    QFile::remove(target + u'/' + QLatin1String(StagingMarker));
+    kb::syncToDisk(QFileInfo(target).absolutePath());
+    // The staging folder was private; the installation is an ordinary folder.
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                      | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+                                      | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    protectPatientFiles(target);
+    if (!kept.isEmpty())
+        kb::makeOwnerOnly(kept);
+}
+
+// Where the old installation is and how its data come back, for the message.
+QString keptNote(const QString &target, const QString &kept, bool listed, const QString &why)
+{
+    return QStringLiteral("それまでのインストールは、患者・月度のデータごと %1 に移して残しました。").arg(kept)
+           + (listed ? QStringLiteral("そのデータを新しいインストールに戻すには、次を実行してください：\n  %1")
+                           .arg(putBackCommand(target, kept))
+                     : QStringLiteral("（写しの一覧を書けませんでした：%1）").arg(why))
+           + QStringLiteral("\nそのフォルダには患者の情報が入っています。要らなくなったら消してください。");
+}
+
+QString registeredNote(const QString &target, bool *ok)
+{
+    *ok = kb::writeApplicationPathSetting(QDir::toNativeSeparators(target) + QDir::separator());
+    return *ok ? QStringLiteral("\n設定の ApplicationPath がこのフォルダを指すようにしました。")
+               : QStringLiteral("\nただし、設定の ApplicationPath にこのフォルダを記録できませんでした。");
+}
+
+// --check-closed: a folder that is no installation, or one that a put-back
+// or a replacement has left half done, is refused before the programs are asked.
+Result checkClosedCommand(const QString &installFolder)
+{
+    const QString root = kb::folderPath(installFolder);
+    if (root.isEmpty())
+        return refuse(QStringLiteral("インストールフォルダが指定されていません。"));
+    if (const std::optional<kb::HalfDoneCommand> halfDone = kb::halfDoneCommand(root))
+        return refuse(kb::halfDoneText(root, *halfDone, QStringLiteral("\n")));
+    if (!existsHere(root))
+        return refuse(QStringLiteral("%1 がありません。インストールフォルダの名前が合っているかを確かめてください。").arg(root));
+    if (!isInstallation(root))
+        return refuse(QStringLiteral("%1 はケルボラのインストールフォルダではありません（Exe/環境設定.INI も Data フォルダもありません）。"
+                                     "インストールフォルダを指定してください。").arg(root));
+    return checkProgramsClosed(root);
+}
+
+// --recover: the guard alone, which finishes or undoes what was stopped.
+Result recoverCommand(const QString &installFolder)
+{
+    const QString root = kb::folderPath(installFolder);
+    if (root.isEmpty())
+        return refuse(QStringLiteral("インストールフォルダが指定されていません。"));
+    if (!kb::halfDoneCommand(root))
+        return {true, QStringLiteral("%1 には、途中で止まった書き戻し（--put-back）も置き換え（--force）もありません。何も変更していません。")
+                          .arg(root), 0};
+    QString recovered;
+    if (std::optional<Result> refused = guardInstallation(root, &recovered))
+        return *refused;
+    return {true, recovered.trimmed(), 0};
+}
+
 } // namespace
 
 std::optional<QDate> parseMonthFolder(const QString &text)
@@ -309,7 +447,7 @@ bool isInstallation(const QString &folder)
     // One whose put-back was stopped half-way may lack both until its
     // journal is undone.
     return QFileInfo::exists(folder + QStringLiteral("/Exe/環境設定.INI"))
-        || QFileInfo(folder + QStringLiteral("/Data")).isDir() || hasPutBackJournal(folder);
+        || QFileInfo(folder + QStringLiteral("/Data")).isDir() || kb::halfDoneCommand(folder).has_value();
 }
 
 void createMonthFolder(const QString &installFolder, const QDate &month, bool demo, const QDate &currentMonth)
@@ -371,16 +509,21 @@ void buildInstallation(const QString &folder, const Options &options, const QDat
 
 Result refreshWorkTemplates(const QString &installFolder)
 {
-    const QFileInfo info(installFolder);
-    const QString root = info.absoluteFilePath();
+    const QString root = kb::folderPath(installFolder);
     const QString exe = root + QStringLiteral("/Exe");
-    if (!isInstallation(root) || !QFileInfo(exe).isDir())
-        return refuse(QStringLiteral("%1 にはケルボラのインストールがありません。インストールフォルダを指定してください。何も変更していません。")
-                          .arg(root));
+    const QString noInstallation =
+        QStringLiteral("%1 にはケルボラのインストールがありません。インストールフォルダを指定してください。何も変更していません。").arg(root);
+    // One that a command stopped half-way may lack its Exe/ until the guard
+    // finishes or undoes that command.
+    const bool halfDone = kb::halfDoneCommand(root).has_value();
+    if (!halfDone && (!isInstallation(root) || !QFileInfo(exe).isDir()))
+        return refuse(noInstallation);
     // Work.mdb is replaced only where no program can be holding it.
     QString recovered;
     if (std::optional<Result> refused = guardInstallation(root, &recovered))
         return *refused;
+    if (halfDone && (!isInstallation(root) || !QFileInfo(exe).isDir()))
+        return refuse(recovered + noInstallation);
 
     const QString zwork = exe + u'/' + QString::fromUtf16(kb::schema::WorkTemplateFileName);
     const QString work = exe + u'/' + QString::fromUtf16(kb::schema::WorkDatabaseFileName);
@@ -464,16 +607,100 @@ Result checkProgramsClosed(const QString &installFolder)
 
 std::optional<Result> guardInstallation(const QString &installFolder, QString *recovered)
 {
-    const QString root = QFileInfo(installFolder).absoluteFilePath();
+    const QString root = kb::folderPath(installFolder);
     const Result closed = checkProgramsClosed(root);
     if (!closed.ok)
         return closed;
+    QString forceNote;
+    if (std::optional<Result> refused = undoStoppedForce(root, &forceNote))
+        return refused;
+    const QString forceLine = forceNote.isEmpty() ? QString() : forceNote + u'\n';
     QString note;
     if (std::optional<Result> refused = undoStoppedPutBack(root, &note))
-        return refused;
+        return Result{false, forceLine + refused->message, refused->exitCode};
     if (recovered)
-        *recovered = note.isEmpty() ? QString() : note + u'\n';
+        *recovered = forceLine + (note.isEmpty() ? QString() : note + u'\n');
     return std::nullopt;
+}
+
+std::optional<Result> undoStoppedForce(const QString &installFolder, QString *note)
+{
+    const QString target = kb::folderPath(installFolder);
+    const QString path = kb::forceJournalPath(target);
+    // Held while that replacement runs; taken here until this is done.
+    QFile file;
+    switch (JournalFile::take(path, file)) {
+    case JournalFile::Left::None:
+        return std::nullopt;
+    case JournalFile::Left::Unreadable:
+        return refuse(QStringLiteral("途中で止まった置き換えの記録 %1 を読めません。何も変更していません。").arg(path));
+    case JournalFile::Left::Running:
+        return refuse(QStringLiteral("%1 の置き換え（--force）が実行中です。終わるのを待ってから、もう一度実行してください。何も変更していません。")
+                          .arg(target));
+    case JournalFile::Left::Taken:
+        break;
+    }
+    const std::optional<ForceJournal> journal = ForceJournal::parse(file.readAll());
+    if (!journal || kb::folderPath(journal->target) != target)
+        return refuse(QStringLiteral("途中で止まった置き換えの記録 %1 が壊れています。何も変更していません。").arg(path));
+    const bool targetThere = existsHere(target);
+    const bool keptThere = existsHere(journal->kept);
+    const QString stopped = QStringLiteral("%1 の置き換え（--force）が途中で止まっていました").arg(target);
+    const QString undone = QStringLiteral("%1 の置き換え（--force）が途中で止まっていたため、置き換える前の状態に戻しました。").arg(target);
+    QString done;
+    if (targetThere && keptThere) {
+        // The new installation stood in place: the replacement is finished.
+        settleReplacement(target, journal->kept);
+        bool registered = true;
+        const QString pathNote = journal->registerPath ? registeredNote(target, &registered) : QString();
+        done = stopped + QStringLiteral("が、新しいインストールは置き終えていたため、置き換えを仕上げました。")
+               + keptNote(target, journal->kept, existsHere(journal->kept + u'/' + QLatin1String(CopyListName)),
+                          QStringLiteral("一覧がありません"))
+               + pathNote;
+    } else if (keptThere) {
+        // Stopped between its renames: the old installation goes back.
+        if (!QDir().rename(journal->kept, target))
+            return Result{false,
+                          stopped + QStringLiteral("が、%1 を %2 に戻せません。記録 %3 は残しています。原因を取り除いてから、次を実行してください：\n  %4")
+                                        .arg(journal->kept, target, path, recoverCommandFor(target)),
+                          2};
+        kb::syncToDisk(QFileInfo(target).absolutePath());
+        removeListWritten(target, journal->list);
+        done = undone;
+    } else if (targetThere) {
+        // Stopped before the old installation moved: only its list goes.
+        removeListWritten(target, journal->list);
+        done = undone;
+    } else {
+        return Result{false,
+                      stopped + QStringLiteral("が、%1 も %2 もありません。記録 %3 は残しています。それまでのインストールを探して %1 に置いてから、次を実行してください：\n  %4")
+                                    .arg(target, journal->kept, path, recoverCommandFor(target)),
+                      2};
+    }
+    // The new installation, built but never put in place (or gone), goes with
+    // the journal: it never held anything of the practice.
+    if (const QString parent = QFileInfo(target).absolutePath(); QFileInfo(parent).isDir())
+        removeStaleStagingFolders(parent);
+    QFile::remove(path);
+    kb::syncToDisk(QFileInfo(path).absolutePath());
+    if (note)
+        *note = done;
+    return std::nullopt;
+}
+
+QString runningTool()
+{
+    if (!QCoreApplication::instance())
+        return QString();
+    const QString path = QCoreApplication::applicationFilePath();
+    return QFileInfo(path).fileName() == QLatin1String("kerbora-setup") ? path : QString();
+}
+
+QString recoverCommandFor(const QString &installFolder)
+{
+    kb::HalfDoneCommand command;
+    command.tool = runningTool();
+    return kb::recoverCommand(installFolder, command);
 }
 
 void stopPointForTests(const char *point)
@@ -487,10 +714,18 @@ void stopPointForTests(const char *point)
 #endif
 }
 
-Result run(const Options &options)
+Result run(const Options &given)
 {
+    // A folder named with a trailing separator ("$HOME/ケルボラ/") is the
+    // same folder, for every option.
+    Options options = given;
+    options.installFolder = kb::folderPath(options.installFolder);
+    options.copyAwayTo = kb::folderPath(options.copyAwayTo);
+    options.putBackFrom = kb::folderPath(options.putBackFrom);
+    if (options.recover)
+        return recoverCommand(options.installFolder);
     if (options.checkClosed)
-        return checkProgramsClosed(options.installFolder);
+        return checkClosedCommand(options.installFolder);
     if (options.refreshWork)
         return refreshWorkTemplates(options.installFolder);
     if (options.copyAwayGiven)
@@ -524,9 +759,16 @@ Result run(const Options &options)
         return refuse(QStringLiteral("プログラムのフォルダ %1 がありません（--programs にはフォルダを指定します）。何も変更していません。")
                           .arg(options.programsFolder));
 
-    const QFileInfo targetInfo(options.installFolder);
-    const QString target = targetInfo.absoluteFilePath();
-    const QString parent = targetInfo.absolutePath();
+    const QString target = options.installFolder;
+    const QString parent = QFileInfo(target).absolutePath();
+    QString recovered; // the lines of a stopped put-back or replacement the guard finished or undid
+    // A replacement or a put-back stopped half-way is finished or undone
+    // first: until then the folder may be missing or stand half moved.
+    if (kb::halfDoneCommand(target)) {
+        if (std::optional<Result> refused = guardInstallation(target, &recovered))
+            return *refused;
+    }
+    const QFileInfo targetInfo(target);
     // Whatever this run does, what an interrupted one left beside the target
     // goes first: only its staging folders, which never hold a practice's data.
     if (QFileInfo(parent).isDir())
@@ -536,7 +778,6 @@ Result run(const Options &options)
     if (isInstallation(target) && isMarkedByAnEndedRun(target))
         QFile::remove(target + u'/' + QLatin1String(StagingMarker));
     bool replacing = false;
-    QString recovered; // the line of a stopped put-back undone by the guard
     if (targetInfo.exists()) {
         if (!targetInfo.isDir())
             return refuse(QStringLiteral("%1 はファイルです。インストールするフォルダを指定してください。何も変更していません。")
@@ -545,7 +786,7 @@ Result run(const Options &options)
             if (!options.force) {
                 const bool monthExists = QFileInfo::exists(monthPath(target, month) + u'/'
                                                            + QString::fromUtf16(kb::schema::MonthDatabaseFileName));
-                return refuse(QStringLiteral("%1 には既にインストールがあります%2。何も変更していません。"
+                return refuse(recovered + QStringLiteral("%1 には既にインストールがあります%2。何も変更していません。"
                                              "まるごと新しくするには --force を付けてください（それまでのインストールは"
                                              "データごと、日付を付けたフォルダに移して残します）。")
                                   .arg(target, monthExists ? QStringLiteral("（月度 %1 もあります）")
@@ -554,8 +795,10 @@ Result run(const Options &options)
             }
             // The same guard as every other command that changes an
             // installation: nothing is replaced under a running program.
-            if (std::optional<Result> refused = guardInstallation(target, &recovered))
-                return *refused;
+            QString more;
+            if (std::optional<Result> refused = guardInstallation(target, &more))
+                return {false, recovered + refused->message, refused->exitCode};
+            recovered += more;
             replacing = true;
         } else if (!isEmptyFolder(target)) {
             // Never replace a folder that is not ours, even with --force.
@@ -587,26 +830,53 @@ Result run(const Options &options)
     }
     // Move into place. An installation that is replaced is renamed to a
     // dated folder beside it first, whole, and stays there: its patients and
-    // months are never removed. A run killed between the two renames leaves
-    // the old installation whole under that name and the new one in a marked
-    // staging folder, which the next run removes.
-    const QString targetMarker = target + u'/' + QLatin1String(StagingMarker);
+    // months are never removed. The replacement's journal goes beside it
+    // first, then the list that makes it a copy into it: a run stopped
+    // anywhere after leaves what the next command of the tool finishes or
+    // undoes, and every program refuses to start until then.
     QString kept; // where the old installation is once the new one stands
+    QString keptWhy; // why its list could not be written, when it could not
+    bool listed = false;
+    std::optional<JournalFile> journal;
     {
         const InterruptsHeld swapping;
         if (replacing) {
+            ForceJournal planned{target, keptFolderFor(target), staging.path(), runningTool(), {}, options.registerPath};
+            kept = planned.kept;
+            journal.emplace(kb::forceJournalPath(target));
+            if (!journal->create(planned.text())) {
+                const int fault = errno;
+                journal->keep();
+                return {false, recovered + QStringLiteral("%1 に置き換えの記録を書けません（%2）。何も変更していません。")
+                                               .arg(parent, kb::fileErrorText(fault ? fault : EIO)), 2};
+            }
+            stopPointForTests("force-journal");
             // Asked again at the last moment: a program may have started
             // while the new installation was built.
             if (const Result closed = checkProgramsClosed(target); !closed.ok)
                 return {false, recovered + closed.message, closed.exitCode};
-            kept = keptFolderFor(target);
-            if (!QDir().rename(target, kept))
+            // The old installation's list, as it is now that nothing can
+            // start on it: its checksum in the journal first, so that an undo
+            // knows the list for its own.
+            if (const std::optional<QByteArray> list = copyListOf(target, &keptWhy)) {
+                planned.list = QCryptographicHash::hash(*list, QCryptographicHash::Sha256).toHex();
+                listed = journal->append(ForceJournal::listLine(planned.list)) && writeCopyList(target, *list, &keptWhy);
+            }
+            stopPointForTests("force-listed");
+            const auto putBackTheList = [&] { removeListWritten(target, planned.list); };
+            if (!QDir().rename(target, kept)) {
+                putBackTheList();
                 return {false, recovered + QStringLiteral("%1 を %2 に移せません。何も変更していません。").arg(target, kept), 2};
+            }
             stopPointForTests("force-set-aside");
             if (!QDir().rename(staging.path(), target)) {
-                QDir().rename(kept, target);
+                if (QDir().rename(kept, target))
+                    putBackTheList();
+                else
+                    journal->keep(); // the next command puts it back
                 return {false, recovered + QStringLiteral("新しいインストールを %1 に置けません。何も変更していません。").arg(target), 2};
             }
+            stopPointForTests("force-in-place");
         } else {
             if (targetInfo.exists() && !QDir().rmdir(target))
                 return {false, QStringLiteral("空のフォルダ %1 を置き換えられません。何もインストールしていません。").arg(target), 2};
@@ -618,35 +888,22 @@ Result run(const Options &options)
         }
         staging.setAutoRemove(false);
         // The target is the new installation now; its marker came from staging.
-        QFile::remove(targetMarker);
-        kb::syncToDisk(parent);
+        settleReplacement(target, kept);
     }
-    // The staging folder was private; the installation is an ordinary folder.
-    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                      | QFileDevice::ReadGroup | QFileDevice::ExeGroup
-                                      | QFileDevice::ReadOther | QFileDevice::ExeOther);
-    protectPatientFiles(target);
+    // Recorded before the journal goes: a run stopped in between is
+    // finished by the next command, recording it then.
+    bool registered = true;
+    const QString pathNote = options.registerPath ? registeredNote(target, &registered) : QString();
+    journal.reset();
 
     QString message = recovered + QStringLiteral("%1 にインストールしました（月度 %2%3）。")
                           .arg(target, month.toString(QStringLiteral("yyyyMM")),
                                options.demo ? QStringLiteral("、デモの施術所のデータ入り") : QString());
-    if (!kept.isEmpty()) {
-        // The old installation is a copy too: its list makes it one that
-        // --put-back takes, once the new installation is laid out.
-        kb::makeOwnerOnly(kept);
-        QString why;
-        const bool listed = writeCopyListOf(kept, &why);
-        message += QStringLiteral("\nそれまでのインストールは、患者・月度のデータごと %1 に移して残しました。").arg(kept);
-        message += listed ? QStringLiteral("そのデータを新しいインストールに戻すには、次を実行してください：\n  %1")
-                                .arg(putBackCommand(target, kept))
-                          : QStringLiteral("（写しの一覧を書けませんでした：%1）").arg(why);
-        message += QStringLiteral("\nそのフォルダには患者の情報が入っています。要らなくなったら消してください。");
-    }
-    if (options.registerPath) {
-        if (!kb::writeApplicationPathSetting(QDir::toNativeSeparators(target) + QDir::separator()))
-            return {false, message + QStringLiteral("\nただし、設定の ApplicationPath にこのフォルダを記録できませんでした。"), 2};
-        message += QStringLiteral("\n設定の ApplicationPath がこのフォルダを指すようにしました。");
-    }
+    if (!kept.isEmpty())
+        message += u'\n' + keptNote(target, kept, listed, keptWhy);
+    message += pathNote;
+    if (!registered)
+        return {false, message, 2};
     return {true, message, 0};
 }
 
@@ -698,6 +955,7 @@ QString usage()
         "  --refresh-work    既にあるインストールの ZWork.mdb と Work.mdb だけを作り直す\n"
         "                    （起動中のプログラムがあれば何もしない）\n"
         "  --check-closed    インストールのプログラムが起動中かどうかだけを調べる（起動中なら終了コード 1）\n"
+        "  --recover         途中で止まった書き戻し（--put-back）か置き換え（--force）だけを、元に戻すか仕上げる\n"
         "  --copy-away DIR   施術所のデータを新しいフォルダ DIR に写し、すべて照合する\n"
         "  --put-back DIR    DIR の写しを戻す（それまでのデータはインストールの中の控えのフォルダに移す）\n"
         "  --help            この説明を表示する\n");

@@ -28,6 +28,7 @@ struct Options
     bool registerPath = true; // record the folder in the ApplicationPath setting
     bool refreshWork = false; // only rewrite the work-side templates of an existing installation
     bool checkClosed = false; // only check that no program of the installation runs
+    bool recover = false;   // only finish or undo a put-back or replacement stopped half-way
     QString copyAwayTo;     // only copy the practice's data into this new folder (practicecopy.h)
     QString putBackFrom;    // only put the copy in this folder back
     bool copyAwayGiven = false; // --copy-away was given, even with an empty folder
@@ -46,7 +47,8 @@ struct Result
 std::optional<QDate> parseMonthFolder(const QString &text);
 
 // True when the folder holds an installation (Exe/環境設定.INI or a Data folder),
-// or the journal of a put-back that has not reported (which may have moved both aside).
+// or the journal of a put-back or a replacement that has not reported (which
+// may have moved both aside, or the whole folder).
 bool isInstallation(const QString &folder);
 
 // Removes the staging folders that an interrupted run left beside `target`:
@@ -57,10 +59,13 @@ int removeStaleStagingFolders(const QString &parentFolder);
 // Creates the installation. The whole tree is built in a temporary folder
 // beside the target and renamed into place, so a refusal or a failure leaves
 // nothing half-written. An existing installation is replaced only with
-// force, and only where guardInstallation lets it: it is renamed, whole, to
-// a dated folder beside the target ("<target>-置き換え前-yyyyMMdd-HHmmss"),
-// made a copy that --put-back takes, and the message says where it is.
-// Every line of the message is Japanese.
+// force, and only where guardInstallation lets it: with the replacement's
+// journal written beside it (common/halfdone.h) and the list that makes it
+// a copy that --put-back takes written into it, it is renamed, whole, to a
+// dated folder beside the target ("<target>-置き換え前-yyyyMMdd-HHmmss"), the
+// new one renamed into its place, and the message says where the old one
+// is. A folder named with a trailing separator is the same folder. Every
+// line of the message is Japanese.
 Result run(const Options &options);
 
 // Rewrites the work-database template Exe/ZWork.mdb of an existing
@@ -86,13 +91,34 @@ Result refreshWorkTemplates(const QString &installFolder);
 Result checkProgramsClosed(const QString &installFolder);
 
 // The one guard of every command that changes an installation's files or
-// reads its data (a replacement, --refresh-work, --copy-away, --put-back):
-// refuses with checkProgramsClosed's own result where that refuses; then
-// undoes a put-back that was stopped half-way (undoStoppedPutBack), refusing
-// where it cannot. Nothing when the command may go on; `recovered` then holds
+// reads its data (a replacement, --refresh-work, --copy-away, --put-back,
+// --recover): refuses with checkProgramsClosed's own result where that
+// refuses; then finishes or undoes a replacement stopped half-way
+// (undoStoppedForce) and undoes a put-back stopped half-way
+// (undoStoppedPutBack), refusing where it cannot. Nothing when the command may go on; `recovered` then holds
 // the line that says what was undone (empty when nothing), to go before the
 // command's own message.
 std::optional<Result> guardInstallation(const QString &installFolder, QString *recovered);
+
+// Finds a replacement (--force) of `installFolder` that was stopped half-way
+// (its journal beside the installation, no process holding it) and finishes
+// or undoes it: stopped before the old installation was renamed, the list
+// it wrote there goes; stopped between the two renames, the old
+// installation is renamed back (the new one, never used, goes with the
+// staging folders); stopped once the new one stood in place, it is finished
+// as the replacement would have, and `note` names the old installation and
+// the command that puts its data back. Refuses (exit code 1) while that
+// replacement still runs, and (2) where neither folder is there.
+std::optional<Result> undoStoppedForce(const QString &installFolder, QString *note);
+
+// The set-up tool that runs, by its absolute path; empty where the tool's
+// functions run inside another program (a test).
+QString runningTool();
+
+// The command line that finishes or undoes a put-back or replacement of
+// `installFolder` stopped half-way, quoted for a shell, with this tool by its
+// absolute path.
+QString recoverCommandFor(const QString &installFolder);
 
 // For tests of an interrupted run: the tool kills itself (SIGKILL, as a
 // power cut would stop it) at the named point when KERBORA_SETUP_STOP_AT

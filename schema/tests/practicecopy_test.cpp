@@ -1,4 +1,8 @@
+#include "common/halfdone.h"
+#include "common/monthdb.h"
+#include "platform/database.h"
 #include "schema/setup/practicecopy.h"
+#include "schema/tests/stoppedruns.h"
 #include "schema/setup/setup.h"
 #include "platform/installsettings.h"
 #include "platform/ownerfiles.h"
@@ -70,15 +74,7 @@ QStringList foldersAside(const QString &root)
     return QDir(root).entryList({QString::fromUtf8(kb::setup::PutAsidePrefix) + u'*'}, QDir::Dirs);
 }
 
-// The set-up tool run as a practice runs it, in env: its exit code and all it said.
-std::pair<int, QString> runTool(const QProcessEnvironment &env, const QStringList &arguments)
-{
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(KERBORA_SETUP_EXE), arguments);
-    EXPECT_TRUE(p.waitForFinished(120000));
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
-}
+using kb::test::runTool;
 
 // A process frozen in the middle of its start: it holds the lock of the
 // caption's registration, as a start takes it, and stops. Its ID, or -1.
@@ -190,7 +186,7 @@ TEST_F(PracticeCopy, copiesAwayAndPutsBackEveryFileAndKeepsTheOldOnesToGoBackTo)
     const QStringList aside = foldersAside(root);
     ASSERT_EQ(aside.size(), 1);
     const QString kept = root + u'/' + aside.first();
-    EXPECT_TRUE(back.message.contains(QStringLiteral("kerbora-setup --put-back '%1' '%2'").arg(kept, root)))
+    EXPECT_TRUE(back.message.contains(QStringLiteral("kerbora-setup' --put-back '%1' '%2'").arg(kept, root)))
         << qPrintable(back.message);
     EXPECT_FALSE(back.message.contains(QStringLiteral("ApplicationPath"))) << qPrintable(back.message);
     Tree now = state();
@@ -521,10 +517,15 @@ TEST_F(PracticeCopy, aFullDriveIsNamedAndLeavesNothingHalfDone)
 
 // A put-back killed at each of its steps (the journal written, the folder
 // for the old files made, after each rename, after the settings, after the
-// check): the next run of the tool finds it, undoes it and says so, and the
-// installation and the settings are exactly as they were. A put-back that is
-// let run to its end then puts the copy back.
-TEST_F(PracticeCopy, aPutBackKilledAtAnyStepIsUndoneByTheNextRun)
+// check), then a sheet saved meanwhile in the month database the
+// installation then holds, then one command: the recovery line the check
+// prints, run as printed in a new shell, or one of the tool's commands.
+// Until that command, --check-closed and every program's start refuse,
+// naming the put-back and that line; after it the installation and the
+// settings are as before the put-back, and the sheet saved is in a file of
+// the installation that the printed line puts back. A put-back let run to
+// its end then puts the copy back.
+TEST_F(PracticeCopy, aPutBackKilledAtAnyStepIsUndoneByTheNextRunAndLosesNothingSavedSince)
 {
     const QString copy = at(QStringLiteral("copy"));
     ASSERT_TRUE(kb::setup::copyAway(root, copy).ok);
@@ -532,36 +533,49 @@ TEST_F(PracticeCopy, aPutBackKilledAtAnyStepIsUndoneByTheNextRun)
     writeFile(root + QStringLiteral("/Data/202410/ケルボラ.dat"), "changed", QIODevice::Append);
     ASSERT_TRUE(kb::writeSystemSetting(QStringLiteral("RemoteSupportHost"), QStringLiteral("changed.example")));
     const Tree before = state();
+    const QString pristine = at(QStringLiteral("pristine"));
+    kb::test::copyTree(root, pristine);
+    QByteArray settingsBytes;
+    {
+        QFile f(settingsFile);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        settingsBytes = f.readAll();
+    }
+    // Each point starts from the same installation and settings.
+    const auto restore = [&] {
+        ASSERT_TRUE(QDir(root).removeRecursively());
+        for (const QString &name : entriesOf(parent.path())) {
+            if (name != QStringLiteral("copy") && name != QStringLiteral("pristine")) {
+                ASSERT_TRUE(QDir(at(name)).removeRecursively() || QFile::remove(at(name))) << qPrintable(name);
+            }
+        }
+        kb::test::copyTree(pristine, root);
+        writeFile(settingsFile, settingsBytes);
+        ASSERT_EQ(state(), before);
+    };
 
+    QTemporaryDir home;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), settingsHome.path());
-    const auto killedAt = [&](const QString &point) {
-        QProcess tool;
-        QProcessEnvironment stopping = env;
-        stopping.insert(QStringLiteral("KERBORA_SETUP_STOP_AT"), point);
-        tool.setProcessEnvironment(stopping);
-        tool.start(QStringLiteral(KERBORA_SETUP_EXE), {QStringLiteral("--put-back"), copy, root});
-        EXPECT_TRUE(tool.waitForFinished(120000));
-        return tool.exitStatus() == QProcess::CrashExit;
-    };
     const auto tool = [&](const QStringList &arguments) { return runTool(env, arguments); };
     const QString undone =
-        QStringLiteral("%1 への書き戻し（写し %2 から）が途中で止まっていたため、書き戻す前の状態に戻しました。\n").arg(root, copy);
+        QStringLiteral("%1 への書き戻し（写し %2 から）が途中で止まっていたため、書き戻す前の状態に戻しました。").arg(root, copy);
     // A state without the work databases that --refresh-work rewrites.
     const auto withoutWork = [](Tree t) {
         t.remove(QStringLiteral("Exe/Work.mdb"));
         t.remove(QStringLiteral("Exe/ZWork.mdb"));
         return t;
     };
-    // Each command the README names as the next run undoes the stopped
-    // put-back first and says so, whatever it had moved by then: Data/ aside
-    // (no month left), 環境設定.INI and the other files of Exe/ aside, the
-    // copy's half moved in. Taken in turn over the points, so that each meets
-    // an installation without Data/ and one without 環境設定.INI.
+    const QString recoverLine = QStringLiteral("'%1' --recover '%2'").arg(QStringLiteral(KERBORA_SETUP_EXE), root);
+    // The next command after the stop, taken in turn over the points so that
+    // each meets an installation without Data/, one without 環境設定.INI and
+    // one holding the copy's files with a sheet saved on them.
     const QList<QStringList> nextRuns = {
+        {recoverLine},
         {QStringLiteral("--refresh-work"), root},
         {QStringLiteral("--copy-away"), at(QStringLiteral("copy-after-stop")), root},
         {QStringLiteral("--force"), QStringLiteral("--no-register"), QStringLiteral("--month"), QStringLiteral("202410"), root},
+        {QStringLiteral("--put-back"), copy, root},
     };
     QStringList points = {QStringLiteral("put-back-journal"), QStringLiteral("put-back-aside")};
     for (int move = 1; move <= 12; ++move)
@@ -570,11 +584,62 @@ TEST_F(PracticeCopy, aPutBackKilledAtAnyStepIsUndoneByTheNextRun)
     for (qsizetype i = 0; i < points.size(); ++i) {
         const QStringList &next = nextRuns.at(i % nextRuns.size());
         SCOPED_TRACE((points.at(i) + u' ' + next.first()).toStdString());
-        ASSERT_TRUE(killedAt(points.at(i)));
-        ASSERT_TRUE(QFileInfo::exists(root + QStringLiteral("/.kerbora-put-back.journal")));
-        const auto [code, said] = tool(next);
+        restore();
+        ASSERT_TRUE(kb::test::killedAt(env, points.at(i), {QStringLiteral("--put-back"), copy, root}));
+
+        // Half done: every program's start and the check refuse, naming it
+        // and the line that undoes it.
+        const std::optional<kb::HalfDoneCommand> halfDone = kb::halfDoneCommand(root);
+        ASSERT_TRUE(halfDone);
+        EXPECT_EQ(halfDone->kind, kb::HalfDoneCommand::Kind::PutBack);
+        EXPECT_FALSE(halfDone->running);
+        EXPECT_TRUE(kb::halfDoneText(root, *halfDone, QStringLiteral("\r\n")).endsWith(u'\n' + QStringLiteral("  ") + recoverLine));
+        const auto [checkCode, checkSaid] = tool({QStringLiteral("--check-closed"), root + u'/'});
+        EXPECT_EQ(checkCode, 1) << qPrintable(checkSaid);
+        EXPECT_TRUE(checkSaid.contains(QStringLiteral("%1 への写しの書き戻し（kerbora-setup --put-back）が途中で止まっています。").arg(root)))
+            << qPrintable(checkSaid);
+        EXPECT_EQ(kb::test::printedCommands(checkSaid), QStringList{recoverLine}) << qPrintable(checkSaid);
+
+        // A sheet saved on the installation as it stands (by a program
+        // started before the put-back, or through the database itself).
+        const QString month = root + QStringLiteral("/Data/202410/ケルボラ.dat");
+        QByteArray saved;
+        const bool onTheCopysData = i >= 8; // Data/ is the copy's from its seventh rename on
+        if (QFileInfo::exists(month)) {
+            kb::Database db;
+            db.open(month, kb::databasePassword());
+            EXPECT_EQ(db.exec(QStringLiteral("UPDATE [E_受療者票] SET [患者名] = ? WHERE [患者ID] = ?"),
+                              QStringLiteral("コピー 時点X"), QStringLiteral("0001")),
+                      1);
+            db.close();
+            saved = kb::test::sumOf(month);
+        }
+
+        const auto [code, said] = next.first() == recoverLine ? kb::test::runInNewShell(recoverLine, home.path(), settingsHome.path())
+                                                              : tool(next);
         EXPECT_EQ(code, 0) << qPrintable(said);
         EXPECT_TRUE(said.startsWith(undone)) << qPrintable(said);
+        EXPECT_FALSE(kb::halfDoneCommand(root));
+        EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/.kerbora-put-back.journal")));
+        EXPECT_EQ(kb::readSystemSetting(QStringLiteral("RemoteSupportHost")).toString(),
+                  next.first() == QStringLiteral("--put-back") ? QStringLiteral("support.example") : QStringLiteral("changed.example"));
+        if (!saved.isEmpty()) {
+            // Never lost: kept in the installation, named, and put back by
+            // the line printed for it.
+            EXPECT_FALSE(kb::test::filesWithSum(parent.path(), saved).isEmpty()) << qPrintable(said);
+            if (onTheCopysData) {
+                EXPECT_TRUE(said.contains(QStringLiteral("書き戻しのあとに変わっていたもの"))) << qPrintable(said);
+                const QStringList lines = kb::test::printedCommands(said);
+                ASSERT_FALSE(lines.isEmpty()) << qPrintable(said);
+                EXPECT_TRUE(lines.first().contains(QStringLiteral("途中で止まった書き戻しの控え-"))) << qPrintable(said);
+                if (next.first() != QStringLiteral("--force")) {
+                    const auto [lineCode, lineSaid] = kb::test::runInNewShell(lines.first(), home.path(), settingsHome.path());
+                    EXPECT_EQ(lineCode, 0) << qPrintable(lineSaid);
+                    EXPECT_EQ(kb::test::sumOf(month), saved) << qPrintable(lineSaid);
+                }
+                continue;
+            }
+        }
         if (next.first() == QStringLiteral("--force")) {
             // The installation undone is the one kept whole beside the new.
             const QStringList kept = QDir(parent.path()).entryList({QStringLiteral("install-置き換え前-*")}, QDir::Dirs);
@@ -583,29 +648,18 @@ TEST_F(PracticeCopy, aPutBackKilledAtAnyStepIsUndoneByTheNextRun)
             ASSERT_TRUE(QFile::remove(old + u'/' + QLatin1String(kb::setup::CopyListName)));
             ASSERT_TRUE(QDir(root).removeRecursively());
             ASSERT_TRUE(QDir().rename(old, root));
-            EXPECT_EQ(state(), before);
         } else if (next.first() == QStringLiteral("--copy-away")) {
-            EXPECT_EQ(state(), before);
             EXPECT_EQ(treeOf(next.at(1) + QStringLiteral("/Data")), treeOf(root + QStringLiteral("/Data")));
-            ASSERT_TRUE(QDir(next.at(1)).removeRecursively());
-        } else {
-            EXPECT_EQ(withoutWork(state()), withoutWork(before));
+        } else if (next.first() == QStringLiteral("--put-back")) {
+            EXPECT_EQ(treeOf(root + QStringLiteral("/Data")), copied);
+            continue;
         }
-        EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/.kerbora-put-back.journal")));
-        EXPECT_EQ(kb::readSystemSetting(QStringLiteral("RemoteSupportHost")).toString(), QStringLiteral("changed.example"));
+        if (saved.isEmpty())
+            EXPECT_EQ(withoutWork(state()), withoutWork(before));
     }
-    EXPECT_FALSE(killedAt(QStringLiteral("put-back-move-13"))) << "twelve renames, no more";
+    EXPECT_FALSE(kb::test::killedAt(env, QStringLiteral("put-back-move-13"), {QStringLiteral("--put-back"), copy, root}))
+        << "twelve renames, no more";
     EXPECT_EQ(treeOf(root + QStringLiteral("/Data")), copied);
-
-    // Killed in the middle again, the next put-back says what it undid first.
-    const auto undo = kb::setup::putBack(foldersAside(root).value(0).prepend(root + u'/'), root);
-    ASSERT_TRUE(undo.ok) << qPrintable(undo.message);
-    ASSERT_TRUE(killedAt(QStringLiteral("put-back-move-7")));
-    const auto [code, said] = tool({QStringLiteral("--put-back"), copy, root});
-    EXPECT_EQ(code, 0) << qPrintable(said);
-    EXPECT_TRUE(said.startsWith(undone + QStringLiteral("写し %2 を %1 に戻しました。").arg(root, copy))) << qPrintable(said);
-    EXPECT_EQ(treeOf(root + QStringLiteral("/Data")), copied);
-    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/.kerbora-put-back.journal")));
 }
 
 } // namespace

@@ -1,7 +1,9 @@
+#include "common/halfdone.h"
 #include "common/monthdb.h"
 #include "schema/schema.h"
 #include "schema/setup/practicecopy.h"
 #include "schema/setup/setup.h"
+#include "schema/tests/stoppedruns.h"
 #include "platform/installsettings.h"
 #include "platform/windowregistry.h"
 #include "testsupport/testsupport.h"
@@ -147,7 +149,7 @@ TEST(Setup, refusesAnExistingInstallationUnlessForcedAndThenReplacesIt)
     EXPECT_EQ(readText(kept + QStringLiteral("/Data/202410/ケルボラ.dat")).toUtf8(), oldMonth);
     EXPECT_TRUE(replaced.message.contains(QStringLiteral("それまでのインストールは、患者・月度のデータごと %1 に移して残しました。").arg(kept)))
         << qPrintable(replaced.message);
-    EXPECT_TRUE(replaced.message.contains(QStringLiteral("kerbora-setup --put-back '%1' '%2'").arg(kept, root)))
+    EXPECT_TRUE(replaced.message.contains(QStringLiteral("kerbora-setup' --put-back '%1' '%2'").arg(kept, root)))
         << qPrintable(replaced.message);
     const auto back = kb::setup::putBack(kept, root);
     ASSERT_TRUE(back.ok) << qPrintable(back.message);
@@ -391,34 +393,137 @@ TEST(Setup, anInterruptedRunRemovesItsStagingFolder)
     EXPECT_EQ(entriesOf(parent.path()), QStringList{QStringLiteral("KEN_ALL.CSV")});
 }
 
-// A forced run killed between its two renames (the old installation moved
-// aside, the new one not yet in place) has lost nothing: the old one stands
-// whole under its dated name, and the next run removes the new one's staging.
-TEST(Setup, aForcedRunKilledBetweenItsRenamesKeepsTheOldInstallationWhole)
+// A forced run killed at each of its points (its journal written beside the
+// installation, the list written into the old one, between its two renames,
+// once the new one stands in place), then one command: the line the check
+// prints, run as printed in a new shell, or one of the tool's. Until then
+// the check and every program's start refuse, naming the replacement and
+// that line; after it the old installation is whole, in place or beside the
+// new one as a copy whose printed put-back line brings its month back.
+TEST(Setup, aForcedRunKilledAnywhereIsFinishedOrUndoneByTheNextCommand)
 {
     QTemporaryDir parent;
+    QTemporaryDir settings;
+    QTemporaryDir home;
+    const QString root = parent.path() + QStringLiteral("/install");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.path());
+    const auto tool = [&](const QStringList &arguments) { return kb::test::runTool(env, arguments); };
+    const QStringList force = {QStringLiteral("--no-register"), QStringLiteral("--force"), QStringLiteral("--month"),
+                               QStringLiteral("202411"), root};
+    const QString recoverLine = QStringLiteral("'%1' --recover '%2'").arg(QStringLiteral(KERBORA_SETUP_EXE), root);
+    struct Next
+    {
+        QStringList arguments; // none: the line the check printed, in a new shell
+        int exitCode;
+    };
+    const QList<Next> others = {
+        {force, 0},
+        {{QStringLiteral("--no-register"), QStringLiteral("--month"), QStringLiteral("202411"), root}, 1},
+        {{QStringLiteral("--copy-away"), parent.path() + QStringLiteral("/copy"), root}, 0},
+        {{QStringLiteral("--refresh-work"), root}, 0},
+    };
+    const QStringList points = {QStringLiteral("force-journal"), QStringLiteral("force-listed"),
+                                QStringLiteral("force-set-aside"), QStringLiteral("force-in-place")};
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        for (const Next &next : {Next{{}, 0}, others.at(i % others.size())}) {
+            SCOPED_TRACE((points.at(i) + u' ' + next.arguments.value(0, QStringLiteral("line"))).toStdString());
+            for (const QString &name : entriesOf(parent.path()))
+                ASSERT_TRUE(QDir(parent.path() + u'/' + name).removeRecursively());
+            ASSERT_TRUE(kb::setup::run(optionsFor(root)).ok);
+            const QString month = root + QStringLiteral("/Data/202410/ケルボラ.dat");
+            const QByteArray old = kb::test::sumOf(month);
+            ASSERT_TRUE(kb::test::killedAt(env, points.at(i), force));
+
+            const std::optional<kb::HalfDoneCommand> halfDone = kb::halfDoneCommand(root);
+            ASSERT_TRUE(halfDone);
+            EXPECT_EQ(halfDone->kind, kb::HalfDoneCommand::Kind::Force);
+            EXPECT_FALSE(halfDone->running);
+            const auto [checkCode, checkSaid] = tool({QStringLiteral("--check-closed"), root});
+            EXPECT_EQ(checkCode, 1) << qPrintable(checkSaid);
+            EXPECT_TRUE(checkSaid.startsWith(QStringLiteral("%1 の置き換え（kerbora-setup --force）が途中で止まっています。").arg(root)))
+                << qPrintable(checkSaid);
+            EXPECT_EQ(kb::test::printedCommands(checkSaid), QStringList{recoverLine}) << qPrintable(checkSaid);
+
+            const auto [code, said] = next.arguments.isEmpty() ? kb::test::runInNewShell(recoverLine, home.path(), settings.path())
+                                                               : tool(next.arguments);
+            EXPECT_EQ(code, next.exitCode) << qPrintable(said);
+            if (points.at(i) == QStringLiteral("force-in-place"))
+                EXPECT_TRUE(said.contains(QStringLiteral("置き換えを仕上げました"))) << qPrintable(said);
+            else
+                EXPECT_TRUE(said.startsWith(QStringLiteral("%1 の置き換え（--force）が途中で止まっていたため、置き換える前の状態に戻しました。")
+                                                .arg(root)))
+                    << qPrintable(said);
+            EXPECT_FALSE(kb::halfDoneCommand(root));
+            EXPECT_TRUE(entriesOf(parent.path()).filter(QStringLiteral(".kerbora-")).isEmpty())
+                << qPrintable(entriesOf(parent.path()).join(u' '));
+
+            const QStringList kept = entriesOf(parent.path()).filter(QStringLiteral("install-置き換え前-"));
+            if (kept.isEmpty()) {
+                EXPECT_EQ(kb::test::sumOf(month), old);
+                EXPECT_FALSE(QFileInfo::exists(root + u'/' + QLatin1String(kb::setup::CopyListName)));
+                continue;
+            }
+            ASSERT_EQ(kept.size(), 1);
+            const QStringList lines = kb::test::printedCommands(said).filter(QStringLiteral(" --put-back "));
+            ASSERT_FALSE(lines.isEmpty()) << qPrintable(said);
+            EXPECT_TRUE(lines.last().contains(parent.path() + u'/' + kept.first())) << qPrintable(said);
+            const auto [backCode, back] = kb::test::runInNewShell(lines.last(), home.path(), settings.path());
+            EXPECT_EQ(backCode, 0) << qPrintable(back);
+            EXPECT_EQ(kb::test::sumOf(month), old) << qPrintable(back);
+        }
+    }
+}
+
+// A folder named with a trailing "/" (as "$HOME/ケルボラ/") is the same
+// folder for every option, the copy's folder too.
+TEST(Setup, aFolderNamedWithATrailingSlashIsTheSameFolder)
+{
+    QTemporaryDir parent;
+    QTemporaryDir settings;
+    QTemporaryDir home;
     const QString root = parent.path() + QStringLiteral("/install");
     ASSERT_TRUE(kb::setup::run(optionsFor(root)).ok);
-    const QString month = root + QStringLiteral("/Data/202410/ケルボラ.dat");
-    const QString before = readText(month);
-
-    QProcess tool;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KERBORA_SETUP_STOP_AT"), QStringLiteral("force-set-aside"));
-    tool.setProcessEnvironment(env);
-    tool.start(QStringLiteral(KERBORA_SETUP_EXE), {QStringLiteral("--no-register"), QStringLiteral("--force"),
-                                                 QStringLiteral("--month"), QStringLiteral("202411"), root});
-    ASSERT_TRUE(tool.waitForFinished(60000));
-    EXPECT_EQ(tool.exitStatus(), QProcess::CrashExit);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.path());
+    const auto tool = [&](const QStringList &arguments) { return kb::test::runTool(env, arguments); };
+    const QString slashed = root + u'/';
+    const QString copy = parent.path() + QStringLiteral("/copy/");
+    for (const QStringList &arguments :
+         {QStringList{QStringLiteral("--check-closed"), slashed}, QStringList{QStringLiteral("--refresh-work"), slashed},
+          QStringList{QStringLiteral("--copy-away"), copy, slashed}, QStringList{QStringLiteral("--put-back"), copy, slashed},
+          QStringList{QStringLiteral("--recover"), slashed}}) {
+        const auto [code, said] = tool(arguments);
+        EXPECT_EQ(code, 0) << qPrintable(arguments.first() + u' ' + said);
+    }
+    const auto [code, said] = tool({QStringLiteral("--no-register"), QStringLiteral("--force"), slashed});
+    ASSERT_EQ(code, 0) << qPrintable(said);
     const QStringList kept = entriesOf(parent.path()).filter(QStringLiteral("install-置き換え前-"));
-    ASSERT_EQ(kept.size(), 1);
-    EXPECT_EQ(readText(parent.path() + u'/' + kept.first() + QStringLiteral("/Data/202410/ケルボラ.dat")), before);
+    ASSERT_EQ(kept.size(), 1) << qPrintable(said);
+    EXPECT_TRUE(QFileInfo::exists(parent.path() + u'/' + kept.first() + QStringLiteral("/Data/202410/ケルボラ.dat")));
+    const QStringList lines = kb::test::printedCommands(said);
+    ASSERT_EQ(lines.size(), 1) << qPrintable(said);
+    const auto [backCode, back] = kb::test::runInNewShell(lines.first(), home.path(), settings.path());
+    EXPECT_EQ(backCode, 0) << qPrintable(back);
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/Data/202410/ケルボラ.dat")));
+}
 
-    const auto again = kb::setup::run(optionsFor(root, QStringLiteral("202411")));
-    ASSERT_TRUE(again.ok) << qPrintable(again.message);
-    QStringList left = entriesOf(parent.path());
-    left.sort();
-    EXPECT_EQ(left, (QStringList{QStringLiteral("install"), kept.first()}));
+// --check-closed on a folder that is not there, or is no installation (a
+// misspelled name), refuses in Japanese rather than reading "all closed".
+TEST(Setup, theCheckRefusesAFolderThatIsNoInstallation)
+{
+    QTemporaryDir parent;
+    const QString missing = parent.path() + QStringLiteral("/ケルボラx");
+    const QString empty = parent.path() + QStringLiteral("/empty");
+    ASSERT_TRUE(QDir().mkpath(empty));
+    for (const auto &[folder, said] : {std::pair{missing, QStringLiteral("%1 がありません。").arg(missing)},
+                                       std::pair{empty, QStringLiteral("%1 はケルボラのインストールフォルダではありません").arg(empty)}}) {
+        auto o = optionsFor(folder);
+        o.checkClosed = true;
+        const auto result = kb::setup::run(o);
+        EXPECT_EQ(result.exitCode, 1) << qPrintable(folder);
+        EXPECT_TRUE(result.message.startsWith(said)) << qPrintable(result.message);
+    }
 }
 
 TEST(Setup, recordsTheInstallFolderInTheApplicationPathSetting)

@@ -1,0 +1,112 @@
+#pragma once
+
+// What the tests of a put-back or a replacement stopped half-way share: the
+// tool killed at a named point, the command lines it prints, each run as a
+// practice runs it in a new shell, and a look for a file's bytes anywhere.
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace kb::test {
+
+// The set-up tool run as a practice runs it, in env: its exit code and all it said.
+inline std::pair<int, QString> runTool(const QProcessEnvironment &env, const QStringList &arguments)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(KERBORA_SETUP_EXE), arguments);
+    EXPECT_TRUE(p.waitForFinished(120000));
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
+}
+
+// The tool run with `env` and KERBORA_SETUP_STOP_AT=point: whether it was
+// killed there.
+inline bool killedAt(const QProcessEnvironment &env, const QString &point, const QStringList &arguments)
+{
+    QProcess tool;
+    QProcessEnvironment stopping = env;
+    stopping.insert(QStringLiteral("KERBORA_SETUP_STOP_AT"), point);
+    tool.setProcessEnvironment(stopping);
+    tool.start(QStringLiteral(KERBORA_SETUP_EXE), arguments);
+    EXPECT_TRUE(tool.waitForFinished(120000));
+    return tool.exitStatus() == QProcess::CrashExit;
+}
+
+// The command lines of what the tool said: each on a line of its own,
+// indented by two spaces.
+inline QStringList printedCommands(const QString &said)
+{
+    QStringList lines;
+    for (const QString &line : said.split(u'\n')) {
+        if (line.startsWith(QLatin1String("  '")))
+            lines.append(line.mid(2));
+    }
+    return lines;
+}
+
+// A printed line run by bash in a new shell whose environment holds only
+// the home, the settings' folder and the system's PATH (and the sanitizer's
+// options of the test run): its exit code and all it said.
+inline std::pair<int, QString> runInNewShell(const QString &line, const QString &home, const QString &configHome)
+{
+    QProcessEnvironment clean;
+    clean.insert(QStringLiteral("HOME"), home);
+    clean.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    clean.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        if (system.contains(QLatin1String(name)))
+            clean.insert(QLatin1String(name), system.value(QLatin1String(name)));
+    }
+    QProcess shell;
+    shell.setProcessEnvironment(clean);
+    shell.start(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), line});
+    EXPECT_TRUE(shell.waitForFinished(120000));
+    return {shell.exitCode(), QString::fromUtf8(shell.readAllStandardOutput() + shell.readAllStandardError())};
+}
+
+inline QByteArray sumOf(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// The files below `folder` (hidden ones too) whose bytes have the checksum `sum`.
+inline QStringList filesWithSum(const QString &folder, const QByteArray &sum)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        if (sumOf(file) == sum)
+            found.append(file);
+    }
+    return found;
+}
+
+// Copies the tree `from` into the new folder `to`, hidden files too.
+inline void copyTree(const QString &from, const QString &to)
+{
+    ASSERT_TRUE(QDir().mkpath(to));
+    const QDir base(from);
+    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        const QString target = to + u'/' + base.relativeFilePath(entry.filePath());
+        if (entry.isDir())
+            ASSERT_TRUE(QDir().mkpath(target));
+        else
+            ASSERT_TRUE(QFile::copy(entry.filePath(), target)) << qPrintable(target);
+    }
+}
+
+} // namespace kb::test
