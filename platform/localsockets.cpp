@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QScopeGuard>
 #ifdef Q_OS_WIN
 #include <QFileInfo>
@@ -733,24 +734,14 @@ std::optional<QByteArray> procText(const char *path)
     return size == 0 ? std::optional<QByteArray>(std::move(text)) : std::nullopt;
 }
 
-// Which file the kernel's list of locks names the file open as fd: the device
-// of its file system (its mount's line of /proc/self/mountinfo, found by the
-// mount fdinfo gives; the list prints that very number) and the inode fdinfo
-// gives (5.14 on). stat's device is not it where a file system gives each of
-// its parts a device of its own (btrfs's subvolumes) or lends a layer's
-// (overlay). Nothing where the kernel does not say.
-std::optional<std::pair<quint64, quint64>> listedFileId(int fd)
+// The device of the mount numbered mount as /proc/self/mountinfo gives it
+// ("36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 - ext3 /dev/root rw": the
+// mount's number, its parent's, then its device as major:minor); nullopt where
+// it is not there.
+std::optional<quint64> mountDevice(quint64 mount)
 {
-#ifdef Q_OS_LINUX
-    const QByteArray info = procText(("/proc/self/fdinfo/" + QByteArray::number(fd)).constData()).value_or(QByteArray());
-    const std::optional<quint64> mount = procField(info, "mnt_id");
-    const std::optional<quint64> inode = procField(info, "ino");
-    if (!mount || !inode)
-        return std::nullopt;
-    // "36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 - ext3 /dev/root rw": the
-    // mount's number, its parent's, then its device as major:minor.
     const QByteArray mounts = procText("/proc/self/mountinfo").value_or(QByteArray());
-    const QByteArray id = QByteArray::number(*mount);
+    const QByteArray id = QByteArray::number(mount);
     for (qsizetype begin = 0; begin < mounts.size();) {
         qsizetype end = mounts.indexOf('\n', begin);
         if (end < 0)
@@ -768,11 +759,46 @@ std::optional<std::pair<quint64, quint64>> listedFileId(int fd)
         const quint64 minor = colon < 0 ? 0 : device.sliced(colon + 1).toULongLong(&ok[1]);
         if (!ok[0] || !ok[1])
             return std::nullopt;
-        return std::pair{quint64(makedev(major, minor)), *inode};
+        return quint64(makedev(major, minor));
     }
     return std::nullopt;
+}
+
+// Which file the kernel's list of locks names the file open as fd (statDevice
+// its stat's device): the device of its file system (its mount's, found by
+// the mount fdinfo gives; the list prints that very number) and the inode
+// fdinfo gives (5.14 on). stat's device is not it where a file system gives
+// each of its parts a device of its own (btrfs's subvolumes) or lends a
+// layer's (overlay). Nothing where the kernel does not say. A mount's device
+// is read once for its number and stat's device: the registry folders lie on
+// one or two file systems, and a look reads many lock files there. A number
+// given again to another mount would name another file system, whose files
+// stat names otherwise too.
+std::optional<std::pair<quint64, quint64>> listedFileId(int fd, quint64 statDevice)
+{
+#ifdef Q_OS_LINUX
+    const QByteArray info = procText(("/proc/self/fdinfo/" + QByteArray::number(fd)).constData()).value_or(QByteArray());
+    const std::optional<quint64> mount = procField(info, "mnt_id");
+    const std::optional<quint64> inode = procField(info, "ino");
+    if (!mount || !inode)
+        return std::nullopt;
+    static QMutex guard;
+    static QHash<std::pair<quint64, quint64>, quint64> devices;
+    const std::pair key{*mount, statDevice};
+    {
+        const QMutexLocker locked(&guard);
+        if (const auto known = devices.constFind(key); known != devices.cend())
+            return std::pair{known.value(), *inode};
+    }
+    const std::optional<quint64> device = mountDevice(*mount);
+    if (!device)
+        return std::nullopt;
+    const QMutexLocker locked(&guard);
+    devices.insert(key, *device);
+    return std::pair{*device, *inode};
 #else
     Q_UNUSED(fd);
+    Q_UNUSED(statDevice);
     return std::nullopt;
 #endif
 }
@@ -849,7 +875,7 @@ std::optional<RegistrationLockFile> registrationLockFile(const QString &path)
     file.device = quint64(info.st_dev);
     file.inode = quint64(info.st_ino);
     file.modified = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
-    if (const std::optional<std::pair<quint64, quint64>> listed = listedFileId(fd)) {
+    if (const std::optional<std::pair<quint64, quint64>> listed = listedFileId(fd, quint64(info.st_dev))) {
         file.listed = true;
         file.listedDevice = listed->first;
         file.listedInode = listed->second;
