@@ -10,11 +10,13 @@
 // and where a file system cannot be made or mounted, the test says why it is
 // skipped.
 #include "crosschecks/tests/programsonahome.h"
+#include "platform/localsockets.h"
 #include "platform/processes.h"
 #include "platform/registryfolders.h"
 #include "platform/tests/registryhome.h"
 #include "platform/windowregistry.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,11 +24,13 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <ctime>
+#include <iostream>
 #include <optional>
 
 #include <fcntl.h>
@@ -289,6 +293,41 @@ TEST_P(RegistryLockOnAFileSystem, AProgramStoppedInItsStartKeepsEveryCommandOut)
     EXPECT_EQ(after.exitCode, 0) << qPrintable(after.output);
     const Outcome refreshed = setupTool({QStringLiteral("--refresh-work")});
     EXPECT_EQ(refreshed.exitCode, 0) << qPrintable(refreshed.output);
+    const quint64 refreshedTemplate = identity(exe + QStringLiteral("ZWork.mdb"));
+
+    // The program itself, stopped as soon as it holds its lock: in its start
+    // where it does not listen yet (else once it runs). Every command refuses
+    // all the same, and so does a second start.
+    QProcess *program = start("E_受療者票");
+    const qint64 programPid = program->processId();
+    // Looked at without a pause for events: its start may take a few milliseconds.
+    const QDeadlineTimer patience(kb::test::StartLimitMs);
+    const auto holdsItsLock = [&] {
+        const std::optional<kb::RegistrationLockFile> file = kb::registrationLockFile(lock);
+        return file && file->named == programPid;
+    };
+    while (!holdsItsLock() && !patience.hasExpired())
+        QThread::usleep(100);
+    ASSERT_TRUE(holdsItsLock());
+    ASSERT_EQ(::kill(pid_t(programPid), SIGSTOP), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kb::processStopped(programPid); }, EndLimitMs));
+    const bool inItsStart = !WindowRegistry::isRunning(install.root(), caption);
+    std::cout << nameOf(GetParam()) << ": E_受療者票 stopped " << (inItsStart ? "in its start" : "once it listened")
+              << std::endl;
+    const QString named = inItsStart ? QStringLiteral("停止しているプロセス %1（").arg(programPid)
+                                     : QStringLiteral("受療者票（%1）を閉じてから").arg(install.root());
+    for (const auto &[name, arguments] : commands) {
+        SCOPED_TRACE(name);
+        const Outcome refused = setupTool(arguments);
+        EXPECT_EQ(refused.exitCode, 1) << qPrintable(refused.output);
+        EXPECT_TRUE(refused.output.contains(named)) << qPrintable(refused.output);
+    }
+    if (inItsStart) {
+        expectRefusedBesideStoppedHolder("E_受療者票", programPid);
+    } else {
+        EXPECT_GT(finish(start("E_受療者票")).exitCode, 0);
+    }
+    EXPECT_EQ(identity(exe + QStringLiteral("ZWork.mdb")), refreshedTemplate);
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, RegistryLockOnAFileSystem,
