@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -700,13 +701,14 @@ void readLockInfo(QByteArrayView text, RegistrationLockFile *file)
     file->program = QString::fromUtf8(nameEnd < 0 ? rest : rest.first(nameEnd));
 }
 
-// A field "name:\tvalue" of a /proc text, as a number; nullopt where it is not there.
+// A field "name:\tvalue" of a /proc text, as a number; nullopt where it is
+// not there, or its line is cut short (a text read only in part).
 std::optional<quint64> procField(QByteArrayView text, QByteArrayView name)
 {
     for (qsizetype begin = 0; begin < text.size();) {
-        qsizetype end = text.indexOf('\n', begin);
+        const qsizetype end = text.indexOf('\n', begin);
         if (end < 0)
-            end = text.size();
+            break;
         const QByteArrayView line = text.sliced(begin, end - begin);
         begin = end + 1;
         if (line.size() <= name.size() || !line.startsWith(name) || line.at(name.size()) != ':')
@@ -777,7 +779,16 @@ std::optional<quint64> mountDevice(quint64 mount)
 std::optional<std::pair<quint64, quint64>> listedFileId(int fd, quint64 statDevice)
 {
 #ifdef Q_OS_LINUX
-    const QByteArray info = procText(("/proc/self/fdinfo/" + QByteArray::number(fd)).constData()).value_or(QByteArray());
+    // Its first lines, which come before any of its locks, in one read.
+    char path[48];
+    std::snprintf(path, sizeof path, "/proc/self/fdinfo/%d", fd);
+    const int infoFd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (infoFd < 0)
+        return std::nullopt;
+    char text[512];
+    const ssize_t size = ::read(infoFd, text, sizeof text);
+    ::close(infoFd);
+    const QByteArrayView info(text, size > 0 ? size : 0);
     const std::optional<quint64> mount = procField(info, "mnt_id");
     const std::optional<quint64> inode = procField(info, "ino");
     if (!mount || !inode)
