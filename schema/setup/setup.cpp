@@ -407,8 +407,13 @@ Result refreshWorkTemplates(const QString &installFolder)
     }
     // A program started while the template was built: Work.mdb follows the
     // launcher's rule, the file that running programs hold stays, or what
-    // they are about to save would be refused.
-    const QStringList holding = kb::runningWorkDatabaseHolders(root);
+    // they are about to save would be refused. One in the middle of its
+    // start (its registration's lock held) opens it next.
+    QStringList holding = kb::runningWorkDatabaseHolders(root);
+    for (const kb::RegistrationLockHolder &starting : kb::registeringSystemPrograms(root)) {
+        if (!holding.contains(starting.caption))
+            holding.append(starting.caption);
+    }
     if (kb::workDatabaseIsHeld(root, holding)) {
         QFile::remove(freshWork);
         return {true, recovered + QStringLiteral("%1 の作業用データベースのひな形（ZWork.mdb）を作り直しました。Work.mdb は"
