@@ -3,10 +3,16 @@
 
 #include "platform/messageservice.h"
 #include "platform/processes.h"
+#include "platform/registryfolders.h"
 #include "platform/windowregistry.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <pwd.h>
+#include <unistd.h>
+#endif
 
 namespace kb {
 
@@ -190,6 +196,15 @@ QStringList captionsOf(bool withMenu, bool (*counts)(const ProgramInfo &))
     return captions;
 }
 
+// The programs of this system that write the installation's files or hold
+// them open: the menu, the programs it starts, the roll-over and the updater.
+QStringList systemCaptions()
+{
+    QStringList captions = captionsOf(true, [](const ProgramInfo &p) { return p.partOfSystem; });
+    captions.append(QString::fromUtf16(UpdaterCaption));
+    return captions;
+}
+
 // Those of them that are running now.
 QStringList runningOf(const QString &installFolder, bool withMenu, bool (*counts)(const ProgramInfo &))
 {
@@ -210,13 +225,99 @@ QStringList runningWorkDatabaseHolders(const QString &installFolder)
 
 QStringList runningSystemPrograms(const QString &installFolder)
 {
-    return runningOf(installFolder, true, [](const ProgramInfo &p) { return p.partOfSystem; });
+    return WindowRegistry::runningCaptions(installFolder, systemCaptions());
 }
 
 QList<RegistrationLockHolder> registeringSystemPrograms(const QString &installFolder)
 {
-    return WindowRegistry::lockHolders(installFolder,
-                                       captionsOf(true, [](const ProgramInfo &p) { return p.partOfSystem; }));
+    return WindowRegistry::lockHolders(installFolder, systemCaptions());
+}
+
+namespace {
+
+// The user that owns path where it is not this one (its name, else its
+// number); nullopt where it is this user's, or is not there.
+std::optional<QString> otherOwner(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    const QFileInfo info(path);
+    if (!info.exists() || info.ownerId() == uint(::geteuid()))
+        return std::nullopt;
+    const QString name = info.owner();
+    return name.isEmpty() ? QString::number(info.ownerId()) : name;
+#else
+    Q_UNUSED(path);
+    return std::nullopt;
+#endif
+}
+
+// This process's user, by name where it has one.
+QString thisUser()
+{
+#ifdef Q_OS_UNIX
+    if (const passwd *entry = ::getpwuid(::geteuid()); entry && entry->pw_name)
+        return QString::fromLocal8Bit(entry->pw_name);
+    return QString::number(::geteuid());
+#else
+    return QString();
+#endif
+}
+
+// A process that holds a registration's lock, as a person finds it: by its
+// number, or where this process cannot number it, by the lock file it holds.
+QString holderText(const RegistrationLockHolder &holder)
+{
+    if (holder.pid > 0) {
+        return QStringLiteral("%1プロセス %2（%3）が %4 の記録ファイルを使用しています")
+            .arg(holder.stopped ? QStringLiteral("停止している") : QString())
+            .arg(holder.pid)
+            .arg(holder.program, holder.caption);
+    }
+    const QString file = QDir::toNativeSeparators(holder.lockFile);
+    return QStringLiteral("ここからは番号の分からないプロセス（別の PID 名前空間で動いているものなど）が %1 の記録ファイル %2 を"
+                          "使用しています（そのプロセスが動いている側で fuser -v %2 を実行すると、その番号が分かります）")
+        .arg(holder.caption, file);
+}
+
+} // namespace
+
+std::optional<QString> installationInUse(const QString &installFolder, const QString &ownCaption)
+{
+    const QString root = QFileInfo(installFolder).absoluteFilePath();
+    // Another user's programs are not seen from here, and what this user
+    // would write there would be this user's, which that user's programs
+    // cannot open.
+    for (const QString &path : {root, root + QStringLiteral("/Exe"), root + QStringLiteral("/Data")}) {
+        if (const std::optional<QString> owner = otherOwner(path)) {
+            return QStringLiteral("%1 はユーザー %2 のインストールです。このユーザー（%3）からは %2 のプログラムが起動して"
+                                  "いるかどうかを確かめられず、作ったファイルは %2 のプログラムから開けなくなります。%2 として"
+                                  "実行してください。何も変更していません。")
+                .arg(root, *owner, thisUser());
+        }
+    }
+    const QString unknown = QStringLiteral("%1 のプログラムが起動しているかどうかを確かめられません。").arg(root);
+    // With nowhere left for a program to register, none could be seen running.
+    if (usableRegistryPlace().isEmpty())
+        return unknown
+               + QStringLiteral("起動中のプログラムを記録するフォルダ（%1）がどれも使用できません。何も変更していません。")
+                     .arg(registryPlaces().join(QStringLiteral("、")));
+    // A program stopped in the middle of its registration (or not letting go
+    // of its lock) may run without being seen.
+    const QList<RegistrationLockHolder> registering = registeringSystemPrograms(root);
+    QStringList held;
+    for (const RegistrationLockHolder &holder : registering) {
+        if (holder.caption != ownCaption)
+            held.append(holderText(holder));
+    }
+    if (!held.isEmpty())
+        return unknown + held.join(QStringLiteral("。"))
+               + QStringLiteral("。そのプロセスを再開するか終了してから、もう一度実行してください。何も変更していません。");
+    QStringList running = runningSystemPrograms(root);
+    running.removeAll(ownCaption);
+    if (running.isEmpty())
+        return std::nullopt;
+    return QStringLiteral("%1（%2）を閉じてから、もう一度実行してください。何も変更していません。")
+        .arg(running.join(QStringLiteral("、")), root);
 }
 
 } // namespace kb

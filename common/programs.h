@@ -2,6 +2,9 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 class QWidget;
 
@@ -11,6 +14,9 @@ struct RegistrationLockHolder;
 
 // The launcher's own window caption; the updater finds a running launcher by it.
 inline constexpr char16_t LauncherCaption[] = u"ケルボラ";
+// The caption of the updater ケルボラ改版, which runs from an update folder and
+// registers for the installation it brings up to date.
+inline constexpr char16_t UpdaterCaption[] = u"ケルボラ 更新プログラム";
 
 // A program that a menu button starts.
 struct ProgramInfo
@@ -97,13 +103,27 @@ QStringList runningWorkDatabaseHolders(const QString &installFolder);
 
 // The captions of every program of this system that is running now for the
 // installation: the menu ("ケルボラ") first, then the programs it starts, in
-// menu order, and the roll-over. Programs outside this system are not counted.
+// menu order, the roll-over and the updater (ケルボラ改版). Programs outside
+// this system are not counted.
 QStringList runningSystemPrograms(const QString &installFolder);
 
-// The programs of this system, the menu too, whose registration for the
-// installation another process holds the lock of now (in the order of
-// runningSystemPrograms): each may be a program in the middle of its start or
-// stopped there, which no look finds until it listens.
+// The programs of this system, the menu and the updater too, whose
+// registration for the installation another process holds the lock of now
+// (in the order of runningSystemPrograms): each may be a program in the
+// middle of its start or stopped there, which no look finds until it listens.
 QList<RegistrationLockHolder> registeringSystemPrograms(const QString &installFolder);
+
+// The one guard under every action that writes an installation's files (each
+// command of the set-up tool, the updater's migration): why it may not go on
+// now, on one line in Japanese ending 「何も変更していません。」, or nullopt
+// where it may. It may not where the installation's folder belongs to
+// another user (whose programs this user cannot see, and whose files would
+// become this user's), where no registry place is left (a program could run
+// unseen), where a process holds the lock of a program's registration (a
+// program stopped in its start; one this process cannot number is said to be
+// so, with the lock file to find it by), and where a program of this system
+// runs for it (runningSystemPrograms). ownCaption is the caller's own
+// registration, not counted (the updater's).
+std::optional<QString> installationInUse(const QString &installFolder, const QString &ownCaption = QString());
 
 } // namespace kb

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QScopeGuard>
 #ifdef Q_OS_WIN
 #include <QFileInfo>
@@ -18,11 +19,14 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -697,6 +701,159 @@ void readLockInfo(QByteArrayView text, RegistrationLockFile *file)
     file->program = QString::fromUtf8(nameEnd < 0 ? rest : rest.first(nameEnd));
 }
 
+// A field "name:\tvalue" of a /proc text, as a number; nullopt where it is
+// not there, or its line is cut short (a text read only in part).
+std::optional<quint64> procField(QByteArrayView text, QByteArrayView name)
+{
+    for (qsizetype begin = 0; begin < text.size();) {
+        const qsizetype end = text.indexOf('\n', begin);
+        if (end < 0)
+            break;
+        const QByteArrayView line = text.sliced(begin, end - begin);
+        begin = end + 1;
+        if (line.size() <= name.size() || !line.startsWith(name) || line.at(name.size()) != ':')
+            continue;
+        bool ok = false;
+        const quint64 value = line.sliced(name.size() + 1).trimmed().toULongLong(&ok);
+        return ok ? std::optional<quint64>(value) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// A text of /proc, which the kernel makes as it is read: read to its end;
+// nullopt where it cannot be.
+std::optional<QByteArray> procText(const char *path)
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    QByteArray text;
+    char chunk[16384];
+    ssize_t size = 0;
+    while ((size = ::read(fd, chunk, sizeof chunk)) > 0)
+        text.append(chunk, size);
+    ::close(fd);
+    return size == 0 ? std::optional<QByteArray>(std::move(text)) : std::nullopt;
+}
+
+// The device of the mount numbered mount as /proc/self/mountinfo gives it
+// ("36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 - ext3 /dev/root rw": the
+// mount's number, its parent's, then its device as major:minor); nullopt where
+// it is not there.
+std::optional<quint64> mountDevice(quint64 mount)
+{
+    const QByteArray mounts = procText("/proc/self/mountinfo").value_or(QByteArray());
+    const QByteArray id = QByteArray::number(mount);
+    for (qsizetype begin = 0; begin < mounts.size();) {
+        qsizetype end = mounts.indexOf('\n', begin);
+        if (end < 0)
+            end = mounts.size();
+        const QByteArrayView line(mounts.constData() + begin, end - begin);
+        begin = end + 1;
+        qsizetype at = 0;
+        if (nextField(line, &at) != id)
+            continue;
+        nextField(line, &at);
+        const QByteArrayView device = nextField(line, &at);
+        const qsizetype colon = device.indexOf(':');
+        bool ok[2] = {};
+        const quint64 major = colon < 0 ? 0 : device.first(colon).toULongLong(&ok[0]);
+        const quint64 minor = colon < 0 ? 0 : device.sliced(colon + 1).toULongLong(&ok[1]);
+        if (!ok[0] || !ok[1])
+            return std::nullopt;
+        return quint64(makedev(major, minor));
+    }
+    return std::nullopt;
+}
+
+// Which file the kernel's list of locks names the file open as fd (statDevice
+// its stat's device): the device of its file system (its mount's, found by
+// the mount fdinfo gives; the list prints that very number) and the inode
+// fdinfo gives (5.14 on). stat's device is not it where a file system gives
+// each of its parts a device of its own (btrfs's subvolumes) or lends a
+// layer's (overlay). Nothing where the kernel does not say. A mount's device
+// is read once for its number and stat's device: the registry folders lie on
+// one or two file systems, and a look reads many lock files there. A number
+// given again to another mount would name another file system, whose files
+// stat names otherwise too.
+std::optional<std::pair<quint64, quint64>> listedFileId(int fd, quint64 statDevice)
+{
+#ifdef Q_OS_LINUX
+    // Its first lines, which come before any of its locks, in one read.
+    char path[48];
+    std::snprintf(path, sizeof path, "/proc/self/fdinfo/%d", fd);
+    const int infoFd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (infoFd < 0)
+        return std::nullopt;
+    char text[512];
+    const ssize_t size = ::read(infoFd, text, sizeof text);
+    ::close(infoFd);
+    const QByteArrayView info(text, size > 0 ? size : 0);
+    const std::optional<quint64> mount = procField(info, "mnt_id");
+    const std::optional<quint64> inode = procField(info, "ino");
+    if (!mount || !inode)
+        return std::nullopt;
+    static QMutex guard;
+    static QHash<std::pair<quint64, quint64>, quint64> devices;
+    const std::pair key{*mount, statDevice};
+    {
+        const QMutexLocker locked(&guard);
+        if (const auto known = devices.constFind(key); known != devices.cend())
+            return std::pair{known.value(), *inode};
+    }
+    const std::optional<quint64> device = mountDevice(*mount);
+    if (!device)
+        return std::nullopt;
+    const QMutexLocker locked(&guard);
+    devices.insert(key, *device);
+    return std::pair{*device, *inode};
+#else
+    Q_UNUSED(fd);
+    Q_UNUSED(statDevice);
+    return std::nullopt;
+#endif
+}
+
+// What the kernel says of a shared lock of flock's on the lock file a look
+// read, taken and given back at once on a file opened anew: a lock of flock's
+// that anyone holds on it, as a start takes it, refuses it.
+enum class SharedLock {
+    Given,
+    Refused,
+    Unknown, // the file is gone or another stands there, or the kernel did not answer
+};
+
+SharedLock trySharedLock(const RegistrationLockFile &file)
+{
+    const int fd = ::open(QFile::encodeName(file.path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return SharedLock::Unknown;
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    struct stat info{};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || quint64(info.st_dev) != file.device
+        || quint64(info.st_ino) != file.inode)
+        return SharedLock::Unknown;
+    if (::flock(fd, LOCK_SH | LOCK_NB) == 0)
+        return SharedLock::Given; // given back as the file closes
+    return errno == EWOULDBLOCK ? SharedLock::Refused : SharedLock::Unknown;
+}
+
+// Of the processes the list names as holders of file, the one the file
+// names where it is one, else the first this process can number.
+std::optional<qint64> namedHolder(const RegistrationLockFile &file, const ListedFileLocks &listed)
+{
+    if (!file.listed)
+        return std::nullopt;
+    const QList<qint64> holders = listed.holders(file.listedDevice, file.listedInode);
+    if (holders.contains(file.named) && file.named > 0)
+        return file.named;
+    for (const qint64 holder : holders) {
+        if (holder > 0)
+            return holder;
+    }
+    return holders.isEmpty() ? std::nullopt : std::optional<qint64>(UnseenLockHolder);
+}
+
 } // namespace
 
 std::optional<RegistrationLockFile> registrationLockFile(const QString &path)
@@ -729,6 +886,11 @@ std::optional<RegistrationLockFile> registrationLockFile(const QString &path)
     file.device = quint64(info.st_dev);
     file.inode = quint64(info.st_ino);
     file.modified = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+    if (const std::optional<std::pair<quint64, quint64>> listed = listedFileId(fd, quint64(info.st_dev))) {
+        file.listed = true;
+        file.listedDevice = listed->first;
+        file.listedInode = listed->second;
+    }
     char text[4096];
     const ssize_t size = ::read(fd, text, sizeof text);
     if (size > 0)
@@ -752,24 +914,31 @@ std::optional<qint64> registrationLockHolder(const RegistrationLockFile &file, c
     // Whoever holds it holds it, whatever number the file gives: a process
     // in another PID namespace writes its number there, and a file may name
     // a process that merely lives.
-    const QList<qint64> holders = listed.holders(file.device, file.inode);
-    if (!holders.isEmpty()) {
-        const qint64 holder = holders.contains(file.named) ? file.named : holders.first();
-        return holder > 0 ? std::optional<qint64>(holder) : std::nullopt;
-    }
-    if (!listed.complete())
-        return std::nullopt;
+    if (const std::optional<qint64> holder = namedHolder(file, listed))
+        return holder;
     // A list read before the file was does not show a lock taken since.
-    if (!listed.readAfter(file))
+    if (file.listed && listed.complete() && !listed.readAfter(file))
         return registrationLockHolder(file, ListedFileLocks());
     // A younger file without its lock is one a start may lock this moment, or
-    // one QLockFile counts taken by the process it names: only QLockFile tells.
+    // one QLockFile counts taken by the process it names: only QLockFile
+    // tells. Nor is it locked here: a start that found its new file locked
+    // would go on without its lock.
     if (QDateTime::currentMSecsSinceEpoch() - file.modified <= RegistrationLockStaleMs)
         return std::nullopt;
-    // The file read still stands there: another put in its place may be held.
-    struct stat info{};
-    if (::lstat(QFile::encodeName(file.path).constData(), &info) != 0 || quint64(info.st_dev) != file.device
-        || quint64(info.st_ino) != file.inode)
+    // The list names no holder. The kernel's own answer for the file, still
+    // the one read, decides: a list that names files otherwise than it was
+    // asked (a file system that is not the one stat tells) never reads as
+    // free.
+    switch (trySharedLock(file)) {
+    case SharedLock::Unknown:
+        return std::nullopt;
+    case SharedLock::Refused:
+        // Taken since the list was read, or by a process the list does not show.
+        return namedHolder(file, ListedFileLocks()).value_or(UnseenLockHolder);
+    case SharedLock::Given:
+        break;
+    }
+    if (!listed.complete())
         return std::nullopt;
     return 0;
 }
@@ -825,16 +994,9 @@ const ListedFileLocks::Listed &ListedFileLocks::listed() const
     Listed listed;
     listed.readAt = nextRead();
 #ifdef Q_OS_LINUX
-    // The kernel makes the list as it is read: read to its end, then parsed.
-    if (const int fd = ::open("/proc/locks", O_RDONLY | O_CLOEXEC); fd >= 0) {
-        QByteArray text;
-        char chunk[16384];
-        ssize_t size = 0;
-        while ((size = ::read(fd, chunk, sizeof chunk)) > 0)
-            text.append(chunk, size);
-        ::close(fd);
-        listed.holders = parsed(text);
-        listed.complete = size == 0 && seesEveryProcess();
+    if (const std::optional<QByteArray> text = procText("/proc/locks")) {
+        listed.holders = parsed(*text);
+        listed.complete = seesEveryProcess();
     }
 #endif
     m_listed = std::move(listed);

@@ -84,8 +84,9 @@ public:
     explicit ListedFileLocks(QByteArrayView text, bool complete = true);
 
     // The processes listed as holding a lock of flock's on the file
-    // device/inode (a stat's st_dev and st_ino), by their numbers as this
-    // process's /proc gives them; none where none is listed.
+    // device/inode (as the list names it: RegistrationLockFile::listedDevice
+    // and listedInode, not stat's), by their numbers as this process's /proc
+    // gives them; none where none is listed.
     QList<qint64> holders(quint64 device, quint64 inode) const;
 
     // Whether a file the list names no holder of is held by none: the list
@@ -131,8 +132,18 @@ struct RegistrationLockFile
 {
     QString path;
     bool opened = false; // false where it could not be opened: which file it is, is not known
-    quint64 device = 0;
+    quint64 device = 0;  // as stat gives them: to tell the file from one put in its place
     quint64 inode = 0;
+    // The same file as the kernel's list of locks names it: the device of the
+    // file system it was opened on (its mount's, /proc/self/mountinfo) and the
+    // inode the open file's fdinfo gives. Not stat's: on a btrfs subvolume
+    // stat gives the subvolume's own device, on an overlay it may give a
+    // layer's, and the list names neither. listed is false where the kernel
+    // did not say (a kernel older than 5.14): the list then names no holder
+    // of it, and only the lock itself tells.
+    bool listed = false;
+    quint64 listedDevice = 0;
+    quint64 listedInode = 0;
     qint64 named = 0; // 0 where the file names none yet, or cannot be read
     QString program;
     qint64 modified = 0; // its last change, in milliseconds since 1970 (UTC)
@@ -144,21 +155,30 @@ struct RegistrationLockFile
 // once open to all: no program's lock, and a FIFO opened would wait for ever).
 std::optional<RegistrationLockFile> registrationLockFile(const QString &path);
 
+// What registrationLockHolder gives for a lock that is held by a process this
+// look cannot number: the kernel refuses a shared lock of flock's on the file,
+// and its list of locks names no holder this process sees (one that runs in
+// another PID namespace, a lock of another computer's on a network drive).
+inline constexpr qint64 UnseenLockHolder = -1;
+
 // The process that holds the registration lock whose file stands at lockFile
 // now, read from the kernel's list of locks without taking the lock (a look
 // that took it would hold it for a moment, and a start or another look at
 // that moment would count it held): a process holds it where it holds a lock
-// of flock's on that very file (its device and inode), whoever the file
-// names, as a start finds it held. The process the file names where it is
-// one of its holders, else one of them by its number here (it may run in
+// of flock's on that very file (the file as the list names it), whoever the
+// file names, as a start finds it held. The process the file names where it
+// is one of its holders, else one of them by its number here (it may run in
 // another PID namespace, and write another number).
 // 0 where none holds it and a start would clear it: the list shows every
 // process's locks, the file stands there still, unchanged for longer than
-// RegistrationLockStaleMs. nullopt where only taking it (QLockFile, as a
-// start does) tells: a younger file without its lock (a start may take it
-// this moment, and QLockFile counts it taken by what it names), a file that
-// could not be opened or was replaced during the look, a list that cannot
-// show every lock, a system without it (not Linux, Windows).
+// RegistrationLockStaleMs, and the kernel gives a shared lock of flock's on
+// it this moment (taken and given back at once: the list alone is never
+// taken as the answer that it is free). UnseenLockHolder where that lock is
+// refused and the list names none. nullopt where only taking it (QLockFile,
+// as a start does) tells: a younger file without its lock (a start may take
+// it this moment, and QLockFile counts it taken by what it names), a file
+// that could not be opened or was replaced during the look, a list that
+// cannot show every lock, a system without it (not Linux, Windows).
 std::optional<qint64> registrationLockHolder(const QString &lockFile);
 
 // The same for a lock file read already (registrationLockFile), the kernel's

@@ -12,12 +12,18 @@
 // ケルボラ改版 starts from the folder that holds the update (System/ beside it).
 // "ケルボラ改版 --databases FOLDER" runs only the database part on the
 // installation FOLDER, without a window or questions (the run command uses it
-// on a reused demo installation).
+// on a reused demo installation). It refuses (exit code 1), changing nothing,
+// while a program of the installation runs, as the set-up tool refuses.
 int main(int argc, char *argv[])
 {
     if (argc == 3 && std::strcmp(argv[1], "--databases") == 0) {
         QCoreApplication app(argc, argv);
         QString folder = QDir::cleanPath(QString::fromLocal8Bit(argv[2]));
+        // Nothing is migrated beside a program of the installation, the updater's window too.
+        if (const std::optional<QString> inUse = kb::installationInUse(folder)) {
+            std::fprintf(stderr, "%s\n", qPrintable(*inUse));
+            return 1;
+        }
         const int version = kb::updater::readInstalledVersion(folder);
         kb::updater::DatabaseHooks hooks;
         hooks.status = [](const QString &text) { std::printf("%s\n", qPrintable(text)); };

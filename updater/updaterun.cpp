@@ -319,6 +319,15 @@ RunOutcome runUpdate(const RunSettings &s)
     // The launcher was asked once, at the start; it is not asked again.
     if (s.launcherQuit)
         s.launcherQuit->waitForEnd();
+    // What the wait left running, and any other program of the installation
+    // (one started meanwhile, stopped, or in its start), keeps every file as
+    // it is: the programs are named, and the run stops before it changes any.
+    if (const std::optional<QString> inUse = installationInUse(s.installFolder, QString::fromUtf16(UpdaterCaption))) {
+        status(QString());
+        MessageService::show(QStringLiteral("ケルボラ 更新プログラムを実行できません。\r\n") + *inUse,
+                             QStringLiteral("更新プログラム実行不可"), MsgIcon::Exclamation, MsgButtons::Ok, 1, s.parent);
+        return RunOutcome::Stopped;
+    }
 
     DatabaseOutcome outcome = migrateMonthDatabases(s.installFolder, installed, s.hooks);
     if (outcome.ok) {

@@ -26,7 +26,7 @@ namespace kb::updater {
 // writes the same version into a fresh installation.
 int updateVersion();
 
-inline constexpr char16_t UpdaterCaption[] = u"ケルボラ 更新プログラム";
+using kb::UpdaterCaption;
 
 // The outside voice guide. Its three methods are always called in this order.
 class Voice

@@ -88,6 +88,19 @@ protected:
         return finish(start("kerbora-setup", {QStringLiteral("--check-closed"), install.root()}));
     }
 
+    // Starts program beside the stopped process holder that holds the lock
+    // of its registration: it refuses, naming that process.
+    void expectRefusedBesideStoppedHolder(const char *program, qint64 holder)
+    {
+        const Outcome second = finish(start(program));
+        EXPECT_GT(second.exitCode, 0) << program << qPrintable(second.output);
+        EXPECT_TRUE(second.output.contains(QStringLiteral(
+            "message: ロードエラー: 起動中のプログラムを記録するファイルを、停止しているプロセスが使用しています。")))
+            << program << qPrintable(second.output);
+        EXPECT_TRUE(second.output.contains(QStringLiteral("プロセス番号：%1").arg(holder)))
+            << program << qPrintable(second.output);
+    }
+
     // The socket file of caption in the registry folders, or empty.
     QString socketFile(const QString &caption) const
     {

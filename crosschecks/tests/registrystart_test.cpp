@@ -308,12 +308,7 @@ TEST_F(RegistryStartTest, AStartInAnotherPidNamespaceIsSeen)
     EXPECT_TRUE(refresh.output.contains(said)) << qPrintable(refresh.output);
     EXPECT_EQ(identity(exe + QStringLiteral("Work.mdb")), work);
     EXPECT_EQ(identity(exe + QStringLiteral("ZWork.mdb")), workTemplate);
-    const Outcome second = finish(start("E_受療者票"));
-    EXPECT_GT(second.exitCode, 0) << qPrintable(second.output);
-    EXPECT_TRUE(second.output.contains(
-        QStringLiteral("message: ロードエラー: 起動中のプログラムを記録するファイルを、停止しているプロセスが使用しています。")))
-        << qPrintable(second.output);
-    EXPECT_TRUE(second.output.contains(QStringLiteral("プロセス番号：%1").arg(holder))) << qPrintable(second.output);
+    expectRefusedBesideStoppedHolder("E_受療者票", holder);
 
     namespaced->kill();
     ASSERT_TRUE(namespaced->waitForFinished(EndLimitMs));

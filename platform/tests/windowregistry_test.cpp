@@ -1434,9 +1434,14 @@ TEST(ListedFileLocksTest, TheHoldersOfALockOfFlocksOnTheFileAreNamed)
 }
 
 // A lock file no listed process holds is free only where the list shows
-// every process's locks and the file is older than a start waits for; a
-// listed holder holds it whatever the file names; what cannot be told so is
-// left to taking the lock (nullopt).
+// every process's locks, the file is older than a start waits for and the
+// kernel gives a shared lock on it: a list that names nobody while a lock of
+// flock's is held on the file (one that names the file otherwise than asked,
+// as a btrfs subvolume's stat and the list name it apart) never reads as
+// free: the kernel's own list, read again, names its holder, or none it can
+// number (UnseenLockHolder). A listed holder
+// holds it whatever the file names; what cannot be told so is left to taking
+// the lock (nullopt).
 TEST_F(WindowRegistryTest, ALockFileIsFreeOnlyWhereTheListShowsEveryLock)
 {
     QTemporaryDir home;
@@ -1454,9 +1459,9 @@ TEST_F(WindowRegistryTest, ALockFileIsFreeOnlyWhereTheListShowsEveryLock)
         const QByteArray line = listedHolder.isEmpty()
                                     ? QByteArray()
                                     : "1: FLOCK  ADVISORY  WRITE " + listedHolder + ' '
-                                          + QByteArray::number(major(dev_t(file->device)), 16) + ':'
-                                          + QByteArray::number(minor(dev_t(file->device)), 16) + ':'
-                                          + QByteArray::number(file->inode) + " 0 EOF\n";
+                                          + QByteArray::number(major(dev_t(file->listedDevice)), 16) + ':'
+                                          + QByteArray::number(minor(dev_t(file->listedDevice)), 16) + ':'
+                                          + QByteArray::number(file->listedInode) + " 0 EOF\n";
         return kb::registrationLockHolder(*file, kb::ListedFileLocks(line, complete));
     };
     EXPECT_EQ(holderBy(true), std::nullopt) << "a file a start may lock this moment";
@@ -1466,6 +1471,18 @@ TEST_F(WindowRegistryTest, ALockFileIsFreeOnlyWhereTheListShowsEveryLock)
     EXPECT_EQ(holderBy(false), std::nullopt) << "a list that may leave out its holder";
     EXPECT_EQ(holderBy(false, "4242"), 4242);
     EXPECT_EQ(holderBy(true, "4242"), 4242);
+
+    // Held through another open file, which a list of nobody does not show.
+    const int fd = ::open(QFile::encodeName(lockFile).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    // The list read again then names the holder by the file as the kernel names it.
+    const qint64 self = QCoreApplication::applicationPid();
+    EXPECT_EQ(holderBy(true), self) << "a list that names the file otherwise";
+    EXPECT_EQ(holderBy(false), self);
+    EXPECT_EQ(holderBy(true, "4242"), 4242);
+    ::close(fd);
+    EXPECT_EQ(holderBy(true), 0);
 }
 
 // A start decided before the program can listen (reserve): beside a running

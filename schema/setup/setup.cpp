@@ -550,8 +550,13 @@ Result refreshWorkTemplates(const QString &installFolder)
     }
     // A program started while the template was built: Work.mdb follows the
     // launcher's rule, the file that running programs hold stays, or what
-    // they are about to save would be refused.
-    const QStringList holding = kb::runningWorkDatabaseHolders(root);
+    // they are about to save would be refused. One in the middle of its
+    // start (its registration's lock held) opens it next.
+    QStringList holding = kb::runningWorkDatabaseHolders(root);
+    for (const kb::RegistrationLockHolder &starting : kb::registeringSystemPrograms(root)) {
+        if (!holding.contains(starting.caption))
+            holding.append(starting.caption);
+    }
     if (kb::workDatabaseIsHeld(root, holding)) {
         QFile::remove(freshWork);
         return {true, recovered + QStringLiteral("%1 の作業用データベースのひな形（ZWork.mdb）を作り直しました。Work.mdb は"
@@ -577,32 +582,9 @@ Result refreshWorkTemplates(const QString &installFolder)
 
 Result checkProgramsClosed(const QString &installFolder)
 {
-    const QString root = QFileInfo(installFolder).absoluteFilePath();
-    const QString unknown = QStringLiteral("%1 のプログラムが起動しているかどうかを確かめられません。").arg(root);
-    // With nowhere left for a program to register, none could be seen running.
-    if (kb::usableRegistryPlace().isEmpty())
-        return refuse(unknown
-                      + QStringLiteral("起動中のプログラムを記録するフォルダ（%1）がどれも使用できません。何も変更していません。")
-                            .arg(kb::registryPlaces().join(QStringLiteral("、"))));
-    // A program stopped in the middle of its registration (or not letting go
-    // of its lock) may run without being seen.
-    const QList<kb::RegistrationLockHolder> registering = kb::registeringSystemPrograms(root);
-    if (!registering.isEmpty()) {
-        QStringList held;
-        for (const kb::RegistrationLockHolder &holder : registering) {
-            held.append(QStringLiteral("%1プロセス %2（%3）が %4 の記録ファイルを使用しています")
-                            .arg(holder.stopped ? QStringLiteral("停止している") : QString())
-                            .arg(holder.pid)
-                            .arg(holder.program, holder.caption));
-        }
-        return refuse(unknown + held.join(QStringLiteral("。"))
-                      + QStringLiteral("。そのプロセスを再開するか終了してから、もう一度実行してください。何も変更していません。"));
-    }
-    const QStringList running = kb::runningSystemPrograms(root);
-    if (running.isEmpty())
-        return {true, QString(), 0};
-    return refuse(QStringLiteral("%1（%2）を閉じてから、もう一度実行してください。何も変更していません。")
-                      .arg(running.join(QStringLiteral("、")), root));
+    if (const std::optional<QString> inUse = kb::installationInUse(installFolder))
+        return refuse(*inUse);
+    return {true, QString(), 0};
 }
 
 std::optional<Result> guardInstallation(const QString &installFolder, QString *recovered)

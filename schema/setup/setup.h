@@ -83,11 +83,13 @@ Result run(const Options &options);
 Result refreshWorkTemplates(const QString &installFolder);
 
 // Whether programs of the installation run (the menu, the programs it starts,
-// the roll-over): refused (exit code 1) with one line in Japanese that names
-// them, so that whoever is about to change the installation's programs or
-// databases closes them first; refused too where it cannot be told (no
-// registry place, or a process holding a program's registration lock). Done,
-// with an empty message, when none runs.
+// the roll-over, the updater): refused (exit code 1) with one line in
+// Japanese that names them, so that whoever is about to change the
+// installation's programs or databases closes them first; refused too where
+// it cannot be told (no registry place, a process holding a program's
+// registration lock, an installation of another user's). The one guard of
+// every command, and of the updater's migration (kb::installationInUse).
+// Done, with an empty message, when none runs.
 Result checkProgramsClosed(const QString &installFolder);
 
 // The one guard of every command that changes an installation's files or

@@ -3,8 +3,12 @@
 // INI defaults, the form-style flag and the installation of the files.
 
 #include "common/monthdb.h"
+#include "platform/localsockets.h"
 #include "platform/messageservice.h"
+#include "platform/processes.h"
 #include "platform/profileini.h"
+#include "platform/registryfolders.h"
+#include "platform/windowregistry.h"
 #include "schema/schema.h"
 #include "testsupport/programenv.h"
 #include "testsupport/testsupport.h"
@@ -16,10 +20,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <map>
+#include <optional>
 #include <vector>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace kb::updater {
 namespace {
@@ -383,6 +396,86 @@ TEST_F(UpdaterRunTest, WrongPasswordStopsTheRunAndWritesNothing)
     EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("エラー"));
     EXPECT_EQ(logicalDump(install.monthDbPath()), dumpC);
     EXPECT_FALSE(QFileInfo::exists(install.marginIniPath()));
+}
+
+// Nothing is migrated and no file installed while a program of the
+// installation runs, whatever the launcher's wait left: one that runs (this
+// process registered under its caption), one stopped in its start (a process
+// that holds its registration's lock and is stopped). The box names it, and
+// each file stays as it was; once it is gone the run goes on. The updater's
+// own registration counts for nothing, and a second updater does.
+TEST_F(UpdaterRunTest, NothingIsMigratedWhileAProgramOfTheInstallationRuns)
+{
+    setVersion(QStringLiteral("20241003"));
+    const QString formStyle = readFile(install.formStyleDbPath());
+    QStringList before;
+    for (const QString &path : months())
+        before << logicalDump(path);
+    const auto unchanged = [&] {
+        EXPECT_TRUE(ran.empty());
+        QStringList now;
+        for (const QString &path : months())
+            now << logicalDump(path);
+        EXPECT_EQ(now, before);
+        EXPECT_EQ(readFile(install.formStyleDbPath()), formStyle);
+        EXPECT_NE(readFile(install.exeFolder() + QStringLiteral("/E_受療者票")), QByteArray("new program"));
+        EXPECT_EQ(readInstalledVersion(install.root()), 20241003);
+    };
+    const QString refused = QStringLiteral("ケルボラ 更新プログラムを実行できません。");
+    WindowRegistry own;
+    ASSERT_TRUE(own.announce(install.root(), QString::fromUtf16(UpdaterCaption)));
+    {
+        SCOPED_TRACE("a program that runs");
+        WindowRegistry sheet;
+        ASSERT_TRUE(sheet.announce(install.root(), QStringLiteral("受療者票")));
+        EXPECT_EQ(runWithOk(), RunOutcome::Stopped);
+        const QString said = MessageService::lastShown().text;
+        EXPECT_TRUE(said.startsWith(refused)) << qPrintable(said);
+        EXPECT_TRUE(said.contains(QStringLiteral("受療者票（%1）を閉じてから").arg(install.root()))) << qPrintable(said);
+        unchanged();
+    }
+    {
+        SCOPED_TRACE("a program stopped in its start");
+        const QString lock = kb::usableRegistryPlace() + u'/'
+                             + WindowRegistry::socketName(install.root(), QStringLiteral("来院暦"))
+                             + QLatin1String(kb::RegistrationLockSuffix);
+        const QByteArray lockPath = QFile::encodeName(lock);
+        const pid_t holder = ::fork();
+        ASSERT_GE(holder, 0);
+        if (holder == 0) {
+            const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+                ::_exit(3);
+            ::raise(SIGSTOP);
+            ::_exit(0);
+        }
+        // Gone, and its lock file with it (it wrote no number, as a start
+        // killed before it wrote one leaves it: a start would wait for it).
+        const auto ended = qScopeGuard([holder, lock] {
+            ::kill(holder, SIGKILL);
+            ::waitpid(holder, nullptr, 0);
+            QFile::remove(lock);
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return kb::processStopped(holder); }, 10000));
+        EXPECT_EQ(runWithOk(), RunOutcome::Stopped);
+        const QString said = MessageService::lastShown().text;
+        EXPECT_TRUE(said.startsWith(refused)) << qPrintable(said);
+        EXPECT_TRUE(said.contains(QStringLiteral("停止しているプロセス %1").arg(holder))) << qPrintable(said);
+        EXPECT_TRUE(said.contains(QStringLiteral("来院暦 の記録ファイル"))) << qPrintable(said);
+        unchanged();
+    }
+    {
+        SCOPED_TRACE("the run of a second updater, without a window");
+        own.withdraw();
+        WindowRegistry other;
+        ASSERT_TRUE(other.announce(install.root(), QString::fromUtf16(UpdaterCaption)));
+        const QString said = installationInUse(install.root()).value_or(QString());
+        EXPECT_TRUE(said.contains(QString::fromUtf16(UpdaterCaption))) << qPrintable(said);
+        const std::optional<QString> ownLeftOut = installationInUse(install.root(), QString::fromUtf16(UpdaterCaption));
+        EXPECT_FALSE(ownLeftOut) << qPrintable(ownLeftOut.value_or(QString()));
+    }
+    EXPECT_EQ(runWithOk(), RunOutcome::Completed);
+    EXPECT_EQ(readInstalledVersion(install.root()), 20250501);
 }
 
 } // namespace
