@@ -1,3 +1,4 @@
+#include "common/halfdone.h"
 #include "common/programstart.h"
 #include "updater/mein_frm.h"
 #include "updater/updaterun.h"
@@ -19,7 +20,13 @@ int main(int argc, char *argv[])
     if (argc == 3 && std::strcmp(argv[1], "--databases") == 0) {
         QCoreApplication app(argc, argv);
         QString folder = QDir::cleanPath(QString::fromLocal8Bit(argv[2]));
-        // Nothing is migrated beside a program of the installation, the updater's window too.
+        // Nothing is migrated in an installation a put-back or a replacement
+        // has left half done (its months may stand elsewhere), nor beside a
+        // program of the installation, the updater's window too.
+        if (const std::optional<kb::HalfDoneCommand> halfDone = kb::halfDoneCommand(folder)) {
+            std::fprintf(stderr, "%s\n", qPrintable(kb::halfDoneText(folder, *halfDone, QStringLiteral("\n"))));
+            return 1;
+        }
         if (const std::optional<QString> inUse = kb::installationInUse(folder)) {
             std::fprintf(stderr, "%s\n", qPrintable(*inUse));
             return 1;

@@ -1,6 +1,7 @@
 #include "updater/updaterun.h"
 
 #include "common/apppaths.h"
+#include "common/halfdone.h"
 #include "common/monthdb.h"
 #include "platform/messageservice.h"
 #include "platform/profileini.h"
@@ -322,7 +323,14 @@ RunOutcome runUpdate(const RunSettings &s)
     // What the wait left running, and any other program of the installation
     // (one started meanwhile, stopped, or in its start), keeps every file as
     // it is: the programs are named, and the run stops before it changes any.
-    if (const std::optional<QString> inUse = installationInUse(s.installFolder, QString::fromUtf16(UpdaterCaption))) {
+    // Nor is anything migrated where a put-back or a replacement of the
+    // set-up tool was left half done: the months may stand elsewhere.
+    std::optional<QString> inUse;
+    if (const std::optional<HalfDoneCommand> halfDone = halfDoneCommand(s.installFolder))
+        inUse = halfDoneText(s.installFolder, *halfDone, QStringLiteral("\r\n"));
+    else
+        inUse = installationInUse(s.installFolder, QString::fromUtf16(UpdaterCaption));
+    if (inUse) {
         status(QString());
         MessageService::show(QStringLiteral("ケルボラ 更新プログラムを実行できません。\r\n") + *inUse,
                              QStringLiteral("更新プログラム実行不可"), MsgIcon::Exclamation, MsgButtons::Ok, 1, s.parent);

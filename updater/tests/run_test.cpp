@@ -2,6 +2,7 @@
 // migrations recorded per database, one transaction per month database, the
 // INI defaults, the form-style flag and the installation of the files.
 
+#include "common/halfdone.h"
 #include "common/monthdb.h"
 #include "platform/localsockets.h"
 #include "platform/messageservice.h"
@@ -473,6 +474,19 @@ TEST_F(UpdaterRunTest, NothingIsMigratedWhileAProgramOfTheInstallationRuns)
         EXPECT_TRUE(said.contains(QString::fromUtf16(UpdaterCaption))) << qPrintable(said);
         const std::optional<QString> ownLeftOut = installationInUse(install.root(), QString::fromUtf16(UpdaterCaption));
         EXPECT_FALSE(ownLeftOut) << qPrintable(ownLeftOut.value_or(QString()));
+    }
+    for (const QString &journal : {putBackJournalPath(install.root()), forceJournalPath(install.root())}) {
+        SCOPED_TRACE(qPrintable(journal));
+        QFile file(journal);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{}\n");
+        file.close();
+        const auto removed = qScopeGuard([&] { QFile::remove(journal); });
+        EXPECT_EQ(runWithOk(), RunOutcome::Stopped);
+        const QString said = MessageService::lastShown().text;
+        EXPECT_TRUE(said.startsWith(refused)) << qPrintable(said);
+        EXPECT_TRUE(said.contains(QStringLiteral("--recover"))) << qPrintable(said);
+        unchanged();
     }
     EXPECT_EQ(runWithOk(), RunOutcome::Completed);
     EXPECT_EQ(readInstalledVersion(install.root()), 20250501);
