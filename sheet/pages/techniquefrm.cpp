@@ -828,7 +828,7 @@ void TechniqueFrm::showHeader(const SheetTechnique &t)
 {
     m_outcome->setCurrentIndex(t.転帰);
     setTallyMonth(t.集計月度);
-    showWhole(m_submissions, QString::number(t.提出回数));
+    showWhole(m_submissions, t.提出回数Shown.isEmpty() ? QString::number(t.提出回数) : t.提出回数Shown);
     m_returned->setChecked(t.Chk_返戻);
     m_noFirstFee->setChecked(t.Chk_初検料);
 }
