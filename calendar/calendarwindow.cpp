@@ -342,6 +342,8 @@ void CalendarWindow::buildDays()
         QFont bold = d.number->font();
         bold.setBold(true);
         d.number->setFont(bold);
+        // A stored number past its one place (1.5, 12) shows whole in the narrow box.
+        keepWholeTextInView(d.number);
         setImeMode(d.number, ImeModeDisabled);
         d.number->hide();
         d.place = new QComboBox(m_frame);

@@ -338,6 +338,8 @@ void TechniqueFrm::buildDays()
         d.施術者番号->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]?")), d.施術者番号));
         setImeMode(d.施術者番号, ImeModeDisabled);
+        // A stored number past its one place (1.5, 12) shows whole in the narrow box.
+        keepWholeTextInView(d.施術者番号);
         d.施術者番号->installEventFilter(this);
 
         d.前患家名 = new QComboBox(m_frame);
