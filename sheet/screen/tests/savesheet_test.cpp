@@ -638,6 +638,10 @@ TEST_F(SaveSheetTest, EveryStoredValueItsBoxDoesNotTakeIsShownWholeAndRefusedWit
         // stored, in every such box alike (a person retypes it).
         {QStringLiteral("E_受療者票（保険証）"), QStringLiteral("[生年月日（年号）]=3,[生年月日（年）]='１２'"), Card, QStringLiteral("年"),
          QStringLiteral("１２"), QStringLiteral("生年月日　不正"), QString()},
+        {QStringLiteral("E_受療者票"),
+         QStringLiteral("[まる福種別]=1,[（まる福）自己負担]=1,[（まる福）福祉番号]='１２３',[（まる福）市町村名]='岬野市'"), Main,
+         QStringLiteral("福祉番号"), QStringLiteral("１２３"), QStringLiteral("福祉番号　不正"),
+         check(main, QStringLiteral("福祉番号"), QStringLiteral("１２３"))},
         {QStringLiteral("E_受療者票"), QStringLiteral("[要介護度]='１'"), Main, QStringLiteral("要介護度"),
          QStringLiteral("１"), QStringLiteral("要介護度　不正"), check(main, QStringLiteral("要介護度"), QStringLiteral("１"))},
         {QStringLiteral("E_受療者票（保険証）"), QStringLiteral("[郵便番号]='７８０－００１２'"), Card, QStringLiteral("郵便番号"),
