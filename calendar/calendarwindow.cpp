@@ -31,6 +31,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QStatusBar>
 #include <QTableWidget>
 
@@ -335,9 +337,13 @@ void CalendarWindow::buildDays()
         d.number->setObjectName(arrayName("施術者番号", n));
         d.number->setGeometry(twipsRect(g.number.x(), g.number.y(), g.number.width(), g.number.height()));
         setCharacterLimit(d.number, days::PractitionerNumberPlaces);
+        // A digit typed or pasted (Ctrl+V as the menu's 貼り付け), nothing else.
+        d.number->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]?")), d.number));
         QFont bold = d.number->font();
         bold.setBold(true);
         d.number->setFont(bold);
+        // A stored number past its one place (1.5, 12) shows whole in the narrow box.
+        keepWholeTextInView(d.number);
         setImeMode(d.number, ImeModeDisabled);
         d.number->hide();
         d.place = new QComboBox(m_frame);
@@ -649,7 +655,7 @@ void CalendarWindow::readIntoWindow(const SheetRow &row)
     // refuses one it cannot take instead of storing what a cut left of it.
     setTextPastLimit(m_year, tally.year);
     setTextPastLimit(m_monthField, tally.month);
-    setTextPastLimit(m_count, sheet.value(QStringLiteral("レセプト回数")).toString());
+    setTextPastLimit(m_count, storedNumberText(sheet.value(QStringLiteral("レセプト回数"))));
     const auto isOne = [&](const char *column) { return sheet.value(QString::fromUtf8(column)).toLongLong() == 1; };
     if (isOne("返戻FLG"))
         m_chkReturn->setChecked(true);
@@ -1204,11 +1210,6 @@ bool CalendarWindow::handleKey(QWidget *watched, QKeyEvent *event)
     if (day.part == DayPart::Place && key == Qt::Key_Delete) {
         m_days[index].place->setCurrentIndex(-1);
         return true;
-    }
-    if (day.part == DayPart::Number) {
-        const QString text = event->text();
-        if (!text.isEmpty() && key != Qt::Key_Backspace && !(text.size() == 1 && text[0].isDigit() && text[0].unicode() < 128))
-            return true;
     }
     return false;
 }

@@ -50,10 +50,11 @@ QString withNote(const QString &check, const QString &note)
     return note.isEmpty() ? check : check + CrLf + note;
 }
 
-// A field's check with the stored value a box holds past its places named.
-QString withPastPlaces(const QString &check, const QString &text, int places)
+// A field's check with the stored value a digit box holds and a person
+// could not have typed there (past its places, a full-width digit) named.
+QString withDigitsNote(const QString &check, const QString &text, int places)
 {
-    return withNote(check, pastPlacesNote(text, places));
+    return withNote(check, digitsNote(text, places));
 }
 
 } // namespace
@@ -103,8 +104,8 @@ SaveCheckResult runSaveChecks(const MonthSaveInput &in)
     // 3. Tally month; a stored year or month past its box is no month to read.
     for (const auto &[text, places] : {std::pair{in.header.年, days::TallyYearPlaces},
                                        std::pair{in.header.月, days::TallyMonthPlaces}}) {
-        if (pastPlaces(text, places))
-            return fail(withPastPlaces(TallyText, text, places), TallyTitle, SaveFocus::年);
+        if (!digitsNote(text, places).isEmpty())
+            return fail(withDigitsNote(TallyText, text, places), TallyTitle, SaveFocus::年);
     }
     bool ok = false;
     const int year = in.header.年.trimmed().toInt(&ok);
@@ -148,7 +149,7 @@ SaveCheckResult runSaveChecks(const MonthSaveInput &in)
     // 6. Practitioner numbers: 9, or a number whose practitioner is named.
     for (int i = 0; i < in.cells.size(); ++i) {
         if (!days::practitionerKnown(in.cells[i].施術者番号, in.practitionerNames))
-            return fail(withPastPlaces(QStringLiteral("[施術者番号]を確認してください。（%1日）").arg(i + 1),
+            return fail(withDigitsNote(QStringLiteral("[施術者番号]を確認してください。（%1日）").arg(i + 1),
                                        in.cells[i].施術者番号, days::PractitionerNumberPlaces),
                         treatmentTitle, SaveFocus::施術者番号, i);
     }

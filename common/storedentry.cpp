@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include <algorithm>
+
 namespace kb {
 
 QString outOfRangeNote(const QString &value)
@@ -84,13 +86,18 @@ bool pastLimit(const QString &text, BoxLimit limit)
            || (limit.bytes > 0 && AnsiByteLength(kept) > limit.bytes);
 }
 
+bool holdsFullWidthForm(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0xFF01 && c.unicode() <= 0xFF5E; });
+}
+
 std::optional<BoxPastLimit> firstBoxPastLimit(const QWidget *root)
 {
     for (const QWidget *w : root->findChildren<QWidget *>()) {
         const std::optional<QString> text = boxText(w);
         if (!text || w->window() != root->window() || !w->isEnabled() || !w->isVisibleTo(w->window()))
             continue;
-        if (pastLimit(*text, boxLimit(w)))
+        if (pastLimit(*text, boxLimit(w)) || (takesDigits(w) && holdsFullWidthForm(*text)))
             return BoxPastLimit{const_cast<QWidget *>(w), captionOf(w), text->trimmed()};
     }
     return std::nullopt;

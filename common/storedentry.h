@@ -46,6 +46,11 @@ BoxLimit boxLimit(const QWidget *box);
 // is more than the box takes from a person.
 bool pastLimit(const QString &text, BoxLimit limit);
 
+// Whether a text holds a full-width letter, digit or sign (「１２３」), which a
+// number or code box (takesDigits) never takes from a person: typing there
+// gives half-width forms, and so does a paste.
+bool holdsFullWidthForm(const QString &text);
+
 // A box holding a value set from code (a stored one) that it does not take
 // from a person: what the messages call it ([口座番号], [代理人・口座番号])
 // and its text without the blanks around it.
@@ -57,9 +62,11 @@ struct BoxPastLimit
 };
 // The first limited box below `root`, in the order the boxes were made, that
 // a person can change (enabled and shown with its window) and that holds
-// more than it takes; nullopt when every box holds what it takes. The save
-// refuses it: a stored value is never saved as something else, nor past
-// what the box takes, without a word.
+// more than it takes, or a number or code box holding a full-width form (a
+// stored 「１２３」: one rule for every such box, which a person retypes);
+// nullopt when every box holds what it takes. The save refuses it: a stored
+// value is never saved as something else, nor past what the box takes,
+// without a word.
 std::optional<BoxPastLimit> firstBoxPastLimit(const QWidget *root);
 // The refusal of such a box: "[口座番号]を確認してください。" and the line
 // that names its value; its title "口座番号　不正".

@@ -8,9 +8,12 @@
 
 #include <openssl/evp.h>
 
+#include <cmath>
+
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QLocale>
 #include <QMutex>
 #include <QStringList>
 
@@ -343,6 +346,19 @@ qint64 Statement::integer(int column) const
     if (sqlite3_column_type(m_stmt, column) == SQLITE_FLOAT)
         return qRound64(sqlite3_column_double(m_stmt, column));
     return sqlite3_column_int64(m_stmt, column);
+}
+
+QString storedNumberText(const QVariant &stored)
+{
+    if (!stored.isValid() || stored.isNull())
+        return QString();
+    if (stored.typeId() == QMetaType::Double) {
+        const double x = stored.toDouble();
+        if (std::isfinite(x) && x == std::trunc(x) && std::fabs(x) < 1e15)
+            return QString::number(qint64(x));
+        return QString::number(x, 'g', QLocale::FloatingPointShortest);
+    }
+    return stored.toString();
 }
 
 double Statement::real(int column) const

@@ -39,6 +39,13 @@ private:
 
 class Database;
 
+// A stored number as the box that shows it holds it, so that what the box
+// shows is what was stored: a whole number in its digits (a REAL 12.0 is
+// "12"), one with a fraction whole ("12.5", never rounded), a text as it is
+// (「１」 stays full-width) and NULL "". The save reads the box and refuses
+// what a person could not have typed there, naming it.
+QString storedNumberText(const QVariant &stored);
+
 // The kind of a transaction that a guard (below) began on a connection.
 enum class TransactionKind {
     Read,
@@ -97,11 +104,16 @@ public:
 
     bool isNull(int column) const;
     QString text(int column) const;             // NULL gives ""
+    // A whole number read as such: a fraction is rounded, a text that is no
+    // number gives 0. A box shows such a column by numberText, which keeps
+    // what was stored.
     qint64 integer(int column) const;           // NULL gives 0
     double real(int column) const;              // NULL gives 0
     Money money(int column) const;              // NULL gives 0
     QDate date(int column) const;               // NULL or not a date gives a null QDate
     QVariant value(int column) const;           // NULL gives an invalid QVariant
+    // A number column as a box shows it (storedNumberText).
+    QString numberText(int column) const { return storedNumberText(value(column)); }
 
     // The same reads by column name; an unknown name throws DbError.
     QString text(const QString &name) const { return text(requireColumn(name)); }
@@ -110,6 +122,7 @@ public:
     Money money(const QString &name) const { return money(requireColumn(name)); }
     QDate date(const QString &name) const { return date(requireColumn(name)); }
     QVariant value(const QString &name) const { return value(requireColumn(name)); }
+    QString numberText(const QString &name) const { return numberText(requireColumn(name)); }
     bool isNull(const QString &name) const { return isNull(requireColumn(name)); }
 
     bool isValid() const { return m_stmt != nullptr; }

@@ -55,6 +55,9 @@ struct StoredDay
     QString 前患家名;
     int 同一算定 = 0;
     int 往療順 = 0;
+    // 往療順 as stored where its box shows it otherwise than its number
+    // (「１」, 1.5): storedNumberText; "" for a whole number or none.
+    QString 往療順Shown;
 };
 using StoredMonth = std::array<StoredDay, MonthDayColumns>;
 

@@ -21,6 +21,11 @@ struct SheetPrintOptions
     int 領収書（形式） = 0; // 0 normal receipt, 1 detailed
     int 委任欄氏名FLG = 0;
     int 福祉施術所名FLG = 0;
+
+    // What a person types into the print window's boxes of the two texts, in
+    // CP932 bytes (a line break counting two).
+    static constexpr int その他名Bytes = 20;
+    static constexpr int 備考Bytes = 50;
 };
 
 } // namespace kb::sheet

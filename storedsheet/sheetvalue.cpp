@@ -11,6 +11,18 @@ SheetText sheetText(const QString &shown)
     return {shown, trimmedText(shown)};
 }
 
+bool SheetDate::partPastBox() const
+{
+    for (const QString *part : {&yearShown, &monthShown, &dayShown}) {
+        const QString kept = trimmedText(*part);
+        if (kept.isEmpty())
+            continue;
+        if (kept.size() > PartPlaces || std::any_of(kept.cbegin(), kept.cend(), [](QChar c) { return c < u'0' || c > u'9'; }))
+            return true;
+    }
+    return false;
+}
+
 const std::array<QString, BodyRegionCount> &bodyRegionNames()
 {
     static const std::array<QString, BodyRegionCount> names = {

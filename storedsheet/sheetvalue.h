@@ -55,7 +55,18 @@ struct SheetDate
     qint64 month = 0;
     qint64 day = 0;
     bool entered = false; // year, month or day holds more than blanks
+    // The year, month and day boxes as shown, "" for a blank box: on a load
+    // the stored values as stored (storedNumberText), a fraction or a
+    // full-width digit included, which the numbers above do not keep.
+    QString yearShown;
+    QString monthShown;
+    QString dayShown;
+    static constexpr int PartPlaces = 2; // what a person types into each box
     EraCheck check;
+
+    // Whether a box holds what a person could not have typed into it: other
+    // than digits (「１２」, 12.5, -1) or past its places.
+    bool partPastBox() const;
 
     bool isDate() const { return check.state == EraCheck::Valid; }
     friend bool operator==(const SheetDate &, const SheetDate &) = default;

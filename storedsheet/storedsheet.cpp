@@ -1,5 +1,6 @@
 #include "storedsheet/storedsheet.h"
 
+#include "platform/database.h"
 #include "platform/textforms.h"
 #include "storedsheet/valueforms.h"
 
@@ -26,22 +27,35 @@ SheetText sheetTextOf(const StoredColumns &row, const QString &column)
     return sheetText(textOf(row, column));
 }
 
-// An era date as its stored numbers hold it: 0 is a blank box.
-SheetDate storedDate(qint64 era, qint64 year, qint64 month, qint64 day)
+// A date part as its box shows it: as stored, a 0 a blank box.
+QString partShown(const QVariant &stored)
+{
+    const QString shown = storedNumberText(stored);
+    return shown.trimmed() == QLatin1String("0") ? QString() : shown;
+}
+
+// An era date as its stored columns hold it: the numbers (0 is a blank box)
+// and each part as its box shows it.
+SheetDate storedDate(qint64 era, const std::array<QVariant, 3> &parts)
 {
     SheetDate d;
     d.eraCode = era;
-    d.year = year;
-    d.month = month;
-    d.day = day;
-    d.entered = year != 0 || month != 0 || day != 0;
+    const auto number = [](const QVariant &v) { return v.isValid() && !v.isNull() ? v.toLongLong() : 0; };
+    d.year = number(parts[0]);
+    d.month = number(parts[1]);
+    d.day = number(parts[2]);
+    d.yearShown = partShown(parts[0]);
+    d.monthShown = partShown(parts[1]);
+    d.dayShown = partShown(parts[2]);
+    d.entered = !d.yearShown.isEmpty() || !d.monthShown.isEmpty() || !d.dayShown.isEmpty();
     return d;
 }
 
 SheetDate dateOf(const StoredColumns &row, const QString &column)
 {
-    return storedDate(numberOf(row, column + QStringLiteral("（年号）")), numberOf(row, column + QStringLiteral("（年）")),
-                      numberOf(row, column + QStringLiteral("（月）")), numberOf(row, column + QStringLiteral("（日）")));
+    return storedDate(numberOf(row, column + QStringLiteral("（年号）")),
+                      {row.value(column + QStringLiteral("（年）")), row.value(column + QStringLiteral("（月）")),
+                       row.value(column + QStringLiteral("（日）"))});
 }
 
 } // namespace
@@ -170,7 +184,7 @@ SheetMain storedMain(const MainRow &r)
     m.カナ = sheetText(r.ﾌﾘｶﾞﾅ);
     m.kind = r.施術種別 == 0 ? TreatmentKind::Massage : TreatmentKind::Acupuncture;
     m.sex = r.性別 == 1 ? Sex::Female : Sex::Male;
-    m.生年月日 = storedDate(r.生年月日（年号）, r.生年月日（年）, r.生年月日（月）, r.生年月日（日）);
+    m.生年月日 = storedDate(r.生年月日（年号）, r.生年月日);
     m.続柄 = sheetText(r.続柄);
     m.保険種別CD = r.保険種別ｺｰﾄﾞ;
     m.hasKind = r.保険種別ｺｰﾄﾞ != 0;
@@ -216,6 +230,11 @@ SheetTechnique storedTechnique(const MainRow &r)
     t.集計月度 = r.集計月度;
     t.提出回数 = r.レセプト回数 > 0 ? r.レセプト回数 : 1;
     t.提出回数Number = double(t.提出回数);
+    // A stored count no person types (「１」, 1.5, -1) is shown as stored;
+    // a blank or 0 is the first submission.
+    if (const QString shown = r.レセプト回数Shown.trimmed(); !shown.isEmpty() && shown != QLatin1String("0")
+                                                          && shown != QString::number(t.提出回数))
+        t.提出回数Shown = r.レセプト回数Shown;
     t.Chk_返戻 = flagOfCode(r.返戻FLG);
     t.Chk_初検料 = flagOfCode(r.初検料FLG);
     return t;

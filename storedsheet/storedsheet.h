@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <array>
 #include <optional>
 
 // The stored rows of a sheet as the typed sheet the windows show on a load:
@@ -90,9 +91,8 @@ struct MainRow
     int 施術種別 = 0;
     int 性別 = 0;
     int 生年月日（年号） = 0;
-    int 生年月日（年） = 0;
-    int 生年月日（月） = 0;
-    int 生年月日（日） = 0;
+    // 生年月日（年）, （月）, （日） as stored: a box shows each as stored.
+    std::array<QVariant, 3> 生年月日;
     QString 続柄;
     int 保険種別ｺｰﾄﾞ = 0;
     Burden burden = Burden::None; // 負担割合 as storedBurden() reads it
@@ -127,6 +127,7 @@ struct MainRow
     // Kept for the calendar page.
     QDate 集計月度;
     int レセプト回数 = 0;
+    QString レセプト回数Shown; // as stored (storedNumberText)
     int 返戻FLG = 0;
     int 初検料FLG = 0;
     int 転帰 = 0;

@@ -900,12 +900,13 @@ QStringList boxTableFaults(QWidget *window, QStringList *checked, QStringList *t
         const auto giveBack = quietWhileChecked(box);
         box->setFocus(Qt::OtherFocusReason);
         QApplication::processEvents();
-        // Each route a paste takes into the box (a box may drop the paste
-        // keys, as the margins do): a route it takes nothing by is passed over.
+        // Each route a paste takes into the box: a route it takes nothing by
+        // (a drop a box refuses) is passed over.
         const QString fullWidth = QStringLiteral("１２").left(std::min(places, 2));
         const QString past = textPastTheLimit(box);
         QStringList widths;
         QStringList pastes;
+        QList<EntryRoute> took; // the routes whose paste reached the box
         for (EntryRoute route : pasteRoutesInto(box)) {
             // A full-width paste into a number or code box: the digits typing gives.
             if (digits) {
@@ -928,6 +929,7 @@ QStringList boxTableFaults(QWidget *window, QStringList *checked, QStringList *t
             const bool told = cutNotices(from) > 0;
             if (kept.isEmpty() && !told)
                 continue;
+            took.append(route);
             const bool cut = !kept.isEmpty() && past.startsWith(kept) && kept != past;
             if (cut && !told)
                 faults.append(QStringLiteral("%1: a paste past its limit by %2 is cut to \"%3\" without a word")
@@ -936,6 +938,10 @@ QStringList boxTableFaults(QWidget *window, QStringList *checked, QStringList *t
                           + (cut ? (told ? QStringLiteral("cut, told") : QStringLiteral("cut, silent"))
                                  : QStringLiteral("read by the window \"%1\"").arg(kept));
         }
+        // The paste key pastes wherever the box's menu or the other paste key does.
+        if (box && box->isEnabled() && !took.contains(EntryRoute::CtrlV)
+            && (took.contains(EntryRoute::MenuPaste) || took.contains(EntryRoute::ShiftInsert)))
+            faults.append(name + QStringLiteral(": Ctrl+V drops a paste its menu's 貼り付け or Shift+Insert takes"));
         if (table) {
             table->append(QStringLiteral("%1 | %2 | %3 | full width: %4 | over-long: %5")
                               .arg(name, limitName(box), digits ? QStringLiteral("digits") : QStringLiteral("text"),

@@ -120,8 +120,8 @@ QStringList optionTabFaults(QWidget *window, QStringList *checked = nullptr, QSt
 // full-width digits a paste brings as the half-width ones typing gives. For
 // every such box of the window, shown and enabled, its signals blocked and
 // its text given back; returns a fault line ("<window>: <box>: …") for a box
-// without a limit, a cut paste without its notice, or a full-width digit
-// kept. `table`, when given, gets a line for each box: its name, its limit,
+// without a limit, a cut paste without its notice, a full-width digit kept,
+// or the paste key Ctrl+V dropped where the box's menu pastes. `table`, when given, gets a line for each box: its name, its limit,
 // "digits" or "text", what a full-width paste left and whether the cut was
 // told.
 QStringList boxTableFaults(QWidget *window, QStringList *checked = nullptr, QStringList *table = nullptr);

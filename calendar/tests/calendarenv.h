@@ -37,7 +37,7 @@ struct Day
     int 温罨 = 0;
     QString place = QString();
     int group = 0;
-    int order = 0;
+    QVariant order = 0; // 往療順: a number, or a text as stored
 };
 
 // An installation of October 2024 (Tuesday the 1st, 31 days) with institution

@@ -3,7 +3,9 @@
 
 #include "platform/windowregistry.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QGuiApplication>
 
 namespace kb::calendar::test {
 namespace {
@@ -227,6 +229,17 @@ TEST(KeysTest, EnterMovesAlongShownControlsAndNumbersTakeDigits)
     EXPECT_EQ(number->text(), QString());
     QTest::keyClicks(number, QStringLiteral("7"));
     EXPECT_EQ(number->text(), QStringLiteral("7"));
+    // The paste key pastes as the box's menu does: a full-width digit as the
+    // one its key types, and what is no digit not at all.
+    for (const auto &[pasted, kept] : {std::pair{QStringLiteral("２"), QStringLiteral("2")},
+                                       std::pair{QStringLiteral("3"), QStringLiteral("3")},
+                                       std::pair{QStringLiteral("x"), QString()}}) {
+        number->clear();
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keyClick(number, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(number->text(), kept) << pasted.toStdString();
+    }
+    number->setText(QStringLiteral("7"));
     QTest::keyClick(number, Qt::Key_Return);
     EXPECT_EQ(focusName(), QStringLiteral("施術A_1"));
     // Day 2 is untreated: its number box is hidden, Enter goes on to day 3.

@@ -439,7 +439,7 @@ TEST(MonthSaveTest, AStoredValuePastItsBoxIsShownWholeAndRefusedWithItsValue)
     const struct
     {
         QVariantMap columns;
-        int order; // the 10th's stored practitioner number
+        QVariant order; // the 10th's stored practitioner number
         QString box, shown, title, text, typed, column, saved;
     } cases[] = {
         {{{QStringLiteral("レセプト回数"), 1234}}, 0, QStringLiteral("提出回数"), QStringLiteral("1234"),
@@ -454,6 +454,16 @@ TEST(MonthSaveTest, AStoredValuePastItsBoxIsShownWholeAndRefusedWithItsValue)
         {{}, -1, QStringLiteral("施術者番号_9"), QStringLiteral("-1"), QStringLiteral("施術　不正"),
          QStringLiteral("[施術者番号]を確認してください。（10日）") + note.arg(QStringLiteral("-1")), QStringLiteral("9"),
          QStringLiteral("SELECT 往療順10 FROM \"E_受療者票（往療順）\""), QStringLiteral("9")},
+        // A full-width digit and a fraction show as stored: never an empty box that saves 0.
+        {{}, QStringLiteral("１"), QStringLiteral("施術者番号_9"), QStringLiteral("１"), QStringLiteral("施術　不正"),
+         QStringLiteral("[施術者番号]を確認してください。（10日）") + note.arg(QStringLiteral("１")), QStringLiteral("1"),
+         QStringLiteral("SELECT 往療順10 FROM \"E_受療者票（往療順）\""), QStringLiteral("1")},
+        {{}, 1.5, QStringLiteral("施術者番号_9"), QStringLiteral("1.5"), QStringLiteral("施術　不正"),
+         QStringLiteral("[施術者番号]を確認してください。（10日）") + note.arg(QStringLiteral("1.5")), QStringLiteral("1"),
+         QStringLiteral("SELECT 往療順10 FROM \"E_受療者票（往療順）\""), QStringLiteral("1")},
+        {{{QStringLiteral("レセプト回数"), 1.5}}, 0, QStringLiteral("提出回数"), QStringLiteral("1.5"),
+         QStringLiteral("提出回数　不正"), QStringLiteral("[提出回数]を確認してください。") + note.arg(QStringLiteral("1.5")),
+         QStringLiteral("2"), QStringLiteral("SELECT レセプト回数 FROM E_受療者票"), QStringLiteral("2")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.box.toStdString() + " " + c.shown.toStdString());
@@ -481,6 +491,17 @@ TEST(MonthSaveTest, AStoredValuePastItsBoxIsShownWholeAndRefusedWithItsValue)
         EXPECT_TRUE(w->isLoaded());
         EXPECT_EQ(focusName(), c.box);
         EXPECT_EQ(box->text(), c.shown);
+        {
+            Database d = env.db();
+            EXPECT_EQ(sheetRows(d, QStringLiteral("0001")), before);
+        }
+
+        // Saved again after another box changed: refused alike.
+        MessageService::clearShown();
+        control<QCheckBox>(w, QStringLiteral("Chk_初検料"))->click();
+        QTest::keyClick(box, Qt::Key_F12);
+        EXPECT_EQ(MessageService::lastShown().text, c.text);
+        EXPECT_TRUE(w->isLoaded());
         {
             Database d = env.db();
             EXPECT_EQ(sheetRows(d, QStringLiteral("0001")), before);

@@ -26,6 +26,25 @@ Money requiredMoney(const Statement &st, const QString &column, const QString &t
 
 QString loadText(Money value) { return storedAmountText(value); }
 
+// A stored text that is no amount (「４５０」) as its cell shows it: as it
+// stands, never as 0 or empty; the save refuses it by name. nullopt for an
+// amount.
+std::optional<QString> storedNonAmount(const Statement &st, const QString &column)
+{
+    const QVariant v = st.value(column);
+    if (v.typeId() != QMetaType::QString || v.toString().trimmed().isEmpty() || Money::parse(v.toString()))
+        return std::nullopt;
+    return v.toString();
+}
+
+// An amount cell's text on a load: the stored amount, or what is stored there as it stands.
+QString loadCell(const Statement &st, const QString &column, const QString &table)
+{
+    if (const std::optional<QString> text = storedNonAmount(st, column))
+        return *text;
+    return loadText(requiredMoney(st, column, table));
+}
+
 QVariant money(Money value) { return QVariant::fromValue(value); }
 
 } // namespace
@@ -45,7 +64,7 @@ CellTexts loadKeyedTable(Database &db, const FeeTableProgram &program)
             const QString &cell = ordinary ? c.ordinaryCell : c.compensationCell;
             if (cell.isEmpty() || (c.addOn && row != 0))
                 continue;
-            cells.insert(c.addOn ? cell : arrayCell(cell, row), loadText(requiredMoney(st, c.column, t.name)));
+            cells.insert(c.addOn ? cell : arrayCell(cell, row), loadCell(st, c.column, t.name));
         }
     }
     return cells;
@@ -70,18 +89,20 @@ CellTexts loadHomeVisit(Database &db, const Progress &progress)
                     cells.insert(arrayCell(prefix + column, row), formatReportNumber(distance.km(), distanceFormat));
             }
             const Money fee = st.money(QStringLiteral("往療料金"));
-            if (!fee.isZero())
+            if (const std::optional<QString> text = storedNonAmount(st, QStringLiteral("往療料金")))
+                cells.insert(arrayCell(prefix + QStringLiteral("料金"), row), *text);
+            else if (!fee.isZero())
                 cells.insert(arrayCell(prefix + QStringLiteral("料金"), row), loadText(fee));
             if (row == 0)
                 cells.insert(prefix + SpecialAreaCell,
-                             loadText(requiredMoney(st, QStringLiteral("特別地域加算"), QStringLiteral("M_往療料金"))));
+                             loadCell(st, QStringLiteral("特別地域加算"), QStringLiteral("M_往療料金")));
         }
         st.reset();
     }
     progress(QStringLiteral("※※ 施術報告書交付料 読込中 ※※"));
     Statement fee = db.prepare(QStringLiteral("SELECT 施術報告書交付料 FROM [M_管理]"));
     if (fee.step())
-        cells.insert(ReportFeeCell, loadText(requiredMoney(fee, QStringLiteral("施術報告書交付料"), QStringLiteral("M_管理"))));
+        cells.insert(ReportFeeCell, loadCell(fee, QStringLiteral("施術報告書交付料"), QStringLiteral("M_管理")));
     return cells;
 }
 

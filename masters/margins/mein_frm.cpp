@@ -42,7 +42,9 @@ QLabel *caption(QWidget *parent, const QString &name, const QString &text, int l
 }
 
 // Only digits, the point and Backspace are typed into a margin box; every
-// other character (Ctrl+V included) is dropped before it reaches the box.
+// other character is dropped before it reaches the box. The paste key
+// (Ctrl+V, whose character is a control one) pastes, as the box's menu does:
+// what a paste brings is read by the box's own rule.
 bool isRefusedCharacter(const QKeyEvent *key)
 {
     switch (key->key()) {
@@ -57,6 +59,8 @@ bool isRefusedCharacter(const QKeyEvent *key)
     if (text.isEmpty())
         return false;
     const QChar c = text.front();
+    if (key->matches(QKeySequence::Paste))
+        return false;
     return !((c >= u'0' && c <= u'9') || c == u'.' || c == u'\b');
 }
 

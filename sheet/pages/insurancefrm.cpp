@@ -533,9 +533,9 @@ void InsuranceFrm::showCard(const SheetCard &c)
         } else {
             boxes.年号->setCurrentIndex(boxes.年号->findData(QString::number(date.eraCode)));
         }
-        showStoredNumber(boxes.年, date.year);
-        showStoredNumber(boxes.月, date.month);
-        showStoredNumber(boxes.日, date.day);
+        showStoredNumber(boxes.年, date.year, date.yearShown);
+        showStoredNumber(boxes.月, date.month, date.monthShown);
+        showStoredNumber(boxes.日, date.day, date.dayShown);
     };
     m_symbol->setEditText(c.被保険者証記号.shown);
     m_cardNumber->setText(c.被保険者証番号.shown);

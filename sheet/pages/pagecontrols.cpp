@@ -63,9 +63,11 @@ void showWhole(QLineEdit *box, const QString &text)
     setTextPastLimit(box, text);
 }
 
-void showStoredNumber(QLineEdit *box, qint64 number)
+void showStoredNumber(QLineEdit *box, qint64 number, const QString &shown)
 {
-    if (number != 0)
+    if (!shown.isEmpty())
+        showWhole(box, shown);
+    else if (number != 0)
         showWhole(box, QString::number(number));
 }
 

@@ -62,8 +62,9 @@ QString treatmentKindCaption(bool acupuncture);
 // all have the stored value and none of them a shortened one. What is typed
 // or pasted in is still held to the limit (setTextPastLimit).
 void showWhole(QLineEdit *box, const QString &text);
-// A stored whole number shown so; 0 leaves the box as it is.
-void showStoredNumber(QLineEdit *box, qint64 number);
+// A stored number shown as stored (`shown`: a fraction, a full-width digit
+// whole); without a shown text the number, and 0 leaves the box as it is.
+void showStoredNumber(QLineEdit *box, qint64 number, const QString &shown = QString());
 
 // A stored value as the pages show it: a Null is an empty text.
 inline QString storedText(const QVariant &v) { return v.isValid() && !v.isNull() ? v.toString() : QString(); }

@@ -556,10 +556,10 @@ void SickFrm::selectEra(QComboBox *selector, qint64 code, bool zeroKeepsFirst)
 void SickFrm::showDate(const DateBoxes &boxes, const SheetDate &date, bool zeroKeepsFirst)
 {
     selectEra(boxes.年号, date.eraCode, zeroKeepsFirst);
-    showStoredNumber(boxes.年, date.year);
-    showStoredNumber(boxes.月, date.month);
+    showStoredNumber(boxes.年, date.year, date.yearShown);
+    showStoredNumber(boxes.月, date.month, date.monthShown);
     if (boxes.日)
-        showStoredNumber(boxes.日, date.day);
+        showStoredNumber(boxes.日, date.day, date.dayShown);
 }
 
 void SickFrm::showIllness(const SheetIllness &s)

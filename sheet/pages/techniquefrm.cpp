@@ -338,6 +338,8 @@ void TechniqueFrm::buildDays()
         d.施術者番号->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]?")), d.施術者番号));
         setImeMode(d.施術者番号, ImeModeDisabled);
+        // A stored number past its one place (1.5, 12) shows whole in the narrow box.
+        keepWholeTextInView(d.施術者番号);
         d.施術者番号->installEventFilter(this);
 
         d.前患家名 = new QComboBox(m_frame);
@@ -828,7 +830,7 @@ void TechniqueFrm::showHeader(const SheetTechnique &t)
 {
     m_outcome->setCurrentIndex(t.転帰);
     setTallyMonth(t.集計月度);
-    showWhole(m_submissions, QString::number(t.提出回数));
+    showWhole(m_submissions, t.提出回数Shown.isEmpty() ? QString::number(t.提出回数) : t.提出回数Shown);
     m_returned->setChecked(t.Chk_返戻);
     m_noFirstFee->setChecked(t.Chk_初検料);
 }

@@ -198,14 +198,14 @@ void PrintFrm::build()
     m_otherName = new QLineEdit(receipt);
     m_otherName->setObjectName(QStringLiteral("その他名"));
     m_otherName->setGeometry(twipsRect(1600, 1150, 3000, 330));
-    setAnsiByteLimit(m_otherName, 20);
+    setAnsiByteLimit(m_otherName, SheetPrintOptions::その他名Bytes);
     addDialogLabel(receipt, QStringLiteral("lbl_その他"), QStringLiteral("その他"), 4700, 850, 1000, 330);
     m_other = digitBox(receipt, QStringLiteral("その他"), 4700, 1150, 1200, 6);
     m_remark = new QPlainTextEdit(receipt);
     m_remark->setObjectName(QStringLiteral("領収書備考"));
     m_remark->setGeometry(twipsRect(240, 1600, 6900, 800));
     m_remark->setTabChangesFocus(true);
-    setAnsiByteLimit(m_remark, 50);
+    setAnsiByteLimit(m_remark, SheetPrintOptions::備考Bytes);
     button(receipt, QStringLiteral("Cmd_領収書発行"), QStringLiteral("領収書　発行"), 240, 2700, 3000);
     button(receipt, QStringLiteral("Cmd_領収書金額なし"), QStringLiteral("領収書 （金額なし）"), 3500, 2700, 3600);
 

@@ -273,9 +273,9 @@ void MeinFrm::showMain(const SheetMain &m)
         Opt_女性->setChecked(true);
     if (m.生年月日.eraCode != 0)
         selectCode(年号, int(m.生年月日.eraCode));
-    showStoredNumber(年, m.生年月日.year);
-    showStoredNumber(月, m.生年月日.month);
-    showStoredNumber(日, m.生年月日.day);
+    showStoredNumber(年, m.生年月日.year, m.生年月日.yearShown);
+    showStoredNumber(月, m.生年月日.month, m.生年月日.monthShown);
+    showStoredNumber(日, m.生年月日.day, m.生年月日.dayShown);
     続柄->setEditText(m.続柄.shown);
     if (m.保険種別CD != 0)
         selectCode(保険種別, int(m.保険種別CD));

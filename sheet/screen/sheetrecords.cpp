@@ -36,9 +36,8 @@ std::optional<MainRow> readMainRow(Database &month, const QString &patientId)
     r.施術種別 = whole(st, "施術種別");
     r.性別 = whole(st, "性別");
     r.生年月日（年号） = whole(st, "生年月日（年号）");
-    r.生年月日（年） = whole(st, "生年月日（年）");
-    r.生年月日（月） = whole(st, "生年月日（月）");
-    r.生年月日（日） = whole(st, "生年月日（日）");
+    r.生年月日 = {st.value(QStringLiteral("生年月日（年）")), st.value(QStringLiteral("生年月日（月）")),
+                  st.value(QStringLiteral("生年月日（日）"))};
     r.続柄 = text(st, "続柄");
     r.保険種別ｺｰﾄﾞ = whole(st, "保険種別ｺｰﾄﾞ");
     r.burden = storedBurden(st.value(QStringLiteral("負担割合")), readKindBurden(month, r.保険種別ｺｰﾄﾞ));
@@ -72,6 +71,7 @@ std::optional<MainRow> readMainRow(Database &month, const QString &patientId)
 
     r.集計月度 = st.date(QStringLiteral("集計月度"));
     r.レセプト回数 = whole(st, "レセプト回数");
+    r.レセプト回数Shown = st.numberText(QStringLiteral("レセプト回数"));
     r.返戻FLG = whole(st, "返戻FLG");
     r.初検料FLG = whole(st, "初検料FLG");
     r.転帰 = whole(st, "転帰");

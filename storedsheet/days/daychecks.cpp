@@ -64,11 +64,12 @@ bool practitionerKnown(const QString &number, const std::array<QString, 9> &name
 {
     if (number.isEmpty() || number == QLatin1String("9"))
         return true;
-    // Any number but 0-8 has no name: a loaded 往療順 of 10 or more is
-    // refused like an unregistered practitioner.
-    bool ok = false;
-    const int n = number.toInt(&ok);
-    return ok && n >= 0 && n <= 8 && !names[size_t(n)].isEmpty();
+    // Any number but 0-8 has no name: a loaded 往療順 of 10 or more, or one
+    // no person types (「１」, 1.5), is refused like an unregistered
+    // practitioner.
+    if (number.size() != 1 || number.at(0) < u'0' || number.at(0) > u'8')
+        return false;
+    return !names[size_t(number.at(0).unicode() - u'0')].isEmpty();
 }
 
 bool beforeConsentStart(const QDate &month, const QDate &start, int firstTreatedDay)

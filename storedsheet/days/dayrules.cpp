@@ -82,7 +82,10 @@ LoadedDay loadedDay(const StoredDay &day, const SheetTraits &traits, const QStri
     }
     if (traits.staffNumbers) {
         v.numberVisible = true;
-        if (d.practitioner != 0)
+        // A stored number no person types there (「１」, 1.5) shows as stored.
+        if (!day.往療順Shown.isEmpty())
+            v.numberText = day.往療順Shown;
+        else if (d.practitioner != 0)
             v.numberText = QString::number(d.practitioner);
     }
     return v;

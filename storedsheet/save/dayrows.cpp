@@ -49,6 +49,8 @@ std::optional<StoredMonth> readStoredDays(Database &db, const QString &patientId
         d.前患家名 = st.text(QStringLiteral("前患家名") + day);
         d.同一算定 = int(st.integer(QStringLiteral("同一算定") + day));
         d.往療順 = int(st.integer(QStringLiteral("往療順") + day));
+        if (const QString shown = st.numberText(QStringLiteral("往療順") + day); shown != QString::number(d.往療順))
+            d.往療順Shown = shown;
     }
     return month;
 }

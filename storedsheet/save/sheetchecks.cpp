@@ -13,6 +13,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <tuple>
 
 namespace kb::sheet {
 
@@ -79,14 +80,15 @@ std::optional<CheckFailure> eraRefusal(int stage, const EraCheck &c, const QStri
 
 // The line naming a date that is none because its year, month or day lies
 // outside what its box gives (a year of three digits, a month 13, a stored
-// value): "（「平成123/4/1」はこの欄に入力できる範囲外の値です）". Empty for a
-// date, and for one whose parts are each in range (a 31 April).
+// value: a fraction, a full-width digit): "（「平成123/4/1」はこの欄に入力
+// できる範囲外の値です）". Empty for a date, and for one whose parts are each
+// in range (a 31 April).
 QString dateNote(const SheetDate &d)
 {
     if (d.isDate())
         return QString();
     const bool outside = d.year < 0 || d.year > 99 || d.month < 0 || d.month > 12 || d.day < 0 || d.day > 31;
-    return outside ? outOfRangeNote(d.check.composed) : QString();
+    return outside || d.partPastBox() ? outOfRangeNote(d.check.composed) : QString();
 }
 
 
@@ -544,8 +546,10 @@ StageOutcome checkCalendar(const SheetValue &sheet, CheckedValues &values, const
     values.firstTreatedDay = span.first;
     values.lastTreatedDay = span.last;
 
+    // A count other than the digits a person types (a stored 1.5 or 「１」) is
+    // named, never stored as the whole number it reads as.
     const std::optional<double> &count = t.提出回数Number;
-    if (!count || !days::validSubmissionCount(*count))
+    if (!count || !days::validSubmissionCount(*count) || !digitsNote(t.提出回数Shown, days::SubmissionCountPlaces).isEmpty())
         return fail(QStringLiteral("提出回数　不正"), QStringLiteral("[提出回数]を確認してください。"), QStringLiteral("提出回数"),
                     digitsNote(t.提出回数Shown, days::SubmissionCountPlaces));
 
@@ -605,7 +609,7 @@ StageOutcome checkCalendar(const SheetValue &sheet, CheckedValues &values, const
             fail(QStringLiteral("施術　不正"),
                  QStringLiteral("[施術者番号]を確認してください。（") + QString::number(i + 1) + QStringLiteral("日）"),
                  QStringLiteral("施術者番号"),
-                 pastPlacesNote(t.practitionerText[std::size_t(i)], days::PractitionerNumberPlaces));
+                 digitsNote(t.practitionerText[std::size_t(i)], days::PractitionerNumberPlaces));
             out.failure->day = i;
             return out;
         }
@@ -672,7 +676,11 @@ std::optional<BoxFault> welfareAmountFault(const SheetMain &m)
 {
     if (m.まる福 == 0 || m.selfPay != WelfareSelfPay::Amount)
         return std::nullopt;
-    if (pastPlaces(m.自己負担額Shown, SheetMain::自己負担額Places) || m.自己負担額 < Money() || m.自己負担額.hasFraction())
+    // A stored amount that is no number (「５００」) reads as 0: it is named too.
+    const QString shown = trimmedText(m.自己負担額Shown);
+    const bool noNumber = !shown.isEmpty() && m.自己負担額.isZero() && !isAsciiDigits(shown);
+    if (pastPlaces(m.自己負担額Shown, SheetMain::自己負担額Places) || m.自己負担額 < Money() || m.自己負担額.hasFraction()
+        || noNumber)
         return BoxFault{QStringLiteral("自己負担額"), m.自己負担額Shown};
     return std::nullopt;
 }
@@ -724,9 +732,21 @@ QString boxFaultTitle(const BoxFault &fault)
     return fault.box == QStringLiteral("自己負担額") ? WelfareAmountTitle : QStringLiteral("領収書　不正");
 }
 
+std::optional<BoxFault> receiptTextFault(const SheetPrintOptions &r)
+{
+    for (const auto &[box, text, bytes] : {std::tuple{u"その他名", &r.領収書（その他名）, SheetPrintOptions::その他名Bytes},
+                                           std::tuple{u"備考", &r.領収書（備考）, SheetPrintOptions::備考Bytes}}) {
+        if (AnsiByteLength(trimmedText(*text)) > bytes)
+            return BoxFault{QString::fromUtf16(box), trimmedText(*text)};
+    }
+    return std::nullopt;
+}
+
 StageOutcome checkReceipt(const SheetValue &sheet)
 {
-    const std::optional<BoxFault> fault = receiptFault(sheet.printOptions);
+    std::optional<BoxFault> fault = receiptFault(sheet.printOptions);
+    if (!fault)
+        fault = receiptTextFault(sheet.printOptions);
     if (!fault)
         return {};
     const QString text = QStringLiteral("【領収書】") + CrLf + CrLf + boxFaultText(*fault);

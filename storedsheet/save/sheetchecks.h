@@ -135,6 +135,10 @@ std::optional<BoxFault> welfareAmountFault(const SheetMain &main);
 // box's six digits (a text that is no number counts 0 and passes). Blank
 // boxes pass. nullopt when every box holds what it can take.
 std::optional<BoxFault> receiptFault(const SheetPrintOptions &receipt);
+// The first of the receipt's texts (その他名, 備考) that holds more than its
+// box in the print window takes from a person (a value stored elsewhere),
+// with its text; nullopt when both fit.
+std::optional<BoxFault> receiptTextFault(const SheetPrintOptions &receipt);
 // The refusal of such a box: "[材料代]を確認してください。" and the line that
 // names its value; a まる福 amount under its own check's text.
 QString boxFaultText(const BoxFault &fault);
@@ -143,8 +147,9 @@ QString boxFaultTitle(const BoxFault &fault);
 
 // After stage 5, the receipt boxes the print window keeps for the sheet
 // (sheet.printOptions): the first that holds a value the receipt cannot print
-// as it stands is refused, named with its value, on the main window (the print
-// window is not open while the sheet is saved).
+// as it stands, or a text past what its box takes, is refused, named with its
+// value, on the main window (the print window is not open while the sheet is
+// saved).
 StageOutcome checkReceipt(const SheetValue &sheet);
 
 // The stage-2 clearing applied to the sheet as the screen gets it.

@@ -5,6 +5,8 @@
 #include "storedsheet/save/sheetchecks.h"
 #include "storedsheet/valueforms.h"
 
+#include <algorithm>
+
 namespace kb::sheet {
 
 namespace {
@@ -25,11 +27,29 @@ SheetDate sheetDate(const QString &eraName, const QString &eraCode, const QStrin
     d.month = wholeNumberOf(month);
     d.day = wholeNumberOf(day);
     d.entered = !blank(year) || !blank(month) || !blank(day);
+    d.yearShown = trimmedText(year);
+    d.monthShown = trimmedText(month);
+    d.dayShown = trimmedText(day);
     const QString first = QStringLiteral("1");
     const QString checkedDay = form == DateForm::Month                          ? first
                                : form == DateForm::BlankDayIsFirst && blank(day) ? first
                                                                                  : day;
     d.check = checkEraDate({eraName, year, month, checkedDay}, eraRequired);
+    // A box holding what no person types there (a stored 12.5 or 「１２」) is
+    // no date, whatever its number would make: its check names it as shown.
+    if (d.partPastBox()) {
+        d.check.state = EraCheck::NotADate;
+        d.check.date = QDate();
+        // Each part as its box holds it; a month or day of digits as the
+        // check composes it ("04").
+        const auto padded = [](const QString &part) {
+            const bool digits = !part.isEmpty()
+                                && std::all_of(part.cbegin(), part.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+            return digits || part.isEmpty() ? part.rightJustified(2, QLatin1Char('0')) : part;
+        };
+        d.check.composed = eraName + d.yearShown + QLatin1Char('/') + padded(d.monthShown) + QLatin1Char('/')
+                           + padded(form == DateForm::Day ? d.dayShown : trimmedText(checkedDay));
+    }
     return d;
 }
 

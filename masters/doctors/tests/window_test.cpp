@@ -183,6 +183,8 @@ TEST(DoctorWindow, StoredValuesPastTheirBoxesAreShownWholeAndRefusedByTheSave)
         {"電話番号", "電話番号", "0887-12-3456-7890-123"},
         {"医師名", "医師名", "浜田浜田浜田浜田浜田浜"},
         {"病院名", "病院名", "浜田記念総合病院浜田記念総合病院浜田記念総合病院浜田"},
+        // Full-width digits in a number box: named as every number box names them.
+        {"電話番号", "電話番号", "０８８７－１２－３４５６"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.box);
@@ -206,6 +208,13 @@ TEST(DoctorWindow, StoredValuesPastTheirBoxesAreShownWholeAndRefusedByTheSave)
             Statement st = env.month.prepare(QStringLiteral("SELECT [%1] FROM [M_主治者]").arg(QString::fromUtf8(c.column)));
             return st.step() ? st.text(0) : QString();
         };
+        EXPECT_EQ(stored(), value);
+        // Saved again after another box changed: refused alike.
+        const char *other = QByteArrayView(c.box) == QByteArrayView("病院名") ? "医師名" : "病院名";
+        edit(w, other)->setText(QStringLiteral("変更"));
+        MessageService::clearShown();
+        press(w, other, Qt::Key_F12);
+        EXPECT_EQ(MessageService::lastShown().title, caption + QStringLiteral("　不正"));
         EXPECT_EQ(stored(), value);
         edit(w, c.box)->setText(QStringLiteral("1"));
         child<QPushButton>(w, "Cmd_登録")->click();

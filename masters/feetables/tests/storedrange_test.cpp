@@ -48,15 +48,25 @@ TEST(StoredOutOfRange, IsShownWholeAndRefusedByTheSaveWithItsCellAndAmount)
         {&acupunctureProgram, "労災_訪問4_1", "M_鍼灸料金", "訪問4", "料金FLG=1 AND 術数=2", "12345678901",
          "12,345,678,901", "労災の訪問４（2術）"},
         {&acupunctureProgram, "電療料", "M_鍼灸料金", "電療料金", "料金FLG=0 AND 術数=1", "-30", "-30", "通常の電療料"},
+        // A text that is no amount (full-width digits): shown as stored, never as 0 or empty.
+        {&massageProgram, "通所_0", "M_マッサージ料金", "通所", "料金FLG=0 AND 部位数=1", "４５０", "４５０",
+         "通常の通所（1部位）"},
+        {&acupunctureProgram, "電療料", "M_鍼灸料金", "電療料金", "料金FLG=0 AND 術数=1", "４５０", "４５０", "通常の電療料"},
+        {&homeVisitProgram, "料金_1", "M_往療料金", "往療料金", "料金FLG=0 AND 料金ID=2", "４５０", "４５０",
+         "通常の料金（2行目）"},
+        {&homeVisitProgram, "労災_特別地域", "M_往療料金", "特別地域加算", "料金FLG=1 AND 料金ID=1", "４５０", "４５０",
+         "労災の特別地域"},
+        {&homeVisitProgram, "交付料", "M_管理", "施術報告書交付料", "1=1", "４５０", "４５０", "施術報告書 交付料"},
     };
     for (const StoredCase &c : cases) {
         const FeeTableProgram &program = c.program();
         const QString name = QString::fromUtf8(c.cell);
         SCOPED_TRACE(program.caption.toStdString() + ": " + c.cell + " " + c.stored);
         test::FeeTablesEnv env;
+        const std::optional<Money> amount = Money::parse(QString::fromUtf8(c.stored));
         env.db().exec(QStringLiteral("UPDATE [%1] SET [%2]=? WHERE %3")
                           .arg(QString::fromUtf8(c.table), QString::fromUtf8(c.column), QString::fromUtf8(c.row)),
-                      *Money::parse(QString::fromUtf8(c.stored)));
+                      amount ? QVariant::fromValue(*amount) : QVariant(QString::fromUtf8(c.stored)));
         const QStringList before = everything(env, program);
 
         FeeTableWindow *w = env.start(program);
@@ -81,6 +91,18 @@ TEST(StoredOutOfRange, IsShownWholeAndRefusedByTheSaveWithItsCellAndAmount)
         EXPECT_EQ(refusal.icon, MsgIcon::Critical);
         EXPECT_EQ(focusName(), name);
         EXPECT_EQ(cell->text(), shown);
+        EXPECT_FALSE(w->hasEnded());
+        EXPECT_EQ(everything(env, program), before);
+
+        // Saved again after another cell changed: refused alike.
+        const auto other = std::find_if(program.cells.cbegin(), program.cells.cend(),
+                                        [&](const CellInfo &info) { return !info.distance && info.name != name; });
+        ASSERT_NE(other, program.cells.cend());
+        w->cell(other->name)->setText(QStringLiteral("100"));
+        MessageService::clearShown();
+        MessageService::queueAnswer(MsgResult::Ok);
+        QTest::keyClick(cell, Qt::Key_F12);
+        EXPECT_EQ(MessageService::lastShown().text, refusal.text);
         EXPECT_FALSE(w->hasEnded());
         EXPECT_EQ(everything(env, program), before);
 

@@ -304,6 +304,12 @@ TEST_F(RegisterWindow, StoredValuesPastTheirBoxesAreShownWholeAndRefusedByTheSav
         {"施術所名", "施術所名", "施術所名", "ひまわり鍼灸マッサージ治療院本院ひまわり鍼灸マッサージ"},
         {"所在地", "所在地", "所在地",
          "高知県高知市はりまや町一丁目二番三号ひまわりビル四階四〇一号室高知県高知市はりまや町一丁目二番三号"},
+        // Full-width digits in a number or code box: no person types them
+        // there (a paste gives half-width ones), so the save names them too.
+        {"口座番号", "口座番号", "口座番号", "１２３４５６７"},
+        {"機関ｺｰﾄﾞ", "機関コード", "機関コード", "１２３４５"},
+        {"電話番号", "電話番号", "電話番号", "０８８７－１２－３４５６"},
+        {"郵便番号", "郵便番号", "郵便番号", "７８０－００１２"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.box);
@@ -320,6 +326,16 @@ TEST_F(RegisterWindow, StoredValuesPastTheirBoxesAreShownWholeAndRefusedByTheSav
                                                         + value + QStringLiteral("」はこの欄に入力できる範囲外の値です）"));
         EXPECT_EQ(focusName(), QString::fromUtf8(c.box));
         EXPECT_EQ(env.value(1, QString::fromUtf8(c.column)), value);
+        // Saved again after another box changed: refused alike.
+        const QString other = QString::fromUtf8(c.box) == QStringLiteral("施術所名") ? QStringLiteral("支店名")
+                                                                                  : QStringLiteral("施術所名");
+        const QString otherStored = env.value(1, other); // the box's column bears its name
+        setText(w, other, otherStored == QStringLiteral("甲") ? QStringLiteral("乙") : QStringLiteral("甲"));
+        MessageService::clearShown();
+        save();
+        EXPECT_EQ(MessageService::lastShown().title, caption + QStringLiteral("　不正"));
+        EXPECT_EQ(env.value(1, QString::fromUtf8(c.column)), value);
+        EXPECT_EQ(env.value(1, other), otherStored);
         // Changed to what the box takes, the record saves.
         setText(w, QString::fromUtf8(c.box), QStringLiteral("1"));
         MessageService::clearShown();

@@ -258,8 +258,8 @@ TEST_F(MarginWindowTest, SecondInstanceIsRefused)
 // A box showing its own two-decimal form past five characters ("100.00")
 // keeps its limit and its undo history: deleting from it is undone, typing
 // past five characters is refused, and a paste over it is cut to five
-// characters as one step of the undo history by every route a paste takes;
-// a paste beside it has no room.
+// characters as one step of the undo history by every route a paste takes,
+// the paste key Ctrl+V as the menu's 貼り付け; a paste beside it has no room.
 TEST_F(MarginWindowTest, AFormPastFiveCharactersKeepsTheLimitAndTheUndoHistory)
 {
     using test::EntryRoute;
@@ -287,15 +287,14 @@ TEST_F(MarginWindowTest, AFormPastFiveCharactersKeepsTheLimitAndTheUndoHistory)
     EXPECT_EQ(top->text(), QStringLiteral("100.00"));
 
     for (const EntryRoute route : test::routesInto(top)) {
-        // The paste key Ctrl+V is a character the box's key filter drops.
-        if (route == EntryRoute::TypedKeys || route == EntryRoute::InputMethod || route == EntryRoute::CtrlV)
+        if (route == EntryRoute::TypedKeys || route == EntryRoute::InputMethod)
             continue;
         SCOPED_TRACE(test::routeName(route).toStdString());
         showHundred();
         ASSERT_EQ(top->selectedText(), QStringLiteral("100.00"));
         test::bring(top, QStringLiteral("9876543"), route);
         // The middle button and a drop go in beside the selection.
-        const bool over = route == EntryRoute::ShiftInsert || route == EntryRoute::MenuPaste;
+        const bool over = route == EntryRoute::CtrlV || route == EntryRoute::ShiftInsert || route == EntryRoute::MenuPaste;
         EXPECT_EQ(top->text(), over ? QStringLiteral("98765") : QStringLiteral("100.00"));
         top->undo();
         EXPECT_EQ(top->text(), QStringLiteral("100.00"));

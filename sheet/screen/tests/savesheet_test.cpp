@@ -132,6 +132,14 @@ protected:
         EXPECT_EQ(cells(env.month, patient), before);
         if (whileOpen)
             whileOpen();
+        // Saved again after another box changed: refused alike, nothing stored.
+        QLineEdit *name = env.edit(QStringLiteral("患者名"));
+        name->setText(name->text() + QStringLiteral("二"));
+        MessageService::clearShown();
+        env.key(QStringLiteral("患者名"), Qt::Key_F12);
+        EXPECT_EQ(MessageService::lastShown().text, refusal.text);
+        EXPECT_TRUE(w().editing());
+        EXPECT_EQ(cells(env.month, patient), before);
         env.key(QStringLiteral("患者名"), Qt::Key_Escape);
         env.exec(QStringLiteral("DELETE FROM [%1] WHERE [患者ID]=?").arg(table), {patient});
         env.exec(QStringLiteral("INSERT INTO [%1] SELECT * FROM [保存]").arg(table));
@@ -541,6 +549,15 @@ TEST_F(SaveSheetTest, AStoredValueNoDocumentTakesIsRefusedWithItsValue)
         // The main window's box (eight places) shows the card's number it follows.
         {QStringLiteral("E_受療者票（保険証）"), QStringLiteral("[保険者番号]='3939001512345'"), QStringLiteral("保険者番号　不正"),
          QStringLiteral("【受療者票】\r\n\r\n[保険者番号]を確認してください。") + note.arg(QStringLiteral("3939001512345"))},
+        // An amount that is no number reads 0: named as stored, not as a missing amount.
+        {QStringLiteral("E_受療者票"), QStringLiteral("[まる福種別]=1,[（まる福）自己負担]=2,[（まる福）自己負担額]='５００'"),
+         QStringLiteral("（まる福）自己負担額 不正"),
+         QStringLiteral("【受療者票】\r\n\r\n（まる福・まる障）[自己負担額]を確認してください。") + note.arg(QStringLiteral("５００"))},
+        // The receipt's texts past what the print window's boxes take (20 and 50 bytes).
+        {QStringLiteral("E_受療者票"), QStringLiteral("[領収書（その他名）]='その他その他その他その他その他'"),
+         QStringLiteral("領収書　不正"), receipt.arg(QStringLiteral("その他名")) + note.arg(QStringLiteral("その他その他その他その他その他"))},
+        {QStringLiteral("E_受療者票"), QStringLiteral("[領収書（備考）]='%1'").arg(QString(52, QChar(u'備'))),
+         QStringLiteral("領収書　不正"), receipt.arg(QStringLiteral("備考")) + note.arg(QString(52, QChar(u'備')))},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.set.toStdString());
@@ -610,6 +627,42 @@ TEST_F(SaveSheetTest, EveryStoredValueItsBoxDoesNotTakeIsShownWholeAndRefusedWit
          QStringLiteral("資格取得年"), QStringLiteral("123"), QStringLiteral("資格取得日　不正"), QString()},
         {QStringLiteral("E_受療者票（保険証）"), QStringLiteral("[有効期限（年号）]=5,[有効期限（年）]=7,[有効期限（月）]=13"), Card,
          QStringLiteral("有効期限月"), QStringLiteral("13"), QStringLiteral("有効期限　不正"), QString()},
+        // A fraction in a whole-number column: shown and named as stored, never rounded.
+        {QStringLiteral("E_受療者票"), QStringLiteral("[生年月日（年号）]=3,[生年月日（年）]=12.5"), Main, QStringLiteral("年"),
+         QStringLiteral("12.5"), QStringLiteral("生年月日　不正"), QString()},
+        {QStringLiteral("E_受療者票（保険証）"), QStringLiteral("[資格取得（年号）]=4,[資格取得（年）]=10,[資格取得（月）]=4.5"), Card,
+         QStringLiteral("資格取得月"), QStringLiteral("4.5"), QStringLiteral("資格取得日　不正"), QString()},
+        {QStringLiteral("E_受療者票（傷病等）"), QStringLiteral("[同意年月日（日）]=10.5"), Sick, QStringLiteral("同意日"),
+         QStringLiteral("10.5"), QStringLiteral("同意年月日　不正"), QString()},
+        // A full-width number in a number or code box: shown and named as
+        // stored, in every such box alike (a person retypes it).
+        {QStringLiteral("E_受療者票（保険証）"), QStringLiteral("[生年月日（年号）]=3,[生年月日（年）]='１２'"), Card, QStringLiteral("年"),
+         QStringLiteral("１２"), QStringLiteral("生年月日　不正"), QString()},
+        {QStringLiteral("E_受療者票"),
+         QStringLiteral("[まる福種別]=1,[（まる福）自己負担]=1,[（まる福）福祉番号]='１２３',[（まる福）市町村名]='岬野市'"), Main,
+         QStringLiteral("福祉番号"), QStringLiteral("１２３"), QStringLiteral("福祉番号　不正"),
+         check(main, QStringLiteral("福祉番号"), QStringLiteral("１２３"))},
+        {QStringLiteral("E_受療者票"), QStringLiteral("[要介護度]='１'"), Main, QStringLiteral("要介護度"),
+         QStringLiteral("１"), QStringLiteral("要介護度　不正"), check(main, QStringLiteral("要介護度"), QStringLiteral("１"))},
+        {QStringLiteral("E_受療者票（保険証）"), QStringLiteral("[郵便番号]='７８０－００１２'"), Card, QStringLiteral("郵便番号"),
+         QStringLiteral("７８０－００１２"), QStringLiteral("郵便番号　不正"),
+         check(card, QStringLiteral("郵便番号"), QStringLiteral("７８０－００１２"))},
+        {QStringLiteral("E_受療者票（保険証）"), QStringLiteral("[電話番号]='０８８７－１２－３４５６'"), Card, QStringLiteral("電話番号"),
+         QStringLiteral("０８８７－１２－３４５６"), QStringLiteral("電話番号　不正"),
+         check(card, QStringLiteral("電話番号"), QStringLiteral("０８８７－１２－３４５６"))},
+        // The main window's box shows the card's number it follows, and is checked first.
+        {QStringLiteral("E_受療者票（保険証）"), QStringLiteral("[保険者番号]='１２３４５６'"), Main, QStringLiteral("保険者番号"),
+         QStringLiteral("１２３４５６"), QStringLiteral("保険者番号　不正"),
+         check(main, QStringLiteral("保険者番号"), QStringLiteral("１２３４５６"))},
+        {QStringLiteral("E_受療者票（傷病等）"), QStringLiteral("[同意医師電話番号]='０８８７'"), Sick,
+         QStringLiteral("同意医師電話番号"), QStringLiteral("０８８７"), QStringLiteral("同意医師電話番号　不正"),
+         check(sick, QStringLiteral("同意医師電話番号"), QStringLiteral("０８８７"))},
+        {QStringLiteral("E_受療者票"), QStringLiteral("[レセプト回数]='１'"), Technique, QStringLiteral("提出回数"),
+         QStringLiteral("１"), QStringLiteral("提出回数　不正"),
+         QStringLiteral("【来院暦】\r\n\r\n[提出回数]を確認してください。") + note.arg(QStringLiteral("１"))},
+        {QStringLiteral("E_受療者票"), QStringLiteral("[レセプト回数]=1.5"), Technique, QStringLiteral("提出回数"),
+         QStringLiteral("1.5"), QStringLiteral("提出回数　不正"),
+         QStringLiteral("【来院暦】\r\n\r\n[提出回数]を確認してください。") + note.arg(QStringLiteral("1.5"))},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.set.toStdString());

@@ -77,7 +77,7 @@ TEST(DayChecksTest, CountsAndPractitioners)
     names[2] = QStringLiteral("二番");
     for (const char *known : {"", "9", "0", "2"})
         EXPECT_TRUE(practitionerKnown(QString::fromUtf8(known), names)) << known;
-    for (const char *unknown : {"1", "8", "10", "x", "-1"})
+    for (const char *unknown : {"1", "8", "10", "x", "-1", "１", "２", "2.5", "02"})
         EXPECT_FALSE(practitionerKnown(QString::fromUtf8(unknown), names)) << unknown;
 }
 

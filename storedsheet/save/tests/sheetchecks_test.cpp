@@ -347,6 +347,29 @@ INSTANTIATE_TEST_SUITE_P(
                     2, QStringLiteral("生年月日　不正"),
                     box(H2, QStringLiteral("[生年月日]を確認してください。"), QStringLiteral("（元号を確認してください）")),
                     CheckWindow::Main, QStringLiteral("年号")},
+        // A date part no person types into its box (a stored fraction, a
+        // full-width digit) is no date, whatever its number would make, and
+        // is named as the boxes hold it.
+        RefusalCase{"BirthYearWithAFraction",
+                    [](SheetSnapshot &s) {
+                        s.main.年号 = QStringLiteral("昭和");
+                        s.main.年 = QStringLiteral("12.5");
+                        s.main.月 = QStringLiteral("4");
+                        s.main.日 = QStringLiteral("1");
+                    },
+                    2, QStringLiteral("生年月日　不正"),
+                    box(H2, QStringLiteral("[生年月日]を確認してください。"), PastBox.arg(QStringLiteral("昭和12.5/04/01"))),
+                    CheckWindow::Main, QStringLiteral("年号")},
+        RefusalCase{"BirthDayFullWidth",
+                    [](SheetSnapshot &s) {
+                        s.main.年号 = QStringLiteral("昭和");
+                        s.main.年 = QStringLiteral("12");
+                        s.main.月 = QStringLiteral("4");
+                        s.main.日 = QStringLiteral("１");
+                    },
+                    2, QStringLiteral("生年月日　不正"),
+                    box(H2, QStringLiteral("[生年月日]を確認してください。"), PastBox.arg(QStringLiteral("昭和12/04/１"))),
+                    CheckWindow::Main, QStringLiteral("年号")},
         RefusalCase{"BirthWithoutEra", [](SheetSnapshot &s) { s.main.年号.clear(); }, 2, QStringLiteral("生年月日　不正"),
                     box(H2, QStringLiteral("[生年月日]を確認してください。")), CheckWindow::Main, QStringLiteral("年号")},
         RefusalCase{"EraAloneIsNoBirthDate",
@@ -591,7 +614,11 @@ INSTANTIATE_TEST_SUITE_P(
                     QStringLiteral("提出回数　不正"),
                     box(H5, QStringLiteral("[提出回数]を確認してください。"), PastBox.arg(QStringLiteral("１"))),
                     CheckWindow::Technique, QStringLiteral("提出回数")},
-        RefusalCase{"SubmissionOneAndAHalfPasses", [](SheetSnapshot &s) { s.technique.提出回数 = QStringLiteral("1.5"); }},
+        // The count is stored whole: 1.5 would be stored as 2, so it is named instead.
+        RefusalCase{"SubmissionWithAFraction", [](SheetSnapshot &s) { s.technique.提出回数 = QStringLiteral("1.5"); }, 5,
+                    QStringLiteral("提出回数　不正"),
+                    box(H5, QStringLiteral("[提出回数]を確認してください。"), PastBox.arg(QStringLiteral("1.5"))),
+                    CheckWindow::Technique, QStringLiteral("提出回数")},
         RefusalCase{"Submission999Passes", [](SheetSnapshot &s) { s.technique.提出回数 = QStringLiteral("999"); }},
         RefusalCase{"FirstVisitAfterFirstTreatment",
                     [](SheetSnapshot &s) {
