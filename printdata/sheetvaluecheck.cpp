@@ -1,5 +1,7 @@
 #include "printdata/sheetvaluecheck.h"
 
+#include "common/eradate.h"
+#include "common/storedentry.h"
 #include "storedsheet/save/sheetchecks.h"
 #include "storedsheet/storedsheet.h"
 
@@ -151,9 +153,25 @@ std::optional<PrintMessage> chargedValueRefusal(const sheet::SheetMain &main)
     return std::nullopt;
 }
 
+namespace {
+
+// The era codes of a stored sheet's dates, as the statement reads them after
+// its first four columns, and the boxes they are named by.
+const char16_t *const EraBoxes[] = {u"生年月日（年号）",       u"初療年月日（年号）",       u"同意年月日（年号）",
+                                    u"同意要加療期間年月日_自（年号）", u"同意要加療期間年月日_至（年号）",
+                                    u"交付日（年号）",         u"前回交付日（年号）",       u"被保険者生年月日（年号）",
+                                    u"資格取得（年号）",       u"有効期限（年号）"};
+
+} // namespace
+
 StoredSheetCheck::StoredSheetCheck(Database &month)
-    : m_sheet(month.prepare(QStringLiteral("SELECT 患者名, まる福種別, （まる福）自己負担, （まる福）自己負担額 "
-                                           "FROM [E_受療者票] WHERE 患者ID=? LIMIT 1")))
+    : m_sheet(month.prepare(QStringLiteral(
+          "SELECT e.患者名, e.まる福種別, e.（まる福）自己負担, e.（まる福）自己負担額, e.[生年月日（年号）], "
+          "s.[初療年月日（年号）], s.[同意年月日（年号）], s.[同意要加療期間年月日_自（年号）], "
+          "s.[同意要加療期間年月日_至（年号）], s.[交付日（年号）], s.[前回交付日（年号）], "
+          "c.[生年月日（年号）], c.[資格取得（年号）], c.[有効期限（年号）] "
+          "FROM [E_受療者票] e LEFT JOIN [E_受療者票（傷病等）] s ON s.患者ID = e.患者ID "
+          "LEFT JOIN [E_受療者票（保険証）] c ON c.患者ID = e.患者ID WHERE e.患者ID=? LIMIT 1")))
 {
 }
 
@@ -169,10 +187,22 @@ std::optional<PrintMessage> StoredSheetCheck::refusal(const QString &patientId)
     row.まる福種別 = int(m_sheet.integer(1));
     row.自己負担 = int(m_sheet.integer(2));
     row.自己負担額 = m_sheet.text(3);
+    // A date prints its era by name: a code that names no era (0 or blank is
+    // none) would print the date without one.
+    std::optional<sheet::BoxFault> eraFault;
+    for (int i = 0; i < int(std::size(EraBoxes)) && !eraFault; ++i) {
+        const QString code = m_sheet.text(4 + i).trimmed();
+        if (!code.isEmpty() && code != u'0' && !(isAsciiDigits(code) && code.size() <= 1 && eraByNumber(code.toInt())))
+            eraFault = sheet::BoxFault{QString::fromUtf16(EraBoxes[i]), code};
+    }
     m_sheet.reset();
     sheet::SheetMain main = sheet::storedMain(row);
     main.患者ID = sheet::sheetText(patientId);
-    return chargedValueRefusal(main);
+    if (std::optional<PrintMessage> charged = chargedValueRefusal(main))
+        return charged;
+    if (eraFault)
+        return sheetValueRefusal(printedPatient(patientId, row.患者名), *eraFault);
+    return std::nullopt;
 }
 
 std::optional<PrintMessage> storedSheetRefusal(Database &month, const PatientSelection &patients)

@@ -122,6 +122,10 @@ TEST_F(StoredValuesTest, EveryValueOnEveryPathIsRefusedNamingThePatient)
         // An era code that names no era: the receipt would print no era.
         {"E_受療者票", "[領収書（年号）]=9, [領収書（年）]='8', [領収書（月）]='12', [領収書（日）]='10'", "年号", "9",
          {D::Receipt}, false, true},
+        // An era code of a date that names no era: its date would print
+        // without one.
+        {"E_受療者票（傷病等）", "[初療年月日（年号）]=9", "初療年月日（年号）", "9", charging, true, true},
+        {"E_受療者票（保険証）", "[資格取得（年号）]=7", "資格取得（年号）", "7", charging, true, true},
         // Too long for the digit boxes of the forms that print it.
         {"E_受療者票（保険証）", "[保険者番号]='3939001512345'", "保険者番号", "3939001512345",
          {D::RecordFront, D::Claim, D::Welfare}, true, false},
