@@ -430,8 +430,9 @@ TEST_F(OwnedValuesTest, APatientsCodeThatIsNoOptionOfTheFormIsRefusedNamingThePa
                     continue;
                 refused << QString::fromStdString(p.path);
                 EXPECT_EQ(p.documents, 0);
-                EXPECT_TRUE(m.text.contains(QStringLiteral("「%1」は用紙の選択肢").arg(QString::fromUtf8(c.value))))
-                    << qPrintable(m.text);
+                // An era of a stored date is refused before anything is
+                // built, the others by the form that circles them.
+                EXPECT_TRUE(m.text.contains(QStringLiteral("「%1」").arg(QString::fromUtf8(c.value)))) << qPrintable(m.text);
                 EXPECT_TRUE(m.text.contains(QStringLiteral("患者：0002 国保二郎"))) << qPrintable(m.text);
             }
         }

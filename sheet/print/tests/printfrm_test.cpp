@@ -756,6 +756,26 @@ TEST_F(PrintWindowTest, StoredValuesNoDocumentTakesAreNamedAndNotPrinted)
     }
 }
 
+// The institution's account number too long for the claim's seven boxes is
+// the institution's to mend: the refusal names its box in 施設届出, as every
+// print path names it, not the patient whose claim was being printed.
+TEST_F(PrintWindowTest, TheInstitutionsValueIsRefusedNamingItsBoxInTheInstitutionWindow)
+{
+    env.exec(QStringLiteral("UPDATE [M_機関] SET [口座番号]='12345678', [代理人口座番号]='12345678'"));
+    PrintFrm *w = open(QStringLiteral("0003"));
+    ASSERT_NE(w, nullptr);
+    ReportRecorder::clear();
+    MessageService::clearShown();
+    button(w, U("Cmd_レセプト"))->click();
+    ASSERT_EQ(MessageService::shown().size(), 1);
+    const QString text = MessageService::lastShown().text;
+    EXPECT_TRUE(text.contains(U("[口座番号]の「12345678」は7桁の欄に収まりません。（施設届出（機関ID ")))
+        << qPrintable(text);
+    EXPECT_TRUE(text.contains(U("口座番号]）"))) << qPrintable(text);
+    EXPECT_FALSE(text.contains(U("患者："))) << qPrintable(text);
+    EXPECT_TRUE(ReportRecorder::lastCall().pdfPath.isEmpty());
+}
+
 // The institution code prints its last seven characters on purpose: a longer
 // code is no value cut by its boxes.
 TEST_F(PrintWindowTest, TheInstitutionCodesLastSevenPrint)
