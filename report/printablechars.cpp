@@ -62,9 +62,15 @@ QString nameFallbackFamily()
 
 void addNameFallback(QFont &font)
 {
+    // Each face is looked for once: a long document makes its fonts page after page.
+    static QHash<QString, bool> installed;
+    const auto has = [](const QString &family) {
+        const auto known = installed.constFind(family);
+        return known != installed.constEnd() ? *known : *installed.insert(family, QFontDatabase::hasFamily(family));
+    };
     const QString family = font.family();
     // A face that is not installed keeps the system's choice for it.
-    if (!QFontDatabase::hasFamily(family) || !QFontDatabase::hasFamily(nameFallbackFamily()))
+    if (!has(family) || !has(nameFallbackFamily()))
         return;
     font.setFamilies({family, nameFallbackFamily()});
 }
