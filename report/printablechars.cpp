@@ -77,31 +77,32 @@ void addNameFallback(QFont &font)
 
 bool printableCharacter(char32_t c)
 {
-    if (c < 0x80 ? c < 0x20 || c == 0x7F : drawsNoInk(c))
-        return true;
     Known &k = known();
     if (c < 0x10000) {
         quint8 &state = k.basic[c];
         if (state == 0)
-            state = lookUp(c) ? 1 : 2;
+            state = drawsNoInk(c) || lookUp(c) ? 1 : 2;
         return state == 1;
     }
     const auto found = k.beyond.constFind(c);
     if (found != k.beyond.constEnd())
         return *found;
-    const bool drawn = lookUp(c);
+    const bool drawn = drawsNoInk(c) || lookUp(c);
     k.beyond.insert(c, drawn);
     return drawn;
 }
 
 std::optional<char32_t> firstUnprintableCharacter(const QString &text)
 {
+    // Every distinct value of a large document passes here: a character
+    // of the basic plane is one look in a table once it has been seen.
+    const std::array<quint8, 0x10000> &basic = known().basic;
     const QChar *at = text.constData();
     const QChar *end = at + text.size();
     while (at != end) {
         char32_t c = at->unicode();
         ++at;
-        if (c < 0x80)
+        if (c < 0x80 || basic[c] == 1)
             continue; // every face draws ASCII, and its controls draw nothing
         if (QChar::isHighSurrogate(c) && at != end && at->isLowSurrogate()) {
             c = QChar::surrogateToUcs4(char16_t(c), at->unicode());
