@@ -367,7 +367,7 @@ ReportRequest groupReportRequest(const BatchValues &values, const BatchGroup &gr
     }
     r.workDatabase = values.print.WorkConnection;
     if (values.print.MonthConnection)
-        r.rowOwner = patientRowOwner(*values.print.MonthConnection);
+        nameValueOwners(r, *values.print.MonthConnection);
     return r;
 }
 

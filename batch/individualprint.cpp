@@ -261,7 +261,7 @@ bool printPatientDocument(BatchValues &values, PatientDocument document, const I
     }
     print.report = [&](Database &) {
         ReportRequest r = individualRequest(own, document, input, readStyle(own, document, input));
-        r.rowOwner = patientRowOwner(*own.print.MonthConnection);
+        nameValueOwners(r, *own.print.MonthConnection);
         return r;
     };
     print.status = progress;

@@ -6,6 +6,7 @@
 #include "platform/database.h"
 #include "platform/messageservice.h"
 #include "printdata/documentrequest.h"
+#include "printdata/sheetvaluecheck.h"
 #include "report/printreport.h"
 #include "report/printworktables.h"
 
@@ -129,6 +130,7 @@ bool printIssueList(BatchValues &values, QWidget *parent, const std::function<vo
         r.fileName = practiceDocumentFileName(r.title, values.monthDate());
         r.window = QRect(10, 10, 1000, 730);
         r.zoom = 1;
+        nameValueOwners(r, *values.print.MonthConnection);
         return r;
     };
     print.status = progress;

@@ -1,5 +1,7 @@
 #include "printdata/sheetvaluecheck.h"
 
+#include "common/eradate.h"
+#include "common/storedentry.h"
 #include "storedsheet/save/sheetchecks.h"
 #include "storedsheet/storedsheet.h"
 
@@ -34,6 +36,116 @@ ReportRequest::RowOwner patientRowOwner(Database &month)
             }};
 }
 
+namespace {
+
+// A box of 施設届出: its column of M_機関 and the caption its messages give it.
+struct InstitutionBox
+{
+    const char16_t *column;
+    const char16_t *caption;
+};
+
+// The boxes of 施設届出 a printed column or formula may hold the value of,
+// in the order they are looked at.
+QList<InstitutionBox> institutionBoxes(const QString &name)
+{
+    using B = QList<InstitutionBox>;
+    static const B practitionerNumbers = {{u"登録記号番号", u"登録記号番号"},
+                                          {u"免許番号（鍼）", u"免許番号・鍼"},
+                                          {u"免許番号（灸）", u"免許番号・灸"},
+                                          {u"免許番号（ﾏｯｻｰｼﾞ）", u"免許番号・マ"}};
+    static const QHash<QString, B> boxes = {
+        {QStringLiteral("機関コード"), {{u"機関ｺｰﾄﾞ", u"機関コード"}}},
+        {QStringLiteral("施術所名"), {{u"施術所名", u"施術所名"}}},
+        {QStringLiteral("施術者名"), {{u"施術者名", u"施術者名"}}},
+        {QStringLiteral("施術者ﾌﾘｶﾞﾅ"), {{u"施術者ﾌﾘｶﾞﾅ", u"施術者カナ"}}},
+        {QStringLiteral("施術所郵便番号"), {{u"郵便番号", u"郵便番号"}}},
+        {QStringLiteral("施術所住所"), {{u"所在地", u"所在地"}}},
+        {QStringLiteral("施術所電話番号"), {{u"電話番号", u"電話番号"}}},
+        {QStringLiteral("施術所FAX番号"), {{u"FAX番号", u"FAX番号"}}},
+        {QStringLiteral("施術者記号番号"), practitionerNumbers},
+        {QStringLiteral("施術者記号番号２"), practitionerNumbers},
+        {QStringLiteral("番号欄１"), practitionerNumbers},
+        {QStringLiteral("番号欄２"), practitionerNumbers},
+        {QStringLiteral("金融機関名"), {{u"金融機関名", u"金融機関名"}, {u"代理人金融機関名", u"代理人・金融機関名"}}},
+        {QStringLiteral("支店名"), {{u"支店名", u"支店名"}, {u"代理人支店名", u"代理人・支店名"}}},
+        {QStringLiteral("口座番号"), {{u"口座番号", u"口座番号"}, {u"代理人口座番号", u"代理人・口座番号"}}},
+        {QStringLiteral("金融機関種別"), {{u"金融機関種別", u"金融機関種別"}, {u"代理人金融機関種別", u"代理人・金融機関種別"}}},
+        {QStringLiteral("支店種別"), {{u"支店種別", u"支店種別"}, {u"代理人支店種別", u"代理人・支店種別"}}},
+        {QStringLiteral("預金種別"), {{u"預金種別", u"預金種別"}, {u"代理人預金種別", u"代理人・預金種別"}}},
+        {QStringLiteral("口座名義人"), {{u"口座名義人", u"口座名義人"}, {u"代理人口座名義人", u"代理人・口座名義人"}}},
+        {QStringLiteral("口座名義人ﾌﾘｶﾞﾅ"),
+         {{u"口座名義人ﾌﾘｶﾞﾅ", u"口座名義人カナ"}, {u"代理人口座名義人ﾌﾘｶﾞﾅ", u"代理人・口座名義人カナ"}}},
+        {QStringLiteral("委任先名"), {{u"施術者名", u"施術者名"}, {u"代理人名", u"代理人名"}, {u"委任人名", u"委任人名"}}},
+        {QStringLiteral("委任先郵便番号"),
+         {{u"郵便番号", u"郵便番号"}, {u"代理人郵便番号", u"代理人・郵便番号"}, {u"委任人郵便番号", u"委任人・郵便番号"}}},
+        {QStringLiteral("委任先住所"),
+         {{u"所在地", u"所在地"}, {u"代理人住所", u"代理人・住所"}, {u"委任人住所", u"委任人・住所"}}},
+        {QStringLiteral("担当施術者名"),
+         {{u"施術者名", u"施術者名"}, {u"往療施術者名1", u"従事施術者名・１"}, {u"往療施術者名2", u"従事施術者名・２"},
+          {u"往療施術者名3", u"従事施術者名・３"}, {u"往療施術者名4", u"従事施術者名・４"},
+          {u"往療施術者名5", u"従事施術者名・５"}, {u"往療施術者名6", u"従事施術者名・６"},
+          {u"往療施術者名7", u"従事施術者名・７"}, {u"往療施術者名8", u"従事施術者名・８"}}},
+    };
+    return boxes.value(name);
+}
+
+} // namespace
+
+std::function<QString(const QString &name, const QString &value)> institutionKeeper(Database &month)
+{
+    // Asked only for a refused value: one look-up, without a statement kept.
+    return [&month](const QString &name, const QString &value) {
+        const QList<InstitutionBox> boxes = institutionBoxes(name);
+        if (boxes.isEmpty() || value.isEmpty())
+            return QString();
+        try {
+            Statement st = month.prepare(QStringLiteral(
+                "SELECT M_機関.* FROM [M_管理] INNER JOIN [M_機関] ON M_管理.機関ID = M_機関.機関ID LIMIT 1"));
+            if (!st.step())
+                return QString();
+            // The box whose value the document printed: whole, or else the
+            // end a form prints of it (the seven digits of a 機関コード).
+            for (const bool whole : {true, false}) {
+                for (const InstitutionBox &box : boxes) {
+                    const QString stored = st.text(QString::fromUtf16(box.column)).trimmed();
+                    if (whole ? stored == value : !stored.isEmpty() && stored.endsWith(value))
+                        return QStringLiteral("施設届出（機関ID %1）の[%2]")
+                            .arg(st.text(QStringLiteral("機関ID")), QString::fromUtf16(box.caption));
+                }
+            }
+        } catch (const DbError &) {
+            // The refusal names the row's owner rather than fail for the keeper.
+        }
+        return QString();
+    };
+}
+
+QHash<QString, QStringList> patientDocumentCodeLists()
+{
+    const QStringList none;
+    const QStringList unknownSex = {QStringLiteral("9")};
+    return {
+        {QStringLiteral("生年月日（年号）"), none},
+        {QStringLiteral("被保険者生年月日（年号）"), none},
+        {QStringLiteral("年号"), none},
+        {QStringLiteral("性別"), unknownSex},
+        {QStringLiteral("被保険者性別"), unknownSex},
+        {QStringLiteral("発病原因"), none},
+        {QStringLiteral("転帰"), none},
+        {QStringLiteral("金融機関種別"), none},
+        {QStringLiteral("支店種別"), {QStringLiteral("5")}},
+        {QStringLiteral("預金種別"), none},
+    };
+}
+
+void nameValueOwners(ReportRequest &request, Database &month)
+{
+    request.rowOwner = patientRowOwner(month);
+    request.keeper = institutionKeeper(month);
+    request.codeLists = patientDocumentCodeLists();
+}
+
 std::optional<PrintMessage> chargedValueRefusal(const sheet::SheetMain &main)
 {
     if (const std::optional<sheet::BoxFault> fault = sheet::welfareAmountFault(main))
@@ -41,9 +153,25 @@ std::optional<PrintMessage> chargedValueRefusal(const sheet::SheetMain &main)
     return std::nullopt;
 }
 
+namespace {
+
+// The era codes of a stored sheet's dates, as the statement reads them after
+// its first four columns, and the boxes they are named by.
+const char16_t *const EraBoxes[] = {u"生年月日（年号）",       u"初療年月日（年号）",       u"同意年月日（年号）",
+                                    u"同意要加療期間年月日_自（年号）", u"同意要加療期間年月日_至（年号）",
+                                    u"交付日（年号）",         u"前回交付日（年号）",       u"被保険者生年月日（年号）",
+                                    u"資格取得（年号）",       u"有効期限（年号）"};
+
+} // namespace
+
 StoredSheetCheck::StoredSheetCheck(Database &month)
-    : m_sheet(month.prepare(QStringLiteral("SELECT 患者名, まる福種別, （まる福）自己負担, （まる福）自己負担額 "
-                                           "FROM [E_受療者票] WHERE 患者ID=? LIMIT 1")))
+    : m_sheet(month.prepare(QStringLiteral(
+          "SELECT e.患者名, e.まる福種別, e.（まる福）自己負担, e.（まる福）自己負担額, e.[生年月日（年号）], "
+          "s.[初療年月日（年号）], s.[同意年月日（年号）], s.[同意要加療期間年月日_自（年号）], "
+          "s.[同意要加療期間年月日_至（年号）], s.[交付日（年号）], s.[前回交付日（年号）], "
+          "c.[生年月日（年号）], c.[資格取得（年号）], c.[有効期限（年号）] "
+          "FROM [E_受療者票] e LEFT JOIN [E_受療者票（傷病等）] s ON s.患者ID = e.患者ID "
+          "LEFT JOIN [E_受療者票（保険証）] c ON c.患者ID = e.患者ID WHERE e.患者ID=? LIMIT 1")))
 {
 }
 
@@ -59,10 +187,22 @@ std::optional<PrintMessage> StoredSheetCheck::refusal(const QString &patientId)
     row.まる福種別 = int(m_sheet.integer(1));
     row.自己負担 = int(m_sheet.integer(2));
     row.自己負担額 = m_sheet.text(3);
+    // A date prints its era by name: a code that names no era (0 or blank is
+    // none) would print the date without one.
+    std::optional<sheet::BoxFault> eraFault;
+    for (int i = 0; i < int(std::size(EraBoxes)) && !eraFault; ++i) {
+        const QString code = m_sheet.text(4 + i).trimmed();
+        if (!code.isEmpty() && code != u'0' && !(isAsciiDigits(code) && code.size() <= 1 && eraByNumber(code.toInt())))
+            eraFault = sheet::BoxFault{QString::fromUtf16(EraBoxes[i]), code};
+    }
     m_sheet.reset();
     sheet::SheetMain main = sheet::storedMain(row);
     main.患者ID = sheet::sheetText(patientId);
-    return chargedValueRefusal(main);
+    if (std::optional<PrintMessage> charged = chargedValueRefusal(main))
+        return charged;
+    if (eraFault)
+        return sheetValueRefusal(printedPatient(patientId, row.患者名), *eraFault);
+    return std::nullopt;
 }
 
 std::optional<PrintMessage> storedSheetRefusal(Database &month, const PatientSelection &patients)

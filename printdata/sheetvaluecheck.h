@@ -4,8 +4,11 @@
 #include "printdata/printdatacontext.h"
 #include "report/printworktables.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace kb::sheet {
@@ -32,6 +35,29 @@ PrintMessage sheetValueRefusal(const QString &patient, const sheet::BoxFault &fa
 // the month holds none). `month` must outlive the report's preparation.
 ReportRequest::RowOwner patientRowOwner(Database &month);
 
+// The checks of a patient's document and whose each value is, for the
+// report's refusals: the code lists of the coded values its forms circle
+// (patientDocumentCodeLists), the institution's box for the institution's
+// values (institutionKeeper), the row's patient for the others
+// (patientRowOwner).
+void nameValueOwners(ReportRequest &request, Database &month);
+
+// The coded values the patient documents mark by circling an option, each
+// with the codes of its list that mark nothing: the eras of the dates, the
+// sexes (9 unknown), the onset and the outcome, the institution's kinds of
+// bank, branch (5 a blank choice) and deposit, the welfare kind.
+QHash<QString, QStringList> patientDocumentCodeLists();
+
+// Where the institution's values that a document prints are mended, for the
+// report's refusal of one (ReportRequest::keeper): a claim's 口座番号, the
+// practitioner of a visit, a formula's 施術者名 are the current
+// institution's, kept in 施設届出 (M_機関), and named there by the box that
+// holds the refused value, as the window's own refusals name it:
+// "施設届出（機関ID 1）の[代理人・口座番号]". A column or formula no box of
+// the institution holds, or a value none of its boxes holds, gives "" and
+// the row's owner is named. `month` must outlive the report's preparation.
+std::function<QString(const QString &name, const QString &value)> institutionKeeper(Database &month);
+
 // The one check of what a print charges of a patient's sheet, on every print
 // path: the sheet's print window gives the sheet on screen, 個別印刷 and the
 // batch the sheet as the sheet program loads it (StoredSheetCheck). Every
@@ -42,8 +68,10 @@ ReportRequest::RowOwner patientRowOwner(Database &month);
 std::optional<PrintMessage> chargedValueRefusal(const sheet::SheetMain &main);
 
 // The stored sheets of a print, one after the other, read as the sheet
-// program loads them and looked at by chargedValueRefusal. Its statement is
-// prepared once. Throws DbError.
+// program loads them and looked at by chargedValueRefusal, and the era codes
+// of their dates: a code that names no era would print a date without its
+// era, and is named with the patient and its box. Its statement is prepared
+// once. Throws DbError.
 class StoredSheetCheck
 {
 public:

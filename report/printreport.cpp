@@ -6,6 +6,7 @@
 #include "platform/database.h"
 #include "platform/messageservice.h"
 #include "platform/money.h"
+#include "report/printablechars.h"
 #include "report/reportdata.h"
 
 #include <QDir>
@@ -68,6 +69,8 @@ public:
 private:
     void applyMargins(ReportTemplate &tpl);
     QString rowOwnerText(int row) const;
+    QString whereText(const QString &name, const QString &value, int page, int row) const;
+    bool refuse(const QString &fault);
 
     PreparedReport::State &m_state;
     const ReportRequest &m_req;
@@ -109,6 +112,26 @@ QString Preparation::rowOwnerText(int row) const
     if (column < 0 || row >= main.rows.size())
         return QString();
     return owner.name(main.rows[row][column].toString());
+}
+
+// Where a refused value is mended: its keeper's box for a value kept
+// outside the rows, else the row's owner and the page.
+QString Preparation::whereText(const QString &name, const QString &value, int page, int row) const
+{
+    if (m_req.keeper) {
+        if (const QString kept = m_req.keeper(name, value); !kept.isEmpty())
+            return kept;
+    }
+    QString where = QStringLiteral("%1ページ").arg(page + 1);
+    if (const QString owner = rowOwnerText(row); !owner.isEmpty())
+        where = owner + QStringLiteral("、") + where;
+    return where;
+}
+
+bool Preparation::refuse(const QString &fault)
+{
+    return fail(QStringLiteral("レポートを印刷できません。\n%1\n【エラー内容】%2\n値を確認してください。")
+                    .arg(QFileInfo(m_record.templatePath).fileName(), fault));
 }
 
 bool Preparation::run(Database *workDatabase)
@@ -188,12 +211,21 @@ bool Preparation::run(Database *workDatabase)
     // A document never prints a number other than the stored one: a value
     // its digit boxes would cut is named, and nothing is shown or printed.
     if (const std::optional<ReportDocument::CutCells> cut = m_state.doc->firstCutCells()) {
-        QString where = QStringLiteral("%1ページ").arg(cut->page + 1);
-        if (const QString owner = rowOwnerText(cut->row); !owner.isEmpty())
-            where = owner + QStringLiteral("、") + where;
-        return fail(QStringLiteral("レポートを印刷できません。\n%1\n【エラー内容】[%2]の「%3」は%4桁の欄に収まりません。"
-                                   "（%5）\n値を確認してください。")
-                        .arg(QFileInfo(path).fileName(), cut->name, cut->value, QString::number(cut->cells), where));
+        return refuse(QStringLiteral("[%1]の「%2」は%3桁の欄に収まりません。（%4）")
+                          .arg(cut->name, cut->value, QString::number(cut->cells),
+                               whereText(cut->name, cut->value, cut->page, cut->row)));
+    }
+    // Nor a coded value as no choice: one that none of the form's options is.
+    if (const std::optional<ReportDocument::UnknownCode> code = m_state.doc->firstUnknownCode(m_req.codeLists)) {
+        return refuse(QStringLiteral("[%1]の「%2」は用紙の選択肢（%3）のどれでもありません。（%4）")
+                          .arg(code->name, code->value, code->options.join(u'、'),
+                               whereText(code->name, code->value, code->page, code->row)));
+    }
+    // Nor a character as an empty box: a character no installed face draws.
+    if (const std::optional<ReportDocument::Unprintable> bad = m_state.doc->firstUnprintable()) {
+        return refuse(QStringLiteral("[%1]の「%2」の%3を印字できるフォントがありません。（%4）")
+                          .arg(bad->name, bad->value, unprintableCharacterText(bad->character),
+                               whereText(bad->name, bad->value, bad->page, bad->row)));
     }
     m_record.pageCount = m_state.doc->pageCount();
     return true;
@@ -317,6 +349,7 @@ PreparedReport PrepareReport(const ReportRequest &request)
     if (!state.failure.isEmpty())
         state.doc.reset();
     state.request.rowOwner = {}; // it may read the caller's connections, which the report outlives
+    state.request.keeper = nullptr;
     state.request.reads.reset(); // the run's, not the report's
     return prepared;
 }

@@ -2,6 +2,7 @@
 
 #include "report/reportpreview.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QRect>
@@ -71,7 +72,8 @@ struct ReportRequest
     std::shared_ptr<ReportReads> reads;
 
     // Whose a main row is, for the refusal of a value that its digit boxes
-    // would cut (PrepareReport): `name` tells the value of the main column
+    // would cut or that holds a character no installed face draws
+    // (PrepareReport): `name` tells the value of the main column
     // `column` of the refused value's row ("患者：0030 山田 太郎" for a 患者ID),
     // so that a print without a preview names whose value to mend. Without
     // it, or when the value is no row's, the refusal names the page alone.
@@ -81,6 +83,21 @@ struct ReportRequest
         std::function<QString(const QString &value)> name;
     };
     RowOwner rowOwner;
+    // Where a value kept outside the rows is mended: the institution's, which
+    // a patient's row copies (a claim's 口座番号) or a formula gives. Given
+    // the element's column or formula and the refused value's text, it names
+    // the keeper's box ("施設届出（機関ID 1）の[口座番号]"), which the refusal
+    // names in place of the row's owner and page; empty for a value of the
+    // row's own owner.
+    std::function<QString(const QString &name, const QString &value)> keeper;
+
+    // The coded columns (or formulas, "H.まる福種別" for a lookup's) whose
+    // value a form marks by circling its option, each with the codes of its
+    // list that mark nothing (性別 9, unknown; NULL, blank and 0 mark nothing
+    // always): a value that is none of the form's options nor of these is
+    // refused, named as a cut value is, and never printed as no choice.
+    // Empty: no code is looked at.
+    QHash<QString, QStringList> codeLists;
 
     // The program's status line, when it has one: it says `preparing` while
     // the template and the work tables are read, under the busy cursor, and

@@ -365,6 +365,12 @@ void ReportRows::reorder(const QVector<int> &order)
     m_cells = std::move(cells);
 }
 
+const QList<QVariant> &ReportRows::values(int column) const
+{
+    static const QList<QVariant> none;
+    return column >= 0 && column < m_width ? m_columns[column].values : none;
+}
+
 void ReportRows::squeeze()
 {
     const int rows = size();

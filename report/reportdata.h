@@ -72,6 +72,9 @@ public:
     void set(int row, int column, const QVariant &value);
     // Keeps the rows `order` names, in that order.
     void reorder(const QVector<int> &order);
+    // The distinct values of a column (NULL among them), each once; a value
+    // no row holds any more may be among them until the rows are squeezed.
+    const QList<QVariant> &values(int column) const;
     // Lets go of what only adding rows needs (the look-up of the distinct
     // values) and of the values no row holds any more.
     void squeeze();

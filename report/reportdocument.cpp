@@ -1,5 +1,6 @@
 #include "report/reportdocument.h"
 
+#include "report/printablechars.h"
 #include "report/printqueue.h"
 #include "report/valueformat.h"
 #include "platform/money.h"
@@ -15,6 +16,7 @@
 #include <QPrinter>
 #include <QTextOption>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <optional>
@@ -1080,6 +1082,7 @@ void ReportDocument::renderPage(QPainter &p, int index, double pxPerMm, TextMetr
             e, [&] { return family + u'|' + QString::number(size) + (e.bold ? u'b' : u'n'); },
             [&] {
                 QFont f(family);
+                addNameFallback(f);
                 f.setPointSizeF(size * pointScale);
                 f.setBold(e.bold);
                 f.setStyleStrategy(QFont::PreferAntialias);
@@ -1431,6 +1434,137 @@ std::optional<ReportDocument::CutCells> ReportDocument::firstCutCells() const
                         break; // nor any of its rows
                     return CutCells{e.content, text.trimmed(), e.cells, k, pb.row};
                 }
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+bool holdsUnprintable(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QString && firstUnprintableCharacter(value.toString()).has_value();
+}
+
+bool holdsUnprintable(const ReportTable &table)
+{
+    for (int c = 0; c < table.columns.size(); ++c) {
+        for (const QVariant &v : table.rows.values(c)) {
+            if (holdsUnprintable(v))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<ReportDocument::Unprintable> ReportDocument::firstUnprintable() const
+{
+    // Each distinct value once: a document of ordinary values ends here.
+    bool suspect = holdsUnprintable(m_data.main);
+    for (auto it = m_data.lookups.cbegin(); !suspect && it != m_data.lookups.cend(); ++it)
+        suspect = holdsUnprintable(*it);
+    for (auto it = m_formulas.cbegin(); !suspect && it != m_formulas.cend(); ++it)
+        suspect = holdsUnprintable(*it);
+    if (!suspect)
+        return std::nullopt;
+    // Where it prints, if it does: a value read only to sort, select or
+    // decide does not print.
+    for (int k = 0; k < pageCount(); ++k) {
+        for (const PlacedBand &pb : m_pages[k].bands) {
+            for (const ReportElement &e : pb.band->elements) {
+                if (e.kind != ReportElement::Kind::Field && e.kind != ReportElement::Kind::Formula)
+                    continue;
+                if (!elementVisible(e, pb))
+                    continue;
+                for (int i = 0; i < e.rows; ++i) {
+                    const QString text = elementText(e, pb, i, k);
+                    if (const std::optional<char32_t> c = firstUnprintableCharacter(text))
+                        return Unprintable{e.content, text.trimmed(), *c, k, pb.row};
+                }
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<ReportDocument::UnknownCode> ReportDocument::firstUnknownCode(
+    const QHash<QString, QStringList> &codeLists) const
+{
+    if (codeLists.isEmpty())
+        return std::nullopt;
+    // The options of each coded name, from the marks that circle them.
+    struct Coded
+    {
+        ReportName name;
+        QStringList options;
+        QStringList none; // the codes of its list that choose none
+    };
+    std::vector<Coded> coded;
+    std::unordered_map<const ReportBand *, std::vector<std::size_t>> circling; // per band: its coded names
+    for (const auto &[band, room] : m_rooms) {
+        for (const ReportElement &e : band->elements) {
+            if (e.kind != ReportElement::Kind::Ellipse || e.conditionValues.isEmpty() || e.conditionNegated)
+                continue;
+            const ReportName &n = e.conditionNames.first();
+            const QString key = n.source.isEmpty() ? n.name : n.source + u'.' + n.name;
+            if (!codeLists.contains(key))
+                continue;
+            auto known = std::find_if(coded.begin(), coded.end(), [&](const Coded &c) {
+                return c.name.source == n.source && c.name.name == n.name;
+            });
+            if (known == coded.end())
+                known = coded.insert(coded.end(), Coded{n, {}, codeLists.value(key)});
+            for (const QString &v : e.conditionValues) {
+                if (!known->options.contains(v))
+                    known->options.append(v);
+            }
+            std::vector<std::size_t> &names = circling[band];
+            const std::size_t index = std::size_t(known - coded.begin());
+            if (std::find(names.begin(), names.end(), index) == names.end())
+                names.push_back(index);
+        }
+    }
+    const auto isOption = [](const QVariant &v, const Coded &c) {
+        if (!reportValueIsSet(v))
+            return true; // none chosen
+        const auto equal = [&](const QString &o) { return compareConditionValues(v, o) == 0; };
+        return std::any_of(c.options.begin(), c.options.end(), equal) || std::any_of(c.none.begin(), c.none.end(), equal);
+    };
+    // Each distinct value once: a document of known codes ends here.
+    bool suspect = false;
+    for (const Coded &c : coded) {
+        if (c.name.source.isEmpty() && m_formulas.contains(c.name.name)) {
+            suspect = suspect || !isOption(m_formulas.value(c.name.name), c);
+            continue;
+        }
+        const ReportTable *t = c.name.source.isEmpty() ? &m_data.main : nullptr;
+        if (!t) {
+            const auto lookup = m_data.lookups.constFind(c.name.source);
+            t = lookup == m_data.lookups.constEnd() ? nullptr : &*lookup;
+        }
+        if (!t)
+            continue;
+        for (const QVariant &v : t->rows.values(t->column(c.name.name)))
+            suspect = suspect || !isOption(v, c);
+    }
+    if (!suspect)
+        return std::nullopt;
+    for (int k = 0; k < pageCount(); ++k) {
+        for (const PlacedBand &pb : m_pages[k].bands) {
+            const auto names = circling.find(pb.band);
+            if (names == circling.end())
+                continue;
+            for (const std::size_t i : names->second) {
+                const QVariant v = conditionValue(coded[i].name, pb.row);
+                if (!isOption(v, coded[i]))
+                    return UnknownCode{coded[i].name.source.isEmpty()
+                                           ? coded[i].name.name
+                                           : coded[i].name.source + u'.' + coded[i].name.name,
+                                       formatReportValue(v, QString(), QString()).trimmed(), coded[i].options, k,
+                                       pb.row};
             }
         }
     }

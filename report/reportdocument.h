@@ -94,6 +94,40 @@ public:
     // The first such value, page by page; nullopt when every one prints whole.
     std::optional<CutCells> firstCutCells() const;
 
+    // A value that prints a character no installed face draws (a name kanji
+    // beyond the faces, a character of a private area): it would print as an
+    // empty box, so its print is refused as a cut one is.
+    struct Unprintable
+    {
+        QString name;  // the element's column or formula
+        QString value; // its text, without the blanks around it
+        char32_t character = 0;
+        int page = 0; // from 0
+        int row = -1; // the main row of the band it prints on (-1: none)
+    };
+    // The first such value, page by page; nullopt when every character that
+    // prints has a face. The data are looked at first: only a document whose
+    // values hold such a character has its pages looked at.
+    std::optional<Unprintable> firstUnprintable() const;
+
+    // A coded value that a form prints by circling its option (the ellipses
+    // with if=NAME=V) and that is none of the options the form has (an era
+    // code 9 on a form of five eras, a 3rd sex): it would print no mark, as
+    // if none were chosen. Only the names the caller's code lists give are
+    // looked at, each with the codes of its list that choose none (性別 9,
+    // unknown); NULL, blank and 0 choose none too.
+    struct UnknownCode
+    {
+        QString name;        // the condition's column or formula
+        QString value;       // its text
+        QStringList options; // the values the form circles, in the template's order
+        int page = 0;
+        int row = -1;
+    };
+    // The first such value, page by page; nullopt when every coded value is
+    // one of its options. The distinct values are looked at first.
+    std::optional<UnknownCode> firstUnknownCode(const QHash<QString, QStringList> &codeLists) const;
+
 private:
     void renderPage(QPainter &painter, int index, double pxPerMm, TextMetrics &metrics) const;
     void layout();

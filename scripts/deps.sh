@@ -6,7 +6,7 @@ set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config
       qt6-base-dev qt6-base-private-dev qt6-base-dev-tools qt6-translations-l10n libgl1-mesa-dev libxcb1-dev
       libsqlcipher-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
-      fonts-ipafont fonts-ipaexfont poppler-utils
+      fonts-ipafont fonts-ipaexfont fonts-ipamj-mincho poppler-utils
       xvfb xauth openbox xdotool x11-utils
       clang libclang-rt-dev
       btrfs-progs xfsprogs)

@@ -119,6 +119,13 @@ TEST_F(StoredValuesTest, EveryValueOnEveryPathIsRefusedNamingThePatient)
         // A date out of range.
         {"E_受療者票", "[領収書（年号）]='5', [領収書（年）]='6', [領収書（月）]='13', [領収書（日）]='1'", "月", "13",
          {D::Receipt}, false, true},
+        // An era code that names no era: the receipt would print no era.
+        {"E_受療者票", "[領収書（年号）]=9, [領収書（年）]='8', [領収書（月）]='12', [領収書（日）]='10'", "年号", "9",
+         {D::Receipt}, false, true},
+        // An era code of a date that names no era: its date would print
+        // without one.
+        {"E_受療者票（傷病等）", "[初療年月日（年号）]=9", "初療年月日（年号）", "9", charging, true, true},
+        {"E_受療者票（保険証）", "[資格取得（年号）]=7", "資格取得（年号）", "7", charging, true, true},
         // Too long for the digit boxes of the forms that print it.
         {"E_受療者票（保険証）", "[保険者番号]='3939001512345'", "保険者番号", "3939001512345",
          {D::RecordFront, D::Claim, D::Welfare}, true, false},
@@ -280,6 +287,199 @@ TEST_F(StoredValuesTest, ABatchWhose17thPatientIsBadShowsAndPrintsNothing)
     const Outcome printed = run([&] { click(w, "Cmd_印刷開始"); });
     EXPECT_TRUE(printed.shown.isEmpty()) << qPrintable(printed.shown.value(0).text);
     EXPECT_EQ(printed.documents, DocumentGroupCount);
+}
+
+} // namespace
+
+namespace {
+
+// Every print path of the batch program, for patient 0002 where one is asked:
+// each document of 個別印刷, the batch preview and direct print of every
+// group, and the receipt batch's preview and print.
+struct PathOutcome
+{
+    std::string path;
+    QList<MessageRequest> shown;
+    int documents = 0;
+};
+
+class OwnedValuesTest : public StoredValuesTest
+{
+protected:
+    QList<PathOutcome> everyPath(MEIN_Frm *w)
+    {
+        QList<PathOutcome> out;
+        const auto add = [&](const std::string &path, const Outcome &o) { out.append({path, o.shown, o.documents}); };
+        IndividualPrintInput one;
+        one.patientId = QStringLiteral("0002");
+        one.w_保険種別CD = QStringLiteral("2");
+        one.まる福種別 = QStringLiteral("3");
+        one.consentPatient = true;
+        for (int d = 0; d <= int(D::Consent); ++d) {
+            const D document = D(d);
+            add("個別印刷 " + documentButton(document).toStdString(),
+                run([&] { printPatientDocument(w->values(), document, one, w); }));
+        }
+        for (const char *button : {"Cmd_プレビュー", "Cmd_印刷開始"}) {
+            tickAll(w);
+            add(button, run([&] { click(w, button); }));
+        }
+        w->findChild<QCheckBox *>(QStringLiteral("Chk_領収書"))->setChecked(false);
+        for (const char *button : {"Cmd_領収書プレビュー", "Cmd_領収書印刷"})
+            add(button, run([&] { click(w, button); }));
+        return out;
+    }
+    void setInstitution(const char *set)
+    {
+        fx->month.exec(QStringLiteral("CREATE TABLE [保存] AS SELECT * FROM [M_機関]"));
+        fx->month.exec(QStringLiteral("UPDATE [M_機関] SET %1 WHERE 機関ID=1").arg(QString::fromUtf8(set)));
+    }
+    void putInstitutionBack()
+    {
+        fx->month.exec(QStringLiteral("DELETE FROM [M_機関]"));
+        fx->month.exec(QStringLiteral("INSERT INTO [M_機関] SELECT * FROM [保存]"));
+        fx->month.exec(QStringLiteral("DROP TABLE [保存]"));
+    }
+};
+
+// A character no installed face draws (a code point of a private area).
+const QString NoFace = QString::fromUcs4(U"\U0010FFFD");
+
+// Every value of the institution that a document prints and that it cannot
+// print as stored, on every print path: each refusal names the institution's
+// box in 施設届出, where it is mended, never a patient (whose sheet holds
+// nothing to mend), and each path names it alike; nothing is shown or
+// printed where it is refused.
+TEST_F(OwnedValuesTest, TheInstitutionsValuesAreRefusedNamingItsBoxInTheInstitutionWindow)
+{
+    MEIN_Frm *w = startMonth(QDate(2024, 10, 1));
+    ASSERT_NE(w, nullptr);
+    answerEveryPromptYes();
+    const struct
+    {
+        QString set;   // M_機関's values
+        QString where; // what every refusal names
+        QString value;
+        QStringList refusingPaths; // at least these refuse
+    } cases[] = {
+        // Too long for the seven boxes of the claims.
+        {QStringLiteral("[口座番号]='12345678'"), QStringLiteral("施設届出（機関ID 1）の[口座番号]"),
+         QStringLiteral("12345678"), {QStringLiteral("Cmd_プレビュー"), QStringLiteral("Cmd_印刷開始")}},
+        {QStringLiteral("[代理人口座番号]='87654321'"), QStringLiteral("施設届出（機関ID 1）の[代理人・口座番号]"),
+         QStringLiteral("87654321"), {QStringLiteral("Cmd_プレビュー"), QStringLiteral("Cmd_印刷開始")}},
+        // A kind code none of the claim's options is.
+        {QStringLiteral("[代理人預金種別]=9"), QStringLiteral("施設届出（機関ID 1）の[代理人・預金種別]"),
+         QStringLiteral("9"), {QStringLiteral("Cmd_プレビュー"), QStringLiteral("Cmd_印刷開始")}},
+        // A character no face draws, in the name every claim and receipt prints.
+        {QStringLiteral("[施術所名]='ひまわり") + NoFace + QStringLiteral("治療院'"),
+         QStringLiteral("施設届出（機関ID 1）の[施術所名]"), QStringLiteral("ひまわり") + NoFace + QStringLiteral("治療院"),
+         {QStringLiteral("Cmd_プレビュー"), QStringLiteral("Cmd_印刷開始"), QStringLiteral("Cmd_領収書プレビュー"),
+          QStringLiteral("Cmd_領収書印刷")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.set.toStdString());
+        setInstitution(c.set.toUtf8().constData());
+        QStringList refused;
+        for (const PathOutcome &p : everyPath(w)) {
+            SCOPED_TRACE(p.path);
+            bool named = false;
+            for (const MessageRequest &m : p.shown) {
+                if (!m.text.contains(QStringLiteral("「") + c.value + QStringLiteral("」")))
+                    continue;
+                named = true;
+                EXPECT_TRUE(m.text.contains(c.where)) << qPrintable(m.text);
+                EXPECT_FALSE(m.text.contains(QStringLiteral("患者："))) << qPrintable(m.text);
+                EXPECT_FALSE(m.text.contains(QStringLiteral("ページ"))) << qPrintable(m.text);
+            }
+            if (named) {
+                EXPECT_EQ(p.documents, 0);
+                refused << QString::fromStdString(p.path);
+            }
+        }
+        for (const QString &path : c.refusingPaths)
+            EXPECT_TRUE(refused.contains(path)) << qPrintable(path) << " " << qPrintable(refused.join(u','));
+        putInstitutionBack();
+    }
+}
+
+// A patient's coded value that none of a form's options is (an era code of
+// no era, a third sex, an outcome the claim has no box for) is refused on
+// every path that prints it, naming the patient, the box and the value, and
+// nothing is shown or printed there.
+TEST_F(OwnedValuesTest, APatientsCodeThatIsNoOptionOfTheFormIsRefusedNamingThePatient)
+{
+    MEIN_Frm *w = startMonth(QDate(2024, 10, 1));
+    ASSERT_NE(w, nullptr);
+    answerEveryPromptYes();
+    const struct
+    {
+        const char *table, *set, *box, *value;
+    } cases[] = {
+        {"E_受療者票", "[生年月日（年号）]=9", "生年月日（年号）", "9"},
+        {"E_受療者票", "[性別]=2", "性別", "2"},
+        {"E_受療者票", "[転帰]=7", "転帰", "7"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.set);
+        store(c.table, c.set);
+        QStringList refused;
+        for (const PathOutcome &p : everyPath(w)) {
+            SCOPED_TRACE(p.path);
+            for (const MessageRequest &m : p.shown) {
+                if (!m.text.contains(QStringLiteral("[%1]").arg(QString::fromUtf8(c.box))))
+                    continue;
+                refused << QString::fromStdString(p.path);
+                EXPECT_EQ(p.documents, 0);
+                // An era of a stored date is refused before anything is
+                // built, the others by the form that circles them.
+                EXPECT_TRUE(m.text.contains(QStringLiteral("「%1」").arg(QString::fromUtf8(c.value)))) << qPrintable(m.text);
+                EXPECT_TRUE(m.text.contains(QStringLiteral("患者：0002 国保二郎"))) << qPrintable(m.text);
+            }
+        }
+        // The claim circles each of them.
+        for (const char *path : {"個別印刷 Cmd_レセプト", "Cmd_プレビュー", "Cmd_印刷開始"})
+            EXPECT_TRUE(refused.contains(QString::fromUtf8(path))) << path << " " << qPrintable(refused.join(u','));
+        putBack(c.table);
+    }
+}
+
+// A patient's text holding a character no installed face draws is refused on
+// every path that prints it, naming the patient, the box and the character;
+// a name kanji beyond the basic plane (𠮷) that the name face draws prints.
+TEST_F(OwnedValuesTest, APatientsCharacterWithoutAFaceIsRefusedAndANameKanjiPrints)
+{
+    MEIN_Frm *w = startMonth(QDate(2024, 10, 1));
+    ASSERT_NE(w, nullptr);
+    answerEveryPromptYes();
+    const QString bad = QStringLiteral("国保") + NoFace + QStringLiteral("郎");
+    store("E_受療者票", ("[患者名]='" + bad + "'").toUtf8().constData());
+    QStringList refused;
+    for (const PathOutcome &p : everyPath(w)) {
+        SCOPED_TRACE(p.path);
+        for (const MessageRequest &m : p.shown) {
+            if (!m.text.contains(NoFace))
+                continue;
+            refused << QString::fromStdString(p.path);
+            EXPECT_EQ(p.documents, 0);
+            EXPECT_TRUE(m.text.contains(QStringLiteral("患者：0002 ") + bad)) << qPrintable(m.text);
+            EXPECT_TRUE(m.text.contains(QStringLiteral("[患者名]の「") + bad + QStringLiteral("」の「") + NoFace
+                                        + QStringLiteral("」（U+10FFFD）を印字できるフォントがありません。")))
+                << qPrintable(m.text);
+        }
+    }
+    // Every path prints the name somewhere.
+    for (const char *path : {"Cmd_プレビュー", "Cmd_印刷開始", "Cmd_領収書プレビュー", "Cmd_領収書印刷"})
+        EXPECT_TRUE(refused.contains(QString::fromUtf8(path))) << path;
+    putBack("E_受療者票");
+
+    const QString kanji = QString::fromUcs4(U"\U00020BB7") + QStringLiteral("田 二郎");
+    store("E_受療者票", ("[患者名]='" + kanji + "'").toUtf8().constData());
+    for (const PathOutcome &p : everyPath(w)) {
+        SCOPED_TRACE(p.path);
+        for (const MessageRequest &m : p.shown)
+            EXPECT_FALSE(m.text.contains(QStringLiteral("フォント"))) << qPrintable(m.text);
+    }
+    putBack("E_受療者票");
 }
 
 } // namespace

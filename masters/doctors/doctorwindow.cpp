@@ -496,6 +496,18 @@ void DoctorWindow::print()
         request.fileName = practiceDocumentFileName(request.title + narrowed, m_workingMonth);
         request.window = QRect(10, 10, 1000, 730);
         request.zoom = 1;
+        // A value the list cannot print is named with the doctor whose record holds it.
+        request.rowOwner = {QStringLiteral("医師ID"), [this](const QString &id) {
+                                QString name;
+                                try {
+                                    if (const std::optional<QVariant> stored = m_db.scalar(
+                                            QStringLiteral("SELECT 医師名 FROM [M_主治者] WHERE 医師ID=? LIMIT 1"), id))
+                                        name = stored->toString();
+                                } catch (const DbError &) {
+                                    // The refusal names the ID alone rather than fail for the name.
+                                }
+                                return QStringLiteral("主治者：") + (id.trimmed() + u' ' + name.trimmed()).trimmed();
+                            }};
         return request;
     };
     print.status = [this](const QString &t) { showProgress(t); };

@@ -351,6 +351,87 @@ formula x=0   y=5 w=35 h=5 cells=7 align=right 機関コード
     ReportRecorder::start(m_dir.path() + QStringLiteral("/out"));
 }
 
+// A character of a stored text is drawn by a face that has it: a name kanji
+// beyond the basic plane (𠮷), which the template's face lacks, by the name
+// face, the rest as before. A character no installed face draws would print
+// as an empty box: the print is refused, naming the value's owner (the
+// row's, or the keeper of a value kept outside the rows), the field and the
+// character. A value that holds one but does not print passes.
+TEST_F(PrintReportTest, ACharacterPrintsWithAFaceThatHasItOrThePrintIsRefused)
+{
+    QFile form(appPaths().ReportsFolder + QStringLiteral("R_名前.rpt"));
+    ASSERT_TRUE(form.open(QIODevice::WriteOnly));
+    form.write(R"([formula]
+施術者名 = ""
+[data]
+table = R_名前
+sort = 行
+[detail]
+height = 10
+field   x=0  y=0 w=60 h=8 size=14 患者名
+field   x=70 y=0 w=60 h=8 if=!備考 行
+formula x=140 y=0 w=50 h=8 施術者名
+)");
+    form.close();
+    m_db.execScript(QStringLiteral("CREATE TABLE [R_名前] (行 INTEGER, 患者名 TEXT, 備考 TEXT);"));
+    const QString kanji = QString::fromUcs4(U"\U00020BB7") + QStringLiteral("田 花子");
+    const QString noFace = QString::fromUcs4(U"\U0010FFFD");
+    const struct
+    {
+        QString name, remark, practitioner;
+        QString refusal; // "" when it prints
+    } cases[] = {
+        {kanji, QString(), QStringLiteral("岬野 一郎"), QString()},
+        // Read to decide, never printed.
+        {QStringLiteral("岬野 花子"), QStringLiteral("備") + noFace, QStringLiteral("岬野 一郎"), QString()},
+        {QStringLiteral("岬野") + noFace + QStringLiteral("子"), QString(), QStringLiteral("岬野 一郎"),
+         QStringLiteral("[患者名]の「岬野%1子」の「%1」（U+10FFFD）を印字できるフォントがありません。（行 2、1ページ）")
+             .arg(noFace)},
+        {QStringLiteral("岬野 花子"), QString(), QStringLiteral("岬野") + noFace,
+         QStringLiteral("[施術者名]の「岬野%1」の「%1」（U+10FFFD）を印字できるフォントがありません。（施設届出の[施術者名]）")
+             .arg(noFace)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString() + " " + c.practitioner.toStdString());
+        m_db.exec(QStringLiteral("DELETE FROM [R_名前]"));
+        m_db.exec(QStringLiteral("INSERT INTO [R_名前] VALUES (1, '岬野 太郎', NULL)"));
+        m_db.exec(QStringLiteral("INSERT INTO [R_名前] VALUES (2, ?, ?)"), c.name, c.remark);
+        ReportRequest r;
+        r.templateName = QStringLiteral("R_名前.rpt");
+        r.formulas = {{QStringLiteral("施術者名"), c.practitioner}};
+        r.workDatabase = &m_db;
+        r.rowOwner = {QStringLiteral("行"), [](const QString &v) { return QStringLiteral("行 ") + v; }};
+        r.keeper = [](const QString &name, const QString &) {
+            return name == QStringLiteral("施術者名") ? QStringLiteral("施設届出の[施術者名]") : QString();
+        };
+        ReportRecorder::clear();
+        MessageService::clearShown();
+        const bool shown = PrintReportTemplate(r);
+        if (c.refusal.isEmpty()) {
+            EXPECT_TRUE(shown);
+            EXPECT_TRUE(MessageService::shown().isEmpty()) << qPrintable(MessageService::lastShown().text);
+            const QString pdf = ReportRecorder::lastCall().pdfPath;
+            // (The PDF's text layer, as Qt writes it, leaves out a character
+            // beyond the basic plane: its ink is looked at below.)
+            EXPECT_TRUE(test::pdfText(pdf).contains(c.name.right(4))) << qPrintable(test::pdfText(pdf));
+            // The name face draws the kanji the template's face lacks, and only that.
+            QProcess fonts;
+            fonts.start(QStringLiteral("pdffonts"), {pdf});
+            ASSERT_TRUE(fonts.waitForFinished());
+            const QString listed = QString::fromUtf8(fonts.readAllStandardOutput());
+            EXPECT_TRUE(listed.contains(QStringLiteral("IPAPMincho"))) << qPrintable(listed);
+            EXPECT_EQ(listed.contains(QStringLiteral("IPAmjMincho")), c.name == kanji) << qPrintable(listed);
+            continue;
+        }
+        EXPECT_FALSE(shown);
+        ASSERT_EQ(MessageService::shown().size(), 1);
+        EXPECT_EQ(MessageService::lastShown().text,
+                  QStringLiteral("レポートを印刷できません。\nR_名前.rpt\n【エラー内容】") + c.refusal
+                      + QStringLiteral("\n値を確認してください。"));
+        EXPECT_TRUE(ReportRecorder::lastCall().pdfPath.isEmpty());
+    }
+}
+
 TEST_F(PrintReportTest, DirectPrintWithoutAPrinterSaysSo)
 {
     if (!QPrinterInfo::defaultPrinter().isNull())

@@ -1188,3 +1188,116 @@ field x=0 y=0 w=30 h=5 行
 
 } // namespace
 } // namespace kb
+
+namespace kb {
+namespace {
+
+// The ink of a name of one character, drawn by the engine in a box of its own.
+QImage oneCharacterInk(const QString &character)
+{
+    const ReportTemplate tpl = parse(R"(
+[report]
+margins = 0 0 0 0
+[data]
+table = T
+[detail]
+height = 20
+field x=0 y=0 w=20 h=20 size=40 align=center 患者名
+)");
+    ReportData d;
+    d.main = table(QStringLiteral("T"), {QStringLiteral("患者名")}, {{character}});
+    const ReportDocument doc = document(tpl, std::move(d));
+    return test::pageImage(doc, 0, 20, 20, 8);
+}
+
+// A name kanji beyond the basic plane (𠮷, which the IPA faces lack) is
+// drawn by the name face as its own glyph: not the empty box of a character
+// no face has, nor the 吉 it is told apart from. A character of the
+// template's face is drawn by that face as before, and a document that holds
+// a character no face draws says which.
+TEST(ReportDocument, ANameKanjiTheTemplatesFaceLacksIsDrawnByTheNameFace)
+{
+    const QString yoshi = QString::fromUcs4(U"\U00020BB7");
+    const QString noFace = QString::fromUcs4(U"\U0010FFFD");
+    const QImage drawn = oneCharacterInk(yoshi);
+    EXPECT_NE(drawn, oneCharacterInk(QString())); // some ink
+    EXPECT_NE(drawn, oneCharacterInk(noFace));
+    EXPECT_NE(drawn, oneCharacterInk(QStringLiteral("吉")));
+
+    ReportData d;
+    d.main = table(QStringLiteral("T"), {QStringLiteral("患者名"), QStringLiteral("備考")},
+                   {{QStringLiteral("岬野") + yoshi, QString()}, {QStringLiteral("岬") + noFace, QStringLiteral("x")}});
+    const ReportDocument doc = document(parse(R"(
+[data]
+table = T
+[detail]
+height = 10
+field x=0 y=0 w=40 h=10 患者名
+)"),
+                                        std::move(d));
+    const std::optional<ReportDocument::Unprintable> bad = doc.firstUnprintable();
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->name, QStringLiteral("患者名"));
+    EXPECT_EQ(bad->value, QStringLiteral("岬") + noFace);
+    EXPECT_EQ(bad->character, char32_t(0x10FFFD));
+    EXPECT_EQ(bad->row, 1);
+}
+
+} // namespace
+} // namespace kb
+
+namespace kb {
+namespace {
+
+// A code a form marks by circling its option is looked at only where the
+// caller gives its code list: one that is none of the form's options nor of
+// the list's codes that mark nothing is named with its row and page.
+TEST(ReportDocument, ACodeThatIsNoneOfTheFormsOptionsIsNamed)
+{
+    const ReportTemplate tpl = parse(R"(
+[data]
+table = T
+[detail]
+height = 10
+text    x=0 y=0 w=10 h=10 "男"
+ellipse x=0 y=0 w=10 h=10 if=性別=0
+text    x=10 y=0 w=10 h=10 "女"
+ellipse x=10 y=0 w=10 h=10 if=性別=1
+ellipse x=20 y=0 w=10 h=10 if=!転帰=1
+)");
+    const struct
+    {
+        QVariant sex, outcome;
+        QHash<QString, QStringList> lists;
+        QString refused; // "" when it passes
+    } cases[] = {
+        {qint64(1), qint64(7), {{QStringLiteral("性別"), {QStringLiteral("9")}}}, QString()},
+        {qint64(9), qint64(0), {{QStringLiteral("性別"), {QStringLiteral("9")}}}, QString()},
+        {QVariant(), QVariant(), {{QStringLiteral("性別"), {}}}, QString()},
+        {QStringLiteral(" "), QVariant(), {{QStringLiteral("性別"), {}}}, QString()},
+        {qint64(2), QVariant(), {}, QString()}, // no list given
+        {qint64(2), QVariant(), {{QStringLiteral("性別"), {QStringLiteral("9")}}}, QStringLiteral("2")},
+        {QStringLiteral("男"), QVariant(), {{QStringLiteral("性別"), {}}}, QStringLiteral("男")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sex.toString().toStdString());
+        ReportData d;
+        d.main = table(QStringLiteral("T"), {QStringLiteral("性別"), QStringLiteral("転帰")},
+                       {{qint64(0), qint64(1)}, {c.sex, c.outcome}});
+        const ReportDocument doc = document(tpl, std::move(d));
+        const std::optional<ReportDocument::UnknownCode> code = doc.firstUnknownCode(c.lists);
+        if (c.refused.isEmpty()) {
+            EXPECT_FALSE(code);
+            continue;
+        }
+        ASSERT_TRUE(code);
+        EXPECT_EQ(code->name, QStringLiteral("性別"));
+        EXPECT_EQ(code->value, c.refused);
+        EXPECT_EQ(code->options, (QStringList{QStringLiteral("0"), QStringLiteral("1")}));
+        EXPECT_EQ(code->row, 1);
+        EXPECT_EQ(code->page, 0);
+    }
+}
+
+} // namespace
+} // namespace kb

@@ -442,6 +442,10 @@ SheetPrintOptions PrintFrm::receiptOptions() const
 {
     SheetPrintOptions o;
     o.領収書（年号） = listCode(m_era);
+    // A stored code its list has no era of shows none and stays as stored:
+    // the print refuses it, and leaving the page keeps it, until an era is chosen.
+    if (m_era->currentIndex() < 0 && m_host.options && parseReceipt(*m_host.options).eraCode != 0)
+        o.領収書（年号） = trimmedText(m_host.options->領収書（年号）);
     o.領収書（年） = trimmedText(m_year->text());
     o.領収書（月） = trimmedText(m_monthNo->text());
     o.領収書（日） = trimmedText(m_day->text());
@@ -526,18 +530,6 @@ bool PrintFrm::print(SheetDocument document, const QString &lead)
     m_lastPrinted = false;
     if (!m_host.context || !m_host.work)
         return false;
-    // A receipt box holding what the receipt cannot print as it stands (a
-    // value stored elsewhere: a negative amount, a 13th month) is named,
-    // never printed as something else.
-    if (document == SheetDocument::Receipt) {
-        if (const std::optional<BoxFault> fault = receiptFault(receiptOptions())) {
-            progress.clear();
-            MessageService::show(boxFaultText(*fault), boxFaultTitle(*fault), MsgIcon::Critical, MsgButtons::Ok, 1, this);
-            if (auto *box = findChild<QLineEdit *>(fault->box))
-                box->setFocus();
-            return false;
-        }
-    }
     PrintDataContext ctx = m_host.context();
     ctx.ApplicantNamePrint = m_applicantPrint;
     ctx.WelfareClinicNamePrint = m_welfareClinicPrint;
@@ -550,6 +542,21 @@ bool PrintFrm::print(SheetDocument document, const QString &lead)
         MessageService::show(printFailureText(e.message()), QStringLiteral("印刷"), MsgIcon::Critical, MsgButtons::Ok,
                              1, this);
         return false;
+    }
+    // A receipt box holding what the receipt cannot print as it stands (a
+    // value stored elsewhere: a negative amount, a 13th month, an era code of
+    // no era) is named with the patient, as every print path names it, and
+    // never printed as something else.
+    if (document == SheetDocument::Receipt) {
+        if (const std::optional<BoxFault> fault = receiptFault(receiptOptions())) {
+            progress.clear();
+            const PrintMessage refused = sheetValueRefusal(printedPatient(sheet.main.患者ID.trimmed, sheet.main.患者名),
+                                                           *fault, QStringLiteral("領収書"));
+            MessageService::show(refused.text, refused.title, refused.icon, MsgButtons::Ok, 1, this);
+            if (auto *box = findChild<QWidget *>(fault->box))
+                box->setFocus();
+            return false;
+        }
     }
     // Every document but the consent form charges the sheet: a まる福 amount
     // no box takes would be charged as it stands. The check every print path

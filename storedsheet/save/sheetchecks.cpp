@@ -693,6 +693,13 @@ std::optional<BoxFault> receiptFault(const SheetPrintOptions &r)
     const auto fault = [](const char16_t *box, const QString &value) {
         return std::optional<BoxFault>(BoxFault{QString::fromUtf16(box), value});
     };
+    // The era prints by its name: a code that names no era would print the
+    // year without one.
+    const QString eraCode = trimmedText(r.領収書（年号）);
+    const std::optional<int> eraNo = boxNumber(eraCode, 1);
+    const Era *era = eraNo ? eraByNumber(*eraNo) : nullptr;
+    if (!eraCode.isEmpty() && eraCode != u'0' && !era)
+        return fault(u"年号", eraCode);
     if (!year.isEmpty() && !boxNumber(year, ReceiptYearPlaces))
         return fault(u"年", year);
     const std::optional<int> monthNo = boxNumber(month, 2);
@@ -703,7 +710,6 @@ std::optional<BoxFault> receiptFault(const SheetPrintOptions &r)
         // With its era, year and month the day is one of that month's;
         // without them one of some month's.
         int last = 31;
-        const Era *era = eraByNumber(int(wholeNumberOf(r.領収書（年号）)));
         if (era && !year.isEmpty() && monthNo)
             last = QDate(era->offset + year.toInt(), *monthNo, 1).daysInMonth();
         if (!dayNo || *dayNo < 1 || *dayNo > last)

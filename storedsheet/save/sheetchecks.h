@@ -129,7 +129,8 @@ struct BoxFault
 // it is one, or when the sheet charges none.
 std::optional<BoxFault> welfareAmountFault(const SheetMain &main);
 // The first receipt box of the print window, in tab order, whose value the
-// receipt cannot print as it stands: a year past its two digits, a month
+// receipt cannot print as it stands: an era code that names no era (0 or
+// blank is none), a year past its two digits, a month
 // other than 1 to 12, a day that its month does not have, an amount (材料代,
 // その他) whose leading number is below zero, has a fraction or passes the
 // box's six digits (a text that is no number counts 0 and passes). Blank

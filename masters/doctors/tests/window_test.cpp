@@ -467,6 +467,21 @@ TEST(DoctorWindow, DoctorListsPrintThroughTheEngine)
         EXPECT_TRUE(enabled(w, "処理区分"));
     }
 
+    // A doctor's value that no installed face draws is refused, naming the
+    // doctor whose record holds it, and nothing is shown.
+    const QString noFace = QString::fromUcs4(U"\U0010FFFD");
+    env.addDoctor(QStringLiteral("003"), QStringLiteral("岬野") + noFace);
+    ReportRecorder::clear();
+    MessageService::clearShown();
+    chooseMode(w, u'4');
+    ASSERT_EQ(MessageService::shown().size(), 1);
+    EXPECT_TRUE(MessageService::lastShown().text.contains(QStringLiteral("[医師名]の「岬野") + noFace)
+                && MessageService::lastShown().text.contains(QStringLiteral("（主治者：003 岬野") + noFace
+                                                             + QStringLiteral("、1ページ）")))
+        << qPrintable(MessageService::lastShown().text);
+    EXPECT_TRUE(ReportRecorder::lastCall().pdfPath.isEmpty());
+    env.month.exec(QStringLiteral("DELETE FROM [M_主治者] WHERE 医師ID='003'"));
+
     // A missing template is reported and the window stays usable.
     QFile::remove(env.install->reportsFolder() + QStringLiteral("/R_M主治者マスタ.rpt"));
     ReportRecorder::clear();

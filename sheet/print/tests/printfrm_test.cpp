@@ -664,6 +664,7 @@ TEST_F(PrintWindowTest, StoredValuesNoDocumentTakesAreNamedAndNotPrinted)
     const QString reportRefusal =
         QStringLiteral("レポートを印刷できません。\n%1\n【エラー内容】[%2]の「%3」は8桁の欄に収まりません。（患者：")
         + patient + QStringLiteral("、1ページ）\n値を確認してください。");
+    const QString receipt = U("【領収書】\r\n患者：") + patient + U("\r\n\r\n");
     // Every document that charges the sheet (all but the consent form) that
     // the patient has (0003 has no home visits, condition statement or report).
     const QStringList charging = {U("Cmd_施術録表面"), U("Cmd_施術録裏面"), U("Cmd_レセプト"),
@@ -680,13 +681,17 @@ TEST_F(PrintWindowTest, StoredValuesNoDocumentTakesAreNamedAndNotPrinted)
         const char *field = "", *value = "";
     } cases[] = {
         {"E_受療者票", "[領収書（材料代）]=-500", "材料代", "-500", {U("Cmd_領収書発行")}, "領収書　不正",
-         U("[材料代]を確認してください。") + note.arg(U("-500"))},
+         receipt + U("[材料代]を確認してください。") + note.arg(U("-500"))},
         {"E_受療者票", "[領収書（その他）]=12.5", "その他", "12.5", {U("Cmd_領収書発行")}, "領収書　不正",
-         U("[その他]を確認してください。") + note.arg(U("12.5"))},
+         receipt + U("[その他]を確認してください。") + note.arg(U("12.5"))},
         {"E_受療者票", "[領収書（年号）]='5',[領収書（年）]='6',[領収書（月）]='13',[領収書（日）]='45'", "月", "13",
-         {U("Cmd_領収書発行")}, "領収書　不正", U("[月]を確認してください。") + note.arg(U("13"))},
+         {U("Cmd_領収書発行")}, "領収書　不正", receipt + U("[月]を確認してください。") + note.arg(U("13"))},
         {"E_受療者票", "[領収書（年号）]='5',[領収書（年）]='6',[領収書（月）]='10',[領収書（日）]='45'", "日", "45",
-         {U("Cmd_領収書発行")}, "領収書　不正", U("[日]を確認してください。") + note.arg(U("45"))},
+         {U("Cmd_領収書発行")}, "領収書　不正", receipt + U("[日]を確認してください。") + note.arg(U("45"))},
+        // An era code that names no era: its list shows none, and the receipt
+        // would print the year without an era.
+        {"E_受療者票", "[領収書（年号）]=9,[領収書（年）]='8',[領収書（月）]='12',[領収書（日）]='10'", "", "",
+         {U("Cmd_領収書発行")}, "領収書　不正", receipt + U("[年号]を確認してください。") + note.arg(U("9"))},
         {"E_受療者票", "[（まる福）自己負担]=2,[（まる福）自己負担額]=-500", "", "", charging, "（まる福）自己負担額 不正",
          U("患者：") + patient + U("\r\n\r\n（まる福・まる障）[自己負担額]を確認してください。") + note.arg(U("-500"))},
         {"E_受療者票", "[（まる福）自己負担]=2,[（まる福）自己負担額]=500.5", "", "", charging, "（まる福）自己負担額 不正",
@@ -734,6 +739,9 @@ TEST_F(PrintWindowTest, StoredValuesNoDocumentTakesAreNamedAndNotPrinted)
                     EXPECT_EQ(m.text, c.text);
                     EXPECT_TRUE(ReportRecorder::calls().isEmpty());
                 }
+                if (*c.box == '\0' && U(c.title) == U("領収書　不正")) {
+                    EXPECT_EQ(w->focusWidget()->objectName(), U("年号")); // the era's list
+                }
                 if (*c.box != '\0') {
                     EXPECT_EQ(w->focusWidget(), w->control<QLineEdit>(U(c.box)));
                     EXPECT_EQ(w->control<QLineEdit>(U(c.box))->text(), U(c.shown));
@@ -746,6 +754,26 @@ TEST_F(PrintWindowTest, StoredValuesNoDocumentTakesAreNamedAndNotPrinted)
         env.exec(QStringLiteral("DELETE FROM [%1] WHERE [患者ID]='0003'").arg(U(c.table)));
         env.exec(QStringLiteral("INSERT INTO [%1] SELECT * FROM [保存]").arg(U(c.table)));
     }
+}
+
+// The institution's account number too long for the claim's seven boxes is
+// the institution's to mend: the refusal names its box in 施設届出, as every
+// print path names it, not the patient whose claim was being printed.
+TEST_F(PrintWindowTest, TheInstitutionsValueIsRefusedNamingItsBoxInTheInstitutionWindow)
+{
+    env.exec(QStringLiteral("UPDATE [M_機関] SET [口座番号]='12345678', [代理人口座番号]='12345678'"));
+    PrintFrm *w = open(QStringLiteral("0003"));
+    ASSERT_NE(w, nullptr);
+    ReportRecorder::clear();
+    MessageService::clearShown();
+    button(w, U("Cmd_レセプト"))->click();
+    ASSERT_EQ(MessageService::shown().size(), 1);
+    const QString text = MessageService::lastShown().text;
+    EXPECT_TRUE(text.contains(U("[口座番号]の「12345678」は7桁の欄に収まりません。（施設届出（機関ID ")))
+        << qPrintable(text);
+    EXPECT_TRUE(text.contains(U("口座番号]）"))) << qPrintable(text);
+    EXPECT_FALSE(text.contains(U("患者："))) << qPrintable(text);
+    EXPECT_TRUE(ReportRecorder::lastCall().pdfPath.isEmpty());
 }
 
 // The institution code prints its last seven characters on purpose: a longer

@@ -979,6 +979,12 @@ TEST(SheetChecks, ReceiptBoxesOutOfRange)
         {"5", "8", "4", "1", "", "12.5", "その他", "12.5"},
         {"5", "8", "4", "1", "12円", "abc", "", ""}, // counted by their leading digits, as ever
         {"5", "8", "4", "1", "999999", "", "", ""},
+        // An era code names an era (0 is none): another would print no era.
+        {"9", "8", "12", "10", "", "", "年号", "9"},
+        {"12", "8", "12", "10", "", "", "年号", "12"},
+        {"R", "8", "12", "10", "", "", "年号", "R"},
+        {"0", "", "", "", "", "", "", ""},
+        {" 1 ", "45", "12", "10", "", "", "", ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.year) + "/" + c.month + "/" + c.day + " " + c.material + " " + c.other);
