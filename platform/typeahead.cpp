@@ -143,6 +143,9 @@ bool pressesFocusedButton(int key)
 // How long a held key waits for the window manager to hand the keyboard to
 // a window the step showed.
 constexpr qint64 KeyboardWaitMs = 5000;
+// How often a box whose button is pressed is looked at again, in case its
+// button is released without an answer.
+constexpr int AnswerLookMs = 20;
 
 // The one the application's notify() tells of its dispatch; set while it lives.
 TypeAhead *&dispatchWatcher()
@@ -498,10 +501,30 @@ QWidget *TypeAhead::boxThatReads() const
     return !reader.modalBefore.contains(box) && loopLevel() > reader.loopLevel ? box : nullptr;
 }
 
+namespace {
+
+// Whether a button of the box is pressed and not yet released: a box's
+// mnemonic (Y on はい(Y)) clicks its button a moment after the key, and the
+// box answers then.
+bool answerComing(const QWidget *box)
+{
+    const QList<QAbstractButton *> buttons = box->findChildren<QAbstractButton *>();
+    return std::any_of(buttons.cbegin(), buttons.cend(), [](const QAbstractButton *b) { return b->isDown(); });
+}
+
+} // namespace
+
 void TypeAhead::deliverNext(const QWidget *box)
 {
     const std::uint64_t after = readAfter();
     const bool boxReads = box && box->isModal();
+    // The key that answers a box has been read, and its answer comes a
+    // moment later: the next key is read once the box has answered (its
+    // hiding brings the delivery back), as typed then.
+    if (boxReads && answerComing(box)) {
+        QTimer::singleShot(AnswerLookMs, this, [this] { scheduleDelivery(); });
+        return;
+    }
     auto next = m_held.begin();
     for (; next != m_held.end(); ++next) {
         if (next->order <= after)

@@ -8,10 +8,12 @@
 # same keys typed one by one at rest, each once the program has gone quiet.
 # Prints "k of N" per scenario with the load average.
 #
-# Usage: scripts/typeahead-boxes-trials.sh [-n TRIALS] [-b BUILD_DIR] [-d DISPLAY_NUMBER] [-q] [-k KEEP_DIR] [SCENARIO...]
+# Usage: scripts/typeahead-boxes-trials.sh [-n TRIALS] [-b BUILD_DIR] [-d DISPLAY_NUMBER] [-g GAP_MS] [-q] [-k KEEP_DIR] [SCENARIO...]
 #   -n  trials of each scenario (10)
 #   -b  the build whose bin/ is tried (build-release, else build-sanitize)
 #   -d  the X display number to use (72)
+#   -g  milliseconds between the keys typed straight on (0: handed over in
+#       one batch, as a fast typist's or a barcode reader's)
 #   -q  no load: the machine as it is
 #   -k  a folder to keep each run's outcome in (and the program's output, .said)
 #   SCENARIO: calendar-enter calendar-esc calendar-close institution-enter institution-esc
@@ -33,14 +35,16 @@ build=""
 display_number=72
 load=1
 keep=""
-while getopts "n:b:d:qk:" opt; do
+gap=0
+while getopts "n:b:d:g:qk:" opt; do
     case $opt in
         n) trials=$OPTARG ;;
         b) build=$OPTARG ;;
         d) display_number=$OPTARG ;;
+        g) gap=$OPTARG ;;
         q) load=0 ;;
         k) keep=$OPTARG ;;
-        *) echo "usage: $0 [-n TRIALS] [-b BUILD_DIR] [-d DISPLAY_NUMBER] [-q] [-k KEEP_DIR] [SCENARIO...]" >&2; exit 64 ;;
+        *) echo "usage: $0 [-n TRIALS] [-b BUILD_DIR] [-d DISPLAY_NUMBER] [-g GAP_MS] [-q] [-k KEEP_DIR] [SCENARIO...]" >&2; exit 64 ;;
     esac
 done
 shift $((OPTIND - 1))
@@ -156,10 +160,12 @@ close_point_of() {
 }
 
 # Keys as xdotool names them, clicks (click:TITLE@X,Y) and the title bar's ×
-# (close:TITLE), given straight on in one run of xdotool (no delay between).
+# (close:TITLE), given straight on in one run of xdotool (GAP_MS between keys).
 type_on() {
-    local args=() k
+    local args=() k pause=()
+    ((gap == 0)) || pause=(sleep "$(printf '0.%03d' "$gap")")
     for k in "$@"; do
+        ((${#args[@]} == 0)) || args+=("${pause[@]}")
         case $k in
             # shellcheck disable=SC2207
             click:*) args+=($(point_of "${k#click:}") click 1) ;;
