@@ -194,6 +194,7 @@ std::unique_ptr<QApplication> makeWindowApplication(int &argc, char **argv,
     // Watches the input from the start: a step started by a key or click
     // knows it, and what comes during the step waits for its end.
     TypeAhead::instance();
+    TypeAhead::setBoxLoop(runBoxLoop);
     return app;
 }
 

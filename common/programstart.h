@@ -36,8 +36,8 @@ std::unique_ptr<QApplication> makeWindowApplication(int &argc, char **argv,
 enum class TitleBarClose {
     // It closes the window, as the program's own close does: held while a
     // step runs (in its place behind the keys typed before it), and taken
-    // under a box the step shows as the launcher's quit request is (the box
-    // closes first, then the window once the step is over).
+    // under a box the step shows: it waits for the box's answer, and the
+    // window closes once the step is over.
     Closes,
     // It closes the window, held while a step runs as above; under a box the
     // step shows it is dropped (Qt's own way): the updater, whose run nothing

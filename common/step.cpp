@@ -81,14 +81,16 @@ HoldState &state()
     return s;
 }
 
+void closeHeld(const QPointer<QWidget> &window);
+
 // The window system's close of a window that a modal window blocks (a box
-// that waits for its answer in the middle of a print) never reaches the
-// window: Qt drops it. While a hold lives, that of a window whose close is
-// held is taken as the launcher's quit request is: the boxes and dialogs
-// close first, from the event loop, and then the window, which holds it. A
-// window whose close is not held (a preview, deleted on its close) is left to
-// Qt: closed under its own file dialog, it would be deleted with the dialog's
-// loop still running in it.
+// that waits for its answer, F12's question in the middle of a save) never
+// reaches the window: Qt drops it. While a hold lives, that of a window whose
+// close is held waits in its place for the box's answer, as a desktop keeps
+// the box up: the keys typed behind it are the box's, and the window closes,
+// through its own close, once the step is over. A window whose close is not
+// held (a preview, deleted on its close) is left to Qt: closed under its own
+// file dialog, it would be deleted with the dialog's loop still running in it.
 bool takeBlockedClose(WId id)
 {
     HoldState &s = state();
@@ -100,8 +102,15 @@ bool takeBlockedClose(WId id)
     const QWindow *modal = QGuiApplication::modalWindow();
     if (!modal || modal == window->windowHandle() || modal->isAncestorOf(window->windowHandle()))
         return false;
+    TypeAhead *typeAhead = TypeAhead::instance();
+    if (!typeAhead)
+        return false;
+    // A second × meanwhile adds nothing: the close is in line already.
     const QPointer<QWidget> target(window);
-    QMetaObject::invokeMethod(window, [target] { closeAfterDialogs(target); }, Qt::QueuedConnection);
+    if (s.closesInLine.contains(target))
+        return true;
+    s.closesInLine.append(target);
+    typeAhead->holdAction([target] { closeHeld(target); });
     return true;
 }
 
@@ -174,6 +183,8 @@ void giveKeyboardBelow(const QWidget *box)
     const auto belowId = xcb_window_t(below->winId());
     xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, belowId, XCB_CURRENT_TIME);
     xcb_flush(connection);
+    if (TypeAhead *typeAhead = TypeAhead::instance())
+        typeAhead->keyboardGivenTo(const_cast<QWidget *>(below));
     QList<ClosedBoxRoute> &routes = closedBoxRoutes();
     routes.removeIf([boxId](const ClosedBoxRoute &r) { return r.box == boxId; });
     // A few closed boxes are enough: their keys come within moments.
@@ -452,14 +463,40 @@ void takeBlockedCloses(quint32 protocolsAtom, quint32 deleteWindowAtom)
 
 } // namespace detail
 
-Step::Step()
+namespace {
+
+void openHold()
 {
     if (state().holds++ == 0) {
         installStepX11Events();
         takeBlockedClosesOfThePlatform();
     }
+}
+
+} // namespace
+
+Step::Step()
+{
+    openHold();
     if (TypeAhead *typeAhead = TypeAhead::instance())
         typeAhead->beginStep();
+}
+
+Step::Step(BoxOnly)
+{
+    openHold();
+    if (TypeAhead *typeAhead = TypeAhead::instance())
+        typeAhead->beginBoxStep();
+}
+
+void runBoxLoop(const std::function<void()> &loop)
+{
+    if (state().holds > 0 || !QCoreApplication::instance()) {
+        loop();
+        return;
+    }
+    const Step step{Step::BoxOnly{}};
+    loop();
 }
 
 Step::~Step()
@@ -567,9 +604,11 @@ bool holdClose(QWidget *window, QCloseEvent *event)
         return true;
     }
     // Behind what was typed before it, in its place.
+    // A second × meanwhile adds nothing: the close is in line already.
     const QPointer<QWidget> target(window);
-    if (!s.closesInLine.contains(target))
-        s.closesInLine.append(target);
+    if (s.closesInLine.contains(target))
+        return true;
+    s.closesInLine.append(target);
     typeAhead->holdAction([target] { closeHeld(target); });
     return true;
 }

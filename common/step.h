@@ -43,6 +43,11 @@ class Step
 {
 public:
     Step();
+    // A step that shows a box and no more (runBoxLoop): it has no command.
+    struct BoxOnly
+    {
+    };
+    explicit Step(BoxOnly);
     ~Step();
     Step(const Step &) = delete;
     Step &operator=(const Step &) = delete;
@@ -64,6 +69,15 @@ public:
     // program) starts nothing then.
     static bool closeComing();
 };
+
+// Runs a box's own loop (a message or question shown and answered) as a step
+// of its own where no step is open: a box a window's key filter or check
+// shows (⏎ on a date whose check fails), as a command's, reads the keys typed
+// straight on behind the key that brought it once it has the keyboard, a ×
+// given meanwhile waits for its answer, and what is typed after its answer
+// reaches the box the answer leaves the focus in, selected as at rest.
+// Inside a step the loop runs as it is. Every box of MessageService runs here.
+void runBoxLoop(const std::function<void()> &loop);
 
 // Takes the events pending now as a step of its own where no step is open,
 // or inside the one open.
@@ -102,14 +116,14 @@ void noteQuitRequested(QWidget *window);
 
 // For the window whose close ends the program, whose close is held
 // (holdClose) and which closes on its title bar's ×: while a step is open and a
-// box or dialog blocks the window (a box that waits for its answer in the
-// middle of a print), Qt drops the window system's close of it, so it is
-// taken (on X11, where the programs run) as the launcher's quit request is,
-// through closeAfterDialogs(): the boxes and dialogs close first, then the
-// window, which holds the close until the print has stopped. Any other
-// window's × under a modal window is left to Qt, which drops it: a preview
-// under its own file dialog, deleted on its close, stays until that dialog
-// has returned.
+// box or dialog blocks the window (F12's question before a save, a box that
+// waits for its answer in the middle of a print), Qt drops the window
+// system's close of it, so it is taken (on X11, where the programs run) and
+// waits in its place for the box's answer, as a desktop keeps the box up: the
+// keys typed behind it are the box's, and the window closes, through its own
+// close, once the step is over. Any other window's × under a modal window is
+// left to Qt, which drops it: a preview under its own file dialog, deleted on
+// its close, stays until that dialog has returned.
 void takeTitleBarCloseUnderHold(QWidget *window);
 
 // Has the program take the X11 close messages (WM_PROTOCOLS carrying

@@ -1,5 +1,7 @@
 #include "platform/messageservice.h"
 
+#include "platform/typeahead.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -114,7 +116,9 @@ MsgResult showBox(const MessageRequest &request, QWidget *parent)
             box.activateWindow();
         });
     }
-    box.exec();
+    // A box's loop as the program runs it: reading the keys typed behind the
+    // key that brought it (platform/typeahead.h).
+    TypeAhead::runBoxLoop([&box] { box.exec(); });
 
     QAbstractButton *clicked = box.clickedButton();
     const qsizetype index = buttons.indexOf(clicked);

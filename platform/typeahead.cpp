@@ -23,6 +23,9 @@ namespace {
 // Posted to the type-ahead once a step is over, and after each held event
 // delivered: the next is delivered when this comes back outside every step.
 const QEvent::Type DeliverEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+// Posted as the focus enters a box, and posted again when it comes back, so
+// that it comes behind whatever the entry queued (the box's selection placed).
+const QEvent::Type FocusTurnEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 QWidget *widgetOfWindow(const QObject *window)
 {
@@ -140,6 +143,9 @@ bool pressesFocusedButton(int key)
 // How long a held key waits for the window manager to hand the keyboard to
 // a window the step showed.
 constexpr qint64 KeyboardWaitMs = 5000;
+// How often a box whose button is pressed is looked at again, in case its
+// button is released without an answer.
+constexpr int AnswerLookMs = 20;
 
 // The one the application's notify() tells of its dispatch; set while it lives.
 TypeAhead *&dispatchWatcher()
@@ -155,8 +161,13 @@ TypeAhead::TypeAhead(QObject *parent)
 {
     QCoreApplication::instance()->installEventFilter(this);
     dispatchWatcher() = this;
-    // A key that waits for a window to have the keyboard goes once one has it.
-    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { scheduleDelivery(); });
+    // A key that waits for a window to have the keyboard goes once one has
+    // it, behind what the window's activation queued (its focus box's selection).
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focus) {
+        if (m_keyboardComing && focus && focus->isVisible())
+            m_keyboardComing.clear();
+        scheduleDelivery();
+    });
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (w->isVisible())
             m_windowsShown.append(w);
@@ -189,6 +200,16 @@ void TypeAhead::Dispatch::pop()
 
 void TypeAhead::beginStep()
 {
+    openStep(true);
+}
+
+void TypeAhead::beginBoxStep()
+{
+    openStep(false);
+}
+
+void TypeAhead::openStep(bool withCommand)
+{
     // A step opened inside another, in a box's loop (a dialog's button that
     // asks a question), dispatches its input above the outer step's: what
     // comes in the loops it runs is new input, not input it hands on (keys
@@ -197,7 +218,7 @@ void TypeAhead::beginStep()
     m_stepDispatchBases.push_back(std::exchange(m_dispatchBase, m_dispatch.size()));
     if (m_steps++ > 0)
         return;
-    m_command = commandInDispatch();
+    m_command = withCommand ? commandInDispatch() : Command{};
     // A step the program opens of itself (a window's pass) leaves the last
     // command as it stands.
     if (m_command.key != 0 || m_command.button) {
@@ -301,6 +322,34 @@ void TypeAhead::beginPass(std::function<bool(const QWidget *window)> takesInput)
     }
 }
 
+namespace {
+
+std::function<void(const std::function<void()> &loop)> &boxLoop()
+{
+    static std::function<void(const std::function<void()> &loop)> around;
+    return around;
+}
+
+} // namespace
+
+void TypeAhead::runBoxLoop(const std::function<void()> &loop)
+{
+    if (boxLoop())
+        boxLoop()(loop);
+    else
+        loop();
+}
+
+void TypeAhead::setBoxLoop(std::function<void(const std::function<void()> &loop)> around)
+{
+    boxLoop() = std::move(around);
+}
+
+void TypeAhead::keyboardGivenTo(QWidget *window)
+{
+    m_keyboardComing = window;
+}
+
 bool TypeAhead::boxBlocks(const QWidget *box, const QWidget *window)
 {
     if (!box || !window || window == box)
@@ -382,9 +431,23 @@ bool TypeAhead::newBoxShown() const
 
 bool TypeAhead::event(QEvent *event)
 {
+    if (event->type() == FocusTurnEvent) {
+        if (!std::exchange(m_focusTurnBack, true)) {
+            QCoreApplication::postEvent(this, new QEvent(FocusTurnEvent));
+            return true;
+        }
+        m_focusTurnBack = false;
+        m_focusMoved = false;
+        scheduleDelivery();
+        return true;
+    }
     if (event->type() != DeliverEvent)
         return QObject::event(event);
     m_scheduled = false;
+    // The next key once what the focus's move queued (its box's selection
+    // placed) is done: the focus's turn brings the delivery back.
+    if (m_focusMoved)
+        return true;
     QWidget *box = boxThatReads();
     // A step under way delivers at its end, a held event's delivery once it
     // is done; but a box shown since either began, in its own loop, reads
@@ -438,19 +501,40 @@ QWidget *TypeAhead::boxThatReads() const
     return !reader.modalBefore.contains(box) && loopLevel() > reader.loopLevel ? box : nullptr;
 }
 
+namespace {
+
+// Whether a button of the box is pressed and not yet released: a box's
+// mnemonic (Y on はい(Y)) clicks its button a moment after the key, and the
+// box answers then.
+bool answerComing(const QWidget *box)
+{
+    const QList<QAbstractButton *> buttons = box->findChildren<QAbstractButton *>();
+    return std::any_of(buttons.cbegin(), buttons.cend(), [](const QAbstractButton *b) { return b->isDown(); });
+}
+
+} // namespace
+
 void TypeAhead::deliverNext(const QWidget *box)
 {
     const std::uint64_t after = readAfter();
     const bool boxReads = box && box->isModal();
+    // The key that answers a box has been read, and its answer comes a
+    // moment later: the next key is read once the box has answered (its
+    // hiding brings the delivery back), as typed then.
+    if (boxReads && answerComing(box)) {
+        QTimer::singleShot(AnswerLookMs, this, [this] { scheduleDelivery(); });
+        return;
+    }
     auto next = m_held.begin();
     for (; next != m_held.end(); ++next) {
         if (next->order <= after)
             continue;
         if (!boxReads || (next->event && goesToTheKeyboard(next->event->type())))
             break;
-        // A close waits for the box's answer.
+        // A close waits for the box's answer, in its place: the keys typed
+        // behind it are the box's to read meanwhile.
         if (!next->event)
-            return;
+            continue;
         // A click read while the box is up: on a window it blocks, refused as
         // the window system refuses it; on another window, taken by that
         // window, but only once the step is over: the keys behind it go on
@@ -595,6 +679,12 @@ bool TypeAhead::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
+    if (event->type() == QEvent::FocusIn && watched->isWidgetType() && !m_focusMoved) {
+        // A box entered (the focus an answer or a key moved): the keys the
+        // window system gives meanwhile wait until what the entry queued is done.
+        m_focusMoved = true;
+        QCoreApplication::postEvent(this, new QEvent(FocusTurnEvent));
+    }
     if (event->type() == QEvent::WindowActivate && !m_held.empty() && watched->isWidgetType()
         && static_cast<QWidget *>(watched)->isModal()) {
         // A box that reads what is held has the keyboard now.
@@ -605,7 +695,9 @@ bool TypeAhead::eventFilter(QObject *watched, QEvent *event)
         return false;
     if (m_commandClicked && isPress(event->type()) && isSecondClickOfCommand(watched, event))
         return true;
-    if (m_steps == 0 && !m_stepEnding && m_held.empty())
+    // A key held only while a box's entry finishes: no step's command to repeat.
+    const bool forTheFocusOnly = m_steps == 0 && !m_stepEnding && m_held.empty();
+    if (forTheFocusOnly && !(m_focusMoved && goesToTheKeyboard(event->type())))
         return false;
     // What the window system gives a box that still has held input to read
     // waits behind that input.
@@ -642,7 +734,7 @@ bool TypeAhead::eventFilter(QObject *watched, QEvent *event)
     if (forTheBoxShowing) {
         if (isPress(event->type()))
             m_otherInputHeld = true;
-    } else if (isRepeatOfCommand(watched, event)) {
+    } else if (!forTheFocusOnly && isRepeatOfCommand(watched, event)) {
         return true;
     }
     hold(watched, event);
@@ -705,7 +797,18 @@ bool TypeAhead::waitsForKeyboard(const Held &held)
     // shown window. So it waits for the hand-over (the focus change brings
     // the delivery back), for a few seconds at most: where no window of the
     // program comes to have the keyboard, it goes nowhere, as before.
-    if (!held.event || !goesToTheKeyboard(held.event->type()) || keyWindow(held)) {
+    if (!held.event || !goesToTheKeyboard(held.event->type())) {
+        m_keyboardWait.invalidate();
+        return false;
+    }
+    QWidget *window = keyWindow(held);
+    // A box's answer has handed the keyboard to the window below: the key
+    // goes there once the window system has given it, with the focus box
+    // the answer moved to and its selection in place, as typed a moment later.
+    const QWindow *focus = QGuiApplication::focusWindow();
+    const bool keyboardComing = m_keyboardComing && m_keyboardComing == window && m_keyboardComing->windowHandle()
+                                && focus != m_keyboardComing->windowHandle() && (!focus || !focus->isVisible());
+    if (window && !keyboardComing) {
         m_keyboardWait.invalidate();
         return false;
     }

@@ -70,6 +70,10 @@ public:
     // Steps nest; the outermost one is the step.
     void beginStep();
     void endStep();
+    // A step that only shows a box (a key filter's message): the box reads
+    // the keys typed behind the key that brought it, and the key that brought
+    // it is no command, so typed again it is input as any other.
+    void beginBoxStep();
 
     // A pass of the step under way: takesInput says which windows take their
     // input all the same (none when empty). A pass outside every step is a
@@ -92,6 +96,18 @@ public:
     // Called with each box (a modal window) that is about to hide while a
     // step is open, before the window system is asked to unmap it.
     void setBoxHidingInStep(std::function<void(QWidget *box)> action);
+
+    // Runs a box's own loop (a message or question shown and answered, by
+    // MessageService) inside what the program has set (common/step.h's
+    // runBoxLoop: a step of its own where none is open), or as it is.
+    static void runBoxLoop(const std::function<void()> &loop);
+    static void setBoxLoop(std::function<void(const std::function<void()> &loop)> around);
+
+    // The program has asked the window system to give the keyboard to the
+    // window (a box's answer hands it to the window below): a key held for
+    // it waits until the window has it, so that the focus box the answer
+    // left and its selection are in place before the key is read.
+    void keyboardGivenTo(QWidget *window);
 
     // Whether the box (a modal window) blocks the window: the window system
     // refuses the window's input while the box is shown.
@@ -183,6 +199,7 @@ private:
         QEvent *event;
     };
 
+    void openStep(bool withCommand);
     // The boxes and dialogs shown now: the visible modal windows.
     QList<QPointer<const QWidget>> modalWindowsShown();
     bool newBoxShown() const;
@@ -243,6 +260,12 @@ private:
     QPointer<const QWidget> m_boxShowing;
     // Since when a held key has waited for the keyboard to come to a shown window.
     QElapsedTimer m_keyboardWait;
+    // The window the program has asked the window system to give the keyboard to.
+    QPointer<QWidget> m_keyboardComing;
+    // The focus has entered a box, and what the entry queued (its selection
+    // placed) is not done yet: the person's next key waits for it.
+    bool m_focusMoved = false;
+    bool m_focusTurnBack = false;
 };
 
 } // namespace kb

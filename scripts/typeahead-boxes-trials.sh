@@ -8,15 +8,17 @@
 # same keys typed one by one at rest, each once the program has gone quiet.
 # Prints "k of N" per scenario with the load average.
 #
-# Usage: scripts/typeahead-boxes-trials.sh [-n TRIALS] [-b BUILD_DIR] [-d DISPLAY_NUMBER] [-q] [-k KEEP_DIR] [SCENARIO...]
+# Usage: scripts/typeahead-boxes-trials.sh [-n TRIALS] [-b BUILD_DIR] [-d DISPLAY_NUMBER] [-g GAP_MS] [-q] [-k KEEP_DIR] [SCENARIO...]
 #   -n  trials of each scenario (10)
 #   -b  the build whose bin/ is tried (build-release, else build-sanitize)
 #   -d  the X display number to use (72)
+#   -g  milliseconds between the keys typed straight on (0: handed over in
+#       one batch, as a fast typist's or a barcode reader's)
 #   -q  no load: the machine as it is
 #   -k  a folder to keep each run's outcome in (and the program's output, .said)
-#   SCENARIO: calendar-enter calendar-esc institution-enter institution-esc
-#   doctors-enter doctors-esc fees-enter fees-esc fees-end-enter fees-end-esc
-#   margins-enter margins-esc pdf-enter pdf-esc remote-enter remote-esc
+#   SCENARIO: calendar-enter calendar-esc calendar-close institution-enter institution-esc
+#   doctors-enter doctors-esc fees-enter fees-esc fees-end-enter fees-end-esc visit-fees-enter
+#   margins-enter margins-esc pdf-enter pdf-esc pdf-overwrite remote-enter remote-esc
 #   delete-enter delete-esc flags-enter flags-esc print-enter print-esc
 #   receipts-enter receipts-esc individual-pdf-enter individual-pdf-esc
 #   sheet-save-enter sheet-save-no sheet-save-esc sheet-save-back sheet-pdf-enter sheet-pdf-esc
@@ -33,20 +35,23 @@ build=""
 display_number=72
 load=1
 keep=""
-while getopts "n:b:d:qk:" opt; do
+gap=0
+while getopts "n:b:d:g:qk:" opt; do
     case $opt in
         n) trials=$OPTARG ;;
         b) build=$OPTARG ;;
         d) display_number=$OPTARG ;;
+        g) gap=$OPTARG ;;
         q) load=0 ;;
         k) keep=$OPTARG ;;
-        *) echo "usage: $0 [-n TRIALS] [-b BUILD_DIR] [-d DISPLAY_NUMBER] [-q] [-k KEEP_DIR] [SCENARIO...]" >&2; exit 64 ;;
+        *) echo "usage: $0 [-n TRIALS] [-b BUILD_DIR] [-d DISPLAY_NUMBER] [-g GAP_MS] [-q] [-k KEEP_DIR] [SCENARIO...]" >&2; exit 64 ;;
     esac
 done
 shift $((OPTIND - 1))
 scenarios=("$@")
-[[ ${#scenarios[@]} -gt 0 ]] || scenarios=(calendar-enter calendar-esc institution-enter institution-esc doctors-enter
-    doctors-esc fees-enter fees-esc fees-end-enter fees-end-esc margins-enter margins-esc pdf-enter pdf-esc
+[[ ${#scenarios[@]} -gt 0 ]] || scenarios=(calendar-enter calendar-esc calendar-close institution-enter institution-esc
+    doctors-enter doctors-esc fees-enter fees-esc fees-end-enter fees-end-esc visit-fees-enter margins-enter margins-esc
+    pdf-enter pdf-esc pdf-overwrite
     remote-enter remote-esc delete-enter delete-esc flags-enter flags-esc print-enter print-esc receipts-enter
     receipts-esc individual-pdf-enter individual-pdf-esc sheet-save-enter sheet-save-no sheet-save-esc
     sheet-save-back sheet-pdf-enter sheet-pdf-esc)
@@ -142,14 +147,30 @@ click_on() {
     xdotool $(point_of "$1") click 1
 }
 
-# Keys as xdotool names them, and clicks (click:TITLE@X,Y), given straight on
-# in one run of xdotool (no delay between).
+# The × at the top right of openbox's frame around the window TITLE, as
+# xdotool's arguments that move the pointer there.
+close_point_of() {
+    local w frame fx fy fw
+    w=$(xdotool search --onlyvisible --pid "$program_pid" --name "^$1\$" 2>/dev/null | head -n1)
+    frame=$(xwininfo -id "$w" -tree | sed -n 's/.*Parent window id: \(0x[0-9a-f]*\).*/\1/p')
+    fx=$(xwininfo -id "$frame" | sed -n 's/.*Absolute upper-left X: *//p')
+    fy=$(xwininfo -id "$frame" | sed -n 's/.*Absolute upper-left Y: *//p')
+    fw=$(xwininfo -id "$frame" | sed -n 's/.*Width: *//p')
+    echo "mousemove $((fx + fw - 10)) $((fy + 9))"
+}
+
+# Keys as xdotool names them, clicks (click:TITLE@X,Y) and the title bar's ×
+# (close:TITLE), given straight on in one run of xdotool (GAP_MS between keys).
 type_on() {
-    local args=() k
+    local args=() k pause=()
+    ((gap == 0)) || pause=(sleep "$(printf '0.%03d' "$gap")")
     for k in "$@"; do
+        ((${#args[@]} == 0)) || args+=("${pause[@]}")
         case $k in
             # shellcheck disable=SC2207
             click:*) args+=($(point_of "${k#click:}") click 1) ;;
+            # shellcheck disable=SC2207
+            close:*) args+=($(close_point_of "${k#close:}") click 1) ;;
             *) args+=(key --delay 0 "$k") ;;
         esac
     done
@@ -161,6 +182,8 @@ type_at_rest() {
     for k in "$@"; do
         case $k in
             click:*) click_on "${k#click:}" ;;
+            # shellcheck disable=SC2046
+            close:*) xdotool $(close_point_of "${k#close:}") click 1 ;;
             *) xdotool key "$k" ;;
         esac
         rest
@@ -206,6 +229,7 @@ scenario() {
         institution-*) program=M_施設届出; title=施設届出 ;;
         doctors-*) program=M_主治者; title=同意医師 ;;
         fees-*) program="M_単価表（手技）"; title="単価表（手技）" ;;
+        visit-fees-*) program="M_単価表（出張）"; title="単価表（出張）" ;;
         margins-*) program=R_印字位置; title=印字位置 ;;
         pdf-*) program=R_月計帳; title=集計表 ;;
         remote-* | delete-*) program=ケルボラ; title=ケルボラ ;;
@@ -216,6 +240,10 @@ scenario() {
         calendar-enter) # A mark and F12 ⏎, then the next patient's ID, a mark and F12 ⏎.
             stored=(0001 0002)
             keys=(0 0 0 1 Return space F12 Return 0 0 0 2 Return space F12 Return) ;;
+        calendar-close) # F12, the title bar's × under its question, ⏎: the
+            # × waits for the answer, so the day is saved and the window closes.
+            stored=(0001)
+            keys=(0 0 0 1 Return space F12 "close:$title" Return) ;;
         calendar-esc) # F12 Esc, then another mark and F12 ⏎.
             stored=(0001)
             keys=(0 0 0 1 Return space F12 Escape Tab space F12 Return) ;;
@@ -233,6 +261,10 @@ scenario() {
             keys=(2 Return 1 Return End 1 2 F12 Escape 3 4 F12 Return) ;;
         fees-enter) # The first cell 460, F12 ⏎: saved; ⏎ on 「正常に登録されました。」 ends the program.
             stored=(M_マッサージ料金:料金FLG=0 M_マッサージ料金:料金FLG=1)
+            keys=(4 6 0 F12 Return Return) ;;
+        visit-fees-enter) # 単価表（出張）: the first cell 460, F12 ⏎, ⏎ on
+            # 「正常に登録されました…」 ends the program.
+            stored=(M_往療料金:料金FLG=0 M_往療料金:料金FLG=1)
             keys=(4 6 0 F12 Return Return) ;;
         fees-esc) # F12 Esc, the cell changed on, F12 ⏎ ⏎.
             stored=(M_マッサージ料金:料金FLG=0 M_マッサージ料金:料金FLG=1)
@@ -253,6 +285,12 @@ scenario() {
             pdfs=1
             before=("click:集計表@$PREVIEW_BUTTON")
             keys=("click:$PREVIEW@$PDF_BUTTON" Return) ;;
+        pdf-overwrite) # The offered file saved once; PDF保存 ⏎ again asks to
+            # overwrite it (the file dialog's own question): Y overwrites, and
+            # PDF保存 Esc behind it opens the dialog and cancels it.
+            pdfs=1
+            before=("click:集計表@$PREVIEW_BUTTON" "click:$PREVIEW@$PDF_BUTTON" Return)
+            keys=("click:$PREVIEW@$PDF_BUTTON" Return y "click:$PREVIEW@$PDF_BUTTON" Escape) ;;
         pdf-esc) # Esc cancels: no file, and no dialog left. (A click given on the
             # preview before the dialog has gone is refused, as at rest.)
             pdfs=1

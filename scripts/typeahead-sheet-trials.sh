@@ -14,7 +14,7 @@
 #       in one batch, as a fast typist's or a barcode reader's)
 #   -q  no load: the machine as it is
 #   -k  a folder to keep each run's outcome in (what was stored, the boxes)
-#   SCENARIO: a b c d e f1 f2 g h i j k (all when none is named)
+#   SCENARIO: a b c d e f1 f2 g h i j k l m (all when none is named)
 # Needs Xvfb, openbox, xdotool and xwininfo, and the build's tests/kb_month_rows.
 set -euo pipefail
 
@@ -38,7 +38,7 @@ while getopts "n:b:d:g:qk:" opt; do
 done
 shift $((OPTIND - 1))
 scenarios=("$@")
-[[ ${#scenarios[@]} -gt 0 ]] || scenarios=(a b c d e f1 f2 g h i j k)
+[[ ${#scenarios[@]} -gt 0 ]] || scenarios=(a b c d e f1 f2 g h i j k l m)
 if [[ -z $build ]]; then
     if [[ -x $root/build-release/bin/E_受療者票 ]]; then build=$root/build-release; else build=$root/build-sanitize; fi
 fi
@@ -147,10 +147,12 @@ type_at_rest() {
     done
 }
 
-# A point of the window: x and y in the window's client area.
+# A point of the window: x and y in the window's client area (of the shown
+# window of that title, when a third argument names one).
 click_at() {
-    local info x y
-    info=$(xwininfo -id "$window")
+    local info x y w=$window
+    [[ $# -lt 3 ]] || w=$(xdotool search --onlyvisible --name "^$3\$" 2>/dev/null | head -n1)
+    info=$(xwininfo -id "$w")
     x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
     y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
     xdotool mousemove $((x + $1)) $((y + $2)) click 1
@@ -168,13 +170,17 @@ click_close() {
 # Where the boxes are, in the window (twips / 15).
 YEAR_X=148 YEAR_Y=92          # 年
 INSURER_X=507 INSURER_Y=124   # 保険者番号
+# In 同意書・傷病等: the days of 初療年月日 and 同意年月日.
+ILLNESS=同意書・傷病等
+FIRST_DAY_X=726 FIRST_DAY_Y=111
+CONSENT_DAY_X=726 CONSENT_DAY_Y=267
 
 # Each scenario: "rest" types its keys at rest, "step" while the step runs.
 scenario() {
     local name=$1 how=$2
     real_boxes=0
     patients=(0001 0002)
-    case $name in h | i | j | k) real_boxes=1 ;; esac
+    case $name in h | i | j | k | l | m) real_boxes=1 ;; esac
     case $name in i | j | k) patients=(0005 0006) ;; esac
     start_sheet
     case $name in
@@ -242,6 +248,21 @@ scenario() {
             local keys=(2 Return 0 0 0 5 Return End 1 2 Tab 3 4 F12 Return 0 0 0 6 Return End 5 6 F12 Return)
             at_rest
             if [[ $how == step ]]; then type_on "${keys[@]}"; else type_at_rest "${keys[@]}"; fi ;;
+        l | m) # A day its check refuses, ⏎ on it: 「[初療年月日]を確認してください。」 (l) or
+            # 同意年月日's (m), a key filter's box; the ⏎ behind answers it, which
+            # takes the focus to the date's year, and the digit behind replaces
+            # the year (初療 6 by 7; 同意, made 5 first, by 6: a later consent
+            # is refused by the save). Then at rest a good day, and the sheet
+            # saved from 受療者票.
+            local x=$FIRST_DAY_X y=$FIRST_DAY_Y digit=7
+            [[ $name == l ]] || { x=$CONSENT_DAY_X; y=$CONSENT_DAY_Y; digit=6; }
+            at_rest; type_at_rest 2 Return 0 0 0 1 Return shift+F7
+            click_at "$x" "$y" "$ILLNESS"; at_rest
+            [[ $name == l ]] || type_at_rest shift+Tab shift+Tab 5 Tab Tab
+            type_at_rest End BackSpace
+            local keys=(BackSpace 3 2 Return Return "$digit")
+            if [[ $how == step ]]; then type_on "${keys[@]}"; else type_at_rest "${keys[@]}"; fi
+            at_rest; type_at_rest Tab Tab 1 Return shift+F5 F12 y ;;
         *) echo "no scenario $name" >&2; return 1 ;;
     esac
     at_rest || true

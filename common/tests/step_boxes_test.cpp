@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -666,6 +667,68 @@ TEST_F(StepBoxesTest, KeysInOneBatchAtADialogTheStepShowsAnswerTheQuestionItsBut
         EXPECT_EQ(told, 1);
         EXPECT_EQ(dialogResult, int(QDialog::Accepted));
         EXPECT_EQ(field->text(), QStringLiteral("7"));
+        leftOpen = false;
+    }
+}
+
+// A date in small, as the illness page has it: ⏎ in its day, taken by the
+// window's key filter (no command), checks the day and, refused, says so in
+// a box and moves the focus to the year; a box entered selects its text once
+// its entry is done, queued as the sheet queues it.
+class DateInSmall : public QWidget
+{
+public:
+    DateInSmall()
+    {
+        resize(300, 60);
+        year = new QLineEdit(QStringLiteral("8"), this);
+        day = new QLineEdit(this);
+        day->move(100, 0);
+        for (QLineEdit *box : {year, day})
+            box->installEventFilter(this);
+    }
+
+    QLineEdit *year = nullptr;
+    QLineEdit *day = nullptr;
+    int refusals = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn) {
+            QMetaObject::invokeMethod(
+                this, [box = QPointer<QLineEdit>(static_cast<QLineEdit *>(watched))] { if (box) box->selectAll(); },
+                Qt::QueuedConnection);
+        } else if (watched == day && event->type() == QEvent::KeyPress
+                   && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return && day->text().toInt() > 31) {
+            ++refusals;
+            MessageService::show(QStringLiteral("[初療年月日]を確認してください。"), QStringLiteral("確認"),
+                                 MsgIcon::Critical, MsgButtons::Ok, 1, this);
+            year->setFocus();
+            return true;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+};
+
+// 32 ⏎ ⏎ 7 typed straight on in the day, with no step under way: the second
+// ⏎ answers the key filter's box, and the 7 replaces the year the answer
+// selected, as typed slowly; typed one by one or handed over in one batch.
+TEST_F(StepBoxesTest, TheKeysBehindAKeyFiltersBoxAnswerItAndReachTheBoxTheAnswerSelects)
+{
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "in one batch" : "one by one");
+        DateInSmall date;
+        activate(&date, date.day);
+        if (batch)
+            handOver(&date, keys("32 ⏎ ⏎ 7"));
+        else
+            typeAt(&date, keys("32 ⏎ ⏎ 7"));
+        settle();
+        EXPECT_FALSE(leftOpen);
+        EXPECT_EQ(date.refusals, 1);
+        EXPECT_EQ(date.year->text(), QStringLiteral("7"));
+        EXPECT_EQ(date.day->text(), QStringLiteral("32"));
         leftOpen = false;
     }
 }

@@ -3,9 +3,9 @@
 // - The title bar's × of a window that a modal window blocks (a box that waits
 //   for its answer in the middle of a print): Qt drops the window system's
 //   close of such a window, so a hold takes the X11 message itself for the
-//   window whose close it holds, and closes it as the launcher's quit request
-//   does. The × of any other window (a preview under its own file dialog) is
-//   left to Qt.
+//   window whose close it holds, and closes it once the box is answered and
+//   the step is over. The × of any other window (a preview under its own file
+//   dialog) is left to Qt.
 // - The keyboard given to a window a step has hidden for another (the sheet's
 //   main window behind its print window), whose FocusIn comes once it is
 //   hidden: Qt would make the hidden window the active one and move its focus
@@ -119,25 +119,52 @@ protected:
     QDialog box{&window};
 };
 
-// The box is closed first, as the launcher's quit request closes it; the
-// window once the box's loop has returned, and the print holds that close.
-TEST_F(BlockedCloseTest, ACloseUnderABoxInAPrintClosesTheBoxAndIsHeldUntilThePrintEnds)
+// The box waits for its answer, as a desktop keeps it up: the × waits in its
+// place behind it, and the window closes once the box is answered and the
+// step (a save, a print) is over, through its own close.
+TEST_F(BlockedCloseTest, ACloseUnderABoxWaitsForTheBoxsAnswerAndTheStepsEnd)
 {
-    std::optional<Step> printing(std::in_place);
+    std::optional<Step> saving(std::in_place);
     bool taken = false;
+    bool shownAfter = false;
     QTimer::singleShot(0, &box, [&] {
         ASSERT_EQ(QGuiApplication::modalWindow(), box.windowHandle());
         taken = titleBarClose(window);
+        QTest::qWait(50);
+        shownAfter = box.isVisible();
+        box.accept();
     });
-    EXPECT_EQ(box.exec(), QDialog::Rejected);
+    EXPECT_EQ(box.exec(), QDialog::Accepted) << "the box was closed unanswered";
     EXPECT_TRUE(taken);
-    EXPECT_TRUE(QTest::qWaitFor([] { return Step::closeAsked(); }, LimitMs)) << "the print would go on";
-    EXPECT_TRUE(window.isVisible());
-    EXPECT_FALSE(window.closed);
+    EXPECT_TRUE(shownAfter);
+    EXPECT_FALSE(Step::closeAsked()) << "the step would stop short";
+    EXPECT_TRUE(Step::closeComing());
+    QTest::qWait(50);
+    EXPECT_FALSE(window.closed) << "closed before the step's end";
 
-    printing.reset();
+    saving.reset();
     EXPECT_TRUE(QTest::qWaitFor([this] { return window.closed; }, LimitMs));
     EXPECT_FALSE(window.isVisible());
+}
+
+// A box shown where no step is open (a key filter's check) runs in a step of
+// its own: a × given under it waits for its answer the same way.
+TEST_F(BlockedCloseTest, ACloseUnderABoxOfAKeyFilterWaitsForItsAnswer)
+{
+    bool taken = false;
+    bool shownAfter = false;
+    QTimer::singleShot(0, &box, [&] {
+        taken = titleBarClose(window);
+        QTest::qWait(50);
+        shownAfter = box.isVisible();
+        box.accept();
+    });
+    int answer = -1;
+    kb::runBoxLoop([&] { answer = box.exec(); });
+    EXPECT_EQ(answer, QDialog::Accepted);
+    EXPECT_TRUE(taken);
+    EXPECT_TRUE(shownAfter);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window.closed; }, LimitMs));
 }
 
 // A preview, deleted on its close, under its own file dialog in the middle of

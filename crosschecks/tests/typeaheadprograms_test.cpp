@@ -315,6 +315,8 @@ TEST_F(TypeAheadProgramsTest, KeysTypedWithNoDelayBehindTheKeyThatBringsAQuestio
     const QString clinicName = QStringLiteral("SELECT [施術所名] FROM [M_機関] WHERE 機関ID=?");
     const QString firstMark = QStringLiteral("SELECT [施術1] FROM [E_受療者票（施術）] WHERE 患者ID=?");
     const QString firstFee = QStringLiteral("SELECT [通所] FROM [M_マッサージ料金] WHERE 料金FLG=0 AND 部位数=?");
+    const QString firstVisitFee = QStringLiteral("SELECT [開始距離] FROM [M_往療料金] WHERE 料金FLG=0 AND 料金ID=?");
+    const QString patientName = QStringLiteral("SELECT [患者名] FROM [E_受療者票] WHERE 患者ID=?");
     const Case cases[] = {
         {"M_主治者", "同意医師", keys({QStringLiteral("2"), Return, QStringLiteral("1"), Return, End, QStringLiteral("12"), F12, Return,
                                      QStringLiteral("1"), Return, End, QStringLiteral("34"), F12, Return}),
@@ -337,6 +339,13 @@ TEST_F(TypeAheadProgramsTest, KeysTypedWithNoDelayBehindTheKeyThatBringsAQuestio
         {"M_単価表（手技）", "単価表（手技）", keys({QStringLiteral("460"), F12, Return, Return}), firstFee, 1, QStringLiteral("460"), true},
         {"M_単価表（手技）", "単価表（手技）", keys({QStringLiteral("460"), F12, Esc, QStringLiteral("BackSpace"), QStringLiteral("7"), F12, Return, Return}),
          firstFee, 1, QStringLiteral("467"), true},
+        // 単価表（出張）: the first cell takes no 460; the save's end box is
+        // answered by the second ⏎ all the same, and the program ends.
+        {"M_単価表（出張）", "単価表（出張）", keys({QStringLiteral("460"), F12, Return, Return}), firstVisitFee, 1, QStringLiteral("0.1"), true},
+        // Two patients: the second ID reaches 患者ID selected, as the save left it.
+        {"E_受療者票", "受療者票", keys({QStringLiteral("2"), Return, QStringLiteral("0005"), Return, End, QStringLiteral("12"), F12, Return,
+                                      QStringLiteral("0006"), Return, End, QStringLiteral("56"), F12, Return}),
+         patientName, QStringLiteral("0006"), QStringLiteral("岡本 茂56")},
     };
     realBoxes = true;
     for (const Case &c : cases) {
@@ -361,6 +370,32 @@ TEST_F(TypeAheadProgramsTest, KeysTypedWithNoDelayBehindTheKeyThatBringsAQuestio
         }
         endProgram();
     }
+}
+
+// E_来院暦's × clicked while F12's question is up: the question stays, the ⏎
+// behind answers it and saves, and the window closes once the save is over,
+// as a desktop keeps a box up over the window it blocks.
+TEST_F(TypeAheadProgramsTest, ATitleBarCloseUnderAQuestionWaitsForItsAnswer)
+{
+    using kb::test::F12;
+    using kb::test::keys;
+    realBoxes = true;
+    start("E_来院暦", QStringLiteral("来院暦"));
+    ASSERT_FALSE(HasFatalFailure());
+    type(keys({QStringLiteral("0001"), Return, Space, F12}), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownWindows() == 2 || program.state() == QProcess::NotRunning; }, StartLimitMs))
+        << qPrintable(said());
+    desktop->clickClose(window);
+    type({Return}, 0);
+    ASSERT_TRUE(program.waitForFinished(StartLimitMs)) << qPrintable(said());
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << qPrintable(said());
+    EXPECT_EQ(program.exitCode(), 0) << qPrintable(said());
+    kb::Database month = install.openMonth();
+    EXPECT_EQ(month.scalar(QStringLiteral("SELECT [施術1] FROM [E_受療者票（施術）] WHERE 患者ID=?"), QStringLiteral("0001"))
+                  .value_or(QVariant())
+                  .toString(),
+              QStringLiteral("1"))
+        << qPrintable(said());
 }
 
 // R_印字位置's question, the same way: the margins land in the forms' sections.
