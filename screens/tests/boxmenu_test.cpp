@@ -22,6 +22,7 @@
 #include "sheet/screen/tests/screenfixture.h"
 #include "tally/tallywindow.h"
 
+#include "platform/typeahead.h"
 #include "platform/windowregistry.h"
 
 #include <QApplication>
@@ -201,6 +202,11 @@ QString chooseInMenu(QWidget *box, Command c)
         QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
         outcome = triggered ? QStringLiteral("chosen") : QStringLiteral("the click missed the entry");
     };
+    // The person's click comes once the program is at rest: what the
+    // window's start or the last command queued is done (a click given
+    // meanwhile waits behind it, and its menu would come after this look).
+    if (!QTest::qWaitFor([] { return !TypeAhead::instance() || !TypeAhead::instance()->holding(); }))
+        return QStringLiteral("the program never came to rest");
     // A menu that runs its own loop is chosen in from within it.
     QTimer inLoop;
     inLoop.setSingleShot(true);
