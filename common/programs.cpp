@@ -1,6 +1,6 @@
 #include "common/programs.h"
 
-
+#include "common/updatemark.h"
 #include "platform/messageservice.h"
 #include "platform/processes.h"
 #include "platform/registryfolders.h"
@@ -267,26 +267,24 @@ QString thisUser()
 // number, or where this process cannot number it, by the lock file it holds.
 QString holderText(const RegistrationLockHolder &holder)
 {
-    if (holder.pid > 0) {
-        return QStringLiteral("%1プロセス %2（%3）が %4 の記録ファイルを使用しています")
-            .arg(holder.stopped ? QStringLiteral("停止している") : QString())
-            .arg(holder.pid)
-            .arg(holder.program, holder.caption);
+    if (const std::optional<QString> process = lockHolderProcess(holder)) {
+        return QStringLiteral("%1プロセス %2が %3 の記録ファイルを使用しています")
+            .arg(holder.stopped ? QStringLiteral("停止している") : QString(), *process, holder.caption);
     }
     const QString file = QDir::toNativeSeparators(holder.lockFile);
     return QStringLiteral("ここからは番号の分からないプロセス（別の PID 名前空間で動いているものなど）が %1 の記録ファイル %2 を"
-                          "使用しています（そのプロセスが動いている側で fuser -v %2 を実行すると、その番号が分かります）")
-        .arg(holder.caption, file);
+                          "使用しています（そのプロセスが動いている側で %3 を実行すると、その番号が分かります）")
+        .arg(holder.caption, file, lockHolderFinder(holder.lockFile));
 }
 
 } // namespace
 
-std::optional<QString> installationInUse(const QString &installFolder, const QString &ownCaption)
+namespace {
+
+// Another user's programs are not seen from here, and what this user would
+// write there would be this user's, which that user's programs cannot open.
+std::optional<QString> otherUsersInstallation(const QString &root)
 {
-    const QString root = QFileInfo(installFolder).absoluteFilePath();
-    // Another user's programs are not seen from here, and what this user
-    // would write there would be this user's, which that user's programs
-    // cannot open.
     for (const QString &path : {root, root + QStringLiteral("/Exe"), root + QStringLiteral("/Data")}) {
         if (const std::optional<QString> owner = otherOwner(path)) {
             return QStringLiteral("%1 はユーザー %2 のインストールです。このユーザー（%3）からは %2 のプログラムが起動して"
@@ -295,6 +293,27 @@ std::optional<QString> installationInUse(const QString &installFolder, const QSt
                 .arg(root, *owner, thisUser());
         }
     }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> installationInUse(const QString &installFolder, const QString &ownCaption)
+{
+    const QString root = QFileInfo(installFolder).absoluteFilePath();
+    if (const std::optional<QString> other = otherUsersInstallation(root))
+        return other;
+    // The updater changes the installation, or stopped half way through.
+    if (const std::optional<UpdateMark> mark = updateMark(root))
+        return updateMarkRefusal(root, *mark);
+    return programsUseInstallation(root, ownCaption);
+}
+
+std::optional<QString> programsUseInstallation(const QString &installFolder, const QString &ownCaption)
+{
+    const QString root = QFileInfo(installFolder).absoluteFilePath();
+    if (const std::optional<QString> other = otherUsersInstallation(root))
+        return other;
     const QString unknown = QStringLiteral("%1 のプログラムが起動しているかどうかを確かめられません。").arg(root);
     // With nowhere left for a program to register, none could be seen running.
     if (usableRegistryPlace().isEmpty())

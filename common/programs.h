@@ -122,8 +122,14 @@ QList<RegistrationLockHolder> registeringSystemPrograms(const QString &installFo
 // unseen), where a process holds the lock of a program's registration (a
 // program stopped in its start; one this process cannot number is said to be
 // so, with the lock file to find it by), and where a program of this system
-// runs for it (runningSystemPrograms). ownCaption is the caller's own
-// registration, not counted (the updater's).
+// runs for it (runningSystemPrograms). Nor while the updater's mark is
+// there (common/updatemark.h): an update runs, or stopped half way and is to
+// be run again first. ownCaption is the caller's own registration, not
+// counted (the updater's).
 std::optional<QString> installationInUse(const QString &installFolder, const QString &ownCaption = QString());
+
+// The same without the updater's mark: the updater's own guard, which it
+// asks once it holds the mark and again before each file it changes.
+std::optional<QString> programsUseInstallation(const QString &installFolder, const QString &ownCaption = QString());
 
 } // namespace kb

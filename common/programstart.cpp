@@ -7,8 +7,10 @@
 #include "common/halfdone.h"
 #include "common/monthdb.h"
 #include "common/printfolders.h"
+#include "common/programs.h"
 #include "common/scriptedinput.h"
 #include "common/step.h"
+#include "common/updatemark.h"
 #include "platform/typeahead.h"
 #include "platform/messageservice.h"
 #include "platform/registryfolders.h"
@@ -71,8 +73,12 @@ void showNoRegistry(const QList<RegistryPlace> &places)
 // debugger) or that has not let go within the start's wait.
 void showLockHeld(const RegistrationLockHolder &holder)
 {
-    const QString process = holder.pid > 0 ? QStringLiteral("%1（%2）").arg(holder.pid).arg(holder.program)
-                                            : QStringLiteral("不明");
+    const QString file = QDir::toNativeSeparators(holder.lockFile);
+    // One this process cannot number (another PID namespace's) is found by
+    // its file, from where it runs.
+    const QString process = lockHolderProcess(holder).value_or(
+        QStringLiteral("不明（ここからは番号が分かりません。そのプロセスが動いている側で %1 を実行すると、その番号が分かります）")
+            .arg(lockHolderFinder(holder.lockFile)));
     const QString text =
         holder.stopped
             ? QStringLiteral("起動中のプログラムを記録するファイルを、停止しているプロセスが使用しています。\r\n"
@@ -83,17 +89,30 @@ void showLockHeld(const RegistrationLockHolder &holder)
                              "プロセス番号：%1\r\nファイル：%2\r\n"
                              "そのプロセスを終了してから、もう一度起動してください。\r\n"
                              "プログラムを起動できません。");
-    MessageService::show(text.arg(process, QDir::toNativeSeparators(holder.lockFile)), QStringLiteral("ロードエラー"),
-                         MsgIcon::Critical);
+    MessageService::show(text.arg(process, file), QStringLiteral("ロードエラー"), MsgIcon::Critical);
 }
 
-// Says that a put-back or a replacement of the installation is half done (or
-// still running), and the line that finishes or undoes it.
-void showHalfDone(const QString &installFolder, const HalfDoneCommand &command)
+// Why nothing may start on the installation now, in a box's words: a
+// put-back or a replacement of the set-up tool half done (or running), and
+// the line that finishes or undoes it; an update that runs, or stopped half
+// way, and the line that runs it again (the updater's own start goes on: it
+// is the one that finishes it). nullopt where the start may go on.
+std::optional<QString> startRefusal(const QString &installFolder, const SingleCopy &copy)
 {
-    MessageService::show(halfDoneText(installFolder, command, QStringLiteral("\r\n"))
-                             + QStringLiteral("\r\nプログラムを起動できません。"),
-                         QStringLiteral("ロードエラー"), MsgIcon::Critical);
+    const QString newline = QStringLiteral("\r\n");
+    if (const std::optional<HalfDoneCommand> halfDone = halfDoneCommand(installFolder))
+        return halfDoneText(installFolder, *halfDone, newline);
+    if (copy.caption == QString::fromUtf16(UpdaterCaption))
+        return std::nullopt;
+    if (const std::optional<UpdateMark> mark = updateMark(installFolder))
+        return updateMarkText(installFolder, *mark, newline);
+    return std::nullopt;
+}
+
+void showStartRefusal(const QString &text)
+{
+    MessageService::show(text + QStringLiteral("\r\nプログラムを起動できません。"), QStringLiteral("ロードエラー"),
+                         MsgIcon::Critical);
 }
 
 } // namespace
@@ -247,12 +266,21 @@ bool announceSingleInstance(WindowRegistry &registry, const SingleCopy &copy)
     if (!requireApplicationPath())
         return false;
     // Nothing starts on an installation a put-back or a replacement has left
-    // half done: its month databases or files of Exe/ may be elsewhere.
-    if (const std::optional<HalfDoneCommand> halfDone = halfDoneCommand(appPaths().InstallFolder)) {
-        showHalfDone(appPaths().InstallFolder, *halfDone);
+    // half done (its month databases or files of Exe/ may be elsewhere), nor
+    // on one the updater changes or left half changed.
+    const QString installFolder = appPaths().InstallFolder;
+    if (const std::optional<QString> refusal = startRefusal(installFolder, copy)) {
+        showStartRefusal(*refusal);
         return false;
     }
-    if (registry.announce(appPaths().InstallFolder, copy.caption)) {
+    if (registry.announce(installFolder, copy.caption)) {
+        // Asked again once registered: a command that began meanwhile finds
+        // this program registered, or this program finds its mark.
+        if (const std::optional<QString> refusal = startRefusal(installFolder, copy)) {
+            registry.withdraw();
+            showStartRefusal(*refusal);
+            return false;
+        }
         // What a print killed in any program of the user left behind goes at
         // the next start of any program.
         removeEndedPrintFolders();
@@ -278,8 +306,8 @@ bool announceSingleInstance(WindowRegistry &registry, const SingleCopy &copy)
 
 bool reserveSingleInstance(WindowRegistry &registry, const SingleCopy &copy)
 {
-    return !GetApplicationPath().isEmpty() && !halfDoneCommand(appPaths().InstallFolder)
-           && registry.reserve(appPaths().InstallFolder, copy.caption);
+    return !GetApplicationPath().isEmpty() && !startRefusal(appPaths().InstallFolder, copy)
+           && registry.reserve(appPaths().InstallFolder, copy.caption) && !startRefusal(appPaths().InstallFolder, copy);
 }
 
 void showUpdateErrorBox(const QString &engineText, QWidget *parent)

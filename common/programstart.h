@@ -96,7 +96,12 @@ void failProgramStart(const QString &text, const QString &title, QWidget *window
 // so alone, never over a window of its own that opened first. This is the one
 // refusal of every program: while the set-up tool's put-back or replacement
 // of the installation is half done or runs (common/halfdone.h), a box naming
-// it and the line that finishes or undoes it; when a live program already holds the caption,
+// it and the line that finishes or undoes it; while the updater changes the
+// installation or left it half changed (common/updatemark.h; not for the
+// updater's own start, which finishes it), a box naming ケルボラ改版 and the
+// line that runs it again; both asked before the program registers and again
+// once it has, so that a command beginning meanwhile either finds it or is
+// found; when a live program already holds the caption,
 // copy.runningText titled "ロードエラー" (above the running program's
 // windows); when another process holds the registration's lock (stopped, or
 // not letting go within a few seconds), a box naming that process and the
@@ -110,8 +115,8 @@ bool announceSingleInstance(WindowRegistry &registry, const SingleCopy &copy);
 
 // Whether the program of copy may start, decided before its application
 // object is made (WindowRegistry::reserve), quietly: false where the install
-// folder is not known, a put-back or replacement is half done, or the
-// caption is refused. announceSingleInstance then
+// folder is not known, a put-back or replacement is half done, the
+// updater's mark is there, or the caption is refused. announceSingleInstance then
 // shows the refusal's box and ends the start without looking again, or
 // listens where the reservation passed.
 bool reserveSingleInstance(WindowRegistry &registry, const SingleCopy &copy);

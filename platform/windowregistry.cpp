@@ -514,6 +514,22 @@ QList<RegistrationLockHolder> heldLocks(const LookPlaces &places, const QStringL
 
 } // namespace
 
+std::optional<QString> lockHolderProcess(const RegistrationLockHolder &holder)
+{
+    if (holder.pid <= 0)
+        return std::nullopt;
+    if (holder.program.trimmed().isEmpty())
+        return QString::number(holder.pid);
+    return QStringLiteral("%1（%2）").arg(holder.pid).arg(holder.program);
+}
+
+QString lockHolderFinder(const QString &lockFile)
+{
+    QString quoted = QDir::toNativeSeparators(lockFile);
+    quoted.replace(u'\'', QStringLiteral("'\\''"));
+    return QStringLiteral("fuser -v '%1'").arg(quoted);
+}
+
 WindowRegistry::WindowRegistry(QObject *parent)
     : QObject(parent)
 {

@@ -32,6 +32,17 @@ struct RegistrationLockHolder
     bool stopped = false;
 };
 
+// The process of holder as a refusal names it, so that a person finds it:
+// its number and name (「1234（E_受療者票）」), its number alone where no name
+// is known; nullopt where this process cannot number it (0 or less: one in
+// another PID namespace, a lock of another computer's), which its lock file
+// and lockHolderFinder then find.
+std::optional<QString> lockHolderProcess(const RegistrationLockHolder &holder);
+
+// The command that numbers the holder of lockFile, run where that process
+// runs: 「fuser -v 'FILE'」.
+QString lockHolderFinder(const QString &lockFile);
+
 // Finds the running programs of one installation by their main window's
 // caption, and asks them to quit. Each program announces its caption when it
 // starts; a local socket named from the install folder (its canonical path,

@@ -30,20 +30,13 @@ else
   # Running programs hold Work.mdb, the month database and their own program
   # files: while any of them runs, one line names them and nothing is changed.
   "$build/bin/kerbora-setup" --check-closed "$install" || exit 1
-  # The work-database template of this build (new work tables and views).
-  "$build/bin/kerbora-setup" --refresh-work "$install"
-  # Newer programs and templates from this build; the updater runs from an
-  # update folder and stays out of Exe/. Each program is copied beside its
-  # old file and renamed over it, so a program started meanwhile runs
-  # whole, the old one or the new.
-  find "$build/bin" -maxdepth 1 -type f -perm -u+x ! -name 'ケルボラ改版' -print0 |
-    while IFS= read -r -d '' program; do
-      name=$(basename "$program")
-      cp -p "$program" "$install/Exe/.$name.new"
-      mv -f "$install/Exe/.$name.new" "$install/Exe/$name"
-    done
-  mkdir -p "$install/Reports"
-  cp -R "$stage"/. "$install/Reports/"
+  # Under the set-up tool's guard, as every change of an installation: the
+  # work-database template of this build (new work tables and views), and
+  # the newer programs and templates from this build; the updater runs from
+  # an update folder and stays out of Exe/. Each file is written beside its
+  # old one and renamed over it, so a program started meanwhile runs whole,
+  # the old one or the new.
+  "$build/bin/kerbora-setup" --refresh-work --programs "$build/bin" --reports "$stage" "$install"
   # The month databases and 様式設定.mdb follow this build's tables and views
   # (each database in one transaction; a failure leaves that one as it was).
   if ! "$build/bin/ケルボラ改版" --databases "$install"; then

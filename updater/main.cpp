@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
 
 #include <cstdio>
 #include <cstring>
@@ -14,34 +13,21 @@
 // "ケルボラ改版 --databases FOLDER" runs only the database part on the
 // installation FOLDER, without a window or questions (the run command uses it
 // on a reused demo installation). It refuses (exit code 1), changing nothing,
-// while a program of the installation runs, as the set-up tool refuses.
+// while a program of the installation runs, as the set-up tool refuses, and
+// stops (exit code 2) where a database fails or a program appears meanwhile
+// (kb::updater::runDatabasePart).
 int main(int argc, char *argv[])
 {
     if (argc == 3 && std::strcmp(argv[1], "--databases") == 0) {
         QCoreApplication app(argc, argv);
-        QString folder = QDir::cleanPath(QString::fromLocal8Bit(argv[2]));
-        // Nothing is migrated in an installation a put-back or a replacement
-        // has left half done (its months may stand elsewhere), nor beside a
-        // program of the installation, the updater's window too.
-        if (const std::optional<kb::HalfDoneCommand> halfDone = kb::halfDoneCommand(folder)) {
-            std::fprintf(stderr, "%s\n", qPrintable(kb::halfDoneText(folder, *halfDone, QStringLiteral("\n"))));
-            return 1;
-        }
-        if (const std::optional<QString> inUse = kb::installationInUse(folder)) {
-            std::fprintf(stderr, "%s\n", qPrintable(*inUse));
-            return 1;
-        }
-        const int version = kb::updater::readInstalledVersion(folder);
+        const QString folder = kb::folderPath(QString::fromLocal8Bit(argv[2]));
         kb::updater::DatabaseHooks hooks;
         hooks.status = [](const QString &text) { std::printf("%s\n", qPrintable(text)); };
-        kb::updater::DatabaseOutcome outcome = kb::updater::migrateMonthDatabases(folder, version, hooks);
-        if (outcome.ok)
-            outcome = kb::updater::updateFormStyleDatabase(folder);
-        if (!outcome.ok) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(outcome.failedPath), qPrintable(outcome.message));
-            return 2;
-        }
-        return 0;
+        const kb::updater::DatabasesRun run =
+            kb::updater::runDatabasePart(folder, QCoreApplication::applicationFilePath(), hooks);
+        if (run.exitCode != 0)
+            std::fprintf(stderr, "%s\n", qPrintable(run.message));
+        return run.exitCode;
     }
     const auto app = kb::makeWindowApplication(argc, argv);
     kb::updater::MEIN_Frm window(QCoreApplication::applicationDirPath());

@@ -3,6 +3,7 @@
 #include "common/apppaths.h"
 #include "common/halfdone.h"
 #include "common/monthdb.h"
+#include "common/updatemark.h"
 #include "platform/messageservice.h"
 #include "platform/profileini.h"
 #include "platform/windowregistry.h"
@@ -62,6 +63,73 @@ DatabaseOutcome guarded(const QString &path, Work &&work)
         return failure(path, e.message());
     }
     return {};
+}
+
+// The run stopped before `path` for the guard's text: an outcome that
+// changed nothing there.
+std::optional<DatabaseOutcome> stoppedBefore(const QString &path, const DatabaseHooks &hooks, bool changed)
+{
+    if (!hooks.stopBefore)
+        return std::nullopt;
+    std::optional<QString> inUse = hooks.stopBefore(path);
+    if (!inUse)
+        return std::nullopt;
+    DatabaseOutcome stopped = failure(path, *inUse);
+    stopped.inUse = *inUse;
+    stopped.changed = changed;
+    return stopped;
+}
+
+QString formStylePath(const QString &installFolder)
+{
+    return fileInFolder(exeFolder(installFolder), QString::fromUtf16(kb::schema::FormStyleDatabaseFileName));
+}
+
+// The guard's own words end 「何も変更していません。」; past a change, the
+// run says what it left as it was, and that the update is to be run again.
+QString stoppedText(const QString &inUse, const QString &path, const QString &newline, const QString &again)
+{
+    QString why = inUse;
+    const QString nothing = QStringLiteral("何も変更していません。");
+    if (why.endsWith(nothing))
+        why.chop(nothing.size());
+    return why + newline
+           + QStringLiteral("%1 から先は何も変更していません（それより前のものは更新済みです）。更新を最後まで終えるまで、"
+                            "このインストールのプログラムは起動できません。そのプログラムを閉じてから、更新プログラムを"
+                            "もう一度実行してください%2")
+                 .arg(QDir::toNativeSeparators(path), again.isEmpty() ? QStringLiteral("。") : QStringLiteral("：") + newline + QStringLiteral("  ") + again);
+}
+
+// The hooks with the guard asked before each database, after the caller's own.
+DatabaseHooks guardedHooks(const DatabaseHooks &given, const std::function<std::optional<QString>()> &guard)
+{
+    DatabaseHooks hooks = given;
+    hooks.stopBefore = [given, guard](const QString &path) -> std::optional<QString> {
+        if (given.stopBefore) {
+            if (std::optional<QString> stop = given.stopBefore(path))
+                return stop;
+        }
+        return guard();
+    };
+    return hooks;
+}
+
+// Every month database, then 様式設定.mdb (after the margin INI's defaults,
+// where margins is given), each after the guard of the hooks.
+DatabaseOutcome migrateDatabases(const QString &installFolder, int installedVersion, const DatabaseHooks &hooks,
+                                 const std::function<void()> &margins = {})
+{
+    DatabaseOutcome outcome = migrateMonthDatabases(installFolder, installedVersion, hooks);
+    if (!outcome.ok)
+        return outcome;
+    const bool changed = outcome.changed;
+    if (std::optional<DatabaseOutcome> stopped = stoppedBefore(formStylePath(installFolder), hooks, changed))
+        return *stopped;
+    if (margins)
+        margins();
+    outcome = updateFormStyleDatabase(installFolder);
+    outcome.changed = changed || outcome.ok || bool(margins);
+    return outcome;
 }
 
 } // namespace
@@ -165,22 +233,29 @@ DatabaseOutcome migrateMonthDatabases(const QString &installFolder, int installe
     // of the migrations are too.
     kb::setup::protectPatientFiles(installFolder);
     const QString fileName = QString::fromUtf16(kb::schema::MonthDatabaseFileName);
+    bool changed = false;
     for (const QString &folder : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
         const QString path = data + u'/' + folder + u'/' + fileName;
         if (!QFileInfo(path).isFile())
             continue;
         if (hooks.status)
             hooks.status(QStringLiteral("※※　データベース 更新中(%1)　※※").arg(QDir::toNativeSeparators(data + u'/' + folder)));
+        if (std::optional<DatabaseOutcome> stopped = stoppedBefore(path, hooks, changed))
+            return *stopped;
         DatabaseOutcome outcome = migrateMonthDatabase(path, installedVersion, hooks);
+        outcome.changed = changed;
         if (!outcome.ok)
             return outcome;
+        changed = true;
     }
-    return {};
+    DatabaseOutcome done;
+    done.changed = changed;
+    return done;
 }
 
 DatabaseOutcome updateFormStyleDatabase(const QString &installFolder)
 {
-    const QString path = fileInFolder(exeFolder(installFolder), QString::fromUtf16(kb::schema::FormStyleDatabaseFileName));
+    const QString path = formStylePath(installFolder);
     return guarded(path, [&] {
         kb::Database db;
         db.open(path, std::nullopt, kb::Database::OpenMode::ReadWrite);
@@ -320,33 +395,68 @@ RunOutcome runUpdate(const RunSettings &s)
     // The launcher was asked once, at the start; it is not asked again.
     if (s.launcherQuit)
         s.launcherQuit->waitForEnd();
+    // Nothing is migrated where a put-back or a replacement of the set-up
+    // tool was left half done: the months may stand elsewhere.
+    const auto cannotRun = [&](const QString &why) {
+        status(QString());
+        MessageService::show(QStringLiteral("ケルボラ 更新プログラムを実行できません。\r\n") + why,
+                             QStringLiteral("更新プログラム実行不可"), MsgIcon::Exclamation, MsgButtons::Ok, 1, s.parent);
+        return RunOutcome::Stopped;
+    };
+    if (const std::optional<HalfDoneCommand> halfDone = halfDoneCommand(s.installFolder))
+        return cannotRun(halfDoneText(s.installFolder, *halfDone, QStringLiteral("\r\n")));
+    // The mark first, then the look at the programs: a program that starts
+    // from here on finds the mark, or is found.
+    UpdateMarkHold mark;
+    switch (mark.take(s.installFolder, s.updaterFolder + QStringLiteral("/ケルボラ改版"), false)) {
+    case UpdateMarkHold::Taken::Running:
+    case UpdateMarkHold::Taken::Refused:
+        return cannotRun(updateMarkRefusal(s.installFolder, mark.left()));
+    case UpdateMarkHold::Taken::Failed:
+        return cannotRun(QStringLiteral("更新中の印を書けません：%1。何も変更していません。").arg(mark.error()));
+    case UpdateMarkHold::Taken::Fresh:
+    case UpdateMarkHold::Taken::Left:
+        break;
+    }
+    // A stopped update's mark stays until an update finishes.
+    bool changed = mark.left().whole;
+    const auto dropUnchanged = [&] {
+        if (!changed)
+            mark.drop();
+    };
     // What the wait left running, and any other program of the installation
     // (one started meanwhile, stopped, or in its start), keeps every file as
     // it is: the programs are named, and the run stops before it changes any.
-    // Nor is anything migrated where a put-back or a replacement of the
-    // set-up tool was left half done: the months may stand elsewhere.
-    std::optional<QString> inUse;
-    if (const std::optional<HalfDoneCommand> halfDone = halfDoneCommand(s.installFolder))
-        inUse = halfDoneText(s.installFolder, *halfDone, QStringLiteral("\r\n"));
-    else
-        inUse = installationInUse(s.installFolder, QString::fromUtf16(UpdaterCaption));
-    if (inUse) {
+    // Asked again before each file, as one may start at any moment.
+    const auto guard = [&s] { return programsUseInstallation(s.installFolder, QString::fromUtf16(UpdaterCaption)); };
+    if (const std::optional<QString> inUse = guard()) {
+        dropUnchanged();
+        return cannotRun(*inUse);
+    }
+    const auto stoppedFor = [&](const QString &inUse, const QString &path) {
+        dropUnchanged();
+        if (!changed)
+            return cannotRun(inUse);
         status(QString());
-        MessageService::show(QStringLiteral("ケルボラ 更新プログラムを実行できません。\r\n") + *inUse,
-                             QStringLiteral("更新プログラム実行不可"), MsgIcon::Exclamation, MsgButtons::Ok, 1, s.parent);
+        MessageService::show(QStringLiteral("ケルボラ 更新プログラムを途中で止めました。\r\n")
+                                 + stoppedText(inUse, path, QStringLiteral("\r\n"), QString()),
+                             QStringLiteral("更新プログラム中断"), MsgIcon::Exclamation, MsgButtons::Ok, 1, s.parent);
         return RunOutcome::Stopped;
-    }
+    };
 
-    DatabaseOutcome outcome = migrateMonthDatabases(s.installFolder, installed, s.hooks);
-    if (outcome.ok) {
-        writeMarginDefaults(s.installFolder, s.parent);
-        outcome = updateFormStyleDatabase(s.installFolder);
-    }
+    DatabaseOutcome outcome = migrateDatabases(s.installFolder, installed, guardedHooks(s.hooks, guard),
+                                               [&s] { writeMarginDefaults(s.installFolder, s.parent); });
+    changed = changed || outcome.changed;
+    if (!outcome.inUse.isEmpty())
+        return stoppedFor(outcome.inUse, outcome.failedPath);
     if (!outcome.ok) {
+        dropUnchanged();
         status(QString());
         showFailure(outcome.message, s.parent);
         return outcome.mode == ErrorMode::StopAndEnd ? RunOutcome::Ended : RunOutcome::Stopped;
     }
+    if (const std::optional<QString> inUse = guard())
+        return stoppedFor(*inUse, exeFolder(s.installFolder));
 
     speak(s.voice, {QStringLiteral("ファイルコピーを実行しています"), QStringLiteral("終了まで　もう暫くお待ちください")});
     QString error;
@@ -355,10 +465,56 @@ RunOutcome runUpdate(const RunSettings &s)
         showFailure(error, s.parent);
         return RunOutcome::Stopped;
     }
+    mark.drop();
     status(QString());
     MessageService::show(QStringLiteral("ケルボラ 更新プログラムが　完了しました。"), QStringLiteral("更新プログラム完了"),
                          MsgIcon::Information, MsgButtons::Ok, 1, s.parent);
     return RunOutcome::Completed;
+}
+
+DatabasesRun runDatabasePart(const QString &installFolder, const QString &updater, const DatabaseHooks &hooks)
+{
+    // Nothing is migrated in an installation a put-back or a replacement has
+    // left half done (its months may stand elsewhere), nor beside a program
+    // of the installation, the updater's window too.
+    if (const std::optional<HalfDoneCommand> halfDone = halfDoneCommand(installFolder))
+        return {1, halfDoneText(installFolder, *halfDone, QStringLiteral("\n"))};
+    UpdateMarkHold mark;
+    switch (mark.take(installFolder, updater, true)) {
+    case UpdateMarkHold::Taken::Running:
+    case UpdateMarkHold::Taken::Refused:
+        return {1, updateMarkRefusal(installFolder, mark.left())};
+    case UpdateMarkHold::Taken::Failed:
+        return {1, QStringLiteral("更新中の印を書けません：%1。何も変更していません。").arg(mark.error())};
+    case UpdateMarkHold::Taken::Fresh:
+    case UpdateMarkHold::Taken::Left:
+        break;
+    }
+    const bool leftBefore = mark.left().whole;
+    const auto guard = [&installFolder] { return programsUseInstallation(installFolder); };
+    if (const std::optional<QString> inUse = guard()) {
+        if (!leftBefore)
+            mark.drop();
+        return {1, *inUse};
+    }
+    const DatabaseOutcome outcome =
+        migrateDatabases(installFolder, readInstalledVersion(installFolder), guardedHooks(hooks, guard));
+    if (outcome.ok) {
+        mark.drop();
+        return {};
+    }
+    const bool changed = leftBefore || outcome.changed;
+    if (!changed)
+        mark.drop();
+    if (!outcome.inUse.isEmpty()) {
+        if (!changed)
+            return {1, outcome.inUse};
+        UpdateMark again;
+        again.updater = updater;
+        again.databasesOnly = true;
+        return {2, stoppedText(outcome.inUse, outcome.failedPath, QStringLiteral("\n"), updateAgainCommand(installFolder, again))};
+    }
+    return {2, QStringLiteral("%1: %2").arg(outcome.failedPath, outcome.message)};
 }
 
 } // namespace kb::updater

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -62,6 +63,11 @@ struct DatabaseOutcome
     ErrorMode mode = ErrorMode::RunHandler; // of a failure: whether the program ends
     QString message;                        // the engine's or the check's text
     QString failedPath;
+    // Set where the run stopped before failedPath because a program of the
+    // installation appeared (stopBefore's text): that file and those after
+    // it are as they were.
+    QString inUse;
+    bool changed = false; // a file of the installation was changed (committed) before the outcome
 };
 
 // Observers and test hooks of the database part.
@@ -70,6 +76,10 @@ struct DatabaseHooks
     std::function<void(const QString &)> status;
     // Called for each migration that runs, before it runs, on the open transaction.
     std::function<void(kb::Database &, const QString &path, const QString &migration)> beforeMigration;
+    // Asked before each database the run changes: a text stops the run
+    // before that database (DatabaseOutcome::inUse), the databases before it
+    // staying as they are done.
+    std::function<std::optional<QString>(const QString &path)> stopBefore;
 };
 
 // Migrates one month database: open with the database password, read the
@@ -84,6 +94,20 @@ DatabaseOutcome migrateMonthDatabases(const QString &installFolder, int installe
                                       const DatabaseHooks &hooks = {});
 // Exe/様式設定.mdb: the layout check and ﾚｾﾌﾟﾄ様式 = 1 in one transaction.
 DatabaseOutcome updateFormStyleDatabase(const QString &installFolder);
+
+// The database part as "ケルボラ改版 --databases" runs it, without a window or
+// questions: refused where a put-back or a replacement is half done, where
+// another updater holds the mark or a whole update's mark is left
+// (common/updatemark.h), and where a program of the installation runs, the
+// updater's window too (programsUseInstallation); otherwise, holding the
+// mark, every month database and 様式設定.mdb, the guard asked again before
+// each. The mark goes once all are done, and where nothing was changed.
+struct DatabasesRun
+{
+    int exitCode = 0; // 0 done, 1 refused (nothing changed), 2 stopped (a failure, or a program appeared)
+    QString message;  // why, where not done
+};
+DatabasesRun runDatabasePart(const QString &installFolder, const QString &updater, const DatabaseHooks &hooks = {});
 
 // The missing keys of Exe/印字位置.INI; a failed write shows its box and the
 // run goes on.

@@ -2,7 +2,11 @@
 // tool's put-back or replacement has left half done (killed at one of its
 // points), in one box that names the command and the line that finishes or
 // undoes it; that line, run as printed in a new shell, lets them start again.
+// The same while the updater changes the installation or left it half
+// changed: every program but the updater refuses, and so does every option
+// of the set-up tool.
 #include "common/halfdone.h"
+#include "common/updatemark.h"
 #include "crosschecks/tests/programsonahome.h"
 #include "crosschecks/tests/registeredprograms.h"
 #include "platform/windowregistry.h"
@@ -11,6 +15,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +119,80 @@ TEST_F(HalfDoneStart, everyProgramRefusesWhileAPutBackOrAReplacementIsHalfDone)
         EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/Exe/環境設定.INI")));
         EXPECT_EQ(runTool({QStringLiteral("--check-closed"), root}).exitCode, 0);
     }
+}
+
+// The updater's mark held by a running updater (here flock(1) holds its
+// lock), then left by one that was killed: every program of the installation
+// but the updater refuses in one box naming ケルボラ改版 (the killed one's
+// with the line that runs it again), every option of the set-up tool that
+// would act on the installation refuses (exit code 1) changing nothing, and
+// the updater itself starts, as it is the one that finishes the update.
+TEST_F(HalfDoneStart, everyProgramButTheUpdaterRefusesWhileAnUpdateRunsOrStoppedHalfWay)
+{
+    const QString root = install.root();
+    const QString copy = copies.path() + QStringLiteral("/copy");
+    ASSERT_EQ(runTool({QStringLiteral("--copy-away"), copy, root}).exitCode, 0);
+    const QString markPath = kb::updateMarkPath(root);
+    {
+        QFile mark(markPath);
+        ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+        mark.write("{\"databases\":false,\"updater\":\"/media/usb/update/ケルボラ改版\"}\n");
+    }
+    running.push_back(std::make_unique<QProcess>());
+    QProcess *updater = running.back().get();
+    updater->start(QStringLiteral("flock"), {QStringLiteral("-x"), QStringLiteral("-o"), markPath, QStringLiteral("cat")});
+    ASSERT_TRUE(updater->waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kb::updateMark(root).value_or(kb::UpdateMark{}).running; }, kb::test::EndLimitMs));
+    const QString work = root + QStringLiteral("/Exe/Work.mdb");
+    const QDateTime workWritten = QFileInfo(work).lastModified();
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "the updater killed" : "the updater running");
+        if (killed) {
+            updater->kill();
+            updater->closeWriteChannel(); // cat, flock's command, ends with its input
+            ASSERT_TRUE(updater->waitForFinished(kb::test::EndLimitMs));
+        }
+        const QString said = killed ? QStringLiteral("ケルボラ改版（ケルボラ 更新プログラム）による %1 の更新が途中で止まっています。").arg(root)
+                                    : QStringLiteral("ケルボラ改版（ケルボラ 更新プログラム）が %1 を更新しています。").arg(root);
+        for (const kb::test::Program &program : kb::test::RegisteredPrograms) {
+            if (&program == &kb::test::RegisteredPrograms.back())
+                continue; // the updater, below
+            const Outcome outcome = finish(start(program.file));
+            EXPECT_GT(outcome.exitCode, 0) << program.file << qPrintable(outcome.output);
+            EXPECT_TRUE(outcome.output.contains(QStringLiteral("message: ロードエラー: ") + said))
+                << program.file << qPrintable(outcome.output);
+            if (killed)
+                EXPECT_TRUE(outcome.output.contains(QStringLiteral("  '/media/usb/update/ケルボラ改版'")))
+                    << program.file << qPrintable(outcome.output);
+            EXPECT_EQ(outcome.output.count(QStringLiteral("message: ")), 1) << program.file << qPrintable(outcome.output);
+            EXPECT_FALSE(kb::WindowRegistry::isRunning(root, QString::fromUtf8(program.caption))) << program.file;
+        }
+        const QStringList options[] = {
+            {QStringLiteral("--check-closed"), root},
+            {QStringLiteral("--refresh-work"), root},
+            {QStringLiteral("--force"), QStringLiteral("--no-register"), root},
+            {QStringLiteral("--copy-away"), copies.path() + QStringLiteral("/another"), root},
+            {QStringLiteral("--put-back"), copy, root},
+            {QStringLiteral("--recover"), root},
+        };
+        for (const QStringList &arguments : options) {
+            SCOPED_TRACE(arguments.first().toStdString());
+            const Outcome refused = runTool(arguments);
+            EXPECT_EQ(refused.exitCode, 1) << qPrintable(refused.output);
+            EXPECT_TRUE(refused.output.contains(said.chopped(1))) << qPrintable(refused.output);
+            EXPECT_TRUE(refused.output.contains(QStringLiteral("何も変更していません。"))) << qPrintable(refused.output);
+        }
+        EXPECT_FALSE(QFileInfo::exists(copies.path() + QStringLiteral("/another")));
+        EXPECT_EQ(QFileInfo(work).lastModified(), workWritten);
+        EXPECT_TRUE(QFileInfo::exists(markPath));
+    }
+    // The updater starts on the mark its killed run left.
+    QProcess *started = start(kb::test::Updater.file);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return kb::WindowRegistry::isRunning(root, QString::fromUtf8(kb::test::Updater.caption)); },
+                                kb::test::StartLimitMs))
+        << qPrintable(QString::fromUtf8(started->readAll()));
+    started->kill();
+    started->waitForFinished(kb::test::EndLimitMs);
 }
 
 } // namespace

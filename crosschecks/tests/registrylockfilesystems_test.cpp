@@ -343,7 +343,7 @@ class RegistryGuardTest : public kb::test::ProgramsOnAHome
 // outside it that holds a registration's lock (the kernel's list leaves it
 // out, and its lock file names a number of outside): the set-up tool refuses
 // all the same and says so plainly, naming the lock file to find it by and
-// no process 0. Only root makes the namespace.
+// no process 0, and so does a program's start. Only root makes the namespace.
 TEST_F(RegistryGuardTest, AHolderThatCannotBeNumberedIsSaidToBeSo)
 {
     if (QProcess::execute(QStringLiteral("unshare"), {"-p", "-f", "--mount-proc", "/bin/true"}) != 0)
@@ -381,6 +381,20 @@ TEST_F(RegistryGuardTest, AHolderThatCannotBeNumberedIsSaidToBeSo)
         }
         EXPECT_EQ(identity(install.root() + QStringLiteral("/Exe/Work.mdb")), work);
     }
+    // The program itself, started in the namespace, refuses in its box the
+    // same way: no number, the file and the line that finds its holder.
+    auto program = std::make_unique<QProcess>();
+    program->setProcessEnvironment(environment());
+    program->setProcessChannelMode(QProcess::MergedChannels);
+    program->start(QStringLiteral("unshare"), {QStringLiteral("-p"), QStringLiteral("-f"), QStringLiteral("--mount-proc"),
+                                               QStringLiteral(KERBORA_PROGRAM_DIR "/R_月計帳")});
+    running.push_back(std::move(program));
+    const Outcome refused = finish(running.back().get());
+    EXPECT_GT(refused.exitCode, 0) << qPrintable(refused.output);
+    EXPECT_FALSE(refused.output.contains(QStringLiteral("プロセス番号：0"))) << qPrintable(refused.output);
+    EXPECT_FALSE(refused.output.contains(QStringLiteral("（）"))) << qPrintable(refused.output);
+    EXPECT_TRUE(refused.output.contains(QStringLiteral("プロセス番号：不明"))) << qPrintable(refused.output);
+    EXPECT_TRUE(refused.output.contains(QStringLiteral("fuser -v '%1'").arg(lock))) << qPrintable(refused.output);
 }
 
 // The updater counts among the programs of the installation: while

@@ -405,6 +405,36 @@ protected:
     std::vector<std::unique_ptr<QProcess>> m_processes;
 };
 
+// A holder is named by a number a person can find it by, never 0, a number
+// below it or an empty name: one this process cannot number (in another PID
+// namespace, as the kernel's list gives it 0 or the look -1) is left to its
+// lock file, and fuser run where it runs.
+TEST(LockHolderText, NamesOnlyANumberAPersonCanFind)
+{
+    const QString file = QStringLiteral("/run/user/1000/kerbora/0123456789abcdef01234567.lock");
+    struct Case
+    {
+        qint64 pid;
+        QString program;
+        std::optional<QString> named;
+    };
+    const Case cases[] = {
+        {0, QString(), std::nullopt},
+        {0, QStringLiteral("E_受療者票"), std::nullopt},
+        {kb::UnseenLockHolder, QString(), std::nullopt},
+        {4321, QString(), QStringLiteral("4321")},
+        {4321, QStringLiteral("  "), QStringLiteral("4321")},
+        {4321, QStringLiteral("E_受療者票"), QStringLiteral("4321（E_受療者票）")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pid);
+        const kb::RegistrationLockHolder holder{QStringLiteral("受療者票"), c.pid, c.program, file, false};
+        EXPECT_EQ(kb::lockHolderProcess(holder), c.named);
+    }
+    EXPECT_EQ(kb::lockHolderFinder(file), QStringLiteral("fuser -v '%1'").arg(file));
+    EXPECT_EQ(kb::lockHolderFinder(QStringLiteral("/home/o'brien/x.lock")), QStringLiteral("fuser -v '/home/o'\\''brien/x.lock'"));
+}
+
 TEST_F(WindowRegistryTest, SocketNameIsShortAndKeyedByFolderAndCaption)
 {
     const QString name = WindowRegistry::socketName(m_folder, "受療者票");

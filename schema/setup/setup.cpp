@@ -4,6 +4,7 @@
 #include "schema/setup/practicecopy.h"
 
 #include "common/halfdone.h"
+#include "common/updatemark.h"
 #include "common/monthdb.h"
 #include "common/programs.h"
 #include "common/workfile.h"
@@ -124,11 +125,17 @@ void copyPrivateFile(const QString &from, const QString &to)
         throw std::runtime_error(QStringLiteral("%1 を %2 に写せません（%3）").arg(from, to, why).toStdString());
 }
 
+// Written beside its target and renamed over it: a program started
+// meanwhile runs, and a print reads, the whole old file or the whole new one.
 void copyFile(const QString &from, const QString &to)
 {
-    QFile::remove(to);
-    if (!QFile::copy(from, to))
+    const QString fresh = QFileInfo(to).absolutePath() + QStringLiteral("/.") + QFileInfo(to).fileName() + QStringLiteral(".new");
+    QFile::remove(fresh);
+    if (!QFile::copy(from, fresh)
+        || std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(to).constData()) != 0) {
+        QFile::remove(fresh);
         throw std::runtime_error(QStringLiteral("%1 を %2 に写せません").arg(from, to).toStdString());
+    }
 }
 
 // Copies every file below `from` into `to`, keeping subfolders (Reports/データ).
@@ -418,6 +425,9 @@ Result recoverCommand(const QString &installFolder)
     const QString root = kb::folderPath(installFolder);
     if (root.isEmpty())
         return refuse(QStringLiteral("インストールフォルダが指定されていません。"));
+    // The updater's half-done update is finished by the updater alone.
+    if (const std::optional<kb::UpdateMark> mark = kb::updateMark(root))
+        return refuse(kb::updateMarkRefusal(root, *mark));
     if (!kb::halfDoneCommand(root))
         return {true, QStringLiteral("%1 には、途中で止まった書き戻し（--put-back）も置き換え（--force）もありません。何も変更していません。")
                           .arg(root), 0};
@@ -507,7 +517,7 @@ void buildInstallation(const QString &folder, const Options &options, const QDat
     }
 }
 
-Result refreshWorkTemplates(const QString &installFolder)
+Result refreshWorkTemplates(const QString &installFolder, const QString &programsFolder, const QString &reportsFolder)
 {
     const QString root = kb::folderPath(installFolder);
     const QString exe = root + QStringLiteral("/Exe");
@@ -524,6 +534,21 @@ Result refreshWorkTemplates(const QString &installFolder)
         return *refused;
     if (halfDone && (!isInstallation(root) || !QFileInfo(exe).isDir()))
         return refuse(recovered + noInstallation);
+    // The build's programs and report templates, under the same guard.
+    QString installed;
+    try {
+        if (!programsFolder.isEmpty()) {
+            copyPrograms(programsFolder, exe);
+            installed += QStringLiteral("%1 のプログラムを %2 に入れました。").arg(programsFolder, exe);
+        }
+        if (!reportsFolder.isEmpty()) {
+            copyTree(reportsFolder, root + QStringLiteral("/Reports"));
+            installed += QStringLiteral("%1 の帳票のひな形を %2/Reports に入れました。").arg(reportsFolder, root);
+        }
+    } catch (const std::exception &e) {
+        return {false, recovered + installed + QString::fromUtf8(e.what()) + QStringLiteral("。作業用データベースは変更していません。"), 2};
+    }
+    recovered += installed.isEmpty() ? QString() : installed + u'\n';
 
     const QString zwork = exe + u'/' + QString::fromUtf16(kb::schema::WorkTemplateFileName);
     const QString work = exe + u'/' + QString::fromUtf16(kb::schema::WorkDatabaseFileName);
@@ -708,8 +733,14 @@ Result run(const Options &given)
         return recoverCommand(options.installFolder);
     if (options.checkClosed)
         return checkClosedCommand(options.installFolder);
-    if (options.refreshWork)
-        return refreshWorkTemplates(options.installFolder);
+    if (options.refreshWork) {
+        for (const QString &folder : {options.programsFolder, options.reportsFolder}) {
+            if (!folder.isEmpty() && !QFileInfo(folder).isDir())
+                return refuse(QStringLiteral("フォルダ %1 がありません（--programs と --reports にはフォルダを指定します）。何も変更していません。")
+                                  .arg(folder));
+        }
+        return refreshWorkTemplates(options.installFolder, options.programsFolder, options.reportsFolder);
+    }
     if (options.copyAwayGiven)
         return copyAway(options.installFolder, options.copyAwayTo);
     if (options.putBackGiven)
@@ -934,7 +965,8 @@ QString usage()
         "  --force           既にあるインストールをまるごと新しくする（起動中のプログラムがあれば何もしない。\n"
         "                    それまでのインストールはデータごと、日付を付けたフォルダに移して残す）\n"
         "  --no-register     設定の ApplicationPath を変えない\n"
-        "  --refresh-work    既にあるインストールの ZWork.mdb と Work.mdb だけを作り直す\n"
+        "  --refresh-work    既にあるインストールの ZWork.mdb と Work.mdb だけを作り直す（--programs、--reports\n"
+        "                    があれば、そのプログラムと帳票のひな形も入れる）\n"
         "                    （起動中のプログラムがあれば何もしない）\n"
         "  --check-closed    インストールのプログラムが起動中かどうかだけを調べる（起動中なら終了コード 1）\n"
         "  --recover         途中で止まった書き戻し（--put-back）か置き換え（--force）だけを、元に戻すか仕上げる\n"

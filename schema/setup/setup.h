@@ -80,7 +80,12 @@ Result run(const Options &options);
 // practice's data or settings: the month folders, the INI files, 様式設定.mdb
 // and 郵便番号.mdb. Refuses (1) a folder that holds no installation; a failure
 // while writing (2) leaves the old template in place.
-Result refreshWorkTemplates(const QString &installFolder);
+// With programsFolder or reportsFolder, first installs the programs found
+// directly in it into Exe/ (the updater left out) and the templates into
+// Reports/, each file written beside its target and renamed over it, under
+// the same guard (the run command's refresh of a reused installation).
+Result refreshWorkTemplates(const QString &installFolder, const QString &programsFolder = QString(),
+                            const QString &reportsFolder = QString());
 
 // Whether programs of the installation run (the menu, the programs it starts,
 // the roll-over, the updater): refused (exit code 1) with one line in

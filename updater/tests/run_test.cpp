@@ -3,6 +3,8 @@
 // INI defaults, the form-style flag and the installation of the files.
 
 #include "common/halfdone.h"
+#include "common/programs.h"
+#include "common/updatemark.h"
 #include "common/monthdb.h"
 #include "platform/localsockets.h"
 #include "platform/messageservice.h"
@@ -21,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -356,6 +359,12 @@ TEST_F(UpdaterRunTest, FailingMonthIsRolledBackAndStopsTheRun)
     EXPECT_FALSE(ran.count(paths[2]));
     EXPECT_FALSE(QFileInfo::exists(install.marginIniPath()));
     EXPECT_FALSE(QFileInfo::exists(install.exeFolder() + QStringLiteral("/E_受療者票")));
+    // The first month is at the new layout, the others not: nothing starts
+    // until an update finishes.
+    const std::optional<UpdateMark> mark = updateMark(install.root());
+    ASSERT_TRUE(mark);
+    EXPECT_FALSE(mark->running);
+    EXPECT_TRUE(mark->whole);
 }
 
 TEST_F(UpdaterRunTest, DiskFullInsideAMigrationLeavesTheDatabaseAsItWas)
@@ -490,6 +499,163 @@ TEST_F(UpdaterRunTest, NothingIsMigratedWhileAProgramOfTheInstallationRuns)
     }
     EXPECT_EQ(runWithOk(), RunOutcome::Completed);
     EXPECT_EQ(readInstalledVersion(install.root()), 20250501);
+}
+
+
+// A program of the installation that starts while the run migrates (between
+// two month databases, or before 様式設定.mdb) stops the run before the next
+// file: the box names the program and the file, that file and those after it
+// stay as they were, and the mark stays, so that nothing else starts and the
+// set-up tool refuses, naming the updater to run again. Run again once the
+// program is gone, the update finishes and the mark goes.
+TEST_F(UpdaterRunTest, AProgramThatStartsBetweenTwoFilesStopsTheRunBeforeTheNext)
+{
+    const QStringList paths = months();
+    struct Case
+    {
+        const char *name;
+        int startsDuring;  // the month database during whose migration it starts
+        QString stopsAt;   // the file the run stops before
+    };
+    const Case cases[] = {
+        {"between the first two months", 0, paths[1]},
+        {"before 様式設定.mdb", 2, install.formStyleDbPath()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setVersion(QStringLiteral("20241003"));
+        QFile::remove(install.exeFolder() + QStringLiteral("/E_受療者票"));
+        ran.clear();
+        QStringList before;
+        for (const QString &path : paths)
+            before << logicalDump(path);
+        const QByteArray formStyle = readFile(install.formStyleDbPath());
+        std::optional<WindowRegistry> sheet;
+        RunSettings s = settings();
+        s.hooks.beforeMigration = [&](kb::Database &, const QString &path, const QString &name) {
+            ran[path] << name;
+            if (path == paths[c.startsDuring] && !sheet) {
+                sheet.emplace();
+                ASSERT_TRUE(sheet->announce(install.root(), QStringLiteral("受療者票")));
+            }
+        };
+        MessageService::setResponder([](const MessageRequest &) { return MsgResult::Ok; });
+        EXPECT_EQ(runUpdate(s), RunOutcome::Stopped);
+        const MessageRequest box = MessageService::lastShown();
+        EXPECT_EQ(box.title, QStringLiteral("更新プログラム中断"));
+        EXPECT_TRUE(box.text.contains(QStringLiteral("受療者票（%1）を閉じてから").arg(install.root()))) << qPrintable(box.text);
+        EXPECT_TRUE(box.text.contains(QStringLiteral("%1 から先は何も変更していません").arg(c.stopsAt))) << qPrintable(box.text);
+        for (int i = 0; i < paths.size(); ++i) {
+            if (i <= c.startsDuring)
+                EXPECT_TRUE(ran.count(paths[i])) << i;
+            else
+                EXPECT_EQ(logicalDump(paths[i]), before[i]) << i;
+        }
+        EXPECT_EQ(readFile(install.formStyleDbPath()), formStyle);
+        EXPECT_NE(readFile(install.exeFolder() + QStringLiteral("/E_受療者票")), QByteArray("new program"));
+        EXPECT_EQ(readInstalledVersion(install.root()), 20241003);
+
+        const std::optional<UpdateMark> mark = updateMark(install.root());
+        ASSERT_TRUE(mark);
+        EXPECT_FALSE(mark->running);
+        EXPECT_FALSE(mark->databasesOnly);
+        EXPECT_EQ(mark->updater, update.path() + QStringLiteral("/ケルボラ改版"));
+        sheet.reset();
+        const QString refused = installationInUse(install.root()).value_or(QString());
+        EXPECT_TRUE(refused.contains(QStringLiteral("更新が途中で止まっています"))) << qPrintable(refused);
+        EXPECT_TRUE(refused.contains(QStringLiteral("'%1/ケルボラ改版'").arg(update.path()))) << qPrintable(refused);
+        // The database part alone cannot finish a whole update.
+        const DatabasesRun databases = runDatabasePart(install.root(), QStringLiteral("/build/ケルボラ改版"));
+        EXPECT_EQ(databases.exitCode, 1) << qPrintable(databases.message);
+        EXPECT_EQ(databases.message, refused);
+
+        ran.clear();
+        EXPECT_EQ(runWithOk(), RunOutcome::Completed);
+        for (const QString &path : paths)
+            EXPECT_EQ(ran[path], QStringList{QStringLiteral("MigrateAlways")}) << qPrintable(path);
+        EXPECT_EQ(readInstalledVersion(install.root()), 20250501);
+        EXPECT_FALSE(updateMark(install.root()));
+        EXPECT_FALSE(installationInUse(install.root())) << qPrintable(installationInUse(install.root()).value_or(QString()));
+    }
+}
+
+// The mark of an updater that runs (its lock held: here by flock(1) for it,
+// -o keeping it from flock's command)
+// keeps a second run and the database part out, changing nothing; once its
+// process is gone (killed), the mark says the update stopped half way, and
+// the next run of the updater takes it over and finishes. The database part
+// alone takes over its own kind of mark, and one cut short (left before any
+// change); an update that changed nothing takes its mark away again.
+TEST_F(UpdaterRunTest, AMarkOfARunningOrKilledUpdaterIsHeldOrTakenOver)
+{
+    setVersion(QStringLiteral("20241003"));
+    const QString markPath = updateMarkPath(install.root());
+    const auto writeMark = [&](const QByteArray &text) {
+        QFile file(markPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    };
+    writeMark("{\"databases\":false,\"updater\":\"/media/usb/update/ケルボラ改版\"}\n");
+    QProcess holder;
+    holder.start(QStringLiteral("flock"), {QStringLiteral("-x"), QStringLiteral("-o"), markPath, QStringLiteral("cat")});
+    ASSERT_TRUE(holder.waitForStarted());
+    // cat, flock's command, ends as its input does.
+    const auto ended = qScopeGuard([&] {
+        holder.kill();
+        holder.closeWriteChannel();
+        holder.waitForFinished();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return updateMark(install.root()).value_or(UpdateMark{}).running; }, 10000));
+    const QString monthBefore = logicalDump(install.monthDbPath());
+    {
+        SCOPED_TRACE("while it runs");
+        const QString said = installationInUse(install.root()).value_or(QString());
+        EXPECT_TRUE(said.contains(QStringLiteral("ケルボラ改版（ケルボラ 更新プログラム）が %1 を更新しています").arg(install.root())))
+            << qPrintable(said);
+        EXPECT_EQ(runWithOk(), RunOutcome::Stopped);
+        EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("ケルボラ 更新プログラムを実行できません。\r\n") + said);
+        const DatabasesRun databases = runDatabasePart(install.root(), QStringLiteral("/build/ケルボラ改版"));
+        EXPECT_EQ(databases.exitCode, 1);
+        EXPECT_EQ(databases.message, said);
+        EXPECT_TRUE(ran.empty());
+        EXPECT_EQ(logicalDump(install.monthDbPath()), monthBefore);
+    }
+    holder.kill();
+    holder.closeWriteChannel();
+    holder.waitForFinished();
+    {
+        SCOPED_TRACE("its process killed");
+        const std::optional<UpdateMark> mark = updateMark(install.root());
+        ASSERT_TRUE(mark);
+        EXPECT_FALSE(mark->running);
+        const QString text = updateMarkText(install.root(), *mark, QStringLiteral("\r\n"));
+        EXPECT_TRUE(text.contains(QStringLiteral("更新が途中で止まっています"))) << qPrintable(text);
+        EXPECT_TRUE(text.endsWith(QStringLiteral("：\r\n  '/media/usb/update/ケルボラ改版'"))) << qPrintable(text);
+        EXPECT_EQ(runDatabasePart(install.root(), QStringLiteral("/build/ケルボラ改版")).exitCode, 1);
+        EXPECT_TRUE(ran.empty());
+        EXPECT_EQ(runWithOk(), RunOutcome::Completed);
+        EXPECT_EQ(ran.size(), 3u);
+        EXPECT_FALSE(QFileInfo::exists(markPath));
+    }
+    for (const QByteArray &left : {QByteArray("{\"databases\":true,\"updater\":\"/build/ケルボラ改版\"}\n"),
+                                   QByteArray("{\"databases\":fa")}) {
+        SCOPED_TRACE(left.constData());
+        writeMark(left);
+        ran.clear();
+        RunSettings s = settings();
+        const DatabasesRun databases = runDatabasePart(install.root(), QStringLiteral("/build/ケルボラ改版"), s.hooks);
+        EXPECT_EQ(databases.exitCode, 0) << qPrintable(databases.message);
+        EXPECT_EQ(ran.size(), 3u);
+        EXPECT_FALSE(QFileInfo::exists(markPath));
+    }
+    {
+        SCOPED_TRACE("a run that changed nothing");
+        WindowRegistry sheet;
+        ASSERT_TRUE(sheet.announce(install.root(), QStringLiteral("受療者票")));
+        EXPECT_EQ(runWithOk(), RunOutcome::Stopped);
+        EXPECT_EQ(runDatabasePart(install.root(), QStringLiteral("/build/ケルボラ改版")).exitCode, 1);
+        EXPECT_FALSE(QFileInfo::exists(markPath));
+    }
 }
 
 } // namespace
