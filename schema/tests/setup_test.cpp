@@ -658,9 +658,28 @@ TEST(Setup, theRefreshChangesNothingWhileProgramsOfTheInstallationRun)
     kb::WindowRegistry sheet;
     ASSERT_TRUE(sheet.announce(root, QStringLiteral("受療者票")));
     const QString line = QStringLiteral("ケルボラ、受療者票（%1）を閉じてから、もう一度実行してください。何も変更していません。").arg(root);
-    const auto refused = kb::setup::refreshWorkTemplates(root);
+    // The build's programs and templates, which the run command installs
+    // with the refresh, pass the same guard.
+    const QString build = parent.path() + QStringLiteral("/build");
+    const QString reports = parent.path() + QStringLiteral("/reports");
+    for (const QString &program : {QStringLiteral("E_受療者票"), QStringLiteral("ケルボラ改版")}) {
+        QFile file(build + u'/' + program);
+        ASSERT_TRUE(QDir().mkpath(build) && file.open(QIODevice::WriteOnly));
+        file.write("new " + program.toUtf8());
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    {
+        QFile file(reports + QStringLiteral("/データ/データ.rpt"));
+        ASSERT_TRUE(QDir().mkpath(reports + QStringLiteral("/データ")) && file.open(QIODevice::WriteOnly));
+        file.write("new template");
+    }
+    const QString program = root + QStringLiteral("/Exe/E_受療者票");
+    const QString report = root + QStringLiteral("/Reports/データ/データ.rpt");
+    const auto refused = kb::setup::refreshWorkTemplates(root, build, reports);
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.message, line);
+    EXPECT_FALSE(QFileInfo::exists(program));
+    EXPECT_FALSE(QFileInfo::exists(report));
     EXPECT_EQ(identity(work), heldWork);
     EXPECT_EQ(visits(), 1);
     EXPECT_EQ(identity(zwork), oldTemplate);
@@ -707,9 +726,19 @@ TEST(Setup, theRefreshChangesNothingWhileProgramsOfTheInstallationRun)
     ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
     journal.write(QByteArray(4096, '\x5a'));
     journal.close();
-    const auto made = kb::setup::refreshWorkTemplates(root);
+    const auto made = kb::setup::refreshWorkTemplates(root, build, reports);
     ASSERT_TRUE(made.ok) << qPrintable(made.message);
     EXPECT_NE(identity(work), heldWork);
     EXPECT_FALSE(journal.exists());
     EXPECT_EQ(visits(), 0);
+    // The programs but the updater, and the templates, each renamed into place.
+    const auto read = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    EXPECT_EQ(read(program), QByteArray("new E_受療者票"));
+    EXPECT_TRUE(QFileInfo(program).permissions() & QFile::ExeOwner);
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/Exe/ケルボラ改版")));
+    EXPECT_EQ(read(report), QByteArray("new template"));
+    EXPECT_TRUE(entriesOf(root + QStringLiteral("/Exe")).filter(QStringLiteral(".new")).isEmpty());
 }
