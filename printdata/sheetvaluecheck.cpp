@@ -197,9 +197,10 @@ std::optional<PrintMessage> StoredSheetCheck::refusal(const QString &patientId)
             eraFault = sheet::BoxFault{QString::fromUtf16(EraBoxes[i]), code};
     }
     // The welfare kind is charged and printed by its code (0 none, 1–5 the
-    // list's kinds): another code would be charged and printed as none.
+    // list's kinds, -1 the list left without a choice, which is none too):
+    // another code would be charged and printed as none.
     std::optional<sheet::BoxFault> welfareFault;
-    if (!m_sheet.isNull(1) && sheet::welfareKindOfCode(m_sheet.integer(1)) < 0)
+    if (!m_sheet.isNull(1) && m_sheet.integer(1) != -1 && sheet::welfareKindOfCode(m_sheet.integer(1)) < 0)
         welfareFault = sheet::BoxFault{QStringLiteral("まる福種別"), m_sheet.text(1).trimmed()};
     m_sheet.reset();
     sheet::SheetMain main = sheet::storedMain(row);

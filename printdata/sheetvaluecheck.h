@@ -69,7 +69,8 @@ std::optional<PrintMessage> chargedValueRefusal(const sheet::SheetMain &main);
 // The stored sheets of a print, one after the other, read as the sheet
 // program loads them and looked at by chargedValueRefusal, their welfare
 // kind and the era codes of their dates: a まる福種別 that is no kind of the
-// list (0 none, 1–5) would be charged and printed as none, a code that names
+// list (0 none, 1–5; -1, the list without a choice, is none) would be
+// charged and printed as none, a code that names
 // no era would print a date without its era; each is named with the patient
 // and its box. Its statement is prepared
 // once. Throws DbError.

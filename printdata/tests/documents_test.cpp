@@ -358,8 +358,9 @@ TEST_F(DocumentBuildTest, AStoredWelfareAmountNoBoxTakesIsNamedWithItsPatient)
         // charged and printed as none.
         {"まる福種別=5", nullptr, kind, kindTitle},
         {"まる福種別=NULL", nullptr, kind, kindTitle},
+        {"まる福種別=-1", nullptr, kind, kindTitle}, // the list left without a choice
         {"まる福種別=6", u"6", kind, kindTitle},
-        {"まる福種別=-1, （まる福）自己負担=2, （まる福）自己負担額=-500", u"-1", kind, kindTitle},
+        {"まる福種別=9, （まる福）自己負担=2, （まる福）自己負担額=-500", u"9", kind, kindTitle},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.set);
