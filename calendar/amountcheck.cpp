@@ -94,6 +94,10 @@ QString runAmountCheck(Database &month, const AmountCheckInput &in,
         r.zoom = 2;
         r.reducedButtons = true;
         r.preparing = QStringLiteral("※※　金額確認 準備中　※※");
+        // Every value it prints is the one patient's: a value it cannot
+        // print is named with the patient, as the sheet's print names it.
+        r.keeper = [patient = QStringLiteral("患者：") + printedPatient(in.patientId, in.sheet.patientName)](
+                       const QString &, const QString &) { return patient; };
         return r;
     };
     print.status = status;

@@ -263,25 +263,38 @@ QString placeLimitLine(int places)
     return QStringLiteral("この欄に入るのは%1文字までです。").arg(places);
 }
 
-// The message comes after the edit is done, once however many pieces of one
-// paste were cut, and not at all when the field is gone by then.
-void noticePasteCut(QWidget *field, const QString &limitLine)
+// A paste's message comes after the edit is done, once however many pieces
+// of one paste were cut or refused, and not at all when the field is gone by
+// then.
+void noticePaste(QWidget *field, const QString &text)
 {
     if (field->property(CutNoticeProperty).toBool())
         return;
     field->setProperty(CutNoticeProperty, true);
     QMetaObject::invokeMethod(
         field,
-        [field, limitLine] {
+        [field, text] {
             field->setProperty(CutNoticeProperty, false);
-            MessageService::show(QStringLiteral("貼り付けた文字が長すぎるため、入る分だけ貼り付けました。\r\n") + limitLine,
-                                 QStringLiteral("貼り付け"), MsgIcon::Exclamation, MsgButtons::Ok, 1, field->window());
+            MessageService::show(text, QStringLiteral("貼り付け"), MsgIcon::Exclamation, MsgButtons::Ok, 1, field->window());
         },
         Qt::QueuedConnection);
+}
+
+void noticePasteCut(QWidget *field, const QString &limitLine)
+{
+    noticePaste(field, QStringLiteral("貼り付けた文字が長すぎるため、入る分だけ貼り付けました。\r\n") + limitLine);
 }
 void noticePasteCut(QWidget *field, int maxBytes)
 {
     noticePasteCut(field, byteLimitLine(maxBytes));
+}
+
+// The message of a paste or drop some of whose characters the box takes from
+// no key (a letter in a digit box): they are named, and what the keys would
+// have typed of the rest is in the box.
+void noticePasteRefused(QWidget *field, const QString &refused)
+{
+    noticePaste(field, QStringLiteral("貼り付けた文字のうち「%1」はこの欄に入力できないため、貼り付けていません。").arg(refused));
 }
 
 // The text a key types into a field; empty for a command key (Enter,
@@ -518,8 +531,29 @@ private:
         QString text;
         bool cutByBytes = false;
         bool cutByPlaces = false;
+        QString refused; // the characters the box's validator takes from no key
     };
-    Taking taking(const QString &brought, int room, int byteRoom) const
+    // The text around the place a text is brought to: the box's text before
+    // and after its selection (`beside`: before and after the caret).
+    struct Around
+    {
+        QString before;
+        QString after;
+    };
+    Around aroundSelection() const
+    {
+        const QString text = m_box->text();
+        if (!m_box->hasSelectedText())
+            return aroundCaret();
+        const int start = m_box->selectionStart();
+        return {text.left(start), text.mid(start + m_box->selectedText().size())};
+    }
+    Around aroundCaret() const
+    {
+        const QString text = m_box->text();
+        return {text.left(m_box->cursorPosition()), text.mid(m_box->cursorPosition())};
+    }
+    Taking taking(const QString &brought, int room, int byteRoom, const Around &around) const
     {
         // A box without the input method (a code, a number) takes what the
         // keys type there: the half-width forms.
@@ -530,13 +564,62 @@ private:
         // What the box drops after an edit (an apostrophe, a tab) goes before
         // the text is measured: dropped afterwards, it would cost the box
         // its undo history.
-        const QString clean =
+        const QString cleaned =
             m_box->property(EntryCleanedProperty).toBool() ? cleanedOneLineEntry(*wanted) : *wanted;
+        // A box that takes some characters only (digits) takes what its keys
+        // would have typed of the text, one character after the other: left
+        // to the box, a text its validator refuses would go without a word.
+        QString refused;
+        const QString clean = typedThroughValidator(cleaned, around, &refused);
         const QString whole = wholeCharactersIn(clean, room);
         const QString kept = byteLimit() > 0 ? fittingBytes(whole, byteRoom, 1) : whole;
         if (kept == brought)
             return {Taking::BoxsOwn, {}};
-        return {Taking::Insert, kept, kept != whole, whole.size() < withoutBrokenHalves(clean).size()};
+        if (kept.isEmpty() && !refused.isEmpty() && clean.isEmpty())
+            return {Taking::Nothing, {}, false, false, refused};
+        return {Taking::Insert, kept, kept != whole, whole.size() < withoutBrokenHalves(clean).size(), refused};
+    }
+
+    // The box's own validator, when it takes some characters only: one of
+    // the windows' (digits, a point), not the limits' own, which take any
+    // whole character.
+    const QValidator *charactersValidator() const
+    {
+        const QValidator *v = m_box->validator();
+        if (!v || dynamic_cast<const WholeCharacterValidator *>(v) || dynamic_cast<const AnsiByteLimitValidator *>(v))
+            return nullptr;
+        return v;
+    }
+
+    // The characters of `text` the box's validator lets a key type at the
+    // place, one after the other, as typed; `refused` gets those it lets no
+    // key type there even into an empty box (a letter in a digit box). One
+    // it refuses only for the box's length (a second digit in a box of one)
+    // is kept, for the limit to cut and say so.
+    QString typedThroughValidator(const QString &text, const Around &around, QString *refused) const
+    {
+        const QValidator *v = charactersValidator();
+        if (!v)
+            return text;
+        QString typed;
+        for (qsizetype i = 0; i < text.size();) {
+            const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+            const QString c = text.mid(i, n);
+            i += n;
+            QString candidate = around.before + typed + c + around.after;
+            int pos = int(around.before.size() + typed.size() + c.size());
+            if (v->validate(candidate, pos) != QValidator::Invalid) {
+                typed += c;
+                continue;
+            }
+            QString alone = c;
+            int alonePos = int(c.size());
+            if (v->validate(alone, alonePos) != QValidator::Invalid)
+                typed += c; // refused for the room only
+            else if (!refused->contains(c))
+                *refused += c;
+        }
+        return typed;
     }
 
     // The box's limit in places: the one it was given, even while it shows
@@ -565,7 +648,9 @@ private:
     }
     void noticeCut(const Taking &t)
     {
-        if (t.cutByBytes)
+        if (!t.refused.isEmpty())
+            noticePasteRefused(m_box, t.refused);
+        else if (t.cutByBytes)
             noticePasteCut(m_box, byteLimit());
         else if (t.cutByPlaces)
             noticePasteCut(m_box, placeLimitLine(placeLimit()));
@@ -607,11 +692,14 @@ private:
         // The selection of the desktop goes in beside the box's own selection.
         const bool beside = mode == QClipboard::Selection;
         const Taking t = taking(text, beside ? roomBeside() : roomOverSelection(),
-                                beside ? byteRoomBeside() : byteRoomOverSelection());
+                                beside ? byteRoomBeside() : byteRoomOverSelection(),
+                                beside ? aroundCaret() : aroundSelection());
         if (t.how == Taking::BoxsOwn)
             return false;
         if (t.how == Taking::Insert)
             insertTaken(t);
+        else
+            noticeCut(t);
         return true;
     }
 
@@ -623,7 +711,7 @@ private:
         // A commit past a byte limit is refused whole, as typing is, by the
         // byte limit's own filter; here it only loses what no box keeps.
         const Taking t = taking(committed, roomOverSelection() + event->replacementLength(),
-                                std::numeric_limits<int>::max());
+                                std::numeric_limits<int>::max(), aroundSelection());
         if (t.how != Taking::BoxsOwn)
             event->setCommitString(t.text, event->replacementStart(), event->replacementLength());
     }
@@ -640,12 +728,17 @@ private:
             return true;
         }
         // The drop goes in at the place dropped on, the selection kept.
-        const Taking t = taking(event->mimeData()->text(), roomBeside(), byteRoomBeside());
+        const int at = m_box->cursorPositionAt(event->position().toPoint());
+        const QString text = m_box->text();
+        const Taking t = taking(event->mimeData()->text(), roomBeside(), byteRoomBeside(),
+                                {text.left(at), text.mid(at)});
         if (t.how == Taking::BoxsOwn)
             return false;
         event->acceptProposedAction();
-        if (t.how == Taking::Nothing)
+        if (t.how == Taking::Nothing) {
+            noticeCut(t);
             return true;
+        }
         QMimeData cut;
         cut.setText(t.text);
         QDropEvent taken(event->position(), event->possibleActions(), &cut, event->buttons(), event->modifiers());

@@ -18,6 +18,8 @@ ReportRequest listRequest(const QString &templateName, const QString &title, con
     request.window = QRect(10, 10, 1000, 730);
     request.zoom = 2;
     request.reducedButtons = false;
+    // A value the list cannot print is named with the patient of its row.
+    request.rowOwner = listedPatientOwner();
     return request;
 }
 

@@ -7,11 +7,6 @@
 
 namespace kb {
 
-QString printedPatient(const QString &id, const QString &name)
-{
-    return (id.trimmed() + u' ' + name.trimmed()).trimmed();
-}
-
 PrintMessage sheetValueRefusal(const QString &patient, const sheet::BoxFault &fault, const QString &document)
 {
     const QString crLf = QStringLiteral("\r\n");
@@ -136,6 +131,12 @@ QHash<QString, QStringList> patientDocumentCodeLists()
         {QStringLiteral("金融機関種別"), none},
         {QStringLiteral("支店種別"), {QStringLiteral("5")}},
         {QStringLiteral("預金種別"), none},
+        {QStringLiteral("施術種別"), none},
+        {QStringLiteral("まる福種別"), none},
+        {QStringLiteral("H.まる福種別"), none},
+        {QStringLiteral("本人家族区分"), none},
+        {QStringLiteral("負担割合"), none},
+        {QStringLiteral("負担割数"), none},
     };
 }
 
@@ -195,9 +196,17 @@ std::optional<PrintMessage> StoredSheetCheck::refusal(const QString &patientId)
         if (!code.isEmpty() && code != u'0' && !(isAsciiDigits(code) && code.size() <= 1 && eraByNumber(code.toInt())))
             eraFault = sheet::BoxFault{QString::fromUtf16(EraBoxes[i]), code};
     }
+    // The welfare kind is charged and printed by its code (0 none, 1–5 the
+    // list's kinds, -1 the list left without a choice, which is none too):
+    // another code would be charged and printed as none.
+    std::optional<sheet::BoxFault> welfareFault;
+    if (!m_sheet.isNull(1) && m_sheet.integer(1) != -1 && sheet::welfareKindOfCode(m_sheet.integer(1)) < 0)
+        welfareFault = sheet::BoxFault{QStringLiteral("まる福種別"), m_sheet.text(1).trimmed()};
     m_sheet.reset();
     sheet::SheetMain main = sheet::storedMain(row);
     main.患者ID = sheet::sheetText(patientId);
+    if (welfareFault)
+        return sheetValueRefusal(printedPatient(patientId, row.患者名), *welfareFault);
     if (std::optional<PrintMessage> charged = chargedValueRefusal(main))
         return charged;
     if (eraFault)

@@ -18,10 +18,6 @@ struct SheetMain;
 
 namespace kb {
 
-// How a print's refusal names a patient: "0015 大西 和子" (the ID alone
-// without a name).
-QString printedPatient(const QString &id, const QString &name);
-
 // The refusal of a value of a patient's sheet that no box of a document can
 // take as it stands: the document when the value is one document's own
 // ("【領収書】"), the patient, then the box and the value as the sheet's own
@@ -42,10 +38,13 @@ ReportRequest::RowOwner patientRowOwner(Database &month);
 // (patientRowOwner).
 void nameValueOwners(ReportRequest &request, Database &month);
 
-// The coded values the patient documents mark by circling an option, each
-// with the codes of its list that mark nothing: the eras of the dates, the
+// The coded values the patient documents mark by circling an option or
+// print as one of the texts of their codes, each with the codes of its list
+// that mark nothing: the eras of the dates (the consent form's by name), the
 // sexes (9 unknown), the onset and the outcome, the institution's kinds of
-// bank, branch (5 a blank choice) and deposit, the welfare kind.
+// bank, branch (5 a blank choice) and deposit, the kind of treatment
+// (マッサージ, 鍼灸), the welfare kind (the visits' breakdown by name), the
+// insured person's class and the co-payment tenths.
 QHash<QString, QStringList> patientDocumentCodeLists();
 
 // Where the institution's values that a document prints are mended, for the
@@ -68,9 +67,12 @@ std::function<QString(const QString &name, const QString &value)> institutionKee
 std::optional<PrintMessage> chargedValueRefusal(const sheet::SheetMain &main);
 
 // The stored sheets of a print, one after the other, read as the sheet
-// program loads them and looked at by chargedValueRefusal, and the era codes
-// of their dates: a code that names no era would print a date without its
-// era, and is named with the patient and its box. Its statement is prepared
+// program loads them and looked at by chargedValueRefusal, their welfare
+// kind and the era codes of their dates: a まる福種別 that is no kind of the
+// list (0 none, 1–5; -1, the list without a choice, is none) would be
+// charged and printed as none, a code that names
+// no era would print a date without its era; each is named with the patient
+// and its box. Its statement is prepared
 // once. Throws DbError.
 class StoredSheetCheck
 {

@@ -105,13 +105,19 @@ void Preparation::applyMargins(ReportTemplate &tpl)
 QString Preparation::rowOwnerText(int row) const
 {
     const ReportRequest::RowOwner &owner = m_req.rowOwner;
-    if (row < 0 || !owner.name)
+    if (row < 0 || (!owner.name && owner.nameColumn.isEmpty()))
         return QString();
     const ReportTable &main = m_state.doc->data().main;
     const int column = main.column(owner.column);
     if (column < 0 || row >= main.rows.size())
         return QString();
-    return owner.name(main.rows[row][column].toString());
+    const QString value = main.rows[row][column].toString();
+    if (owner.name)
+        return owner.name(value);
+    if (value.trimmed().isEmpty())
+        return QString(); // a filler or a separator line: the page names it
+    const int nameColumn = main.column(owner.nameColumn);
+    return owner.label + printedPatient(value, nameColumn < 0 ? QString() : main.rows[row][nameColumn].toString());
 }
 
 // Where a refused value is mended: its keeper's box for a value kept
@@ -370,6 +376,16 @@ bool ShowReport(const PreparedReport &report, QWidget *parent)
     if (recorder().on)
         recorder().calls.append(output.m_record);
     return ok;
+}
+
+QString printedPatient(const QString &id, const QString &name)
+{
+    return (id.trimmed() + u' ' + name.trimmed()).trimmed();
+}
+
+ReportRequest::RowOwner listedPatientOwner()
+{
+    return {QStringLiteral("患者ID"), nullptr, QStringLiteral("患者名"), QStringLiteral("患者：")};
 }
 
 QString reportTemplatePath(const ReportRequest &request)

@@ -81,6 +81,13 @@ struct ReportRequest
     {
         QString column;
         std::function<QString(const QString &value)> name;
+        // A list whose rows carry their owner's name beside `column` (患者名
+        // beside 患者ID) is named from the row itself, without a look-up:
+        // `label`, the value and the row's name ("患者：0030 山田 太郎"),
+        // the value alone where the template reads no name. Used where
+        // `name` is not given.
+        QString nameColumn;
+        QString label;
     };
     RowOwner rowOwner;
     // Where a value kept outside the rows is mended: the institution's, which
@@ -106,6 +113,15 @@ struct ReportRequest
     std::function<void(const QString &)> status;
     QString preparing = QStringLiteral("※※　レポート 準備中　※※");
 };
+
+// How a refusal names a row's owner: "0015 大西 和子" (the ID alone
+// without a name).
+QString printedPatient(const QString &id, const QString &name);
+
+// The owner of a list's rows that carry their patient's 患者ID and 患者名
+// (the lists of the practice: the tallies, the expiry lists): a value the
+// list cannot print is named with the patient of its row, "患者：0030 山田 太郎".
+ReportRequest::RowOwner listedPatientOwner();
 
 // Opens the template, gives its formula fields the caller's values, sets margins
 // and paper, reads the work tables and shows a titled preview window or prints on

@@ -10,6 +10,7 @@
 #include <QPageRanges>
 #include <QPageSize>
 #include <QPainter>
+#include <QSet>
 #include <QTextLayout>
 #include <QPdfWriter>
 #include <QPrintEngine>
@@ -1504,13 +1505,27 @@ std::optional<ReportDocument::UnknownCode> ReportDocument::firstUnknownCode(
     };
     std::vector<Coded> coded;
     std::unordered_map<const ReportBand *, std::vector<std::size_t>> circling; // per band: its coded names
+    const auto keyOf = [](const ReportName &n) { return n.source.isEmpty() ? n.name : n.source + u'.' + n.name; };
+    // A text shown for every value but some (if=!NAME=V) prints something
+    // for any other code: its name has no choice of texts to fall out of.
+    QSet<QString> otherwise;
     for (const auto &[band, room] : m_rooms) {
         for (const ReportElement &e : band->elements) {
-            if (e.kind != ReportElement::Kind::Ellipse || e.conditionValues.isEmpty() || e.conditionNegated)
+            if (e.conditionNegated && !e.conditionValues.isEmpty())
+                otherwise.insert(keyOf(e.conditionNames.first()));
+        }
+    }
+    for (const auto &[band, room] : m_rooms) {
+        for (const ReportElement &e : band->elements) {
+            // The options a form circles, and the texts a list or form prints
+            // one of for a code (施術種別 0 "マッサージ", 1 "鍼灸").
+            const bool circles = e.kind == ReportElement::Kind::Ellipse;
+            const bool texts = e.kind == ReportElement::Kind::Text;
+            if ((!circles && !texts) || e.conditionValues.isEmpty() || e.conditionNegated)
                 continue;
             const ReportName &n = e.conditionNames.first();
-            const QString key = n.source.isEmpty() ? n.name : n.source + u'.' + n.name;
-            if (!codeLists.contains(key))
+            const QString key = keyOf(n);
+            if (!codeLists.contains(key) || (texts && otherwise.contains(key)))
                 continue;
             auto known = std::find_if(coded.begin(), coded.end(), [&](const Coded &c) {
                 return c.name.source == n.source && c.name.name == n.name;

@@ -111,9 +111,13 @@ public:
     std::optional<Unprintable> firstUnprintable() const;
 
     // A coded value that a form prints by circling its option (the ellipses
-    // with if=NAME=V) and that is none of the options the form has (an era
-    // code 9 on a form of five eras, a 3rd sex): it would print no mark, as
-    // if none were chosen. Only the names the caller's code lists give are
+    // with if=NAME=V), or a document by one of the texts given for its codes
+    // (texts with if=NAME=V: an era's name, 施術種別 0 "マッサージ", 1 "鍼灸"),
+    // and that is none of the options the document has (an era code 9 on a
+    // form of five eras, a 3rd sex, a 施術種別 2): it would print no mark or
+    // no text, as if none were chosen. A name some text is shown for
+    // otherwise (if=!NAME=V) prints something for any code and has no
+    // options of texts. Only the names the caller's code lists give are
     // looked at, each with the codes of its list that choose none (性別 9,
     // unknown); NULL, blank and 0 choose none too.
     struct UnknownCode

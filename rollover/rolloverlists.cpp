@@ -32,6 +32,9 @@ ReportRequest listRequest(const ListTexts &texts, const QDate &latestMonth)
     request.formulas = {{QStringLiteral("出力日付"),
                          FormatEra(QDate::currentDate(), QStringLiteral("ggg e年m月d日")).value_or(QString())}};
     request.output = ReportOutput::Print;
+    // A value the list cannot print is named with the patient of its row, as
+    // the launcher's print of the same list names it.
+    request.rowOwner = listedPatientOwner();
     return request;
 }
 

@@ -19,6 +19,11 @@ QString tallyFailureText(const TallyError &error)
     return text + QStringLiteral("【エラー内容】\r\n") + error.message();
 }
 
+QHash<QString, QStringList> tallyCodeLists()
+{
+    return {{QStringLiteral("施術種別"), {}}, {QStringLiteral("本人・家族"), {}}};
+}
+
 QString claimMonthText(const TallySettings &settings)
 {
     return FormatEra(settings.CurrentMonth, QStringLiteral("ggg e年 m月分")).value_or(QString());
@@ -36,6 +41,10 @@ ReportRequest tallyPreviewRequest(const TallySettings &settings, const TallyRepo
     // Every list is the current month's unless it names its months itself.
     if (request.fileName.isEmpty())
         request.fileName = practiceDocumentFileName(request.title, settings.CurrentMonth);
+    // A value a list cannot print is named with the patient of its row; the
+    // lists of insurers and totals, whose rows are no patient's, name the page.
+    request.rowOwner = listedPatientOwner();
+    request.codeLists = tallyCodeLists();
     return request;
 }
 

@@ -51,6 +51,11 @@ ReportRequest tallyPreviewRequest(const TallySettings &settings, const TallyRepo
 // The text of a run's failure message.
 QString tallyFailureText(const TallyError &error);
 
+// The coded values the tallies print as one of the texts of their codes:
+// 施術種別 (マッサージ, 鍼灸) and 本人・家族 (本, 家). A code none of a
+// list's texts stands for is refused naming the patient of its row.
+QHash<QString, QStringList> tallyCodeLists();
+
 // The current month as "ggg e年 m月分" (the templates' 月度 and 集計月度).
 QString claimMonthText(const TallySettings &settings);
 

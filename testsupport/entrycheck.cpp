@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -937,6 +938,21 @@ QStringList boxTableFaults(QWidget *window, QStringList *checked, QStringList *t
             pastes << routeName(route) + u' '
                           + (cut ? (told ? QStringLiteral("cut, told") : QStringLiteral("cut, silent"))
                                  : QStringLiteral("read by the window \"%1\"").arg(kept));
+        }
+        // A box that takes some characters only (digits): a paste of one its
+        // keys do not type there is named, never dropped without a word.
+        const auto *characters = box ? qobject_cast<const QRegularExpressionValidator *>(box->validator()) : nullptr;
+        if (characters && box->isEnabled() && pasteRoutesInto(box).contains(EntryRoute::CtrlV)) {
+            QString letter = QStringLiteral("x");
+            int at = 1;
+            if (characters->validate(letter, at) == QValidator::Invalid) {
+                const qsizetype from = MessageService::shown().size();
+                box->setText(QString());
+                bring(box, QStringLiteral("x"), EntryRoute::CtrlV);
+                QApplication::processEvents();
+                if (box && box->text().isEmpty() && cutNotices(from) == 0)
+                    faults.append(name + QStringLiteral(": a paste of \"x\", which its keys do not type, goes without a word"));
+            }
         }
         // The paste key pastes wherever the box's menu or the other paste key does.
         if (box && box->isEnabled() && !took.contains(EntryRoute::CtrlV)

@@ -196,6 +196,25 @@ TEST(AmountCheckTest, PreviewsTheMonthOnScreenAndWritesNothing)
     EXPECT_TRUE(w->dayCells()[9].施術A);
 }
 
+// A value the amount check cannot print (a character no installed face
+// draws) is refused naming the one patient, as the sheet's print names it.
+TEST(AmountCheckTest, AValueItCannotPrintNamesThePatient)
+{
+    CalendarEnv env;
+    ASSERT_TRUE(installTemplate(env));
+    const QString name = QStringLiteral("患者") + QString::fromUcs4(U"\U0010FFFD");
+    env.addSheet(QStringLiteral("0001"), {{QStringLiteral("患者名"), name}}, {{3}});
+    CalendarWindow *w = env.load(QStringLiteral("1"));
+    ASSERT_NE(w, nullptr);
+    QTemporaryDir out;
+    runRecorded(w, out.path());
+    ASSERT_EQ(MessageService::shown().size(), 1);
+    EXPECT_TRUE(MessageService::lastShown().text.contains(
+        QStringLiteral("[患者名]の「%1」の「%2」（U+10FFFD）を印字できるフォントがありません。（患者：0001 %1）")
+            .arg(name, name.right(2))))
+        << qPrintable(MessageService::lastShown().text);
+}
+
 // Three months priced by hand from the October 2024 ordinary fees: massage
 // 450 yen a region, deformity correction 470 a limb, acupuncture with two arts
 // 1,770 and electrotherapy 100 a day, the report fee 300. Each has two stored

@@ -20,6 +20,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QTest>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -757,6 +759,71 @@ TEST_F(EntryWindowTest, APasteOverAStoredValuePastTheLimitIsHeldToTheLimit)
     }
     EXPECT_EQ(told(), 0);
     kb::MessageService::reset();
+}
+
+// A box that takes some characters only (a practitioner's one digit, a
+// margin's digits and point) takes of a paste or a drop what its keys would
+// have typed, by every route: a character no key types there is named, one
+// past its room is cut and said so, and none goes without a word.
+TEST_F(EntryWindowTest, APasteItsValidatorRefusesIsTakenAsTypedAndNamed)
+{
+    kb::MessageService::reset();
+    kb::MessageService::setScripted(true);
+    const QString tooLong = QStringLiteral("貼り付けた文字が長すぎるため");
+    const auto refused = [](const char16_t *chars) {
+        return QStringLiteral("貼り付けた文字のうち「%1」はこの欄に入力できないため、貼り付けていません。")
+            .arg(QString::fromUtf16(chars));
+    };
+    struct Case
+    {
+        const char *pattern;
+        int limit;
+        QString before; // selected whole when `over`
+        bool over;
+        QString brought;
+        QString kept;
+        QString told; // the start of the one message shown; empty: none
+    };
+    const Case cases[] = {
+        {"[0-9]?", 1, QString(), false, QStringLiteral("12"), QStringLiteral("1"), tooLong},
+        {"[0-9]?", 1, QString(), false, QStringLiteral("x"), QString(), refused(u"x")},
+        {"[0-9]?", 1, QString(), false, QStringLiteral("a1"), QStringLiteral("1"), refused(u"a")},
+        {"[0-9]?", 1, QString(), false, QStringLiteral("２"), QStringLiteral("2"), QString()},
+        {"[0-9]?", 1, QStringLiteral("7"), true, QStringLiteral("x"), QStringLiteral("7"), refused(u"x")},
+        {"[0-9]?", 1, QStringLiteral("7"), true, QStringLiteral("3"), QStringLiteral("3"), QString()},
+        {"[0-9.]*", 5, QString(), false, QStringLiteral("1.5cm"), QStringLiteral("1.5"), refused(u"cm")},
+        {"[0-9.]*", 5, QString(), false, QStringLiteral("12.345"), QStringLiteral("12.34"), tooLong},
+    };
+    kb::setImeMode(m_last, kb::ImeModeDisabled);
+    for (const Case &c : cases) {
+        m_last->setValidator(new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(c.pattern)), m_last));
+        kb::setCharacterLimit(m_last, c.limit);
+        for (kb::test::EntryRoute route : kb::test::routesInto(m_last)) {
+            if (route == kb::test::EntryRoute::TypedKeys || route == kb::test::EntryRoute::InputMethod)
+                continue;
+            // The middle button and a drop go in beside the selection.
+            const bool beside = route == kb::test::EntryRoute::MiddleClick || route == kb::test::EntryRoute::Drop;
+            if (c.over && beside)
+                continue;
+            SCOPED_TRACE(c.brought.toStdString() + " into " + c.pattern + ", "
+                         + kb::test::routeName(route).toStdString());
+            m_last->setText(c.before);
+            m_last->setFocus();
+            if (c.over)
+                m_last->selectAll();
+            kb::test::bring(m_last, c.brought, route);
+            EXPECT_EQ(m_last->text(), c.kept);
+            QApplication::processEvents();
+            const QList<kb::MessageRequest> shown = kb::MessageService::shown();
+            kb::MessageService::clearShown();
+            if (c.told.isEmpty()) {
+                EXPECT_TRUE(shown.isEmpty()) << shown.value(0).text.toStdString();
+                continue;
+            }
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_TRUE(shown[0].text.startsWith(c.told)) << shown[0].text.toStdString();
+        }
+    }
 }
 
 // A box limited by characters cuts what comes in past its length between

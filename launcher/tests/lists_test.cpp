@@ -191,6 +191,36 @@ TEST(LauncherLists, MenuEntryPreviewsBothListsOrTellsThatTheyAreEmpty)
     }
 }
 
+// A list holding a character no installed face draws is refused naming the
+// patient of its row, the box and the character.
+TEST(LauncherLists, AValueAListCannotPrintNamesItsPatient)
+{
+    QTemporaryDir pdfs;
+    LauncherEnv env(QDate(2025, 3, 1));
+    copyListTemplates(env);
+    const QString name = QStringLiteral("患者") + QString::fromUcs4(U"\U0010FFFD");
+    {
+        Database db = env.install->openMonth();
+        db.exec(QStringLiteral("INSERT INTO [M_機関] ([機関ID],[施術者名]) VALUES (1,'岬野 太郎')"));
+        addSheet(db, {"0001", 1, 3, 25, 4, 30, "腰痛", "", "右", 5, 7, 5, 31});
+        db.exec(QStringLiteral("UPDATE [E_受療者票] SET 患者名=? WHERE 患者ID='0001'"), name);
+    }
+    WindowRegistry registry;
+    std::optional<StartupResult> r = kb::test::startLauncher(registry);
+    ASSERT_TRUE(r);
+    MainMenuWindow window(std::move(*r));
+    ReportRecorder::start(pdfs.path());
+    const auto stop = qScopeGuard([] { ReportRecorder::stop(); });
+    MessageService::clearShown();
+    window.期限切れリスト();
+    const QList<MessageRequest> shown = MessageService::shown();
+    ASSERT_EQ(shown.size(), 2) << qPrintable(env.messageTexts().join(u'|'));
+    for (const MessageRequest &m : shown) {
+        EXPECT_TRUE(m.text.contains(QStringLiteral("[患者名]の「%1」").arg(name))) << qPrintable(m.text);
+        EXPECT_TRUE(m.text.contains(QStringLiteral("（患者：0001 %1、1ページ）").arg(name))) << qPrintable(m.text);
+    }
+}
+
 // A double click on the lists' menu button previews the pair once, as a
 // single click does.
 TEST(LauncherLists, ADoubleClickOnTheMenuEntryPreviewsThePairOnce)

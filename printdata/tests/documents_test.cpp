@@ -326,28 +326,41 @@ TEST_F(DocumentBuildTest, ReceiptValuesNoReceiptPrintsAreNamedWithTheirPatient)
     }
 }
 
-// The stored sheet's まる福 amount, as every print path looks at it before it
-// builds: an amount no box takes (below zero, with a fraction, past its four
-// places) is named with the patient where the sheet charges it (a welfare
-// kind and 自己負担 額), and never where it does not; the batch names its first
-// such patient by ID, and leaves out a patient who is not in the batch.
+// The stored sheet's まる福 amount and kind, as every print path looks at
+// them before it builds: an amount no box takes (below zero, with a fraction,
+// past its four places) is named with the patient where the sheet charges it
+// (a welfare kind and 自己負担 額), and never where it does not; a kind that
+// is none of the list's is named before all; the batch names its first such
+// patient by ID, and leaves out a patient who is not in the batch.
 TEST_F(DocumentBuildTest, AStoredWelfareAmountNoBoxTakesIsNamedWithItsPatient)
 {
     markBatch({QStringLiteral("0001"), QStringLiteral("0002"), QStringLiteral("0003")});
     const QString name2 = month.scalar(QStringLiteral("SELECT 患者名 FROM [E_受療者票] WHERE 患者ID='0002'"))
                               ->toString()
                               .trimmed();
+    const QString amount = QStringLiteral("（まる福・まる障）[自己負担額]を確認してください。");
+    const QString amountTitle = QStringLiteral("（まる福）自己負担額 不正");
+    const QString kind = QStringLiteral("[まる福種別]を確認してください。");
+    const QString kindTitle = QStringLiteral("まる福種別　不正");
     const struct
     {
         const char *set; // of patient 0002's sheet
         const char16_t *named; // the value named, or null: it prints
+        const QString &check, &title;
     } cases[] = {
-        {"まる福種別=3, （まる福）自己負担=2, （まる福）自己負担額=-500", u"-500"},
-        {"まる福種別=3, （まる福）自己負担=2, （まる福）自己負担額=500.5", u"500.5"},
-        {"まる福種別=3, （まる福）自己負担=2, （まる福）自己負担額=12345", u"12345"},
-        {"まる福種別=3, （まる福）自己負担=2, （まる福）自己負担額=500", nullptr},
-        {"まる福種別=3, （まる福）自己負担=1, （まる福）自己負担額=-500", nullptr},
-        {"まる福種別=0, （まる福）自己負担=2, （まる福）自己負担額=-500", nullptr},
+        {"まる福種別=3, （まる福）自己負担=2, （まる福）自己負担額=-500", u"-500", amount, amountTitle},
+        {"まる福種別=3, （まる福）自己負担=2, （まる福）自己負担額=500.5", u"500.5", amount, amountTitle},
+        {"まる福種別=3, （まる福）自己負担=2, （まる福）自己負担額=12345", u"12345", amount, amountTitle},
+        {"まる福種別=3, （まる福）自己負担=2, （まる福）自己負担額=500", nullptr, amount, amountTitle},
+        {"まる福種別=3, （まる福）自己負担=1, （まる福）自己負担額=-500", nullptr, amount, amountTitle},
+        {"まる福種別=0, （まる福）自己負担=2, （まる福）自己負担額=-500", nullptr, amount, amountTitle},
+        // A welfare kind the list has no kind of (0 none, 1–5) would be
+        // charged and printed as none.
+        {"まる福種別=5", nullptr, kind, kindTitle},
+        {"まる福種別=NULL", nullptr, kind, kindTitle},
+        {"まる福種別=-1", nullptr, kind, kindTitle}, // the list left without a choice
+        {"まる福種別=6", u"6", kind, kindTitle},
+        {"まる福種別=9, （まる福）自己負担=2, （まる福）自己負担額=-500", u"9", kind, kindTitle},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.set);
@@ -360,11 +373,10 @@ TEST_F(DocumentBuildTest, AStoredWelfareAmountNoBoxTakesIsNamedWithItsPatient)
                 continue;
             }
             ASSERT_TRUE(refused);
-            EXPECT_EQ(refused->text, QStringLiteral("患者：0002 ") + name2
-                                         + QStringLiteral("\r\n\r\n（まる福・まる障）[自己負担額]を確認してください。"
-                                                          "\r\n（「%1」はこの欄に入力できる範囲外の値です）")
+            EXPECT_EQ(refused->text, QStringLiteral("患者：0002 ") + name2 + QStringLiteral("\r\n\r\n") + c.check
+                                         + QStringLiteral("\r\n（「%1」はこの欄に入力できる範囲外の値です）")
                                                .arg(QString::fromUtf16(c.named)));
-            EXPECT_EQ(refused->title, QStringLiteral("（まる福）自己負担額 不正"));
+            EXPECT_EQ(refused->title, c.title);
         }
         // 0004 holds the same, outside the batch: its own print is refused,
         // the batch's is not.

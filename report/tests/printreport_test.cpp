@@ -432,6 +432,52 @@ formula x=140 y=0 w=50 h=8 施術者名
     }
 }
 
+// A list of the practice whose rows carry 患者ID and 患者名 names the
+// patient of the row that holds a value it cannot print, from the row
+// itself (listedPatientOwner): the name alone where the template reads no
+// name, the page alone on a row of no patient (a filler line).
+TEST_F(PrintReportTest, AListNamesThePatientOfTheRowItCannotPrint)
+{
+    const QString noFace = QString::fromUcs4(U"\U0010FFFD");
+    const auto write = [](const QString &file, const QByteArray &detail) {
+        QFile form(appPaths().ReportsFolder + file);
+        ASSERT_TRUE(form.open(QIODevice::WriteOnly));
+        form.write("[data]\ntable = R_一覧\nsort = 行\n[detail]\nheight = 10\n" + detail);
+    };
+    write(QStringLiteral("R_一覧.rpt"), "field x=0 y=0 w=20 h=8 患者ID\nfield x=20 y=0 w=40 h=8 患者名\n"
+                                        "field x=60 y=0 w=60 h=8 保険者名\n");
+    write(QStringLiteral("R_一覧（番号）.rpt"), "field x=0 y=0 w=20 h=8 患者ID\nfield x=60 y=0 w=60 h=8 保険者名\n");
+    m_db.execScript(QStringLiteral("CREATE TABLE [R_一覧] (行 INTEGER, 患者ID TEXT, 患者名 TEXT, 保険者名 TEXT);"));
+    const struct
+    {
+        const char *templateName;
+        const char *id;
+        QString where; // whose the refused value is
+    } cases[] = {
+        {"R_一覧.rpt", "0002", QStringLiteral("患者：0002 岬野 花子、1ページ")},
+        {"R_一覧（番号）.rpt", "0002", QStringLiteral("患者：0002、1ページ")},
+        {"R_一覧.rpt", "", QStringLiteral("1ページ")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.templateName) + " " + c.id);
+        m_db.exec(QStringLiteral("DELETE FROM [R_一覧]"));
+        m_db.exec(QStringLiteral("INSERT INTO [R_一覧] VALUES (1, '0001', '岬野 太郎', '岬野市')"));
+        m_db.exec(QStringLiteral("INSERT INTO [R_一覧] VALUES (2, ?, '岬野 花子', ?)"), QString::fromUtf8(c.id),
+                  QStringLiteral("岬") + noFace);
+        ReportRequest r;
+        r.templateName = QString::fromUtf8(c.templateName);
+        r.workDatabase = &m_db;
+        r.rowOwner = listedPatientOwner();
+        MessageService::clearShown();
+        EXPECT_FALSE(PrintReportTemplate(r));
+        ASSERT_EQ(MessageService::shown().size(), 1);
+        EXPECT_EQ(MessageService::lastShown().text,
+                  QStringLiteral("レポートを印刷できません。\n%1\n【エラー内容】[保険者名]の「岬%2」の「%2」（U+10FFFD）を"
+                                 "印字できるフォントがありません。（%3）\n値を確認してください。")
+                      .arg(QString::fromUtf8(c.templateName), noFace, c.where));
+    }
+}
+
 TEST_F(PrintReportTest, DirectPrintWithoutAPrinterSaysSo)
 {
     if (!QPrinterInfo::defaultPrinter().isNull())

@@ -1299,5 +1299,53 @@ ellipse x=20 y=0 w=10 h=10 if=!転帰=1
     }
 }
 
+// A code a document prints as one of the texts of its codes (a list's
+// 施術種別 「マッサージ」 or 「鍼灸」) is looked at as a circled one is: one that
+// none of the texts stands for would print nothing. A name some text is shown
+// for otherwise (if=!NAME=V) prints something for every code.
+TEST(ReportDocument, ACodeNoneOfTheTextsStandsForIsNamed)
+{
+    const ReportTemplate tpl = parse(R"(
+[data]
+table = T
+[detail]
+height = 10
+text x=0  y=0 w=20 h=10 if=施術種別=0 "マッサージ"
+text x=0  y=0 w=20 h=10 if=施術種別=1 "鍼灸"
+text x=20 y=0 w=20 h=10 if=種類=0 "甲"
+text x=20 y=0 w=20 h=10 if=!種類=0 "乙"
+)");
+    const QHash<QString, QStringList> lists = {{QStringLiteral("施術種別"), {}}, {QStringLiteral("種類"), {}}};
+    const struct
+    {
+        QVariant kind, other;
+        QHash<QString, QStringList> lists;
+        QString refused; // "" when it passes
+    } cases[] = {
+        {qint64(1), qint64(0), lists, QString()},
+        {QVariant(), qint64(0), lists, QString()},
+        {qint64(1), qint64(5), lists, QString()}, // 「乙」 for every code but 0
+        {qint64(2), qint64(0), {}, QString()},    // no list given
+        {qint64(2), qint64(0), lists, QStringLiteral("2")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind.toString().toStdString() + " " + c.other.toString().toStdString());
+        ReportData d;
+        d.main = table(QStringLiteral("T"), {QStringLiteral("施術種別"), QStringLiteral("種類")},
+                       {{qint64(0), qint64(0)}, {c.kind, c.other}});
+        const ReportDocument doc = document(tpl, std::move(d));
+        const std::optional<ReportDocument::UnknownCode> code = doc.firstUnknownCode(c.lists);
+        if (c.refused.isEmpty()) {
+            EXPECT_FALSE(code) << code->name.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(code);
+        EXPECT_EQ(code->name, QStringLiteral("施術種別"));
+        EXPECT_EQ(code->value, c.refused);
+        EXPECT_EQ(code->options, (QStringList{QStringLiteral("0"), QStringLiteral("1")}));
+        EXPECT_EQ(code->row, 1);
+    }
+}
+
 } // namespace
 } // namespace kb

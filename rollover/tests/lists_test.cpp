@@ -98,6 +98,30 @@ TEST(RolloverLists, BothListsOfEveryInstitutionArePrintedOnYes)
     }
 }
 
+// A list holding a character no installed face draws is refused naming the
+// patient of the row, as the launcher's print of the same list names it; the
+// run stops there.
+TEST(RolloverLists, AValueAListCannotPrintNamesItsPatient)
+{
+    RolloverEnv env(QDate(2024, 5, 1));
+    env.installListTemplates();
+    addListedSheets(env);
+    const QString name = QStringLiteral("患者") + QString::fromUcs4(U"\U0010FFFD");
+    env.install->openMonth().exec(QStringLiteral("UPDATE [E_受療者票] SET 患者名=? WHERE 患者ID='0002'"), name);
+    MessageService::queueAnswer(MsgResult::Yes);
+    MessageService::queueAnswer(MsgResult::Yes);
+    env.run(true);
+    int refusals = 0;
+    for (const QString &text : env.messageTexts()) {
+        if (!text.startsWith(QStringLiteral("レポートを印刷できません。")))
+            continue;
+        ++refusals;
+        EXPECT_TRUE(text.contains(QStringLiteral("[患者名]の「%1」").arg(name))) << qPrintable(text);
+        EXPECT_TRUE(text.contains(QStringLiteral("（患者：0002 %1、1ページ）").arg(name))) << qPrintable(text);
+    }
+    EXPECT_EQ(refusals, 1) << qPrintable(env.messageTexts().join(u'|'));
+}
+
 TEST(RolloverLists, NoAnswerPrintsNothingAndTheRunGoesOn)
 {
     RolloverEnv env(QDate(2024, 5, 1));

@@ -735,7 +735,14 @@ QString boxFaultText(const BoxFault &fault)
 
 QString boxFaultTitle(const BoxFault &fault)
 {
-    return fault.box == QStringLiteral("自己負担額") ? WelfareAmountTitle : QStringLiteral("領収書　不正");
+    static const QStringList receiptBoxes = {QStringLiteral("年号"),   QStringLiteral("年"),     QStringLiteral("月"),
+                                             QStringLiteral("日"),     QStringLiteral("材料代"), QStringLiteral("その他"),
+                                             QStringLiteral("その他名"), QStringLiteral("備考")};
+    if (fault.box == QStringLiteral("自己負担額"))
+        return WelfareAmountTitle;
+    // A box of the sheet's own (a date's era, the welfare kind) is named in
+    // the title as in the text.
+    return receiptBoxes.contains(fault.box) ? QStringLiteral("領収書　不正") : fault.box + QStringLiteral("　不正");
 }
 
 std::optional<BoxFault> receiptTextFault(const SheetPrintOptions &r)

@@ -143,7 +143,8 @@ std::optional<BoxFault> receiptTextFault(const SheetPrintOptions &receipt);
 // The refusal of such a box: "[材料代]を確認してください。" and the line that
 // names its value; a まる福 amount under its own check's text.
 QString boxFaultText(const BoxFault &fault);
-// The title of its refusal: the まる福 amount's check's own, or the receipt's.
+// The title of its refusal: the まる福 amount's check's own, the receipt's
+// for a box of the receipt, else the box's ("まる福種別　不正").
 QString boxFaultTitle(const BoxFault &fault);
 
 // After stage 5, the receipt boxes the print window keeps for the sheet

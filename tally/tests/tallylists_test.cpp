@@ -276,6 +276,51 @@ TEST_F(TallyListRunTest, perPatientListsTheMonthsClaimsAndPreviews)
     EXPECT_EQ(ReportRecorder::calls().size(), calls);
 }
 
+// A list the tally cannot print as stored is refused naming the patient of
+// the row, the box and the value: a character no installed face draws. A
+// 施術種別 other than 0 is charged and listed as 鍼灸, as every program reads
+// it, and passes.
+TEST_F(TallyListRunTest, aValueTheListCannotPrintNamesItsPatient)
+{
+    const QString noFace = QString::fromUcs4(U"\U0010FFFD");
+    const struct
+    {
+        const char *id; // each case adds a patient to those before
+        int treatment;
+        QString name;
+        QString refusal; // the start of the reason; empty: it previews
+    } cases[] = {
+        {"0002", 2, QStringLiteral("海野　花子"), QString()},
+        {"0003", 1, QStringLiteral("海野") + noFace,
+         QStringLiteral("[患者名]の「海野%1」の「%1」（U+10FFFD）を印字できるフォントがありません。").arg(noFace)},
+    };
+    {
+        Database cur = t.install.openMonth(October);
+        addSheet(cur, sheet(QStringLiteral("0001"), October));
+    }
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id);
+        {
+            Database cur = t.install.openMonth(October);
+            Sheet listed = sheet(QString::fromLatin1(c.id), October, c.name);
+            listed.treatment = c.treatment;
+            addSheet(cur, listed);
+        }
+        settings = t.settings();
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(run(perPatientTallyReport(settings)), ReportRunResult::Previewed);
+            EXPECT_TRUE(MessageService::shown().isEmpty()) << qPrintable(MessageService::lastShown().text);
+            continue;
+        }
+        EXPECT_EQ(run(perPatientTallyReport(settings)), ReportRunResult::Failed);
+        ASSERT_EQ(MessageService::shown().size(), 1);
+        const QString text = MessageService::lastShown().text;
+        EXPECT_TRUE(text.contains(QStringLiteral("【エラー内容】%1（患者：%2 %3")
+                                      .arg(c.refusal, QString::fromLatin1(c.id), c.name)))
+            << qPrintable(text);
+    }
+}
+
 TEST_F(TallyListRunTest, dailyListsEveryChargedDayOfTheCurrentDatabase)
 {
     const Money reportFee = Money::fromDouble(t.install.openMonth(October)
