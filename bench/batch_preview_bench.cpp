@@ -16,6 +16,10 @@
 // measured side by side under the same load; the figures of the Nth carry the
 // prefix "vs<N>.".
 //
+// BM_BatchPrintFirstPromptCpu: the same for 印刷開始 up to its first paper
+// prompt (answered キャンセル): the CPU time to the prompt, the peak memory
+// by then and the whole process's CPU time.
+//
 // BM_BatchPreviewInstructions: the instructions of one such start and preview
 // of 3,000 sheets under callgrind, of this build's program and of each
 // KB_PREVIEW_RUN_AGAINST (KB_PREVIEW_KEEP_DUMPS names a folder to keep
@@ -46,6 +50,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 using namespace kb;
@@ -162,41 +167,62 @@ void BM_BatchPreviewPeakMemory(benchmark::State &state)
 }
 BENCHMARK(BM_BatchPreviewPeakMemory)->Arg(500)->Arg(3000)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 
-void BM_BatchPreviewCpu(benchmark::State &state)
+// Runs this build's preview program and each of KB_PREVIEW_RUN_AGAINST with
+// `arguments`, in turn, once each iteration, and sets for each the median of
+// its runs' figures: the process's whole CPU time as "cpuS", and each of
+// `counters` (the counter's name and the figure the program writes, scaled).
+void sideBySide(benchmark::State &state, const QStringList &arguments,
+                const std::vector<std::tuple<std::string, QString, double>> &counters)
 {
     LargeInstall &inst = LargeInstall::of(int(state.range(0)));
     QStringList programs{QStringLiteral(PREVIEW_RUN)};
     programs += qEnvironmentVariable("KB_PREVIEW_RUN_AGAINST").split(u':', Qt::SkipEmptyParts);
-    struct Figures
-    {
-        std::vector<double> cpu, firstCpu, peakMb;
-    };
-    std::vector<Figures> figures(size_t(programs.size()));
+    // For each program, each counter's values, the whole CPU time last.
+    std::vector<std::vector<std::vector<double>>> figures(size_t(programs.size()),
+                                                          std::vector<std::vector<double>>(counters.size() + 1));
     int round = 0;
     for (auto _ : state) {
         // Each build goes first in turn, so that neither always meets a
         // machine the other has just warmed or tired.
         for (qsizetype i = 0; i < programs.size(); ++i) {
             const qsizetype p = (i + round) % programs.size();
-            const PreviewRun run = PreviewRun::start(inst, [] { QThread::msleep(5); }, programs[p]);
+            const PreviewRun run = PreviewRun::start(inst, [] { QThread::msleep(5); }, programs[p], arguments);
             if (!run.ok) {
                 state.SkipWithError(qPrintable(programs[p] + QStringLiteral(": ") + run.error));
                 return;
             }
-            figures[size_t(p)].cpu.push_back(run.processCpu);
-            figures[size_t(p)].firstCpu.push_back(run.figures.at(QStringLiteral("firstcpu")));
-            figures[size_t(p)].peakMb.push_back(run.figures.at(QStringLiteral("peak")) / 1024.0);
+            std::vector<std::vector<double>> &own = figures[size_t(p)];
+            for (size_t c = 0; c < counters.size(); ++c)
+                own[c].push_back(run.figures.at(std::get<1>(counters[c])) * std::get<2>(counters[c]));
+            own.back().push_back(run.processCpu);
         }
         ++round;
     }
     for (size_t p = 0; p < figures.size(); ++p) {
         const std::string prefix = p == 0 ? std::string() : "vs" + std::to_string(p) + ".";
-        state.counters[prefix + "cpuS"] = median(figures[p].cpu);
-        state.counters[prefix + "firstCpuS"] = median(figures[p].firstCpu);
-        state.counters[prefix + "peakMB"] = median(figures[p].peakMb);
+        state.counters[prefix + "cpuS"] = median(figures[p].back());
+        for (size_t c = 0; c < counters.size(); ++c)
+            state.counters[prefix + std::get<0>(counters[c])] = median(figures[p][c]);
     }
 }
+
+void BM_BatchPreviewCpu(benchmark::State &state)
+{
+    sideBySide(state, {},
+               {{"firstCpuS", QStringLiteral("firstcpu"), 1.0}, {"peakMB", QStringLiteral("peak"), 1.0 / 1024.0}});
+}
 BENCHMARK(BM_BatchPreviewCpu)->Arg(3000)->Unit(benchmark::kSecond)->Iterations(5)->UseRealTime();
+
+// 印刷開始 with every group ticked up to its first paper prompt (answered
+// キャンセル, nothing printed), 3,000 sheets: the CPU time from the program's
+// start to the prompt, the peak memory by then, and the whole process's CPU
+// time; medians of five starts of each build, side by side as above.
+void BM_BatchPrintFirstPromptCpu(benchmark::State &state)
+{
+    sideBySide(state, {QStringLiteral("--print")},
+               {{"promptCpuS", QStringLiteral("promptcpu"), 1.0}, {"peakMB", QStringLiteral("peak"), 1.0 / 1024.0}});
+}
+BENCHMARK(BM_BatchPrintFirstPromptCpu)->Arg(3000)->Unit(benchmark::kSecond)->Iterations(5)->UseRealTime();
 
 // The instructions of one start and preview of 3,000 sheets, counted by
 // callgrind over the whole process, for this build's program and each of

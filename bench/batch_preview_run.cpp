@@ -6,13 +6,20 @@
 // its own, so that each run pays what a real start pays and its peak memory
 // is its own.
 //
-//   batch_preview_run
+//   batch_preview_run [--print]
 //
 // Writes "started", when the start is done and the preview begins, then
 // "peak KB", "start KB", "pages N", "seconds S", "firstcpu S" (the process's
 // CPU time, user and system, when the first preview window painted) and
 // "cpu S" (its CPU time when the last was); a failure ends it with exit code 1
 // and the message on the error output.
+//
+// With --print it presses 印刷開始 in place of プレビュー, every group ticked,
+// and answers キャンセル to the first paper prompt: nothing reaches a printer.
+// It writes "started", then "peak KB" (the peak resident memory when the
+// prompt came), "start KB", "seconds S" and "promptcpu S" (the CPU time, user
+// and system, from the process's start to the prompt) and "cpu S" (its CPU
+// time at the end). A run whose first message is not the paper prompt fails.
 #include "batch/batchrun.h"
 #include "batch/batchvalues.h"
 #include "batch/sheetcounts.h"
@@ -30,6 +37,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -76,8 +84,35 @@ protected:
 
 } // namespace
 
+// 印刷開始 up to its first paper prompt, answered キャンセル; see the top.
+int printToFirstPrompt(kb::batch::BatchValues &values, const kb::batch::BatchRunWindow &run, long startKb)
+{
+    QElapsedTimer clock;
+    clock.start();
+    double promptCpu = -1;
+    long promptPeakKb = 0;
+    double seconds = 0;
+    kb::MessageService::setResponder([&](const kb::MessageRequest &request) {
+        if (promptCpu < 0 && request.title == QStringLiteral("印刷開始")) {
+            promptCpu = cpuSeconds();
+            promptPeakKb = statusKb("VmHWM");
+            seconds = double(clock.elapsed()) / 1000.0;
+        }
+        return kb::MsgResult::Cancel;
+    });
+    const kb::batch::BatchRunEnd end = kb::batch::runBatchPrint(values, run);
+    if (end != kb::batch::BatchRunEnd::Cancelled || promptCpu < 0) {
+        std::fprintf(stderr, "print: %s\n", qPrintable(kb::MessageService::lastShown().text));
+        return 1;
+    }
+    std::printf("peak %ld\nstart %ld\nseconds %.3f\npromptcpu %.3f\ncpu %.3f\n", promptPeakKb, startKb, seconds,
+                promptCpu, cpuSeconds());
+    return 0;
+}
+
 int main(int argc, char *argv[])
 {
+    const bool print = argc > 1 && std::strcmp(argv[1], "--print") == 0;
     const auto app = kb::makeWindowApplication(argc, argv);
     FirstPreviewClock firstPreview;
     app->installEventFilter(&firstPreview);
@@ -99,6 +134,8 @@ int main(int argc, char *argv[])
     run.conditionStatements = counts.conditionStatements;
     std::printf("started\n");
     std::fflush(stdout);
+    if (print)
+        return printToFirstPrompt(values, run, startKb);
     QElapsedTimer clock;
     clock.start();
     if (kb::batch::runBatchPreview(values, run) != kb::batch::BatchRunEnd::Completed) {

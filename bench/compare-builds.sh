@@ -41,6 +41,11 @@
 #            loads patient 0001, the instructions from the Enter to rest less
 #            those of the same load without them, per key (the keys are held
 #            during the load and delivered after it)
+#   print    R_一括出力's 印刷開始 of 3,000 sheets, every group ticked, up to its
+#            first paper prompt (answered キャンセル: nothing is printed),
+#            BM_BatchPrintFirstPromptCpu: the CPU time from the start to the
+#            prompt, the peak resident memory by then and the CPU time of the
+#            whole run, taken as the part preview takes its figures
 #   preview-instr (not in the default) the instructions of that start and
 #            preview under callgrind, one run of each build (long)
 #
@@ -54,7 +59,7 @@
 #   bench/compare-builds.sh -d DISPLAY_NUMBER [-o OUT] [-p PARTS] LABEL=BUILD_DIR [LABEL=BUILD_DIR ...]
 #
 # PARTS is a comma-separated list of the parts above (default
-# sheet,batch,start,sheetload,calendar,keys,preview). OUT (default a new folder in the temporary
+# sheet,batch,start,sheetload,calendar,keys,preview,print). OUT (default a new folder in the temporary
 # folder) receives the callgrind dumps and logs of each run, the benchmark's
 # output and table.txt, the table printed at the end. PRINTS (default 3) is
 # the prints per started program.
@@ -91,7 +96,7 @@ usage() {
 
 display=
 out=
-parts=sheet,batch,start,sheetload,calendar,keys,preview
+parts=sheet,batch,start,sheetload,calendar,keys,preview,print
 while getopts 'd:o:p:' opt; do
   case $opt in
   d) display=$OPTARG ;;
@@ -114,13 +119,8 @@ sheet_load_handler=${SHEET_LOAD_HANDLER:-'kb::sheet::MeinFrm::loadSheet()'}
 
 has_part() { [[ ",$parts," == *",$1,"* ]]; }
 
-labels=()
-builds=()
-for entry in "$@"; do
-  [[ $entry == *=* ]] || usage
-  labels+=("${entry%%=*}")
-  builds+=("$(cd "${entry#*=}" && pwd)")
-done
+source "$(dirname "$0")/labelled-builds.sh"
+read_builds "$@"
 needed=(kerbora-setup E_受療者票 R_一括出力 ケルボラ)
 ! has_part start || needed+=($start_programs)
 ! has_part calendar || needed+=(E_来院暦)
@@ -128,7 +128,7 @@ for b in "${builds[@]}"; do
   for program in "${needed[@]}"; do
     [ -x "$b/bin/$program" ] || { echo "$b/bin/$program is missing: build it first" >&2; exit 1; }
   done
-  [ -x "$b/bench/batch_preview_run" ] || ! has_part preview || { echo "$b/bench/batch_preview_run is missing" >&2; exit 1; }
+  [ -x "$b/bench/batch_preview_run" ] || ! { has_part preview || has_part print; } || { echo "$b/bench/batch_preview_run is missing" >&2; exit 1; }
 done
 
 if [ -z "$out" ]; then out=$(mktemp -d "${TMPDIR:-/tmp}/compare-builds.XXXXXX"); fi
@@ -603,9 +603,11 @@ preview() {
   local counter prefix
   for ((i = 0; i < ${#builds[@]}; i++)); do
     prefix=$( ((i == 0)) || echo "vs$i.")
-    if [ "$bench" = BM_BatchPreviewCpu ]; then
-      for counter in cpuS firstCpuS peakMB; do
-        note "preview.$counter" "${labels[$i]}" "$(jq -r --arg c "$prefix$counter" "$pick | .[\$c]" "$json" | xargs printf '%.2f')"
+    if [ "$bench" = BM_BatchPreviewCpu ] || [ "$bench" = BM_BatchPrintFirstPromptCpu ]; then
+      local row=preview counters='cpuS firstCpuS peakMB'
+      [ "$bench" = BM_BatchPreviewCpu ] || { row=print; counters='promptCpuS peakMB cpuS'; }
+      for counter in $counters; do
+        note "$row.$counter" "${labels[$i]}" "$(jq -r --arg c "$prefix$counter" "$pick | .[\$c]" "$json" | xargs printf '%.2f')"
       done
     else
       note "preview.Minstr" "${labels[$i]}" "$(jq -r --arg c "${prefix}Minstr" "$pick | .[\$c]" "$json" | xargs printf '%.2f')"
@@ -621,6 +623,9 @@ row_title=(
   [preview.cpuS]="batch preview 3,000 sheets, CPU (s, median)"
   [preview.firstCpuS]="batch preview 3,000 sheets, CPU to first window (s, median)"
   [preview.peakMB]="batch preview 3,000 sheets, peak RSS (MB, median)"
+  [print.promptCpuS]="印刷開始 3,000 sheets, CPU from the start to the first paper prompt (s, median)"
+  [print.peakMB]="印刷開始 3,000 sheets, peak RSS at the first paper prompt (MB, median)"
+  [print.cpuS]="印刷開始 3,000 sheets, CPU of the whole run, cancelled at the first prompt (s, median)"
   [keys.rest]="E_受療者票, a key typed at rest into 患者ID (thousand instr per key)"
   [keys.load]="E_受療者票, a key typed during the load of 0001 (thousand instr per key)"
   [keys.loadtotal]="E_受療者票, the load of 0001 with the keys typed during it, Enter to rest (M instr)"
@@ -802,6 +807,7 @@ for part in ${parts//,/ }; do
     done
     ;;
   preview) measure preview all preview BM_BatchPreviewCpu "${PREVIEW_REPETITIONS:-3}" ;;
+  print) measure print all preview BM_BatchPrintFirstPromptCpu "${PREVIEW_REPETITIONS:-3}" ;;
   preview-instr) measure preview-instr all preview BM_BatchPreviewInstructions 1 ;;
   *) echo "no part $part" >&2; exit 2 ;;
   esac

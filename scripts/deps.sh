@@ -2,6 +2,7 @@
 # Installs the Debian packages the build, the tests and the demo need, only those missing.
 # clang and its runtime libraries build the fuzz targets with libFuzzer (README, developer notes).
 # btrfs-progs and xfsprogs make the file systems the registry's lock tests mount (as root).
+# valgrind, jq, bc, procps and time are the comparison scripts' of bench/ (compare-builds.sh, setup_commands.sh).
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config
       qt6-base-dev qt6-base-private-dev qt6-base-dev-tools qt6-translations-l10n libgl1-mesa-dev libxcb1-dev
@@ -9,7 +10,8 @@ pkgs=(build-essential cmake ninja-build pkg-config
       fonts-ipafont fonts-ipaexfont fonts-ipamj-mincho poppler-utils
       xvfb xauth openbox xdotool x11-utils
       clang libclang-rt-dev
-      btrfs-progs xfsprogs)
+      btrfs-progs xfsprogs
+      valgrind jq bc procps time)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

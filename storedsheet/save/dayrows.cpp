@@ -48,8 +48,10 @@ std::optional<StoredMonth> readStoredDays(Database &db, const QString &patientId
         d.温罨 = int(st.integer(QStringLiteral("温罨") + day));
         d.前患家名 = st.text(QStringLiteral("前患家名") + day);
         d.同一算定 = int(st.integer(QStringLiteral("同一算定") + day));
-        d.往療順 = int(st.integer(QStringLiteral("往療順") + day));
-        if (const QString shown = st.numberText(QStringLiteral("往療順") + day); shown != QString::number(d.往療順))
+        // The column is found once: each look by name reads every column's name.
+        const int order = st.requireColumn(QStringLiteral("往療順") + day);
+        d.往療順 = int(st.integer(order));
+        if (const QString shown = st.numberText(order); shown != QString::number(d.往療順))
             d.往療順Shown = shown;
     }
     return month;
