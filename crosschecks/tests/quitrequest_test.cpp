@@ -114,8 +114,8 @@ protected:
     }
 
     // Waits until every program answers for its caption, then asks each to
-    // quit and checks how it ended.
-    void quitAndCheck(const std::vector<Running *> &programs)
+    // quit and checks how it ended within limitMs.
+    void quitAndCheck(const std::vector<Running *> &programs, int limitMs = EndLimitMs)
     {
         waitForStarts(programs);
         if (::testing::Test::HasFatalFailure())
@@ -124,7 +124,7 @@ protected:
         for (Running *r : programs)
             captions.append(QString::fromUtf8(r->program.caption));
         { const kb::QuitAndWait asked(install.root(), captions, 0); }
-        checkEndedOnRequest(programs);
+        checkEndedOnRequest(programs, limitMs);
     }
 
     // Asks each of programs to quit the moment it answers for its caption.
@@ -171,8 +171,10 @@ TEST_F(QuitRequestTest, EveryProgramEndsCleanlyOnAQuitRequest)
     quitAndCheck(programs);
 
     // The launcher, asked by the updater, ends too (asking the others, none
-    // of which is running any more).
-    quitAndCheck({&start(Launcher)});
+    // of which is running any more). It answers for its caption before its
+    // start-up is applied and takes the request only then: on a busy machine
+    // that is a start's time away.
+    quitAndCheck({&start(Launcher)}, StartLimitMs);
     EXPECT_EQ(rootEntries(), rootBefore);
     EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("missing"))));
 }
