@@ -3,14 +3,12 @@
 #include "common/closeafterdialogs.h"
 #include "common/scriptedinput.h"
 #include "platform/typeahead.h"
+#include "platform/x11input.h"
 
-#include <QAbstractEventDispatcher>
-#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QList>
 #include <QPointer>
@@ -21,9 +19,6 @@
 #include <memory>
 #include <utility>
 
-#ifdef KB_HAVE_XCB
-#include <xcb/xcb.h>
-#endif
 
 namespace kb {
 
@@ -91,12 +86,11 @@ void closeHeld(const QPointer<QWidget> &window);
 // through its own close, once the step is over. A window whose close is not
 // held (a preview, deleted on its close) is left to Qt: closed under its own
 // file dialog, it would be deleted with the dialog's loop still running in it.
-bool takeBlockedClose(WId id)
+bool takeBlockedClose(QWidget *window)
 {
     HoldState &s = state();
     if (s.holds == 0)
         return false;
-    QWidget *window = QWidget::find(id);
     if (!window || !window->isWindow() || !window->windowHandle() || !s.titleBarClosed.contains(window))
         return false;
     const QWindow *modal = QGuiApplication::modalWindow();
@@ -114,326 +108,10 @@ bool takeBlockedClose(WId id)
     return true;
 }
 
-#ifdef KB_HAVE_XCB
-// The application whose closes the X11 filter takes: one filter for each.
-QPointer<QCoreApplication> &filteredApplication()
+// What the X11 specifics of a step's input (platform/x11input.h) ask of the steps.
+X11StepInput x11StepInput()
 {
-    static QPointer<QCoreApplication> application;
-    return application;
-}
-
-quint32 internAtom(xcb_connection_t *connection, const char *name)
-{
-    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, quint16(qstrlen(name)), name);
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    const quint32 atom = reply ? reply->atom : quint32(XCB_ATOM_NONE);
-    free(reply);
-    return atom;
-}
-#endif
-
-#ifdef KB_HAVE_XCB
-// A list or box closed in the middle of a step (a pick from a list, and the
-// load the pick starts) had the keyboard. The window manager hands it back to
-// the window below only once the program answers the manager's offer of it,
-// and a step answers nothing until its next pass: the keys typed straight on
-// behind the one that closed the box went to no window and were lost. So as
-// the box goes, the program hands the keyboard to the window below itself,
-// where the keys are held for the step's end as any other.
-//
-// The keys the X server sent the box before it had the hand-over (typed while
-// the closing key was on its way) still name the box. Once the box's window is
-// destroyed, Qt has no window to give them and drops them: they are routed to
-// the window below instead, as keys typed a moment later would have gone.
-struct ClosedBoxRoute
-{
-    xcb_window_t box;
-    xcb_window_t below;
-};
-
-QList<ClosedBoxRoute> &closedBoxRoutes()
-{
-    static QList<ClosedBoxRoute> routes;
-    return routes;
-}
-
-xcb_connection_t *xcbConnection()
-{
-    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-    if (!app || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    const auto *x11 = app->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-// The hand-over itself: for a box with the focus, closed (or closing) during
-// a step, over a window that is shown.
-void giveKeyboardBelow(const QWidget *box)
-{
-    if (state().holds == 0 || !box || !box->isWindow() || !box->windowHandle()
-        || QGuiApplication::focusWindow() != box->windowHandle())
-        return;
-    const QWidget *below = box->parentWidget() ? box->parentWidget()->window() : nullptr;
-    if (!below || !below->isVisible() || !below->windowHandle())
-        return;
-    xcb_connection_t *connection = xcbConnection();
-    if (!connection)
-        return;
-    const auto boxId = xcb_window_t(box->winId());
-    const auto belowId = xcb_window_t(below->winId());
-    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, belowId, XCB_CURRENT_TIME);
-    xcb_flush(connection);
-    if (TypeAhead *typeAhead = TypeAhead::instance())
-        typeAhead->keyboardGivenTo(const_cast<QWidget *>(below));
-    QList<ClosedBoxRoute> &routes = closedBoxRoutes();
-    routes.removeIf([boxId](const ClosedBoxRoute &r) { return r.box == boxId; });
-    // A few closed boxes are enough: their keys come within moments.
-    if (routes.size() >= 8)
-        routes.removeFirst();
-    routes.append({boxId, belowId});
-}
-
-// The keys that still name a closed box's window, routed to the window below.
-void routeKeyOfClosedBox(xcb_key_press_event_t *key)
-{
-    for (const ClosedBoxRoute &route : std::as_const(closedBoxRoutes())) {
-        if (route.box != key->event)
-            continue;
-        // Only once the box's window is gone: while it stands, Qt gives
-        // its keys to the window with the focus itself.
-        if (QWidget::find(WId(route.box)))
-            return;
-        const QWidget *below = QWidget::find(WId(route.below));
-        if (below && below->isVisible()) {
-            key->event = route.below;
-            key->child = XCB_WINDOW_NONE;
-        }
-        return;
-    }
-}
-
-// A box shown (a question asked on F12) has the keyboard only once the window
-// manager has given it: the keys typed meanwhile, straight on behind the key
-// that brought the box, the X server sends to the window below, which the box
-// blocks, and Qt drops them. They are kept here instead, in order, and sent
-// again to the box once it has the keyboard (or, the box gone without it, to
-// the window that has it then); the keys that come while they are on their
-// way go behind them.
-class KeysForABox
-{
-public:
-    // Whether the key is kept (or sent again behind those kept): Qt is not to have it now.
-    bool take(const xcb_key_press_event_t *key)
-    {
-        if (key->response_type & 0x80) {
-            // One sent again, come back.
-            if (m_underWay > 0)
-                --m_underWay;
-            return false;
-        }
-        // One sent to a window destroyed meanwhile never comes back.
-        if (m_underWay > 0 && m_sentAt.hasExpired(LostMs))
-            m_underWay = 0;
-        if (m_kept.isEmpty() && m_underWay == 0 && !blocked(key->event))
-            return false;
-        m_kept.append(*key);
-        sendKept();
-        return true;
-    }
-
-    // Sends the kept keys on, where the window with the keyboard takes them.
-    void sendKept()
-    {
-        if (m_kept.isEmpty())
-            return;
-        const QWindow *focus = QGuiApplication::focusWindow();
-        const QWidget *to = focus ? QWidget::find(focus->winId()) : nullptr;
-        if (!to || blocked(xcb_window_t(to->winId())))
-            return;
-        xcb_connection_t *connection = xcbConnection();
-        if (!connection)
-            return;
-        for (xcb_key_press_event_t key : std::as_const(m_kept)) {
-            key.event = xcb_window_t(to->winId());
-            key.child = XCB_WINDOW_NONE;
-            xcb_send_event(connection, 0, key.event, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&key));
-            ++m_underWay;
-        }
-        xcb_flush(connection);
-        m_sentAt.start();
-        m_kept.clear();
-    }
-
-private:
-    // Whether a box shown now blocks the window the key names: Qt would drop it.
-    static bool blocked(xcb_window_t id)
-    {
-        const QWidget *box = QApplication::activeModalWidget();
-        if (!box || QApplication::activePopupWidget())
-            return false;
-        const QWidget *window = QWidget::find(WId(id));
-        return window && TypeAhead::boxBlocks(box, window->window());
-    }
-
-    static constexpr qint64 LostMs = 5000;
-    QList<xcb_key_press_event_t> m_kept;
-    int m_underWay = 0;
-    QElapsedTimer m_sentAt;
-};
-
-KeysForABox &keysForABox()
-{
-    static KeysForABox keys;
-    return keys;
-}
-
-// A window the program has hidden can still be given the keyboard by the X
-// server: a step that hides its window for another (印刷 from 受療者票) had
-// the keyboard handed back to that window as the step's question closed, and
-// the X server's FocusIn for it comes once the window is hidden. Qt would
-// make the hidden window the active one and, its focus box being hidden with
-// it, move that window's focus on to the next box (from 患者名 to カナ): the
-// keys typed straight on, and the focus once the window is back, would be in
-// the wrong box. A hidden window takes no focus: its FocusIn is dropped, and
-// the window shown in its place takes the keyboard when the window manager
-// gives it.
-bool isHiddenWindow(WId id)
-{
-    const QList<QWindow *> windows = QGuiApplication::topLevelWindows();
-    for (const QWindow *window : windows) {
-        if (!window->handle() || window->winId() != id)
-            continue;
-        if (!window->isVisible())
-            return true;
-        const QWidget *widget = QWidget::find(id);
-        return widget && widget->windowHandle() == window && !widget->isVisible();
-    }
-    return false;
-}
-
-// The X11 events a step's program looks at before Qt, in one look at each
-// event's type:
-// - the title bar's × (WM_DELETE_WINDOW) of a window a box blocks, which Qt
-//   would drop: the hold takes it (once the atoms are known);
-// - the keys (once the program has opened a step on X11): those of a closed
-//   box routed to the window below it, those a box blocks kept for the box;
-// - the FocusIn of a hidden window, dropped.
-class StepX11Events : public QAbstractNativeEventFilter
-{
-public:
-    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
-    {
-        if (eventType != "xcb_generic_event_t")
-            return false;
-        auto *event = static_cast<xcb_generic_event_t *>(message);
-        switch (event->response_type & ~0x80) {
-        case XCB_KEY_PRESS:
-        case XCB_KEY_RELEASE: {
-            if (!keys)
-                return false;
-            auto *key = static_cast<xcb_key_press_event_t *>(message);
-            if (!closedBoxRoutes().isEmpty())
-                routeKeyOfClosedBox(key);
-            return keysForABox().take(key);
-        }
-        case XCB_FOCUS_IN:
-            return isHiddenWindow(WId(static_cast<const xcb_focus_in_event_t *>(message)->event));
-        case XCB_CLIENT_MESSAGE: {
-            if (protocols == XCB_ATOM_NONE)
-                return false;
-            const auto *client = static_cast<const xcb_client_message_event_t *>(message);
-            if (client->format != 32 || client->type != protocols || client->data.data32[0] != deleteWindow)
-                return false;
-            return takeBlockedClose(WId(client->window));
-        }
-        default:
-            return false;
-        }
-    }
-
-    quint32 protocols = XCB_ATOM_NONE;
-    quint32 deleteWindow = XCB_ATOM_NONE;
-    bool keys = false;
-};
-
-// The one filter of the application (made at its first step, whatever its
-// platform: a test hands it the X server's events itself). One for the
-// process: a native filter lives as long as the event dispatcher that calls
-// it, and a new application gets a new one.
-StepX11Events *stepX11Events()
-{
-    static QPointer<QCoreApplication> filtered;
-    static StepX11Events *filter = nullptr;
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
-        return nullptr;
-    if (filtered != app) {
-        filtered = app;
-        delete filter;
-        filter = new StepX11Events;
-        app->installNativeEventFilter(filter);
-    }
-    return filter;
-}
-#endif
-
-// Once for each application, at its first step, whatever its platform.
-void installStepX11Events()
-{
-#ifdef KB_HAVE_XCB
-    stepX11Events();
-#endif
-}
-
-void installBlockedCloseFilter(quint32 protocols, quint32 deleteWindow)
-{
-#ifdef KB_HAVE_XCB
-    if (StepX11Events *filter = stepX11Events()) {
-        filter->protocols = protocols;
-        filter->deleteWindow = deleteWindow;
-    }
-    filteredApplication() = QCoreApplication::instance();
-#else
-    Q_UNUSED(protocols);
-    Q_UNUSED(deleteWindow);
-#endif
-}
-
-// Once a program opens its first step, on X11: the closes of its windows
-// that a box blocks, and the keyboard of the boxes closed during a step.
-void takeBlockedClosesOfThePlatform()
-{
-#ifdef KB_HAVE_XCB
-    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-    xcb_connection_t *connection = xcbConnection();
-    if (!app || filteredApplication() == app || !connection)
-        return;
-    filteredApplication() = app; // once, found the atoms or not
-    const quint32 protocols = internAtom(connection, "WM_PROTOCOLS");
-    const quint32 deleteWindow = internAtom(connection, "WM_DELETE_WINDOW");
-    if (protocols != XCB_ATOM_NONE && deleteWindow != XCB_ATOM_NONE)
-        installBlockedCloseFilter(protocols, deleteWindow);
-    if (StepX11Events *filter = stepX11Events())
-        filter->keys = true;
-    // The keys kept for a box go on once a window the box does not block has
-    // the keyboard: the box, or the window below once it has gone.
-    QObject::connect(app, &QGuiApplication::focusWindowChanged, app, [] { keysForABox().sendKept(); });
-    // Any box hands the keyboard on as it is about to be unmapped during a
-    // step: the window manager, seeing the window with the keyboard go, would
-    // park the keyboard on a window of its own until it has chosen the next,
-    // and a key typed in that moment (the Space straight on behind the Esc
-    // that answers R_一括出力's question) would reach no window of the
-    // program. Handed on before, the manager has no keyboard to hand on. A
-    // window hidden otherwise (no box, so not told of before) hands it on
-    // once hidden.
-    if (TypeAhead *typeAhead = TypeAhead::instance()) {
-        typeAhead->setBoxHidingInStep([](QWidget *box) { giveKeyboardBelow(box); });
-        typeAhead->setWindowHiddenInStep([](QWidget *window) {
-            if (!window->isModal())
-                giveKeyboardBelow(window);
-        });
-    }
-#endif
+    return {[] { return state().holds > 0; }, takeBlockedClose};
 }
 
 // Carries out a close that was held: this time the window's closeEvent lets it go.
@@ -452,13 +130,7 @@ namespace detail {
 
 void takeBlockedCloses(quint32 protocolsAtom, quint32 deleteWindowAtom)
 {
-#ifdef KB_HAVE_XCB
-    if (QCoreApplication::instance())
-        installBlockedCloseFilter(protocolsAtom, deleteWindowAtom);
-#else
-    Q_UNUSED(protocolsAtom);
-    Q_UNUSED(deleteWindowAtom);
-#endif
+    takeX11CloseMessages(x11StepInput(), protocolsAtom, deleteWindowAtom);
 }
 
 } // namespace detail
@@ -467,10 +139,8 @@ namespace {
 
 void openHold()
 {
-    if (state().holds++ == 0) {
-        installStepX11Events();
-        takeBlockedClosesOfThePlatform();
-    }
+    if (state().holds++ == 0)
+        takeStepInputOfX11(x11StepInput());
 }
 
 } // namespace
