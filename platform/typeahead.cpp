@@ -140,9 +140,6 @@ bool pressesFocusedButton(int key)
     return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select;
 }
 
-// How long a held key waits for the window manager to hand the keyboard to
-// a window the step showed.
-constexpr qint64 KeyboardWaitMs = 5000;
 // How often a box whose button is pressed is looked at again, in case its
 // button is released without an answer.
 constexpr int AnswerLookMs = 20;
@@ -265,8 +262,7 @@ void TypeAhead::endStep()
     // What the person typed or clicked while the step ran without taking
     // events waits in the window system's queue: it is still the step's
     // once the event loop takes it.
-    m_stepEnding = true;
-    m_turnTaken = false;
+    m_stepEnd = Turn::Waiting;
     scheduleDelivery();
 }
 
@@ -384,7 +380,7 @@ void TypeAhead::endPass()
 
 bool TypeAhead::holding() const
 {
-    return m_steps > 0 || (!m_deliveringItem && (m_stepEnding || !m_held.empty()));
+    return m_steps > 0 || (!m_deliveringItem && (m_stepEnd != Turn::None || !m_held.empty()));
 }
 
 bool TypeAhead::inputHeld() const
@@ -415,7 +411,7 @@ void TypeAhead::setBoxHidingInStep(std::function<void(QWidget *box)> action)
 
 void TypeAhead::scheduleDelivery()
 {
-    if (m_scheduled || (m_held.empty() && !m_stepEnding))
+    if (m_scheduled || (m_held.empty() && m_stepEnd == Turn::None))
         return;
     m_scheduled = true;
     QCoreApplication::postEvent(this, new QEvent(DeliverEvent));
@@ -432,12 +428,12 @@ bool TypeAhead::newBoxShown() const
 bool TypeAhead::event(QEvent *event)
 {
     if (event->type() == FocusTurnEvent) {
-        if (!std::exchange(m_focusTurnBack, true)) {
+        if (m_focusEntry == Turn::Waiting) {
+            m_focusEntry = Turn::Taken;
             QCoreApplication::postEvent(this, new QEvent(FocusTurnEvent));
             return true;
         }
-        m_focusTurnBack = false;
-        m_focusMoved = false;
+        m_focusEntry = Turn::None;
         scheduleDelivery();
         return true;
     }
@@ -446,7 +442,7 @@ bool TypeAhead::event(QEvent *event)
     m_scheduled = false;
     // The next key once what the focus's move queued (its box's selection
     // placed) is done: the focus's turn brings the delivery back.
-    if (m_focusMoved)
+    if (m_focusEntry != Turn::None)
         return true;
     QWidget *box = boxThatReads();
     // A step under way delivers at its end, a held event's delivery once it
@@ -462,14 +458,14 @@ bool TypeAhead::event(QEvent *event)
     // its going away.
     if (newBoxShown() && !box)
         return true;
-    if (m_stepEnding && !m_turnTaken) {
+    if (m_stepEnd == Turn::Waiting) {
         // Back in the event loop, which takes the window system's input
         // queued during the step in this turn, before what is posted now.
-        m_turnTaken = true;
+        m_stepEnd = Turn::Taken;
         scheduleDelivery();
         return true;
     }
-    m_stepEnding = false;
+    m_stepEnd = Turn::None;
     deliverNext(box);
     return true;
 }
@@ -679,10 +675,10 @@ bool TypeAhead::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
-    if (event->type() == QEvent::FocusIn && watched->isWidgetType() && !m_focusMoved) {
+    if (event->type() == QEvent::FocusIn && watched->isWidgetType() && m_focusEntry == Turn::None) {
         // A box entered (the focus an answer or a key moved): the keys the
         // window system gives meanwhile wait until what the entry queued is done.
-        m_focusMoved = true;
+        m_focusEntry = Turn::Waiting;
         QCoreApplication::postEvent(this, new QEvent(FocusTurnEvent));
     }
     if (event->type() == QEvent::WindowActivate && !m_held.empty() && watched->isWidgetType()
@@ -696,8 +692,8 @@ bool TypeAhead::eventFilter(QObject *watched, QEvent *event)
     if (m_commandClicked && isPress(event->type()) && isSecondClickOfCommand(watched, event))
         return true;
     // A key held only while a box's entry finishes: no step's command to repeat.
-    const bool forTheFocusOnly = m_steps == 0 && !m_stepEnding && m_held.empty();
-    if (forTheFocusOnly && !(m_focusMoved && goesToTheKeyboard(event->type())))
+    const bool forTheFocusOnly = m_steps == 0 && m_stepEnd == Turn::None && m_held.empty();
+    if (forTheFocusOnly && !(m_focusEntry != Turn::None && goesToTheKeyboard(event->type())))
         return false;
     // What the window system gives a box that still has held input to read
     // waits behind that input.
@@ -754,7 +750,7 @@ void TypeAhead::takeInputBeforeBox(const QWidget *box)
     // the program has posted) is taken now, while the step holds the input:
     // the keys are held and the box reads them once it has the keyboard.
     // What the window system reads later finds the box up (see the X11 keys
-    // kept for a box in common/step.cpp). The input for a window the box
+    // kept for a box in platform/x11input.cpp). The input for a window the box
     // blocks is held even where that window takes its input now (a dialog
     // the step shows, whose 削除 asks a question): handed to it, a key would
     // run its command again before the box is a box, under the box's show.
@@ -787,45 +783,36 @@ QWidget *TypeAhead::keyWindow(const Held &held) const
     return window && window->isVisible() ? window : nullptr;
 }
 
-bool TypeAhead::waitsForKeyboard(const Held &held)
+bool TypeAhead::waitsForKeyboard(const Held &held) const
 {
+    if (!held.event || !goesToTheKeyboard(held.event->type()))
+        return false;
+    QWidget *window = keyWindow(held);
+    if (window) {
+        // A box's answer has handed the keyboard to the window below: the
+        // key goes there once the window system has given it (the focus
+        // window's change brings the delivery back), with the focus box the
+        // answer moved to and its selection in place, as typed a moment
+        // later. A window hidden or deleted meanwhile is no longer waited for.
+        const QWindow *focus = QGuiApplication::focusWindow();
+        return m_keyboardComing && m_keyboardComing == window && m_keyboardComing->windowHandle()
+               && focus != m_keyboardComing->windowHandle() && (!focus || !focus->isVisible());
+    }
     // A step that hides the window with the keyboard and shows another in
     // its place (a page of the sheet: 印刷 for 受療者票) leaves the keyboard
     // with the hidden window until the window manager has handed it to the
     // shown one. A key typed behind the step's command, delivered meanwhile,
     // would find no window and be lost; typed a moment later, it reaches the
-    // shown window. So it waits for the hand-over (the focus change brings
-    // the delivery back), for a few seconds at most: where no window of the
-    // program comes to have the keyboard, it goes nowhere, as before.
-    if (!held.event || !goesToTheKeyboard(held.event->type())) {
-        m_keyboardWait.invalidate();
-        return false;
-    }
-    QWidget *window = keyWindow(held);
-    // A box's answer has handed the keyboard to the window below: the key
-    // goes there once the window system has given it, with the focus box
-    // the answer moved to and its selection in place, as typed a moment later.
-    const QWindow *focus = QGuiApplication::focusWindow();
-    const bool keyboardComing = m_keyboardComing && m_keyboardComing == window && m_keyboardComing->windowHandle()
-                                && focus != m_keyboardComing->windowHandle() && (!focus || !focus->isVisible());
-    if (window && !keyboardComing) {
-        m_keyboardWait.invalidate();
-        return false;
-    }
-    const bool windowShown = std::any_of(m_windowsShown.cbegin(), m_windowsShown.cend(), [](const auto &w) {
-        return w && w->isVisible() && w->isWindow() && w->windowType() != Qt::Desktop;
+    // shown window. So it waits for the hand-over, which the focus window's
+    // change brings back, for as long as a window that can take the keyboard
+    // is shown: the hiding of the last one brings the delivery back too, and
+    // with none left the key goes nowhere, as at rest.
+    return std::any_of(m_windowsShown.cbegin(), m_windowsShown.cend(), [](const QPointer<const QWidget> &w) {
+        return w && w->isVisible() && w->isWindow() && w->windowType() != Qt::Desktop
+               && w->windowType() != Qt::ToolTip && w->windowType() != Qt::SplashScreen
+               && !w->testAttribute(Qt::WA_ShowWithoutActivating)
+               && !(w->windowFlags() & Qt::WindowDoesNotAcceptFocus);
     });
-    if (!windowShown)
-        return false;
-    if (!m_keyboardWait.isValid()) {
-        m_keyboardWait.start();
-        QTimer::singleShot(KeyboardWaitMs, this, [this] { scheduleDelivery(); });
-    }
-    if (m_keyboardWait.hasExpired(KeyboardWaitMs)) {
-        m_keyboardWait.invalidate();
-        return false;
-    }
-    return true;
 }
 
 void TypeAhead::deliverOne(Held &held)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QList>
 #include <QObject>
@@ -222,7 +221,7 @@ private:
     // has none (every window it could go to hidden).
     QWidget *keyWindow(const Held &held) const;
     // Whether the held key waits for the keyboard to come to a shown window.
-    bool waitsForKeyboard(const Held &held);
+    bool waitsForKeyboard(const Held &held) const;
     // Sends the held event as the person's input, read by any box it opens.
     void sendHeld(QObject *receiver, Held &held);
 
@@ -245,8 +244,14 @@ private:
     QEvent *m_sending = nullptr;        // the held event being delivered now
     std::function<void(QWidget *)> m_windowHiddenInStep;
     std::function<void(QWidget *)> m_boxHidingInStep;
-    bool m_stepEnding = false;          // from the step's end until the loop has taken a turn
-    bool m_turnTaken = false;
+    // The turns of the event loop the next delivery waits for: from the
+    // step's end until the loop has taken the window system's input queued
+    // during it; from the focus's entry into a box until what the entry
+    // queued (its selection placed) is done, the person's next key waiting
+    // for it. Waiting for the first turn, then for the one behind it.
+    enum class Turn : std::uint8_t { None, Waiting, Taken };
+    Turn m_stepEnd = Turn::None;
+    Turn m_focusEntry = Turn::None;
     bool m_scheduled = false;
     bool m_otherInputHeld = false;
     Command m_command;
@@ -258,14 +263,8 @@ private:
     bool m_commandClicked = false;
     // The box being shown while the window system's queued input is taken before it.
     QPointer<const QWidget> m_boxShowing;
-    // Since when a held key has waited for the keyboard to come to a shown window.
-    QElapsedTimer m_keyboardWait;
     // The window the program has asked the window system to give the keyboard to.
     QPointer<QWidget> m_keyboardComing;
-    // The focus has entered a box, and what the entry queued (its selection
-    // placed) is not done yet: the person's next key waits for it.
-    bool m_focusMoved = false;
-    bool m_focusTurnBack = false;
 };
 
 } // namespace kb
