@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QThread>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
@@ -139,10 +138,6 @@ bool pressesFocusedButton(int key)
 {
     return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select;
 }
-
-// How often a box whose button is pressed is looked at again, in case its
-// button is released without an answer.
-constexpr int AnswerLookMs = 20;
 
 // The one the application's notify() tells of its dispatch; set while it lives.
 TypeAhead *&dispatchWatcher()
@@ -499,13 +494,14 @@ QWidget *TypeAhead::boxThatReads() const
 
 namespace {
 
-// Whether a button of the box is pressed and not yet released: a box's
+// The button of the box that is pressed and not yet released, if any: a box's
 // mnemonic (Y on はい(Y)) clicks its button a moment after the key, and the
 // box answers then.
-bool answerComing(const QWidget *box)
+QAbstractButton *answerComing(const QWidget *box)
 {
     const QList<QAbstractButton *> buttons = box->findChildren<QAbstractButton *>();
-    return std::any_of(buttons.cbegin(), buttons.cend(), [](const QAbstractButton *b) { return b->isDown(); });
+    const auto down = std::find_if(buttons.cbegin(), buttons.cend(), [](const QAbstractButton *b) { return b->isDown(); });
+    return down != buttons.cend() ? *down : nullptr;
 }
 
 } // namespace
@@ -517,9 +513,19 @@ void TypeAhead::deliverNext(const QWidget *box)
     // The key that answers a box has been read, and its answer comes a
     // moment later: the next key is read once the box has answered (its
     // hiding brings the delivery back), as typed then.
-    if (boxReads && answerComing(box)) {
-        QTimer::singleShot(AnswerLookMs, this, [this] { scheduleDelivery(); });
-        return;
+    if (boxReads) {
+        if (QAbstractButton *pressed = answerComing(box)) {
+            // Read again once the button is up, answered or not (released
+            // without a click, the box still reads).
+            if (m_answerAwaited != pressed) {
+                m_answerAwaited = pressed;
+                connect(pressed, &QAbstractButton::released, this, [this] {
+                    m_answerAwaited = nullptr;
+                    scheduleDelivery();
+                }, Qt::SingleShotConnection);
+            }
+            return;
+        }
     }
     auto next = m_held.begin();
     for (; next != m_held.end(); ++next) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class QAbstractButton;
 class QWidget;
 
 namespace kb {
@@ -265,6 +266,9 @@ private:
     QPointer<const QWidget> m_boxShowing;
     // The window the program has asked the window system to give the keyboard to.
     QPointer<QWidget> m_keyboardComing;
+    // The box's button pressed by the key that answers it: the next key is
+    // read once it is up.
+    QPointer<QAbstractButton> m_answerAwaited;
 };
 
 } // namespace kb

@@ -5,7 +5,6 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QList>
 #include <QPointer>
@@ -128,27 +127,37 @@ void routeKeyOfClosedBox(xcb_key_press_event_t *key)
 // that brought the box, the X server sends to the window below, which the box
 // blocks, and Qt drops them. They are kept here instead, in order, and sent
 // again to the box once it has the keyboard (or, the box gone without it, to
-// the window that has it then); the keys that come while they are on their
-// way go behind them.
+// the window that has it then).
+//
+// A key the X server sends while those sent again are on their way was typed
+// after them: it goes behind them, sent again too. When the last of them is
+// back is told by a mark sent behind them to a window of this program's own
+// that lives as long as the connection: the X server queues what it is asked
+// to send in the order asked, and a key sent to a window destroyed meanwhile
+// never comes back, where the mark always does.
 class KeysForABox
 {
 public:
     // Whether the key is kept (or sent again behind those kept): Qt is not to have it now.
     bool take(const xcb_key_press_event_t *key)
     {
-        if (key->response_type & 0x80) {
-            // One sent again, come back.
-            if (m_underWay > 0)
-                --m_underWay;
-            return false;
-        }
-        // One sent to a window destroyed meanwhile never comes back.
-        if (m_underWay > 0 && m_sentAt.hasExpired(LostMs))
-            m_underWay = 0;
-        if (m_kept.isEmpty() && m_underWay == 0 && !blocked(key->event))
+        if (key->response_type & 0x80)
+            return false; // one sent again, come back
+        if (m_kept.isEmpty() && m_marksOnTheirWay == 0 && !blocked(key->event))
             return false;
         m_kept.append(*key);
         sendKept();
+        return true;
+    }
+
+    // Whether the client message is the mark behind keys sent again: the
+    // keys sent before it are all back.
+    bool takeMark(const xcb_client_message_event_t *message)
+    {
+        if (m_markWindow == XCB_WINDOW_NONE || message->window != m_markWindow || message->type != m_markAtom)
+            return false;
+        if (m_marksOnTheirWay > 0)
+            --m_marksOnTheirWay;
         return true;
     }
 
@@ -162,16 +171,21 @@ public:
         if (!to || blocked(xcb_window_t(to->winId())))
             return;
         xcb_connection_t *connection = xcbConnection();
-        if (!connection)
+        if (!connection || !haveMarkWindow(connection))
             return;
         for (xcb_key_press_event_t key : std::as_const(m_kept)) {
             key.event = xcb_window_t(to->winId());
             key.child = XCB_WINDOW_NONE;
             xcb_send_event(connection, 0, key.event, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&key));
-            ++m_underWay;
         }
+        xcb_client_message_event_t mark{};
+        mark.response_type = XCB_CLIENT_MESSAGE;
+        mark.format = 32;
+        mark.window = m_markWindow;
+        mark.type = m_markAtom;
+        xcb_send_event(connection, 0, m_markWindow, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&mark));
+        ++m_marksOnTheirWay;
         xcb_flush(connection);
-        m_sentAt.start();
         m_kept.clear();
     }
 
@@ -186,10 +200,39 @@ private:
         return window && TypeAhead::boxBlocks(box, window->window());
     }
 
-    static constexpr qint64 LostMs = 5000;
+    // The mark's window: an input-only window never mapped, made once for
+    // the connection. Without it no key is sent again: they stay kept until
+    // it can be made.
+    bool haveMarkWindow(xcb_connection_t *connection)
+    {
+        if (m_markWindow != XCB_WINDOW_NONE && m_markConnection == connection)
+            return true;
+        const xcb_setup_t *setup = xcb_get_setup(connection);
+        const xcb_screen_iterator_t screen = xcb_setup_roots_iterator(setup);
+        if (!screen.rem)
+            return false;
+        m_markAtom = internAtom(connection, "_KERBORA_KEYS_SENT");
+        if (m_markAtom == XCB_ATOM_NONE)
+            return false;
+        const xcb_window_t window = xcb_generate_id(connection);
+        const xcb_void_cookie_t made = xcb_create_window_checked(connection, 0, window, screen.data->root, -1, -1, 1,
+                                                                 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                                                                 XCB_COPY_FROM_PARENT, 0, nullptr);
+        if (xcb_generic_error_t *error = xcb_request_check(connection, made)) {
+            free(error);
+            return false;
+        }
+        m_markWindow = window;
+        m_markConnection = connection;
+        m_marksOnTheirWay = 0;
+        return true;
+    }
+
     QList<xcb_key_press_event_t> m_kept;
-    int m_underWay = 0;
-    QElapsedTimer m_sentAt;
+    int m_marksOnTheirWay = 0;
+    xcb_connection_t *m_markConnection = nullptr;
+    xcb_window_t m_markWindow = XCB_WINDOW_NONE;
+    quint32 m_markAtom = XCB_ATOM_NONE;
 };
 
 KeysForABox &keysForABox()
@@ -250,9 +293,11 @@ public:
         case XCB_FOCUS_IN:
             return isHiddenWindow(WId(static_cast<const xcb_focus_in_event_t *>(message)->event));
         case XCB_CLIENT_MESSAGE: {
+            const auto *client = static_cast<const xcb_client_message_event_t *>(message);
+            if (keys && keysForABox().takeMark(client))
+                return true;
             if (protocols == XCB_ATOM_NONE)
                 return false;
-            const auto *client = static_cast<const xcb_client_message_event_t *>(message);
             if (client->format != 32 || client->type != protocols || client->data.data32[0] != deleteWindow)
                 return false;
             QWidget *window = QWidget::find(WId(client->window));
