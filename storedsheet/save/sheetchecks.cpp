@@ -685,6 +685,13 @@ std::optional<BoxFault> welfareAmountFault(const SheetMain &m)
     return std::nullopt;
 }
 
+std::optional<BoxFault> welfareKindFault(const SheetMain &m)
+{
+    if (m.まる福Unlisted.isEmpty())
+        return std::nullopt;
+    return BoxFault{QStringLiteral("まる福種別"), m.まる福Unlisted};
+}
+
 std::optional<BoxFault> receiptFault(const SheetPrintOptions &r)
 {
     const QString year = trimmedText(r.領収書（年）);
