@@ -199,9 +199,15 @@ void BuildNhiApplicationTable(Database &workDb, const QString &ownPrefecture)
         "[施術総料金], [印刷順], [患者名], [保険種別名], [月度] FROM [W_集計表]"));
     while (rows.step()) {
         const int treatment = int(rows.integer(0));
-        const bool coded = !rows.isNull(0) && !rows.isNull(1) && !rows.isNull(2) && !rows.isNull(3)
-                           && !rows.isNull(4) && (treatment == 0 || treatment == 1);
-        const int category = coded ? nhiCategory(int(rows.integer(1)), int(rows.integer(2)), int(rows.integer(3)),
+        // A Null fails the conditions that ask for it, as in a query: 負担割合
+        // is asked for by the NHI categories but 5, 本人・家族 by the
+        // retirees' but 8.
+        const qint64 kind = rows.integer(1);
+        const bool ageTwo = !rows.isNull(2) && rows.integer(2) == 2;
+        const bool coded = !rows.isNull(0) && (treatment == 0 || treatment == 1) && !rows.isNull(1)
+                           && !rows.isNull(2) && (kind != 2 || ageTwo || !rows.isNull(3))
+                           && (kind != 3 || ageTwo || !rows.isNull(4));
+        const int category = coded ? nhiCategory(int(kind), int(rows.integer(2)), int(rows.integer(3)),
                                                  int(rows.integer(4)))
                                    : 0;
         if (category == 0) {

@@ -163,23 +163,27 @@ TEST_F(ClaimReportsTest, nhiApplicationCountsEveryCategoryPerClaimTarget)
 // refused naming its patient and the value, never left out of the totals;
 // the other lists' claims (late elderly, the social insurances) and the
 // rows the list leaves out (reimbursement, other prefectures) are in no
-// category and pass.
+// category and pass. A Null fails only the categories that ask for it.
 TEST_F(ClaimReportsTest, nhiApplicationRefusesAClaimNoCategoryCounts)
 {
     const struct
     {
         QVariantMap values; // of patient 0002's claim
         const char *named;  // the box and value named; null: the table is built
+        int counted = 1;    // the massage claims the built table counts
     } cases[] = {
         {{{"保険種別ｺｰﾄﾞ", 1}, {"印刷順", 5}}, nullptr},
         {{{"保険種別ｺｰﾄﾞ", 5}, {"印刷順", 1}}, nullptr},
         {{{"保険種別ｺｰﾄﾞ", 7}, {"償還FLG", 1}}, nullptr},
         {{{"保険種別ｺｰﾄﾞ", 7}, {"請求先県番号", "13"}}, nullptr},
+        {{{"保険種別ｺｰﾄﾞ", 3}, {"負担割合", QVariant()}}, nullptr, 2},
+        {{{"年齢FLG", 2}, {"負担割合", QVariant()}}, nullptr, 2},
         {{{"保険種別ｺｰﾄﾞ", 7}, {"保険種別名", "国保組合"}}, "[保険種別ｺｰﾄﾞ]の「7（国保組合）」"},
         {{{"施術種別", 2}}, "[施術種別]の「2」"},
         {{{"年齢FLG", 5}}, "[年齢FLG]の「5」"},
         {{{"保険種別ｺｰﾄﾞ", 3}, {"本人・家族", 2}}, "[本人・家族]の「2」"},
         {{{"負担割合", QVariant()}}, "[負担割合]の「」"},
+        {{{"保険種別ｺｰﾄﾞ", 3}, {"本人・家族", QVariant()}}, "[本人・家族]の「」"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.named ? c.named : "built");
@@ -191,7 +195,7 @@ TEST_F(ClaimReportsTest, nhiApplicationRefusesAClaimNoCategoryCounts)
         addRows(work, {claim({}), claim(odd)});
         if (!c.named) {
             BuildNhiApplicationTable(work, Own);
-            EXPECT_EQ(count(work, QStringLiteral("SELECT SUM([件数（マ）]) FROM [R_月計帳（国保申請集計表）]")), 1);
+            EXPECT_EQ(count(work, QStringLiteral("SELECT SUM([件数（マ）]) FROM [R_月計帳（国保申請集計表）]")), c.counted);
             continue;
         }
         try {
