@@ -1,5 +1,8 @@
 #include "common/expirylists.h"
 
+#include "common/storedentry.h"
+#include "report/printreport.h"
+
 namespace kb {
 
 namespace {
@@ -29,6 +32,46 @@ QString numberTextOf(const Statement &st, const QString &column)
 QVariant institutionFilter(const std::optional<qint64> &institutionId)
 {
     return institutionId ? QVariant(*institutionId) : QVariant();
+}
+
+// A stored date of a sheet, read by a list through its era: the table and
+// the columns of its era code and its year, month and day, and what joins
+// the table to the sheet's own row beside the era (a card row for the age
+// list, as its view asks for one).
+struct ListedDate
+{
+    const char16_t *table;
+    const char16_t *date; // the columns' stem: 生年月日 → 生年月日（年号）
+    const char16_t *join;
+};
+
+// The view a list reads joins the era of the date to M_年号: a date whose
+// code names no era there (0 and blank are none) drops its patient from the
+// list without a word, whatever month the date is of. The first such sheet
+// of the list's institutions (every one for nullopt) whose date is whole
+// otherwise is refused, named with its patient, the box and the code, as a
+// print names an era code it cannot print. Throws DbError.
+void refuseUnknownEra(Database &monthDb, const ListedDate &listed, const std::optional<qint64> &institutionId)
+{
+    const QString date = QString::fromUtf16(listed.date);
+    const QString era = date + QStringLiteral("（年号）");
+    const auto given = [&date](const char16_t *part) {
+        return QStringLiteral("TRIM(COALESCE(d.[%1（%2）], '')) NOT IN ('', '0')").arg(date, QString::fromUtf16(part));
+    };
+    // The names are the code's own; every value is bound.
+    Statement unknown = monthDb.prepare(
+        QStringLiteral("SELECT e.患者ID, e.患者名, d.[%1] FROM [%2] AS d INNER JOIN E_受療者票 AS e ON e.患者ID = d.患者ID "
+                       "%3 LEFT JOIN M_年号 AS m ON m.年号ｺｰﾄﾞ = d.[%1] "
+                       "WHERE e.機関ID > 0 AND (?1 IS NULL OR e.機関ID = ?1) AND m.年号ｺｰﾄﾞ IS NULL "
+                       "AND TRIM(COALESCE(d.[%1], '')) NOT IN ('', '0') AND %4 AND %5 AND %6 "
+                       "ORDER BY e.患者ID LIMIT 1")
+            .arg(era, QString::fromUtf16(listed.table), QString::fromUtf16(listed.join), given(u"年"), given(u"月"),
+                 given(u"日")));
+    unknown.bind(1, institutionFilter(institutionId));
+    if (!unknown.step())
+        return;
+    throw DbError(QStringLiteral("患者：") + printedPatient(unknown.text(0), unknown.text(1)) + QStringLiteral("\r\n\r\n[")
+                  + era + QStringLiteral("]を確認してください。\r\n") + outOfRangeNote(unknown.text(2).trimmed()));
 }
 
 } // namespace
@@ -88,6 +131,7 @@ int fillConsentExpiryList(Database &monthDb, Database &workDb, const QDate &curr
                           std::optional<qint64> institutionId)
 {
     workDb.exec(QStringLiteral("DELETE FROM [W_期末繰越（同意要加療日）]"));
+    refuseUnknownEra(monthDb, {u"E_受療者票（傷病等）", u"同意要加療期間年月日_至", u""}, institutionId);
     for (int k = 1; k <= 2; ++k) {
         const QDate listMonth = currentMonth.addMonths(k);
         Statement rows = monthDb.prepare(QStringLiteral(
@@ -104,6 +148,10 @@ int fillAgeMilestoneList(Database &monthDb, Database &workDb, const QDate &curre
                          std::optional<qint64> institutionId)
 {
     workDb.exec(QStringLiteral("DELETE FROM [W_期末繰越（満年齢）]"));
+    refuseUnknownEra(monthDb,
+                     {u"E_受療者票", u"生年月日",
+                      u"INNER JOIN [E_受療者票（保険証）] AS c ON c.患者ID = e.患者ID"},
+                     institutionId);
     Statement insert = workDb.prepare(QStringLiteral(
         "INSERT INTO [W_期末繰越（満年齢）] VALUES(?,?,?,?,?,?,?,?,?,?,?)"));
     for (int k = 1; k <= 2; ++k) {

@@ -31,14 +31,18 @@ QString joinIllnessNames(const QString &name, const QString &other, const QStrin
 // Empties W_期末繰越（同意要加療日） and fills it with the consents that end in
 // the two months after currentMonth: those of institution `institutionId`, or
 // of every institution when it is nullopt (the roll-over). Returns the number
-// of rows written. Throws DbError when a statement fails.
+// of rows written. Throws DbError when a statement fails, and when a sheet's
+// 同意要加療期間年月日_至 has an era code that names no era (the view would
+// leave its patient out): its text names the patient, the box and the code.
 int fillConsentExpiryList(Database &monthDb, Database &workDb, const QDate &currentMonth,
                           std::optional<qint64> institutionId);
 
 // Empties W_期末繰越（満年齢） and fills it with the patients who reach 65, 70
 // or 75 in one of the two months after currentMonth: those of the institution,
 // or of every institution when it is nullopt. Rows without 機関ID are left
-// out. Returns the number of rows written. Throws DbError when a statement fails.
+// out. Returns the number of rows written. Throws DbError when a statement
+// fails, and, as fillConsentExpiryList, when a listed sheet's 生年月日 has an
+// era code that names no era.
 int fillAgeMilestoneList(Database &monthDb, Database &workDb, const QDate &currentMonth,
                          std::optional<qint64> institutionId);
 

@@ -149,7 +149,11 @@ void nameValueOwners(ReportRequest &request, Database &month)
 
 std::optional<PrintMessage> chargedValueRefusal(const sheet::SheetMain &main)
 {
-    if (const std::optional<sheet::BoxFault> fault = sheet::welfareAmountFault(main))
+    // The kind before its amount: an amount is charged by its kind.
+    std::optional<sheet::BoxFault> fault = sheet::welfareKindFault(main);
+    if (!fault)
+        fault = sheet::welfareAmountFault(main);
+    if (fault)
         return sheetValueRefusal(printedPatient(main.患者ID.trimmed, main.患者名), *fault);
     return std::nullopt;
 }
@@ -185,7 +189,7 @@ std::optional<PrintMessage> StoredSheetCheck::refusal(const QString &patientId)
     // The columns the check reads, made a sheet the one way a load makes one.
     sheet::MainRow row;
     row.患者名 = m_sheet.text(0);
-    row.まる福種別 = int(m_sheet.integer(1));
+    row.まる福種別 = m_sheet.integer(1);
     row.自己負担 = int(m_sheet.integer(2));
     row.自己負担額 = m_sheet.text(3);
     // A date prints its era by name: a code that names no era (0 or blank is
@@ -196,17 +200,9 @@ std::optional<PrintMessage> StoredSheetCheck::refusal(const QString &patientId)
         if (!code.isEmpty() && code != u'0' && !(isAsciiDigits(code) && code.size() <= 1 && eraByNumber(code.toInt())))
             eraFault = sheet::BoxFault{QString::fromUtf16(EraBoxes[i]), code};
     }
-    // The welfare kind is charged and printed by its code (0 none, 1–5 the
-    // list's kinds, -1 the list left without a choice, which is none too):
-    // another code would be charged and printed as none.
-    std::optional<sheet::BoxFault> welfareFault;
-    if (!m_sheet.isNull(1) && m_sheet.integer(1) != -1 && sheet::welfareKindOfCode(m_sheet.integer(1)) < 0)
-        welfareFault = sheet::BoxFault{QStringLiteral("まる福種別"), m_sheet.text(1).trimmed()};
     m_sheet.reset();
     sheet::SheetMain main = sheet::storedMain(row);
     main.患者ID = sheet::sheetText(patientId);
-    if (welfareFault)
-        return sheetValueRefusal(printedPatient(patientId, row.患者名), *welfareFault);
     if (std::optional<PrintMessage> charged = chargedValueRefusal(main))
         return charged;
     if (eraFault)

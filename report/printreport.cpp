@@ -117,7 +117,9 @@ QString Preparation::rowOwnerText(int row) const
     if (value.trimmed().isEmpty())
         return QString(); // a filler or a separator line: the page names it
     const int nameColumn = main.column(owner.nameColumn);
-    return owner.label + printedPatient(value, nameColumn < 0 ? QString() : main.rows[row][nameColumn].toString());
+    const QString where = owner.keptIn.isEmpty() ? QString() : QStringLiteral("（") + owner.keptIn + QStringLiteral("）");
+    return owner.label + printedPatient(value, nameColumn < 0 ? QString() : main.rows[row][nameColumn].toString())
+           + where;
 }
 
 // Where a refused value is mended: its keeper's box for a value kept

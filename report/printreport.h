@@ -88,6 +88,10 @@ struct ReportRequest
         // `name` is not given.
         QString nameColumn;
         QString label;
+        // Where a row's owner keeps what its row prints, when the rows are
+        // copied from elsewhere (an insurer's name from the patients' cards),
+        // said after the name: "保険者：390013 岬野市（受療者票の保険証の[保険者名]）".
+        QString keptIn;
     };
     RowOwner rowOwner;
     // Where a value kept outside the rows is mended: the institution's, which

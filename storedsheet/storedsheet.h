@@ -98,7 +98,7 @@ struct MainRow
     Burden burden = Burden::None; // 負担割合 as storedBurden() reads it
     QString 老保都道府県名; // （老保）都道府県名
     QString 老保市町村名;   // （老保）市町村名
-    int まる福種別 = 0;
+    qint64 まる福種別 = 0;
     QString 福祉番号;       // （まる福）福祉番号
     QString 福祉市町村名;   // （まる福）市町村名
     QString 受給者番号;     // （まる福）受給者番号

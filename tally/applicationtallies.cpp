@@ -106,6 +106,46 @@ Money TallyAmounts::massage(const Statement &row) const
     return sumAt(row, m_massage);
 }
 
+namespace {
+
+// The refusal of a national-health or retiree claim that no category counts,
+// from the row of the statement over W_集計表 that BuildNhiApplicationTable
+// steps: the patient, and the first of its values the categories ask for
+// that is none of theirs.
+TallyError uncategorisedNhiClaim(const Statement &row)
+{
+    const auto text = [&row](int column) { return row.isNull(column) ? QString() : row.text(column).trimmed(); };
+    const qint64 treatment = row.integer(0);
+    const qint64 kind = row.integer(1);
+    QString box;
+    QString value;
+    if (row.isNull(0) || (treatment != 0 && treatment != 1)) {
+        box = QStringLiteral("施術種別");
+        value = text(0);
+    } else if (row.isNull(1) || (kind != 2 && kind != 3)) {
+        box = QStringLiteral("保険種別ｺｰﾄﾞ");
+        value = text(1);
+        if (const QString name = text(10); !name.isEmpty())
+            value += QStringLiteral("（") + name + QStringLiteral("）");
+    } else if (const qint64 age = row.integer(2); row.isNull(2) || (kind == 2 && (age < 0 || age > 2))) {
+        box = QStringLiteral("年齢FLG");
+        value = text(2);
+    } else if (kind == 3) {
+        box = QStringLiteral("本人・家族");
+        value = text(4);
+    } else {
+        box = QStringLiteral("負担割合");
+        value = text(3);
+    }
+    const QString patientId = text(6);
+    return TallyError(text(11), patientId,
+                      QStringLiteral("患者：%1\r\n[%2]の「%3」は、国保・申請集計表のどの区分にも当たりません。"
+                                     "（区分は保険種別ｺｰﾄﾞ 2 国保、3 退職の請求のものです）")
+                          .arg(printedPatient(patientId, text(9)), box, value));
+}
+
+} // namespace
+
 int nhiCategory(int insuranceKind, int ageFlag, int burdenTenths, int familyFlag)
 {
     if (insuranceKind == 2) {
@@ -156,17 +196,29 @@ void BuildNhiApplicationTable(Database &workDb, const QString &ownPrefecture)
     std::map<std::tuple<int, int, QString>, Sum> sums; // treatment, category, claim target
     Statement rows = workDb.prepare(QStringLiteral(
         "SELECT [施術種別], [保険種別ｺｰﾄﾞ], [年齢FLG], [負担割合], [本人・家族], [請求先保険者番号], [患者ID], "
-        "[施術総料金] FROM [W_集計表]"));
+        "[施術総料金], [印刷順], [患者名], [保険種別名], [月度] FROM [W_集計表]"));
     while (rows.step()) {
         const int treatment = int(rows.integer(0));
-        if (treatment != 0 && treatment != 1)
+        // A Null fails the conditions that ask for it, as in a query: 負担割合
+        // is asked for by the NHI categories but 5, 本人・家族 by the
+        // retirees' but 8.
+        const qint64 kind = rows.integer(1);
+        const bool ageTwo = !rows.isNull(2) && rows.integer(2) == 2;
+        const bool coded = !rows.isNull(0) && (treatment == 0 || treatment == 1) && !rows.isNull(1)
+                           && !rows.isNull(2) && (kind != 2 || ageTwo || !rows.isNull(3))
+                           && (kind != 3 || ageTwo || !rows.isNull(4));
+        const int category = coded ? nhiCategory(int(kind), int(rows.integer(2)), int(rows.integer(3)),
+                                                 int(rows.integer(4)))
+                                   : 0;
+        if (category == 0) {
+            // The other kinds' claims belong to other lists; a claim of this
+            // list's (a national-health or retiree claim, which gives its
+            // target its rows) that no category counts would leave the totals
+            // short without a word.
+            if (rows.integer(8) == 4)
+                throw uncategorisedNhiClaim(rows);
             continue;
-        if (rows.isNull(1) || rows.isNull(2) || rows.isNull(3) || rows.isNull(4))
-            continue; // the tally run writes all four; a row without them is in no category
-        const int category = nhiCategory(int(rows.integer(1)), int(rows.integer(2)), int(rows.integer(3)),
-                                         int(rows.integer(4)));
-        if (category == 0)
-            continue;
+        }
         Sum &s = sums[{treatment, category, rows.text(5)}];
         if (!rows.isNull(6))
             ++s.count;
@@ -262,8 +314,14 @@ TallyReport lateElderlyApplicationReport(const TallySettings &settings)
 
 TallyReport nhiApplicationReport(const TallySettings &settings)
 {
-    return applicationReport(settings, QStringLiteral("R_月計帳（国保申請集計表）"), QStringLiteral("国保 申請集計表"),
-                             QStringLiteral("国保・申請集計表"), true, &BuildNhiApplicationTable);
+    TallyReport r = applicationReport(settings, QStringLiteral("R_月計帳（国保申請集計表）"),
+                                      QStringLiteral("国保 申請集計表"), QStringLiteral("国保・申請集計表"), true,
+                                      &BuildNhiApplicationTable);
+    // A claim target's name is its patients' cards', or the claim-target
+    // master's where that lists their insurer.
+    r.request.rowOwner = insurerRowOwner(
+        QStringLiteral("保険者番号"), QStringLiteral("受療者票の保険証の[保険者名]、または M_保険請求先番号の[請求先名]"));
+    return r;
 }
 
 TallyReport federationTotalsReport(const TallySettings &settings)

@@ -25,7 +25,11 @@ void BuildLateElderlyApplicationTable(Database &workDb, const QString &ownPrefec
 // prefectures' rows, then gives every claim target of the NHI and retiree rows
 // (印刷順 4; one target under two names takes the smaller) its eight category
 // rows, and fills the counts and fee totals of massage ("マ") and acupuncture
-// ("鍼") per category. Categories without a claim keep 0.
+// ("鍼") per category. Categories without a claim keep 0. A claim of 印刷順 4
+// that no category counts (a kind other than 2 and 3, a 施術種別, 年齢FLG,
+// 負担割合 or 本人・家族 none of the categories asks for) throws TallyError
+// naming its month, its patient and the value, and writes nothing: the
+// totals would miss it without a word.
 void BuildNhiApplicationTable(Database &workDb, const QString &ownPrefecture);
 
 // R_月計帳（国保連合集計表）: deletes the reimbursement rows and the other

@@ -24,6 +24,11 @@ QHash<QString, QStringList> tallyCodeLists()
     return {{QStringLiteral("施術種別"), {}}, {QStringLiteral("本人・家族"), {}}};
 }
 
+ReportRequest::RowOwner insurerRowOwner(const QString &numberColumn, const QString &keptIn)
+{
+    return {numberColumn, nullptr, QStringLiteral("保険者名"), QStringLiteral("保険者："), keptIn};
+}
+
 QString claimMonthText(const TallySettings &settings)
 {
     return FormatEra(settings.CurrentMonth, QStringLiteral("ggg e年 m月分")).value_or(QString());
@@ -41,9 +46,11 @@ ReportRequest tallyPreviewRequest(const TallySettings &settings, const TallyRepo
     // Every list is the current month's unless it names its months itself.
     if (request.fileName.isEmpty())
         request.fileName = practiceDocumentFileName(request.title, settings.CurrentMonth);
-    // A value a list cannot print is named with the patient of its row; the
-    // lists of insurers and totals, whose rows are no patient's, name the page.
-    request.rowOwner = listedPatientOwner();
+    // A value a list cannot print is named with the owner of its row: the
+    // patient, unless the report names another (the insurer of a list of
+    // insurers); the totals, whose rows are nobody's, name the page.
+    if (request.rowOwner.column.isEmpty())
+        request.rowOwner = listedPatientOwner();
     request.codeLists = tallyCodeLists();
     return request;
 }

@@ -56,6 +56,12 @@ QString tallyFailureText(const TallyError &error);
 // list's texts stands for is refused naming the patient of its row.
 QHash<QString, QStringList> tallyCodeLists();
 
+// The owner of the rows of a list of insurers, which carry the insurer's
+// number in `numberColumn` and its name in 保険者名: a value the list cannot
+// print is named with the insurer and where its name is kept ("保険者：390013
+// 岬野市（受療者票の保険証の[保険者名]）"), since the rows are no patient's.
+ReportRequest::RowOwner insurerRowOwner(const QString &numberColumn, const QString &keptIn);
+
 // The current month as "ggg e年 m月分" (the templates' 月度 and 集計月度).
 QString claimMonthText(const TallySettings &settings);
 

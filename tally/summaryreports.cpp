@@ -267,6 +267,8 @@ TallyReport summarySheetReport(const TallySettings &settings, const QString &tab
 {
     TallyReport r = currentClaimsReport(settings, table, builder);
     r.request = summaryRequest(table, title, 2, keys);
+    // The rows are the destinations' and carry their patients' insurer name.
+    r.request.rowOwner = insurerRowOwner(QStringLiteral("請求先保険者番号"), QStringLiteral("受療者票の保険証の[保険者名]"));
     r.request.formulas = {
         {QStringLiteral("集計月度"), claimMonthText(settings)},
         {QStringLiteral("登録記号番号"), settings.登録記号番号},

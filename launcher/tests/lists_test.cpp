@@ -137,6 +137,64 @@ TEST(LauncherLists, YearEndCoversDecemberAndJanuary)
     EXPECT_EQ(fillConsentExpiryList(month, work, QDate(2025, 11, 1), 1), 1);
 }
 
+// A listed date whose era code names no era would drop its patient from the
+// list without a word, whatever month the date is of: the list is refused,
+// naming the patient, the box and the code. No era (0) and a date that is not
+// whole are no date; a sheet of another institution is not the list's.
+TEST(LauncherLists, AnEraCodeThatNamesNoEraIsNamedNotLeftOut)
+{
+    LauncherEnv env(QDate(2025, 3, 1));
+    Database month = env.install->openMonth();
+    Database work = env.install->openWork();
+    addSheet(month, {"0001", 1, 3, 25, 4, 30, "腰痛", "", "", 5, 7, 5, 31});
+    addSheet(month, {"0002", 1, 3, 35, 5, 10, "腰痛", "", "", 5, 7, 4, 30});
+    addSheet(month, {"0003", 2, 3, 35, 5, 10, "腰痛", "", "", 5, 7, 4, 30});
+    const QString end = QStringLiteral("同意要加療期間年月日_至（年号）");
+    const QString birth = QStringLiteral("生年月日（年号）");
+    const struct
+    {
+        const char *set; // on E_受療者票（傷病等） or E_受療者票, as the box names
+        const char *id;
+        std::optional<qint64> institution;
+        const char *named; // the code named, by the list of its box; null: both lists fill
+    } cases[] = {
+        {"[同意要加療期間年月日_至（年号）]=9", "0002", 1, "9"},
+        {"[生年月日（年号）]=8", "0002", 1, "8"},
+        {"[同意要加療期間年月日_至（年号）]=0", "0002", 1, nullptr},
+        {"[同意要加療期間年月日_至（年号）]=9, [同意要加療期間年月日_至（日）]=0", "0002", 1, nullptr},
+        {"[生年月日（年号）]=8", "0003", 1, nullptr},
+        {"[生年月日（年号）]=8", "0003", std::nullopt, "8"}, // the roll-over's lists: every institution
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.set);
+        const bool ofBirth = QString::fromUtf8(c.set).contains(birth);
+        const QString table = ofBirth ? QStringLiteral("E_受療者票") : QStringLiteral("E_受療者票（傷病等）");
+        month.exec(QStringLiteral("UPDATE [%1] SET %2 WHERE 患者ID=?").arg(table, QString::fromUtf8(c.set)),
+                   QString::fromUtf8(c.id));
+        QString consentFault, ageFault;
+        try {
+            fillConsentExpiryList(month, work, QDate(2025, 3, 1), c.institution);
+        } catch (const DbError &e) {
+            consentFault = e.message();
+        }
+        try {
+            fillAgeMilestoneList(month, work, QDate(2025, 3, 1), c.institution);
+        } catch (const DbError &e) {
+            ageFault = e.message();
+        }
+        const QString named = c.named ? QStringLiteral("患者：%1 患者%1\r\n\r\n[%2]を確認してください。\r\n"
+                                                       "（「%3」はこの欄に入力できる範囲外の値です）")
+                                            .arg(QString::fromUtf8(c.id), ofBirth ? birth : end,
+                                                 QString::fromUtf8(c.named))
+                                      : QString();
+        EXPECT_EQ(consentFault, ofBirth ? QString() : named);
+        EXPECT_EQ(ageFault, ofBirth ? named : QString());
+        month.exec(QStringLiteral("UPDATE [E_受療者票] SET [生年月日（年号）]=3"));
+        month.exec(QStringLiteral("UPDATE [E_受療者票（傷病等）] SET [同意要加療期間年月日_至（年号）]=5, "
+                                  "[同意要加療期間年月日_至（日）]=30"));
+    }
+}
+
 TEST(LauncherLists, MenuEntryPreviewsBothListsOrTellsThatTheyAreEmpty)
 {
     QTemporaryDir pdfs;

@@ -122,6 +122,23 @@ TEST(RolloverLists, AValueAListCannotPrintNamesItsPatient)
     EXPECT_EQ(refusals, 1) << qPrintable(env.messageTexts().join(u'|'));
 }
 
+// A sheet whose birth date has an era code that names no era would drop from
+// the age list without a word: the run stops, as for a list it cannot print,
+// naming the patient, the box and the code.
+TEST(RolloverLists, AnEraCodeThatNamesNoEraStopsTheRunNamingItsPatient)
+{
+    RolloverEnv env(QDate(2024, 5, 1));
+    env.installListTemplates();
+    addListedSheets(env);
+    env.install->openMonth().exec(QStringLiteral("UPDATE [E_受療者票] SET [生年月日（年号）]=9 WHERE 患者ID='0002'"));
+    MessageService::queueAnswer(MsgResult::No); // the consent list is not printed
+    const rollover::RolloverOutcome outcome = env.run(true);
+    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_TRUE(outcome.failure.contains(QStringLiteral("患者：0002 患者0002\r\n\r\n[生年月日（年号）]を確認してください。"
+                                                         "\r\n（「9」はこの欄に入力できる範囲外の値です）")))
+        << qPrintable(outcome.failure);
+}
+
 TEST(RolloverLists, NoAnswerPrintsNothingAndTheRunGoesOn)
 {
     RolloverEnv env(QDate(2024, 5, 1));

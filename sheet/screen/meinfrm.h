@@ -251,6 +251,10 @@ private:
     QHash<QObject *, KeyRule> m_keyRules;
     bool m_lateElderly = false; // the insurance kind is an old-age one
     int m_welfareKind = 0;      // まる福's position, 0 for none
+    // The loaded sheet's まる福種別 that no item of まる福 stands for, kept
+    // while the list shows no choice so that a print names it
+    // (SheetMain::まる福Unlisted); empty once a kind is chosen.
+    QString m_welfareUnlisted;
     bool m_placeLost = false;
     int m_visitRow = -1;        // the screen row of the visit list the cursor is on, -1 for none
     FocusMoves m_focusMoves{this};

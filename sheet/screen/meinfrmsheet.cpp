@@ -291,6 +291,7 @@ void MeinFrm::showMain(const SheetMain &m)
     都道府県名->setText(m.都道府県名.shown);
     市町村名->setText(m.市町村名.shown);
     まる福->setCurrentIndex(m.まる福 < まる福->count() ? m.まる福 : -1);
+    m_welfareUnlisted = まる福->currentIndex() < 0 ? m.まる福Unlisted : QString();
     setTextPastLimit(福祉番号, m.福祉番号.shown);
     福祉番号_市町村名->setText(m.福祉番号_市町村名.shown);
     まる福_受給者番号->setText(m.まる福_受給者番号.shown);

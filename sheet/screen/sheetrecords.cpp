@@ -43,7 +43,9 @@ std::optional<MainRow> readMainRow(Database &month, const QString &patientId)
     r.burden = storedBurden(st.value(QStringLiteral("負担割合")), readKindBurden(month, r.保険種別ｺｰﾄﾞ));
     r.老保都道府県名 = text(st, "（老保）都道府県名");
     r.老保市町村名 = text(st, "（老保）市町村名");
-    r.まる福種別 = whole(st, "まる福種別");
+    // Read whole: a stored code past an int is named as stored, not as another kind.
+    if (const int i = st.columnIndex(QStringLiteral("まる福種別")); i >= 0)
+        r.まる福種別 = st.integer(i);
     r.福祉番号 = text(st, "（まる福）福祉番号");
     r.福祉市町村名 = text(st, "（まる福）市町村名");
     r.受給者番号 = text(st, "（まる福）受給者番号");

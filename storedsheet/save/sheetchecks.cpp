@@ -347,7 +347,12 @@ StageOutcome checkMainSheet(const SheetValue &sheet, CheckedValues &values)
         values.age = kb::ageOn(birth.date, monthStart(sheet));
     }
 
-    if (m.福祉番号Enabled && !m.福祉番号.isBlank() && m.福祉番号_市町村名.isBlank())
+    // A stored kind the list has no item for is kept while the list shows no
+    // choice: saved, it would be stored as none. Named, in the words of the
+    // print paths, until a kind (なし too) is chosen.
+    if (const std::optional<BoxFault> kind = welfareKindFault(m))
+        out.failure = fail(boxFaultTitle(*kind), boxFaultText(*kind), QStringLiteral("まる福"));
+    else if (m.福祉番号Enabled && !m.福祉番号.isBlank() && m.福祉番号_市町村名.isBlank())
         out.failure = fail(QStringLiteral("（まる福）福祉番号 不正"), QStringLiteral("（まる福・まる障）[福祉番号]を確認してください。"),
                            QStringLiteral("福祉番号"));
     else if (m.まる福_受給者番号Enabled && m.まる福_受給者番号.shown.size() > 9)
@@ -683,6 +688,13 @@ std::optional<BoxFault> welfareAmountFault(const SheetMain &m)
         || noNumber)
         return BoxFault{QStringLiteral("自己負担額"), m.自己負担額Shown};
     return std::nullopt;
+}
+
+std::optional<BoxFault> welfareKindFault(const SheetMain &m)
+{
+    if (m.まる福Unlisted.isEmpty())
+        return std::nullopt;
+    return BoxFault{QStringLiteral("まる福種別"), m.まる福Unlisted};
 }
 
 std::optional<BoxFault> receiptFault(const SheetPrintOptions &r)

@@ -128,6 +128,11 @@ struct BoxFault
 // below zero or with a fraction (a database written elsewhere). nullopt when
 // it is one, or when the sheet charges none.
 std::optional<BoxFault> welfareAmountFault(const SheetMain &main);
+// The stored まる福種別 that no item of the list stands for
+// (SheetMain::まる福Unlisted), which the sheet would charge and print as
+// none and a save would store as none: the prints and the save refuse it.
+// nullopt for a kind of the list or none chosen.
+std::optional<BoxFault> welfareKindFault(const SheetMain &main);
 // The first receipt box of the print window, in tab order, whose value the
 // receipt cannot print as it stands: an era code that names no era (0 or
 // blank is none), a year past its two digits, a month

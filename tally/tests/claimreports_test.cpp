@@ -159,6 +159,60 @@ TEST_F(ClaimReportsTest, nhiApplicationCountsEveryCategoryPerClaimTarget)
     }
 }
 
+// A national-health or retiree claim (印刷順 4) that no category counts is
+// refused naming its patient and the value, never left out of the totals;
+// the other lists' claims (late elderly, the social insurances) and the
+// rows the list leaves out (reimbursement, other prefectures) are in no
+// category and pass. A Null fails only the categories that ask for it.
+TEST_F(ClaimReportsTest, nhiApplicationRefusesAClaimNoCategoryCounts)
+{
+    const struct
+    {
+        QVariantMap values; // of patient 0002's claim
+        const char *named;  // the box and value named; null: the table is built
+        int counted = 1;    // the massage claims the built table counts
+    } cases[] = {
+        {{{"保険種別ｺｰﾄﾞ", 1}, {"印刷順", 5}}, nullptr},
+        {{{"保険種別ｺｰﾄﾞ", 5}, {"印刷順", 1}}, nullptr},
+        {{{"保険種別ｺｰﾄﾞ", 7}, {"償還FLG", 1}}, nullptr},
+        {{{"保険種別ｺｰﾄﾞ", 7}, {"請求先県番号", "13"}}, nullptr},
+        {{{"保険種別ｺｰﾄﾞ", 3}, {"負担割合", QVariant()}}, nullptr, 2},
+        {{{"年齢FLG", 2}, {"負担割合", QVariant()}}, nullptr, 2},
+        {{{"保険種別ｺｰﾄﾞ", 7}, {"保険種別名", "国保組合"}}, "[保険種別ｺｰﾄﾞ]の「7（国保組合）」"},
+        {{{"施術種別", 2}}, "[施術種別]の「2」"},
+        {{{"年齢FLG", 5}}, "[年齢FLG]の「5」"},
+        {{{"保険種別ｺｰﾄﾞ", 3}, {"本人・家族", 2}}, "[本人・家族]の「2」"},
+        {{{"負担割合", QVariant()}}, "[負担割合]の「」"},
+        {{{"保険種別ｺｰﾄﾞ", 3}, {"本人・家族", QVariant()}}, "[本人・家族]の「」"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.named ? c.named : "built");
+        work.execScript(QStringLiteral("DELETE FROM W_集計表; DELETE FROM [R_月計帳（国保申請集計表）]"));
+        QVariantMap odd = c.values;
+        odd.insert("患者ID", "0002");
+        odd.insert("患者名", "海野　花子");
+        odd.insert("月度", "202409");
+        addRows(work, {claim({}), claim(odd)});
+        if (!c.named) {
+            BuildNhiApplicationTable(work, Own);
+            EXPECT_EQ(count(work, QStringLiteral("SELECT SUM([件数（マ）]) FROM [R_月計帳（国保申請集計表）]")), c.counted);
+            continue;
+        }
+        try {
+            BuildNhiApplicationTable(work, Own);
+            ADD_FAILURE() << "built";
+        } catch (const TallyError &e) {
+            EXPECT_EQ(e.monthFolder(), QStringLiteral("202409"));
+            EXPECT_EQ(e.patientId(), QStringLiteral("0002"));
+            EXPECT_EQ(e.message(), QStringLiteral("患者：0002 海野　花子\r\n%1は、国保・申請集計表のどの区分にも当たりません。"
+                                                  "（区分は保険種別ｺｰﾄﾞ 2 国保、3 退職の請求のものです）")
+                                       .arg(QString::fromUtf8(c.named)));
+        }
+        // Nothing of the refused build is left.
+        EXPECT_EQ(count(work, QStringLiteral("SELECT COUNT(*) FROM [R_月計帳（国保申請集計表）]")), 0);
+    }
+}
+
 TEST_F(ClaimReportsTest, federationTotalsFillTheOwnPrefecturesRowWhateverKindsComeFirst)
 {
     struct Case
@@ -491,5 +545,65 @@ TEST(ClaimReportRuns, eachReportPreviewsItsTemplateWithItsFormulasAndMargins)
     ASSERT_EQ(MessageService::shown().size(), 1);
     EXPECT_EQ(MessageService::lastShown().text, QStringLiteral("該当するデータはありません。"));
     EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("該当データなし"));
+    MessageService::reset();
+}
+
+// A list of insurers holding a character no installed face draws names the
+// insurer of the row and where its name is kept, as a list of patients names
+// the patient: its rows are no patient's. The totals of the federation, whose
+// rows are nobody's, name the page.
+TEST(ClaimReportRuns, aValueAListOfInsurersCannotPrintNamesTheInsurer)
+{
+    MessageService::reset();
+    MessageService::setScripted(true);
+    TallyInstall t;
+    ASSERT_TRUE(t.install.isValid()) << qPrintable(t.install.error());
+    const QString noFace = QString::fromUcs4(U"\U0010FFFD");
+    const QString name = QStringLiteral("岬野") + noFace;
+    {
+        Database cur = t.install.openMonth();
+        // An NHI claim, whose target no claim target of M_保険請求先番号
+        // names, and a society's claim, which the summary sheets list.
+        int n = 0;
+        for (const auto &[kind, insurer] : {std::pair{2, "390047"}, std::pair{6, "32390011"}}) {
+            Sheet s;
+            s.id = QStringLiteral("%1").arg(++n, 4, 10, QLatin1Char('0'));
+            s.kind = kind;
+            s.insurer = QString::fromUtf8(insurer);
+            s.insurerName = name;
+            s.claimMonth = October;
+            s.days = {{1, Day{}}};
+            addSheet(cur, s);
+        }
+    }
+    TallySettings settings = t.settings();
+    settings.県番号 = Own;
+    settings.SummaryInsurers = {QStringLiteral("32390011")};
+    settings.ReimbursementInsurers.clear();
+    ASSERT_TRUE(copyTallyTemplates(t.install));
+    const QString cards = QStringLiteral("受療者票の保険証の[保険者名]");
+    const struct
+    {
+        TallyReport report;
+        QString owner;
+    } runs[] = {
+        {nhiApplicationReport(settings), QStringLiteral("保険者：390047 %1（%2、または M_保険請求先番号の[請求先名]）")},
+        {summarySheet1Report(settings), QStringLiteral("保険者：32390011 %1（%2）")},
+        {summarySheet2Report(settings), QStringLiteral("保険者：32390011 %1（%2）")},
+    };
+    Database work = t.install.openWork();
+    QTemporaryDir pdfs;
+    for (const auto &run : runs) {
+        SCOPED_TRACE(qPrintable(run.report.request.title));
+        MessageService::clearShown();
+        ReportRecorder::start(pdfs.path());
+        EXPECT_EQ(runTallyReport(settings, work, run.report, {}), ReportRunResult::Failed);
+        ReportRecorder::stop();
+        ASSERT_EQ(MessageService::shown().size(), 1);
+        const QString text = MessageService::lastShown().text;
+        EXPECT_TRUE(text.contains(QStringLiteral("[保険者名]の「%1」").arg(name))) << qPrintable(text);
+        EXPECT_TRUE(text.contains(QStringLiteral("（") + run.owner.arg(name, cards) + QStringLiteral("、1ページ）")))
+            << qPrintable(text);
+    }
     MessageService::reset();
 }

@@ -670,6 +670,10 @@ TEST_F(PrintWindowTest, StoredValuesNoDocumentTakesAreNamedAndNotPrinted)
     const QStringList charging = {U("Cmd_施術録表面"), U("Cmd_施術録裏面"), U("Cmd_レセプト"),
                                   U("Cmd_まる福"), U("Cmd_領収書発行"), U("Cmd_領収書金額なし"),
                                   U("Cmd_一部負担金明細書"), U("Cmd_全印刷")};
+    // A welfare kind no item of the list stands for shows no kind: the
+    // welfare claim is not offered.
+    QStringList chargingNoWelfare = charging;
+    chargingNoWelfare.removeOne(U("Cmd_まる福"));
     const struct
     {
         const char *table, *set; // the stored value of patient 0003 (massage, welfare kind 3)
@@ -696,6 +700,9 @@ TEST_F(PrintWindowTest, StoredValuesNoDocumentTakesAreNamedAndNotPrinted)
          U("患者：") + patient + U("\r\n\r\n（まる福・まる障）[自己負担額]を確認してください。") + note.arg(U("-500"))},
         {"E_受療者票", "[（まる福）自己負担]=2,[（まる福）自己負担額]=500.5", "", "", charging, "（まる福）自己負担額 不正",
          U("患者：") + patient + U("\r\n\r\n（まる福・まる障）[自己負担額]を確認してください。") + note.arg(U("500.5"))},
+        // Named as 個別印刷 and the batch name it, before its amount.
+        {"E_受療者票", "[まる福種別]=9,[（まる福）自己負担]=2,[（まる福）自己負担額]=-500", "", "", chargingNoWelfare,
+         "まる福種別　不正", U("患者：") + patient + U("\r\n\r\n[まる福種別]を確認してください。") + note.arg(U("9"))},
         {"E_受療者票（保険証）", "[保険者番号]='3939001512345'", "", "",
          {U("Cmd_レセプト"), U("Cmd_まる福"), U("Cmd_施術録表面")}, "レポート", QString(), "保険者番号", "3939001512345"},
         {"E_受療者票", "[（まる福）受給者番号]='123456789'", "", "", {U("Cmd_まる福")}, "レポート", QString(),
@@ -753,6 +760,46 @@ TEST_F(PrintWindowTest, StoredValuesNoDocumentTakesAreNamedAndNotPrinted)
         env.key(U("患者名"), Qt::Key_Escape); // leave the sheet
         env.exec(QStringLiteral("DELETE FROM [%1] WHERE [患者ID]='0003'").arg(U(c.table)));
         env.exec(QStringLiteral("INSERT INTO [%1] SELECT * FROM [保存]").arg(U(c.table)));
+    }
+}
+
+// A stored まる福種別 of -1 is the list left without a choice and prints as
+// none; a code no item stands for is kept while the list shows no choice, and
+// a kind chosen in its place is what prints.
+TEST_F(PrintWindowTest, AWelfareKindTheListHasNoItemForPrintsOnceAKindIsChosen)
+{
+    const struct
+    {
+        int stored;
+        int chosen; // the item chosen in the main window before the print; -1 none
+        bool refused;
+    } cases[] = {{-1, -1, false}, {9, -1, true}, {9, 0, false}, {7, 2, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stored << " chosen " << c.chosen);
+        env.exec(QStringLiteral("UPDATE [E_受療者票] SET [まる福種別]=%1 WHERE [患者ID]='0003'").arg(c.stored));
+        PrintFrm *w = open(QStringLiteral("0003"));
+        ASSERT_NE(w, nullptr);
+        if (c.chosen >= 0) {
+            QTest::keyClick(w, Qt::Key_F5, Qt::ShiftModifier); // back to the sheet
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            env.window().findChild<QComboBox *>(U("まる福"))->setCurrentIndex(c.chosen);
+            w = reopen();
+            ASSERT_NE(w, nullptr);
+        }
+        ReportRecorder::clear();
+        MessageService::clearShown();
+        button(w, U("Cmd_施術録表面"))->click();
+        if (c.refused) {
+            ASSERT_EQ(MessageService::shown().size(), 1);
+            EXPECT_EQ(MessageService::lastShown().title, U("まる福種別　不正"));
+            EXPECT_TRUE(ReportRecorder::calls().isEmpty());
+        } else {
+            EXPECT_TRUE(MessageService::shown().isEmpty()) << qPrintable(MessageService::lastShown().text);
+            EXPECT_EQ(ReportRecorder::calls().size(), 1);
+        }
+        QTest::keyClick(w, Qt::Key_F5, Qt::ShiftModifier);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        env.key(U("患者名"), Qt::Key_Escape); // leave the sheet
     }
 }
 

@@ -567,6 +567,54 @@ TEST_F(SaveSheetTest, AStoredValueNoDocumentTakesIsRefusedWithItsValue)
     }
 }
 
+// A stored まる福種別 the list has no item for (9, or one past an int that
+// would be read as 1) is kept while the list shows no choice: the save names
+// it at the list and stores nothing, never stores it as none. A kind chosen
+// in its place, なし too, is what saves. -1, the list left without a choice,
+// saves as -1 as before.
+TEST_F(SaveSheetTest, AStoredWelfareKindTheListHasNoItemForIsRefusedUntilAKindIsChosen)
+{
+    answerYes();
+    const QString patient =
+        env.month.scalar(QStringLiteral("SELECT MIN([患者ID]) FROM [E_受療者票]")).value_or(QVariant()).toString();
+    ASSERT_FALSE(patient.isEmpty());
+    const struct
+    {
+        qint64 stored;
+        int chosen; // the item chosen after the refusal, -1 for none (no refusal expected)
+    } cases[] = {{-1, -1}, {9, 0}, {9, 3}, {4294967297, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        env.exec(QStringLiteral("UPDATE [E_受療者票] SET [まる福種別]=? WHERE [患者ID]=?"), {c.stored, patient});
+        const QStringList before = cells(env.month, patient);
+        env.chooseMode(2);
+        env.enterId(patient);
+        ASSERT_TRUE(w().editing());
+        QComboBox *list = env.list(QStringLiteral("まる福"));
+        EXPECT_EQ(list->currentIndex(), -1);
+        MessageService::clearShown();
+        env.key(QStringLiteral("患者名"), Qt::Key_F12);
+        if (c.stored != -1) {
+            const MessageRequest refusal = MessageService::lastShown();
+            EXPECT_EQ(refusal.title, QStringLiteral("まる福種別　不正"));
+            EXPECT_EQ(refusal.text, QStringLiteral("【受療者票】\r\n\r\n[まる福種別]を確認してください。\r\n（「%1」はこの欄に入力できる範囲外の値です）")
+                                        .arg(c.stored));
+            EXPECT_EQ(refusal.icon, MsgIcon::Critical);
+            EXPECT_TRUE(w().editing());
+            EXPECT_EQ(w().focusWidget(), list);
+            EXPECT_EQ(cells(env.month, patient), before);
+            list->setCurrentIndex(c.chosen);
+            MessageService::clearShown();
+            env.key(QStringLiteral("患者名"), Qt::Key_F12);
+        }
+        ASSERT_FALSE(w().editing()) << qPrintable(MessageService::lastShown().text);
+        EXPECT_EQ(env.month.scalar(QStringLiteral("SELECT [まる福種別] FROM [E_受療者票] WHERE [患者ID]=?"), patient)
+                      .value_or(QVariant())
+                      .toLongLong(),
+                  c.stored == -1 ? -1 : c.chosen);
+    }
+}
+
 // Stored values no box of the sheet takes from a person, box by box on
 // every window of the sheet: a text past its box's places or bytes (a
 // telephone number, a postal code, a care level, a report average, a

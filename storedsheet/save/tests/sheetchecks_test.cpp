@@ -374,6 +374,16 @@ INSTANTIATE_TEST_SUITE_P(
                     box(H2, QStringLiteral("[生年月日]を確認してください。")), CheckWindow::Main, QStringLiteral("年号")},
         RefusalCase{"EraAloneIsNoBirthDate",
                     [](SheetSnapshot &s) { s.main.年.clear(); s.main.月.clear(); s.main.日 = QStringLiteral(" "); }},
+        // Kept while the list shows no choice, named before what it charges.
+        RefusalCase{"WelfareKindStoredOutsideTheList",
+                    [](SheetSnapshot &s) {
+                        welfareAmount(s, QStringLiteral("-500"));
+                        s.main.まる福 = -1;
+                        s.main.まる福Unlisted = QStringLiteral("9");
+                    },
+                    2, QStringLiteral("まる福種別　不正"),
+                    box(H2, QStringLiteral("[まる福種別]を確認してください。"), PastBox.arg(QStringLiteral("9"))),
+                    CheckWindow::Main, QStringLiteral("まる福")},
         RefusalCase{"WelfareNumberWithoutTown",
                     [](SheetSnapshot &s) {
                         s.main.福祉番号Enabled = true;
