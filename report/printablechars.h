@@ -1,5 +1,7 @@
 #pragma once
 
+#include "report/facecharacters.h"
+
 #include <QFont>
 #include <QString>
 
@@ -16,6 +18,14 @@ QString nameFallbackFamily();
 // a character the face has is drawn by it as before, one it lacks by the
 // fallback rather than by whatever face the system picks, or by none.
 void addNameFallback(QFont &font);
+
+// The characters of the report's default face (IPAPMincho) and of its name
+// fallback behind it, read from their files once for the life of the
+// program: each of them is drawn by a report font for certain. Of one that is
+// not among them only Qt, which also knows the faces the system falls back
+// to, can tell. nullopt when the default face's file is not found or read
+// (no fontconfig, as on Windows, or no such face installed).
+const std::optional<FaceCharacters> &reportFaceCharacters();
 
 // Whether some installed face draws the character (a Unicode code point): the
 // report font's own, its name fallback or any the system falls back to.
