@@ -158,25 +158,20 @@ bool readFormat12(FontFile &file, qint64 at, qint64 limit, quint32 glyphCount, F
 
 } // namespace
 
-void FaceCharacters::addRange(char32_t first, char32_t last)
+void FaceCharacters::addSpan(char32_t first, char32_t last)
 {
-    const size_t words = last / 64 + 1;
-    if (m_bits.size() < words)
-        m_bits.resize(words);
-    for (size_t w = first / 64; w < words; ++w) {
-        const char32_t low = std::max<char32_t>(first, char32_t(w * 64)),
-                       high = std::min<char32_t>(last, char32_t(w * 64 + 63));
-        const int from = int(low % 64), count = int(high - low) + 1;
-        m_bits[w] |= (count == 64 ? ~quint64(0) : ((quint64(1) << count) - 1)) << from;
+    const size_t firstWord = first / 64, lastWord = last / 64;
+    // Room for the groups to come, which follow in order: read() trims it.
+    if (m_bits.size() <= lastWord)
+        m_bits.resize(std::min(std::max(lastWord + 1, 2 * m_bits.size()), size_t(lastCodePoint / 64 + 1)));
+    const quint64 from = ~quint64(0) << (first % 64), to = ~quint64(0) >> (63 - last % 64);
+    if (firstWord == lastWord) {
+        m_bits[firstWord] |= from & to;
+        return;
     }
-}
-
-void FaceCharacters::add(const FaceCharacters &other)
-{
-    if (m_bits.size() < other.m_bits.size())
-        m_bits.resize(other.m_bits.size());
-    for (size_t w = 0; w < other.m_bits.size(); ++w)
-        m_bits[w] |= other.m_bits[w];
+    m_bits[firstWord] |= from;
+    std::fill(m_bits.begin() + qsizetype(firstWord) + 1, m_bits.begin() + qsizetype(lastWord), ~quint64(0));
+    m_bits[lastWord] |= to;
 }
 
 std::optional<FaceCharacters> FaceCharacters::read(const QString &path, int index)
@@ -252,8 +247,12 @@ std::optional<FaceCharacters> FaceCharacters::read(const QString &path, int inde
         return std::nullopt; // the variation sequences' (14) and the rare others
     }
     // Halves of a pair are no characters: Qt answers for one alone as for U+FFFD.
-    for (char32_t w = 0xD800 / 64; w < 0xE000 / 64 && w < characters.m_bits.size(); ++w)
-        characters.m_bits[w] = 0;
+    std::vector<quint64> &bits = characters.m_bits;
+    for (char32_t w = 0xD800 / 64; w < 0xE000 / 64 && w < bits.size(); ++w)
+        bits[w] = 0;
+    while (!bits.empty() && bits.back() == 0)
+        bits.pop_back();
+    bits.shrink_to_fit();
     return characters;
 }
 

@@ -28,13 +28,21 @@ public:
         return word < m_bits.size() && (m_bits[word] >> (c % 64) & 1);
     }
 
-    // Every character of `other` is one of these too.
-    void add(const FaceCharacters &other);
-
     // The characters from `first` to `last`, both included.
-    void addRange(char32_t first, char32_t last);
+    void addRange(char32_t first, char32_t last)
+    {
+        // Most groups of a large face are of one character, or a few in a
+        // word: inline, as they are read.
+        const size_t word = first / 64;
+        if (word == last / 64 && word < m_bits.size())
+            m_bits[word] |= ~quint64(0) << (first % 64) & ~quint64(0) >> (63 - last % 64);
+        else
+            addSpan(first, last);
+    }
 
 private:
+    void addSpan(char32_t first, char32_t last);
+
     std::vector<quint64> m_bits; // one bit per code point, up to the highest one mapped
 };
 

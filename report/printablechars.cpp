@@ -61,7 +61,7 @@ bool lookUp(char32_t c)
     // The faces' own maps answer for nearly every character a document
     // holds, at a small part of the cost of asking Qt: its font maps the
     // whole file and gathers the system's fallback faces before it answers.
-    if (const std::optional<FaceCharacters> &faces = reportFaceCharacters(); faces && faces->has(c))
+    if (reportFacesHave(c))
         return true;
     // One the faces lack may still be drawn by a face the system falls back to.
     static const QFontMetricsF metrics = [] {
@@ -94,19 +94,18 @@ void addNameFallback(QFont &font)
     font.setFamilies({family, nameFallbackFamily()});
 }
 
-const std::optional<FaceCharacters> &reportFaceCharacters()
+bool reportFacesHave(char32_t c)
 {
-    static const std::optional<FaceCharacters> characters = []() -> std::optional<FaceCharacters> {
-        std::optional<FaceCharacters> own = readFace(defaultFamily());
-        if (!own)
-            return std::nullopt;
-        // Behind the face only where it is installed too (addNameFallback):
-        // a fallback that is not found or read leaves its characters to Qt.
-        if (const std::optional<FaceCharacters> fallback = readFace(nameFallbackFamily()))
-            own->add(*fallback);
-        return own;
-    }();
-    return characters;
+    static const std::optional<FaceCharacters> face = readFace(defaultFamily());
+    if (!face)
+        return false;
+    if (face->has(c))
+        return true;
+    // The fallback is behind the face only where the face is installed too
+    // (addNameFallback). Its map, the larger, is read for the first character
+    // the face lacks: most documents hold none.
+    static const std::optional<FaceCharacters> fallback = readFace(nameFallbackFamily());
+    return fallback && fallback->has(c);
 }
 
 bool printableCharacter(char32_t c)

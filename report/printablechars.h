@@ -1,7 +1,5 @@
 #pragma once
 
-#include "report/facecharacters.h"
-
 #include <QFont>
 #include <QString>
 
@@ -19,13 +17,15 @@ QString nameFallbackFamily();
 // fallback rather than by whatever face the system picks, or by none.
 void addNameFallback(QFont &font);
 
-// The characters of the report's default face (IPAPMincho) and of its name
-// fallback behind it, read from their files once for the life of the
-// program: each of them is drawn by a report font for certain. Of one that is
-// not among them only Qt, which also knows the faces the system falls back
-// to, can tell. nullopt when the default face's file is not found or read
-// (no fontconfig, as on Windows, or no such face installed).
-const std::optional<FaceCharacters> &reportFaceCharacters();
+// Whether the report's default face (IPAPMincho) or its name fallback behind
+// it has the character, as their files' character maps say: each such
+// character is drawn by a report font for certain. Each file is read once,
+// for the life of the program; the fallback's only when a character the face
+// lacks is asked for. false for every character when the default face's file
+// is not found or read (no fontconfig, as on Windows, or no such face), and
+// for one that neither face has: only Qt, which also knows the faces the
+// system falls back to, can then tell whether it is drawn.
+bool reportFacesHave(char32_t ucs4);
 
 // Whether some installed face draws the character (a Unicode code point): the
 // report font's own, its name fallback or any the system falls back to.

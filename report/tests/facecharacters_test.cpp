@@ -235,11 +235,9 @@ TEST(PrintableChars, AnswerAsTheReportFontDoes)
 {
     if (!QFontDatabase::hasFamily(QStringLiteral("IPAPMincho")) || !QFontDatabase::hasFamily(nameFallbackFamily()))
         GTEST_SKIP() << "the IPA faces are not installed";
-    const std::optional<FaceCharacters> &faces = reportFaceCharacters();
-    ASSERT_TRUE(faces);
     for (char32_t c : {U'岬', U'\U00020BB7', U'髙', U'A'})
-        EXPECT_TRUE(faces->has(c)) << std::hex << uint(c);
-    EXPECT_FALSE(faces->has(U'\U0010FFFD'));
+        EXPECT_TRUE(reportFacesHave(c)) << std::hex << uint(c);
+    EXPECT_FALSE(reportFacesHave(U'\U0010FFFD'));
 
     QFont font(QStringLiteral("IPAPMincho"));
     addNameFallback(font);
@@ -249,7 +247,7 @@ TEST(PrintableChars, AnswerAsTheReportFontDoes)
         if (c >= 0xD800 && c < 0xE000)
             continue;
         const bool drawn = qt.inFontUcs4(uint(c));
-        if ((faces->has(c) && !drawn) || (drawn && !printableCharacter(c))) {
+        if ((reportFacesHave(c) && !drawn) || (drawn && !printableCharacter(c))) {
             ++differ;
             ADD_FAILURE() << "U+" << std::hex << uint(c) << " Qt " << drawn;
         }
