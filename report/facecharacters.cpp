@@ -110,7 +110,7 @@ bool readFormat4(FontFile &file, qint64 at, qint64 limit, quint32 glyphCount, Fa
         if (rangeOffset == 0xFFFF)
             continue; // FreeType's mark of a segment with no glyphs
         const quint32 first = rangeOffsets + 2 * i + rangeOffset;
-        if (first < glyphIds || first + 2 * (last - start + 1) > length)
+        if (first < glyphIds || first + 2 * (end - start + 1) > length)
             return false;
         for (char32_t c = start; c <= last; ++c) {
             const quint16 glyph = u16(t + first + 2 * (c - start));
