@@ -1,5 +1,7 @@
 #include "report/printablechars.h"
 
+#include "report/facecharacters.h"
+
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHash>
@@ -41,12 +43,29 @@ Known &known()
     return k;
 }
 
+// The faces every template names share the fallback: the report's default
+// face with it stands for each of them.
+QString defaultFamily()
+{
+    return QStringLiteral("IPAPMincho");
+}
+
+std::optional<FaceCharacters> readFace(const QString &family)
+{
+    const std::optional<FaceFile> file = installedFaceFile(family);
+    return file ? FaceCharacters::read(file->path, file->index) : std::nullopt;
+}
+
 bool lookUp(char32_t c)
 {
-    // The faces every template names share the fallback: the report's
-    // default face with it stands for each of them.
+    // The faces' own maps answer for nearly every character a document
+    // holds, at a small part of the cost of asking Qt: its font maps the
+    // whole file and gathers the system's fallback faces before it answers.
+    if (reportFacesHave(c))
+        return true;
+    // One the faces lack may still be drawn by a face the system falls back to.
     static const QFontMetricsF metrics = [] {
-        QFont font(QStringLiteral("IPAPMincho"));
+        QFont font(defaultFamily());
         addNameFallback(font);
         return QFontMetricsF(font);
     }();
@@ -73,6 +92,20 @@ void addNameFallback(QFont &font)
     if (!has(family) || !has(nameFallbackFamily()))
         return;
     font.setFamilies({family, nameFallbackFamily()});
+}
+
+bool reportFacesHave(char32_t c)
+{
+    static const std::optional<FaceCharacters> face = readFace(defaultFamily());
+    if (!face)
+        return false;
+    if (face->has(c))
+        return true;
+    // The fallback is behind the face only where the face is installed too
+    // (addNameFallback). Its map, the larger, is read for the first character
+    // the face lacks: most documents hold none.
+    static const std::optional<FaceCharacters> fallback = readFace(nameFallbackFamily());
+    return fallback && fallback->has(c);
 }
 
 bool printableCharacter(char32_t c)

@@ -17,6 +17,16 @@ QString nameFallbackFamily();
 // fallback rather than by whatever face the system picks, or by none.
 void addNameFallback(QFont &font);
 
+// Whether the report's default face (IPAPMincho) or its name fallback behind
+// it has the character, as their files' character maps say: each such
+// character is drawn by a report font for certain. Each file is read once,
+// for the life of the program; the fallback's only when a character the face
+// lacks is asked for. false for every character when the default face's file
+// is not found or read (no fontconfig, as on Windows, or no such face), and
+// for one that neither face has: only Qt, which also knows the faces the
+// system falls back to, can then tell whether it is drawn.
+bool reportFacesHave(char32_t ucs4);
+
 // Whether some installed face draws the character (a Unicode code point): the
 // report font's own, its name fallback or any the system falls back to.
 // Line breaks, blanks, format characters and variation selectors draw no ink
