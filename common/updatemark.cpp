@@ -58,6 +58,16 @@ QByteArray readAll(int fd)
 }
 #endif
 
+// A mark that cannot be opened says neither that its update runs nor that
+// it stopped: the person is told what the mark is and why it is not read,
+// not handed a command that would fail on it as well.
+QString unreadableMarkText(const QString &folder, const UpdateMark &mark)
+{
+    return QStringLiteral("%1 の更新の記録 %2 を読めません（%3）。%4が更新しているか、途中で止まったおそれがあります。"
+                          "記録の所有者と種類を確かめ、その更新を最後まで終えてください。")
+        .arg(folder, mark.path, mark.unreadable, updaterName());
+}
+
 } // namespace
 
 QString updateMarkPath(const QString &installFolder)
@@ -83,6 +93,8 @@ std::optional<UpdateMark> updateMark(const QString &installFolder)
             mark.running = true;
         readMarkText(readAll(fd), &mark);
         ::close(fd);
+    } else {
+        mark.unreadable = fileErrorText(errno);
     }
 #endif
     return mark;
@@ -99,6 +111,8 @@ QString updateAgainCommand(const QString &installFolder, const UpdateMark &mark)
 QString updateMarkText(const QString &installFolder, const UpdateMark &mark, const QString &newline)
 {
     const QString folder = folderPath(installFolder);
+    if (!mark.unreadable.isEmpty())
+        return unreadableMarkText(folder, mark) + QStringLiteral("それまで、このインストールのプログラムは起動できません。");
     if (mark.running)
         return QStringLiteral("%1が %2 を更新しています。終わるまで、このインストールのプログラムは起動できません。"
                               "終わるのを待ってください。")
@@ -112,6 +126,8 @@ QString updateMarkText(const QString &installFolder, const UpdateMark &mark, con
 QString updateMarkRefusal(const QString &installFolder, const UpdateMark &mark)
 {
     const QString folder = folderPath(installFolder);
+    if (!mark.unreadable.isEmpty())
+        return unreadableMarkText(folder, mark) + QStringLiteral("何も変更していません。");
     if (mark.running)
         return QStringLiteral("%1が %2 を更新しています。終わるのを待ってから、もう一度実行してください。何も変更していません。")
             .arg(updaterName(), folder);

@@ -26,6 +26,7 @@ struct UpdateMark
     QString updater;       // the updater that wrote it, as the mark names it (empty: cut short)
     bool databasesOnly = false; // written by "ケルボラ改版 --databases", the database part alone
     bool whole = false;    // written whole: the update may have changed files since
+    QString unreadable;    // why the mark could not be opened (another user's, a link): neither known running nor stopped
 };
 
 // The updater's mark of the installation, when one is there.

@@ -649,6 +649,30 @@ TEST_F(UpdaterRunTest, AMarkOfARunningOrKilledUpdaterIsHeldOrTakenOver)
         EXPECT_FALSE(QFileInfo::exists(markPath));
     }
     {
+        // A mark standing as a link is opened by nobody: it reads as neither
+        // running nor stopped, is named with why, and the run changes nothing.
+        SCOPED_TRACE("a mark that cannot be opened");
+        ran.clear();
+        const QString elsewhere = markPath + QStringLiteral(".elsewhere");
+        writeMark("{\"databases\":false,\"updater\":\"/build/ケルボラ改版\"}\n");
+        ASSERT_TRUE(QFile::rename(markPath, elsewhere));
+        ASSERT_TRUE(QFile::link(elsewhere, markPath));
+        const std::optional<UpdateMark> mark = updateMark(install.root());
+        ASSERT_TRUE(mark);
+        EXPECT_FALSE(mark->unreadable.isEmpty());
+        const QString text = updateMarkText(install.root(), *mark, QStringLiteral("\r\n"));
+        EXPECT_TRUE(text.startsWith(QStringLiteral("%1 の更新の記録 %2 を読めません（").arg(install.root(), markPath)))
+            << qPrintable(text);
+        EXPECT_FALSE(text.contains(QStringLiteral("途中で止まっています"))) << qPrintable(text);
+        const DatabasesRun databases = runDatabasePart(install.root(), QStringLiteral("/build/ケルボラ改版"));
+        EXPECT_EQ(databases.exitCode, 1);
+        EXPECT_TRUE(databases.message.contains(markPath)) << qPrintable(databases.message);
+        EXPECT_TRUE(databases.message.endsWith(QStringLiteral("何も変更していません。"))) << qPrintable(databases.message);
+        EXPECT_TRUE(ran.empty());
+        QFile::remove(markPath);
+        QFile::remove(elsewhere);
+    }
+    {
         SCOPED_TRACE("a run that changed nothing");
         WindowRegistry sheet;
         ASSERT_TRUE(sheet.announce(install.root(), QStringLiteral("受療者票")));
