@@ -399,9 +399,9 @@ void TypeAhead::setWindowHiddenInStep(std::function<void(QWidget *window)> actio
     m_windowHiddenInStep = std::move(action);
 }
 
-void TypeAhead::setBoxHidingInStep(std::function<void(QWidget *box)> action)
+void TypeAhead::setWindowHidingInStep(std::function<void(QWidget *window)> action)
 {
-    m_boxHidingInStep = std::move(action);
+    m_windowHidingInStep = std::move(action);
 }
 
 void TypeAhead::scheduleDelivery()
@@ -661,14 +661,14 @@ bool TypeAhead::eventFilter(QObject *watched, QEvent *event)
             m_windowsShown.append(shown);
         if (m_steps > 0 && shown->isModal() && !m_boxShowing)
             takeInputBeforeBox(shown);
-        // A box's window tells of its hiding before the window system is
-        // asked to unmap it (its Hide event comes after): watched once.
+        // A window tells of its hiding before the window system is asked to
+        // unmap it (its Hide event comes after): watched once.
         QWindow *handle = shown->windowHandle();
-        if (shown->isModal() && handle && !handle->property("kbBoxHidingWatched").toBool()) {
-            handle->setProperty("kbBoxHidingWatched", true);
+        if (handle && !handle->property("kbHidingWatched").toBool()) {
+            handle->setProperty("kbHidingWatched", true);
             connect(handle, &QWindow::visibleChanged, this, [this, shown](bool visible) {
-                if (!visible && shown && m_steps > 0 && m_boxHidingInStep)
-                    m_boxHidingInStep(const_cast<QWidget *>(shown.data()));
+                if (!visible && shown && m_steps > 0 && m_windowHidingInStep)
+                    m_windowHidingInStep(const_cast<QWidget *>(shown.data()));
             });
         }
     }

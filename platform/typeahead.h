@@ -93,9 +93,9 @@ public:
     // Called with each window that hides while a step is open, once it has
     // hidden (the steps' owner hands the keyboard of a box on, say).
     void setWindowHiddenInStep(std::function<void(QWidget *window)> action);
-    // Called with each box (a modal window) that is about to hide while a
-    // step is open, before the window system is asked to unmap it.
-    void setBoxHidingInStep(std::function<void(QWidget *box)> action);
+    // Called with each window (a box or another) that is about to hide while
+    // a step is open, before the window system is asked to unmap it.
+    void setWindowHidingInStep(std::function<void(QWidget *window)> action);
 
     // Runs a box's own loop (a message or question shown and answered, by
     // MessageService) inside what the program has set (common/step.h's
@@ -244,7 +244,7 @@ private:
     QList<QPointer<const QWidget>> m_windowsShown;
     QEvent *m_sending = nullptr;        // the held event being delivered now
     std::function<void(QWidget *)> m_windowHiddenInStep;
-    std::function<void(QWidget *)> m_boxHidingInStep;
+    std::function<void(QWidget *)> m_windowHidingInStep;
     // The turns of the event loop the next delivery waits for: from the
     // step's end until the loop has taken the window system's input queued
     // during it; from the focus's entry into a box until what the entry

@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+
 #ifdef KB_HAVE_XCB
 #include <xcb/xcb.h>
 #endif
@@ -122,6 +124,43 @@ void routeKeyOfClosedBox(xcb_key_press_event_t *key)
     }
 }
 
+// A step that hides the window with the keyboard and shows another of the
+// program in its place (a page of the sheet back to 受療者票) leaves the X
+// server's focus on the hidden window's frame until the window manager has
+// mapped the shown one and given it the keyboard: the keys typed in that
+// moment reach no window of the program and are lost. So as the window
+// hides, the keyboard is parked on a window of the program's own, never
+// seen (input only, outside the screen, left alone by the window manager):
+// the keys it gets are kept with those of a box and go to the shown window
+// once it has the keyboard.
+//
+// Nothing is left to a wait on the window manager: the parked keyboard goes
+// on to the shown window as soon as that can take it (mapped with its
+// frame, which its first Expose tells), whether or not the manager gives it
+// too, and with no manager at all. If the keyboard leaves the parked window
+// for a window that is not the program's (a click on another program), the
+// keys parked go nowhere, as they would have without the park, and never
+// reach a window of the program later; the same if the window parked for
+// hides before it had them.
+struct ParkedKeyboard
+{
+    xcb_connection_t *connection = nullptr;
+    xcb_window_t window = XCB_WINDOW_NONE;
+    // The window the keyboard is parked for, while parked.
+    QPointer<const QWidget> shown;
+    // The X server's focus is on the parked window: its FocusIn came, its
+    // FocusOut not yet.
+    bool hasFocus = false;
+    // The program has moved the focus on to the shown window itself.
+    bool handedOver = false;
+};
+
+ParkedKeyboard &parked()
+{
+    static ParkedKeyboard p;
+    return p;
+}
+
 // A box shown (a question asked on F12) has the keyboard only once the window
 // manager has given it: the keys typed meanwhile, straight on behind the key
 // that brought the box, the X server sends to the window below, which the box
@@ -143,7 +182,12 @@ public:
     {
         if (key->response_type & 0x80)
             return false; // one sent again, come back
-        if (m_kept.isEmpty() && m_marksOnTheirWay == 0 && !blocked(key->event))
+        const bool toParked = parked().window != XCB_WINDOW_NONE && key->event == parked().window;
+        // One the parked window took after the park was given up goes
+        // nowhere, as with no window of the program to take it.
+        if (toParked && !parked().shown)
+            return true;
+        if (!toParked && m_kept.isEmpty() && m_marksOnTheirWay == 0 && !blocked(key->event))
             return false;
         m_kept.append(*key);
         sendKept();
@@ -168,7 +212,7 @@ public:
             return;
         const QWindow *focus = QGuiApplication::focusWindow();
         const QWidget *to = focus ? QWidget::find(focus->winId()) : nullptr;
-        if (!to || blocked(xcb_window_t(to->winId())))
+        if (!to || !to->isVisible() || blocked(xcb_window_t(to->winId())))
             return;
         xcb_connection_t *connection = xcbConnection();
         if (!connection || !haveMarkWindow(connection))
@@ -187,6 +231,13 @@ public:
         ++m_marksOnTheirWay;
         xcb_flush(connection);
         m_kept.clear();
+    }
+
+    // Forgets the keys that came to the window given: those the parked
+    // keyboard took, when no window of the program will have them.
+    void forget(xcb_window_t from)
+    {
+        m_kept.removeIf([from](const xcb_key_press_event_t &key) { return key.event == from; });
     }
 
 private:
@@ -241,6 +292,208 @@ KeysForABox &keysForABox()
     return keys;
 }
 
+xcb_window_t parkWindow(xcb_connection_t *connection)
+{
+    ParkedKeyboard &p = parked();
+    if (p.window != XCB_WINDOW_NONE && p.connection == connection)
+        return p.window;
+    const xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    if (!screen.rem)
+        return XCB_WINDOW_NONE;
+    const xcb_window_t window = xcb_generate_id(connection);
+    const quint32 values[] = {1, XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_FOCUS_CHANGE};
+    const xcb_void_cookie_t made =
+        xcb_create_window_checked(connection, 0, window, screen.data->root, -10, -10, 1, 1, 0,
+                                  XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+                                  XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    if (xcb_generic_error_t *error = xcb_request_check(connection, made)) {
+        free(error);
+        return XCB_WINDOW_NONE;
+    }
+    xcb_map_window(connection, window);
+    p.connection = connection;
+    p.window = window;
+    return window;
+}
+
+bool acceptsKeyboard(const QWidget *w)
+{
+    return w && w->isVisible() && w->isWindow() && !w->isModal() && w->windowType() != Qt::Popup
+           && w->windowType() != Qt::ToolTip && w->windowType() != Qt::SplashScreen && w->windowType() != Qt::Desktop
+           && !w->testAttribute(Qt::WA_ShowWithoutActivating) && !(w->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+}
+
+// The window that has the X server's focus now (a question to the server).
+xcb_window_t focusNow(xcb_connection_t *connection)
+{
+    xcb_get_input_focus_reply_t *reply =
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    const xcb_window_t focus = reply ? reply->focus : xcb_window_t(XCB_WINDOW_NONE);
+    free(reply);
+    return focus;
+}
+
+// Whether the window is shown with all its parents (a window manager's
+// frame included): only then can it be given the keyboard.
+bool viewable(xcb_connection_t *connection, xcb_window_t window)
+{
+    xcb_get_window_attributes_reply_t *reply =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+    const bool is = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(reply);
+    return is;
+}
+
+void parkKeyboard(const QWidget *hiding)
+{
+    if (!steps().stepOpen || !steps().stepOpen() || !hiding->windowHandle()
+        || QGuiApplication::focusWindow() != hiding->windowHandle())
+        return;
+    const QWidget *below = hiding->parentWidget() ? hiding->parentWidget()->window() : nullptr;
+    if (below && below->isVisible())
+        return; // handed to the window below once hidden
+    // Parked for the one window shown in its place; with none (the
+    // program's last window) or several, the keyboard goes where the desktop
+    // puts it.
+    const QWidget *shown = nullptr;
+    for (const QWidget *w : QApplication::topLevelWidgets()) {
+        if (w == hiding || !acceptsKeyboard(w))
+            continue;
+        if (shown)
+            return;
+        shown = w;
+    }
+    if (!shown)
+        return;
+    xcb_connection_t *connection = xcbConnection();
+    if (!connection)
+        return;
+    const xcb_window_t window = parkWindow(connection);
+    if (window == XCB_WINDOW_NONE)
+        return;
+    // Only from the hiding window: one the window manager has already
+    // given the shown window keeps it.
+    if (focusNow(connection) != xcb_window_t(hiding->winId()))
+        return;
+    ParkedKeyboard &p = parked();
+    p.shown = shown;
+    p.handedOver = false;
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    xcb_flush(connection);
+}
+
+// The parked keyboard goes on to the window it was parked for, once that can
+// take it. A request the X server refuses (the window unmapped meanwhile) is
+// tried again at the window's next Expose.
+void handOverParked(xcb_connection_t *connection)
+{
+    ParkedKeyboard &p = parked();
+    if (!p.hasFocus || p.handedOver || !p.shown || !p.shown->isVisible())
+        return;
+    const auto to = xcb_window_t(p.shown->winId());
+    // The event read now may be old: the keyboard may have gone on since
+    // (given by the window manager, or by a click to another program).
+    if (!viewable(connection, to) || focusNow(connection) != p.window)
+        return;
+    const xcb_void_cookie_t set = xcb_set_input_focus_checked(connection, XCB_INPUT_FOCUS_PARENT, to, XCB_CURRENT_TIME);
+    if (xcb_generic_error_t *error = xcb_request_check(connection, set)) {
+        free(error);
+        return;
+    }
+    p.handedOver = true;
+}
+
+bool isProgramsWindow(xcb_window_t id)
+{
+    if (id == XCB_WINDOW_NONE || id == XCB_INPUT_FOCUS_POINTER_ROOT)
+        return false;
+    const QList<QWindow *> windows = QGuiApplication::allWindows();
+    return std::any_of(windows.cbegin(), windows.cend(),
+                       [id](const QWindow *w) { return w->handle() && xcb_window_t(w->winId()) == id; });
+}
+
+// The keyboard parked for nothing (the window parked for gone or hidden
+// before it had it): it goes back where the desktop puts it, and the keys it
+// took go nowhere, as with no window of the program to take them.
+void giveUpPark(xcb_connection_t *connection)
+{
+    ParkedKeyboard &p = parked();
+    p.shown.clear();
+    p.hasFocus = false;
+    p.handedOver = false;
+    keysForABox().forget(p.window);
+    if (focusNow(connection) == p.window) {
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+        xcb_flush(connection);
+    }
+}
+
+// A window hid during a step: the one the keyboard is parked for, if it was.
+void unparkIfNoneTakesIt()
+{
+    ParkedKeyboard &p = parked();
+    if (p.window == XCB_WINDOW_NONE || !p.shown || p.shown->isVisible())
+        return;
+    if (xcb_connection_t *connection = xcbConnection(); connection && connection == p.connection)
+        giveUpPark(connection);
+}
+
+// The parked window's FocusIn and FocusOut, taken from Qt (the window is not
+// one of Qt's), and the Expose of the window it is parked for, which Qt has
+// too. Whether the event was the parked window's.
+bool parkedFocusEvent(const xcb_generic_event_t *event)
+{
+    ParkedKeyboard &p = parked();
+    if (p.window == XCB_WINDOW_NONE)
+        return false;
+    xcb_connection_t *connection = xcbConnection();
+    if (!connection || connection != p.connection)
+        return false;
+    switch (event->response_type & ~0x80) {
+    case XCB_FOCUS_IN: {
+        const auto *in = reinterpret_cast<const xcb_focus_in_event_t *>(event);
+        if (in->event != p.window)
+            return false;
+        if (in->detail == XCB_NOTIFY_DETAIL_INFERIOR || in->mode == XCB_NOTIFY_MODE_GRAB
+            || in->mode == XCB_NOTIFY_MODE_UNGRAB)
+            return true;
+        if (!p.shown || !p.shown->isVisible()) {
+            giveUpPark(connection);
+            return true;
+        }
+        p.hasFocus = true;
+        handOverParked(connection);
+        return true;
+    }
+    case XCB_FOCUS_OUT: {
+        const auto *out = reinterpret_cast<const xcb_focus_out_event_t *>(event);
+        if (out->event != p.window)
+            return false;
+        // A grab (the window manager's, say) leaves the focus where it is.
+        if (out->detail == XCB_NOTIFY_DETAIL_INFERIOR || out->mode == XCB_NOTIFY_MODE_GRAB
+            || out->mode == XCB_NOTIFY_MODE_UNGRAB || !p.hasFocus)
+            return true;
+        p.hasFocus = false;
+        const bool handedOver = p.handedOver;
+        p.shown.clear();
+        p.handedOver = false;
+        // Given by the window manager, or by a click, to a window that is
+        // not the program's: the keys parked stay out of the program.
+        if (!handedOver && !isProgramsWindow(focusNow(connection)))
+            keysForABox().forget(p.window);
+        return true;
+    }
+    case XCB_EXPOSE: {
+        const auto *expose = reinterpret_cast<const xcb_expose_event_t *>(event);
+        if (p.hasFocus && p.shown && expose->window == xcb_window_t(p.shown->winId()))
+            handOverParked(connection);
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
 // A window the program has hidden can still be given the keyboard by the X
 // server: a step that hides its window for another (印刷 from 受療者票) had
 // the keyboard handed back to that window as the step's question closed, and
@@ -271,7 +524,9 @@ bool isHiddenWindow(WId id)
 //   would drop: the hold takes it (once the atoms are known);
 // - the keys (once the program has opened a step on X11): those of a closed
 //   box routed to the window below it, those a box blocks kept for the box;
-// - the FocusIn of a hidden window, dropped.
+// - the FocusIn of a hidden window, dropped;
+// - the parked keyboard's FocusIn and FocusOut, and the Expose that lets it
+//   go on to the window it was parked for.
 class StepX11Events : public QAbstractNativeEventFilter
 {
 public:
@@ -291,7 +546,12 @@ public:
             return keysForABox().take(key);
         }
         case XCB_FOCUS_IN:
+            if (keys && parkedFocusEvent(event))
+                return true;
             return isHiddenWindow(WId(static_cast<const xcb_focus_in_event_t *>(message)->event));
+        case XCB_FOCUS_OUT:
+        case XCB_EXPOSE:
+            return keys && parkedFocusEvent(event);
         case XCB_CLIENT_MESSAGE: {
             const auto *client = static_cast<const xcb_client_message_event_t *>(message);
             if (keys && keysForABox().takeMark(client))
@@ -375,10 +635,16 @@ void takeStepInputOfX11(const X11StepInput &how)
     // window hidden otherwise (no box, so not told of before) hands it on
     // once hidden.
     if (TypeAhead *typeAhead = TypeAhead::instance()) {
-        typeAhead->setBoxHidingInStep([](QWidget *box) { giveKeyboardBelow(box); });
+        typeAhead->setWindowHidingInStep([](QWidget *window) {
+            if (window->isModal())
+                giveKeyboardBelow(window);
+            else
+                parkKeyboard(window);
+        });
         typeAhead->setWindowHiddenInStep([](QWidget *window) {
             if (!window->isModal())
                 giveKeyboardBelow(window);
+            unparkIfNoneTakesIt();
         });
     }
 #else

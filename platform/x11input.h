@@ -21,6 +21,9 @@ namespace kb {
 //   kept and sent again to the box once it has the keyboard;
 // - the title bar's × of a window a box blocks, which Qt would drop, is
 //   handed to the program's steps (takeBlockedClose);
+// - a window that goes during a step while another of the program is shown
+//   in its place parks the keyboard on a window of the program's own, never
+//   seen, until the shown one has it: the keys typed meanwhile go there;
 // - the FocusIn of a window the program has hidden is dropped.
 // Without xcb's headers at the build, or on another platform, none of it is
 // done.

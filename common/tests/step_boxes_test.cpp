@@ -497,7 +497,7 @@ TEST_F(StepBoxesTest, ABoxClosingInAStepIsToldOfBeforeItHides)
     QList<Told> told;
     QDialog *closing = nullptr;
     bool hideCame = false;
-    kb::TypeAhead::instance()->setBoxHidingInStep(
+    kb::TypeAhead::instance()->setWindowHidingInStep(
         [&](QWidget *box) { told.append({box, box->isVisible(), box == closing && hideCame}); });
     class HideSeen : public QObject
     {
@@ -545,7 +545,7 @@ TEST_F(StepBoxesTest, ABoxClosingInAStepIsToldOfBeforeItHides)
             EXPECT_TRUE(told.isEmpty());
         }
     }
-    kb::TypeAhead::instance()->setBoxHidingInStep({});
+    kb::TypeAhead::instance()->setWindowHidingInStep({});
 }
 
 // A dialog that asks its question while it stays up (a file dialog's 「…は既に

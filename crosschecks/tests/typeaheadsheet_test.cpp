@@ -178,6 +178,17 @@ const SheetTyping SheetTypings[] = {
      {{Sheet, QStringLiteral("患者名"), QStringLiteral("0001"), QStringLiteral("青木 ハル")},
       {Sheet, QStringLiteral("ﾌﾘｶﾞﾅ"), QStringLiteral("0001"), QStringLiteral("アオキ ハル5")}},
      1},
+    // Pages opened and left straight on (施術, 傷病等 and 保険証 from each
+    // other, back to 受療者票): each switch hides the window with the
+    // keyboard and shows another, and the keys typed before the window
+    // manager has given the shown one the keyboard reach it all the same, in
+    // order.
+    {"KeysBehindThePagesSwitches",
+     keys({QStringLiteral("2"), Return, QStringLiteral("0001"), Return}),
+     keys({QStringLiteral("shift+F6"), QStringLiteral("shift+F7"), QStringLiteral("shift+F8"), QStringLiteral("shift+F5"),
+           QStringLiteral("End"), QStringLiteral("34")}),
+     {{Sheet, QStringLiteral("患者名"), QStringLiteral("0001"), QStringLiteral("青木 ハル34")}},
+     1},
     // F12 and then the title bar's × during the load: the save, and the ×
     // refused as at rest (the sheet has no close of the window system's).
     {"SaveAndTitleBarCloseDuringTheLoad",
