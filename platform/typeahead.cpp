@@ -813,12 +813,15 @@ bool TypeAhead::waitsForKeyboard(const Held &held) const
     // change brings back, for as long as a window that can take the keyboard
     // is shown: the hiding of the last one brings the delivery back too, and
     // with none left the key goes nowhere, as at rest.
-    return std::any_of(m_windowsShown.cbegin(), m_windowsShown.cend(), [](const QPointer<const QWidget> &w) {
-        return w && w->isVisible() && w->isWindow() && w->windowType() != Qt::Desktop
-               && w->windowType() != Qt::ToolTip && w->windowType() != Qt::SplashScreen
-               && !w->testAttribute(Qt::WA_ShowWithoutActivating)
-               && !(w->windowFlags() & Qt::WindowDoesNotAcceptFocus);
-    });
+    return std::any_of(m_windowsShown.cbegin(), m_windowsShown.cend(),
+                       [](const QPointer<const QWidget> &w) { return takesKeyboard(w); });
+}
+
+bool TypeAhead::takesKeyboard(const QWidget *w)
+{
+    return w && w->isVisible() && w->isWindow() && w->windowType() != Qt::Desktop && w->windowType() != Qt::ToolTip
+           && w->windowType() != Qt::SplashScreen && !w->testAttribute(Qt::WA_ShowWithoutActivating)
+           && !(w->windowFlags() & Qt::WindowDoesNotAcceptFocus);
 }
 
 void TypeAhead::deliverOne(Held &held)

@@ -112,6 +112,9 @@ public:
     // Whether the box (a modal window) blocks the window: the window system
     // refuses the window's input while the box is shown.
     static bool boxBlocks(const QWidget *box, const QWidget *window);
+    // Whether the window is shown and one the window system gives the
+    // keyboard to (not a tooltip, a splash or a window shown without taking it).
+    static bool takesKeyboard(const QWidget *window);
 
     // For the application's notify(): the person's input on its way, so that
     // a step opened while it is handled knows it as its command, and what a

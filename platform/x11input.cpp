@@ -316,11 +316,11 @@ xcb_window_t parkWindow(xcb_connection_t *connection)
     return window;
 }
 
+// A window the keyboard can be parked for: one that takes it, not a box or
+// a popup (those hand it back to the window below).
 bool acceptsKeyboard(const QWidget *w)
 {
-    return w && w->isVisible() && w->isWindow() && !w->isModal() && w->windowType() != Qt::Popup
-           && w->windowType() != Qt::ToolTip && w->windowType() != Qt::SplashScreen && w->windowType() != Qt::Desktop
-           && !w->testAttribute(Qt::WA_ShowWithoutActivating) && !(w->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    return TypeAhead::takesKeyboard(w) && !w->isModal() && w->windowType() != Qt::Popup;
 }
 
 // The window that has the X server's focus now (a question to the server).
@@ -368,12 +368,12 @@ void parkKeyboard(const QWidget *hiding)
     xcb_connection_t *connection = xcbConnection();
     if (!connection)
         return;
-    const xcb_window_t window = parkWindow(connection);
-    if (window == XCB_WINDOW_NONE)
-        return;
     // Only from the hiding window: one the window manager has already
     // given the shown window keeps it.
     if (focusNow(connection) != xcb_window_t(hiding->winId()))
+        return;
+    const xcb_window_t window = parkWindow(connection);
+    if (window == XCB_WINDOW_NONE)
         return;
     ParkedKeyboard &p = parked();
     p.shown = shown;
