@@ -18,6 +18,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include <QDir>
+
+#include <string>
+
+#include <windows.h>
+#endif
 
 namespace kb {
 
@@ -41,6 +48,15 @@ void readMarkText(const QByteArray &text, UpdateMark *mark)
     mark->whole = true;
 }
 
+// The one line the updater writes: its path and kind.
+QByteArray markLine(const QString &updater, bool databasesOnly)
+{
+    QJsonObject text;
+    text.insert(QLatin1String(UpdaterKey), updater);
+    text.insert(QLatin1String(DatabasesKey), databasesOnly);
+    return QJsonDocument(text).toJson(QJsonDocument::Compact) + '\n';
+}
+
 QString updaterName()
 {
     return QStringLiteral("ケルボラ改版（%1）").arg(QString::fromUtf16(UpdaterCaption));
@@ -55,6 +71,97 @@ QByteArray readAll(int fd)
     while ((size = ::pread(fd, chunk, sizeof chunk, text.size())) > 0 && text.size() < (1 << 16))
         text.append(chunk, size);
     return text;
+}
+#endif
+
+#ifdef Q_OS_WIN
+// Windows locks ranges of bytes, and a range locked keeps every other handle
+// from reading it: the run's lock stands on one byte far past the mark's
+// text, which a look then reads whole while the lock is held.
+constexpr DWORD LockOffsetHigh = 0x40000000;
+
+std::wstring nativePath(const QByteArray &path)
+{
+    return QDir::toNativeSeparators(QFile::decodeName(path)).toStdWString();
+}
+
+// Opened shared every way, deletion included: a look at the mark never
+// stands in the way of its run's replacing or removing it. A link is opened
+// as itself, never followed.
+HANDLE openMarkFile(const QByteArray &path, DWORD access, DWORD disposition)
+{
+    return ::CreateFileW(nativePath(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+struct FileIdentity
+{
+    bool known = false;
+    bool link = false;
+    DWORD volume = 0;
+    DWORD indexHigh = 0;
+    DWORD indexLow = 0;
+
+    bool sameFile(const FileIdentity &other) const
+    {
+        return known && other.known && volume == other.volume && indexHigh == other.indexHigh
+               && indexLow == other.indexLow;
+    }
+};
+
+FileIdentity identityOf(HANDLE file)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file, &info))
+        return {};
+    return {true, (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0, info.dwVolumeSerialNumber,
+            info.nFileIndexHigh, info.nFileIndexLow};
+}
+
+// The file standing under the name now (none: unknown).
+FileIdentity identityAt(const QByteArray &path)
+{
+    const HANDLE file = openMarkFile(path, 0, OPEN_EXISTING);
+    if (file == INVALID_HANDLE_VALUE)
+        return {};
+    const FileIdentity identity = identityOf(file);
+    ::CloseHandle(file);
+    return identity;
+}
+
+bool lockMarkFile(HANDLE file, bool exclusive)
+{
+    OVERLAPPED at{};
+    at.OffsetHigh = LockOffsetHigh;
+    return ::LockFileEx(file, (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0) | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
+}
+
+void unlockMarkFile(HANDLE file)
+{
+    OVERLAPPED at{};
+    at.OffsetHigh = LockOffsetHigh;
+    ::UnlockFileEx(file, 0, 1, 0, &at);
+}
+
+QByteArray readAll(HANDLE file)
+{
+    QByteArray text;
+    char chunk[4096];
+    while (text.size() < (1 << 16)) {
+        OVERLAPPED at{};
+        at.Offset = DWORD(text.size());
+        DWORD size = 0;
+        if (!::ReadFile(file, chunk, sizeof chunk, &size, &at) || size == 0)
+            break;
+        text.append(chunk, qsizetype(size));
+    }
+    return text;
+}
+
+// Why a mark standing as a link is neither read nor taken.
+QString linkText()
+{
+    return windowsFileErrorText(ERROR_CANT_ACCESS_FILE);
 }
 #endif
 
@@ -95,6 +202,21 @@ std::optional<UpdateMark> updateMark(const QString &installFolder)
         ::close(fd);
     } else {
         mark.unreadable = fileErrorText(errno);
+    }
+#elif defined(Q_OS_WIN)
+    const HANDLE file = openMarkFile(QFile::encodeName(mark.path), GENERIC_READ, OPEN_EXISTING);
+    if (file == INVALID_HANDLE_VALUE) {
+        mark.unreadable = windowsFileErrorText(::GetLastError());
+    } else if (identityOf(file).link) {
+        mark.unreadable = linkText();
+        ::CloseHandle(file);
+    } else {
+        if (lockMarkFile(file, false))
+            unlockMarkFile(file);
+        else
+            mark.running = true;
+        readMarkText(readAll(file), &mark);
+        ::CloseHandle(file);
     }
 #endif
     return mark;
@@ -183,10 +305,7 @@ UpdateMarkHold::Taken UpdateMarkHold::take(const QString &installFolder, const Q
         return Taken::Refused;
     }
     const Taken taken = m_left.whole ? Taken::Left : Taken::Fresh;
-    QJsonObject text;
-    text.insert(QLatin1String(UpdaterKey), updater);
-    text.insert(QLatin1String(DatabasesKey), databasesOnly);
-    const QByteArray line = QJsonDocument(text).toJson(QJsonDocument::Compact) + '\n';
+    const QByteArray line = markLine(updater, databasesOnly);
     // Written beside it, whole on the drive and locked, then renamed over
     // it: the mark is always the stopped update's or this run's, and a mark
     // cut short (a kill while a first one was written) says that nothing
@@ -212,7 +331,88 @@ UpdateMarkHold::Taken UpdateMarkHold::take(const QString &installFolder, const Q
     ::close(std::exchange(m_fd, freshFd));
     syncToDisk(folderPath(installFolder));
     return taken;
+#elif defined(Q_OS_WIN)
+    const QByteArray path = QFile::encodeName(m_path);
+    HANDLE held = INVALID_HANDLE_VALUE;
+    // The file locked is the one standing under the name: a mark another
+    // run dropped between the open and the lock is opened again.
+    for (int tries = 0; tries < 10 && held == INVALID_HANDLE_VALUE; ++tries) {
+        const HANDLE file = openMarkFile(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+        if (file == INVALID_HANDLE_VALUE) {
+            m_error = QStringLiteral("%1 を作れません（%2）").arg(m_path, windowsFileErrorText(::GetLastError()));
+            return Taken::Failed;
+        }
+        const FileIdentity opened = identityOf(file);
+        if (opened.link) {
+            ::CloseHandle(file);
+            m_error = QStringLiteral("%1 を作れません（%2）").arg(m_path, linkText());
+            return Taken::Failed;
+        }
+        if (!lockMarkFile(file, true)) {
+            const DWORD fault = ::GetLastError();
+            m_left.running = true;
+            readMarkText(readAll(file), &m_left);
+            ::CloseHandle(file);
+            if (fault == ERROR_LOCK_VIOLATION)
+                return Taken::Running;
+            m_error = QStringLiteral("%1 をロックできません（%2）").arg(m_path, windowsFileErrorText(fault));
+            return Taken::Failed;
+        }
+        if (opened.sameFile(identityAt(path)))
+            held = file;
+        else
+            ::CloseHandle(file);
+    }
+    if (held == INVALID_HANDLE_VALUE) {
+        m_error = QStringLiteral("%1 をロックできません").arg(m_path);
+        return Taken::Failed;
+    }
+    readMarkText(readAll(held), &m_left);
+    // A whole update's mark is finished by a whole update only.
+    if (m_left.whole && databasesOnly && !m_left.databasesOnly) {
+        ::CloseHandle(held);
+        return Taken::Refused;
+    }
+    const Taken taken = m_left.whole ? Taken::Left : Taken::Fresh;
+    const QByteArray line = markLine(updater, databasesOnly);
+    // Written beside it, whole on the drive and locked, then moved over it,
+    // as on other systems. Windows replaces no file that a handle holds
+    // open, so the mark taken is let go of just before the move, and a look
+    // that holds it that moment is waited for, a little. A mark that stays
+    // is the stopped update's, or the empty one made here, which says that
+    // nothing changed yet.
+    const QByteArray fresh = path + ".new";
+    ::DeleteFileW(nativePath(fresh).c_str());
+    const HANDLE freshFile = openMarkFile(fresh, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
+    DWORD size = 0;
+    const bool written = freshFile != INVALID_HANDLE_VALUE
+                         && ::WriteFile(freshFile, line.constData(), DWORD(line.size()), &size, nullptr)
+                         && size == DWORD(line.size()) && ::FlushFileBuffers(freshFile)
+                         && lockMarkFile(freshFile, true);
+    DWORD fault = written ? DWORD(ERROR_SUCCESS) : ::GetLastError();
+    ::CloseHandle(held);
+    for (int tries = 0; written && tries < 40; ++tries) {
+        if (::MoveFileExW(nativePath(fresh).c_str(), nativePath(path).c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            m_handle = freshFile;
+            return taken;
+        }
+        fault = ::GetLastError();
+        if (fault != ERROR_ACCESS_DENIED && fault != ERROR_SHARING_VIOLATION)
+            break;
+        ::Sleep(25);
+    }
+    m_error = QStringLiteral("%1 に書き込めません（%2）").arg(m_path, windowsFileErrorText(fault));
+    if (freshFile != INVALID_HANDLE_VALUE) {
+        ::DeleteFileW(nativePath(fresh).c_str());
+        ::CloseHandle(freshFile);
+    }
+    // One made here goes again; a stopped update's stays as it was.
+    if (taken == Taken::Fresh)
+        ::DeleteFileW(nativePath(path).c_str());
+    return Taken::Failed;
 #else
+
     Q_UNUSED(updater);
     Q_UNUSED(databasesOnly);
     return Taken::Fresh;
@@ -227,6 +427,12 @@ void UpdateMarkHold::drop()
     ::unlink(QFile::encodeName(m_path).constData());
     syncToDisk(QFileInfo(m_path).absolutePath());
     ::close(std::exchange(m_fd, -1));
+#elif defined(Q_OS_WIN)
+    if (!m_handle)
+        return;
+    // Removed while still locked: no look finds it unlocked in between.
+    ::DeleteFileW(nativePath(QFile::encodeName(m_path)).c_str());
+    ::CloseHandle(std::exchange(m_handle, nullptr));
 #endif
 }
 
@@ -235,6 +441,9 @@ void UpdateMarkHold::keep()
 #ifdef Q_OS_UNIX
     if (m_fd >= 0)
         ::close(std::exchange(m_fd, -1));
+#elif defined(Q_OS_WIN)
+    if (m_handle)
+        ::CloseHandle(std::exchange(m_handle, nullptr));
 #endif
 }
 

@@ -83,7 +83,11 @@ private:
     UpdateMark m_left;
     QString m_path;
     QString m_error;
+#ifdef Q_OS_WIN
+    void *m_handle = nullptr; // the mark's, locked
+#else
     int m_fd = -1;
+#endif
 };
 
 } // namespace kb

@@ -94,33 +94,118 @@ int fileFaultFor(const QString &path, bool writing)
     return g_fileFault ? g_fileFault(path, writing) : 0;
 }
 
+namespace {
+
+// What went wrong with a file, whatever the system's number for it.
+enum class FileCause { NoSpace, NotAllowed, ReadOnly, DriveFailed, Missing, Exists, Folder, TooBig, Link, Other };
+
+QString causeText(FileCause cause, long long error)
+{
+    switch (cause) {
+    case FileCause::NoSpace:
+        return QStringLiteral("ドライブの空き容量が足りません。空きのあるドライブを使うか、要らないファイルを消してください");
+    case FileCause::NotAllowed:
+        return QStringLiteral("読み書きが許可されていません。このユーザーが読み書きできるようにしてください");
+    case FileCause::ReadOnly:
+        return QStringLiteral("読み取り専用のドライブです。書き込めるドライブを使ってください");
+    case FileCause::DriveFailed:
+        return QStringLiteral("ドライブの読み書きに失敗しました。ドライブがつながっているかを確かめてください");
+    case FileCause::Missing:
+        return QStringLiteral("ありません");
+    case FileCause::Exists:
+        return QStringLiteral("既にあります");
+    case FileCause::Folder:
+        return QStringLiteral("フォルダです");
+    case FileCause::TooBig:
+        return QStringLiteral("ファイルが大きすぎて、このドライブには置けません");
+    case FileCause::Link:
+        return QStringLiteral("リンクです");
+    case FileCause::Other:
+        break;
+    }
+    return QStringLiteral("読み書きできません（エラー番号 %1）").arg(error);
+}
+
+} // namespace
+
 QString fileErrorText(int error)
 {
+    FileCause cause = FileCause::Other;
     switch (error) {
 #ifdef Q_OS_UNIX
     case ENOSPC:
     case EDQUOT:
-        return QStringLiteral("ドライブの空き容量が足りません。空きのあるドライブを使うか、要らないファイルを消してください");
+        cause = FileCause::NoSpace;
+        break;
     case EACCES:
     case EPERM:
-        return QStringLiteral("読み書きが許可されていません。このユーザーが読み書きできるようにしてください");
+        cause = FileCause::NotAllowed;
+        break;
     case EROFS:
-        return QStringLiteral("読み取り専用のドライブです。書き込めるドライブを使ってください");
+        cause = FileCause::ReadOnly;
+        break;
     case EIO:
-        return QStringLiteral("ドライブの読み書きに失敗しました。ドライブがつながっているかを確かめてください");
+        cause = FileCause::DriveFailed;
+        break;
     case ENOENT:
-        return QStringLiteral("ありません");
+        cause = FileCause::Missing;
+        break;
     case EEXIST:
-        return QStringLiteral("既にあります");
+        cause = FileCause::Exists;
+        break;
     case EISDIR:
-        return QStringLiteral("フォルダです");
+        cause = FileCause::Folder;
+        break;
     case EFBIG:
-        return QStringLiteral("ファイルが大きすぎて、このドライブには置けません");
+        cause = FileCause::TooBig;
+        break;
+    case ELOOP: // only an open that follows no link fails so
+        cause = FileCause::Link;
+        break;
 #endif
     default:
-        return QStringLiteral("読み書きできません（エラー番号 %1）").arg(error);
+        break;
     }
+    return causeText(cause, error);
 }
+
+#ifdef Q_OS_WIN
+QString windowsFileErrorText(unsigned long error)
+{
+    FileCause cause = FileCause::Other;
+    switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        cause = FileCause::NoSpace;
+        break;
+    case ERROR_ACCESS_DENIED:
+        cause = FileCause::NotAllowed;
+        break;
+    case ERROR_WRITE_PROTECT:
+        cause = FileCause::ReadOnly;
+        break;
+    case ERROR_NOT_READY:
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_CRC:
+        cause = FileCause::DriveFailed;
+        break;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        cause = FileCause::Missing;
+        break;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        cause = FileCause::Exists;
+        break;
+    case ERROR_CANT_ACCESS_FILE:
+        cause = FileCause::Link;
+        break;
+    default:
+        break;
+    }
+    return causeText(cause, static_cast<long long>(error));
+}
+#endif
 
 bool copyOwnerOnly(const QString &from, const QString &to, QString *error)
 {

@@ -41,6 +41,10 @@ bool copyOwnerOnly(const QString &from, const QString &to, QString *error = null
 // a full drive, a refused permission, a read-only drive, ... ("ドライブの空き
 // 容量が足りません。…"); never the system's English words.
 QString fileErrorText(int error);
+#ifdef Q_OS_WIN
+// The same from a Windows error number (GetLastError()).
+QString windowsFileErrorText(unsigned long error);
+#endif
 
 // Writes a file's or a folder's entries to the disk (fsync); false when it
 // cannot be opened or synced. A link is not followed.

@@ -659,7 +659,7 @@ TEST_F(UpdaterRunTest, AMarkOfARunningOrKilledUpdaterIsHeldOrTakenOver)
         ASSERT_TRUE(QFile::link(elsewhere, markPath));
         const std::optional<UpdateMark> mark = updateMark(install.root());
         ASSERT_TRUE(mark);
-        EXPECT_FALSE(mark->unreadable.isEmpty());
+        EXPECT_EQ(mark->unreadable, QStringLiteral("リンクです"));
         const QString text = updateMarkText(install.root(), *mark, QStringLiteral("\r\n"));
         EXPECT_TRUE(text.startsWith(QStringLiteral("%1 の更新の記録 %2 を読めません（").arg(install.root(), markPath)))
             << qPrintable(text);
