@@ -494,39 +494,45 @@ QWidget *TypeAhead::boxThatReads() const
 
 namespace {
 
-// The button of the box that is pressed and not yet released, if any: a box's
-// mnemonic (Y on はい(Y)) clicks its button a moment after the key, and the
-// box answers then.
-QAbstractButton *answerComing(const QWidget *box)
+// The buttons of the box that are down now.
+QList<QAbstractButton *> buttonsDown(const QWidget *box)
 {
-    const QList<QAbstractButton *> buttons = box->findChildren<QAbstractButton *>();
-    const auto down = std::find_if(buttons.cbegin(), buttons.cend(), [](const QAbstractButton *b) { return b->isDown(); });
-    return down != buttons.cend() ? *down : nullptr;
+    QList<QAbstractButton *> down;
+    for (QAbstractButton *button : box->findChildren<QAbstractButton *>()) {
+        if (button->isDown())
+            down.append(button);
+    }
+    return down;
+}
+
+bool isRelease(QEvent::Type type)
+{
+    return type == QEvent::KeyRelease || type == QEvent::MouseButtonRelease;
 }
 
 } // namespace
+
+void TypeAhead::awaitAnswer(const QWidget *box, const QList<QAbstractButton *> &downBefore)
+{
+    for (QAbstractButton *pressed : buttonsDown(box)) {
+        if (downBefore.contains(pressed))
+            continue;
+        // Read again once the button is up, answered or not (released
+        // without a click, the box still reads).
+        m_answerAwaited = pressed;
+        connect(pressed, &QAbstractButton::released, this, [this, pressed] {
+            if (m_answerAwaited == pressed)
+                m_answerAwaited = nullptr;
+            scheduleDelivery();
+        }, Qt::SingleShotConnection);
+        return;
+    }
+}
 
 void TypeAhead::deliverNext(const QWidget *box)
 {
     const std::uint64_t after = readAfter();
     const bool boxReads = box && box->isModal();
-    // The key that answers a box has been read, and its answer comes a
-    // moment later: the next key is read once the box has answered (its
-    // hiding brings the delivery back), as typed then.
-    if (boxReads) {
-        if (QAbstractButton *pressed = answerComing(box)) {
-            // Read again once the button is up, answered or not (released
-            // without a click, the box still reads).
-            if (m_answerAwaited != pressed) {
-                m_answerAwaited = pressed;
-                connect(pressed, &QAbstractButton::released, this, [this] {
-                    m_answerAwaited = nullptr;
-                    scheduleDelivery();
-                }, Qt::SingleShotConnection);
-            }
-            return;
-        }
-    }
     auto next = m_held.begin();
     for (; next != m_held.end(); ++next) {
         if (next->order <= after)
@@ -552,11 +558,29 @@ void TypeAhead::deliverNext(const QWidget *box)
     }
     if (next == m_held.end() || waitsForKeyboard(*next))
         return;
+    // The key that answers a box has been read, and its answer comes a
+    // moment later: the next key is read once the box has answered (its
+    // hiding brings the delivery back), as typed then. What lets the button
+    // up (the release of the key or click that pressed it) is read meanwhile.
+    if (m_answerAwaited) {
+        if (!m_answerAwaited->isDown())
+            m_answerAwaited = nullptr;
+        else if (!next->event || !isRelease(next->event->type()))
+            return;
+    }
     Held held = std::move(*next);
     m_held.erase(next);
+    // A box's mnemonic (Y on はい(Y)) clicks its button a moment after the
+    // key: the button the input read goes down, and the box answers as it
+    // comes up. A button the box held down before (a file dialog shows its
+    // list or detail view so) is no answer coming.
+    const QPointer<const QWidget> reader(boxReads ? box : nullptr);
+    const QList<QAbstractButton *> downBefore = reader ? buttonsDown(reader) : QList<QAbstractButton *>();
     const bool deliveringBefore = std::exchange(m_deliveringItem, true);
     deliverOne(held);
     m_deliveringItem = deliveringBefore;
+    if (reader && !m_answerAwaited)
+        awaitAnswer(reader, downBefore);
     // The next one once what this one queued (a selection placed, a focus
     // moved) is done.
     scheduleDelivery();

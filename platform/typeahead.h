@@ -220,6 +220,9 @@ private:
     void scheduleDelivery();
     void takeInputBeforeBox(const QWidget *box);
     void deliverNext(const QWidget *box);
+    // The button of the box that the input just read pressed, if any: the
+    // box's answer comes as it is let up.
+    void awaitAnswer(const QWidget *box, const QList<QAbstractButton *> &downBefore);
     void deliverOne(Held &held);
     // The window a held key goes to as the screen stands now; null where it
     // has none (every window it could go to hidden).

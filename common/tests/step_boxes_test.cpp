@@ -13,6 +13,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMap>
@@ -21,10 +23,13 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QWidget>
 #include <qpa/qwindowsysteminterface.h>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <qpa/qwindowsysteminterface.h>
 
@@ -593,6 +598,65 @@ TEST_F(StepBoxesTest, KeysHandedOverBehindADialogsKeyThatAsksGoToItsQuestion)
     EXPECT_FALSE(leftOpen);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(result, QDialog::Accepted);
+}
+
+// PDF保存 clicked again while the file dialog its first click opens comes up
+// (clicked until the dialog shows): the second click, taken as the dialog
+// shows, is held for the dialog, which blocks the window it was given at, and
+// is refused as the window system refuses it; the Esc typed behind it closes
+// the dialog. A dialog that holds a button down to show a state (Qt's file
+// dialog shows its list or detail view so) has no answer coming from it: the
+// keys behind are read all the same.
+TEST_F(StepBoxesTest, AClickHeldForAFileDialogIsRefusedAndTheEscBehindItClosesTheDialog)
+{
+    for (const bool qtsOwn : {false, true}) {
+        SCOPED_TRACE(qtsOwn ? "Qt's file dialog" : "a dialog with a button held down");
+        QWidget window;
+        window.resize(200, 100);
+        auto *save = new QPushButton(QStringLiteral("PDF保存"), &window);
+        save->setGeometry(0, 0, 100, 30);
+        int opened = 0;
+        int result = -1;
+        kb::onClick(save, &window, [&] {
+            ++opened;
+            std::unique_ptr<QDialog> dialog;
+            if (qtsOwn) {
+                auto *files = new QFileDialog(&window, QStringLiteral("PDF保存"), QDir::tempPath(),
+                                              QStringLiteral("PDF (*.pdf)"));
+                files->setOption(QFileDialog::DontUseNativeDialog);
+                files->setAcceptMode(QFileDialog::AcceptSave);
+                dialog.reset(files);
+            } else {
+                // A name box with the focus, and a view's button beside it.
+                dialog = std::make_unique<QDialog>(&window);
+                auto *name = new QLineEdit(dialog.get());
+                auto *view = new QToolButton(dialog.get());
+                view->move(0, 30);
+                view->setFocusPolicy(Qt::NoFocus);
+                view->setDown(true);
+                name->setFocus();
+            }
+            const QPointF at = QRectF(save->geometry()).center();
+            for (const QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                    window.windowHandle(), at, window.mapToGlobal(at),
+                    t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::LeftButton, t);
+            }
+            QTimer::singleShot(0, dialog.get(), [d = dialog.get()] {
+                if (QTest::qWaitForWindowActive(d))
+                    typeAt(d, keys("Esc"));
+            });
+            result = dialog->exec();
+        });
+        activate(&window, save);
+        rescue.start(LimitMs); // the dialog runs inside the click's delivery
+        QTest::mouseClick(save, Qt::LeftButton);
+        settle();
+        EXPECT_FALSE(leftOpen);
+        EXPECT_EQ(opened, 1);
+        EXPECT_EQ(result, int(QDialog::Rejected));
+        leftOpen = false;
+    }
 }
 
 // A dialog a step shows (月度データ削除) whose button asks a question
