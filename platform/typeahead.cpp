@@ -9,7 +9,8 @@
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
-#include <qpa/qwindowsysteminterface.h>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qwindowsysteminterface_p.h>
 
 #include <algorithm>
 #include <optional>
@@ -148,10 +149,54 @@ TypeAhead *&dispatchWatcher()
 
 } // namespace
 
+// The window system's keys, looked at before Qt takes them. Qt drops a key
+// given at a window a box blocks, or at a hidden one, before any filter of
+// the program sees it: the window system had the keyboard there a moment
+// more (the box not yet given it, a window going for another). Such a key
+// takes its place in the type-ahead's line instead, with what was typed
+// before and after it, and is read by the box or window that has the
+// keyboard when its turn comes.
+class WindowSystemKeys final : public QWindowSystemEventHandler
+{
+public:
+    explicit WindowSystemKeys(TypeAhead *typeAhead)
+        : m_typeAhead(typeAhead)
+    {
+    }
+
+    bool sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent *event) override
+    {
+        if (event->type == QWindowSystemInterfacePrivate::Key && take(static_cast<KeyEvent *>(event))) {
+            event->eventAccepted = true;
+            return true;
+        }
+        return QWindowSystemEventHandler::sendEvent(event);
+    }
+
+private:
+    using KeyEvent = QWindowSystemInterfacePrivate::KeyEvent;
+
+    bool take(const KeyEvent *key) const
+    {
+        // The window Qt gives the key to.
+        QWindow *at = key->nullWindow() ? QGuiApplication::focusWindow() : key->window.data();
+        if (!at)
+            return false;
+        QKeyEvent made(key->keyType, key->key, key->modifiers, key->nativeScanCode, key->nativeVirtualKey,
+                       key->nativeModifiers, key->unicode, key->repeat, key->repeatCount, key->device);
+        made.setTimestamp(key->timestamp);
+        return m_typeAhead->holdKeyQtWouldDrop(at, made);
+    }
+
+    TypeAhead *m_typeAhead;
+};
+
 TypeAhead::TypeAhead(QObject *parent)
     : QObject(parent)
+    , m_windowSystemKeys(std::make_unique<WindowSystemKeys>(this))
 {
     QCoreApplication::instance()->installEventFilter(this);
+    QWindowSystemInterfacePrivate::installWindowSystemEventHandler(m_windowSystemKeys.get());
     dispatchWatcher() = this;
     // A key that waits for a window to have the keyboard goes once one has
     // it, behind what the window's activation queued (its focus box's selection).
@@ -164,6 +209,13 @@ TypeAhead::TypeAhead(QObject *parent)
         if (w->isVisible())
             m_windowsShown.append(w);
     }
+}
+
+TypeAhead::~TypeAhead()
+{
+    QWindowSystemInterfacePrivate::removeWindowSystemEventhandler(m_windowSystemKeys.get());
+    if (dispatchWatcher() == this)
+        dispatchWatcher() = nullptr;
 }
 
 TypeAhead *TypeAhead::instance()
@@ -683,8 +735,6 @@ bool TypeAhead::eventFilter(QObject *watched, QEvent *event)
         const QPointer<const QWidget> shown(static_cast<QWidget *>(watched));
         if (!m_windowsShown.contains(shown))
             m_windowsShown.append(shown);
-        if (m_steps > 0 && shown->isModal() && !m_boxShowing)
-            takeInputBeforeBox(shown);
         // A window tells of its hiding before the window system is asked to
         // unmap it (its Hide event comes after): watched once.
         QWindow *handle = shown->windowHandle();
@@ -729,11 +779,7 @@ bool TypeAhead::eventFilter(QObject *watched, QEvent *event)
     // waits behind that input.
     const QWidget *reading = watched->isWindowType() && heldForReader() ? boxThatReads() : nullptr;
     const bool behindHeld = reading && windowOf(watched) == reading;
-    // Taken before a box shows, for a window the box is about to block: it
-    // is the box's to read, even where the window takes its input now (a
-    // dialog the step shows, with a question of its own coming over it).
-    const bool forTheBoxShowing = m_boxShowing && boxBlocks(m_boxShowing, windowOf(watched));
-    if (!behindHeld && !forTheBoxShowing && (takesNow(watched) || handedOnByItsWindow(watched, event))) {
+    if (!behindHeld && (takesNow(watched) || handedOnByItsWindow(watched, event))) {
         // A box of the step answered (Esc on its question) stands between
         // the step's command and the same key or click again: that one is
         // the person's next command, given once the box has been seen, as
@@ -753,40 +799,47 @@ bool TypeAhead::eventFilter(QObject *watched, QEvent *event)
             event->ignore();
         return true;
     }
-    // A key for the box showing is the box's to read, not the command given
-    // again on the button still focused below it (⏎ straight on behind Space
-    // on 患者 全解除 answers its question): it stands between the command and
-    // any repeat after it, as any other input.
-    if (forTheBoxShowing) {
-        if (isPress(event->type()))
-            m_otherInputHeld = true;
-    } else if (!forTheFocusOnly && isRepeatOfCommand(watched, event)) {
+    if (!forTheFocusOnly && isRepeatOfCommand(watched, event))
         return true;
-    }
     hold(watched, event);
     if (m_steps == 0 || behindHeld)
         scheduleDelivery();
     return true;
 }
 
-void TypeAhead::takeInputBeforeBox(const QWidget *box)
+bool TypeAhead::holdKeyQtWouldDrop(QWindow *at, const QKeyEvent &key)
 {
-    // The window system hands its input on in batches: the keys typed
-    // straight on behind the one that brings the box (F12 ⏎ with no pause)
-    // may have been read with it, and wait in Qt's queue to be delivered.
-    // Delivered once the box is up, they would be for a window the box
-    // blocks, and Qt drops them. So, as the box shows and before it is a
-    // box, that queue (the window system's input and nothing else: no work
-    // the program has posted) is taken now, while the step holds the input:
-    // the keys are held and the box reads them once it has the keyboard.
-    // What the window system reads later finds the box up (see the X11 keys
-    // kept for a box in platform/x11input.cpp). The input for a window the box
-    // blocks is held even where that window takes its input now (a dialog
-    // the step shows, whose 削除 asks a question): handed to it, a key would
-    // run its command again before the box is a box, under the box's show.
-    m_boxShowing = box;
-    QWindowSystemInterface::flushWindowSystemEvents();
-    m_boxShowing = nullptr;
+    // A hidden window (one a step has hidden for another, the program's own
+    // window that parks the keyboard) or one a box blocks takes no key.
+    const bool hidden = !at->isVisible();
+    if (!hidden && !QGuiApplicationPrivate::instance()->isWindowBlocked(at))
+        return false;
+    // Its shortcut waits with it: the press is read in its turn.
+    if (key.type() == QEvent::ShortcutOverride)
+        return true;
+    if (!isKey(key.type()))
+        return false;
+    // Typed at a window a box blocks: the box's to read, never the step's
+    // command given again (⏎ straight on behind Space on 患者 全解除 answers
+    // its question), and it stands between the command and any repeat after
+    // it. Typed at a hidden window, it goes to the window shown in its place,
+    // where the step's command typed again is dropped as anywhere.
+    const bool forTheFocusOnly = m_steps == 0 && m_stepEnd == Turn::None && m_held.empty();
+    if (hidden && !forTheFocusOnly && isRepeatOfCommand(at, &key))
+        return true;
+    if (!hidden && key.type() == QEvent::KeyPress)
+        m_otherInputHeld = true;
+    hold(at, &key);
+    scheduleDelivery();
+    return true;
+}
+
+void TypeAhead::forgetInputGivenAt(const QWindow *window)
+{
+    const auto given = std::remove_if(m_held.begin(), m_held.end(), [window](const Held &held) {
+        return held.event && held.target && held.target.data() == window;
+    });
+    m_held.erase(given, m_held.end());
 }
 
 void TypeAhead::hold(QObject *watched, const QEvent *event)

@@ -15,9 +15,12 @@
 #include <vector>
 
 class QAbstractButton;
+class QKeyEvent;
 class QWidget;
 
 namespace kb {
+
+class WindowSystemKeys;
 
 // What a person types or clicks while a step runs is kept and delivered in
 // order once the step has ended, to the window as it then stands, as a busy
@@ -51,7 +54,11 @@ namespace kb {
 // ⏎ typed straight on save as typed slowly; Esc cancels. A click on a window
 // the box blocks is refused as the window system refuses it; a held close
 // waits for the box's answer. A box without the keyboard yet (its window not
-// yet given it) is waited for, without looking again on a timer.
+// yet given it) is waited for, without looking again on a timer. A key the
+// window system gives at a window that cannot take it (a box blocks it, the
+// box not having the keyboard yet; it is hidden, another shown in its place)
+// is held too, step or not: Qt would drop it. It is read in its turn by the
+// box or the window that has the keyboard then.
 //
 // The step knows its command: the key, click or shortcut whose handling
 // opened it. That command repeated while the step runs (a second F12, a
@@ -116,6 +123,10 @@ public:
     // keyboard to (not a tooltip, a splash or a window shown without taking it).
     static bool takesKeyboard(const QWidget *window);
 
+    // Drops the input held that the window system gave at the window (the
+    // keys of a parked keyboard whose window went before it had them).
+    void forgetInputGivenAt(const QWindow *window);
+
     // For the application's notify(): the person's input on its way, so that
     // a step opened while it is handled knows it as its command, and what a
     // window hands on to its widgets is seen as the same input.
@@ -155,10 +166,13 @@ public:
                || type == QEvent::DragMove || type == QEvent::Drop;
     }
 
+    ~TypeAhead() override;
+
 protected:
     bool event(QEvent *event) override;
 
 private:
+    friend class WindowSystemKeys;
     explicit TypeAhead(QObject *parent);
 
     struct Pass
@@ -218,7 +232,11 @@ private:
     bool isRepeatOfCommand(QObject *watched, const QEvent *event);
     bool isSecondClickOfCommand(QObject *watched, const QEvent *event);
     void scheduleDelivery();
-    void takeInputBeforeBox(const QWidget *box);
+    // A key the window system gives at a window that cannot take it now (a
+    // box blocks it, or it is hidden): Qt would drop it. It takes its place in
+    // the line instead, for the box or the window that has the keyboard when
+    // it is read. False where the window takes it.
+    bool holdKeyQtWouldDrop(QWindow *at, const QKeyEvent &key);
     void deliverNext(const QWidget *box);
     // The button of the box that the input just read pressed, if any: the
     // box's answer comes as it is let up.
@@ -268,8 +286,8 @@ private:
     // is no input of its own.
     QPointer<QWidget> m_clickedCommand;
     bool m_commandClicked = false;
-    // The box being shown while the window system's queued input is taken before it.
-    QPointer<const QWidget> m_boxShowing;
+    // Reads the keys of the window system before Qt, for holdKeyQtWouldDrop.
+    std::unique_ptr<WindowSystemKeys> m_windowSystemKeys;
     // The window the program has asked the window system to give the keyboard to.
     QPointer<QWidget> m_keyboardComing;
     // The box's button pressed by the key that answers it: the next key is

@@ -130,9 +130,10 @@ void routeKeyOfClosedBox(xcb_key_press_event_t *key)
 // mapped the shown one and given it the keyboard: the keys typed in that
 // moment reach no window of the program and are lost. So as the window
 // hides, the keyboard is parked on a window of the program's own, never
-// seen (input only, outside the screen, left alone by the window manager):
-// the keys it gets are kept with those of a box and go to the shown window
-// once it has the keyboard.
+// seen (outside the screen, left alone by the window manager, hidden to
+// Qt): the keys it gets are Qt's keys of a hidden window, which the line of
+// held input keeps, in their place, for the window that has the keyboard
+// when they are read: the shown one, once it has it.
 //
 // Nothing is left to a wait on the window manager: the parked keyboard goes
 // on to the shown window as soon as that can take it (mapped with its
@@ -153,6 +154,8 @@ struct ParkedKeyboard
     bool hasFocus = false;
     // The program has moved the focus on to the shown window itself.
     bool handedOver = false;
+    // The window as Qt knows it.
+    QPointer<QWindow> standIn;
 };
 
 ParkedKeyboard &parked()
@@ -161,158 +164,38 @@ ParkedKeyboard &parked()
     return p;
 }
 
-// A box shown (a question asked on F12) has the keyboard only once the window
-// manager has given it: the keys typed meanwhile, straight on behind the key
-// that brought the box, the X server sends to the window below, which the box
-// blocks, and Qt drops them. They are kept here instead, in order, and sent
-// again to the box once it has the keyboard (or, the box gone without it, to
-// the window that has it then).
-//
-// A key the X server sends while those sent again are on their way was typed
-// after them: it goes behind them, sent again too. When the last of them is
-// back is told by a mark sent behind them to a window of this program's own
-// that lives as long as the connection: the X server queues what it is asked
-// to send in the order asked, and a key sent to a window destroyed meanwhile
-// never comes back, where the mark always does.
-class KeysForABox
-{
-public:
-    // Whether the key is kept (or sent again behind those kept): Qt is not to have it now.
-    bool take(const xcb_key_press_event_t *key)
-    {
-        if (key->response_type & 0x80)
-            return false; // one sent again, come back
-        const bool toParked = parked().window != XCB_WINDOW_NONE && key->event == parked().window;
-        // One the parked window took after the park was given up goes
-        // nowhere, as with no window of the program to take it.
-        if (toParked && !parked().shown)
-            return true;
-        if (!toParked && m_kept.isEmpty() && m_marksOnTheirWay == 0 && !blocked(key->event))
-            return false;
-        m_kept.append(*key);
-        sendKept();
-        return true;
-    }
-
-    // Whether the client message is the mark behind keys sent again: the
-    // keys sent before it are all back.
-    bool takeMark(const xcb_client_message_event_t *message)
-    {
-        if (m_markWindow == XCB_WINDOW_NONE || message->window != m_markWindow || message->type != m_markAtom)
-            return false;
-        if (m_marksOnTheirWay > 0)
-            --m_marksOnTheirWay;
-        return true;
-    }
-
-    // Sends the kept keys on, where the window with the keyboard takes them.
-    void sendKept()
-    {
-        if (m_kept.isEmpty())
-            return;
-        const QWindow *focus = QGuiApplication::focusWindow();
-        const QWidget *to = focus ? QWidget::find(focus->winId()) : nullptr;
-        if (!to || !to->isVisible() || blocked(xcb_window_t(to->winId())))
-            return;
-        xcb_connection_t *connection = xcbConnection();
-        if (!connection || !haveMarkWindow(connection))
-            return;
-        for (xcb_key_press_event_t key : std::as_const(m_kept)) {
-            key.event = xcb_window_t(to->winId());
-            key.child = XCB_WINDOW_NONE;
-            xcb_send_event(connection, 0, key.event, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&key));
-        }
-        xcb_client_message_event_t mark{};
-        mark.response_type = XCB_CLIENT_MESSAGE;
-        mark.format = 32;
-        mark.window = m_markWindow;
-        mark.type = m_markAtom;
-        xcb_send_event(connection, 0, m_markWindow, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&mark));
-        ++m_marksOnTheirWay;
-        xcb_flush(connection);
-        m_kept.clear();
-    }
-
-    // Forgets the keys that came to the window given: those the parked
-    // keyboard took, when no window of the program will have them.
-    void forget(xcb_window_t from)
-    {
-        m_kept.removeIf([from](const xcb_key_press_event_t &key) { return key.event == from; });
-    }
-
-private:
-    // Whether a box shown now blocks the window the key names: Qt would drop it.
-    static bool blocked(xcb_window_t id)
-    {
-        const QWidget *box = QApplication::activeModalWidget();
-        if (!box || QApplication::activePopupWidget())
-            return false;
-        const QWidget *window = QWidget::find(WId(id));
-        return window && TypeAhead::boxBlocks(box, window->window());
-    }
-
-    // The mark's window: an input-only window never mapped, made once for
-    // the connection. Without it no key is sent again: they stay kept until
-    // it can be made.
-    bool haveMarkWindow(xcb_connection_t *connection)
-    {
-        if (m_markWindow != XCB_WINDOW_NONE && m_markConnection == connection)
-            return true;
-        const xcb_setup_t *setup = xcb_get_setup(connection);
-        const xcb_screen_iterator_t screen = xcb_setup_roots_iterator(setup);
-        if (!screen.rem)
-            return false;
-        m_markAtom = internAtom(connection, "_KERBORA_KEYS_SENT");
-        if (m_markAtom == XCB_ATOM_NONE)
-            return false;
-        const xcb_window_t window = xcb_generate_id(connection);
-        const xcb_void_cookie_t made = xcb_create_window_checked(connection, 0, window, screen.data->root, -1, -1, 1,
-                                                                 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                                                                 XCB_COPY_FROM_PARENT, 0, nullptr);
-        if (xcb_generic_error_t *error = xcb_request_check(connection, made)) {
-            free(error);
-            return false;
-        }
-        m_markWindow = window;
-        m_markConnection = connection;
-        m_marksOnTheirWay = 0;
-        return true;
-    }
-
-    QList<xcb_key_press_event_t> m_kept;
-    int m_marksOnTheirWay = 0;
-    xcb_connection_t *m_markConnection = nullptr;
-    xcb_window_t m_markWindow = XCB_WINDOW_NONE;
-    quint32 m_markAtom = XCB_ATOM_NONE;
-};
-
-KeysForABox &keysForABox()
-{
-    static KeysForABox keys;
-    return keys;
-}
-
+// The parked keyboard's window: one of Qt's, so that Qt reads the keys the
+// X server gives it as it reads any (the line of held input takes them: Qt
+// has the window hidden), but mapped behind Qt's back, outside the screen
+// and left alone by the window manager, so that it can be given the
+// keyboard. Made once for each connection; let go of before the application.
 xcb_window_t parkWindow(xcb_connection_t *connection)
 {
     ParkedKeyboard &p = parked();
-    if (p.window != XCB_WINDOW_NONE && p.connection == connection)
+    if (p.window != XCB_WINDOW_NONE && p.connection == connection && p.standIn)
         return p.window;
-    const xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    if (!screen.rem)
-        return XCB_WINDOW_NONE;
-    const xcb_window_t window = xcb_generate_id(connection);
-    const quint32 values[] = {1, XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_FOCUS_CHANGE};
-    const xcb_void_cookie_t made =
-        xcb_create_window_checked(connection, 0, window, screen.data->root, -10, -10, 1, 1, 0,
-                                  XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
-                                  XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
-    if (xcb_generic_error_t *error = xcb_request_check(connection, made)) {
-        free(error);
+    auto *standIn = new QWindow;
+    standIn->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint
+                      | Qt::WindowDoesNotAcceptFocus);
+    standIn->setGeometry(-10, -10, 1, 1);
+    standIn->create();
+    if (!standIn->handle()) {
+        delete standIn;
         return XCB_WINDOW_NONE;
     }
+    const auto window = xcb_window_t(standIn->winId());
     xcb_map_window(connection, window);
     p.connection = connection;
     p.window = window;
+    p.standIn = standIn;
+    static bool letGoAtTheEnd = false;
+    if (!std::exchange(letGoAtTheEnd, true)) {
+        qAddPostRoutine([] {
+            delete parked().standIn.data();
+            parked() = ParkedKeyboard();
+            letGoAtTheEnd = false;
+        });
+    }
     return window;
 }
 
@@ -412,6 +295,21 @@ bool isProgramsWindow(xcb_window_t id)
                        [id](const QWindow *w) { return w->handle() && xcb_window_t(w->winId()) == id; });
 }
 
+// The keys the parked window took go nowhere: those held in the line for the
+// shown window are dropped, and those Qt has read but not yet given the line
+// go with the window they were given at (Qt drops a key of a window it no
+// longer has). The next park makes a window anew.
+void dropParkedKeys()
+{
+    ParkedKeyboard &p = parked();
+    if (!p.standIn)
+        return;
+    if (TypeAhead *typeAhead = TypeAhead::instance())
+        typeAhead->forgetInputGivenAt(p.standIn);
+    delete p.standIn.data();
+    p.window = XCB_WINDOW_NONE;
+}
+
 // The keyboard parked for nothing (the window parked for gone or hidden
 // before it had it): it goes back where the desktop puts it, and the keys it
 // took go nowhere, as with no window of the program to take them.
@@ -421,11 +319,11 @@ void giveUpPark(xcb_connection_t *connection)
     p.shown.clear();
     p.hasFocus = false;
     p.handedOver = false;
-    keysForABox().forget(p.window);
     if (focusNow(connection) == p.window) {
         xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
         xcb_flush(connection);
     }
+    dropParkedKeys();
 }
 
 // A window hid during a step: the one the keyboard is parked for, if it was.
@@ -480,7 +378,7 @@ bool parkedFocusEvent(const xcb_generic_event_t *event)
         // Given by the window manager, or by a click, to a window that is
         // not the program's: the keys parked stay out of the program.
         if (!handedOver && !isProgramsWindow(focusNow(connection)))
-            keysForABox().forget(p.window);
+            dropParkedKeys();
         return true;
     }
     case XCB_EXPOSE: {
@@ -523,7 +421,8 @@ bool isHiddenWindow(WId id)
 // - the title bar's × (WM_DELETE_WINDOW) of a window a box blocks, which Qt
 //   would drop: the hold takes it (once the atoms are known);
 // - the keys (once the program has opened a step on X11): those of a closed
-//   box routed to the window below it, those a box blocks kept for the box;
+//   box routed to the window below it, those the parked window takes after
+//   its park was given up dropped;
 // - the FocusIn of a hidden window, dropped;
 // - the parked keyboard's FocusIn and FocusOut, and the Expose that lets it
 //   go on to the window it was parked for.
@@ -543,7 +442,9 @@ public:
             auto *key = static_cast<xcb_key_press_event_t *>(message);
             if (!closedBoxRoutes().isEmpty())
                 routeKeyOfClosedBox(key);
-            return keysForABox().take(key);
+            // One the parked window took after the park was given up goes
+            // nowhere, as with no window of the program to take it.
+            return key->event == parked().window && parked().window != XCB_WINDOW_NONE && !parked().shown;
         }
         case XCB_FOCUS_IN:
             if (keys && parkedFocusEvent(event))
@@ -554,8 +455,6 @@ public:
             return keys && parkedFocusEvent(event);
         case XCB_CLIENT_MESSAGE: {
             const auto *client = static_cast<const xcb_client_message_event_t *>(message);
-            if (keys && keysForABox().takeMark(client))
-                return true;
             if (protocols == XCB_ATOM_NONE)
                 return false;
             if (client->format != 32 || client->type != protocols || client->data.data32[0] != deleteWindow)
@@ -623,9 +522,6 @@ void takeStepInputOfX11(const X11StepInput &how)
         installBlockedCloseFilter(protocols, deleteWindow);
     if (StepX11Events *filter = stepX11Events())
         filter->keys = true;
-    // The keys kept for a box go on once a window the box does not block has
-    // the keyboard: the box, or the window below once it has gone.
-    QObject::connect(app, &QGuiApplication::focusWindowChanged, app, [] { keysForABox().sendKept(); });
     // Any box hands the keyboard on as it is about to be unmapped during a
     // step: the window manager, seeing the window with the keyboard go, would
     // park the keyboard on a window of its own until it has chosen the next,

@@ -16,14 +16,17 @@ namespace kb {
 //   itself, before it is unmapped (the window manager would hand it on only
 //   once the program answers its offer, which a step does not do until its
 //   next pass);
-// - the keys the X server still sends a box that has gone, which Qt would
-//   drop, go to the window below; those it sends a window a box blocks are
-//   kept and sent again to the box once it has the keyboard;
+// - the keys the X server still sends a box whose window is gone, which Qt
+//   would drop as it knows no such window, go to the window below (the keys
+//   it sends a window a box blocks, Qt reads: the line of held input takes
+//   them for the box);
 // - the title bar's × of a window a box blocks, which Qt would drop, is
 //   handed to the program's steps (takeBlockedClose);
 // - a window that goes during a step while another of the program is shown
 //   in its place parks the keyboard on a window of the program's own, never
-//   seen, until the shown one has it: the keys typed meanwhile go there;
+//   seen, until the shown one has it: the keys typed meanwhile are Qt's
+//   keys of a hidden window, which the line of held input keeps for the
+//   shown one;
 // - the FocusIn of a window the program has hidden is dropped.
 // Without xcb's headers at the build, or on another platform, none of it is
 // done.

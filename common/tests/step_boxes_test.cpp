@@ -797,4 +797,60 @@ TEST_F(StepBoxesTest, TheKeysBehindAKeyFiltersBoxAnswerItAndReachTheBoxTheAnswer
     }
 }
 
+// A dialog a key brings with no step under way and no box of the program's
+// own (a window's ⏎ that opens a small entry dialog as it is): the keys
+// handed over behind that ⏎ name the window below, which the dialog blocks
+// once shown, and Qt would drop them there. They are the dialog's to read,
+// in order, once it has the keyboard: 12 lands in its box, and the ⏎ behind
+// accepts it.
+TEST_F(StepBoxesTest, KeysGivenAtAWindowABoxBlocksAreTheBoxsWhereverTheBoxCameFrom)
+{
+    QWidget window;
+    window.resize(200, 100);
+    auto *field = new QLineEdit(&window);
+    QString entered;
+    int result = -1;
+    QObject::connect(field, &QLineEdit::returnPressed, &window, [&] {
+        QDialog dialog(&window);
+        auto *box = new QLineEdit(&dialog);
+        auto *ok = new QPushButton(QStringLiteral("OK"), &dialog);
+        ok->move(0, 30);
+        ok->setDefault(true);
+        QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+        box->setFocus();
+        result = dialog.exec();
+        entered = box->text();
+    });
+    activate(&window, field);
+    rescue.start(LimitMs);
+    handOver(&window, keys("⏎ 12 ⏎"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result >= 0; }, LimitMs));
+    settle();
+    EXPECT_FALSE(leftOpen);
+    EXPECT_EQ(result, int(QDialog::Accepted));
+    EXPECT_EQ(entered, QStringLiteral("12"));
+    EXPECT_EQ(field->text(), QString());
+}
+
+// Keys the window system still gives at a window the program has hidden (a
+// page gone back to 受療者票, the keyboard not yet moved off it) reach the
+// window shown in its place, which has the keyboard, not the hidden window's
+// box: the person typed them at the screen they see.
+TEST_F(StepBoxesTest, KeysGivenAtAHiddenWindowReachTheWindowWithTheKeyboard)
+{
+    QWidget hidden;
+    hidden.resize(200, 100);
+    auto *name = new QLineEdit(&hidden);
+    activate(&hidden, name);
+    QWidget shown;
+    shown.resize(200, 100);
+    auto *field = new QLineEdit(&shown);
+    activate(&shown, field);
+    hidden.hide();
+    handOver(&hidden, keys("12"));
+    settle();
+    EXPECT_EQ(field->text(), QStringLiteral("12"));
+    EXPECT_EQ(name->text(), QString());
+}
+
 } // namespace
