@@ -168,7 +168,8 @@ ParkedKeyboard &parked()
 // X server gives it as it reads any (the line of held input takes them: Qt
 // has the window hidden), but mapped behind Qt's back, outside the screen
 // and left alone by the window manager, so that it can be given the
-// keyboard. Made once for each connection; let go of before the application.
+// keyboard. Made once for each connection, and anew after a park given up
+// (its window goes with the keys it took); let go of before the application.
 xcb_window_t parkWindow(xcb_connection_t *connection)
 {
     ParkedKeyboard &p = parked();
