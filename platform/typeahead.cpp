@@ -772,7 +772,7 @@ bool TypeAhead::eventFilter(QObject *watched, QEvent *event)
     if (m_commandClicked && isPress(event->type()) && isSecondClickOfCommand(watched, event))
         return true;
     // A key held only while a box's entry finishes: no step's command to repeat.
-    const bool forTheFocusOnly = m_steps == 0 && m_stepEnd == Turn::None && m_held.empty();
+    const bool forTheFocusOnly = noStepInLine();
     if (forTheFocusOnly && !(m_focusEntry != Turn::None && goesToTheKeyboard(event->type())))
         return false;
     // What the window system gives a box that still has held input to read
@@ -824,8 +824,7 @@ bool TypeAhead::holdKeyQtWouldDrop(QWindow *at, const QKeyEvent &key)
     // its question), and it stands between the command and any repeat after
     // it. Typed at a hidden window, it goes to the window shown in its place,
     // where the step's command typed again is dropped as anywhere.
-    const bool forTheFocusOnly = m_steps == 0 && m_stepEnd == Turn::None && m_held.empty();
-    if (hidden && !forTheFocusOnly && isRepeatOfCommand(at, &key))
+    if (hidden && !noStepInLine() && isRepeatOfCommand(at, &key))
         return true;
     if (!hidden && key.type() == QEvent::KeyPress)
         m_otherInputHeld = true;

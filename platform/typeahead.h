@@ -116,9 +116,6 @@ public:
     // left and its selection are in place before the key is read.
     void keyboardGivenTo(QWidget *window);
 
-    // Whether the box (a modal window) blocks the window: the window system
-    // refuses the window's input while the box is shown.
-    static bool boxBlocks(const QWidget *box, const QWidget *window);
     // Whether the window is shown and one the window system gives the
     // keyboard to (not a tooltip, a splash or a window shown without taking it).
     static bool takesKeyboard(const QWidget *window);
@@ -217,6 +214,12 @@ private:
     };
 
     void openStep(bool withCommand);
+    // Whether the box (a modal window) blocks the window: the window system
+    // refuses the window's input while the box is shown.
+    static bool boxBlocks(const QWidget *box, const QWidget *window);
+    // No step open and nothing of one still to deliver: a key now is no
+    // repeat of a step's command.
+    bool noStepInLine() const { return m_steps == 0 && m_stepEnd == Turn::None && m_held.empty(); }
     // The boxes and dialogs shown now: the visible modal windows.
     QList<QPointer<const QWidget>> modalWindowsShown();
     bool newBoxShown() const;

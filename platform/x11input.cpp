@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 #ifdef KB_HAVE_XCB
 #include <xcb/xcb.h>
