@@ -1,5 +1,7 @@
 #include "common/halfdone.h"
 
+#include "platform/heldfile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -7,44 +9,48 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-#endif
-
 namespace kb {
 
 namespace {
 
 constexpr char ToolName[] = "kerbora-setup";
 
-bool existsHere(const QString &path)
+// Whether a process holds the journal (its command runs, or is stopped),
+// which one, and what it names: the tool that wrote it and, for a
+// replacement, where the old installation goes.
+bool readJournal(HalfDoneCommand *command)
 {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
+    const HeldFile::Look look = HeldFile::look(command->journal);
+    if (!look.there)
+        return false;
+    // Made whole before it is named: an empty one no process holds was left
+    // by a command stopped as it made it, before it changed anything.
+    if (!look.held && look.unreadable.isEmpty() && look.text.isEmpty())
+        return false;
+    command->running = look.held;
+    command->stopped = look.holderStopped;
+    command->holder = heldFileHolderText(look);
+    const QJsonObject first = QJsonDocument::fromJson(look.text.left(look.text.indexOf('\n'))).object();
+    command->tool = first.value(QStringLiteral("tool")).toString();
+    command->kept = first.value(QStringLiteral("kept")).toString();
+    if (const QString target = first.value(QStringLiteral("target")).toString(); !target.isEmpty())
+        command->target = target;
+    return true;
 }
 
-// Whether a process holds the journal (its command runs), and the tool it
-// names. The look takes a shared lock for an instant: the command holds an
-// exclusive one for as long as it runs.
-void readJournal(HalfDoneCommand *command)
+// The journal the installation's guard names, where no command holds the
+// guard and the journal is still there: a replacement stopped half way, as
+// found from inside the installation (a second mount of it shows nothing
+// beside it).
+QString journalNamedByGuard(const QString &installFolder)
 {
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(command->journal).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) {
-        if (::flock(fd, LOCK_SH | LOCK_NB) != 0)
-            command->running = true;
-        else
-            ::flock(fd, LOCK_UN);
-        ::close(fd);
-    }
-#endif
-    QFile file(command->journal);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QJsonDocument document = QJsonDocument::fromJson(file.readLine());
-        command->tool = document.object().value(QStringLiteral("tool")).toString();
-    }
+    const HeldFile::Look look = HeldFile::look(installationGuardPath(installFolder));
+    if (!look.there || look.ownHold)
+        return QString();
+    const QString journal = QJsonDocument::fromJson(look.text).object().value(QStringLiteral("journal")).toString();
+    if (journal.isEmpty() || !HeldFile::look(journal).there)
+        return QString();
+    return journal;
 }
 
 } // namespace
@@ -53,7 +59,40 @@ QString folderPath(const QString &folder)
 {
     if (folder.isEmpty())
         return folder;
-    return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    // A link may point at a link, or at a folder moved away: followed a
+    // bounded number of times, as the system does.
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(path);
+        const QString canonical = info.canonicalFilePath();
+        if (!canonical.isEmpty())
+            return canonical;
+        if (info.isSymLink()) {
+            path = QDir::cleanPath(info.symLinkTarget());
+            continue;
+        }
+        const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
+        if (parent.isEmpty() || info.fileName().isEmpty())
+            return path;
+        return QDir::cleanPath(parent + u'/' + info.fileName());
+    }
+    return path;
+}
+
+QString linkedFolderNote(const QString &given)
+{
+    if (given.isEmpty())
+        return QString();
+    const QString named = QDir::cleanPath(QFileInfo(given).absoluteFilePath());
+    const QString folder = folderPath(given);
+    if (named == folder)
+        return QString();
+    return QStringLiteral("%1 は %2 へのリンクです。%2 について実行しました。").arg(named, folder);
+}
+
+QString installationGuardPath(const QString &installFolder)
+{
+    return folderPath(installFolder) + u'/' + QLatin1String(InstallationGuardName);
 }
 
 QString putBackJournalPath(const QString &installFolder)
@@ -71,18 +110,28 @@ std::optional<HalfDoneCommand> halfDoneCommand(const QString &installFolder)
 {
     if (installFolder.isEmpty())
         return std::nullopt;
+    const QString folder = folderPath(installFolder);
     HalfDoneCommand command;
-    if (existsHere(forceJournalPath(installFolder))) {
+    command.kind = HalfDoneCommand::Kind::Force;
+    command.target = folder;
+    command.journal = forceJournalPath(folder);
+    if (readJournal(&command))
+        return command;
+    command = HalfDoneCommand{};
+    command.kind = HalfDoneCommand::Kind::PutBack;
+    command.target = folder;
+    command.journal = putBackJournalPath(folder);
+    if (readJournal(&command))
+        return command;
+    if (const QString journal = journalNamedByGuard(folder); !journal.isEmpty()) {
+        command = HalfDoneCommand{};
         command.kind = HalfDoneCommand::Kind::Force;
-        command.journal = forceJournalPath(installFolder);
-    } else if (existsHere(putBackJournalPath(installFolder))) {
-        command.kind = HalfDoneCommand::Kind::PutBack;
-        command.journal = putBackJournalPath(installFolder);
-    } else {
-        return std::nullopt;
+        command.target = folder;
+        command.journal = journal;
+        if (readJournal(&command))
+            return command;
     }
-    readJournal(&command);
-    return command;
+    return std::nullopt;
 }
 
 QString shellQuoted(const QString &text)
@@ -92,13 +141,20 @@ QString shellQuoted(const QString &text)
     return u'\'' + quoted + u'\'';
 }
 
-QString setupToolFor(const QString &installFolder, const QString &fallback)
+QString setupToolFor(const QString &installFolder, const QString &fallback, const QString &kept)
 {
-    const QString installed = folderPath(installFolder) + QStringLiteral("/Exe/") + QLatin1String(ToolName);
+    const QString folder = folderPath(installFolder);
+    const QString installed = folder + QStringLiteral("/Exe/") + QLatin1String(ToolName);
     if (QFileInfo(installed).isExecutable())
         return installed;
     if (!fallback.isEmpty() && QFileInfo(fallback).isExecutable())
         return QFileInfo(fallback).absoluteFilePath();
+    // The installation's own tool went with it where a replacement set it aside.
+    if (!kept.isEmpty()) {
+        const QString aside = folderPath(kept) + QStringLiteral("/Exe/") + QLatin1String(ToolName);
+        if (QFileInfo(aside).isExecutable())
+            return aside;
+    }
     // A program of the installation finds the tool beside itself.
     if (QCoreApplication::instance()) {
         const QString beside = QCoreApplication::applicationDirPath() + u'/' + QLatin1String(ToolName);
@@ -110,19 +166,27 @@ QString setupToolFor(const QString &installFolder, const QString &fallback)
 
 QString recoverCommand(const QString &installFolder, const HalfDoneCommand &command)
 {
+    const QString folder = command.target.isEmpty() ? folderPath(installFolder) : command.target;
     return QStringLiteral("%1 --recover %2")
-        .arg(shellQuoted(setupToolFor(installFolder, command.tool)), shellQuoted(folderPath(installFolder)));
+        .arg(shellQuoted(setupToolFor(folder, command.tool, command.kept)), shellQuoted(folder));
 }
 
 QString halfDoneText(const QString &installFolder, const HalfDoneCommand &command, const QString &newline)
 {
-    const QString folder = folderPath(installFolder);
+    const QString folder = command.target.isEmpty() ? folderPath(installFolder) : command.target;
     const QString what = command.kind == HalfDoneCommand::Kind::PutBack
                              ? QStringLiteral("%1 への写しの書き戻し（kerbora-setup --put-back）").arg(folder)
                              : QStringLiteral("%1 の置き換え（kerbora-setup --force）").arg(folder);
-    if (command.running)
+    if (command.running && command.holder.isEmpty())
         return QStringLiteral("%1を実行中です。終わるまで、このインストールのプログラムは起動できません。終わるのを待ってください。")
             .arg(what);
+    if (command.running && command.stopped)
+        return QStringLiteral("%1を実行しているプロセスが停止しています（%2）。終わるまで、このインストールのプログラムは起動できません。"
+                              "そのプロセスを再開するか終了してから、もう一度実行してください。")
+            .arg(what, command.holder);
+    if (command.running)
+        return QStringLiteral("%1を実行中です（%2）。終わるまで、このインストールのプログラムは起動できません。終わるのを待ってください。")
+            .arg(what, command.holder);
     return QStringLiteral("%1が途中で止まっています。月度のデータやファイルが欠けているおそれがあるため、片付けるまで、"
                           "このインストールのプログラムは起動できません。端末で次を実行して、元に戻すか仕上げてください"
                           "（記録 %2）：%3  %4")

@@ -1,5 +1,7 @@
 #include "common/programs.h"
 
+#include "common/halfdone.h"
+#include "common/installationguard.h"
 #include "common/updatemark.h"
 #include "platform/messageservice.h"
 #include "platform/processes.h"
@@ -300,18 +302,21 @@ std::optional<QString> otherUsersInstallation(const QString &root)
 
 std::optional<QString> installationInUse(const QString &installFolder, const QString &ownCaption)
 {
-    const QString root = QFileInfo(installFolder).absoluteFilePath();
+    const QString root = folderPath(installFolder);
     if (const std::optional<QString> other = otherUsersInstallation(root))
         return other;
     // The updater changes the installation, or stopped half way through.
     if (const std::optional<UpdateMark> mark = updateMark(root))
         return updateMarkRefusal(root, *mark);
+    // Another command changes it (this process's own guard is no refusal).
+    if (const std::optional<QString> writer = writerAtWork(root, false))
+        return writer;
     return programsUseInstallation(root, ownCaption);
 }
 
 std::optional<QString> programsUseInstallation(const QString &installFolder, const QString &ownCaption)
 {
-    const QString root = QFileInfo(installFolder).absoluteFilePath();
+    const QString root = folderPath(installFolder);
     if (const std::optional<QString> other = otherUsersInstallation(root))
         return other;
     const QString unknown = QStringLiteral("%1 のプログラムが起動しているかどうかを確かめられません。").arg(root);

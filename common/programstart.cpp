@@ -5,6 +5,7 @@
 #include "common/closeafterdialogs.h"
 #include "common/formparts.h"
 #include "common/halfdone.h"
+#include "common/installationguard.h"
 #include "common/monthdb.h"
 #include "common/printfolders.h"
 #include "common/programs.h"
@@ -106,6 +107,8 @@ std::optional<QString> startRefusal(const QString &installFolder, const SingleCo
         return std::nullopt;
     if (const std::optional<UpdateMark> mark = updateMark(installFolder))
         return updateMarkText(installFolder, *mark, newline);
+    if (const std::optional<QString> writer = writerAtWork(installFolder, true))
+        return writer;
     return std::nullopt;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/heldfile.h"
+
 #include <QString>
 
 #include <optional>
@@ -22,6 +24,8 @@ QString updateMarkPath(const QString &installFolder);
 struct UpdateMark
 {
     bool running = false;  // its updater's process still holds it
+    bool stopped = false;  // that process is stopped (Ctrl+Z, SIGSTOP)
+    QString holder;        // that process, for a person (heldFileHolderText), where known
     QString path;          // the mark's path
     QString updater;       // the updater that wrote it, as the mark names it (empty: cut short)
     bool databasesOnly = false; // written by "ケルボラ改版 --databases", the database part alone
@@ -29,7 +33,8 @@ struct UpdateMark
     QString unreadable;    // why the mark could not be opened (another user's, a link): neither known running nor stopped
 };
 
-// The updater's mark of the installation, when one is there.
+// The updater's mark of the installation, when one is there: not an empty
+// or cut-short one that no updater holds, which was left before any change.
 std::optional<UpdateMark> updateMark(const QString &installFolder);
 
 // The command line that runs the update again, quoted for a shell: the
@@ -72,7 +77,7 @@ public:
 
     // The mark found there before it was taken (Left, Running, Refused).
     const UpdateMark &left() const { return m_left; }
-    QString error() const { return m_error; }
+    QString error() const { return m_file.error(); }
 
     // The update is done, or changed nothing: the mark goes, then its lock.
     void drop();
@@ -81,13 +86,7 @@ public:
 
 private:
     UpdateMark m_left;
-    QString m_path;
-    QString m_error;
-#ifdef Q_OS_WIN
-    void *m_handle = nullptr; // the mark's, locked
-#else
-    int m_fd = -1;
-#endif
+    HeldFile m_file;
 };
 
 } // namespace kb

@@ -138,6 +138,11 @@ std::optional<qint64> registrationLockHolder(const RegistrationLockFile &, const
     return std::nullopt;
 }
 
+std::optional<qint64> fileLockHolder(int)
+{
+    return std::nullopt;
+}
+
 #else
 
 bool fitsSocketAddress(const QString &path)
@@ -941,6 +946,30 @@ std::optional<qint64> registrationLockHolder(const RegistrationLockFile &file, c
     if (!listed.complete())
         return std::nullopt;
     return 0;
+}
+
+std::optional<qint64> fileLockHolder(int fd)
+{
+#ifdef Q_OS_LINUX
+    struct stat info{};
+    if (::fstat(fd, &info) != 0)
+        return std::nullopt;
+    const std::optional<std::pair<quint64, quint64>> listed = listedFileId(fd, quint64(info.st_dev));
+    if (!listed)
+        return std::nullopt;
+    const QList<qint64> holders = ListedFileLocks().holders(listed->first, listed->second);
+    const qint64 self = qint64(::getpid());
+    bool unseen = false;
+    for (const qint64 holder : holders) {
+        if (holder > 0 && holder != self)
+            return holder;
+        unseen = unseen || holder <= 0;
+    }
+    return unseen ? std::optional<qint64>(UnseenLockHolder) : std::nullopt;
+#else
+    Q_UNUSED(fd);
+    return std::nullopt;
+#endif
 }
 
 #endif

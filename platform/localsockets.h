@@ -187,4 +187,10 @@ std::optional<qint64> registrationLockHolder(const QString &lockFile);
 // a holder).
 std::optional<qint64> registrationLockHolder(const RegistrationLockFile &file, const ListedFileLocks &listed);
 
+// The process other than this one that holds a lock of flock's on the file
+// open at fd, as the kernel's list of locks names it: UnseenLockHolder where
+// only a process this one cannot number does; nullopt where none is listed
+// or the system does not say (not Linux, a kernel older than 5.14).
+std::optional<qint64> fileLockHolder(int fd);
+
 } // namespace kb

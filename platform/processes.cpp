@@ -83,6 +83,16 @@ bool processStopped(qint64 pid)
     return fields.startsWith('T');
 }
 
+QString processName(qint64 pid)
+{
+    if (pid <= 0)
+        return {};
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (!comm.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(comm.readAll().trimmed());
+}
+
 qint64 processStartTime(qint64 pid)
 {
     char text[1024];

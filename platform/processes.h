@@ -43,6 +43,10 @@ bool processLives(qint64 pid);
 // system without /proc).
 bool processStopped(qint64 pid);
 
+// The name process pid runs under (its command's, as the kernel gives it,
+// /proc/PID/comm). Empty where that cannot be read.
+QString processName(qint64 pid);
+
 // When process pid started, in the kernel's clock ticks since the machine
 // started (/proc/PID/stat): with the PID it names one process for good, where
 // a PID alone may be taken again by a later process. -1 where it cannot be

@@ -72,10 +72,9 @@ constexpr int kQuitConnectTimeoutMs = 100;
 // one look at the file, next to nothing.
 constexpr int kWatchIntervalMs = 2000;
 
-// One installation reached through another form of its path (a symbolic
-// link, a linked parent folder, "..") is the same installation: the key is
-// the folder's canonical path, or the cleaned text for a folder not there.
-QString normalisedFolder(const QString &installFolder)
+// The folder's path as the build before this one keyed it: its canonical
+// path, or the cleaned text for a folder not there.
+QString canonicalFolder(const QString &installFolder)
 {
     QString folder = QDir::cleanPath(QDir::fromNativeSeparators(installFolder.trimmed()));
     const QString canonical = QFileInfo(folder).canonicalFilePath();
@@ -85,6 +84,20 @@ QString normalisedFolder(const QString &installFolder)
         folder.chop(1);
 #ifdef Q_OS_WIN
     folder = folder.toLower();
+#endif
+    return folder;
+}
+
+// One installation reached by any name (a symbolic link, a linked parent
+// folder, "..", a second mount of it) is the same installation: the key is
+// the folder itself, its device and inode, where it is there; else its path.
+QString normalisedFolder(const QString &installFolder)
+{
+    const QString folder = canonicalFolder(installFolder);
+#ifndef Q_OS_WIN
+    struct stat info{};
+    if (::stat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode))
+        return QStringLiteral("folder:%1:%2").arg(quint64(info.st_dev)).arg(quint64(info.st_ino));
 #endif
     return folder;
 }
@@ -126,12 +139,25 @@ struct LookPlaces
 {
     explicit LookPlaces(const QString &installFolder)
         : folder(normalisedFolder(installFolder))
+        , earlier(canonicalFolder(installFolder))
         , folders(lookFolders())
         , temporary(QDir::tempPath())
     {
     }
 
+    // The names caption's program may be registered under: this build's, by
+    // the folder itself, and the build before's, by its canonical path (an
+    // update finds the programs it replaces).
+    QStringList names(const QString &caption) const
+    {
+        const QString name = socketNameIn(folder, caption);
+        if (earlier == folder)
+            return {name};
+        return {name, socketNameIn(earlier, caption)};
+    }
+
     QString folder;
+    QString earlier;
     QStringList folders;
     QString temporary;
 };
@@ -170,25 +196,25 @@ QStringList lockFilesOf(const QStringList &, const QString &name)
     return {lockPath(name, name)};
 }
 
-QString processName(qint64)
-{
-    return {};
-}
-
 bool hasLockFile(const LookPlaces &places, const QString &caption)
 {
-    return QFileInfo::exists(lockPath(QString(), socketNameIn(places.folder, caption)));
+    const QStringList names = places.names(caption);
+    return std::any_of(names.cbegin(), names.cend(),
+                       [](const QString &name) { return QFileInfo::exists(lockPath(QString(), name)); });
 }
 
 QStringList reachableAt(const LookPlaces &places, const QString &caption)
 {
-    const QString name = socketNameIn(places.folder, caption);
-    QLocalSocket socket;
-    socket.connectToServer(name);
-    if (!socket.waitForConnected(kConnectTimeoutMs))
-        return {};
-    socket.disconnectFromServer();
-    return {name};
+    QStringList reachable;
+    for (const QString &name : places.names(caption)) {
+        QLocalSocket socket;
+        socket.connectToServer(name);
+        if (!socket.waitForConnected(kConnectTimeoutMs))
+            continue;
+        socket.disconnectFromServer();
+        reachable.append(name);
+    }
+    return reachable;
 }
 
 QList<Holders> lookAt(const LookPlaces &places, const QStringList &captions)
@@ -255,23 +281,17 @@ QStringList lockFilesOf(const QStringList &folders, const QString &name)
     return files;
 }
 
-QString processName(qint64 pid)
-{
-    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
-    if (!comm.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(comm.readAll().trimmed());
-}
-
 // Whether a file stands under one of caption's lock file names: one is
 // there while a program registers or is registered, its lock held (unless
 // its folder was emptied under it), and after a program that was killed.
 bool hasLockFile(const LookPlaces &places, const QString &caption)
 {
-    for (const QString &lockFile : lockFilesOf(places.folders, socketNameIn(places.folder, caption))) {
-        struct stat info{};
-        if (::lstat(QFile::encodeName(lockFile).constData(), &info) == 0)
-            return true;
+    for (const QString &name : places.names(caption)) {
+        for (const QString &lockFile : lockFilesOf(places.folders, name)) {
+            struct stat info{};
+            if (::lstat(QFile::encodeName(lockFile).constData(), &info) == 0)
+                return true;
+        }
     }
     return false;
 }
@@ -282,11 +302,13 @@ bool hasLockFile(const LookPlaces &places, const QString &caption)
 QStringList reachableAt(const LookPlaces &places, const QString &caption)
 {
     QStringList reachable;
-    for (const QString &path : pathsIn(places.folders, socketNameIn(places.folder, caption))) {
-        if (socketHolder(path) == SocketHolder::Lives)
-            reachable.append(path);
+    for (const QString &name : places.names(caption)) {
+        for (const QString &path : pathsIn(places.folders, name)) {
+            if (socketHolder(path) == SocketHolder::Lives)
+                reachable.append(path);
+        }
     }
-    const QString earlier = earlierBuildsSocket(places.temporary, registrationKeyIn(places.folder, caption, true));
+    const QString earlier = earlierBuildsSocket(places.temporary, registrationKeyIn(places.earlier, caption, true));
     if (socketHolder(earlier) == SocketHolder::Lives)
         reachable.append(earlier);
     return reachable;
@@ -296,13 +318,14 @@ QList<Holders> lookAt(const LookPlaces &places, const QStringList &captions)
 {
     QList<Holders> found;
     QSet<QString> unreached;
-    const QString &folder = places.folder;
     for (const QString &caption : captions) {
         Holders holders;
         holders.reachable = reachableAt(places, caption);
         holders.held = !holders.reachable.isEmpty();
-        if (!holders.held)
-            unreached.insert(socketNameIn(folder, caption));
+        if (!holders.held) {
+            for (const QString &name : places.names(caption))
+                unreached.insert(name);
+        }
         found.append(holders);
     }
     // A program whose socket file was deleted still listens on its socket,
@@ -310,13 +333,15 @@ QList<Holders> lookAt(const LookPlaces &places, const QStringList &captions)
     // where this program does not look.
     const QHash<QString, QStringList> listening = listeningSockets(unreached);
     for (qsizetype i = 0; i < captions.size(); ++i) {
-        const QStringList bound = listening.value(socketNameIn(folder, captions.at(i)));
-        if (bound.isEmpty())
-            continue;
-        found[i].held = true;
-        for (const QString &path : bound) {
-            if (socketHolder(path) == SocketHolder::Lives)
-                found[i].reachable.append(path);
+        for (const QString &name : places.names(captions.at(i))) {
+            const QStringList bound = listening.value(name);
+            if (bound.isEmpty())
+                continue;
+            found[i].held = true;
+            for (const QString &path : bound) {
+                if (socketHolder(path) == SocketHolder::Lives)
+                    found[i].reachable.append(path);
+            }
         }
     }
     return found;
@@ -495,10 +520,11 @@ QList<RegistrationLockHolder> heldLocks(const LookPlaces &places, const QStringL
     // of each once it was read.
     QList<std::pair<QString, RegistrationLockFile>> files;
     for (const QString &caption : captions) {
-        const QString name = socketNameIn(places.folder, caption);
-        for (const QString &lockFile : lockFilesOf(places.folders, name)) {
-            if (std::optional<RegistrationLockFile> file = registrationLockFile(lockFile))
-                files.append({caption, std::move(*file)});
+        for (const QString &name : places.names(caption)) {
+            for (const QString &lockFile : lockFilesOf(places.folders, name)) {
+                if (std::optional<RegistrationLockFile> file = registrationLockFile(lockFile))
+                    files.append({caption, std::move(*file)});
+            }
         }
     }
     QList<RegistrationLockHolder> held;
@@ -586,8 +612,10 @@ QSet<QString> stillListening(const LookPlaces &places, const QStringList &captio
     QSet<QString> listening;
 #ifdef Q_OS_LINUX
     QHash<QString, QString> byName;
-    for (const QString &caption : captions)
-        byName.insert(socketNameIn(places.folder, caption), caption);
+    for (const QString &caption : captions) {
+        for (const QString &name : places.names(caption))
+            byName.insert(name, caption);
+    }
     const QStringList names = byName.keys();
     const QHash<QString, QStringList> found = listeningSockets(QSet<QString>(names.cbegin(), names.cend()));
     for (auto it = found.cbegin(); it != found.cend(); ++it) {

@@ -2,6 +2,7 @@
 
 #include "common/apppaths.h"
 #include "common/halfdone.h"
+#include "common/installationguard.h"
 #include "common/monthdb.h"
 #include "common/updatemark.h"
 #include "platform/messageservice.h"
@@ -403,6 +404,11 @@ RunOutcome runUpdate(const RunSettings &s)
                              QStringLiteral("更新プログラム実行不可"), MsgIcon::Exclamation, MsgButtons::Ok, 1, s.parent);
         return RunOutcome::Stopped;
     };
+    // The guard every writer holds, first: no set-up command begins a
+    // put-back or a replacement between the look at them and the mark.
+    InstallationGuard writing;
+    if (const std::optional<QString> refused = writing.take(s.installFolder, QStringLiteral("ケルボラ改版")))
+        return cannotRun(*refused);
     if (const std::optional<HalfDoneCommand> halfDone = halfDoneCommand(s.installFolder))
         return cannotRun(halfDoneText(s.installFolder, *halfDone, QStringLiteral("\r\n")));
     // The mark first, then the look at the programs: a program that starts
@@ -477,6 +483,10 @@ DatabasesRun runDatabasePart(const QString &installFolder, const QString &update
     // Nothing is migrated in an installation a put-back or a replacement has
     // left half done (its months may stand elsewhere), nor beside a program
     // of the installation, the updater's window too.
+    InstallationGuard writing;
+    if (const std::optional<QString> refused =
+            writing.take(installFolder, QStringLiteral("%1 --databases").arg(shellQuoted(updater))))
+        return {1, *refused};
     if (const std::optional<HalfDoneCommand> halfDone = halfDoneCommand(installFolder))
         return {1, halfDoneText(installFolder, *halfDone, QStringLiteral("\n"))};
     UpdateMarkHold mark;

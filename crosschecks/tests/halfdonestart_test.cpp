@@ -153,7 +153,9 @@ TEST_F(HalfDoneStart, everyProgramButTheUpdaterRefusesWhileAnUpdateRunsOrStopped
             ASSERT_TRUE(updater->waitForFinished(kb::test::EndLimitMs));
         }
         const QString said = killed ? QStringLiteral("ケルボラ改版（ケルボラ 更新プログラム）による %1 の更新が途中で止まっています。").arg(root)
-                                    : QStringLiteral("ケルボラ改版（ケルボラ 更新プログラム）が %1 を更新しています。").arg(root);
+                                    : QStringLiteral("ケルボラ改版（ケルボラ 更新プログラム）が %1 を更新しています（プロセス番号：%2（flock））。")
+                                          .arg(root)
+                                          .arg(updater->processId());
         for (const kb::test::Program &program : kb::test::RegisteredPrograms) {
             if (&program == &kb::test::RegisteredPrograms.back())
                 continue; // the updater, below

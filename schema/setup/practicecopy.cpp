@@ -5,7 +5,7 @@
 #include "platform/ownerfiles.h"
 #include "schema/schema.h"
 #include "schema/setup/interruptsheld.h"
-#include "schema/setup/journalfile.h"
+#include "platform/heldfile.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -366,16 +366,6 @@ bool isInside(const QString &path, const QString &folder)
     return path == folder || path.startsWith(folder + u'/');
 }
 
-// `path` with its links resolved as far as it exists.
-QString resolved(const QString &path)
-{
-    const QFileInfo info(path);
-    if (info.exists())
-        return info.canonicalFilePath();
-    const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
-    return parent.isEmpty() ? info.absoluteFilePath() : parent + u'/' + info.fileName();
-}
-
 QString missingFolder(const QString &folder)
 {
     return QStringLiteral("%1 がありません。ドライブがつながっているか、フォルダの名前が合っているかを確かめてください。")
@@ -689,7 +679,7 @@ Result copyAway(const QString &installFolder, const QString &copyFolder)
                            .arg(copy, target.isSymLink() ? QStringLiteral("フォルダを指していないリンク") : QStringLiteral("ファイル")));
     if (existed && !QDir(copy).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
         return refused(QStringLiteral("%1 は既にあり、空ではありません。新しいフォルダを指定してください。").arg(copy));
-    if (isInside(resolved(copy), resolved(root + QStringLiteral("/Data"))))
+    if (isInside(kb::folderPath(copy), kb::folderPath(root + QStringLiteral("/Data"))))
         return refused(QStringLiteral("写しは Data フォルダの中には置けません。"));
 
     QString recovered;
@@ -821,7 +811,7 @@ Result putBack(const QString &copyFolder, const QString &installFolder)
         if (!copyVersion.isEmpty() && !installedVersion.isEmpty() && copyVersion != installedVersion)
             return QStringLiteral("写しはバージョン %1 のもので、%2 はバージョン %3 です。同じバージョンのインストールにだけ戻せます。")
                 .arg(copyVersion, root, installedVersion);
-        if (isInside(resolved(copy), resolved(root + QStringLiteral("/Data"))))
+        if (isInside(kb::folderPath(copy), kb::folderPath(root + QStringLiteral("/Data"))))
             return QStringLiteral("写しが %1 の Data フォルダの中にあります。ほかの場所に移してから戻してください。").arg(root);
         return std::nullopt;
     };
@@ -904,23 +894,23 @@ Result putBack(const QString &copyFolder, const QString &installFolder)
         journal.settings = settings;
         journal.settingsBefore = settingsBefore;
     }
-    JournalFile journalFile(kb::putBackJournalPath(root));
-    if (!journalFile.create(journal.text()))
-        return failed(recovered + QStringLiteral("%1 に書き戻しの記録を書けません（%2）。").arg(root, kb::fileErrorText(errno ? errno : EIO))
+    kb::HeldFile journalFile(true);
+    if (!journalFile.create(kb::putBackJournalPath(root), journal.text()))
+        return failed(recovered + QStringLiteral("%1 に書き戻しの記録を書けません（%2）。").arg(root, journalFile.error())
                       + Unchanged);
     stopPointForTests("put-back-journal");
     // No program starts on the installation from here on (its journal is
     // there): asked again, since one may have started while the copy was
     // staged, and the installation's own files listed as they are now.
     if (const Result closed = checkProgramsClosed(root); !closed.ok) {
-        journalFile.close();
+        journalFile.drop();
         return {false, recovered + closed.message, closed.exitCode};
     }
     std::optional<Listing> own;
     if (const std::optional<QStringList> files = ownFiles())
         own = listOf(root, *files, settings, &why);
     if (!own) {
-        journalFile.close();
+        journalFile.drop();
         return refused(recovered + why);
     }
 
@@ -931,7 +921,7 @@ Result putBack(const QString &copyFolder, const QString &installFolder)
         KeptByUndo kept(root);
         const QString stuck = undoPutBack(journal, root, kept);
         if (stuck.isEmpty()) {
-            journalFile.close();
+            journalFile.drop();
             return failed(recovered + what + (kept.note().isEmpty() ? Unchanged : u'\n' + kept.note()));
         }
         journalFile.keep();
@@ -1006,7 +996,7 @@ Result putBack(const QString &copyFolder, const QString &installFolder)
     if (!unsynced.isEmpty())
         wrong.append(QStringLiteral("%1（ドライブに書き込めません）").arg(unsynced));
     stopPointForTests("put-back-checked");
-    journalFile.close();
+    journalFile.drop();
 
     const QString goBack = QStringLiteral("それまでのデータは %1 に移しました。元に戻すには、ケルボラを閉じてから次を実行してください：\n  %2")
                                .arg(aside, putBackCommand(root, aside));
@@ -1024,7 +1014,7 @@ Result putBack(const QString &copyFolder, const QString &installFolder)
     QString pathNote;
     if (withSettings) {
         const QString named = kb::readSystemSetting(QStringLiteral("ApplicationPath")).toString();
-        if (!named.isEmpty() && resolved(QDir::cleanPath(QDir::fromNativeSeparators(named))) != resolved(root)) {
+        if (!named.isEmpty() && kb::folderPath(QDir::fromNativeSeparators(named)) != kb::folderPath(root)) {
             const QString now = QDir::toNativeSeparators(root) + QDir::separator();
             if (!kb::writeApplicationPathSetting(now))
                 return failed(recovered + QStringLiteral("写し %1 を %2 に戻しましたが、設定の ApplicationPath を %3 から %4 に変えられません。\n%5%6")
@@ -1046,21 +1036,28 @@ std::optional<Result> undoStoppedPutBack(const QString &installFolder, QString *
 {
     const QString root = kb::folderPath(installFolder);
     const QString path = kb::putBackJournalPath(root);
-    // Held while that put-back runs; taken here until this is done. The
-    // descriptor goes with `file`, the lock with it.
-    QFile file;
-    switch (JournalFile::take(path, file)) {
-    case JournalFile::Left::None:
+    // Held while that put-back runs; taken here until this is done.
+    kb::HeldFile file;
+    switch (file.take(path, false)) {
+    case kb::HeldFile::Taken::None:
         return std::nullopt;
-    case JournalFile::Left::Unreadable:
+    case kb::HeldFile::Taken::Failed:
         return refused(QStringLiteral("途中で止まった書き戻しの記録 %1 を読めません（%2）。")
                            .arg(path, whyUnreadable(path)));
-    case JournalFile::Left::Running:
-        return refused(QStringLiteral("%1 では書き戻しが実行中です。終わるのを待ってから、もう一度実行してください。").arg(root));
-    case JournalFile::Left::Taken:
+    case kb::HeldFile::Taken::Running:
+        return refused(QStringLiteral("%1 では書き戻しが実行中です%2。終わるのを待ってから、もう一度実行してください。")
+                           .arg(root, kb::heldFileHolderNote(file.left())));
+    case kb::HeldFile::Taken::Fresh:
+    case kb::HeldFile::Taken::Left:
         break;
     }
-    const std::optional<Journal> journal = Journal::parse(file.readAll());
+    // Made whole before it is named: an empty one was left by a put-back
+    // stopped as it made it, before it moved anything.
+    if (file.left().text.isEmpty()) {
+        file.drop();
+        return std::nullopt;
+    }
+    const std::optional<Journal> journal = Journal::parse(file.left().text);
     if (!journal)
         return refused(QStringLiteral("途中で止まった書き戻しの記録 %1 が壊れています。").arg(path));
     KeptByUndo kept(root);
@@ -1071,8 +1068,7 @@ std::optional<Result> undoStoppedPutBack(const QString &installFolder, QString *
                                      "記録 %5 は残しています。原因を取り除いてから、次を実行してください：\n  %6")
                           .arg(root, journal->copy, stuck, kept.noteLine(), path, recoverCommandFor(root)),
                       2};
-    QFile::remove(path);
-    kb::syncToDisk(root);
+    file.drop();
     // Its staging folder now holds only the copy's files as they were
     // staged, each compared with the copy's list then, and those taken back
     // from the installation above, each found equal to it: a byte copy of

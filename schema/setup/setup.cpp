@@ -1,6 +1,7 @@
 #include "schema/setup/setup.h"
 #include "schema/setup/interruptsheld.h"
-#include "schema/setup/journalfile.h"
+#include "common/installationguard.h"
+#include "platform/heldfile.h"
 #include "schema/setup/practicecopy.h"
 
 #include "common/halfdone.h"
@@ -632,22 +633,34 @@ std::optional<Result> guardInstallation(const QString &installFolder, QString *r
 
 std::optional<Result> undoStoppedForce(const QString &installFolder, QString *note)
 {
-    const QString target = kb::folderPath(installFolder);
-    const QString path = kb::forceJournalPath(target);
-    // Held while that replacement runs; taken here until this is done.
-    QFile file;
-    switch (JournalFile::take(path, file)) {
-    case JournalFile::Left::None:
+    // Found beside the installation, or through the guard it left inside it
+    // (the folder asked about may be a second mount of it).
+    const std::optional<kb::HalfDoneCommand> found = kb::halfDoneCommand(installFolder);
+    if (!found || found->kind != kb::HalfDoneCommand::Kind::Force)
         return std::nullopt;
-    case JournalFile::Left::Unreadable:
-        return refuse(QStringLiteral("途中で止まった置き換えの記録 %1 を読めません。何も変更していません。").arg(path));
-    case JournalFile::Left::Running:
-        return refuse(QStringLiteral("%1 の置き換え（--force）が実行中です。終わるのを待ってから、もう一度実行してください。何も変更していません。")
-                          .arg(target));
-    case JournalFile::Left::Taken:
+    const QString target = found->target;
+    const QString path = found->journal;
+    // Held while that replacement runs; taken here until this is done.
+    kb::HeldFile file;
+    switch (file.take(path, false)) {
+    case kb::HeldFile::Taken::None:
+        return std::nullopt;
+    case kb::HeldFile::Taken::Failed:
+        return refuse(QStringLiteral("途中で止まった置き換えの記録 %1 を読めません（%2）。何も変更していません。").arg(path, file.error()));
+    case kb::HeldFile::Taken::Running:
+        return refuse(QStringLiteral("%1 の置き換え（--force）が実行中です%2。終わるのを待ってから、もう一度実行してください。何も変更していません。")
+                          .arg(target, kb::heldFileHolderNote(file.left())));
+    case kb::HeldFile::Taken::Fresh:
+    case kb::HeldFile::Taken::Left:
         break;
     }
-    const std::optional<ForceJournal> journal = ForceJournal::parse(file.readAll());
+    // Made whole before it is named: an empty one was left by a replacement
+    // stopped as it made it, before it moved anything.
+    if (file.left().text.isEmpty()) {
+        file.drop();
+        return std::nullopt;
+    }
+    const std::optional<ForceJournal> journal = ForceJournal::parse(file.left().text);
     if (!journal || kb::folderPath(journal->target) != target)
         return refuse(QStringLiteral("途中で止まった置き換えの記録 %1 が壊れています。何も変更していません。").arg(path));
     const bool targetThere = existsHere(target);
@@ -688,8 +701,10 @@ std::optional<Result> undoStoppedForce(const QString &installFolder, QString *no
     // the journal: it never held anything of the practice.
     if (const QString parent = QFileInfo(target).absolutePath(); QFileInfo(parent).isDir())
         removeStaleStagingFolders(parent);
-    QFile::remove(path);
-    kb::syncToDisk(QFileInfo(path).absolutePath());
+    // The guard the stopped run held went with the old installation.
+    kb::removeLeftGuard(target);
+    kb::removeLeftGuard(journal->kept);
+    file.drop();
     if (note)
         *note = done;
     return std::nullopt;
@@ -712,23 +727,61 @@ QString recoverCommandFor(const QString &installFolder)
 
 void stopPointForTests(const char *point)
 {
-#ifdef Q_OS_UNIX
-    static const QByteArray wanted = qgetenv("KERBORA_SETUP_STOP_AT");
-    if (!wanted.isEmpty() && wanted == point)
-        ::raise(SIGKILL);
-#else
-    Q_UNUSED(point);
-#endif
+    kb::stopAtTestPoint("KERBORA_SETUP_STOP_AT", point);
 }
+
+namespace {
+
+// The option that changes the installation, as a person typed it: the
+// guard's holder is named by it.
+QString writerCommand(const Options &options)
+{
+    QString option;
+    if (options.recover)
+        option = QStringLiteral("--recover");
+    else if (options.refreshWork)
+        option = QStringLiteral("--refresh-work");
+    else if (options.copyAwayGiven)
+        option = QStringLiteral("--copy-away");
+    else if (options.putBackGiven)
+        option = QStringLiteral("--put-back");
+    else if (options.force)
+        option = QStringLiteral("--force");
+    return option.isEmpty() ? QString() : QStringLiteral("kerbora-setup %1").arg(option);
+}
+
+Result runOn(const Options &options, kb::InstallationGuard &guard);
+
+} // namespace
 
 Result run(const Options &given)
 {
-    // A folder named with a trailing separator ("$HOME/ケルボラ/") is the
-    // same folder, for every option.
+    // A folder named with a trailing separator ("$HOME/ケルボラ/"), from
+    // another folder, or through a link is the same folder, for every option.
     Options options = given;
     options.installFolder = kb::folderPath(options.installFolder);
     options.copyAwayTo = kb::folderPath(options.copyAwayTo);
     options.putBackFrom = kb::folderPath(options.putBackFrom);
+    // Every option that changes the installation holds its guard for its
+    // whole run: no program starts and no other writer begins meanwhile.
+    kb::InstallationGuard guard;
+    Result result;
+    const QString writer = options.checkClosed ? QString() : writerCommand(options);
+    if (const std::optional<QString> refused = writer.isEmpty() ? std::nullopt : guard.take(options.installFolder, writer))
+        result = refuse(*refused);
+    else
+        result = runOn(options, guard);
+    // What was done was done to the folder the link stands for: said so.
+    const QString linked = kb::linkedFolderNote(given.installFolder);
+    if (!linked.isEmpty() && !result.message.isEmpty())
+        result.message = linked + u'\n' + result.message;
+    return result;
+}
+
+namespace {
+
+Result runOn(const Options &options, kb::InstallationGuard &guard)
+{
     if (options.recover)
         return recoverCommand(options.installFolder);
     if (options.checkClosed)
@@ -850,19 +903,21 @@ Result run(const Options &given)
     QString kept; // where the old installation is once the new one stands
     QString keptWhy; // why its list could not be written, when it could not
     bool listed = false;
-    std::optional<JournalFile> journal;
+    // The journal goes with the run, whichever way it reports, unless kept
+    // for the next run to put the old installation back.
+    kb::HeldFile journal(true);
     {
         const InterruptsHeld swapping;
         if (replacing) {
             ForceJournal planned{target, keptFolderFor(target), staging.path(), runningTool(), {}, options.registerPath};
             kept = planned.kept;
-            journal.emplace(kb::forceJournalPath(target));
-            if (!journal->create(planned.text())) {
-                const int fault = errno;
-                journal->keep();
+            if (!journal.create(kb::forceJournalPath(target), planned.text())) {
+                journal.keep();
                 return {false, recovered + QStringLiteral("%1 に置き換えの記録を書けません（%2）。何も変更していません。")
-                                               .arg(parent, kb::fileErrorText(fault ? fault : EIO)), 2};
+                                               .arg(parent, journal.error()), 2};
             }
+            // Named in the guard too, which moves with the old installation.
+            guard.recordJournal(kb::forceJournalPath(target));
             stopPointForTests("force-journal");
             // Asked again at the last moment: a program may have started
             // while the new installation was built.
@@ -873,7 +928,7 @@ Result run(const Options &given)
             // knows the list for its own.
             if (const std::optional<QByteArray> list = copyListOf(target, &keptWhy)) {
                 planned.list = QCryptographicHash::hash(*list, QCryptographicHash::Sha256).toHex();
-                listed = journal->append(ForceJournal::listLine(planned.list)) && writeCopyList(target, *list, &keptWhy);
+                listed = journal.append(ForceJournal::listLine(planned.list)) && writeCopyList(target, *list, &keptWhy);
             }
             stopPointForTests("force-listed");
             const auto putBackTheList = [&] { removeListWritten(target, planned.list); };
@@ -881,12 +936,15 @@ Result run(const Options &given)
                 putBackTheList();
                 return {false, recovered + QStringLiteral("%1 を %2 に移せません。何も変更していません。").arg(target, kept), 2};
             }
+            guard.moved(kept);
             stopPointForTests("force-set-aside");
             if (!QDir().rename(staging.path(), target)) {
-                if (QDir().rename(kept, target))
+                if (QDir().rename(kept, target)) {
+                    guard.moved(target);
                     putBackTheList();
-                else
-                    journal->keep(); // the next command puts it back
+                } else {
+                    journal.keep(); // the next command puts it back
+                }
                 return {false, recovered + QStringLiteral("新しいインストールを %1 に置けません。何も変更していません。").arg(target), 2};
             }
             stopPointForTests("force-in-place");
@@ -907,7 +965,7 @@ Result run(const Options &given)
     // finished by the next command, recording it then.
     bool registered = true;
     const QString pathNote = options.registerPath ? registeredNote(target, &registered) : QString();
-    journal.reset();
+    journal.drop();
 
     QString message = recovered + QStringLiteral("%1 にインストールしました（月度 %2%3）。")
                           .arg(target, month.toString(QStringLiteral("yyyyMM")),
@@ -919,6 +977,8 @@ Result run(const Options &given)
         return {false, message, 2};
     return {true, message, 0};
 }
+
+} // namespace
 
 int removeStaleStagingFolders(const QString &parentFolder)
 {

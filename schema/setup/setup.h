@@ -129,7 +129,8 @@ QString recoverCommandFor(const QString &installFolder);
 
 // For tests of an interrupted run: the tool kills itself (SIGKILL, as a
 // power cut would stop it) at the named point when KERBORA_SETUP_STOP_AT
-// names it; nothing otherwise.
+// names it, and stops itself there (SIGSTOP, as Ctrl+Z would) when it names
+// "point:stop"; nothing otherwise.
 void stopPointForTests(const char *point);
 
 // Builds the contents of an installation into `folder`, which must exist and be

@@ -4,6 +4,8 @@
 // tool killed at a named point, the command lines it prints, each run as a
 // practice runs it in a new shell, and a look for a file's bytes anywhere.
 
+#include "schema/setup/setup.h"
+
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
@@ -13,8 +15,45 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace kb::test {
+
+// A plain installation's options: the month 202410, the settings left alone.
+inline kb::setup::Options installOptions(const QString &folder)
+{
+    kb::setup::Options o;
+    o.installFolder = folder;
+    o.month = QStringLiteral("202410");
+    o.registerPath = false;
+    return o;
+}
+
+// An installation at parent/install, and the environment the tool runs in
+// there: its own settings' folder, and a home for lines run in a new shell.
+class InstalledFolder : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        root = parent.path() + QStringLiteral("/install");
+        ASSERT_TRUE(kb::setup::run(installOptions(root)).ok);
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.path());
+    }
+
+    QTemporaryDir parent;
+    QTemporaryDir settings;
+    QTemporaryDir home;
+    QString root;
+    QProcessEnvironment env;
+};
+
+// Every entry of a folder, the hidden ones too.
+inline QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
 
 // The set-up tool run as a practice runs it, in env: its exit code and all it said.
 inline std::pair<int, QString> runTool(const QProcessEnvironment &env, const QStringList &arguments)
