@@ -270,6 +270,46 @@ bool syncToDisk(const QString &path)
 #endif
 }
 
+#ifdef Q_OS_UNIX
+int makeNewOwnerFile(const QByteArray &path, int folder)
+{
+    return ::openat(folder, path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+bool holdUnderName(int fd, const QByteArray &path, int folder)
+{
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return false;
+    struct stat held;
+    struct stat named;
+    if (::fstat(fd, &held) != 0 || ::fstatat(folder, path.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
+        errno = ENOENT;
+        return false;
+    }
+    return true;
+}
+
+int holdLeftFile(int folder, const char *name)
+{
+    const int fd = ::openat(folder, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat file;
+    const bool own = ::fstat(fd, &file) == 0 && S_ISREG(file.st_mode) && file.st_uid == ::geteuid();
+    if (!own)
+        errno = EPERM;
+    if (!own || !holdUnderName(fd, QByteArray(name), folder)) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+#endif
+
 QString syncTreeToDisk(const QString &folder)
 {
     QStringList folders = {folder};
@@ -425,11 +465,11 @@ bool ScratchFolder::make(const QString &parent, const QString &prefix, QString *
     }
     stopAtTestPoint(StopVariable, "scratch-made");
 #ifdef Q_OS_UNIX
-    const int lock = ::open(QFile::encodeName(making.filePath(LockName)).constData(),
-                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const QByteArray lockPath = QFile::encodeName(making.filePath(LockName));
+    const int lock = makeNewOwnerFile(lockPath);
     if (lock >= 0)
         stopAtTestPoint(StopVariable, "scratch-lock-made");
-    if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+    if (lock < 0 || !holdUnderName(lock, lockPath)) {
         if (error)
             *error = QString::fromLocal8Bit(::strerror(errno));
         if (lock >= 0)
@@ -637,20 +677,18 @@ bool removeIfEnded(int parent, const char *name, bool beingMade, const QByteArra
         return maker != Maker::Running && (maker == Maker::Ended || olderThanAnHour(made))
                && removeOpenFolder(parent, name, folder.get(), made);
     }
-    const Descriptor lock(::openat(folder.get(), LockName.data(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const Descriptor lock(holdLeftFile(folder.get(), LockName.data()));
     if (!lock.isOpen()) {
-        if (errno != ENOENT)
+        struct stat lockFile;
+        if (errno != ENOENT || ::fstatat(folder.get(), LockName.data(), &lockFile, AT_SYMLINK_NOFOLLOW) == 0)
             return false;
         // A folder is named only once it holds its lock: an empty one is
         // no print's, and only an empty folder is removed by this.
         return ::unlinkat(parent, name, AT_REMOVEDIR) == 0
                || (olderThanAnHour(made) && removeOpenFolder(parent, name, folder.get(), made));
     }
-    struct stat lockFile;
-    if (::fstat(lock.get(), &lockFile) != 0 || !S_ISREG(lockFile.st_mode) || lockFile.st_uid != ::geteuid())
-        return false;
     // The folder is removed before the lock taken here is let go.
-    return ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0 && removeOpenFolder(parent, name, folder.get(), made);
+    return removeOpenFolder(parent, name, folder.get(), made);
 }
 
 // Removes this process's own folder, known by the lock it holds open: a

@@ -5,6 +5,10 @@
 
 #include <functional>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#endif
+
 // Files that can hold patient data (month databases and their journals, the
 // work database, staging copies, saved PDFs) and the folders that hold them
 // are readable by their owner only: 0600 for a file, 0700 for a folder. The
@@ -61,6 +65,34 @@ QString syncTreeToDisk(const QString &folder);
 using FileFault = std::function<int(const QString &path, bool writing)>;
 void setFileFaultForTests(FileFault fault);
 int fileFaultFor(const QString &path, bool writing);
+
+#ifdef Q_OS_UNIX
+// A file that says by its lock whether the process that made it still holds
+// it: made new (never one already under the name, never through a link),
+// owner-only from its first byte, and locked (flock) by its maker for as long
+// as the maker keeps it open; the lock goes with the process however it ends
+// (a kill, a crash), so another process that finds the file can lock it only
+// when no one holds it. A process that removes such a file does so only while
+// it holds the lock.
+
+// Makes the file at `path` (relative to the open folder `folder`, or to the
+// working folder for AT_FDCWD) and returns its descriptor, not yet locked;
+// -1 with errno when it cannot be made (EEXIST where something is under the
+// name).
+int makeNewOwnerFile(const QByteArray &path, int folder = AT_FDCWD);
+
+// Locks the open file `fd` without waiting and checks that `path` (in the
+// open folder `folder`) still names it: false, with errno EWOULDBLOCK or
+// ENOENT, when another process holds it or took it away between its making or
+// opening and the lock.
+bool holdUnderName(int fd, const QByteArray &path, int folder = AT_FDCWD);
+
+// Opens and holds (holdUnderName) the file `name` in the open folder `folder`
+// when it is a real file of this user's that no process holds. -1 with errno
+// otherwise: ENOENT where there is none, EWOULDBLOCK where another process
+// holds it, EPERM where it is a link, not a file or another user's.
+int holdLeftFile(int folder, const char *name);
+#endif
 
 // Makes sure the file at `path` exists and is owner-only before another
 // writer (the PDF writer) opens it for writing, which keeps the mode. An

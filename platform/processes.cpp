@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QStorageInfo>
 
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -257,12 +259,85 @@ int renameNew(const QByteArray &from, const QByteArray &to)
     return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
 }
 
+constexpr char NoteEnd[] = ".trashinfo";
+
+// The start of the note a move of `source` writes: whole up to the end of the
+// line of where it came from.
+QByteArray noteHead(const QString &source, const QString &top)
+{
+    return "[Trash Info]\nPath=" + notedPath(source, top) + '\n';
+}
+
+// What stopped moves of the months in `folder` left in the trash's info/,
+// removed: a note that no running move holds, with nothing under its name in
+// files/, for an entry still in the folder (NAME.trashinfo or
+// NAME.N.trashinfo beside folder/NAME), that is empty, cut short, or whole
+// and naming that entry. Its move never happened, as the entry is where it
+// was; left, it would keep the entry's own name in the trash from its next
+// move and show a file manager an entry with nothing to put back. A note of
+// anything else (another program's, another folder's) is left as it is.
+void removeStrayNotes(const QString &folder, const QString &top, const QString &files, const QString &info)
+{
+    const int infoFolder = ::open(nativeName(info).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (infoFolder < 0)
+        return;
+    // The names in the folder, read once: a trash of many entries is then
+    // looked at by name alone, and only the few notes of the folder's
+    // entries further.
+    QSet<QByteArray> entries;
+    if (DIR *dir = ::opendir(nativeName(folder).constData())) {
+        while (const dirent *entry = ::readdir(dir))
+            entries.insert(QByteArray(entry->d_name));
+        ::closedir(dir);
+    }
+    QList<QPair<QByteArray, QByteArray>> notes; // each note's name and its entry's
+    if (DIR *dir = ::fdopendir(::dup(infoFolder))) {
+        constexpr qsizetype endSize = sizeof NoteEnd - 1;
+        while (const dirent *entry = ::readdir(dir)) {
+            const QByteArray note(entry->d_name);
+            if (!note.endsWith(NoteEnd) || note.size() == endSize)
+                continue;
+            // NAME.trashinfo, or NAME.N.trashinfo of a second move of NAME.
+            const QByteArray name = note.chopped(endSize);
+            const qsizetype dot = name.lastIndexOf('.');
+            bool numbered = false;
+            if (dot > 0 && name.mid(dot + 1).toInt(&numbered) > 1 && numbered && entries.contains(name.left(dot)))
+                notes.append({note, name.left(dot)});
+            else if (name != "." && name != ".." && entries.contains(name))
+                notes.append({note, name});
+        }
+        ::closedir(dir);
+    }
+    bool removed = false;
+    struct stat st;
+    for (const auto &[note, entry] : std::as_const(notes)) {
+        const QByteArray filed = nativeName(files) + '/' + note.chopped(qsizetype(sizeof NoteEnd - 1));
+        if (::lstat(filed.constData(), &st) == 0)
+            continue;
+        const int held = holdLeftFile(infoFolder, note.constData());
+        if (held < 0)
+            continue;
+        char text[4096];
+        const ssize_t size = ::pread(held, text, sizeof text, 0);
+        const QByteArray head = noteHead(folder + u'/' + QFile::decodeName(entry), top);
+        const QByteArray written(text, size > 0 ? size : 0);
+        if (size >= 0 && (head.startsWith(written) || written.startsWith(head)))
+            removed = ::unlinkat(infoFolder, note.constData(), 0) == 0 || removed;
+        ::close(held);
+    }
+    ::close(infoFolder);
+    if (removed)
+        syncToDisk(info);
+}
+
 // The move to the trash as the desktops' standard (freedesktop.org) orders
 // it: the trash's note of where the month came from (info/NAME.trashinfo)
-// is made under a name of its own and written whole to the drive before the
-// month is moved into files/NAME, and removed again when the move fails.
-// However the program is stopped, the month is then either where it was or
-// in the trash with the note a file manager puts it back by.
+// is made under a name of its own, held for the move (holdUnderName) and
+// written whole to the drive before the month is moved into files/NAME, and
+// removed again when the move fails. However the program is stopped, the
+// month is then either where it was or in the trash with the note a file
+// manager puts it back by; a note a stopped move left for a month still
+// where it was goes at the next move (removeStrayNotes).
 bool moveIntoTrash(const QString &path, QString *error)
 {
     auto fail = [error](const QString &text) {
@@ -290,42 +365,61 @@ bool moveIntoTrash(const QString &path, QString *error)
     if (trash.isEmpty() || !madeOwnFolder(files) || !madeOwnFolder(info))
         return fail(TrashFailed.arg(QDir::toNativeSeparators(wanted)));
     stopAtTestPoint("KERBORA_TRASH_STOP_AT", "trash-made");
+    removeStrayNotes(QFileInfo(source).absolutePath(), top, files, info);
 
     // A name no other entry of the trash has: its note made exclusively,
-    // as two moves of the same name at once must not share one.
+    // as two moves of the same name at once must not share one, and held
+    // until the month is in files/, so that no other move takes it for one
+    // a stopped move left.
     const QString base = QFileInfo(source).fileName();
     QString name;
     int note = -1;
+    int tries = 0;
     for (int n = 1; note < 0 && n < 10000; ++n) {
         name = n == 1 ? base : QStringLiteral("%1.%2").arg(base).arg(n);
         if (::lstat(nativeName(files + u'/' + name).constData(), &st) == 0)
             continue;
-        note = ::open(nativeName(info + u'/' + name + QStringLiteral(".trashinfo")).constData(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const QByteArray made = nativeName(info + u'/' + name + QLatin1String(NoteEnd));
+        note = makeNewOwnerFile(made);
         if (note < 0 && errno != EEXIST)
             return fail(QStringLiteral("ごみ箱（%1）に書き込めません（%2）。")
                             .arg(QDir::toNativeSeparators(trash), fileErrorText(errno)));
+        if (note >= 0 && !holdUnderName(note, made) && (errno == EWOULDBLOCK || errno == ENOENT)) {
+            // Another move's look for stray notes took it before it was
+            // held, and removes it: the name is tried again. (A drive that
+            // locks nothing moves without the hold, and its stray notes
+            // stay.)
+            ::close(note);
+            note = -1;
+            if (++tries < 100)
+                --n;
+        }
     }
     if (note < 0)
         return fail(TrashFailed.arg(QDir::toNativeSeparators(trash)));
-    const QString notePath = info + u'/' + name + QStringLiteral(".trashinfo");
+    const QString notePath = info + u'/' + name + QLatin1String(NoteEnd);
+    // The note goes where the move does not happen; its lock goes with it.
+    auto dropNote = [&] {
+        QFile::remove(notePath);
+        syncToDisk(info);
+        ::close(note);
+    };
     stopAtTestPoint("KERBORA_TRASH_STOP_AT", "note-made");
-    const QByteArray text = "[Trash Info]\nPath=" + notedPath(source, top) + "\nDeletionDate="
+    const QByteArray text = noteHead(source, top) + "DeletionDate="
                             + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1()
                             + '\n';
     const bool written = writeWhole(note, text) && ::fsync(note) == 0;
     const int writeError = errno;
-    ::close(note);
     if (!written || !syncToDisk(info)) {
-        QFile::remove(notePath);
+        const int syncError = errno;
+        dropNote();
         return fail(QStringLiteral("ごみ箱（%1）に書き込めません（%2）。")
-                        .arg(QDir::toNativeSeparators(trash), fileErrorText(written ? errno : writeError)));
+                        .arg(QDir::toNativeSeparators(trash), fileErrorText(written ? syncError : writeError)));
     }
     stopAtTestPoint("KERBORA_TRASH_STOP_AT", "note-written");
 
     if (const int moveError = renameNew(sourceName, nativeName(files + u'/' + name))) {
-        QFile::remove(notePath);
-        syncToDisk(info);
+        dropNote();
         const QString shownTrash = QDir::toNativeSeparators(trash);
         if (moveError == EXDEV)
             return fail(QStringLiteral("ごみ箱（%1）が別のドライブにあるため、移動していません。").arg(shownTrash));
@@ -336,6 +430,7 @@ bool moveIntoTrash(const QString &path, QString *error)
     // The move itself on the drive before it is said to be done.
     syncToDisk(files);
     syncToDisk(QFileInfo(source).absolutePath());
+    ::close(note);
     stopAtTestPoint("KERBORA_TRASH_STOP_AT", "move-synced");
     return true;
 }

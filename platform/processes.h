@@ -17,7 +17,9 @@ bool startProgram(const QString &exePath);
 // Moves a file or folder to the user's trash, as the desktops' trash standard
 // orders it: the trash's note of where it came from is written whole to the
 // drive before it moves, so a move stopped at any point leaves it either
-// where it was or in the trash ready to be put back. The home trash is used
+// where it was or in the trash ready to be put back, and what a stopped move
+// left in the trash for an entry still where it was (its note) is removed by
+// the next move of any entry of the same folder. The home trash is used
 // (made for the user alone where missing) or, for a path on another drive,
 // that drive's .Trash/UID or .Trash-UID. Returns false, with the reason in
 // Japanese in *error when error is given, when it could not be moved; it is

@@ -2,6 +2,7 @@
 
 #include "platform/earliersockets.h"
 #include "platform/localsockets.h"
+#include "platform/ownerfiles.h"
 #include "platform/runtimefolder.h"
 
 #include <QDir>
@@ -91,7 +92,7 @@ PlaceFault registrationFault(const QString &folder)
     // What a probe of an ended process that had this number left.
     ::unlink(lockPath.constData());
     ::unlink(path.constData());
-    const int file = ::open(lockPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    const int file = makeNewOwnerFile(lockPath);
     if (file < 0)
         return PlaceFault::NoFile;
     // A lock file holds the process's number, host and name: a block of its own.

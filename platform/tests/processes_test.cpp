@@ -97,14 +97,48 @@ protected:
         ProcessesTest::TearDown();
     }
     QString path(const QString &relative) const { return m_dir.filePath(relative); }
-    static QString makeMonth(const QString &parent)
+    static QString makeMonth(const QString &parent, const QString &name = QStringLiteral("202301"))
     {
-        const QString month = parent + "/Data/202301";
+        const QString month = parent + "/Data/" + name;
         QDir().mkpath(month);
-        QFile db(month + "/ケルボラ.dat");
-        if (db.open(QIODevice::WriteOnly))
-            db.write("x");
+        writeFile(month + "/ケルボラ.dat", "x");
         return month;
+    }
+    QString homeTrash() const { return path("home/.local/share/Trash"); }
+    // The month 202301 of an installation made anew, with no trash yet.
+    QString freshMonth() const
+    {
+        QDir(path("home/.local")).removeRecursively();
+        QDir(path("ケルボラ")).removeRecursively();
+        return makeMonth(path("ケルボラ"));
+    }
+    static void writeFile(const QString &file, const QByteArray &text)
+    {
+        QFile f(file);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(text);
+    }
+    // The entries of a folder, hidden ones too, by name.
+    static std::string entries(const QString &folder)
+    {
+        return QDir(folder)
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)
+            .join(u' ')
+            .toStdString();
+    }
+    // Starts this test program as the child that moves `month` to the trash,
+    // stopped at `point` (KERBORA_TRASH_STOP_AT; "" runs the move to its end).
+    void startTrashChild(QProcess &child, const QString &month, const char *point) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(TrashChildMonth), month);
+        env.insert(QStringLiteral("HOME"), path("home"));
+        env.remove(QStringLiteral("XDG_DATA_HOME"));
+        env.insert(QStringLiteral("KERBORA_TRASH_STOP_AT"), QString::fromLatin1(point));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_also_run_disabled_tests"),
+                     QStringLiteral("--gtest_filter=TrashChild.DISABLED_MovesAMonth")});
     }
 
     static QByteArray readFile(const QString &file)
@@ -185,10 +219,12 @@ TEST_F(TrashTest, AMonthStaysWhereNoTrashCanBeMade)
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
 // A move stopped at each of its steps (the program killed there) leaves the
 // month either where it was or in the trash with the note a desktop puts it
-// back by, whole: never in the trash without a whole note. Put back from the
-// note alone, it is whole where it was; one left where it was moves whole at
-// the next try, whatever the stopped move left in the trash.
-TEST_F(TrashTest, AMoveStoppedAtAnyStepLeavesTheMonthWhereItWasOrReadyToPutBack)
+// back by, whole: never in the trash without a whole note. The next delete
+// (of the month after it, then of the month where it is still there) clears
+// what the stopped move left: every month ends in the trash under its own
+// name with its note, nothing else is left in the trash, and each is put
+// back whole by its note alone.
+TEST_F(TrashTest, AMoveStoppedAtAnyStepIsClearedByTheNextDelete)
 {
     struct Stop
     {
@@ -197,23 +233,14 @@ TEST_F(TrashTest, AMoveStoppedAtAnyStepLeavesTheMonthWhereItWasOrReadyToPutBack)
     };
     const Stop stops[] = {{"trash-made", false}, {"note-made", false}, {"note-written", false},
                           {"moved", true},       {"move-synced", true}, {"", true}};
-    const QString trash = path("home/.local/share/Trash");
+    const QString trash = homeTrash();
     for (const Stop &stop : stops) {
         SCOPED_TRACE(stop.point);
-        QDir(path("home/.local")).removeRecursively();
-        QDir(path("ケルボラ")).removeRecursively();
-        const QString month = makeMonth(path("ケルボラ"));
+        const QString month = freshMonth();
+        const QString next = makeMonth(path("ケルボラ"), "202302");
 
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(TrashChildMonth), month);
-        env.insert(QStringLiteral("HOME"), path("home"));
-        env.remove(QStringLiteral("XDG_DATA_HOME"));
-        env.insert(QStringLiteral("KERBORA_TRASH_STOP_AT"), QString::fromLatin1(stop.point));
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_also_run_disabled_tests"),
-                     QStringLiteral("--gtest_filter=TrashChild.DISABLED_MovesAMonth")});
+        startTrashChild(child, month, stop.point);
         ASSERT_TRUE(child.waitForFinished(120000));
         if (*stop.point)
             EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
@@ -225,21 +252,118 @@ TEST_F(TrashTest, AMoveStoppedAtAnyStepLeavesTheMonthWhereItWasOrReadyToPutBack)
         EXPECT_EQ(QFileInfo::exists(moved), stop.inTrash);
         EXPECT_EQ(readFile((stop.inTrash ? moved : month) + "/ケルボラ.dat"), "x");
         if (stop.inTrash) {
-            const QString note = trash + "/info/202301.trashinfo";
-            EXPECT_EQ(noteFault(note, month), "");
+            EXPECT_EQ(noteFault(trash + "/info/202301.trashinfo", month), "");
+        }
+
+        QString error;
+        ASSERT_TRUE(kb::moveToTrash(next, &error)) << error.toStdString();
+        EXPECT_EQ(entries(trash + "/info"), stop.inTrash ? "202301.trashinfo 202302.trashinfo" : "202302.trashinfo");
+        if (!stop.inTrash) {
+            ASSERT_TRUE(kb::moveToTrash(month, &error)) << error.toStdString();
+        }
+        EXPECT_EQ(entries(trash), "files info");
+        EXPECT_EQ(entries(trash + "/files"), "202301 202302");
+        EXPECT_EQ(entries(trash + "/info"), "202301.trashinfo 202302.trashinfo");
+        for (const QString &name : {QStringLiteral("202301"), QStringLiteral("202302")}) {
+            const QString note = trash + "/info/" + name + ".trashinfo";
+            const QString original = path("ケルボラ/Data/") + name;
+            EXPECT_EQ(noteFault(note, original), "") << name.toStdString();
             // Put back as a file manager does, by the note alone.
             const QList<QByteArray> lines = readFile(note).split('\n');
-            ASSERT_TRUE(QDir().rename(moved, QUrl::fromPercentEncoding(lines.value(1).mid(5))));
-            QFile::remove(note);
-            EXPECT_EQ(readFile(month + "/ケルボラ.dat"), "x");
-            continue;
+            ASSERT_TRUE(QDir().rename(trash + "/files/" + name, QUrl::fromPercentEncoding(lines.value(1).mid(5))));
+            EXPECT_EQ(readFile(original + "/ケルボラ.dat"), "x");
         }
+    }
+}
+
+// What the next delete leaves in the trash: a note only a stopped move of a
+// month still where it was can have left goes (empty, cut short, or whole and
+// naming the month, with nothing under its name in files/); a note of a month
+// already in the trash, of another folder's month, of an entry no longer in
+// the folder or another program's stays. The month is filed under the first
+// name no kept entry has.
+TEST_F(TrashTest, TheNextDeleteRemovesOnlyNotesAStoppedMoveLeft)
+{
+    struct Case
+    {
+        const char *what;
+        QString note;      // the note's name in info/
+        QByteArray text;   // its text; "@" stands for where this month was
+        bool inFiles;      // whether files/ holds an entry of that name
+        bool kept;         // whether the note stays
+        const char *filed; // the name the month is filed under
+    };
+    const QByteArray whole = "[Trash Info]\nPath=@\nDeletionDate=2024-01-02T03:04:05\n";
+    const Case cases[] = {
+        {"empty", "202301.trashinfo", "", false, false, "202301"},
+        {"cut short in its path", "202301.trashinfo", "[Trash Info]\nPath=/", false, false, "202301"},
+        {"cut short in its date", "202301.trashinfo", "[Trash Info]\nPath=@\nDeletionDa", false, false, "202301"},
+        {"whole, the month never moved", "202301.trashinfo", whole, false, false, "202301"},
+        {"of a second move", "202301.2.trashinfo", whole, false, false, "202301"},
+        {"whole, the month in the trash", "202301.trashinfo", whole, true, true, "202301.2"},
+        {"empty, its entry in the trash", "202301.trashinfo", "", true, true, "202301.2"},
+        {"another folder's month", "202301.trashinfo",
+         "[Trash Info]\nPath=/elsewhere/Data/202301\nDeletionDate=2024-01-02T03:04:05\n", false, true, "202301.2"},
+        {"another program's, cut short", "202301.trashinfo", "[Trash Info]\nPath=/home/", false, true, "202301.2"},
+        {"of an entry not in the folder", "202212.trashinfo", "", false, true, "202301"},
+    };
+    const QString trash = homeTrash();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString month = freshMonth();
+        ASSERT_TRUE(QDir().mkpath(trash + "/info"));
+        ASSERT_TRUE(QDir().mkpath(trash + "/files"));
+        QByteArray text = c.text;
+        text.replace('@', QUrl::toPercentEncoding(month, "/"));
+        writeFile(trash + "/info/" + c.note, text);
+        const QString stem = c.note.chopped(int(std::strlen(".trashinfo")));
+        if (c.inFiles) {
+            ASSERT_TRUE(QDir().mkpath(trash + "/files/" + stem));
+        }
+
         QString error;
         ASSERT_TRUE(kb::moveToTrash(month, &error)) << error.toStdString();
-        const QStringList entries = QDir(trash + "/files").entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-        ASSERT_EQ(entries.size(), 1);
-        EXPECT_EQ(readFile(trash + "/files/" + entries[0] + "/ケルボラ.dat"), "x");
-        EXPECT_EQ(noteFault(trash + "/info/" + entries[0] + ".trashinfo", month), "");
+        EXPECT_EQ(readFile(trash + "/files/" + c.filed + "/ケルボラ.dat"), "x");
+        EXPECT_EQ(noteFault(trash + "/info/" + c.filed + ".trashinfo", month), "");
+        QStringList notes = {QString::fromLatin1(c.filed) + ".trashinfo"};
+        if (c.kept) {
+            EXPECT_EQ(readFile(trash + "/info/" + c.note), text);
+            notes.append(c.note);
+        }
+        notes.sort();
+        EXPECT_EQ(entries(trash + "/info"), notes.join(u' ').toStdString());
+    }
+}
+
+// A move held still (SIGSTOP) holds its note: another move of the month
+// leaves that note alone and files the month under the next name; the held
+// move, let go, finds the month gone and takes its note back.
+TEST_F(TrashTest, ANoteAHeldMoveHoldsIsLeftToIt)
+{
+    const QString trash = homeTrash();
+    for (const char *point : {"note-made:stop", "note-written:stop"}) {
+        SCOPED_TRACE(point);
+        const QString month = freshMonth();
+        QProcess child;
+        startTrashChild(child, month, point);
+        const auto reap = qScopeGuard([&child] {
+            ::kill(pid_t(child.processId()), SIGCONT);
+            child.kill();
+            child.waitForFinished();
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return kb::processStopped(child.processId()); }, 60000));
+
+        QString error;
+        ASSERT_TRUE(kb::moveToTrash(month, &error)) << error.toStdString();
+        EXPECT_EQ(entries(trash + "/files"), "202301.2");
+        EXPECT_EQ(entries(trash + "/info"), "202301.2.trashinfo 202301.trashinfo");
+
+        ::kill(pid_t(child.processId()), SIGCONT);
+        ASSERT_TRUE(child.waitForFinished(120000));
+        EXPECT_NE(child.exitCode(), 0);
+        EXPECT_EQ(entries(trash + "/info"), "202301.2.trashinfo");
+        EXPECT_EQ(readFile(trash + "/files/202301.2/ケルボラ.dat"), "x");
+        EXPECT_EQ(noteFault(trash + "/info/202301.2.trashinfo", month), "");
     }
 }
 
