@@ -32,11 +32,12 @@
 #   keys     keys typed in E_受療者票 in mode 2, in a start of their own for
 #            each figure: at rest, 「0001」, four BackSpaces and 「0001」 typed
 #            into 患者ID at a person's pace, the instructions per key of its
-#            handling by Qt and the program (QGuiApplicationPrivate::
-#            processKeyEvent: the application's filters, the shortcut check,
-#            the box; the native event filters as well where they show in
-#            the dump; not the drawing the key asks for, nor the window
-#            system's translation of it); during a load, KEYS_TYPED
+#            whole route through Qt and the program: the native event
+#            filters, Qt's reading of the X11 key, and its delivery from
+#            Qt's queue (QWindowSystemInterface::sendWindowSystemEvents: the
+#            handler of the window system's events the type-ahead installs,
+#            the application's filters, the shortcut check, the box), not
+#            the drawing the key asks for; during a load, KEYS_TYPED
 #            (default 「1234567890」) typed straight on behind the Enter that
 #            loads patient 0001, the instructions from the Enter to rest less
 #            those of the same load without them, per key (the keys are held
@@ -273,7 +274,7 @@ wait_print_copy() {
 # xdotool matches titles in the X locale.
 # A click that misses (a button moved in a build) stops the script, saying so.
 # (xdotool fails where it finds none.)
-window_count() { xdotool search --onlyvisible --pid "$1" 2>/dev/null | wc -l || true; }
+window_count() { x_shown_windows --pid "$1" | wc -l; }
 # wait_windows PID least|most COUNT
 wait_windows() {
   local pid=$1 how=$2 count=$3 limit=${READY_LIMIT:-600} start=$SECONDS shown
@@ -496,7 +497,7 @@ sheet_load() {
 # its id.
 type_into_window() {
   local window
-  window=$(xdotool search --onlyvisible --pid "$app" | head -n 1)
+  window=$(x_shown_windows --pid "$app" | head -n 1)
   xdotool type --window "$window" "$1"
   xdotool key --window "$window" Return
 }
@@ -545,7 +546,7 @@ keys_typed() {
   wait_rest "$app"
   type_into_window 2
   wait_rest "$app"
-  window=$(xdotool search --onlyvisible --pid "$app" | head -n 1)
+  window=$(x_shown_windows --pid "$app" | head -n 1)
   TMPDIR=$app_tmp callgrind_control -z "$app" >/dev/null 2>&1 || fail "callgrind_control did not reach the program"
   if [ "$how" = rest ]; then
     xdotool type --window "$window" --delay 150 0001
@@ -566,7 +567,9 @@ keys_typed() {
   dump_now "$app" "$app_tmp" keys "$dumps/callgrind.out.$app.1"
   stop_program "$app"
   if [ "$how" = rest ]; then
-    figure=$(inclusive_of "$dumps/callgrind.out.$app.1" 'QGuiApplicationPrivate::processKeyEvent(' \
+    # From Qt's queue, not from QGuiApplicationPrivate::processKeyEvent: the
+    # handler of the window system's events sees the key before that.
+    figure=$(inclusive_of "$dumps/callgrind.out.$app.1" 'QWindowSystemInterface::sendWindowSystemEvents(' \
       'QAbstractEventDispatcher::filterNativeEvent(' 'QXcbKeyboard::handleKeyPressEvent(' 'QXcbKeyboard::handleKeyReleaseEvent(')
     note keys.rest "$label" "$(printf '%.1f' "$(echo "$figure / 12 / 1000" | bc -l)")"
   else

@@ -1,7 +1,6 @@
 #include "common/expirylists.h"
 
 #include "common/storedentry.h"
-#include "report/printreport.h"
 
 namespace kb {
 

@@ -113,4 +113,9 @@ QString pastLimitTitle(const BoxPastLimit &box)
     return box.caption + QStringLiteral("　不正");
 }
 
+QString printedPatient(const QString &id, const QString &name)
+{
+    return (id.trimmed() + u' ' + name.trimmed()).trimmed();
+}
+
 } // namespace kb

@@ -73,4 +73,8 @@ std::optional<BoxPastLimit> firstBoxPastLimit(const QWidget *root);
 QString pastLimitText(const BoxPastLimit &box);
 QString pastLimitTitle(const BoxPastLimit &box);
 
+// How a refusal names the patient whose stored value it refuses, on a list,
+// a document or a save: "0015 大西 和子" (the ID alone without a name).
+QString printedPatient(const QString &id, const QString &name);
+
 } // namespace kb

@@ -9,7 +9,6 @@
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
-#include <QtGui/private/qguiapplication_p.h>
 #include <qpa/qwindowsysteminterface_p.h>
 
 #include <algorithm>
@@ -156,6 +155,15 @@ TypeAhead *&dispatchWatcher()
 // takes its place in the type-ahead's line instead, with what was typed
 // before and after it, and is read by the box or window that has the
 // keyboard when its turn comes.
+//
+// What this rests on in Qt's private API (qwindowsysteminterface_p.h), checked
+// by platform/tests/typeahead_test.cpp against the Qt it is built with:
+// - QWindowSystemInterfacePrivate keeps one event handler, the first one
+//   installed (eventHandler names it), and hands it every event of the
+//   window system before Qt processes it (QWindowSystemEventHandler::sendEvent);
+// - a key comes as a KeyEvent, its fields those of the QKeyEvent Qt makes;
+// - Qt drops a key given at a window it has marked blocked, the mark it
+//   tells by the window's WindowBlocked and WindowUnblocked events.
 class WindowSystemKeys final : public QWindowSystemEventHandler
 {
 public:
@@ -172,6 +180,15 @@ public:
         }
         return QWindowSystemEventHandler::sendEvent(event);
     }
+
+    // Installs the handler; false where Qt kept another one installed first.
+    bool install()
+    {
+        QWindowSystemInterfacePrivate::installWindowSystemEventHandler(this);
+        return QWindowSystemInterfacePrivate::eventHandler == this;
+    }
+
+    ~WindowSystemKeys() override { QWindowSystemInterfacePrivate::removeWindowSystemEventhandler(this); }
 
 private:
     using KeyEvent = QWindowSystemInterfacePrivate::KeyEvent;
@@ -196,7 +213,13 @@ TypeAhead::TypeAhead(QObject *parent)
     , m_windowSystemKeys(std::make_unique<WindowSystemKeys>(this))
 {
     QCoreApplication::instance()->installEventFilter(this);
-    QWindowSystemInterfacePrivate::installWindowSystemEventHandler(m_windowSystemKeys.get());
+    m_holdsKeysQtWouldDrop = m_windowSystemKeys->install();
+    if (!m_holdsKeysQtWouldDrop) {
+        qWarning("The type-ahead could not install its handler of the window system's events (Qt keeps "
+                 "the one installed first): keys typed at a window a box blocks, or at a hidden one, are "
+                 "dropped, not held");
+        m_windowSystemKeys.reset();
+    }
     dispatchWatcher() = this;
     // A key that waits for a window to have the keyboard goes once one has
     // it, behind what the window's activation queued (its focus box's selection).
@@ -213,7 +236,6 @@ TypeAhead::TypeAhead(QObject *parent)
 
 TypeAhead::~TypeAhead()
 {
-    QWindowSystemInterfacePrivate::removeWindowSystemEventhandler(m_windowSystemKeys.get());
     if (dispatchWatcher() == this)
         dispatchWatcher() = nullptr;
 }
@@ -731,6 +753,14 @@ bool TypeAhead::isSecondClickOfCommand(QObject *watched, const QEvent *event)
 
 bool TypeAhead::eventFilter(QObject *watched, QEvent *event)
 {
+    if ((event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowUnblocked)
+        && watched->isWindowType()) {
+        // Qt's own mark of a window whose input it drops while a box is shown.
+        m_windowsBlocked.removeIf([watched](const QPointer<QWindow> &w) { return !w || w == watched; });
+        if (event->type() == QEvent::WindowBlocked)
+            m_windowsBlocked.append(static_cast<QWindow *>(watched));
+        return false;
+    }
     if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()) {
         const QPointer<const QWidget> shown(static_cast<QWidget *>(watched));
         if (!m_windowsShown.contains(shown))
@@ -812,7 +842,7 @@ bool TypeAhead::holdKeyQtWouldDrop(QWindow *at, const QKeyEvent &key)
     // A hidden window (one a step has hidden for another, the program's own
     // window that parks the keyboard) or one a box blocks takes no key.
     const bool hidden = !at->isVisible();
-    if (!hidden && !QGuiApplicationPrivate::instance()->isWindowBlocked(at))
+    if (!hidden && !m_windowsBlocked.contains(at))
         return false;
     // Its shortcut waits with it: the press is read in its turn.
     if (key.type() == QEvent::ShortcutOverride)

@@ -120,6 +120,12 @@ public:
     // keyboard to (not a tooltip, a splash or a window shown without taking it).
     static bool takesKeyboard(const QWidget *window);
 
+    // Whether keys Qt would drop (given at a window a box blocks, or at a
+    // hidden one) are held in the line: false where Qt kept another handler
+    // of the window system's events, installed before the type-ahead came
+    // (a warning says so then), and those keys are dropped as Qt drops them.
+    bool holdsKeysQtWouldDrop() const { return m_holdsKeysQtWouldDrop; }
+
     // Drops the input held that the window system gave at the window (the
     // keys of a parked keyboard whose window went before it had them).
     void forgetInputGivenAt(const QWindow *window);
@@ -289,8 +295,13 @@ private:
     // is no input of its own.
     QPointer<QWidget> m_clickedCommand;
     bool m_commandClicked = false;
-    // Reads the keys of the window system before Qt, for holdKeyQtWouldDrop.
+    // Reads the keys of the window system before Qt, for holdKeyQtWouldDrop;
+    // null where another handler was installed first.
     std::unique_ptr<WindowSystemKeys> m_windowSystemKeys;
+    bool m_holdsKeysQtWouldDrop = false;
+    // The windows whose input Qt drops while a box is shown: those it has
+    // sent WindowBlocked and not yet WindowUnblocked.
+    QList<QPointer<QWindow>> m_windowsBlocked;
     // The window the program has asked the window system to give the keyboard to.
     QPointer<QWidget> m_keyboardComing;
     // The box's button pressed by the key that answers it: the next key is

@@ -171,6 +171,9 @@ ParkedKeyboard &parked()
 // and left alone by the window manager, so that it can be given the
 // keyboard. Made once for each connection, and anew after a park given up
 // (its window goes with the keys it took); let go of before the application.
+// Nobody sees it: it carries a name of its own, not the program's (which Qt
+// gives a window with none), so that nothing that looks for the program's
+// windows by their names takes it for one.
 xcb_window_t parkWindow(xcb_connection_t *connection)
 {
     ParkedKeyboard &p = parked();
@@ -179,6 +182,7 @@ xcb_window_t parkWindow(xcb_connection_t *connection)
     auto *standIn = new QWindow;
     standIn->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint
                       | Qt::WindowDoesNotAcceptFocus);
+    standIn->setTitle(QStringLiteral("kerbora-parked-keyboard"));
     standIn->setGeometry(-10, -10, 1, 1);
     standIn->create();
     if (!standIn->handle()) {

@@ -380,11 +380,6 @@ bool ShowReport(const PreparedReport &report, QWidget *parent)
     return ok;
 }
 
-QString printedPatient(const QString &id, const QString &name)
-{
-    return (id.trimmed() + u' ' + name.trimmed()).trimmed();
-}
-
 ReportRequest::RowOwner listedPatientOwner()
 {
     return {QStringLiteral("患者ID"), nullptr, QStringLiteral("患者名"), QStringLiteral("患者：")};

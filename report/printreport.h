@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/storedentry.h" // printedPatient, which names a row's owner
 #include "report/reportpreview.h"
 
 #include <QHash>
@@ -117,10 +118,6 @@ struct ReportRequest
     std::function<void(const QString &)> status;
     QString preparing = QStringLiteral("※※　レポート 準備中　※※");
 };
-
-// How a refusal names a row's owner: "0015 大西 和子" (the ID alone
-// without a name).
-QString printedPatient(const QString &id, const QString &name);
 
 // The owner of a list's rows that carry their patient's 患者ID and 患者名
 // (the lists of the practice: the tallies, the expiry lists): a value the

@@ -185,7 +185,7 @@ start_program() {
     program_pid=$!
     local window="" i
     for i in $(seq 20000); do
-        window=$(xdotool search --onlyvisible --pid "$program_pid" --name "^$title\$" 2>/dev/null | head -n1 || true)
+        window=$(x_shown_windows --pid "$program_pid" --name "^$title\$" | head -n1 || true)
         [[ -n $window ]] && break
         kill -0 "$program_pid" 2>/dev/null || { echo "$program ended before its window showed" >&2; return 1; }
         sleep 0.02
@@ -210,7 +210,7 @@ point_of() {
     local name=$1 title=$2 w info x y at
     at=$(awk -F'\t' -v t="at: $title" -v n="$name" '$1 == t && $2 == n { print $3, $4; exit }' "$work/said")
     [[ -n $at ]] || { echo "no button $name in $title" >&2; return 1; }
-    w=$(xdotool search --onlyvisible --pid "$program_pid" --name "^$title\$" 2>/dev/null | tail -n1)
+    w=$(x_shown_windows --pid "$program_pid" --name "^$title\$" | tail -n1)
     [[ -n $w ]] || { echo "no window $title" >&2; return 1; }
     info=$(xwininfo -id "$w")
     x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
@@ -232,7 +232,7 @@ click_button() {
 # Whether one of the program's shown windows is a box (modal).
 box_shown() {
     local w
-    for w in $(xdotool search --onlyvisible --pid "$program_pid" --name . 2>/dev/null); do
+    for w in $(x_shown_windows --pid "$program_pid" --name .); do
         xprop -id "$w" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_MODAL && return 0
     done
     return 1

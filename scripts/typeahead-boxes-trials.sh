@@ -120,7 +120,7 @@ start_program() {
     program_pid=$!
     local window="" i
     for i in $(seq 20000); do
-        window=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n1 || true)
+        window=$(x_shown_windows --name "^$title\$" | head -n1 || true)
         [[ -n $window ]] && break
         kill -0 "$program_pid" 2>/dev/null || { echo "$program ended before its window showed" >&2; return 1; }
     done
@@ -136,7 +136,7 @@ start_program() {
 point_of() {
     local title=${1%@*} at=${1#*@} w info x y pick=head
     [[ $title != *+ ]] || { title=${title%+}; pick=tail; }
-    w=$(xdotool search --onlyvisible --pid "$program_pid" --name "^$title\$" 2>/dev/null | "$pick" -n1)
+    w=$(x_shown_windows --pid "$program_pid" --name "^$title\$" | "$pick" -n1)
     info=$(xwininfo -id "$w")
     x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
     y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
@@ -151,7 +151,7 @@ click_on() {
 # xdotool's arguments that move the pointer there.
 close_point_of() {
     local w frame fx fy fw
-    w=$(xdotool search --onlyvisible --pid "$program_pid" --name "^$1\$" 2>/dev/null | head -n1)
+    w=$(x_shown_windows --pid "$program_pid" --name "^$1\$" | head -n1)
     frame=$(xwininfo -id "$w" -tree | sed -n 's/.*Parent window id: \(0x[0-9a-f]*\).*/\1/p')
     fx=$(xwininfo -id "$frame" | sed -n 's/.*Absolute upper-left X: *//p')
     fy=$(xwininfo -id "$frame" | sed -n 's/.*Absolute upper-left Y: *//p')
@@ -207,7 +207,7 @@ outcome() {
     if kill -0 "$program_pid" 2>/dev/null; then
         echo "running, windows:"
         local w
-        for w in $(xdotool search --onlyvisible --pid "$program_pid" --name . 2>/dev/null); do
+        for w in $(x_shown_windows --pid "$program_pid" --name .); do
             xdotool getwindowname "$w"
         done | sort
     else

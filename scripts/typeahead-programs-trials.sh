@@ -152,7 +152,7 @@ running() {
 shown() {
   local start=$SECONDS w
   while ((SECONDS - start < limit)); do
-    w=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
+    w=$(x_shown_windows --name "^$1\$" | head -1 || true)
     if [ -n "$w" ]; then echo "$w"; return 0; fi
     sleep 0.02
   done
@@ -397,7 +397,7 @@ try_c() {
     click_in "$w" $b 2
     at_rest "$pid"
     local shown_windows titles=
-    shown_windows=$(xdotool search --onlyvisible --pid "$pid" --name '.' 2>/dev/null || true)
+    shown_windows=$(x_shown_windows --pid "$pid" --name '.' || true)
     preview_count=$(printf '%s' "$shown_windows" | grep -c . || true)
     for w in $shown_windows; do titles+="「$(xdotool getwindowname "$w" 2>/dev/null || true)」"; done
     end "$pid"
@@ -434,7 +434,7 @@ try_d() {
   fi
   # The box: another shown window of the program.
   local start=$SECONDS
-  until [ "$(xdotool search --onlyvisible --pid "$pid" --name '.' 2>/dev/null | wc -l)" -ge "$([ "$s" = d-print-box ] && echo 2 || echo 1)" ]; do
+  until [ "$(x_shown_windows --pid "$pid" --name '.' | wc -l)" -ge "$([ "$s" = d-print-box ] && echo 2 || echo 1)" ]; do
     ((SECONDS - start < limit)) || { failure="no box"; return 1; }
     sleep 0.1
   done

@@ -55,6 +55,7 @@ manager_pid=""
 program_pid=""
 load_pids=()
 
+source "$root/scripts/xserver.sh"
 source "$root/scripts/trialprogram.sh"
 
 cleanup() {
@@ -112,7 +113,7 @@ start_sheet() {
     window=""
     local i
     for i in $(seq 20000); do
-        window=$(xdotool search --onlyvisible --name '^受療者票$' 2>/dev/null | head -n1 || true)
+        window=$(x_shown_windows --name '^受療者票$' | head -n1 || true)
         [[ -n $window ]] && break
         kill -0 "$program_pid" 2>/dev/null || { echo "the program ended before its window showed" >&2; return 1; }
     done
@@ -151,7 +152,7 @@ type_at_rest() {
 # window of that title, when a third argument names one).
 click_at() {
     local info x y w=$window
-    [[ $# -lt 3 ]] || w=$(xdotool search --onlyvisible --name "^$3\$" 2>/dev/null | head -n1)
+    [[ $# -lt 3 ]] || w=$(x_shown_windows --name "^$3\$" | head -n1)
     info=$(xwininfo -id "$w")
     x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
     y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")

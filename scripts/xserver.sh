@@ -1,6 +1,7 @@
 # Sourced by the scripts that start an X server of their own on a display
 # number they are given (bench/compare-builds.sh, scripts/sheet-screens.sh,
-# scripts/typeahead-programs-trials.sh).
+# scripts/typeahead-programs-trials.sh), and by every script that looks for a
+# program's windows (x_shown_windows).
 # The server leaves its socket (/tmp/.X11-unix/XN) and its lock (/tmp/.XN-lock)
 # behind only when it is killed before its own shutdown has removed them; a
 # busy machine can take seconds for that. So the server is asked to end and
@@ -112,6 +113,26 @@ x_stop() {
     x_socket_bound "$n" || rm -f "/tmp/.X11-unix/X$n"
   fi
   x_server=
+}
+
+# x_shown_windows SEARCH_ARGUMENT ...: the windows `xdotool search
+# --onlyvisible` finds with these arguments that a person sees, in its order:
+# on the screen and more than a few pixels each way. A window mapped where
+# nobody sees it (the 1×1 window outside the screen that a program parks the
+# keyboard on while one of its windows goes for another) is left out.
+# Written at once, as xdotool writes them: a reader that takes the first
+# line alone (head -n1) leaves no later write to fail.
+x_shown_windows() {
+  local w x y width height shown=
+  for w in $(xdotool search --onlyvisible "$@" 2>/dev/null); do
+    read -r x y width height < <(xdotool getwindowgeometry --shell "$w" 2>/dev/null |
+      sed -n 's/^\(X\|Y\|WIDTH\|HEIGHT\)=//p' | tr '\n' ' '; echo)
+    [ -n "$height" ] || continue
+    if [ "$width" -gt 8 ] && [ "$height" -gt 8 ] && [ $((x + width)) -gt 0 ] && [ $((y + height)) -gt 0 ]; then
+      shown+="$w"$'\n'
+    fi
+  done
+  printf '%s' "$shown"
 }
 
 # x_keyboard_settled MANAGER_PID: makes the switch of the server's keyboard

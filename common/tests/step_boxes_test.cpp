@@ -663,11 +663,12 @@ TEST_F(StepBoxesTest, AClickHeldForAFileDialogIsRefusedAndTheEscBehindItClosesTh
 // (「…削除してもよろしいですか?」) and tells the outcome: the ⏎ that presses the
 // button and the keys behind it, handed over in one batch, answer the
 // question and then the box after it, as typed slowly; the button's command
-// never runs a second time from a key meant for its question. So do the keys
-// the window system hands the question itself in one batch once it has the
-// keyboard (on X11, those it sent the dialog meanwhile, sent again to the
-// question): those behind its answer are not the hidden question's, but the
-// box's after it and then the menu's.
+// never runs a second time from a key meant for its question (the keys the
+// window system gives at the dialog while the question blocks it are held in
+// the line for the question). So do the keys the window system hands the
+// question itself in one batch once it has the keyboard: those behind its
+// answer are not the hidden question's, but the box's after it and then the
+// menu's.
 TEST_F(StepBoxesTest, KeysInOneBatchAtADialogTheStepShowsAnswerTheQuestionItsButtonAsks)
 {
     for (const bool atTheQuestion : {false, true}) {

@@ -47,6 +47,23 @@ xcb_window_t focusOf(xcb_connection_t *connection)
     free(reply);
     return focus;
 }
+
+// The name the window carries for the desktop and xdotool (its _NET_WM_NAME).
+QString nameOf(xcb_connection_t *connection, xcb_window_t window)
+{
+    static const char netWmName[] = "_NET_WM_NAME";
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, sizeof netWmName - 1, netWmName), nullptr);
+    const xcb_atom_t property = atom ? atom->atom : xcb_atom_t(XCB_ATOM_WM_NAME);
+    free(atom);
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
+    const QString name = reply ? QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(reply)),
+                                                   xcb_get_property_value_length(reply))
+                               : QString();
+    free(reply);
+    return name;
+}
 #endif
 
 class ParkedKeyboardTest : public ::testing::Test
@@ -123,8 +140,15 @@ TEST_F(ParkedKeyboardTest, KeysTypedAsTheWindowsChangeReachTheShownOne)
         const kb::Step switching;
         page.show();
         main.hide();
-        // Typed before the program has read a thing of the change.
-        focusOf(programsConnection());
+        // Typed before the program has read a thing of the change, at the
+        // window the keyboard is parked on: one nobody sees, which carries
+        // no name of the program's, so nothing that looks for the program's
+        // windows by name takes it for one.
+        const xcb_window_t parkedOn = focusOf(programsConnection());
+        EXPECT_NE(parkedOn, xcb_window_t(main.winId()));
+        EXPECT_NE(parkedOn, xcb_window_t(page.winId()));
+        EXPECT_NE(nameOf(programsConnection(), parkedOn).toStdString(),
+                  QCoreApplication::applicationName().toStdString());
         type({QStringLiteral("1"), QStringLiteral("2")});
     }
     EXPECT_TRUE(QTest::qWaitFor([this] { return field->text() == QLatin1String("12"); }, LimitMs))
