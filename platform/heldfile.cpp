@@ -272,8 +272,16 @@ HeldFile::Taken HeldFile::take(const QString &path, bool createIfMissing)
             m_error = QStringLiteral("%1 を開けません（%2）").arg(path, fileErrorText(errno));
             return Taken::Failed;
         }
-        if (!lockFile(fd, true)) {
+        // Locked, and checked to be the file still under its name: one its
+        // holder dropped (or replaced) between the open and the lock is no one's.
+        if (!holdUnderName(fd, name)) {
             const int fault = errno;
+            if (fault == ENOENT) {
+                ::close(fd);
+                if (!createIfMissing && !QFileInfo(path).exists() && !QFileInfo(path).isSymLink())
+                    return Taken::None;
+                continue;
+            }
             if (fault != EWOULDBLOCK) {
                 ::close(fd);
                 m_error = QStringLiteral("%1 をロックできません（%2）").arg(path, fileErrorText(fault));
@@ -290,17 +298,9 @@ HeldFile::Taken HeldFile::take(const QString &path, bool createIfMissing)
             ::close(fd);
             return Taken::Running;
         }
-        // The file locked must be the one under the name: one its holder
-        // dropped (or replaced) between the open and the lock is no one's.
-        const std::optional<FileId> opened = idOf(fd);
-        if (!opened || opened != idAt(name)) {
-            ::close(fd);
-            if (!createIfMissing && !QFileInfo(path).exists() && !QFileInfo(path).isSymLink())
-                return Taken::None;
-            continue;
-        }
         m_fd = fd;
-        noteHeld(*opened);
+        if (const std::optional<FileId> opened = idOf(fd))
+            noteHeld(*opened);
         m_left.text = readAll(fd);
         m_left.there = !m_left.text.isEmpty() || !createIfMissing;
         return m_left.text.isEmpty() && createIfMissing ? Taken::Fresh : Taken::Left;

@@ -121,6 +121,26 @@ TEST_F(HalfDoneStart, everyProgramRefusesWhileAPutBackOrAReplacementIsHalfDone)
     }
 }
 
+// The same installation given to the programs through a link, the
+// replacement stopped through the link too: every program refuses as
+// through its path, at each point, the new installation in place included.
+TEST_F(HalfDoneStart, everyProgramGivenALinkRefusesAsThroughThePath)
+{
+    const QString root = install.root();
+    const QString link = copies.path() + QStringLiteral("/リンク");
+    ASSERT_TRUE(QFile::link(root, link));
+    applicationPath = link;
+    for (const QString &point : {QStringLiteral("force-listed"), QStringLiteral("force-in-place")}) {
+        SCOPED_TRACE(point.toStdString());
+        runTool({QStringLiteral("--force"), QStringLiteral("--no-register"), link}, point);
+        ASSERT_TRUE(kb::halfDoneCommand(link));
+        everyProgramRefuses(QStringLiteral("%1 の置き換え（kerbora-setup --force）が途中で止まっています。").arg(root));
+        const Outcome recovered = runTool({QStringLiteral("--recover"), link});
+        EXPECT_EQ(recovered.exitCode, 0) << qPrintable(recovered.output);
+        EXPECT_FALSE(kb::halfDoneCommand(root));
+    }
+}
+
 // The updater's mark held by a running updater (here flock(1) holds its
 // lock), then left by one that was killed: every program of the installation
 // but the updater refuses in one box naming ケルボラ改版 (the killed one's

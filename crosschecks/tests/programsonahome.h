@@ -58,7 +58,8 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("KERBORA_SCRIPTED_MESSAGES"), QStringLiteral("1"));
-        env.insert(QStringLiteral("KERBORA_APPLICATION_PATH"), install.root() + u'/');
+        env.insert(QStringLiteral("KERBORA_APPLICATION_PATH"),
+                   (applicationPath.isEmpty() ? install.root() : applicationPath) + u'/');
         return env;
     }
 
@@ -116,6 +117,7 @@ protected:
     QTemporaryDir home;
     std::optional<RegistryHome> registryHome;
     std::vector<std::unique_ptr<QProcess>> running;
+    QString applicationPath; // the installation as the programs are given it, where not by its path
 };
 
 } // namespace kb::test
