@@ -37,7 +37,8 @@ const QHash<QString, QList<InstitutionBox>> &printedNames()
                            box(u"口座名義人ﾌﾘｶﾞﾅ", u"口座名義人カナ")};
         B visitPractitioners = practitioner;
         for (int i = 1; i <= 8; ++i)
-            visitPractitioners.append({QStringLiteral("往療施術者名%1").arg(i), QStringLiteral("従事施術者名・%1").arg(QChar(u'０' + i))});
+            visitPractitioners.append(
+                {QStringLiteral("往療施術者名%1").arg(i), QStringLiteral("従事施術者名・%1").arg(QChar(u'０' + i))});
         const QList<QPair<const char16_t *, B>> list = {
             // The consent form's block, the claims' and the tallies' code.
             {u"機関コード", code},
@@ -109,16 +110,17 @@ QString institutionBoxOf(const QString &institutionId, const std::function<QStri
     if (boxes.isEmpty() || refused.isEmpty())
         return QString();
     const QString piece = character ? QString::fromUcs4(&character, 1) : QString();
-    enum class Match { Whole, End, Part };
-    for (const Match match : {Match::Whole, Match::End, Match::Part}) {
+    // The whole value first, then its end, then a part holding the character:
+    // a box that prints whole is never taken for a part of another.
+    const std::function<bool(const QString &)> matches[] = {
+        [&](const QString &text) { return text == refused; },
+        [&](const QString &text) { return text.endsWith(refused); },
+        [&](const QString &text) { return !piece.isEmpty() && text.contains(piece) && refused.contains(text); },
+    };
+    for (const auto &holds : matches) {
         for (const InstitutionBox &box : boxes) {
             const QString text = stored(box.column).trimmed();
-            if (text.isEmpty())
-                continue;
-            const bool holds = match == Match::Whole ? text == refused
-                : match == Match::End                ? text.endsWith(refused)
-                                                     : !piece.isEmpty() && text.contains(piece) && refused.contains(text);
-            if (holds)
+            if (!text.isEmpty() && holds(text))
                 return QStringLiteral("施設届出（機関ID %1）の[%2]").arg(institutionId, box.caption);
         }
     }

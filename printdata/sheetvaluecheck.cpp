@@ -32,7 +32,8 @@ ReportRequest::RowOwner patientRowOwner(Database &month)
             }};
 }
 
-std::function<QString(const QString &name, const QString &value, char32_t character)> institutionKeeper(Database &month)
+std::function<QString(const QString &name, const QString &value, char32_t character)>
+institutionKeeper(Database &month)
 {
     // Asked only for a refused value: one look-up, without a statement kept.
     return [&month](const QString &name, const QString &value, char32_t character) {

@@ -56,7 +56,8 @@ QHash<QString, QStringList> patientDocumentCodeLists();
 // that prints no value of the institution, or a value none of its boxes
 // holds, gives "" and the row's owner is named. `month` must outlive the
 // report's preparation.
-std::function<QString(const QString &name, const QString &value, char32_t character)> institutionKeeper(Database &month);
+std::function<QString(const QString &name, const QString &value, char32_t character)>
+institutionKeeper(Database &month);
 
 // The one check of what a print charges of a patient's sheet, on every print
 // path: the sheet's print window gives the sheet on screen, 個別印刷 and the

@@ -386,6 +386,12 @@ TEST_F(OwnedValuesTest, TheInstitutionsValuesAreRefusedNamingItsBoxInTheInstitut
         // The practitioner's name, which every claim and the receipt print.
         {QStringLiteral("[施術者名]='岬野") + NoFace + QStringLiteral("'"), QStringLiteral("施設届出（機関ID 1）の[施術者名]"),
          QStringLiteral("岬野") + NoFace, {QStringLiteral("個別印刷 Cmd_レセプト"), QStringLiteral("Cmd_領収書プレビュー")}},
+        // The practitioner's number and the practice's address on the claims.
+        {QStringLiteral("[登録記号番号]='岬") + NoFace + QStringLiteral("-1'"), QStringLiteral("施設届出（機関ID 1）の[登録記号番号]"),
+         QStringLiteral("岬") + NoFace + QStringLiteral("-1"),
+         {QStringLiteral("個別印刷 Cmd_レセプト"), QStringLiteral("Cmd_プレビュー")}},
+        {QStringLiteral("[所在地]='岬野市") + NoFace + QStringLiteral("'"), QStringLiteral("施設届出（機関ID 1）の[所在地]"),
+         QStringLiteral("岬野市") + NoFace, {QStringLiteral("個別印刷 Cmd_レセプト"), QStringLiteral("Cmd_プレビュー")}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.set.toStdString());
