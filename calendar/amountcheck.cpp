@@ -97,7 +97,7 @@ QString runAmountCheck(Database &month, const AmountCheckInput &in,
         // Every value it prints is the one patient's: a value it cannot
         // print is named with the patient, as the sheet's print names it.
         r.keeper = [patient = QStringLiteral("患者：") + printedPatient(in.patientId, in.sheet.patientName)](
-                       const QString &, const QString &) { return patient; };
+                       const QString &, const QString &, char32_t) { return patient; };
         return r;
     };
     print.status = status;

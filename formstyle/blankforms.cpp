@@ -4,6 +4,7 @@
 #include "common/programstart.h"
 #include "platform/messageservice.h"
 #include "printdata/documentrequest.h"
+#include "printdata/sheetvaluecheck.h"
 #include "report/printworktables.h"
 
 namespace kb::formstyle {
@@ -337,6 +338,9 @@ ReportRequest BlankFormRunner::formRequest(const BlankForm &form, const BlankFor
     r.fileName = QString::fromUtf8(form.caption) + (consent && choice.oldConsentForm ? oldStyleMark() : QString())
                  + (choice.kind == 0 ? QStringLiteral("（マッサージ）") : QStringLiteral("（鍼灸）"));
     r.status = m_progress;
+    // The forms print no patient: what they print of the institution is
+    // named by its box in 施設届出.
+    r.keeper = institutionKeeper(m_month);
     if (m_state.receiptPaper == 1)
         r.paper = ReportPaper::A4Portrait;
     else if (m_state.statementPaper == 1)

@@ -1,6 +1,7 @@
 #include "printdata/sheetvaluecheck.h"
 
 #include "common/eradate.h"
+#include "common/institutionboxes.h"
 #include "common/storedentry.h"
 #include "storedsheet/save/sheetchecks.h"
 #include "storedsheet/storedsheet.h"
@@ -31,84 +32,21 @@ ReportRequest::RowOwner patientRowOwner(Database &month)
             }};
 }
 
-namespace {
-
-// A box of 施設届出: its column of M_機関 and the caption its messages give it.
-struct InstitutionBox
-{
-    const char16_t *column;
-    const char16_t *caption;
-};
-
-// The boxes of 施設届出 a printed column or formula may hold the value of,
-// in the order they are looked at.
-QList<InstitutionBox> institutionBoxes(const QString &name)
-{
-    using B = QList<InstitutionBox>;
-    static const B practitionerNumbers = {{u"登録記号番号", u"登録記号番号"},
-                                          {u"免許番号（鍼）", u"免許番号・鍼"},
-                                          {u"免許番号（灸）", u"免許番号・灸"},
-                                          {u"免許番号（ﾏｯｻｰｼﾞ）", u"免許番号・マ"}};
-    static const QHash<QString, B> boxes = {
-        {QStringLiteral("機関コード"), {{u"機関ｺｰﾄﾞ", u"機関コード"}}},
-        {QStringLiteral("施術所名"), {{u"施術所名", u"施術所名"}}},
-        {QStringLiteral("施術者名"), {{u"施術者名", u"施術者名"}}},
-        {QStringLiteral("施術者ﾌﾘｶﾞﾅ"), {{u"施術者ﾌﾘｶﾞﾅ", u"施術者カナ"}}},
-        {QStringLiteral("施術所郵便番号"), {{u"郵便番号", u"郵便番号"}}},
-        {QStringLiteral("施術所住所"), {{u"所在地", u"所在地"}}},
-        {QStringLiteral("施術所電話番号"), {{u"電話番号", u"電話番号"}}},
-        {QStringLiteral("施術所FAX番号"), {{u"FAX番号", u"FAX番号"}}},
-        {QStringLiteral("施術者記号番号"), practitionerNumbers},
-        {QStringLiteral("施術者記号番号２"), practitionerNumbers},
-        {QStringLiteral("番号欄１"), practitionerNumbers},
-        {QStringLiteral("番号欄２"), practitionerNumbers},
-        {QStringLiteral("金融機関名"), {{u"金融機関名", u"金融機関名"}, {u"代理人金融機関名", u"代理人・金融機関名"}}},
-        {QStringLiteral("支店名"), {{u"支店名", u"支店名"}, {u"代理人支店名", u"代理人・支店名"}}},
-        {QStringLiteral("口座番号"), {{u"口座番号", u"口座番号"}, {u"代理人口座番号", u"代理人・口座番号"}}},
-        {QStringLiteral("金融機関種別"), {{u"金融機関種別", u"金融機関種別"}, {u"代理人金融機関種別", u"代理人・金融機関種別"}}},
-        {QStringLiteral("支店種別"), {{u"支店種別", u"支店種別"}, {u"代理人支店種別", u"代理人・支店種別"}}},
-        {QStringLiteral("預金種別"), {{u"預金種別", u"預金種別"}, {u"代理人預金種別", u"代理人・預金種別"}}},
-        {QStringLiteral("口座名義人"), {{u"口座名義人", u"口座名義人"}, {u"代理人口座名義人", u"代理人・口座名義人"}}},
-        {QStringLiteral("口座名義人ﾌﾘｶﾞﾅ"),
-         {{u"口座名義人ﾌﾘｶﾞﾅ", u"口座名義人カナ"}, {u"代理人口座名義人ﾌﾘｶﾞﾅ", u"代理人・口座名義人カナ"}}},
-        {QStringLiteral("委任先名"), {{u"施術者名", u"施術者名"}, {u"代理人名", u"代理人名"}, {u"委任人名", u"委任人名"}}},
-        {QStringLiteral("委任先郵便番号"),
-         {{u"郵便番号", u"郵便番号"}, {u"代理人郵便番号", u"代理人・郵便番号"}, {u"委任人郵便番号", u"委任人・郵便番号"}}},
-        {QStringLiteral("委任先住所"),
-         {{u"所在地", u"所在地"}, {u"代理人住所", u"代理人・住所"}, {u"委任人住所", u"委任人・住所"}}},
-        {QStringLiteral("担当施術者名"),
-         {{u"施術者名", u"施術者名"}, {u"往療施術者名1", u"従事施術者名・１"}, {u"往療施術者名2", u"従事施術者名・２"},
-          {u"往療施術者名3", u"従事施術者名・３"}, {u"往療施術者名4", u"従事施術者名・４"},
-          {u"往療施術者名5", u"従事施術者名・５"}, {u"往療施術者名6", u"従事施術者名・６"},
-          {u"往療施術者名7", u"従事施術者名・７"}, {u"往療施術者名8", u"従事施術者名・８"}}},
-    };
-    return boxes.value(name);
-}
-
-} // namespace
-
-std::function<QString(const QString &name, const QString &value)> institutionKeeper(Database &month)
+std::function<QString(const QString &name, const QString &value, char32_t character)>
+institutionKeeper(Database &month)
 {
     // Asked only for a refused value: one look-up, without a statement kept.
-    return [&month](const QString &name, const QString &value) {
-        const QList<InstitutionBox> boxes = institutionBoxes(name);
-        if (boxes.isEmpty() || value.isEmpty())
+    return [&month](const QString &name, const QString &value, char32_t character) {
+        if (institutionBoxesPrintedAs(name).isEmpty())
             return QString();
         try {
             Statement st = month.prepare(QStringLiteral(
                 "SELECT M_機関.* FROM [M_管理] INNER JOIN [M_機関] ON M_管理.機関ID = M_機関.機関ID LIMIT 1"));
             if (!st.step())
                 return QString();
-            // The box whose value the document printed: whole, or else the
-            // end a form prints of it (the seven digits of a 機関コード).
-            for (const bool whole : {true, false}) {
-                for (const InstitutionBox &box : boxes) {
-                    const QString stored = st.text(QString::fromUtf16(box.column)).trimmed();
-                    if (whole ? stored == value : !stored.isEmpty() && stored.endsWith(value))
-                        return QStringLiteral("施設届出（機関ID %1）の[%2]")
-                            .arg(st.text(QStringLiteral("機関ID")), QString::fromUtf16(box.caption));
-                }
-            }
+            return institutionBoxOf(
+                st.text(QStringLiteral("機関ID")), [&st](const QString &column) { return st.text(column); }, name,
+                value, character);
         } catch (const DbError &) {
             // The refusal names the row's owner rather than fail for the keeper.
         }

@@ -51,11 +51,13 @@ QHash<QString, QStringList> patientDocumentCodeLists();
 // report's refusal of one (ReportRequest::keeper): a claim's 口座番号, the
 // practitioner of a visit, a formula's 施術者名 are the current
 // institution's, kept in 施設届出 (M_機関), and named there by the box that
-// holds the refused value, as the window's own refusals name it:
-// "施設届出（機関ID 1）の[代理人・口座番号]". A column or formula no box of
-// the institution holds, or a value none of its boxes holds, gives "" and
-// the row's owner is named. `month` must outlive the report's preparation.
-std::function<QString(const QString &name, const QString &value)> institutionKeeper(Database &month);
+// holds the refused value (institutionBoxOf), as the window's own refusals
+// name it: "施設届出（機関ID 1）の[代理人・口座番号]". A column or formula
+// that prints no value of the institution, or a value none of its boxes
+// holds, gives "" and the row's owner is named. `month` must outlive the
+// report's preparation.
+std::function<QString(const QString &name, const QString &value, char32_t character)>
+institutionKeeper(Database &month);
 
 // The one check of what a print charges of a patient's sheet, on every print
 // path: the sheet's print window gives the sheet on screen, 個別印刷 and the

@@ -69,7 +69,7 @@ public:
 private:
     void applyMargins(ReportTemplate &tpl);
     QString rowOwnerText(int row) const;
-    QString whereText(const QString &name, const QString &value, int page, int row) const;
+    QString whereText(const QString &name, const QString &value, int page, int row, char32_t character = 0) const;
     bool refuse(const QString &fault);
 
     PreparedReport::State &m_state;
@@ -124,10 +124,10 @@ QString Preparation::rowOwnerText(int row) const
 
 // Where a refused value is mended: its keeper's box for a value kept
 // outside the rows, else the row's owner and the page.
-QString Preparation::whereText(const QString &name, const QString &value, int page, int row) const
+QString Preparation::whereText(const QString &name, const QString &value, int page, int row, char32_t character) const
 {
     if (m_req.keeper) {
-        if (const QString kept = m_req.keeper(name, value); !kept.isEmpty())
+        if (const QString kept = m_req.keeper(name, value, character); !kept.isEmpty())
             return kept;
     }
     QString where = QStringLiteral("%1ページ").arg(page + 1);
@@ -233,7 +233,7 @@ bool Preparation::run(Database *workDatabase)
     if (const std::optional<ReportDocument::Unprintable> bad = m_state.doc->firstUnprintable()) {
         return refuse(QStringLiteral("[%1]の「%2」の%3を印字できるフォントがありません。（%4）")
                           .arg(bad->name, bad->value, unprintableCharacterText(bad->character),
-                               whereText(bad->name, bad->value, bad->page, bad->row)));
+                               whereText(bad->name, bad->value, bad->page, bad->row, bad->character)));
     }
     m_record.pageCount = m_state.doc->pageCount();
     return true;

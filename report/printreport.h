@@ -97,11 +97,12 @@ struct ReportRequest
     RowOwner rowOwner;
     // Where a value kept outside the rows is mended: the institution's, which
     // a patient's row copies (a claim's 口座番号) or a formula gives. Given
-    // the element's column or formula and the refused value's text, it names
-    // the keeper's box ("施設届出（機関ID 1）の[口座番号]"), which the refusal
+    // the element's column or formula, the refused value's text and, for a
+    // character no face draws, that character (0 otherwise), it names the
+    // keeper's box ("施設届出（機関ID 1）の[口座番号]"), which the refusal
     // names in place of the row's owner and page; empty for a value of the
     // row's own owner.
-    std::function<QString(const QString &name, const QString &value)> keeper;
+    std::function<QString(const QString &name, const QString &value, char32_t character)> keeper;
 
     // The coded columns (or formulas, "H.まる福種別" for a lookup's) whose
     // value a form marks by circling its option, each with the codes of its

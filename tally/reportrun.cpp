@@ -1,6 +1,7 @@
 #include "tally/reportrun.h"
 
 #include "common/eradate.h"
+#include "common/institutionboxes.h"
 #include "platform/messageservice.h"
 #include "report/printworktables.h"
 
@@ -51,6 +52,19 @@ ReportRequest tallyPreviewRequest(const TallySettings &settings, const TallyRepo
     // insurers); the totals, whose rows are nobody's, name the page.
     if (request.rowOwner.column.isEmpty())
         request.rowOwner = listedPatientOwner();
+    // The institution's values its formulas give (施術所名, 機関番号, ...)
+    // are mended in 施設届出, whoever's row they print beside.
+    request.keeper = [settings](const QString &name, const QString &value, char32_t character) {
+        const QHash<QString, QString> stored = {
+            {QStringLiteral("機関ｺｰﾄﾞ"), settings.機関ｺｰﾄﾞ}, {QStringLiteral("登録記号番号"), settings.登録記号番号},
+            {QStringLiteral("施術者名"), settings.施術者名}, {QStringLiteral("施術所名"), settings.施術所名},
+            {QStringLiteral("所在地"), settings.所在地},     {QStringLiteral("電話番号"), settings.電話番号},
+            {QStringLiteral("支部"), settings.支部},         {QStringLiteral("地区"), settings.地区},
+        };
+        return institutionBoxOf(
+            QString::number(settings.機関ID), [&stored](const QString &column) { return stored.value(column); }, name,
+            value, character);
+    };
     request.codeLists = tallyCodeLists();
     return request;
 }

@@ -375,16 +375,35 @@ TEST_F(OwnedValuesTest, TheInstitutionsValuesAreRefusedNamingItsBoxInTheInstitut
          QStringLiteral("施設届出（機関ID 1）の[施術所名]"), QStringLiteral("ひまわり") + NoFace + QStringLiteral("治療院"),
          {QStringLiteral("Cmd_プレビュー"), QStringLiteral("Cmd_印刷開始"), QStringLiteral("Cmd_領収書プレビュー"),
           QStringLiteral("Cmd_領収書印刷")}},
+        // The code the consent form prints whole under its half-width name
+        // and the claims by its last seven characters.
+        {QStringLiteral("[機関ｺｰﾄﾞ]='3") + NoFace + QStringLiteral("123'"), QStringLiteral("施設届出（機関ID 1）の[機関コード]"),
+         QStringLiteral("3") + NoFace + QStringLiteral("123"),
+         {QStringLiteral("個別印刷 Cmd_同意書"), QStringLiteral("個別印刷 Cmd_レセプト"), QStringLiteral("Cmd_プレビュー")}},
+        // The bank, which the welfare claim prints within its account text.
+        {QStringLiteral("[金融機関名]='岬野") + NoFace + QStringLiteral("'"), QStringLiteral("施設届出（機関ID 1）の[金融機関名]"),
+         QStringLiteral("岬野") + NoFace, {QStringLiteral("個別印刷 Cmd_まる福"), QStringLiteral("Cmd_プレビュー")}},
+        // The practitioner's name, which every claim and the receipt print.
+        {QStringLiteral("[施術者名]='岬野") + NoFace + QStringLiteral("'"), QStringLiteral("施設届出（機関ID 1）の[施術者名]"),
+         QStringLiteral("岬野") + NoFace, {QStringLiteral("個別印刷 Cmd_レセプト"), QStringLiteral("Cmd_領収書プレビュー")}},
+        // The practitioner's number and the practice's address on the claims.
+        {QStringLiteral("[登録記号番号]='岬") + NoFace + QStringLiteral("-1'"), QStringLiteral("施設届出（機関ID 1）の[登録記号番号]"),
+         QStringLiteral("岬") + NoFace + QStringLiteral("-1"),
+         {QStringLiteral("個別印刷 Cmd_レセプト"), QStringLiteral("Cmd_プレビュー")}},
+        {QStringLiteral("[所在地]='岬野市") + NoFace + QStringLiteral("'"), QStringLiteral("施設届出（機関ID 1）の[所在地]"),
+         QStringLiteral("岬野市") + NoFace, {QStringLiteral("個別印刷 Cmd_レセプト"), QStringLiteral("Cmd_プレビュー")}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.set.toStdString());
         setInstitution(c.set.toUtf8().constData());
+        ASSERT_TRUE(w->values().print.readInstitution()); // as the program reads it when it starts
         QStringList refused;
         for (const PathOutcome &p : everyPath(w)) {
             SCOPED_TRACE(p.path);
             bool named = false;
             for (const MessageRequest &m : p.shown) {
-                if (!m.text.contains(QStringLiteral("「") + c.value + QStringLiteral("」")))
+                // The value whole, or within a text the form writes of several.
+                if (!m.text.contains(QStringLiteral("「") + c.value) && !m.text.contains(c.value + QStringLiteral("」")))
                     continue;
                 named = true;
                 EXPECT_TRUE(m.text.contains(c.where)) << qPrintable(m.text);
@@ -400,6 +419,7 @@ TEST_F(OwnedValuesTest, TheInstitutionsValuesAreRefusedNamingItsBoxInTheInstitut
             EXPECT_TRUE(refused.contains(path)) << qPrintable(path) << " " << qPrintable(refused.join(u','));
         putInstitutionBack();
     }
+    ASSERT_TRUE(w->values().print.readInstitution());
 }
 
 // A patient's coded value that none of a form's options is (an era code of

@@ -313,6 +313,44 @@ TEST_F(BlankFormsTest, ClaimFormsReadTheInsuranceSystemAndTheConsentFormFollowsT
         EXPECT_TRUE(call.failure.isEmpty()) << qPrintable(call.failure);
 }
 
+// The blank forms print the institution's values and no patient: one they
+// cannot print is refused naming its box in 施設届出, under whatever name
+// the form prints it (the consent form's 機関ｺｰﾄﾞ, the request's formula
+// 同意機関コード), never the page alone.
+TEST_F(BlankFormsTest, AnInstitutionsValueAFormCannotPrintNamesItsBoxInTheInstitutionWindow)
+{
+    const QString noFace = QString::fromUcs4(U"\U0010FFFD");
+    const struct
+    {
+        const char *column, *caption, *box;
+    } cases[] = {
+        {"機関ｺｰﾄﾞ", "機関コード", "Chk_同意書"},
+        {"機関ｺｰﾄﾞ", "機関コード", "Chk_同意依頼状"},
+        {"施術所名", "施術所名", "Chk_負担金明細書1日分"},
+        {"電話番号", "電話番号", "Chk_同意依頼状"},
+    };
+    monthDb.exec(QStringLiteral("CREATE TABLE [保存] AS SELECT * FROM [M_機関]"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.box);
+        SCOPED_TRACE(c.column);
+        monthDb.exec(QStringLiteral("UPDATE [M_機関] SET [%1]=? WHERE 機関ID=1").arg(QString::fromUtf8(c.column)),
+                     QStringLiteral("39") + noFace);
+        values = *loadStartupValues(monthDb, 1);
+        m_runner.reset();
+        MessageService::clearShown();
+        EXPECT_EQ(runner().preview(choose({c.box}, "")), BlankRunResult::Stopped);
+        ASSERT_EQ(MessageService::shown().size(), 1);
+        const QString text = MessageService::lastShown().text;
+        EXPECT_TRUE(text.contains(QStringLiteral("「39") + noFace + QStringLiteral("」の「") + noFace))
+            << qPrintable(text);
+        EXPECT_TRUE(text.contains(QStringLiteral("フォントがありません。（施設届出（機関ID 1）の[%1]）")
+                                      .arg(QString::fromUtf8(c.caption))))
+            << qPrintable(text);
+        monthDb.exec(QStringLiteral("DELETE FROM [M_機関]"));
+        monthDb.exec(QStringLiteral("INSERT INTO [M_機関] SELECT * FROM [保存]"));
+    }
+}
+
 TEST_F(BlankFormsTest, EmptyChoiceAndBadCountsAreRefusedBeforeAnythingIsWritten)
 {
     work.exec(QStringLiteral("INSERT INTO [R_同意書] (患者ID) VALUES('0001')"));

@@ -401,8 +401,12 @@ formula x=140 y=0 w=50 h=8 施術者名
         r.formulas = {{QStringLiteral("施術者名"), c.practitioner}};
         r.workDatabase = &m_db;
         r.rowOwner = {QStringLiteral("行"), [](const QString &v) { return QStringLiteral("行 ") + v; }};
-        r.keeper = [](const QString &name, const QString &) {
-            return name == QStringLiteral("施術者名") ? QStringLiteral("施設届出の[施術者名]") : QString();
+        // The keeper is told the character no face draws, which a value
+        // written from several boxes is named by.
+        r.keeper = [](const QString &name, const QString &value, char32_t character) {
+            return name == QStringLiteral("施術者名") && value.contains(QString::fromUcs4(&character, 1))
+                ? QStringLiteral("施設届出の[施術者名]")
+                : QString();
         };
         ReportRecorder::clear();
         MessageService::clearShown();

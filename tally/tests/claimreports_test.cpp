@@ -50,6 +50,34 @@ int count(Database &work, const QString &sql)
     return work.scalar(sql).value_or(0).toInt();
 }
 
+// One sheet of one treated day in October for each (insurance kind,
+// insurer number), every insurer called `insurerName`.
+void addClaimSheets(Database &month, const QList<std::pair<int, const char *>> &claims, const QString &insurerName)
+{
+    int n = 0;
+    for (const auto &[kind, insurer] : claims) {
+        Sheet s;
+        s.id = QStringLiteral("%1").arg(++n, 4, 10, QLatin1Char('0'));
+        s.kind = kind;
+        s.insurer = QString::fromUtf8(insurer);
+        s.insurerName = insurerName;
+        s.claimMonth = October;
+        s.days = {{1, Day{}}};
+        addSheet(month, s);
+    }
+}
+
+// The one message a report's run that is refused shows.
+QString refusalOf(const TallySettings &settings, Database &work, const TallyReport &report, const QString &pdfs)
+{
+    MessageService::clearShown();
+    ReportRecorder::start(pdfs);
+    EXPECT_EQ(runTallyReport(settings, work, report, {}), ReportRunResult::Failed);
+    ReportRecorder::stop();
+    EXPECT_EQ(MessageService::shown().size(), 1);
+    return MessageService::lastShown().text;
+}
+
 class ClaimReportsTest : public ::testing::Test
 {
 protected:
@@ -564,17 +592,7 @@ TEST(ClaimReportRuns, aValueAListOfInsurersCannotPrintNamesTheInsurer)
         Database cur = t.install.openMonth();
         // An NHI claim, whose target no claim target of M_保険請求先番号
         // names, and a society's claim, which the summary sheets list.
-        int n = 0;
-        for (const auto &[kind, insurer] : {std::pair{2, "390047"}, std::pair{6, "32390011"}}) {
-            Sheet s;
-            s.id = QStringLiteral("%1").arg(++n, 4, 10, QLatin1Char('0'));
-            s.kind = kind;
-            s.insurer = QString::fromUtf8(insurer);
-            s.insurerName = name;
-            s.claimMonth = October;
-            s.days = {{1, Day{}}};
-            addSheet(cur, s);
-        }
+        addClaimSheets(cur, {{2, "390047"}, {6, "32390011"}}, name);
     }
     TallySettings settings = t.settings();
     settings.県番号 = Own;
@@ -595,15 +613,70 @@ TEST(ClaimReportRuns, aValueAListOfInsurersCannotPrintNamesTheInsurer)
     QTemporaryDir pdfs;
     for (const auto &run : runs) {
         SCOPED_TRACE(qPrintable(run.report.request.title));
-        MessageService::clearShown();
-        ReportRecorder::start(pdfs.path());
-        EXPECT_EQ(runTallyReport(settings, work, run.report, {}), ReportRunResult::Failed);
-        ReportRecorder::stop();
-        ASSERT_EQ(MessageService::shown().size(), 1);
-        const QString text = MessageService::lastShown().text;
+        const QString text = refusalOf(settings, work, run.report, pdfs.path());
         EXPECT_TRUE(text.contains(QStringLiteral("[保険者名]の「%1」").arg(name))) << qPrintable(text);
         EXPECT_TRUE(text.contains(QStringLiteral("（") + run.owner.arg(name, cards) + QStringLiteral("、1ページ）")))
             << qPrintable(text);
+    }
+    MessageService::reset();
+}
+
+// The institution's values the lists of the practice print in their heads
+// (施術所名, 機関番号, 所在地, 電話番号, 登録記号番号) are mended in
+// 施設届出: a character no face draws in one of them is refused naming the
+// institution's box on every list that prints it, never the insurer or the
+// patient of the row it prints beside.
+TEST(ClaimReportRuns, anInstitutionsValueAListCannotPrintNamesItsBoxInTheInstitutionWindow)
+{
+    MessageService::reset();
+    MessageService::setScripted(true);
+    TallyInstall t;
+    ASSERT_TRUE(t.install.isValid()) << qPrintable(t.install.error());
+    const QString noFace = QString::fromUcs4(U"\U0010FFFD");
+    {
+        Database cur = t.install.openMonth();
+        // NHI, retiree and late-elderly sheets of the own prefecture, a society marked for summary sheets.
+        addClaimSheets(cur, {{2, "390013"}, {3, "67390012"}, {1, "39390015"}, {6, "32390011"}}, QStringLiteral("岬野"));
+    }
+    TallySettings base = t.settings();
+    base.県番号 = Own;
+    base.SummaryInsurers = {QStringLiteral("32390011")};
+    base.ReimbursementInsurers.clear();
+    ASSERT_TRUE(copyTallyTemplates(t.install));
+    const QString id = QString::number(base.機関ID);
+    const struct
+    {
+        QString TallySettings::*value;
+        const char *box;
+        QList<TallyReport (*)(const TallySettings &)> reports;
+    } cases[] = {
+        {&TallySettings::施術所名, "施術所名",
+         {nhiApplicationReport, lateElderlyApplicationReport, summarySheet1Report, summarySheet2Report}},
+        {&TallySettings::機関ｺｰﾄﾞ, "機関コード",
+         {nhiApplicationReport, lateElderlyApplicationReport, federationTotalsReport, summaryListReport}},
+        {&TallySettings::所在地, "所在地", {nhiApplicationReport, lateElderlyApplicationReport}},
+        {&TallySettings::電話番号, "電話番号", {nhiApplicationReport, lateElderlyApplicationReport}},
+        {&TallySettings::登録記号番号, "登録記号番号", {nhiApplicationReport, federationTotalsReport, summarySheet2Report}},
+        {&TallySettings::施術者名, "施術者名", {nhiApplicationReport, summarySheet1Report, summaryListReport}},
+        {&TallySettings::支部, "支部", {summaryListReport}},
+        {&TallySettings::地区, "地区", {summaryListReport}},
+    };
+    Database work = t.install.openWork();
+    QTemporaryDir pdfs;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.box);
+        TallySettings settings = base;
+        settings.*c.value = QStringLiteral("12") + noFace + QStringLiteral("34");
+        const QString where = QStringLiteral("（施設届出（機関ID %1）の[%2]）").arg(id, QString::fromUtf8(c.box));
+        for (TallyReport (*make)(const TallySettings &) : c.reports) {
+            const TallyReport report = make(settings);
+            SCOPED_TRACE(qPrintable(report.request.title));
+            const QString text = refusalOf(settings, work, report, pdfs.path());
+            EXPECT_TRUE(text.contains(noFace + QStringLiteral("」（U+10FFFD）を印字できるフォントがありません。") + where))
+                << qPrintable(text);
+            EXPECT_FALSE(text.contains(QStringLiteral("保険者："))) << qPrintable(text);
+            EXPECT_FALSE(text.contains(QStringLiteral("患者："))) << qPrintable(text);
+        }
     }
     MessageService::reset();
 }

@@ -803,24 +803,61 @@ TEST_F(PrintWindowTest, AWelfareKindTheListHasNoItemForPrintsOnceAKindIsChosen)
     }
 }
 
-// The institution's account number too long for the claim's seven boxes is
-// the institution's to mend: the refusal names its box in 施設届出, as every
-// print path names it, not the patient whose claim was being printed.
+// The institution's values are the institution's to mend: a value too long
+// for its boxes or holding a character no face draws is refused naming its
+// box in 施設届出, as every print path names it, whatever the form calls
+// the field (the consent form's 機関ｺｰﾄﾞ, the welfare claim's account in
+// one text), never the patient whose document was being printed.
 TEST_F(PrintWindowTest, TheInstitutionsValueIsRefusedNamingItsBoxInTheInstitutionWindow)
 {
-    env.exec(QStringLiteral("UPDATE [M_機関] SET [口座番号]='12345678', [代理人口座番号]='12345678'"));
-    PrintFrm *w = open(QStringLiteral("0003"));
-    ASSERT_NE(w, nullptr);
-    ReportRecorder::clear();
-    MessageService::clearShown();
-    button(w, U("Cmd_レセプト"))->click();
-    ASSERT_EQ(MessageService::shown().size(), 1);
-    const QString text = MessageService::lastShown().text;
-    EXPECT_TRUE(text.contains(U("[口座番号]の「12345678」は7桁の欄に収まりません。（施設届出（機関ID ")))
-        << qPrintable(text);
-    EXPECT_TRUE(text.contains(U("口座番号]）"))) << qPrintable(text);
-    EXPECT_FALSE(text.contains(U("患者："))) << qPrintable(text);
-    EXPECT_TRUE(ReportRecorder::lastCall().pdfPath.isEmpty());
+    const QString noFace = QString::fromUcs4(U"\U0010FFFD");
+    const InstitutionRecord started = CurrentInstitution;
+    const struct
+    {
+        QString set; // M_機関's values
+        void (*held)(InstitutionRecord &, const QString &); // the same in the values the program read
+        QString value;
+        const char *button;
+        QString refused;
+        QString where;
+    } cases[] = {
+        {U("[口座番号]='12345678', [代理人口座番号]='12345678'"), nullptr, QString(), "Cmd_レセプト",
+         U("[口座番号]の「12345678」は7桁の欄に収まりません。（施設届出（機関ID "), U("口座番号]）")},
+        {U("[機関ｺｰﾄﾞ]=?"), [](InstitutionRecord &r, const QString &v) { r.機関ｺｰﾄﾞ = v; }, U("3") + noFace + U("123"),
+         "Cmd_同意書", U("[機関ｺｰﾄﾞ]の「3") + noFace + U("123」の「"), U("（施設届出（機関ID 1）の[機関コード]）")},
+        {U("[機関ｺｰﾄﾞ]=?"), [](InstitutionRecord &r, const QString &v) { r.機関ｺｰﾄﾞ = v; }, U("3") + noFace + U("123"),
+         "Cmd_レセプト", U("[機関コード]の「3") + noFace + U("123」の「"), U("（施設届出（機関ID 1）の[機関コード]）")},
+        {U("[金融機関名]=?"), nullptr, U("岬野") + noFace, "Cmd_まる福", U("[口座（表示）]の「岬野") + noFace,
+         U("（施設届出（機関ID 1）の[金融機関名]）")},
+    };
+    env.exec(U("CREATE TABLE [保存] AS SELECT * FROM [M_機関]"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.button);
+        SCOPED_TRACE(qPrintable(c.set));
+        if (c.value.isEmpty())
+            env.exec(U("UPDATE [M_機関] SET ") + c.set);
+        else
+            env.exec(U("UPDATE [M_機関] SET ") + c.set, {c.value});
+        if (c.held)
+            c.held(CurrentInstitution, c.value);
+        PrintFrm *w = open(QStringLiteral("0003"));
+        ASSERT_NE(w, nullptr);
+        ReportRecorder::clear();
+        MessageService::clearShown();
+        button(w, U(c.button))->click();
+        ASSERT_EQ(MessageService::shown().size(), 1);
+        const QString text = MessageService::lastShown().text;
+        EXPECT_TRUE(text.contains(c.refused)) << qPrintable(text);
+        EXPECT_TRUE(text.contains(c.where)) << qPrintable(text);
+        EXPECT_FALSE(text.contains(U("患者："))) << qPrintable(text);
+        EXPECT_TRUE(ReportRecorder::lastCall().pdfPath.isEmpty());
+        QTest::keyClick(w, Qt::Key_F5, Qt::ShiftModifier);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        env.key(U("患者名"), Qt::Key_Escape); // leave the sheet
+        env.exec(U("DELETE FROM [M_機関]"));
+        env.exec(U("INSERT INTO [M_機関] SELECT * FROM [保存]"));
+        CurrentInstitution = started;
+    }
 }
 
 // The institution code prints its last seven characters on purpose: a longer

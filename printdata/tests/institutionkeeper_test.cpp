@@ -1,0 +1,164 @@
+// Whose value each printed field is: every template's fields that print a
+// value of the institution, found from the data its builders wrote, name
+// the box of 施設届出 that holds it.
+#include "demobuild.h"
+
+#include "common/institutionboxes.h"
+#include "fees/copaymentstatement.h"
+#include "printdata/claimdata.h"
+#include "printdata/conditionreportdata.h"
+#include "printdata/documentdata.h"
+#include "printdata/recordbackdata.h"
+#include "printdata/recordfrontdata.h"
+#include "printdata/sheetvaluecheck.h"
+#include "report/reporttemplate.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QSet>
+
+namespace kb::test {
+namespace {
+
+// The first character of the private area: each of the institution's texts
+// is marked with one of its own, so that a printed value tells which box it
+// was read from.
+constexpr char32_t FirstMark = 0xE000;
+
+class InstitutionKeeperTest : public DemoBuildTest
+{
+protected:
+    // Every text box of the current institution holds a value of its own.
+    void markEveryText()
+    {
+        QStringList texts;
+        Statement columns = month.prepare(QStringLiteral("PRAGMA table_info([M_機関])"));
+        while (columns.step()) {
+            if (columns.text(QStringLiteral("type")).toUpper() == QStringLiteral("TEXT"))
+                texts << columns.text(QStringLiteral("name"));
+        }
+        for (const QString &column : texts) {
+            const char32_t mark = FirstMark + char32_t(marked.size());
+            marked.insert(mark, column);
+            month.exec(QStringLiteral("UPDATE [M_機関] SET [%1]=? WHERE 機関ID=(SELECT 機関ID FROM [M_管理])").arg(column),
+                       QStringLiteral("12") + QString::fromUcs4(&mark, 1));
+        }
+        ASSERT_TRUE(ctx.readInstitution());
+    }
+
+    QHash<char32_t, QString> marked; // the mark of each M_機関 text column
+};
+
+// The builders of every patient document fill their work tables from the
+// institution's marked values; every field of every template that prints a
+// marked value is named by the keeper with the box the value was read from.
+// A template that prints the institution's value under a name of its own
+// fails here until the keeper knows the name.
+TEST_F(InstitutionKeeperTest, EveryTemplateFieldThatPrintsTheInstitutionsValueNamesItsBox)
+{
+    markEveryText();
+    month.exec(QStringLiteral("UPDATE [E_受療者票] SET 一括出力FLG=1"));
+    BuildRecordFrontData(ctx, QString());
+    BuildRecordBackData(ctx, QString());
+    BuildClaimData(ctx, QString());
+    BuildVisitBreakdownData(ctx, QString());
+    BuildConditionReportData(ctx, QString());
+    BuildReceiptData(ctx, QString());
+    BuildCopaymentStatement(ctx.FeeState, work, 0, 0);
+    BuildConsentData(ctx, QStringLiteral("0001"), 1, 0, 0, 1);
+
+    const QString reports = install.reportsFolder();
+    ASSERT_TRUE(installReportTemplates(QStringLiteral(KERBORA_SOURCE_DIR), reports));
+    const auto keeper = institutionKeeper(month);
+    const QString institutionId = month.scalar(QStringLiteral("SELECT 機関ID FROM [M_管理]"))->toString();
+    QSet<QString> named; // "template: field" seen to print an institution's value
+    const auto walk = [&](const QString &path) {
+        const TemplateParseResult parsed = loadReportTemplate(path);
+        ASSERT_TRUE(parsed.report) << qPrintable(path) << " " << qPrintable(parsed.error);
+        const ReportTemplate &tpl = *parsed.report;
+        for (const ReportBand *band : {&tpl.pageHeader, &tpl.groupHeader, &tpl.detail, &tpl.groupFooter,
+                                       &tpl.reportFooter, &tpl.pageFooter}) {
+            for (const ReportElement &e : band->elements) {
+                if (e.kind != ReportElement::Kind::Field)
+                    continue;
+                const ReportSource *source = e.from.isEmpty() ? &tpl.main : tpl.lookup(e.from);
+                if (!source || source->table.isEmpty())
+                    continue;
+                if (!work.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name=?"), source->table))
+                    continue; // a list of another program's own tables
+                const QStringList values =
+                    column(work, QStringLiteral("SELECT DISTINCT CAST([%1] AS TEXT) FROM [%2] WHERE [%1] IS NOT NULL")
+                                     .arg(e.content, source->table));
+                for (const QString &value : values) {
+                    for (const char32_t c : value.toUcs4()) {
+                        if (!marked.contains(c))
+                            continue;
+                        const QString where = QFileInfo(path).fileName() + QStringLiteral(": ") + e.content;
+                        named.insert(where);
+                        const QString kept = keeper(e.content, value, c);
+                        EXPECT_TRUE(kept.startsWith(QStringLiteral("施設届出（機関ID %1）の[").arg(institutionId)))
+                            << qPrintable(where) << " 「" << qPrintable(value) << "」 from M_機関."
+                            << qPrintable(marked.value(c)) << ": " << qPrintable(kept);
+                    }
+                }
+            }
+        }
+    };
+    QDirIterator files(reports, {QStringLiteral("*.rpt")}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        walk(files.next());
+    // The walk saw the institution's values where the forms print them.
+    for (const char *field : {"R_同意書.rpt: 機関ｺｰﾄﾞ", "R_まる福.rpt: 口座（表示）", "R_レセプト.rpt: 口座番号",
+                              "R_往療内訳表.rpt: 担当施術者名", "R_領収書.rpt: 施術所名",
+                              "R_レセプト.rpt: 往療施術者別施術日"})
+        EXPECT_TRUE(named.contains(QString::fromUtf8(field))) << field;
+}
+
+// A value of the institution is named by the box it was read from: whole, by
+// its end where a form prints the last seven digits of the code, or, in a
+// text written from several boxes, by the box that holds the refused
+// character; a value no box holds, or a name that prints none of the
+// institution's values, is left to the row's owner.
+TEST(InstitutionBoxOf, NamesTheBoxTheValueWasReadFrom)
+{
+    const QHash<QString, QString> stored = {
+        {QStringLiteral("機関ｺｰﾄﾞ"), QStringLiteral("0123456789")},
+        {QStringLiteral("金融機関名"), QStringLiteral("岬野")},
+        {QStringLiteral("支店名"), QStringLiteral("駅前\U0010FFFD")},
+        {QStringLiteral("口座番号"), QStringLiteral("1234567")},
+        {QStringLiteral("代理人口座番号"), QStringLiteral("7654321")},
+        {QStringLiteral("施術者名"), QStringLiteral("岬野 太郎")},
+        {QStringLiteral("往療施術者名2"), QStringLiteral("岬野 次郎")},
+    };
+    const auto of = [&](const char *name, const QString &value, char32_t c = 0) {
+        return institutionBoxOf(QStringLiteral("3"), [&](const QString &col) { return stored.value(col); },
+                                QString::fromUtf8(name), value, c);
+    };
+    const QString noFace = QString::fromUcs4(U"\U0010FFFD");
+    const struct
+    {
+        const char *name;
+        QString value;
+        char32_t character;
+        const char *box; // "" for none
+    } cases[] = {
+        {"機関ｺｰﾄﾞ", QStringLiteral("0123456789"), 0, "機関コード"},
+        {"機関コード", QStringLiteral("3456789"), 0, "機関コード"},
+        {"機関番号", QStringLiteral("3456789"), 0, "機関コード"},
+        {"口座番号", QStringLiteral("7654321"), 0, "代理人・口座番号"},
+        {"口座（表示）", QStringLiteral("岬野銀行 駅前") + noFace + QStringLiteral("支店  普通 1234567"), 0x10FFFD,
+         "支店名"},
+        {"担当施術者名", QStringLiteral("岬野 次郎"), 0, "従事施術者名・２"},
+        {"施術者名", QStringLiteral("別の 名前"), 0, ""},
+        {"患者名", QStringLiteral("岬野 太郎"), 0, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString box = QString::fromUtf8(c.box);
+        EXPECT_EQ(of(c.name, c.value, c.character),
+                  box.isEmpty() ? QString() : QStringLiteral("施設届出（機関ID 3）の[%1]").arg(box));
+    }
+}
+
+} // namespace
+} // namespace kb::test
