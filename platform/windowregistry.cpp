@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -89,17 +90,22 @@ QString canonicalFolder(const QString &installFolder)
 }
 
 // One installation reached by any name (a symbolic link, a linked parent
-// folder, "..", a second mount of it) is the same installation: the key is
-// the folder itself, its device and inode, where it is there; else its path.
-QString normalisedFolder(const QString &installFolder)
+// folder, "..", a second mount of it) is the same installation: the key of a
+// folder (its canonical path) is the folder itself, its device and inode,
+// where it is there; else its path.
+QString folderKey(const QString &folder)
 {
-    const QString folder = canonicalFolder(installFolder);
 #ifndef Q_OS_WIN
     struct stat info{};
     if (::stat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode))
         return QStringLiteral("folder:%1:%2").arg(quint64(info.st_dev)).arg(quint64(info.st_ino));
 #endif
     return folder;
+}
+
+QString normalisedFolder(const QString &installFolder)
+{
+    return folderKey(canonicalFolder(installFolder));
 }
 
 // The key of an installation folder, normalised already (a look at many
@@ -138,8 +144,8 @@ QString socketNameIn(const QString &normalised, const QString &caption)
 struct LookPlaces
 {
     explicit LookPlaces(const QString &installFolder)
-        : folder(normalisedFolder(installFolder))
-        , earlier(canonicalFolder(installFolder))
+        : earlier(canonicalFolder(installFolder))
+        , folder(folderKey(earlier))
         , folders(lookFolders())
         , temporary(QDir::tempPath())
     {
@@ -150,14 +156,19 @@ struct LookPlaces
     // update finds the programs it replaces).
     QStringList names(const QString &caption) const
     {
-        const QString name = socketNameIn(folder, caption);
-        if (earlier == folder)
-            return {name};
-        return {name, socketNameIn(earlier, caption)};
+        // Each name is a hash of the folder and the caption: made once a look.
+        if (const auto known = named.constFind(caption); known != named.cend())
+            return known.value();
+        QStringList found = {socketNameIn(folder, caption)};
+        if (earlier != folder)
+            found.append(socketNameIn(earlier, caption));
+        named.insert(caption, found);
+        return found;
     }
 
-    QString folder;
     QString earlier;
+    QString folder;
+    mutable QHash<QString, QStringList> named;
     QStringList folders;
     QString temporary;
 };
