@@ -149,8 +149,8 @@ void nameValueOwners(ReportRequest &request, Database &month)
 
 std::optional<PrintMessage> chargedValueRefusal(const sheet::SheetMain &main)
 {
-    // The kind before its amount: an amount is charged by its kind.
-    std::optional<sheet::BoxFault> fault = sheet::welfareKindFault(main);
+    // The codes before the amount: an amount is charged by its kind.
+    std::optional<sheet::BoxFault> fault = sheet::unlistedCodeFault(main);
     if (!fault)
         fault = sheet::welfareAmountFault(main);
     if (fault)
@@ -167,6 +167,19 @@ const char16_t *const EraBoxes[] = {u"生年月日（年号）",       u"初療�
                                     u"交付日（年号）",         u"前回交付日（年号）",       u"被保険者生年月日（年号）",
                                     u"資格取得（年号）",       u"有効期限（年号）"};
 
+// The statement's column of the first coded column (sheet::codedColumns()),
+// after the era codes and whether M_保険種別 holds the sheet's kind.
+constexpr int CodedColumnsAt = 15;
+
+// The coded columns of the main row, as the statement reads them from CodedColumnsAt on.
+QString codedColumnList()
+{
+    QStringList columns;
+    for (const sheet::CodedColumn &c : sheet::codedColumns())
+        columns << QStringLiteral("e.[%1]").arg(c.column);
+    return columns.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 StoredSheetCheck::StoredSheetCheck(Database &month)
@@ -174,9 +187,11 @@ StoredSheetCheck::StoredSheetCheck(Database &month)
           "SELECT e.患者名, e.まる福種別, e.（まる福）自己負担, e.（まる福）自己負担額, e.[生年月日（年号）], "
           "s.[初療年月日（年号）], s.[同意年月日（年号）], s.[同意要加療期間年月日_自（年号）], "
           "s.[同意要加療期間年月日_至（年号）], s.[交付日（年号）], s.[前回交付日（年号）], "
-          "c.[生年月日（年号）], c.[資格取得（年号）], c.[有効期限（年号）] "
+          "c.[生年月日（年号）], c.[資格取得（年号）], c.[有効期限（年号）], "
+          "EXISTS (SELECT 1 FROM [M_保険種別] k WHERE k.[保険種別ｺｰﾄﾞ] = e.[保険種別ｺｰﾄﾞ]), %1 "
           "FROM [E_受療者票] e LEFT JOIN [E_受療者票（傷病等）] s ON s.患者ID = e.患者ID "
-          "LEFT JOIN [E_受療者票（保険証）] c ON c.患者ID = e.患者ID WHERE e.患者ID=? LIMIT 1")))
+          "LEFT JOIN [E_受療者票（保険証）] c ON c.患者ID = e.患者ID WHERE e.患者ID=? LIMIT 1")
+                               .arg(codedColumnList())))
 {
 }
 
@@ -200,6 +215,13 @@ std::optional<PrintMessage> StoredSheetCheck::refusal(const QString &patientId)
         if (!code.isEmpty() && code != u'0' && !(isAsciiDigits(code) && code.size() <= 1 && eraByNumber(code.toInt())))
             eraFault = sheet::BoxFault{QString::fromUtf16(EraBoxes[i]), code};
     }
+    const bool kindListed = m_sheet.integer(CodedColumnsAt - 1) != 0;
+    int at = CodedColumnsAt;
+    QHash<QString, QVariant> coded;
+    for (const sheet::CodedColumn &c : sheet::codedColumns())
+        coded.insert(c.column, m_sheet.value(at++));
+    row.unlisted = sheet::unlistedMainCodes([&coded](const QString &column) { return coded.value(column); },
+                                            [kindListed](qint64) { return kindListed; });
     m_sheet.reset();
     sheet::SheetMain main = sheet::storedMain(row);
     main.患者ID = sheet::sheetText(patientId);

@@ -2,13 +2,30 @@
 
 #include "common/formparts.h"
 #include "common/textentry.h"
+#include "storedsheet/storedcodes.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
 namespace kb::sheet {
+
+void watchCodedBoxes(QWidget *window, const std::function<void(const QString &control)> &chosen)
+{
+    for (const CodedColumn &column : codedColumns()) {
+        for (const QString &name : column.controls) {
+            if (auto *button = window->findChild<QAbstractButton *>(name))
+                QObject::connect(button, &QAbstractButton::clicked, window, [chosen, name] { chosen(name); });
+            else if (auto *list = window->findChild<QComboBox *>(name))
+                QObject::connect(list, &QComboBox::currentIndexChanged, window, [chosen, name](int at) {
+                    if (at >= 0)
+                        chosen(name);
+                });
+        }
+    }
+}
 
 QString treatmentKindCaption(bool acupuncture)
 {

@@ -70,6 +70,7 @@ TechniqueHost techniqueHost(MeinFrm &window)
     host.homeVisits = [w] { return w->homeVisitsOn(); };
     host.firstVisit = [w] { return firstVisitDate(w->pages().sick()); };
     host.places = &HomeVisitPlaces;
+    host.codeChosen = [w](const QString &control) { w->codeChosen(control); };
     return host;
 }
 

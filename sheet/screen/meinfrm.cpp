@@ -7,6 +7,7 @@
 #include "common/programstart.h"
 #include "common/patient_frm.h"
 #include "common/textentry.h"
+#include "sheet/pages/pagecontrols.h"
 #include "platform/messageservice.h"
 #include "platform/windowregistry.h"
 #include "sheet/pages/formcolours.h"
@@ -83,6 +84,7 @@ MeinFrm::MeinFrm(QWidget *parent)
     wirePrintWindow(*this);
     installApostropheFilter(this);
     wireSheetPages(*this);
+    watchCodedBoxes(this, [this](const QString &control) { codeChosen(control); });
 }
 
 MeinFrm::~MeinFrm() = default;

@@ -347,11 +347,11 @@ StageOutcome checkMainSheet(const SheetValue &sheet, CheckedValues &values)
         values.age = kb::ageOn(birth.date, monthStart(sheet));
     }
 
-    // A stored kind the list has no item for is kept while the list shows no
-    // choice: saved, it would be stored as none. Named, in the words of the
-    // print paths, until a kind (なし too) is chosen.
-    if (const std::optional<BoxFault> kind = welfareKindFault(m))
-        out.failure = fail(boxFaultTitle(*kind), boxFaultText(*kind), QStringLiteral("まる福"));
+    // A stored code no choice of its box stands for is kept while its box
+    // shows another choice or none: saved, it would be stored as that. Named,
+    // in the words of the print paths, until a person chooses in its box.
+    if (const std::optional<BoxFault> code = unlistedCodeFault(m, false))
+        out.failure = fail(boxFaultTitle(*code), boxFaultText(*code), unlistedCodeControl(*code));
     else if (m.福祉番号Enabled && !m.福祉番号.isBlank() && m.福祉番号_市町村名.isBlank())
         out.failure = fail(QStringLiteral("（まる福）福祉番号 不正"), QStringLiteral("（まる福・まる障）[福祉番号]を確認してください。"),
                            QStringLiteral("福祉番号"));
@@ -557,6 +557,10 @@ StageOutcome checkCalendar(const SheetValue &sheet, CheckedValues &values, const
     if (!count || !days::validSubmissionCount(*count) || !digitsNote(t.提出回数Shown, days::SubmissionCountPlaces).isEmpty())
         return fail(QStringLiteral("提出回数　不正"), QStringLiteral("[提出回数]を確認してください。"), QStringLiteral("提出回数"),
                     digitsNote(t.提出回数Shown, days::SubmissionCountPlaces));
+    if (const std::optional<BoxFault> code = unlistedCodeFault(sheet.main, true)) {
+        fail(boxFaultTitle(*code), boxFaultText(*code), unlistedCodeControl(*code));
+        return out;
+    }
 
     const QDate firstVisit = QDate::fromString(values.firstVisit, QStringLiteral("yyyy/MM/dd"));
     {
@@ -690,11 +694,20 @@ std::optional<BoxFault> welfareAmountFault(const SheetMain &m)
     return std::nullopt;
 }
 
-std::optional<BoxFault> welfareKindFault(const SheetMain &m)
+std::optional<BoxFault> unlistedCodeFault(const SheetMain &m, std::optional<bool> calendarPage)
 {
-    if (m.まる福Unlisted.isEmpty())
-        return std::nullopt;
-    return BoxFault{QStringLiteral("まる福種別"), m.まる福Unlisted};
+    for (const UnlistedCode &code : m.unlisted) {
+        const CodedColumn *column = codedColumn(code.box);
+        if (!calendarPage || (column && column->calendarPage == *calendarPage))
+            return BoxFault{code.box, code.value};
+    }
+    return std::nullopt;
+}
+
+QString unlistedCodeControl(const BoxFault &fault)
+{
+    const CodedColumn *column = codedColumn(fault.box);
+    return column ? column->controls.value(0) : QString();
 }
 
 std::optional<BoxFault> receiptFault(const SheetPrintOptions &r)

@@ -703,6 +703,12 @@ TEST_F(PrintWindowTest, StoredValuesNoDocumentTakesAreNamedAndNotPrinted)
         // Named as 個別印刷 and the batch name it, before its amount.
         {"E_受療者票", "[まる福種別]=9,[（まる福）自己負担]=2,[（まる福）自己負担額]=-500", "", "", chargingNoWelfare,
          "まる福種別　不正", U("患者：") + patient + U("\r\n\r\n[まる福種別]を確認してください。") + note.arg(U("9"))},
+        // A code the sheet shows as another choice (男性, the kind's burden)
+        // is named as stored, as 個別印刷 and the batch name it.
+        {"E_受療者票", "[性別]=3", "", "", charging, "性別　不正",
+         U("患者：") + patient + U("\r\n\r\n[性別]を確認してください。") + note.arg(U("3"))},
+        {"E_受療者票", "[負担割合]=1.5", "", "", charging, "負担割合　不正",
+         U("患者：") + patient + U("\r\n\r\n[負担割合]を確認してください。") + note.arg(U("1.5"))},
         {"E_受療者票（保険証）", "[保険者番号]='3939001512345'", "", "",
          {U("Cmd_レセプト"), U("Cmd_まる福"), U("Cmd_施術録表面")}, "レポート", QString(), "保険者番号", "3939001512345"},
         {"E_受療者票", "[（まる福）受給者番号]='123456789'", "", "", {U("Cmd_まる福")}, "レポート", QString(),

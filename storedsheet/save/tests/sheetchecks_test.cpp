@@ -379,7 +379,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](SheetSnapshot &s) {
                         welfareAmount(s, QStringLiteral("-500"));
                         s.main.まる福 = -1;
-                        s.main.まる福Unlisted = QStringLiteral("9");
+                        s.main.unlisted = {{QStringLiteral("まる福種別"), QStringLiteral("9")}};
                     },
                     2, QStringLiteral("まる福種別　不正"),
                     box(H2, QStringLiteral("[まる福種別]を確認してください。"), PastBox.arg(QStringLiteral("9"))),
