@@ -588,7 +588,7 @@ TEST_F(SaveSheetTest, AStoredCodeNoChoiceStandsForIsRefusedUntilItsBoxIsChosen)
         QString value;   // as named
         bool calendar;   // the box is on the calendar page
         QString control; // the control chosen in after the refusal
-        int item;        // with a list, the item chosen
+        int item;        // with a list, the item chosen (-1: the saved code's); with a button, the clicks (0 is one)
         qint64 saved;    // the column read back after that save
     } cases[] = {
         {QStringLiteral("[まる福種別]=-1"), QString(), QString(), false, QString(), 0, -1},
@@ -603,13 +603,21 @@ TEST_F(SaveSheetTest, AStoredCodeNoChoiceStandsForIsRefusedUntilItsBoxIsChosen)
          QStringLiteral("Opt_負担1割"), 0, 0},
         {QStringLiteral("[保険種別ｺｰﾄﾞ]=1,[負担割合]=1.5"), QStringLiteral("負担割合"), QStringLiteral("1.5"), false,
          QStringLiteral("Opt_負担1割"), 0, 0},
+        // The list shows no kind: a sheet without one would be stored.
+        {QStringLiteral("[保険種別ｺｰﾄﾞ]=99"), QStringLiteral("保険種別ｺｰﾄﾞ"), QStringLiteral("99"), false, QStringLiteral("保険種別"), -1,
+         1},
+        {QStringLiteral("[温罨法等]=5"), QStringLiteral("温罨法等"), QStringLiteral("5"), false, QStringLiteral("Opt_温罨なし"), 0, 0},
+        {QStringLiteral("[まる福種別]=1,[（まる福）自己負担]=7"), QStringLiteral("（まる福）自己負担"), QStringLiteral("7"), false,
+         QStringLiteral("Opt_自己負担なし"), 0, 0},
+        {QStringLiteral("[往療理由1]=3"), QStringLiteral("往療理由1"), QStringLiteral("3"), false, QStringLiteral("Chk_往療理由1"), 2, 0},
         {QStringLiteral("[往療種別]=2"), QStringLiteral("往療種別"), QStringLiteral("2"), false, QStringLiteral("Opt_往療なし"), 0, 0},
         {QStringLiteral("[変形徒手（右上肢）]=3"), QStringLiteral("変形徒手（右上肢）"), QStringLiteral("3"), false,
          QStringLiteral("Chk_変右上肢"), 0, 1},
         {QStringLiteral("[一括出力FLG]='a'"), QStringLiteral("一括出力FLG"), QStringLiteral("a"), false, QStringLiteral("一括出力FLG"),
          0, 1},
         {QStringLiteral("[転帰]=7"), QStringLiteral("転帰"), QStringLiteral("7"), true, QStringLiteral("転帰"), 1, 2},
-        {QStringLiteral("[返戻FLG]=-1"), QStringLiteral("返戻FLG"), QStringLiteral("-1"), true, QStringLiteral("Chk_返戻"), 0, 1},
+        // Ticked and unticked: a choice too (a returned claim of the month itself is refused).
+        {QStringLiteral("[返戻FLG]=-1"), QStringLiteral("返戻FLG"), QStringLiteral("-1"), true, QStringLiteral("Chk_返戻"), 2, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.set.toStdString());
@@ -631,9 +639,10 @@ TEST_F(SaveSheetTest, AStoredCodeNoChoiceStandsForIsRefusedUntilItsBoxIsChosen)
                 PrepareTechniqueForm(w());
             QWidget *page = c.calendar ? static_cast<QWidget *>(pages().technique()) : static_cast<QWidget *>(&w());
             if (auto *list = page->findChild<QComboBox *>(c.control))
-                list->setCurrentIndex(c.item);
+                list->setCurrentIndex(c.item >= 0 ? c.item : list->findData(QString::number(c.saved)));
             else
-                on<QAbstractButton>(page, c.control)->click();
+                for (int click = 0; click < std::max(c.item, 1); ++click)
+                    on<QAbstractButton>(page, c.control)->click();
         }
         MessageService::clearShown();
         env.key(QStringLiteral("患者名"), Qt::Key_F12);
@@ -683,6 +692,10 @@ TEST_F(SaveSheetTest, EveryStoredValueItsBoxDoesNotTakeIsShownWholeAndRefusedWit
         {QStringLiteral("E_受療者票"), QStringLiteral("[往療種別]=1,[施術所距離]=123.45"), Main, QStringLiteral("距離_施術所"),
          QStringLiteral("123.45"), QStringLiteral("距離 不正"),
          QStringLiteral("【受療者票・往療内容】\r\n\r\n[施術所距離]を確認してください。") + note.arg(QStringLiteral("123.45"))},
+        // A text that is no number reads as 0 km: shown and named as stored, never saved as 0.0.
+        {QStringLiteral("E_受療者票"), QStringLiteral("[往療種別]=1,[施術所距離]='五'"), Main, QStringLiteral("距離_施術所"),
+         QStringLiteral("五"), QStringLiteral("距離 不正"),
+         QStringLiteral("【受療者票・往療内容】\r\n\r\n[施術所距離]を確認してください。") + note.arg(QStringLiteral("五"))},
         {QStringLiteral("E_受療者票（傷病等）"), QStringLiteral("[同意医師電話番号]='0887-12-3456-7890-123'"), Sick,
          QStringLiteral("同意医師電話番号"), QStringLiteral("0887-12-3456-7890-123"), QStringLiteral("同意医師電話番号　不正"),
          check(sick, QStringLiteral("同意医師電話番号"), QStringLiteral("0887-12-3456-7890-123"))},
