@@ -70,10 +70,11 @@ std::function<QString(const QString &name, const QString &value)> institutionKee
 std::optional<PrintMessage> chargedValueRefusal(const sheet::SheetMain &main);
 
 // The stored sheets of a print, one after the other, read as the sheet
-// program loads them and looked at by chargedValueRefusal (their coded
-// columns and welfare amount), and the era codes of their dates: a code that names no
-// era would print a date without its era; each is named with the patient and
-// its box. Its statement is prepared once. Throws DbError.
+// program loads them and looked at by chargedValueRefusal: their coded
+// columns (storedsheet/storedcodes.h), the era codes of their dates among
+// them (a code that names no era would print a date without its era), and
+// the welfare amount; each is named with the patient and its box. Its
+// statement is prepared once. Throws DbError.
 class StoredSheetCheck
 {
 public:

@@ -99,11 +99,11 @@ struct SheetMain
     SheetText 市町村名;
     SheetText 保険者番号;    // the late-elderly insurer number
     int まる福 = -1;          // list position: -1 none, 0 なし … 5 被爆者
-    // The main row's stored codes that no choice of their box stands for (a
-    // database written elsewhere: storedcodes.h), as stored, in
-    // codedColumns() order: the boxes show what the load makes of them, and a
-    // save or a print would take that for the code. Each goes once a person
-    // chooses in its box.
+    // The sheet's stored codes that no choice of their box stands for (a
+    // database written elsewhere: storedcodes.h), on any of its windows, as
+    // stored, in codedColumns() order: the boxes show what the load makes of
+    // them, and a save or a print would take that for the code. Kept by the
+    // main window; each goes once a choice is made in its box.
     UnlistedCodes unlisted;
     SheetText 福祉番号;
     SheetText 福祉番号_市町村名;

@@ -1,55 +1,84 @@
 #include "storedsheet/storedcodes.h"
 
+#include "common/eradate.h"
+
 #include <algorithm>
 
 namespace kb::sheet {
+
+namespace {
+
+// The era codes of the era lists: 0 (none) and every era's.
+QList<qint64> eraCodes()
+{
+    QList<qint64> codes = {0};
+    for (int n = 1; n <= 9; ++n) {
+        if (eraByNumber(n))
+            codes.append(n);
+    }
+    return codes;
+}
+
+} // namespace
 
 const QList<CodedColumn> &codedColumns()
 {
     const auto s = [](const char16_t *text) { return QString::fromUtf16(text); };
     const QList<qint64> flag = {0, 1};
+    const QList<qint64> eras = eraCodes();
+    const QString mainRow = s(u"E_受療者票");
+    const QString illness = s(u"E_受療者票（傷病等）");
+    const QString card = s(u"E_受療者票（保険証）");
+    // A column of the main row, named by the refusal as stored.
+    const auto main = [&](const char16_t *column, CodedPage page, QStringList controls, QList<qint64> codes) {
+        return CodedColumn{mainRow, s(column), s(column), page, std::move(controls), std::move(codes)};
+    };
+    const auto era = [&](const QString &table, const char16_t *column, const char16_t *box, CodedPage page,
+                         const char16_t *control) { return CodedColumn{table, s(column), s(box), page, {s(control)}, eras}; };
+    using P = CodedPage;
     static const QList<CodedColumn> columns = {
-        {s(u"性別"), {s(u"Opt_男性"), s(u"Opt_女性")}, flag},
-        {s(u"保険種別ｺｰﾄﾞ"), {s(u"保険種別")}, {}},
-        {s(u"負担割合"),
-         {s(u"Opt_負担1割"), s(u"Opt_負担老2割"), s(u"Opt_負担老3割"), s(u"Opt_負担2割"), s(u"Opt_負担3割"), s(u"Opt_負担なし")},
-         {0, 1, 2, 3, 4, 9}},
+        main(u"性別", P::Main, {s(u"Opt_男性"), s(u"Opt_女性")}, flag),
+        era(mainRow, u"生年月日（年号）", u"生年月日（年号）", P::Main, u"年号"),
+        main(u"保険種別ｺｰﾄﾞ", P::Main, {s(u"保険種別")}, {}),
+        main(u"負担割合", P::Main,
+             {s(u"Opt_負担1割"), s(u"Opt_負担老2割"), s(u"Opt_負担老3割"), s(u"Opt_負担2割"), s(u"Opt_負担3割"), s(u"Opt_負担なし")},
+             {0, 1, 2, 3, 4, 9}),
         // -1 is the list left without a choice.
-        {s(u"まる福種別"), {s(u"まる福")}, {-1, 0, 1, 2, 3, 4, 5}},
-        {s(u"（まる福）自己負担"), {s(u"Opt_自己負担1割"), s(u"Opt_自己負担額"), s(u"Opt_自己負担なし")}, {0, 1, 2}},
-        {s(u"施術種別"), {s(u"Opt_マッサージ"), s(u"Opt_鍼灸")}, flag},
-        {s(u"温罨法等"), {s(u"Opt_温罨法"), s(u"Opt_温罨電光器"), s(u"Opt_温罨なし")}, {0, 1, 2}},
-        {s(u"変形徒手（右上肢）"), {s(u"Chk_変右上肢")}, flag},
-        {s(u"変形徒手（左上肢）"), {s(u"Chk_変左上肢")}, flag},
-        {s(u"変形徒手（右下肢）"), {s(u"Chk_変右下肢")}, flag},
-        {s(u"変形徒手（左下肢）"), {s(u"Chk_変左下肢")}, flag},
-        {s(u"往療種別"), {s(u"Opt_往療あり"), s(u"Opt_往療なし")}, flag},
-        {s(u"往療理由1"), {s(u"Chk_往療理由1")}, flag},
-        {s(u"往療理由2"), {s(u"Chk_往療理由2")}, flag},
-        {s(u"往療理由3"), {s(u"Chk_往療理由3")}, flag},
-        {s(u"施術所特別地域FLG"), {s(u"Chk_特地_施術所")}, flag},
-        {s(u"一括出力FLG"), {s(u"一括出力FLG")}, flag},
+        main(u"まる福種別", P::Main, {s(u"まる福")}, {-1, 0, 1, 2, 3, 4, 5}),
+        main(u"（まる福）自己負担", P::Main, {s(u"Opt_自己負担1割"), s(u"Opt_自己負担額"), s(u"Opt_自己負担なし")}, {0, 1, 2}),
+        main(u"施術種別", P::Main, {s(u"Opt_マッサージ"), s(u"Opt_鍼灸")}, flag),
+        main(u"温罨法等", P::Main, {s(u"Opt_温罨法"), s(u"Opt_温罨電光器"), s(u"Opt_温罨なし")}, {0, 1, 2}),
+        main(u"変形徒手（右上肢）", P::Main, {s(u"Chk_変右上肢")}, flag),
+        main(u"変形徒手（左上肢）", P::Main, {s(u"Chk_変左上肢")}, flag),
+        main(u"変形徒手（右下肢）", P::Main, {s(u"Chk_変右下肢")}, flag),
+        main(u"変形徒手（左下肢）", P::Main, {s(u"Chk_変左下肢")}, flag),
+        main(u"往療種別", P::Main, {s(u"Opt_往療あり"), s(u"Opt_往療なし")}, flag),
+        main(u"往療理由1", P::Main, {s(u"Chk_往療理由1")}, flag),
+        main(u"往療理由2", P::Main, {s(u"Chk_往療理由2")}, flag),
+        main(u"往療理由3", P::Main, {s(u"Chk_往療理由3")}, flag),
+        main(u"施術所特別地域FLG", P::Main, {s(u"Chk_特地_施術所")}, flag),
+        main(u"一括出力FLG", P::Main, {s(u"一括出力FLG")}, flag),
         // 0 is the list without a choice.
-        {s(u"転帰"), {s(u"転帰")}, {0, 1, 2, 3, 4}, true},
-        {s(u"返戻FLG"), {s(u"Chk_返戻")}, flag, true},
-        {s(u"初検料FLG"), {s(u"Chk_初検料")}, flag, true},
+        main(u"転帰", P::Calendar, {s(u"転帰")}, {0, 1, 2, 3, 4}),
+        main(u"返戻FLG", P::Calendar, {s(u"Chk_返戻")}, flag),
+        main(u"初検料FLG", P::Calendar, {s(u"Chk_初検料")}, flag),
+        era(illness, u"初療年月日（年号）", u"初療年月日（年号）", P::Illness, u"初療年号"),
+        era(illness, u"同意年月日（年号）", u"同意年月日（年号）", P::Illness, u"同意年号"),
+        era(illness, u"同意要加療期間年月日_自（年号）", u"同意要加療期間年月日_自（年号）", P::Illness, u"同意加療期間_自年号"),
+        era(illness, u"同意要加療期間年月日_至（年号）", u"同意要加療期間年月日_至（年号）", P::Illness, u"同意加療期間_至年号"),
+        era(illness, u"交付日（年号）", u"交付日（年号）", P::Illness, u"交付年号"),
+        era(illness, u"前回交付日（年号）", u"前回交付日（年号）", P::Illness, u"前回交付年号"),
+        era(card, u"生年月日（年号）", u"被保険者生年月日（年号）", P::Card, u"年号"),
+        era(card, u"資格取得（年号）", u"資格取得（年号）", P::Card, u"資格取得年号"),
+        era(card, u"有効期限（年号）", u"有効期限（年号）", P::Card, u"有効期限年号"),
     };
     return columns;
 }
 
-const CodedColumn *columnShownBy(const QString &control)
+const CodedColumn *codedColumn(const QString &box)
 {
     for (const CodedColumn &c : codedColumns()) {
-        if (c.controls.contains(control))
-            return &c;
-    }
-    return nullptr;
-}
-
-const CodedColumn *codedColumn(const QString &column)
-{
-    for (const CodedColumn &c : codedColumns()) {
-        if (c.column == column)
+        if (c.box == box)
             return &c;
     }
     return nullptr;
@@ -60,6 +89,8 @@ std::optional<QString> unlistedCode(const QVariant &stored, const std::function<
     if (!stored.isValid() || stored.isNull())
         return std::nullopt;
     const QString text = stored.toString();
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
     // Only the digits a choice stores are a code: a fraction, a full-width
     // digit or a blank around it is shown and named as stored.
     const QStringView digits = text.startsWith(u'-') ? QStringView(text).mid(1) : QStringView(text);
@@ -70,22 +101,25 @@ std::optional<QString> unlistedCode(const QVariant &stored, const std::function<
     return text;
 }
 
-UnlistedCodes unlistedMainCodes(const std::function<QVariant(const QString &column)> &stored,
-                                const std::function<bool(qint64)> &kindListed)
+UnlistedCodes unlistedCodes(const QString &table, const std::function<QVariant(const QString &column)> &stored,
+                            const std::function<bool(qint64)> &kindListed)
 {
     UnlistedCodes codes;
     for (const CodedColumn &c : codedColumns()) {
-        const auto listed = [&](qint64 code) { return c.codes.isEmpty() ? code == 0 || kindListed(code) : c.codes.contains(code); };
+        if (c.table != table)
+            continue;
+        const auto listed = [&](qint64 code) {
+            return c.codes.isEmpty() ? code == 0 || (kindListed && kindListed(code)) : c.codes.contains(code);
+        };
         if (const std::optional<QString> code = unlistedCode(stored(c.column), listed))
-            codes.append({c.column, *code});
+            codes.append({c.box, *code});
     }
     return codes;
 }
 
-void dropChosen(UnlistedCodes &codes, const QString &control)
+void dropChosen(UnlistedCodes &codes, const QString &box)
 {
-    if (const CodedColumn *c = columnShownBy(control))
-        codes.removeIf([c](const UnlistedCode &code) { return code.box == c->column; });
+    codes.removeIf([&box](const UnlistedCode &code) { return code.box == box; });
 }
 
 } // namespace kb::sheet

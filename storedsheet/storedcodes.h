@@ -9,57 +9,58 @@
 #include <optional>
 
 // The stored codes of a sheet that no choice of their box stands for, and the
-// one table of the coded columns those boxes show with the codes their
+// one table of the coded columns the sheet's boxes show with the codes their
 // choices stand for. A database written elsewhere may hold such a code (性別
-// 3, 負担割合 1.5, 温罨法等 'a'): the box shows what the load makes of it (男性,
-// the kind's burden, 温罨なし) or no choice, and a save or a print would take
-// that choice's code for it. The load keeps each such code as stored until a
-// person chooses in its box; until then the save and every print refuse it,
-// naming the box and the code.
+// 3, 負担割合 1.5, 温罨法等 'a', an era code 9): the box shows what the load
+// makes of it (男性, the kind's burden, 温罨なし) or no choice, and a save or a
+// print would take that choice's code for it. The load keeps each such code
+// as stored until a choice is made in its box; until then the save and every
+// print refuse it, naming the box and the code.
 namespace kb::sheet {
 
 struct UnlistedCode
 {
-    QString box;   // the stored column, as the refusal names it
+    QString box;   // as the refusal names it (CodedColumn::box)
     QString value; // the code as stored
 
     friend bool operator==(const UnlistedCode &, const UnlistedCode &) = default;
 };
 using UnlistedCodes = QList<UnlistedCode>;
 
-// A coded column of the main row and the boxes that show it: a choice made in
-// any of them replaces the stored code; the first is the one a refusal
-// focuses.
+// The window of the sheet a coded column's boxes are on.
+enum class CodedPage { Main, Calendar, Illness, Card };
+
+// A coded column and the boxes that show it: a choice made in any of them
+// replaces the stored code; the first is the one a refusal focuses.
 struct CodedColumn
 {
+    QString table;
     QString column;
+    QString box; // as refusals name it: the column, the card's birth era 被保険者生年月日（年号）
+    CodedPage page = CodedPage::Main;
     QStringList controls;
-    QList<qint64> codes;       // the codes its choices stand for; empty: 0 and M_保険種別's kinds
-    bool calendarPage = false; // on the treatment-calendar page, else on the main window
+    QList<qint64> codes; // the codes its choices stand for; empty: 0 and M_保険種別's kinds
 };
-// Every coded column of the main row with fixed choices, in the order the
-// save names them (the main window's in its tab order, then the calendar
-// page's).
+// Every coded column with fixed choices, in the order the save names them on
+// each window.
 const QList<CodedColumn> &codedColumns();
-// The coded column a control shows; nullptr for a control of none.
-const CodedColumn *columnShownBy(const QString &control);
-// The coded column of that name; nullptr for another.
-const CodedColumn *codedColumn(const QString &column);
+// The coded column a refusal names by `box`; nullptr for another.
+const CodedColumn *codedColumn(const QString &box);
 
 // The stored code as it stands when no choice of its column stands for it: a
 // value that is no whole number (1.5, 「１」, 'a') or one its choices do not
-// take; nullopt for a code a choice stands for and for Null, which every box
-// reads as its own none.
+// take; nullopt for a code a choice stands for and for Null or a blank text,
+// which every box reads as its own none.
 std::optional<QString> unlistedCode(const QVariant &stored, const std::function<bool(qint64)> &listed);
 
-// The coded columns of a stored main row whose code no choice stands for, in
-// codedColumns() order. `stored` gives a column's value as stored (an invalid
-// QVariant for Null); `kindListed` tells whether M_保険種別 holds a kind code
-// (0, no kind, is a choice of its own).
-UnlistedCodes unlistedMainCodes(const std::function<QVariant(const QString &column)> &stored,
-                                const std::function<bool(qint64)> &kindListed);
+// The coded columns of a stored row of `table` whose code no choice stands
+// for, in codedColumns() order. `stored` gives a column's value as stored (an
+// invalid QVariant for Null); `kindListed` tells whether M_保険種別 holds a
+// kind code (0, no kind, is a choice of its own).
+UnlistedCodes unlistedCodes(const QString &table, const std::function<QVariant(const QString &column)> &stored,
+                            const std::function<bool(qint64)> &kindListed = {});
 
-// The codes left once a person has chosen in `control`'s box.
-void dropChosen(UnlistedCodes &codes, const QString &control);
+// The codes left once a choice is made in `box`'s column.
+void dropChosen(UnlistedCodes &codes, const QString &box);
 
 } // namespace kb::sheet

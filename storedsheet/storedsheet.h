@@ -134,7 +134,7 @@ struct MainRow
 
     SheetPrintOptions printOptions;
     // The coded columns whose stored code no choice stands for
-    // (unlistedMainCodes), as stored.
+    // (unlistedCodes), as stored.
     UnlistedCodes unlisted;
 };
 

@@ -2,7 +2,6 @@
 
 #include "common/formparts.h"
 #include "common/textentry.h"
-#include "storedsheet/storedcodes.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -12,17 +11,17 @@
 
 namespace kb::sheet {
 
-void watchCodedBoxes(QWidget *window, const std::function<void(const QString &control)> &chosen)
+void watchCodedBoxes(QWidget *window, CodedPage page, const std::function<void(const QString &box)> &chosen)
 {
     for (const CodedColumn &column : codedColumns()) {
+        if (column.page != page)
+            continue;
+        const QString box = column.box;
         for (const QString &name : column.controls) {
             if (auto *button = window->findChild<QAbstractButton *>(name))
-                QObject::connect(button, &QAbstractButton::clicked, window, [chosen, name] { chosen(name); });
+                QObject::connect(button, &QAbstractButton::clicked, window, [chosen, box] { chosen(box); });
             else if (auto *list = window->findChild<QComboBox *>(name))
-                QObject::connect(list, &QComboBox::currentIndexChanged, window, [chosen, name](int at) {
-                    if (at >= 0)
-                        chosen(name);
-                });
+                QObject::connect(list, &QComboBox::activated, window, [chosen, box] { chosen(box); });
         }
     }
 }

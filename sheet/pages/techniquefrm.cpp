@@ -93,10 +93,7 @@ TechniqueFrm::TechniqueFrm(const QString &monthCaption, const TechniqueHost &hos
     addPageStatusBar();
     buildDays();
     setTabOrder();
-    watchCodedBoxes(this, [this](const QString &control) {
-        if (m_host.codeChosen)
-            m_host.codeChosen(control);
-    });
+
     m_loadSize = size();
     loadState();
 }

@@ -36,8 +36,6 @@ struct TechniqueHost
     std::function<bool()> homeVisits; // the sheet has home visits
     std::function<std::optional<QDate>()> firstVisit; // the first visit, when a valid date is entered
     HomeVisitPlaceTable *places = nullptr;
-    // A choice made in 転帰, 返戻 or 初検料なし, by the control's name (watchCodedBoxes).
-    std::function<void(const QString &control)> codeChosen;
 };
 
 // The treatment-calendar page "施術": a cell per day of the working month, in

@@ -70,7 +70,6 @@ TechniqueHost techniqueHost(MeinFrm &window)
     host.homeVisits = [w] { return w->homeVisitsOn(); };
     host.firstVisit = [w] { return firstVisitDate(w->pages().sick()); };
     host.places = &HomeVisitPlaces;
-    host.codeChosen = [w](const QString &control) { w->codeChosen(control); };
     return host;
 }
 

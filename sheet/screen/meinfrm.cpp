@@ -84,7 +84,8 @@ MeinFrm::MeinFrm(QWidget *parent)
     wirePrintWindow(*this);
     installApostropheFilter(this);
     wireSheetPages(*this);
-    watchCodedBoxes(this, [this](const QString &control) { codeChosen(control); });
+    watchCodedBoxes(this, CodedPage::Main, [this](const QString &box) { codeChosen(box); });
+    m_pages->setCodeChosen([this](const QString &box) { codeChosen(box); });
 }
 
 MeinFrm::~MeinFrm() = default;

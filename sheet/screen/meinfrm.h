@@ -116,9 +116,12 @@ public:
 
     // Cheap reads for the calendar page's rules.
     bool massageSheet() const;
-    // A choice made in a box of a coded column, on this window or a page
+    // A choice made in a coded column's box, on this window or a page
     // (watchCodedBoxes): the loaded code it showed is replaced.
-    void codeChosen(const QString &control) { dropChosen(m_unlisted, control); }
+    void codeChosen(const QString &box) { dropChosen(m_unlisted, box); }
+    // The codes of a page's stored row that no choice stands for, kept with
+    // the main row's as the page's load shows the row.
+    void keepUnlisted(const UnlistedCodes &codes) { m_unlisted += codes; }
     bool homeVisitsOn() const;
     QString clinicPlaceName() const override;
     QString clinicAddress() const override;

@@ -93,10 +93,10 @@ std::optional<MainRow> readMainRow(Database &month, const QString &patientId)
     o.領収書（形式） = whole(st, "領収書（形式）");
     o.委任欄氏名FLG = whole(st, "委任欄氏名FLG");
     o.福祉施術所名FLG = whole(st, "福祉施術所名FLG");
-    r.unlisted = unlistedMainCodes([&st](const QString &column) { return st.value(column); },
-                                   [&month](qint64 kind) {
-                                       return kind == int(kind) && readInsuranceKindFlags(month, int(kind)).has_value();
-                                   });
+    r.unlisted = unlistedCodes(QStringLiteral("E_受療者票"), [&st](const QString &column) { return st.value(column); },
+                               [&month](qint64 kind) {
+                                   return kind == int(kind) && readInsuranceKindFlags(month, int(kind)).has_value();
+                               });
     return r;
 }
 

@@ -131,10 +131,9 @@ std::optional<BoxFault> welfareAmountFault(const SheetMain &main);
 // The first stored code of the main row that no choice of its box stands for
 // (SheetMain::unlisted: 性別 3, まる福種別 9), which a save would store and a
 // print charge and print as the choice its box shows: the prints and the save
-// refuse it, named by its column, until a person chooses in its box. With
-// `calendarPage` only the codes of that page's boxes (or only the main
-// window's); nullopt when there is none.
-std::optional<BoxFault> unlistedCodeFault(const SheetMain &main, std::optional<bool> calendarPage = std::nullopt);
+// refuse it, named by its box, until a choice is made in its box. With `page`
+// only the codes of that window's boxes; nullopt when there is none.
+std::optional<BoxFault> unlistedCodeFault(const SheetMain &main, std::optional<CodedPage> page = std::nullopt);
 // The control a refusal of the fault focuses: the first of its column's boxes.
 QString unlistedCodeControl(const BoxFault &fault);
 // The first receipt box of the print window, in tab order, whose value the
