@@ -161,9 +161,8 @@ std::optional<PrintMessage> chargedValueRefusal(const sheet::SheetMain &main)
 namespace {
 
 // The statement's column of the first coded column (sheet::codedColumns()),
-// after the main row's columns the check reads and whether M_保険種別 holds
-// the sheet's kind.
-constexpr int CodedColumnsAt = 5;
+// after the main row's columns the check reads.
+constexpr int CodedColumnsAt = 4;
 
 // The alias of a coded column's table in the statement.
 QString tableAlias(const QString &table)
@@ -186,8 +185,7 @@ QString codedColumnList()
 
 StoredSheetCheck::StoredSheetCheck(Database &month)
     : m_sheet(month.prepare(QStringLiteral(
-          "SELECT e.患者名, e.まる福種別, e.（まる福）自己負担, e.（まる福）自己負担額, "
-          "EXISTS (SELECT 1 FROM [M_保険種別] k WHERE k.[保険種別ｺｰﾄﾞ] = e.[保険種別ｺｰﾄﾞ]), %1 "
+          "SELECT e.患者名, e.まる福種別, e.（まる福）自己負担, e.（まる福）自己負担額, %1 "
           "FROM [E_受療者票] e LEFT JOIN [E_受療者票（傷病等）] s ON s.患者ID = e.患者ID "
           "LEFT JOIN [E_受療者票（保険証）] c ON c.患者ID = e.患者ID WHERE e.患者ID=? LIMIT 1")
                                .arg(codedColumnList())))
@@ -209,7 +207,6 @@ std::optional<PrintMessage> StoredSheetCheck::refusal(const QString &patientId)
     // The coded columns, the dates' era codes among them (a code that names
     // no era would print a date without one), judged as each row's load
     // judges them.
-    const bool kindListed = m_sheet.integer(CodedColumnsAt - 1) != 0;
     QHash<QString, QVariant> coded;
     int at = CodedColumnsAt;
     for (const sheet::CodedColumn &c : sheet::codedColumns())
@@ -217,7 +214,9 @@ std::optional<PrintMessage> StoredSheetCheck::refusal(const QString &patientId)
     for (const QString table : {QStringLiteral("E_受療者票"), QStringLiteral("E_受療者票（傷病等）"), QStringLiteral("E_受療者票（保険証）")})
         row.unlisted += sheet::unlistedCodes(
             table, [&](const QString &column) { return coded.value(table + u'.' + column); },
-            [kindListed](qint64) { return kindListed; });
+            // A stored sheet prints its kind by its code, with or without its
+            // row of M_保険種別; only the sheet's list cannot show one it lacks.
+            [](qint64) { return true; });
     m_sheet.reset();
     sheet::SheetMain main = sheet::storedMain(row);
     main.患者ID = sheet::sheetText(patientId);

@@ -2,8 +2,6 @@
 
 #include "common/eradate.h"
 
-#include <algorithm>
-
 namespace kb::sheet {
 
 namespace {
@@ -84,23 +82,6 @@ const CodedColumn *codedColumn(const QString &box)
     return nullptr;
 }
 
-std::optional<QString> unlistedCode(const QVariant &stored, const std::function<bool(qint64)> &listed)
-{
-    if (!stored.isValid() || stored.isNull())
-        return std::nullopt;
-    const QString text = stored.toString();
-    if (text.trimmed().isEmpty())
-        return std::nullopt;
-    // Only the digits a choice stores are a code: a fraction, a full-width
-    // digit or a blank around it is shown and named as stored.
-    const QStringView digits = text.startsWith(u'-') ? QStringView(text).mid(1) : QStringView(text);
-    const bool whole = !digits.isEmpty() && digits.size() <= 18
-                       && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-    if (whole && listed(text.toLongLong()))
-        return std::nullopt;
-    return text;
-}
-
 UnlistedCodes unlistedCodes(const QString &table, const std::function<QVariant(const QString &column)> &stored,
                             const std::function<bool(qint64)> &kindListed)
 {
@@ -117,9 +98,5 @@ UnlistedCodes unlistedCodes(const QString &table, const std::function<QVariant(c
     return codes;
 }
 
-void dropChosen(UnlistedCodes &codes, const QString &box)
-{
-    codes.removeIf([&box](const UnlistedCode &code) { return code.box == box; });
-}
 
 } // namespace kb::sheet

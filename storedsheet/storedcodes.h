@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/storedentry.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -14,18 +16,10 @@
 // 3, 負担割合 1.5, 温罨法等 'a', an era code 9): the box shows what the load
 // makes of it (男性, the kind's burden, 温罨なし) or no choice, and a save or a
 // print would take that choice's code for it. The load keeps each such code
-// as stored until a choice is made in its box; until then the save and every
-// print refuse it, naming the box and the code.
+// as stored (UnlistedCode, common/storedentry.h) until a choice is made in its
+// box; until then the save and every print refuse it, naming the box and the
+// code.
 namespace kb::sheet {
-
-struct UnlistedCode
-{
-    QString box;   // as the refusal names it (CodedColumn::box)
-    QString value; // the code as stored
-
-    friend bool operator==(const UnlistedCode &, const UnlistedCode &) = default;
-};
-using UnlistedCodes = QList<UnlistedCode>;
 
 // The window of the sheet a coded column's boxes are on.
 enum class CodedPage { Main, Calendar, Illness, Card };
@@ -47,20 +41,11 @@ const QList<CodedColumn> &codedColumns();
 // The coded column a refusal names by `box`; nullptr for another.
 const CodedColumn *codedColumn(const QString &box);
 
-// The stored code as it stands when no choice of its column stands for it: a
-// value that is no whole number (1.5, 「１」, 'a') or one its choices do not
-// take; nullopt for a code a choice stands for and for Null or a blank text,
-// which every box reads as its own none.
-std::optional<QString> unlistedCode(const QVariant &stored, const std::function<bool(qint64)> &listed);
-
 // The coded columns of a stored row of `table` whose code no choice stands
 // for, in codedColumns() order. `stored` gives a column's value as stored (an
 // invalid QVariant for Null); `kindListed` tells whether M_保険種別 holds a
 // kind code (0, no kind, is a choice of its own).
 UnlistedCodes unlistedCodes(const QString &table, const std::function<QVariant(const QString &column)> &stored,
                             const std::function<bool(qint64)> &kindListed = {});
-
-// The codes left once a choice is made in `box`'s column.
-void dropChosen(UnlistedCodes &codes, const QString &box);
 
 } // namespace kb::sheet
