@@ -59,12 +59,6 @@ std::optional<QString> boxText(const QWidget *w)
 
 // The box as the messages name it: its name, or its list's for the line
 // edit of an editable list, a "_" read as "・".
-QString captionOf(const QWidget *box)
-{
-    const auto *combo = qobject_cast<const QComboBox *>(box->parentWidget());
-    const QWidget *named = combo && combo->lineEdit() == box ? combo : box;
-    return named->objectName().replace(u'_', u'・');
-}
 
 } // namespace
 
@@ -98,7 +92,7 @@ std::optional<BoxPastLimit> firstBoxPastLimit(const QWidget *root)
         if (!text || w->window() != root->window() || !w->isEnabled() || !w->isVisibleTo(w->window()))
             continue;
         if (pastLimit(*text, boxLimit(w)) || (takesDigits(w) && holdsFullWidthForm(*text)))
-            return BoxPastLimit{const_cast<QWidget *>(w), captionOf(w), text->trimmed()};
+            return BoxPastLimit{const_cast<QWidget *>(w), boxCaption(w), text->trimmed()};
     }
     return std::nullopt;
 }
@@ -116,6 +110,35 @@ QString pastLimitTitle(const BoxPastLimit &box)
 QString printedPatient(const QString &id, const QString &name)
 {
     return (id.trimmed() + u' ' + name.trimmed()).trimmed();
+}
+
+QString boxCaption(const QWidget *box)
+{
+    const auto *combo = qobject_cast<const QComboBox *>(box->parentWidget());
+    const QWidget *named = combo && combo->lineEdit() == box ? combo : box;
+    return named->objectName().replace(u'_', u'・');
+}
+
+std::optional<QString> unlistedCode(const QVariant &stored, const std::function<bool(qint64)> &listed)
+{
+    if (!stored.isValid() || stored.isNull())
+        return std::nullopt;
+    const QString text = stored.toString();
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    // Only the digits a choice stores are a code: a fraction, a full-width
+    // digit or a blank around it is shown and named as stored.
+    const QStringView digits = text.startsWith(u'-') ? QStringView(text).mid(1) : QStringView(text);
+    const bool whole = !digits.isEmpty() && digits.size() <= 18
+                       && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (whole && listed(text.toLongLong()))
+        return std::nullopt;
+    return text;
+}
+
+void dropChosen(UnlistedCodes &codes, const QString &box)
+{
+    codes.removeIf([&box](const UnlistedCode &code) { return code.box == box; });
 }
 
 } // namespace kb

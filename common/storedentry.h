@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QVariant>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -68,6 +71,8 @@ struct BoxPastLimit
 // value is never saved as something else, nor past what the box takes,
 // without a word.
 std::optional<BoxPastLimit> firstBoxPastLimit(const QWidget *root);
+// What the messages call a box: its name, "_" read as "・" ([代理人・口座番号]).
+QString boxCaption(const QWidget *box);
 // The refusal of such a box: "[口座番号]を確認してください。" and the line
 // that names its value; its title "口座番号　不正".
 QString pastLimitText(const BoxPastLimit &box);
@@ -76,5 +81,27 @@ QString pastLimitTitle(const BoxPastLimit &box);
 // How a refusal names the patient whose stored value it refuses, on a list,
 // a document or a save: "0015 大西 和子" (the ID alone without a name).
 QString printedPatient(const QString &id, const QString &name);
+
+// A stored code that no choice of its box (an option group, a check box, a
+// list) stands for: the box shows what the load makes of it or no choice,
+// and a save would store that choice's code in its place. Kept as stored
+// until a choice is made in the box; the save refuses it meanwhile, naming
+// the box and the code.
+struct UnlistedCode
+{
+    QString box;   // as the refusal names it
+    QString value; // the code as stored
+
+    friend bool operator==(const UnlistedCode &, const UnlistedCode &) = default;
+};
+using UnlistedCodes = QList<UnlistedCode>;
+
+// The stored code as it stands when no choice of its box stands for it: a
+// value that is no whole number (1.5, 「１」, 'a') or one `listed` does not
+// take; nullopt for a code a choice stands for and for Null or a blank text,
+// which every box reads as its own none.
+std::optional<QString> unlistedCode(const QVariant &stored, const std::function<bool(qint64)> &listed);
+// The codes left once a choice is made in `box`.
+void dropChosen(UnlistedCodes &codes, const QString &box);
 
 } // namespace kb

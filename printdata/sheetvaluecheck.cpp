@@ -87,8 +87,8 @@ void nameValueOwners(ReportRequest &request, Database &month)
 
 std::optional<PrintMessage> chargedValueRefusal(const sheet::SheetMain &main)
 {
-    // The kind before its amount: an amount is charged by its kind.
-    std::optional<sheet::BoxFault> fault = sheet::welfareKindFault(main);
+    // The codes before the amount: an amount is charged by its kind.
+    std::optional<sheet::BoxFault> fault = sheet::unlistedCodeFault(main);
     if (!fault)
         fault = sheet::welfareAmountFault(main);
     if (fault)
@@ -98,23 +98,35 @@ std::optional<PrintMessage> chargedValueRefusal(const sheet::SheetMain &main)
 
 namespace {
 
-// The era codes of a stored sheet's dates, as the statement reads them after
-// its first four columns, and the boxes they are named by.
-const char16_t *const EraBoxes[] = {u"生年月日（年号）",       u"初療年月日（年号）",       u"同意年月日（年号）",
-                                    u"同意要加療期間年月日_自（年号）", u"同意要加療期間年月日_至（年号）",
-                                    u"交付日（年号）",         u"前回交付日（年号）",       u"被保険者生年月日（年号）",
-                                    u"資格取得（年号）",       u"有効期限（年号）"};
+// The statement's column of the first coded column (sheet::codedColumns()),
+// after the main row's columns the check reads.
+constexpr int CodedColumnsAt = 4;
+
+// The alias of a coded column's table in the statement.
+QString tableAlias(const QString &table)
+{
+    return table == QStringLiteral("E_受療者票（傷病等）") ? QStringLiteral("s")
+           : table == QStringLiteral("E_受療者票（保険証）") ? QStringLiteral("c")
+                                                           : QStringLiteral("e");
+}
+
+// Every coded column of the sheet's three rows, as the statement reads them from CodedColumnsAt on.
+QString codedColumnList()
+{
+    QStringList columns;
+    for (const sheet::CodedColumn &c : sheet::codedColumns())
+        columns << QStringLiteral("%1.[%2]").arg(tableAlias(c.table), c.column);
+    return columns.join(QStringLiteral(", "));
+}
 
 } // namespace
 
 StoredSheetCheck::StoredSheetCheck(Database &month)
     : m_sheet(month.prepare(QStringLiteral(
-          "SELECT e.患者名, e.まる福種別, e.（まる福）自己負担, e.（まる福）自己負担額, e.[生年月日（年号）], "
-          "s.[初療年月日（年号）], s.[同意年月日（年号）], s.[同意要加療期間年月日_自（年号）], "
-          "s.[同意要加療期間年月日_至（年号）], s.[交付日（年号）], s.[前回交付日（年号）], "
-          "c.[生年月日（年号）], c.[資格取得（年号）], c.[有効期限（年号）] "
+          "SELECT e.患者名, e.まる福種別, e.（まる福）自己負担, e.（まる福）自己負担額, %1 "
           "FROM [E_受療者票] e LEFT JOIN [E_受療者票（傷病等）] s ON s.患者ID = e.患者ID "
-          "LEFT JOIN [E_受療者票（保険証）] c ON c.患者ID = e.患者ID WHERE e.患者ID=? LIMIT 1")))
+          "LEFT JOIN [E_受療者票（保険証）] c ON c.患者ID = e.患者ID WHERE e.患者ID=? LIMIT 1")
+                               .arg(codedColumnList())))
 {
 }
 
@@ -130,22 +142,23 @@ std::optional<PrintMessage> StoredSheetCheck::refusal(const QString &patientId)
     row.まる福種別 = m_sheet.integer(1);
     row.自己負担 = int(m_sheet.integer(2));
     row.自己負担額 = m_sheet.text(3);
-    // A date prints its era by name: a code that names no era (0 or blank is
-    // none) would print the date without one.
-    std::optional<sheet::BoxFault> eraFault;
-    for (int i = 0; i < int(std::size(EraBoxes)) && !eraFault; ++i) {
-        const QString code = m_sheet.text(4 + i).trimmed();
-        if (!code.isEmpty() && code != u'0' && !(isAsciiDigits(code) && code.size() <= 1 && eraByNumber(code.toInt())))
-            eraFault = sheet::BoxFault{QString::fromUtf16(EraBoxes[i]), code};
-    }
+    // The coded columns, the dates' era codes among them (a code that names
+    // no era would print a date without one), judged as each row's load
+    // judges them.
+    QHash<QString, QVariant> coded;
+    int at = CodedColumnsAt;
+    for (const sheet::CodedColumn &c : sheet::codedColumns())
+        coded.insert(c.table + u'.' + c.column, m_sheet.value(at++));
+    for (const QString table : {QStringLiteral("E_受療者票"), QStringLiteral("E_受療者票（傷病等）"), QStringLiteral("E_受療者票（保険証）")})
+        row.unlisted += sheet::unlistedCodes(
+            table, [&](const QString &column) { return coded.value(table + u'.' + column); },
+            // A stored sheet prints its kind by its code, with or without its
+            // row of M_保険種別; only the sheet's list cannot show one it lacks.
+            [](qint64) { return true; });
     m_sheet.reset();
     sheet::SheetMain main = sheet::storedMain(row);
     main.患者ID = sheet::sheetText(patientId);
-    if (std::optional<PrintMessage> charged = chargedValueRefusal(main))
-        return charged;
-    if (eraFault)
-        return sheetValueRefusal(printedPatient(patientId, row.患者名), *eraFault);
-    return std::nullopt;
+    return chargedValueRefusal(main);
 }
 
 std::optional<PrintMessage> storedSheetRefusal(Database &month, const PatientSelection &patients)

@@ -62,20 +62,21 @@ institutionKeeper(Database &month);
 // The one check of what a print charges of a patient's sheet, on every print
 // path: the sheet's print window gives the sheet on screen, 個別印刷 and the
 // batch the sheet as the sheet program loads it (StoredSheetCheck). Every
-// document but the consent form charges the sheet, so a まる福種別 that no
-// item of the list stands for (welfareKindFault: 0 none, 1–5; -1, the list
-// without a choice, is none), which would be charged and printed as none, and
+// document but the consent form charges the sheet, so a stored code that no
+// choice of its box stands for (unlistedCodeFault: 性別 3, まる福種別 9, 負担割合
+// 1.5), which would be charged and printed as the choice its box shows, and
 // a まる福 自己負担額 that no box takes (welfareAmountFault: past its four
 // places, below zero, with a fraction), which would print as another number,
-// are named with the patient, the kind first.
+// are named with the patient, the codes first.
 // nullopt when the sheet charges what it can print.
 std::optional<PrintMessage> chargedValueRefusal(const sheet::SheetMain &main);
 
 // The stored sheets of a print, one after the other, read as the sheet
-// program loads them and looked at by chargedValueRefusal (their welfare
-// kind and amount), and the era codes of their dates: a code that names no
-// era would print a date without its era; each is named with the patient and
-// its box. Its statement is prepared once. Throws DbError.
+// program loads them and looked at by chargedValueRefusal: their coded
+// columns (storedsheet/storedcodes.h), the era codes of their dates among
+// them (a code that names no era would print a date without its era), and
+// the welfare amount; each is named with the patient and its box. Its
+// statement is prepared once. Throws DbError.
 class StoredSheetCheck
 {
 public:

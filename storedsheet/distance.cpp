@@ -121,17 +121,28 @@ QString storedDistancePastBox(const QVariant &value)
 {
     if (value.isNull())
         return QString();
+    // A text that is no number (a database written elsewhere) reads as 0 km:
+    // shown as stored, for the save to name, not as "0.0".
+    if (value.typeId() == QMetaType::QString) {
+        bool number = false;
+        value.toString().toDouble(&number);
+        if (!number && !value.toString().trimmed().isEmpty())
+            return value.toString();
+    }
     const QString shown = storedDistanceText(value.toDouble());
     return isBoxDistance(shown) ? QString() : shown;
 }
 
-double boxDistanceKm(const QString &text)
+QVariant boxDistanceValue(const QString &text)
 {
     if (!isBoxDistance(text)) {
         bool ok = false;
         const double km = text.trimmed().toDouble(&ok);
         if (ok && std::isfinite(km))
             return km;
+        // Read as a number it would be 0 km: kept as it stands, for the save to name.
+        if (!text.trimmed().isEmpty())
+            return text;
     }
     return Distance::ofText(text).km();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 class QVariant;
 
@@ -72,13 +73,15 @@ bool isBoxDistance(const QString &text);
 // ("5.25", "-3", "123.45").
 QString storedDistanceText(double km);
 // The same of a column's value when its box does not take it ("5.25", "-3",
-// "123.45"), for the box to show whole and the save to name; "" for NULL and
-// for a distance the box takes, which shows as its tenth.
+// "123.45", a text that is no number as stored), for the box to show whole
+// and the save to name; "" for NULL, a blank text and a distance the box
+// takes, which shows as its tenth.
 QString storedDistancePastBox(const QVariant &value);
-// The km a distance box's text keeps in the work tables: the tenth of a text
-// the box takes, and a stored figure it does not take as it stands (the save
-// names it), never rounded on the way.
-double boxDistanceKm(const QString &text);
+// What a distance box's text keeps in the work tables: the km of its tenth for
+// a text the box takes, a stored figure it does not take as it stands, and a
+// text that is no number as that text (the save names both), never rounded or
+// read as 0 on the way.
+QVariant boxDistanceValue(const QString &text);
 
 class Statement;
 

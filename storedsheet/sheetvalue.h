@@ -4,6 +4,7 @@
 #include "storedsheet/daycell.h"
 #include "storedsheet/distance.h"
 #include "storedsheet/sheetprintoptions.h"
+#include "storedsheet/storedcodes.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -98,11 +99,12 @@ struct SheetMain
     SheetText 市町村名;
     SheetText 保険者番号;    // the late-elderly insurer number
     int まる福 = -1;          // list position: -1 none, 0 なし … 5 被爆者
-    // A stored まる福種別 that no item of the list stands for, as stored (a
-    // database written elsewhere): the list shows no item for it, and a print
-    // would charge and print it as none. Empty for a code of the list, for -1
-    // (the list left without a choice) and once the list has a choice.
-    QString まる福Unlisted;
+    // The sheet's stored codes that no choice of their box stands for (a
+    // database written elsewhere: storedcodes.h), on any of its windows, as
+    // stored, in codedColumns() order: the boxes show what the load makes of
+    // them, and a save or a print would take that for the code. Kept by the
+    // main window; each goes once a choice is made in its box.
+    UnlistedCodes unlisted;
     SheetText 福祉番号;
     SheetText 福祉番号_市町村名;
     SheetText まる福_受給者番号;

@@ -192,8 +192,7 @@ SheetMain storedMain(const MainRow &r)
     m.都道府県名 = sheetText(r.老保都道府県名);
     m.市町村名 = sheetText(r.老保市町村名);
     m.まる福 = welfareKindOfCode(r.まる福種別);
-    if (m.まる福 < 0 && r.まる福種別 != -1)
-        m.まる福Unlisted = QString::number(r.まる福種別);
+    m.unlisted = r.unlisted;
     m.福祉番号 = sheetText(r.福祉番号);
     m.福祉番号_市町村名 = sheetText(r.福祉市町村名);
     m.まる福_受給者番号 = sheetText(r.受給者番号);

@@ -133,6 +133,9 @@ struct MainRow
     int 転帰 = 0;
 
     SheetPrintOptions printOptions;
+    // The coded columns whose stored code no choice stands for
+    // (unlistedCodes), as stored.
+    UnlistedCodes unlisted;
 };
 
 // The main row as the typed sheet the main window shows: the stored codes

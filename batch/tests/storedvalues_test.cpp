@@ -126,6 +126,11 @@ TEST_F(StoredValuesTest, EveryValueOnEveryPathIsRefusedNamingThePatient)
         // without one.
         {"E_受療者票（傷病等）", "[初療年月日（年号）]=9", "初療年月日（年号）", "9", charging, true, true},
         {"E_受療者票（保険証）", "[資格取得（年号）]=7", "資格取得（年号）", "7", charging, true, true},
+        // A code no choice of its box stands for, which the sheet would show,
+        // save and print as another.
+        {"E_受療者票", "[負担割合]=7", "負担割合", "7", charging, true, true},
+        {"E_受療者票", "[温罨法等]=5", "温罨法等", "5", charging, true, true},
+        {"E_受療者票", "[（まる福）自己負担]='a'", "（まる福）自己負担", "a", charging, true, true},
         // Too long for the digit boxes of the forms that print it.
         {"E_受療者票（保険証）", "[保険者番号]='3939001512345'", "保険者番号", "3939001512345",
          {D::RecordFront, D::Claim, D::Welfare}, true, false},

@@ -405,6 +405,7 @@ void MEIN_Frm::buildScreen()
             else
                 list->addItems(branchKinds(s.name.startsWith(QStringLiteral("代理人"))));
             list->setCurrentIndex(-1);
+            connect(list, &QComboBox::activated, this, [this, name = s.name] { dropChosen(m_unlisted, name); });
             w = list;
         }
         remember(w, s.name);
@@ -578,6 +579,7 @@ void MEIN_Frm::画面クリア()
     m_option[0]->setChecked(true);
     for (const auto &[column, list] : kindColumns())
         static_cast<QComboBox *>(control(list))->setCurrentIndex(-1);
+    m_unlisted.clear();
 }
 
 void MEIN_Frm::moveTo(const QString &name)
@@ -608,10 +610,18 @@ void MEIN_Frm::showRow(const InstitutionRow &row)
     }
     if (row.value(QStringLiteral("保健所登録区分")).toLongLong() == 1)
         m_option[1]->setChecked(true);
+    // A stored code no item of its list stands for shows no item and is kept,
+    // for the save to name, until an item is taken. The branch lists' blank
+    // fifth item names no kind: its 5 shows no item and is stored as 0.
+    m_unlisted.clear();
     for (const auto &[column, list] : kindColumns()) {
-        const qint64 code = row.value(column).toLongLong();
-        if (code >= 1 && code <= 4)
-            static_cast<QComboBox *>(control(list))->setCurrentIndex(int(code - 1));
+        auto *box = static_cast<QComboBox *>(control(list));
+        const QVariant stored = row.value(column);
+        if (const std::optional<QString> code =
+                unlistedCode(stored, [box](qint64 n) { return n >= 0 && n <= box->count(); }))
+            m_unlisted.append({list, *code});
+        else if (const qint64 n = stored.toLongLong(); n >= 1 && n <= 4)
+            box->setCurrentIndex(int(n - 1));
     }
 }
 
@@ -647,6 +657,15 @@ void MEIN_Frm::データ登録()
     if (const std::optional<BoxPastLimit> past = firstBoxPastLimit(this)) {
         MessageService::show(pastLimitText(*past), pastLimitTitle(*past), MsgIcon::Critical, MsgButtons::Ok, 1, this);
         past->box->setFocus(Qt::OtherFocusReason);
+        showProgress(QString());
+        return;
+    }
+    // A kept code would be stored as none: named until an item is taken.
+    if (!m_unlisted.isEmpty()) {
+        const UnlistedCode &code = m_unlisted.first();
+        const BoxPastLimit box{control(code.box), boxCaption(control(code.box)), code.value};
+        MessageService::show(pastLimitText(box), pastLimitTitle(box), MsgIcon::Critical, MsgButtons::Ok, 1, this);
+        moveTo(code.box);
         showProgress(QString());
         return;
     }

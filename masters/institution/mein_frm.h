@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/storedentry.h"
 #include "masters/institution/institutionstore.h"
 #include "platform/database.h"
 #include "platform/windowregistry.h"
@@ -92,6 +93,9 @@ private:
     QRadioButton *m_option[2] = {nullptr, nullptr};
     QStatusBar *m_status = nullptr;
     bool m_ended = false;
+    // The loaded record's kind codes that no item of their list stands for,
+    // by the list's name; each goes once an item is taken in its list.
+    UnlistedCodes m_unlisted;
 };
 
 } // namespace kb::institution

@@ -3,12 +3,28 @@
 #include "common/formparts.h"
 #include "common/textentry.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
 namespace kb::sheet {
+
+void watchCodedBoxes(QWidget *window, CodedPage page, const std::function<void(const QString &box)> &chosen)
+{
+    for (const CodedColumn &column : codedColumns()) {
+        if (column.page != page)
+            continue;
+        const QString box = column.box;
+        for (const QString &name : column.controls) {
+            if (auto *button = window->findChild<QAbstractButton *>(name))
+                QObject::connect(button, &QAbstractButton::clicked, window, [chosen, box] { chosen(box); });
+            else if (auto *list = window->findChild<QComboBox *>(name))
+                QObject::connect(list, &QComboBox::activated, window, [chosen, box] { chosen(box); });
+        }
+    }
+}
 
 QString treatmentKindCaption(bool acupuncture)
 {

@@ -3,6 +3,10 @@
 #include <QString>
 #include <QVariant>
 
+#include "storedsheet/storedcodes.h"
+
+#include <functional>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -17,6 +21,13 @@ namespace kb::sheet {
 inline constexpr int ImeOff = 2;
 inline constexpr int ImeHiragana = 4;
 inline constexpr int ImeKatakana = 5;
+
+// Calls `chosen` with the coded column's box (CodedColumn::box) whenever a
+// choice is made in one of the boxes of `window`, the sheet's window `page`,
+// that show a coded column (storedcodes.h): a click on an option or check
+// box, the one already set too, or an item taken in a list. What a window's
+// rule sets from code (a list's item, an option) is no choice of a person's.
+void watchCodedBoxes(QWidget *window, CodedPage page, const std::function<void(const QString &box)> &chosen);
 
 // An era list whose items carry their era code as data (see listCode).
 QComboBox *addEraList(QWidget *page, const QString &name, int left, int top);

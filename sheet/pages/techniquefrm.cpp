@@ -93,6 +93,7 @@ TechniqueFrm::TechniqueFrm(const QString &monthCaption, const TechniqueHost &hos
     addPageStatusBar();
     buildDays();
     setTabOrder();
+
     m_loadSize = size();
     loadState();
 }

@@ -321,7 +321,8 @@ void PrintFrm::fillReceiptFields()
     setTextPastLimit(m_other, o.領収書（その他）);
     m_otherName->setText(o.領収書（その他名）);
     setStoredPlainText(m_remark, o.領収書（備考）);
-    m_receiptForm = o.領収書（形式） == 1 ? 1 : 0;
+    // No box of the window shows it: kept as stored, never taken for another form.
+    m_receiptForm = o.領収書（形式）;
     const qint64 era = parseReceipt(o).eraCode;
     if (era != 0) {
         const int at = m_era->findData(QString::number(era));

@@ -7,6 +7,7 @@
 #include "common/programstart.h"
 #include "common/patient_frm.h"
 #include "common/textentry.h"
+#include "sheet/pages/pagecontrols.h"
 #include "platform/messageservice.h"
 #include "platform/windowregistry.h"
 #include "sheet/pages/formcolours.h"
@@ -83,6 +84,8 @@ MeinFrm::MeinFrm(QWidget *parent)
     wirePrintWindow(*this);
     installApostropheFilter(this);
     wireSheetPages(*this);
+    watchCodedBoxes(this, CodedPage::Main, [this](const QString &box) { codeChosen(box); });
+    m_pages->setCodeChosen([this](const QString &box) { codeChosen(box); });
 }
 
 MeinFrm::~MeinFrm() = default;

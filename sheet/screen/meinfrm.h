@@ -116,6 +116,12 @@ public:
 
     // Cheap reads for the calendar page's rules.
     bool massageSheet() const;
+    // A choice made in a coded column's box, on this window or a page
+    // (watchCodedBoxes): the loaded code it showed is replaced.
+    void codeChosen(const QString &box) { dropChosen(m_unlisted, box); }
+    // The codes of a page's stored row that no choice stands for, kept with
+    // the main row's as the page's load shows the row.
+    void keepUnlisted(const UnlistedCodes &codes) { m_unlisted += codes; }
     bool homeVisitsOn() const;
     QString clinicPlaceName() const override;
     QString clinicAddress() const override;
@@ -251,10 +257,10 @@ private:
     QHash<QObject *, KeyRule> m_keyRules;
     bool m_lateElderly = false; // the insurance kind is an old-age one
     int m_welfareKind = 0;      // まる福's position, 0 for none
-    // The loaded sheet's まる福種別 that no item of まる福 stands for, kept
-    // while the list shows no choice so that a print names it
-    // (SheetMain::まる福Unlisted); empty once a kind is chosen.
-    QString m_welfareUnlisted;
+    // The loaded sheet's codes that no choice of their box stands for
+    // (SheetMain::unlisted), kept so that the save and a print name them;
+    // each goes once a choice is made in its box.
+    UnlistedCodes m_unlisted;
     bool m_placeLost = false;
     int m_visitRow = -1;        // the screen row of the visit list the cursor is on, -1 for none
     FocusMoves m_focusMoves{this};

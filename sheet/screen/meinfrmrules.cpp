@@ -124,7 +124,7 @@ void MeinFrm::画面クリア()
     保険者番号->clear();
     Opt_負担1割->setChecked(true);
     まる福->setCurrentIndex(-1);
-    m_welfareUnlisted.clear();
+    m_unlisted.clear();
     for (QLineEdit *e : {福祉番号, 福祉番号_市町村名, まる福_受給者番号, 自己負担額})
         e->clear();
     Opt_自己負担なし->setChecked(true);
@@ -231,8 +231,6 @@ void MeinFrm::welfareRule()
     for (QWidget *w : std::initializer_list<QWidget *>{Opt_自己負担1割, Opt_自己負担額, Opt_自己負担なし, Cmd_福祉番号検索})
         w->setEnabled(false);
     const int kind = まる福->currentIndex();
-    if (kind >= 0)
-        m_welfareUnlisted.clear(); // a chosen kind replaces what the list could not show
     if (kind <= 0)
         return;
     m_welfareKind = kind;

@@ -291,7 +291,6 @@ void MeinFrm::showMain(const SheetMain &m)
     都道府県名->setText(m.都道府県名.shown);
     市町村名->setText(m.市町村名.shown);
     まる福->setCurrentIndex(m.まる福 < まる福->count() ? m.まる福 : -1);
-    m_welfareUnlisted = まる福->currentIndex() < 0 ? m.まる福Unlisted : QString();
     setTextPastLimit(福祉番号, m.福祉番号.shown);
     福祉番号_市町村名->setText(m.福祉番号_市町村名.shown);
     まる福_受給者番号->setText(m.まる福_受給者番号.shown);
@@ -324,6 +323,8 @@ void MeinFrm::showMain(const SheetMain &m)
     setTextPastLimit(距離_施術所, m.距離_施術所Shown.isEmpty() ? m.距離_施術所.text() : m.距離_施術所Shown);
     Chk_特地_施術所->setChecked(m.Chk_特地_施術所);
     一括出力FLG->setChecked(m.一括出力FLG);
+    // Kept after the boxes are set: what the load chose in them is no choice of a person's.
+    m_unlisted = m.unlisted;
 }
 
 // ---------------------------------------------------------------- commands

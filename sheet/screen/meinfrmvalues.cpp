@@ -38,7 +38,7 @@ MainValues MeinFrm::mainValues() const
     m.市町村名 = 市町村名->text();
     m.保険者番号 = 保険者番号->text();
     m.まる福 = まる福->currentIndex();
-    m.まる福Unlisted = m_welfareUnlisted;
+    m.unlisted = m_unlisted;
     m.福祉番号 = 福祉番号->text();
     m.福祉番号_市町村名 = 福祉番号_市町村名->text();
     m.まる福_受給者番号 = まる福_受給者番号->text();

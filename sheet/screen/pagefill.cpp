@@ -54,6 +54,8 @@ void loadCardStage(MeinFrm &window, const QString &patientId)
     // The body chart is the next stage's.
     SheetCard &card = window.loadedSheet().card;
     card = storedCard(*row);
+    window.keepUnlisted(unlistedCodes(QStringLiteral("E_受療者票（保険証）"),
+                                      [&row](const QString &column) { return row->value(column); }));
     // Only a late-elderly sheet's stored number goes onto the main window too.
     if (window.insuranceKindName() == QStringLiteral("後期高齢者"))
         window.setInsurerNumber(card.保険者番号.shown);
@@ -79,6 +81,8 @@ void loadIllnessStage(MeinFrm &window, const QString &patientId)
         SheetIllness &illness = window.loadedSheet().illness;
         illness = storedIllness(*row);
         window.pages().sick()->showIllness(illness);
+        window.keepUnlisted(unlistedCodes(QStringLiteral("E_受療者票（傷病等）"),
+                                          [&row](const QString &column) { return row->value(column); }));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/database.h"
 #include "platform/messageservice.h"
 #include "sheet/pages/insurancefrm.h"
+#include "sheet/pages/pagecontrols.h"
 #include "sheet/pages/sheetmainwindow.h"
 #include "sheet/pages/sickfrm.h"
 #include "sheet/pages/techniquefrm.h"
@@ -40,6 +41,16 @@ QPointer<SheetPage> &PageOwner::slot(SheetWindow which)
 void PageOwner::connectPage(SheetPage *page)
 {
     page->hide();
+    // The coded boxes of the page tell the main window of a choice made in them.
+    const std::optional<CodedPage> coded = qobject_cast<TechniqueFrm *>(page) ? std::optional(CodedPage::Calendar)
+                                           : qobject_cast<SickFrm *>(page)    ? std::optional(CodedPage::Illness)
+                                           : qobject_cast<InsuranceFrm *>(page) ? std::optional(CodedPage::Card)
+                                                                                : std::nullopt;
+    if (coded)
+        watchCodedBoxes(page, *coded, [this](const QString &box) {
+            if (m_codeChosen)
+                m_codeChosen(box);
+        });
     connect(page, &SheetPage::backRequested, this, [this, page] { backToMain(page); });
     connect(page, &SheetPage::pageRequested, this, [this, page](int target) { emit pageRequested(page, target); });
 }

@@ -64,6 +64,8 @@ public:
 
     // What a calendar page is built with; asked each time one is created.
     void setTechniqueHost(std::function<TechniqueHost()> host) { m_techniqueHost = std::move(host); }
+    // Told the box of a coded column a choice is made in on a page (watchCodedBoxes).
+    void setCodeChosen(std::function<void(const QString &box)> chosen) { m_codeChosen = std::move(chosen); }
     // Builds a calendar page ahead, kept for the first sheet, once the main
     // window has drawn itself and the events of that moment are done: a month
     // of day cells takes long to build, and the first sheet need not wait for it.
@@ -98,6 +100,7 @@ private:
     Database *m_workDb = nullptr;
     std::function<QString()> m_monthCaption;
     std::function<TechniqueHost()> m_techniqueHost;
+    std::function<void(const QString &box)> m_codeChosen;
     std::function<PrintHost()> m_printHost;
     QPointer<SheetPage> m_technique;
     QPointer<SheetPage> m_sick;

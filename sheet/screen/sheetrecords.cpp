@@ -67,7 +67,10 @@ std::optional<MainRow> readMainRow(Database &month, const QString &patientId)
     r.往療理由2 = whole(st, "往療理由2");
     r.往療理由3 = whole(st, "往療理由3");
     r.施術所距離 = storedDistance(st, QStringLiteral("施術所距離"));
-    r.施術所距離Shown = storedDistanceText(st.real(QStringLiteral("施術所距離")));
+    // A text that is no number shows as stored, for the save to name, not as 0.0.
+    const QVariant clinic = st.value(QStringLiteral("施術所距離"));
+    const QString clinicPastBox = storedDistancePastBox(clinic);
+    r.施術所距離Shown = clinicPastBox.isEmpty() ? storedDistanceText(clinic.toDouble()) : clinicPastBox;
     r.施術所特別地域FLG = whole(st, "施術所特別地域FLG");
     r.一括出力FLG = whole(st, "一括出力FLG");
 
@@ -90,6 +93,10 @@ std::optional<MainRow> readMainRow(Database &month, const QString &patientId)
     o.領収書（形式） = whole(st, "領収書（形式）");
     o.委任欄氏名FLG = whole(st, "委任欄氏名FLG");
     o.福祉施術所名FLG = whole(st, "福祉施術所名FLG");
+    r.unlisted = unlistedCodes(QStringLiteral("E_受療者票"), [&st](const QString &column) { return st.value(column); },
+                               [&month](qint64 kind) {
+                                   return kind == int(kind) && readInsuranceKindFlags(month, int(kind)).has_value();
+                               });
     return r;
 }
 

@@ -53,7 +53,7 @@ void loadVisitTable(Database &work, const QList<VisitRow> &places)
         if (p.行 < 1 || p.行 > VisitRowCount)
             continue;
         update.reset();
-        update.bindAll(p.往療ID, p.前患家名, p.住所, p.距離Shown.isEmpty() ? p.距離.km() : boxDistanceKm(p.距離Shown),
+        update.bindAll(p.往療ID, p.前患家名, p.住所, p.距離Shown.isEmpty() ? QVariant(p.距離.km()) : boxDistanceValue(p.距離Shown),
                        p.特別地域FLG, p.行);
         update.exec();
     }
@@ -107,7 +107,7 @@ void SaveVisitRows(Database &work, const std::array<VisibleVisitRow, VisibleVisi
         "UPDATE [W_往療] SET [往療ID]=?,[前患家名]=?,[住所]=?,[距離]=?,[特別地域FLG]=? WHERE [行]=?"));
     for (const VisibleVisitRow &r : rows) {
         update.reset();
-        update.bindAll(r.往療ID.trimmed(), r.前患家名.trimmed(), r.住所.trimmed(), boxDistanceKm(r.距離),
+        update.bindAll(r.往療ID.trimmed(), r.前患家名.trimmed(), r.住所.trimmed(), boxDistanceValue(r.距離),
                        r.特地 ? 1 : 0, int(leadingNumber(r.行)));
         update.exec();
     }

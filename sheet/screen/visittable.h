@@ -53,7 +53,7 @@ struct VisibleVisitRow
 // Writes the five visible rows back under the rows their 行 captions name:
 // IDs, names and addresses trimmed, the distance as the tenth of its leading
 // number (what the box shows once left) or, a stored figure the box does not
-// take, as it stands (boxDistanceKm), the box as 0/1. A blank caption names no row.
+// take, as it stands (boxDistanceValue), the box as 0/1. A blank caption names no row.
 void SaveVisitRows(Database &work, const std::array<VisibleVisitRow, VisibleVisitRows> &rows);
 
 // The row commands of the main window, each in one transaction of the work

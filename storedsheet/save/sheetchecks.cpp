@@ -48,6 +48,17 @@ CheckFailure refusal(int stage, const QString &title, const QString &text, Check
                         field};
 }
 
+// A stored code no choice of its box on the window stands for is kept while
+// its box shows another choice or none: saved, it would be stored as that.
+// Named, in the words of the print paths, until a choice is made in its box.
+std::optional<CheckFailure> unlistedRefusal(int stage, const SheetMain &m, CodedPage page, CheckWindow window)
+{
+    const std::optional<BoxFault> code = unlistedCodeFault(m, page);
+    if (!code)
+        return std::nullopt;
+    return refusal(stage, boxFaultTitle(*code), boxFaultText(*code), window, unlistedCodeControl(*code));
+}
+
 CheckFailure answeredNo(int stage, CheckWindow window, const QString &field)
 {
     return CheckFailure{stage, std::nullopt, window, field};
@@ -347,12 +358,9 @@ StageOutcome checkMainSheet(const SheetValue &sheet, CheckedValues &values)
         values.age = kb::ageOn(birth.date, monthStart(sheet));
     }
 
-    // A stored kind the list has no item for is kept while the list shows no
-    // choice: saved, it would be stored as none. Named, in the words of the
-    // print paths, until a kind (なし too) is chosen.
-    if (const std::optional<BoxFault> kind = welfareKindFault(m))
-        out.failure = fail(boxFaultTitle(*kind), boxFaultText(*kind), QStringLiteral("まる福"));
-    else if (m.福祉番号Enabled && !m.福祉番号.isBlank() && m.福祉番号_市町村名.isBlank())
+    if ((out.failure = unlistedRefusal(stage, m, CodedPage::Main, CheckWindow::Main)))
+        return out;
+    if (m.福祉番号Enabled && !m.福祉番号.isBlank() && m.福祉番号_市町村名.isBlank())
         out.failure = fail(QStringLiteral("（まる福）福祉番号 不正"), QStringLiteral("（まる福・まる障）[福祉番号]を確認してください。"),
                            QStringLiteral("福祉番号"));
     else if (m.まる福_受給者番号Enabled && m.まる福_受給者番号.shown.size() > 9)
@@ -396,6 +404,8 @@ StageOutcome checkIllness(const SheetValue &sheet, CheckedValues &values, const 
     values.periodStart.clear();
     values.periodEnd.clear();
     values.periodEndEra.clear();
+    if ((out.failure = unlistedRefusal(stage, sheet.main, CodedPage::Illness, CheckWindow::Sick)))
+        return out;
 
     const EraCheck &first = s.初療.check;
     if (dateFail(first, QStringLiteral("初療年月日　不正"), QStringLiteral("[初療年月日]を確認してください。"), QStringLiteral("初療年"),
@@ -503,6 +513,8 @@ StageOutcome checkCard(const SheetValue &sheet)
         {c.資格取得, QStringLiteral("資格取得日"), QStringLiteral("資格取得年")},
         {c.有効期限, QStringLiteral("有効期限"), QStringLiteral("有効期限年")},
     };
+    if (std::optional<CheckFailure> code = unlistedRefusal(stage, sheet.main, CodedPage::Card, CheckWindow::Insurance))
+        return {code, {}};
     for (const CardDate &d : dates) {
         if (!d.date.entered)
             continue;
@@ -557,6 +569,8 @@ StageOutcome checkCalendar(const SheetValue &sheet, CheckedValues &values, const
     if (!count || !days::validSubmissionCount(*count) || !digitsNote(t.提出回数Shown, days::SubmissionCountPlaces).isEmpty())
         return fail(QStringLiteral("提出回数　不正"), QStringLiteral("[提出回数]を確認してください。"), QStringLiteral("提出回数"),
                     digitsNote(t.提出回数Shown, days::SubmissionCountPlaces));
+    if ((out.failure = unlistedRefusal(stage, sheet.main, CodedPage::Calendar, CheckWindow::Technique)))
+        return out;
 
     const QDate firstVisit = QDate::fromString(values.firstVisit, QStringLiteral("yyyy/MM/dd"));
     {
@@ -690,11 +704,20 @@ std::optional<BoxFault> welfareAmountFault(const SheetMain &m)
     return std::nullopt;
 }
 
-std::optional<BoxFault> welfareKindFault(const SheetMain &m)
+std::optional<BoxFault> unlistedCodeFault(const SheetMain &m, std::optional<CodedPage> page)
 {
-    if (m.まる福Unlisted.isEmpty())
-        return std::nullopt;
-    return BoxFault{QStringLiteral("まる福種別"), m.まる福Unlisted};
+    for (const UnlistedCode &code : m.unlisted) {
+        const CodedColumn *column = codedColumn(code.box);
+        if (!page || (column && column->page == *page))
+            return BoxFault{code.box, code.value};
+    }
+    return std::nullopt;
+}
+
+QString unlistedCodeControl(const BoxFault &fault)
+{
+    const CodedColumn *column = codedColumn(fault.box);
+    return column ? column->controls.value(0) : QString();
 }
 
 std::optional<BoxFault> receiptFault(const SheetPrintOptions &r)

@@ -128,11 +128,14 @@ struct BoxFault
 // below zero or with a fraction (a database written elsewhere). nullopt when
 // it is one, or when the sheet charges none.
 std::optional<BoxFault> welfareAmountFault(const SheetMain &main);
-// The stored まる福種別 that no item of the list stands for
-// (SheetMain::まる福Unlisted), which the sheet would charge and print as
-// none and a save would store as none: the prints and the save refuse it.
-// nullopt for a kind of the list or none chosen.
-std::optional<BoxFault> welfareKindFault(const SheetMain &main);
+// The first stored code of the main row that no choice of its box stands for
+// (SheetMain::unlisted: 性別 3, まる福種別 9), which a save would store and a
+// print charge and print as the choice its box shows: the prints and the save
+// refuse it, named by its box, until a choice is made in its box. With `page`
+// only the codes of that window's boxes; nullopt when there is none.
+std::optional<BoxFault> unlistedCodeFault(const SheetMain &main, std::optional<CodedPage> page = std::nullopt);
+// The control a refusal of the fault focuses: the first of its column's boxes.
+QString unlistedCodeControl(const BoxFault &fault);
 // The first receipt box of the print window, in tab order, whose value the
 // receipt cannot print as it stands: an era code that names no era (0 or
 // blank is none), a year past its two digits, a month

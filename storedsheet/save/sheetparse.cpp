@@ -90,7 +90,7 @@ SheetMain parseMain(const MainValues &m)
     v.市町村名 = sheetText(m.市町村名);
     v.保険者番号 = sheetText(m.保険者番号);
     v.まる福 = m.まる福;
-    v.まる福Unlisted = m.まる福Unlisted;
+    v.unlisted = m.unlisted;
     v.福祉番号 = sheetText(m.福祉番号);
     v.福祉番号_市町村名 = sheetText(m.福祉番号_市町村名);
     v.まる福_受給者番号 = sheetText(m.まる福_受給者番号);

@@ -46,7 +46,7 @@ struct MainValues
     QString 市町村名;
     QString 保険者番号; // late-elderly insurer number
     int まる福 = -1;    // list position: 0 なし … 5 被爆者
-    QString まる福Unlisted; // the stored code the list shows no item for (SheetMain)
+    UnlistedCodes unlisted; // the stored codes no choice stands for (SheetMain)
     QString 福祉番号;
     QString 福祉番号_市町村名;
     QString まる福_受給者番号;

@@ -288,13 +288,18 @@ TEST_F(RegisterWindow, PastedApostropheIsStoredAndTypedOneDropped)
 
 // Stored values past what their boxes take (written by another
 // installation), box by box: each is shown whole, and the save refuses it,
-// naming the box and the value, with nothing stored, until it is changed.
+// naming the box and the value, with nothing stored, until it is changed. A
+// kind code no item of its list stands for shows no item and is refused
+// alike, until an item is taken.
 TEST_F(RegisterWindow, StoredValuesPastTheirBoxesAreShownWholeAndRefusedByTheSave)
 {
     const struct
     {
         const char *column, *box, *caption, *value;
     } cases[] = {
+        {"預金種別", "預金種別", "預金種別", "9"},
+        {"代理人金融機関種別", "代理人_金融機関種別", "代理人・金融機関種別", "1.5"},
+        {"支店種別", "支店種別", "支店種別", "-1"},
         {"電話番号", "電話番号", "電話番号", "0887-12-3456-789012"},
         {"FAX番号", "FAX番号", "FAX番号", "0887-12-3456-7890123"},
         {"郵便番号", "郵便番号", "郵便番号", "780-00123"},
@@ -318,7 +323,10 @@ TEST_F(RegisterWindow, StoredValuesPastTheirBoxesAreShownWholeAndRefusedByTheSav
         env.db().exec(QStringLiteral("UPDATE [M_機関] SET [%1]=? WHERE 機関ID=1").arg(QString::fromUtf8(c.column)), value);
         chooseMode(w, 1);
         enterId(w, QStringLiteral("1"));
-        EXPECT_EQ(text(w, QString::fromUtf8(c.box)), value);
+        auto *kind = qobject_cast<QComboBox *>(w->control(QString::fromUtf8(c.box)));
+        EXPECT_EQ(kind ? kind->currentIndex() : -1, -1);
+        if (!kind)
+            EXPECT_EQ(text(w, QString::fromUtf8(c.box)), value);
         MessageService::clearShown();
         save();
         EXPECT_EQ(MessageService::lastShown().title, caption + QStringLiteral("　不正"));
@@ -336,8 +344,14 @@ TEST_F(RegisterWindow, StoredValuesPastTheirBoxesAreShownWholeAndRefusedByTheSav
         EXPECT_EQ(MessageService::lastShown().title, caption + QStringLiteral("　不正"));
         EXPECT_EQ(env.value(1, QString::fromUtf8(c.column)), value);
         EXPECT_EQ(env.value(1, other), otherStored);
-        // Changed to what the box takes, the record saves.
-        setText(w, QString::fromUtf8(c.box), QStringLiteral("1"));
+        // Changed to what the box takes (the first item of a list, as a
+        // person takes it), the record saves.
+        if (kind) {
+            kind->setCurrentIndex(0);
+            emit kind->activated(0);
+        } else {
+            setText(w, QString::fromUtf8(c.box), QStringLiteral("1"));
+        }
         MessageService::clearShown();
         save();
         EXPECT_EQ(MessageService::shown().size(), 1);

@@ -703,6 +703,17 @@ TEST_F(PrintWindowTest, StoredValuesNoDocumentTakesAreNamedAndNotPrinted)
         // Named as 個別印刷 and the batch name it, before its amount.
         {"E_受療者票", "[まる福種別]=9,[（まる福）自己負担]=2,[（まる福）自己負担額]=-500", "", "", chargingNoWelfare,
          "まる福種別　不正", U("患者：") + patient + U("\r\n\r\n[まる福種別]を確認してください。") + note.arg(U("9"))},
+        // A code the sheet shows as another choice (男性, the kind's burden)
+        // is named as stored, as 個別印刷 and the batch name it.
+        {"E_受療者票", "[性別]=3", "", "", charging, "性別　不正",
+         U("患者：") + patient + U("\r\n\r\n[性別]を確認してください。") + note.arg(U("3"))},
+        {"E_受療者票", "[負担割合]=1.5", "", "", charging, "負担割合　不正",
+         U("患者：") + patient + U("\r\n\r\n[負担割合]を確認してください。") + note.arg(U("1.5"))},
+        // An era code that names no era: the date would print without one.
+        {"E_受療者票", "[生年月日（年号）]=9", "", "", charging, "生年月日（年号）　不正",
+         U("患者：") + patient + U("\r\n\r\n[生年月日（年号）]を確認してください。") + note.arg(U("9"))},
+        {"E_受療者票（傷病等）", "[同意年月日（年号）]=9", "", "", charging, "同意年月日（年号）　不正",
+         U("患者：") + patient + U("\r\n\r\n[同意年月日（年号）]を確認してください。") + note.arg(U("9"))},
         {"E_受療者票（保険証）", "[保険者番号]='3939001512345'", "", "",
          {U("Cmd_レセプト"), U("Cmd_まる福"), U("Cmd_施術録表面")}, "レポート", QString(), "保険者番号", "3939001512345"},
         {"E_受療者票", "[（まる福）受給者番号]='123456789'", "", "", {U("Cmd_まる福")}, "レポート", QString(),
@@ -782,7 +793,10 @@ TEST_F(PrintWindowTest, AWelfareKindTheListHasNoItemForPrintsOnceAKindIsChosen)
         if (c.chosen >= 0) {
             QTest::keyClick(w, Qt::Key_F5, Qt::ShiftModifier); // back to the sheet
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            env.window().findChild<QComboBox *>(U("まる福"))->setCurrentIndex(c.chosen);
+            // As a person takes an item.
+            QComboBox *kind = env.window().findChild<QComboBox *>(U("まる福"));
+            kind->setCurrentIndex(c.chosen);
+            emit kind->activated(c.chosen);
             w = reopen();
             ASSERT_NE(w, nullptr);
         }

@@ -113,8 +113,9 @@ TEST_F(HomeVisit, AStoredPlaceDistanceTheBoxDoesNotTakeIsShownWholeAndRefused)
     });
     ASSERT_TRUE(env.start());
     const QString stored = QStringLiteral("SELECT [距離] FROM [E_往療] WHERE [患者ID]='0100' AND [行]=1");
-    for (const double km : {5.25, -3.0, 123.45}) {
-        const QString shown = QString::number(km);
+    // A text that is no number too: it reads as 0 km, and is shown and named as stored.
+    for (const QVariant &km : {QVariant(5.25), QVariant(-3.0), QVariant(123.45), QVariant(QStringLiteral("五"))}) {
+        const QString shown = km.toString();
         SCOPED_TRACE(shown.toStdString());
         env.exec(QStringLiteral("UPDATE [E_往療] SET [距離]=? WHERE [患者ID]='0100' AND [行]=1"), {km});
         env.chooseMode(2);
@@ -133,7 +134,7 @@ TEST_F(HomeVisit, AStoredPlaceDistanceTheBoxDoesNotTakeIsShownWholeAndRefused)
         EXPECT_EQ(MessageService::lastShown().text,
                   QStringLiteral("【受療者票・往療内容】\r\n\r\n[距離]を確認してください。\r\n家1 （1行目）\r\n（「")
                       + shown + QStringLiteral("」はこの欄に入力できる範囲外の値です）"));
-        EXPECT_DOUBLE_EQ(env.month.scalar(stored).value_or(QVariant()).toDouble(), km);
+        EXPECT_EQ(env.month.scalar(stored).value_or(QVariant()).toString(), shown);
         env.key(QStringLiteral("患者名"), Qt::Key_Escape);
     }
 }

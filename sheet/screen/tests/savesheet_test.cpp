@@ -567,51 +567,104 @@ TEST_F(SaveSheetTest, AStoredValueNoDocumentTakesIsRefusedWithItsValue)
     }
 }
 
-// A stored まる福種別 the list has no item for (9, or one past an int that
-// would be read as 1) is kept while the list shows no choice: the save names
-// it at the list and stores nothing, never stores it as none. A kind chosen
-// in its place, なし too, is what saves. -1, the list left without a choice,
-// saves as -1 as before.
-TEST_F(SaveSheetTest, AStoredWelfareKindTheListHasNoItemForIsRefusedUntilAKindIsChosen)
+// A stored code no choice of its box stands for (まる福種別 9 or one past an
+// int, 性別 3, 負担割合 1.5, a flag of 3, a text in a coded column) is kept
+// while its box shows what the load makes of it: an untouched save names the
+// box and the code and stores nothing, and so does a save after another box
+// changed, never storing the choice shown in its place. A choice made in the
+// box, the one shown too, is what saves. Null and -1 in まる福種別 (the list
+// left without a choice) save as they did.
+TEST_F(SaveSheetTest, AStoredCodeNoChoiceStandsForIsRefusedUntilItsBoxIsChosen)
 {
     answerYes();
     const QString patient =
         env.month.scalar(QStringLiteral("SELECT MIN([患者ID]) FROM [E_受療者票]")).value_or(QVariant()).toString();
     ASSERT_FALSE(patient.isEmpty());
+    const QString note = QStringLiteral("\r\n（「%1」はこの欄に入力できる範囲外の値です）");
+    enum Page { Main, Calendar, Sick, Card };
+    const QString heading[] = {QStringLiteral("【受療者票】"), QStringLiteral("【来院暦】"), QStringLiteral("【同意書・傷病等】"),
+                               QStringLiteral("【保険証・人体図】")};
     const struct
     {
-        qint64 stored;
-        int chosen; // the item chosen after the refusal, -1 for none (no refusal expected)
-    } cases[] = {{-1, -1}, {9, 0}, {9, 3}, {4294967297, 1}};
+        QString set;     // the stored row, the code last
+        QString box;     // the column the refusal names; "" for a code that saves
+        QString value;   // as named
+        Page page;       // the window of the box
+        QString control; // the control chosen in after the refusal
+        int item;        // with a list, the item chosen (-1: the saved code's); with a button, the clicks (0 is one)
+        qint64 saved;    // the column read back after that save
+        QString table = QStringLiteral("E_受療者票");
+    } cases[] = {
+        {QStringLiteral("[まる福種別]=-1"), QString(), QString(), Main, QString(), 0, -1},
+        {QStringLiteral("[まる福種別]=9"), QStringLiteral("まる福種別"), QStringLiteral("9"), Main, QStringLiteral("まる福"), 0, 0},
+        {QStringLiteral("[まる福種別]=9"), QStringLiteral("まる福種別"), QStringLiteral("9"), Main, QStringLiteral("まる福"), 3, 3},
+        {QStringLiteral("[まる福種別]=4294967297"), QStringLiteral("まる福種別"), QStringLiteral("4294967297"), Main,
+         QStringLiteral("まる福"), 1, 1},
+        {QStringLiteral("[性別]=3"), QStringLiteral("性別"), QStringLiteral("3"), Main, QStringLiteral("Opt_男性"), 0, 0},
+        {QStringLiteral("[性別]=1.5"), QStringLiteral("性別"), QStringLiteral("1.5"), Main, QStringLiteral("Opt_女性"), 0, 1},
+        {QStringLiteral("[性別]='１'"), QStringLiteral("性別"), QStringLiteral("１"), Main, QStringLiteral("Opt_女性"), 0, 1},
+        {QStringLiteral("[保険種別ｺｰﾄﾞ]=1,[負担割合]=7"), QStringLiteral("負担割合"), QStringLiteral("7"), Main,
+         QStringLiteral("Opt_負担1割"), 0, 0},
+        {QStringLiteral("[保険種別ｺｰﾄﾞ]=1,[負担割合]=1.5"), QStringLiteral("負担割合"), QStringLiteral("1.5"), Main,
+         QStringLiteral("Opt_負担1割"), 0, 0},
+        // The list shows no kind: a sheet without one would be stored.
+        {QStringLiteral("[保険種別ｺｰﾄﾞ]=99"), QStringLiteral("保険種別ｺｰﾄﾞ"), QStringLiteral("99"), Main, QStringLiteral("保険種別"), -1,
+         1},
+        {QStringLiteral("[温罨法等]=5"), QStringLiteral("温罨法等"), QStringLiteral("5"), Main, QStringLiteral("Opt_温罨なし"), 0, 0},
+        {QStringLiteral("[まる福種別]=1,[（まる福）自己負担]=7"), QStringLiteral("（まる福）自己負担"), QStringLiteral("7"), Main,
+         QStringLiteral("Opt_自己負担なし"), 0, 0},
+        {QStringLiteral("[往療理由1]=3"), QStringLiteral("往療理由1"), QStringLiteral("3"), Main, QStringLiteral("Chk_往療理由1"), 2, 0},
+        {QStringLiteral("[往療種別]=2"), QStringLiteral("往療種別"), QStringLiteral("2"), Main, QStringLiteral("Opt_往療なし"), 0, 0},
+        {QStringLiteral("[変形徒手（右上肢）]=3"), QStringLiteral("変形徒手（右上肢）"), QStringLiteral("3"), Main,
+         QStringLiteral("Chk_変右上肢"), 0, 1},
+        {QStringLiteral("[一括出力FLG]='a'"), QStringLiteral("一括出力FLG"), QStringLiteral("a"), Main, QStringLiteral("一括出力FLG"),
+         0, 1},
+        {QStringLiteral("[転帰]=7"), QStringLiteral("転帰"), QStringLiteral("7"), Calendar, QStringLiteral("転帰"), 1, 2},
+        // Ticked and unticked: a choice too (a returned claim of the month itself is refused).
+        {QStringLiteral("[返戻FLG]=-1"), QStringLiteral("返戻FLG"), QStringLiteral("-1"), Calendar, QStringLiteral("Chk_返戻"), 2, 0},
+        // An era code that names no era: its list shows none, and the date would be stored without one.
+        {QStringLiteral("[同意年月日（年号）]=9"), QStringLiteral("同意年月日（年号）"), QStringLiteral("9"), Sick,
+         QStringLiteral("同意年号"), -1, 5, QStringLiteral("E_受療者票（傷病等）")},
+        {QStringLiteral("[生年月日（年号）]=8"), QStringLiteral("被保険者生年月日（年号）"), QStringLiteral("8"), Card,
+         QStringLiteral("年号"), -1, 3, QStringLiteral("E_受療者票（保険証）")},
+    };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.stored);
-        env.exec(QStringLiteral("UPDATE [E_受療者票] SET [まる福種別]=? WHERE [患者ID]=?"), {c.stored, patient});
-        const QStringList before = cells(env.month, patient);
+        SCOPED_TRACE(c.set.toStdString());
+        const QString column = c.set.mid(c.set.lastIndexOf(u'[') + 1).section(u']', 0, 0);
+        env.exec(QStringLiteral("UPDATE [%1] SET %2 WHERE [患者ID]=?").arg(c.table, c.set), {patient});
+        if (!c.box.isEmpty()) {
+            const MessageRequest refusal = refusalOfStored(patient, c.table, c.set);
+            EXPECT_EQ(refusal.title, c.box + QStringLiteral("　不正"));
+            EXPECT_EQ(refusal.text, heading[c.page] + QStringLiteral("\r\n\r\n[") + c.box + QStringLiteral("]を確認してください。")
+                                        + note.arg(c.value));
+            env.exec(QStringLiteral("UPDATE [%1] SET %2 WHERE [患者ID]=?").arg(c.table, c.set), {patient});
+        }
         env.chooseMode(2);
         env.enterId(patient);
         ASSERT_TRUE(w().editing());
-        QComboBox *list = env.list(QStringLiteral("まる福"));
-        EXPECT_EQ(list->currentIndex(), -1);
+        if (!c.box.isEmpty()) {
+            if (c.page == Calendar)
+                PrepareTechniqueForm(w());
+            QWidget *page = c.page == Main       ? static_cast<QWidget *>(&w())
+                            : c.page == Calendar ? static_cast<QWidget *>(pages().technique())
+                            : c.page == Sick     ? static_cast<QWidget *>(pages().sick())
+                                                 : static_cast<QWidget *>(pages().insurance());
+            if (auto *list = page->findChild<QComboBox *>(c.control)) {
+                // As a person takes an item.
+                list->setCurrentIndex(c.item >= 0 ? c.item : list->findData(QString::number(c.saved)));
+                emit list->activated(list->currentIndex());
+            }
+            else
+                for (int click = 0; click < std::max(c.item, 1); ++click)
+                    on<QAbstractButton>(page, c.control)->click();
+        }
         MessageService::clearShown();
         env.key(QStringLiteral("患者名"), Qt::Key_F12);
-        if (c.stored != -1) {
-            const MessageRequest refusal = MessageService::lastShown();
-            EXPECT_EQ(refusal.title, QStringLiteral("まる福種別　不正"));
-            EXPECT_EQ(refusal.text, QStringLiteral("【受療者票】\r\n\r\n[まる福種別]を確認してください。\r\n（「%1」はこの欄に入力できる範囲外の値です）")
-                                        .arg(c.stored));
-            EXPECT_EQ(refusal.icon, MsgIcon::Critical);
-            EXPECT_TRUE(w().editing());
-            EXPECT_EQ(w().focusWidget(), list);
-            EXPECT_EQ(cells(env.month, patient), before);
-            list->setCurrentIndex(c.chosen);
-            MessageService::clearShown();
-            env.key(QStringLiteral("患者名"), Qt::Key_F12);
-        }
         ASSERT_FALSE(w().editing()) << qPrintable(MessageService::lastShown().text);
-        EXPECT_EQ(env.month.scalar(QStringLiteral("SELECT [まる福種別] FROM [E_受療者票] WHERE [患者ID]=?"), patient)
+        EXPECT_EQ(env.month.scalar(QStringLiteral("SELECT [%1] FROM [%2] WHERE [患者ID]=?").arg(column, c.table), patient)
                       .value_or(QVariant())
                       .toLongLong(),
-                  c.stored == -1 ? -1 : c.chosen);
+                  c.saved);
     }
 }
 
@@ -653,6 +706,10 @@ TEST_F(SaveSheetTest, EveryStoredValueItsBoxDoesNotTakeIsShownWholeAndRefusedWit
         {QStringLiteral("E_受療者票"), QStringLiteral("[往療種別]=1,[施術所距離]=123.45"), Main, QStringLiteral("距離_施術所"),
          QStringLiteral("123.45"), QStringLiteral("距離 不正"),
          QStringLiteral("【受療者票・往療内容】\r\n\r\n[施術所距離]を確認してください。") + note.arg(QStringLiteral("123.45"))},
+        // A text that is no number reads as 0 km: shown and named as stored, never saved as 0.0.
+        {QStringLiteral("E_受療者票"), QStringLiteral("[往療種別]=1,[施術所距離]='五'"), Main, QStringLiteral("距離_施術所"),
+         QStringLiteral("五"), QStringLiteral("距離 不正"),
+         QStringLiteral("【受療者票・往療内容】\r\n\r\n[施術所距離]を確認してください。") + note.arg(QStringLiteral("五"))},
         {QStringLiteral("E_受療者票（傷病等）"), QStringLiteral("[同意医師電話番号]='0887-12-3456-7890-123'"), Sick,
          QStringLiteral("同意医師電話番号"), QStringLiteral("0887-12-3456-7890-123"), QStringLiteral("同意医師電話番号　不正"),
          check(sick, QStringLiteral("同意医師電話番号"), QStringLiteral("0887-12-3456-7890-123"))},

@@ -379,11 +379,26 @@ INSTANTIATE_TEST_SUITE_P(
                     [](SheetSnapshot &s) {
                         welfareAmount(s, QStringLiteral("-500"));
                         s.main.まる福 = -1;
-                        s.main.まる福Unlisted = QStringLiteral("9");
+                        s.main.unlisted = {{QStringLiteral("まる福種別"), QStringLiteral("9")}};
                     },
                     2, QStringLiteral("まる福種別　不正"),
                     box(H2, QStringLiteral("[まる福種別]を確認してください。"), PastBox.arg(QStringLiteral("9"))),
                     CheckWindow::Main, QStringLiteral("まる福")},
+        // Each kept code is named on the window of its box, at the box, by
+        // the stage of that window.
+        RefusalCase{"SexStoredOutsideItsOptions",
+                    [](SheetSnapshot &s) { s.main.unlisted = {{QStringLiteral("性別"), QStringLiteral("3")}}; }, 2,
+                    QStringLiteral("性別　不正"), box(H2, QStringLiteral("[性別]を確認してください。"), PastBox.arg(QStringLiteral("3"))),
+                    CheckWindow::Main, QStringLiteral("Opt_男性")},
+        RefusalCase{"ConsentEraNamingNoEra",
+                    [](SheetSnapshot &s) { s.main.unlisted = {{QStringLiteral("同意年月日（年号）"), QStringLiteral("9")}}; }, 3,
+                    QStringLiteral("同意年月日（年号）　不正"),
+                    box(H3, QStringLiteral("[同意年月日（年号）]を確認してください。"), PastBox.arg(QStringLiteral("9"))),
+                    CheckWindow::Sick, QStringLiteral("同意年号")},
+        RefusalCase{"OutcomeStoredOutsideItsList",
+                    [](SheetSnapshot &s) { s.main.unlisted = {{QStringLiteral("転帰"), QStringLiteral("7")}}; }, 5,
+                    QStringLiteral("転帰　不正"), box(H5, QStringLiteral("[転帰]を確認してください。"), PastBox.arg(QStringLiteral("7"))),
+                    CheckWindow::Technique, QStringLiteral("転帰")},
         RefusalCase{"WelfareNumberWithoutTown",
                     [](SheetSnapshot &s) {
                         s.main.福祉番号Enabled = true;

@@ -1,0 +1,102 @@
+#include "storedsheet/storedcodes.h"
+
+#include "common/eradate.h"
+
+namespace kb::sheet {
+
+namespace {
+
+// The era codes of the era lists: 0 (none) and every era's.
+QList<qint64> eraCodes()
+{
+    QList<qint64> codes = {0};
+    for (int n = 1; n <= 9; ++n) {
+        if (eraByNumber(n))
+            codes.append(n);
+    }
+    return codes;
+}
+
+} // namespace
+
+const QList<CodedColumn> &codedColumns()
+{
+    const auto s = [](const char16_t *text) { return QString::fromUtf16(text); };
+    const QList<qint64> flag = {0, 1};
+    const QList<qint64> eras = eraCodes();
+    const QString mainRow = s(u"E_受療者票");
+    const QString illness = s(u"E_受療者票（傷病等）");
+    const QString card = s(u"E_受療者票（保険証）");
+    // A column of the main row, named by the refusal as stored.
+    const auto main = [&](const char16_t *column, CodedPage page, QStringList controls, QList<qint64> codes) {
+        return CodedColumn{mainRow, s(column), s(column), page, std::move(controls), std::move(codes)};
+    };
+    const auto era = [&](const QString &table, const char16_t *column, const char16_t *box, CodedPage page,
+                         const char16_t *control) { return CodedColumn{table, s(column), s(box), page, {s(control)}, eras}; };
+    using P = CodedPage;
+    static const QList<CodedColumn> columns = {
+        main(u"性別", P::Main, {s(u"Opt_男性"), s(u"Opt_女性")}, flag),
+        era(mainRow, u"生年月日（年号）", u"生年月日（年号）", P::Main, u"年号"),
+        main(u"保険種別ｺｰﾄﾞ", P::Main, {s(u"保険種別")}, {}),
+        main(u"負担割合", P::Main,
+             {s(u"Opt_負担1割"), s(u"Opt_負担老2割"), s(u"Opt_負担老3割"), s(u"Opt_負担2割"), s(u"Opt_負担3割"), s(u"Opt_負担なし")},
+             {0, 1, 2, 3, 4, 9}),
+        // -1 is the list left without a choice.
+        main(u"まる福種別", P::Main, {s(u"まる福")}, {-1, 0, 1, 2, 3, 4, 5}),
+        main(u"（まる福）自己負担", P::Main, {s(u"Opt_自己負担1割"), s(u"Opt_自己負担額"), s(u"Opt_自己負担なし")}, {0, 1, 2}),
+        main(u"施術種別", P::Main, {s(u"Opt_マッサージ"), s(u"Opt_鍼灸")}, flag),
+        main(u"温罨法等", P::Main, {s(u"Opt_温罨法"), s(u"Opt_温罨電光器"), s(u"Opt_温罨なし")}, {0, 1, 2}),
+        main(u"変形徒手（右上肢）", P::Main, {s(u"Chk_変右上肢")}, flag),
+        main(u"変形徒手（左上肢）", P::Main, {s(u"Chk_変左上肢")}, flag),
+        main(u"変形徒手（右下肢）", P::Main, {s(u"Chk_変右下肢")}, flag),
+        main(u"変形徒手（左下肢）", P::Main, {s(u"Chk_変左下肢")}, flag),
+        main(u"往療種別", P::Main, {s(u"Opt_往療あり"), s(u"Opt_往療なし")}, flag),
+        main(u"往療理由1", P::Main, {s(u"Chk_往療理由1")}, flag),
+        main(u"往療理由2", P::Main, {s(u"Chk_往療理由2")}, flag),
+        main(u"往療理由3", P::Main, {s(u"Chk_往療理由3")}, flag),
+        main(u"施術所特別地域FLG", P::Main, {s(u"Chk_特地_施術所")}, flag),
+        main(u"一括出力FLG", P::Main, {s(u"一括出力FLG")}, flag),
+        // 0 is the list without a choice.
+        main(u"転帰", P::Calendar, {s(u"転帰")}, {0, 1, 2, 3, 4}),
+        main(u"返戻FLG", P::Calendar, {s(u"Chk_返戻")}, flag),
+        main(u"初検料FLG", P::Calendar, {s(u"Chk_初検料")}, flag),
+        era(illness, u"初療年月日（年号）", u"初療年月日（年号）", P::Illness, u"初療年号"),
+        era(illness, u"同意年月日（年号）", u"同意年月日（年号）", P::Illness, u"同意年号"),
+        era(illness, u"同意要加療期間年月日_自（年号）", u"同意要加療期間年月日_自（年号）", P::Illness, u"同意加療期間_自年号"),
+        era(illness, u"同意要加療期間年月日_至（年号）", u"同意要加療期間年月日_至（年号）", P::Illness, u"同意加療期間_至年号"),
+        era(illness, u"交付日（年号）", u"交付日（年号）", P::Illness, u"交付年号"),
+        era(illness, u"前回交付日（年号）", u"前回交付日（年号）", P::Illness, u"前回交付年号"),
+        era(card, u"生年月日（年号）", u"被保険者生年月日（年号）", P::Card, u"年号"),
+        era(card, u"資格取得（年号）", u"資格取得（年号）", P::Card, u"資格取得年号"),
+        era(card, u"有効期限（年号）", u"有効期限（年号）", P::Card, u"有効期限年号"),
+    };
+    return columns;
+}
+
+const CodedColumn *codedColumn(const QString &box)
+{
+    for (const CodedColumn &c : codedColumns()) {
+        if (c.box == box)
+            return &c;
+    }
+    return nullptr;
+}
+
+UnlistedCodes unlistedCodes(const QString &table, const std::function<QVariant(const QString &column)> &stored,
+                            const std::function<bool(qint64)> &kindListed)
+{
+    UnlistedCodes codes;
+    for (const CodedColumn &c : codedColumns()) {
+        if (c.table != table)
+            continue;
+        const auto listed = [&](qint64 code) {
+            return c.codes.isEmpty() ? code == 0 || (kindListed && kindListed(code)) : c.codes.contains(code);
+        };
+        if (const std::optional<QString> code = unlistedCode(stored(c.column), listed))
+            codes.append({c.box, *code});
+    }
+    return codes;
+}
+
+
+} // namespace kb::sheet

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "common/storedentry.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+// The stored codes of a sheet that no choice of their box stands for, and the
+// one table of the coded columns the sheet's boxes show with the codes their
+// choices stand for. A database written elsewhere may hold such a code (性別
+// 3, 負担割合 1.5, 温罨法等 'a', an era code 9): the box shows what the load
+// makes of it (男性, the kind's burden, 温罨なし) or no choice, and a save or a
+// print would take that choice's code for it. The load keeps each such code
+// as stored (UnlistedCode, common/storedentry.h) until a choice is made in its
+// box; until then the save and every print refuse it, naming the box and the
+// code.
+namespace kb::sheet {
+
+// The window of the sheet a coded column's boxes are on.
+enum class CodedPage { Main, Calendar, Illness, Card };
+
+// A coded column and the boxes that show it: a choice made in any of them
+// replaces the stored code; the first is the one a refusal focuses.
+struct CodedColumn
+{
+    QString table;
+    QString column;
+    QString box; // as refusals name it: the column, the card's birth era 被保険者生年月日（年号）
+    CodedPage page = CodedPage::Main;
+    QStringList controls;
+    QList<qint64> codes; // the codes its choices stand for; empty: 0 and M_保険種別's kinds
+};
+// Every coded column with fixed choices, in the order the save names them on
+// each window.
+const QList<CodedColumn> &codedColumns();
+// The coded column a refusal names by `box`; nullptr for another.
+const CodedColumn *codedColumn(const QString &box);
+
+// The coded columns of a stored row of `table` whose code no choice stands
+// for, in codedColumns() order. `stored` gives a column's value as stored (an
+// invalid QVariant for Null); `kindListed` tells whether M_保険種別 holds a
+// kind code (0, no kind, is a choice of its own).
+UnlistedCodes unlistedCodes(const QString &table, const std::function<QVariant(const QString &column)> &stored,
+                            const std::function<bool(qint64)> &kindListed = {});
+
+} // namespace kb::sheet
