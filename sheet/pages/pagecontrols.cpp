@@ -1,5 +1,6 @@
 #include "sheet/pages/pagecontrols.h"
 
+#include "common/command.h"
 #include "common/formparts.h"
 #include "common/textentry.h"
 
@@ -19,7 +20,7 @@ void watchCodedBoxes(QWidget *window, CodedPage page, const std::function<void(c
         const QString box = column.box;
         for (const QString &name : column.controls) {
             if (auto *button = window->findChild<QAbstractButton *>(name))
-                QObject::connect(button, &QAbstractButton::clicked, window, [chosen, box] { chosen(box); });
+                onChange(button, window, [chosen, box](bool) { chosen(box); });
             else if (auto *list = window->findChild<QComboBox *>(name))
                 QObject::connect(list, &QComboBox::activated, window, [chosen, box] { chosen(box); });
         }
