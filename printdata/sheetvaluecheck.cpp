@@ -99,8 +99,10 @@ std::optional<PrintMessage> chargedValueRefusal(const sheet::SheetMain &main)
 namespace {
 
 // The statement's column of the first coded column (sheet::codedColumns()),
-// after the main row's columns the check reads.
-constexpr int CodedColumnsAt = 4;
+// after the main row's columns the check reads and whether M_鍼灸施術 holds
+// the sheet's acupuncture content.
+constexpr int ContentListedAt = 4;
+constexpr int CodedColumnsAt = 5;
 
 // The alias of a coded column's table in the statement.
 QString tableAlias(const QString &table)
@@ -123,7 +125,8 @@ QString codedColumnList()
 
 StoredSheetCheck::StoredSheetCheck(Database &month)
     : m_sheet(month.prepare(QStringLiteral(
-          "SELECT e.患者名, e.まる福種別, e.（まる福）自己負担, e.（まる福）自己負担額, %1 "
+          "SELECT e.患者名, e.まる福種別, e.（まる福）自己負担, e.（まる福）自己負担額, "
+          "EXISTS (SELECT 1 FROM [M_鍼灸施術] k WHERE k.[鍼灸施術ｺｰﾄﾞ] = e.[鍼灸施術内容ｺｰﾄﾞ]), %1 "
           "FROM [E_受療者票] e LEFT JOIN [E_受療者票（傷病等）] s ON s.患者ID = e.患者ID "
           "LEFT JOIN [E_受療者票（保険証）] c ON c.患者ID = e.患者ID WHERE e.患者ID=? LIMIT 1")
                                .arg(codedColumnList())))
@@ -145,6 +148,7 @@ std::optional<PrintMessage> StoredSheetCheck::refusal(const QString &patientId)
     // The coded columns, the dates' era codes among them (a code that names
     // no era would print a date without one), judged as each row's load
     // judges them.
+    const bool contentListed = m_sheet.integer(ContentListedAt) != 0;
     QHash<QString, QVariant> coded;
     int at = CodedColumnsAt;
     for (const sheet::CodedColumn &c : sheet::codedColumns())
@@ -154,7 +158,10 @@ std::optional<PrintMessage> StoredSheetCheck::refusal(const QString &patientId)
             table, [&](const QString &column) { return coded.value(table + u'.' + column); },
             // A stored sheet prints its kind by its code, with or without its
             // row of M_保険種別; only the sheet's list cannot show one it lacks.
-            [](qint64) { return true; });
+            // An acupuncture content M_鍼灸施術 lacks charges no fee of its own.
+            [contentListed](const sheet::CodedColumn &column, qint64) {
+                return column.master == QStringLiteral("M_保険種別") || contentListed;
+            });
     m_sheet.reset();
     sheet::SheetMain main = sheet::storedMain(row);
     main.患者ID = sheet::sheetText(patientId);

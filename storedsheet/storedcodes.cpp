@@ -27,6 +27,7 @@ const QList<CodedColumn> &codedColumns()
     const QString mainRow = s(u"E_受療者票");
     const QString illness = s(u"E_受療者票（傷病等）");
     const QString card = s(u"E_受療者票（保険証）");
+    const QList<qint64> none; // the codes of a master
     // A column of the main row, named by the refusal as stored.
     const auto main = [&](const char16_t *column, CodedPage page, QStringList controls, QList<qint64> codes) {
         return CodedColumn{mainRow, s(column), s(column), page, std::move(controls), std::move(codes)};
@@ -37,7 +38,7 @@ const QList<CodedColumn> &codedColumns()
     static const QList<CodedColumn> columns = {
         main(u"性別", P::Main, {s(u"Opt_男性"), s(u"Opt_女性")}, flag),
         era(mainRow, u"生年月日（年号）", u"生年月日（年号）", P::Main, u"年号"),
-        main(u"保険種別ｺｰﾄﾞ", P::Main, {s(u"保険種別")}, {}),
+        {mainRow, s(u"保険種別ｺｰﾄﾞ"), s(u"保険種別ｺｰﾄﾞ"), P::Main, {s(u"保険種別")}, none, s(u"M_保険種別")},
         main(u"負担割合", P::Main,
              {s(u"Opt_負担1割"), s(u"Opt_負担老2割"), s(u"Opt_負担老3割"), s(u"Opt_負担2割"), s(u"Opt_負担3割"), s(u"Opt_負担なし")},
              {0, 1, 2, 3, 4, 9}),
@@ -45,6 +46,7 @@ const QList<CodedColumn> &codedColumns()
         main(u"まる福種別", P::Main, {s(u"まる福")}, {-1, 0, 1, 2, 3, 4, 5}),
         main(u"（まる福）自己負担", P::Main, {s(u"Opt_自己負担1割"), s(u"Opt_自己負担額"), s(u"Opt_自己負担なし")}, {0, 1, 2}),
         main(u"施術種別", P::Main, {s(u"Opt_マッサージ"), s(u"Opt_鍼灸")}, flag),
+        {mainRow, s(u"鍼灸施術内容ｺｰﾄﾞ"), s(u"鍼灸施術内容ｺｰﾄﾞ"), P::Main, {s(u"鍼灸施術内容")}, none, s(u"M_鍼灸施術"), true},
         main(u"温罨法等", P::Main, {s(u"Opt_温罨法"), s(u"Opt_温罨電光器"), s(u"Opt_温罨なし")}, {0, 1, 2}),
         main(u"変形徒手（右上肢）", P::Main, {s(u"Chk_変右上肢")}, flag),
         main(u"変形徒手（左上肢）", P::Main, {s(u"Chk_変左上肢")}, flag),
@@ -60,15 +62,22 @@ const QList<CodedColumn> &codedColumns()
         main(u"転帰", P::Calendar, {s(u"転帰")}, {0, 1, 2, 3, 4}),
         main(u"返戻FLG", P::Calendar, {s(u"Chk_返戻")}, flag),
         main(u"初検料FLG", P::Calendar, {s(u"Chk_初検料")}, flag),
+        // The list's position + 1, 0 none.
+        {illness, s(u"発病原因"), s(u"発病原因"), P::Illness, {s(u"発病原因")}, {0, 1, 2, 3}},
         era(illness, u"初療年月日（年号）", u"初療年月日（年号）", P::Illness, u"初療年号"),
         era(illness, u"同意年月日（年号）", u"同意年月日（年号）", P::Illness, u"同意年号"),
         era(illness, u"同意要加療期間年月日_自（年号）", u"同意要加療期間年月日_自（年号）", P::Illness, u"同意加療期間_自年号"),
         era(illness, u"同意要加療期間年月日_至（年号）", u"同意要加療期間年月日_至（年号）", P::Illness, u"同意加療期間_至年号"),
+        {illness, s(u"施術報告書FLG"), s(u"施術報告書FLG"), P::Illness, {s(u"Chk_交付")}, flag},
         era(illness, u"交付日（年号）", u"交付日（年号）", P::Illness, u"交付年号"),
         era(illness, u"前回交付日（年号）", u"前回交付日（年号）", P::Illness, u"前回交付年号"),
+        {card, s(u"性別"), s(u"被保険者性別"), P::Card, {s(u"Opt_男性"), s(u"Opt_女性")}, flag},
         era(card, u"生年月日（年号）", u"被保険者生年月日（年号）", P::Card, u"年号"),
         era(card, u"資格取得（年号）", u"資格取得（年号）", P::Card, u"資格取得年号"),
         era(card, u"有効期限（年号）", u"有効期限（年号）", P::Card, u"有効期限年号"),
+        // The print window's flags of the sheet.
+        main(u"委任欄氏名FLG", P::Print, {s(u"Chk_委任欄氏名")}, flag),
+        main(u"福祉施術所名FLG", P::Print, {s(u"Chk_施術欄施術所名")}, flag),
     };
     return columns;
 }
@@ -83,14 +92,16 @@ const CodedColumn *codedColumn(const QString &box)
 }
 
 UnlistedCodes unlistedCodes(const QString &table, const std::function<QVariant(const QString &column)> &stored,
-                            const std::function<bool(qint64)> &kindListed)
+                            const MasterListed &masterListed)
 {
     UnlistedCodes codes;
+    // As the load reads the kind: every value but 0 is acupuncture.
+    const bool massage = table == QStringLiteral("E_受療者票") && stored(QStringLiteral("施術種別")).toLongLong() == 0;
     for (const CodedColumn &c : codedColumns()) {
-        if (c.table != table)
+        if (c.table != table || (c.acupunctureOnly && massage))
             continue;
         const auto listed = [&](qint64 code) {
-            return c.codes.isEmpty() ? code == 0 || (kindListed && kindListed(code)) : c.codes.contains(code);
+            return c.master.isEmpty() ? c.codes.contains(code) : code == 0 || (masterListed && masterListed(c, code));
         };
         if (const std::optional<QString> code = unlistedCode(stored(c.column), listed))
             codes.append({c.box, *code});

@@ -22,7 +22,7 @@
 namespace kb::sheet {
 
 // The window of the sheet a coded column's boxes are on.
-enum class CodedPage { Main, Calendar, Illness, Card };
+enum class CodedPage { Main, Calendar, Illness, Card, Print };
 
 // A coded column and the boxes that show it: a choice made in any of them
 // replaces the stored code; the first is the one a refusal focuses.
@@ -33,7 +33,11 @@ struct CodedColumn
     QString box; // as refusals name it: the column, the card's birth era 被保険者生年月日（年号）
     CodedPage page = CodedPage::Main;
     QStringList controls;
-    QList<qint64> codes; // the codes its choices stand for; empty: 0 and M_保険種別's kinds
+    QList<qint64> codes; // the codes its choices stand for; empty: 0 and the codes of `master`
+    QString master;      // the master whose codes its list shows (M_保険種別, M_鍼灸施術)
+    // A code an acupuncture sheet alone takes: a massage sheet's is none,
+    // which its save clears and no document prints.
+    bool acupunctureOnly = false;
 };
 // Every coded column with fixed choices, in the order the save names them on
 // each window.
@@ -42,10 +46,11 @@ const QList<CodedColumn> &codedColumns();
 const CodedColumn *codedColumn(const QString &box);
 
 // The coded columns of a stored row of `table` whose code no choice stands
-// for, in codedColumns() order. `stored` gives a column's value as stored (an
-// invalid QVariant for Null); `kindListed` tells whether M_保険種別 holds a
-// kind code (0, no kind, is a choice of its own).
+// for, in codedColumns() order. `stored` gives a column's value of the row as
+// stored (an invalid QVariant for Null); `masterListed` tells whether a
+// column's master holds a code (0, none, is a choice of its own).
+using MasterListed = std::function<bool(const CodedColumn &column, qint64 code)>;
 UnlistedCodes unlistedCodes(const QString &table, const std::function<QVariant(const QString &column)> &stored,
-                            const std::function<bool(qint64)> &kindListed = {});
+                            const MasterListed &masterListed = {});
 
 } // namespace kb::sheet

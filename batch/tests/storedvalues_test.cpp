@@ -131,6 +131,14 @@ TEST_F(StoredValuesTest, EveryValueOnEveryPathIsRefusedNamingThePatient)
         {"E_受療者票", "[負担割合]=7", "負担割合", "7", charging, true, true},
         {"E_受療者票", "[温罨法等]=5", "温罨法等", "5", charging, true, true},
         {"E_受療者票", "[（まる福）自己負担]='a'", "（まる福）自己負担", "a", charging, true, true},
+        {"E_受療者票（傷病等）", "[発病原因]=7", "発病原因", "7", charging, true, true},
+        {"E_受療者票（傷病等）", "[施術報告書FLG]=3", "施術報告書FLG", "3", charging, true, true},
+        {"E_受療者票（保険証）", "[性別]=3", "被保険者性別", "3", charging, true, true},
+        // An acupuncture content M_鍼灸施術 lacks, and the flags of the
+        // print window the sheet would print as unticked.
+        {"E_受療者票", "[施術種別]=1, [鍼灸施術内容ｺｰﾄﾞ]=7", "鍼灸施術内容ｺｰﾄﾞ", "7", charging, true, true},
+        {"E_受療者票", "[委任欄氏名FLG]=3", "委任欄氏名FLG", "3", charging, true, true},
+        {"E_受療者票", "[福祉施術所名FLG]=2", "福祉施術所名FLG", "2", charging, true, true},
         // Too long for the digit boxes of the forms that print it.
         {"E_受療者票（保険証）", "[保険者番号]='3939001512345'", "保険者番号", "3939001512345",
          {D::RecordFront, D::Claim, D::Welfare}, true, false},

@@ -64,6 +64,9 @@ const QString AgentFrame = QStringLiteral("Frame_代理人");
 const QString DelegatorFrame = QStringLiteral("Frame_委任人");
 const QString VisitFrame = QStringLiteral("Frame往療");
 
+// The column of the option pair, as a refusal names it.
+const QString RegistrationKind = QStringLiteral("保健所登録区分");
+
 QString optionName(int i)
 {
     return QStringLiteral("Opt_保健所登録区分_%1").arg(i);
@@ -372,6 +375,7 @@ void MEIN_Frm::buildScreen()
     for (int i = 0; i < 2; ++i) {
         remember(m_option[i], optionName(i));
         m_option[i]->setGeometry(twipsRect(120 + 2000 * i, 330, i ? 3000 : 1900, 360));
+        connect(m_option[i], &QRadioButton::clicked, this, [this] { dropChosen(m_unlisted, RegistrationKind); });
     }
     m_option[0]->setChecked(true);
     m_visitFrame = new QGroupBox(QStringLiteral("従事施術者名 "), this);
@@ -608,12 +612,16 @@ void MEIN_Frm::showRow(const InstitutionRow &row)
             continue; // the retired number is never shown
         setBoxText(control(c.box), row.value(c.column).toString());
     }
-    if (row.value(QStringLiteral("保健所登録区分")).toLongLong() == 1)
-        m_option[1]->setChecked(true);
-    // A stored code no item of its list stands for shows no item and is kept,
-    // for the save to name, until an item is taken. The branch lists' blank
-    // fifth item names no kind: its 5 shows no item and is stored as 0.
+    // A stored code no item of its list or option stands for shows no item
+    // (the first option) and is kept, for the save to name, until an item is
+    // taken. The branch lists' blank fifth item names no kind: its 5 shows no
+    // item and is stored as 0.
     m_unlisted.clear();
+    const QVariant registration = row.value(RegistrationKind);
+    if (registration.toLongLong() == 1)
+        m_option[1]->setChecked(true);
+    if (const std::optional<QString> code = unlistedCode(registration, [](qint64 n) { return n == 0 || n == 1; }))
+        m_unlisted.append({RegistrationKind, *code});
     for (const auto &[column, list] : kindColumns()) {
         auto *box = static_cast<QComboBox *>(control(list));
         const QVariant stored = row.value(column);
@@ -663,9 +671,11 @@ void MEIN_Frm::データ登録()
     // A kept code would be stored as none: named until an item is taken.
     if (!m_unlisted.isEmpty()) {
         const UnlistedCode &code = m_unlisted.first();
-        const BoxPastLimit box{control(code.box), boxCaption(control(code.box)), code.value};
+        // The option pair is named by its column and focused at its set option.
+        QWidget *at = code.box == RegistrationKind ? m_option[m_option[1]->isChecked() ? 1 : 0] : control(code.box);
+        const BoxPastLimit box{at, code.box == RegistrationKind ? code.box : boxCaption(at), code.value};
         MessageService::show(pastLimitText(box), pastLimitTitle(box), MsgIcon::Critical, MsgButtons::Ok, 1, this);
-        moveTo(code.box);
+        at->setFocus(Qt::OtherFocusReason);
         showProgress(QString());
         return;
     }

@@ -45,6 +45,7 @@ void PageOwner::connectPage(SheetPage *page)
     const std::optional<CodedPage> coded = qobject_cast<TechniqueFrm *>(page) ? std::optional(CodedPage::Calendar)
                                            : qobject_cast<SickFrm *>(page)    ? std::optional(CodedPage::Illness)
                                            : qobject_cast<InsuranceFrm *>(page) ? std::optional(CodedPage::Card)
+                                           : qobject_cast<PrintFrm *>(page)     ? std::optional(CodedPage::Print)
                                                                                 : std::nullopt;
     if (coded)
         watchCodedBoxes(page, *coded, [this](const QString &box) {

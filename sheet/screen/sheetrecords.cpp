@@ -93,9 +93,14 @@ std::optional<MainRow> readMainRow(Database &month, const QString &patientId)
     o.領収書（形式） = whole(st, "領収書（形式）");
     o.委任欄氏名FLG = whole(st, "委任欄氏名FLG");
     o.福祉施術所名FLG = whole(st, "福祉施術所名FLG");
+    // The lists show the codes of their masters as the program's start read them.
     r.unlisted = unlistedCodes(QStringLiteral("E_受療者票"), [&st](const QString &column) { return st.value(column); },
-                               [&month](qint64 kind) {
-                                   return kind == int(kind) && readInsuranceKindFlags(month, int(kind)).has_value();
+                               [&month](const CodedColumn &column, qint64 code) {
+                                   if (column.master == QStringLiteral("M_保険種別"))
+                                       return code == int(code) && readInsuranceKindFlags(month, int(code)).has_value();
+                                   return month
+                                       .scalar(QStringLiteral("SELECT 1 FROM [M_鍼灸施術] WHERE [鍼灸施術ｺｰﾄﾞ]=?"), code)
+                                       .has_value();
                                });
     return r;
 }

@@ -316,6 +316,10 @@ StageOutcome checkMainSheet(const SheetValue &sheet, CheckedValues &values)
     values.age = 0;
     if (m.患者名.isEmpty())
         return {fail(QStringLiteral("患者名　不正"), QStringLiteral("[患者名]を確認してください。"), QStringLiteral("患者名")), {}};
+    // Before the rules of the treatment: an acupuncture content its list
+    // lacks is named as stored, not asked to be chosen as if none were.
+    if ((out.failure = unlistedRefusal(stage, m, CodedPage::Main, CheckWindow::Main)))
+        return out;
 
     if (!m.acupuncture()) {
         const int limbs = m.limbCount();
@@ -358,8 +362,6 @@ StageOutcome checkMainSheet(const SheetValue &sheet, CheckedValues &values)
         values.age = kb::ageOn(birth.date, monthStart(sheet));
     }
 
-    if ((out.failure = unlistedRefusal(stage, m, CodedPage::Main, CheckWindow::Main)))
-        return out;
     if (m.福祉番号Enabled && !m.福祉番号.isBlank() && m.福祉番号_市町村名.isBlank())
         out.failure = fail(QStringLiteral("（まる福）福祉番号 不正"), QStringLiteral("（まる福・まる障）[福祉番号]を確認してください。"),
                            QStringLiteral("福祉番号"));
@@ -795,6 +797,9 @@ StageOutcome checkReceipt(const SheetValue &sheet)
     std::optional<BoxFault> fault = receiptFault(sheet.printOptions);
     if (!fault)
         fault = receiptTextFault(sheet.printOptions);
+    // The print window's flags: a stored one its boxes show unticked would be saved 0.
+    if (!fault)
+        fault = unlistedCodeFault(sheet.main, CodedPage::Print);
     if (!fault)
         return {};
     const QString text = QStringLiteral("【領収書】") + CrLf + CrLf + boxFaultText(*fault);

@@ -300,6 +300,8 @@ TEST_F(RegisterWindow, StoredValuesPastTheirBoxesAreShownWholeAndRefusedByTheSav
         {"預金種別", "預金種別", "預金種別", "9"},
         {"代理人金融機関種別", "代理人_金融機関種別", "代理人・金融機関種別", "1.5"},
         {"支店種別", "支店種別", "支店種別", "-1"},
+        // The option pair shows its first option for a code of neither.
+        {"保健所登録区分", "Opt_保健所登録区分_0", "保健所登録区分", "2"},
         {"電話番号", "電話番号", "電話番号", "0887-12-3456-789012"},
         {"FAX番号", "FAX番号", "FAX番号", "0887-12-3456-7890123"},
         {"郵便番号", "郵便番号", "郵便番号", "780-00123"},
@@ -324,8 +326,11 @@ TEST_F(RegisterWindow, StoredValuesPastTheirBoxesAreShownWholeAndRefusedByTheSav
         chooseMode(w, 1);
         enterId(w, QStringLiteral("1"));
         auto *kind = qobject_cast<QComboBox *>(w->control(QString::fromUtf8(c.box)));
+        auto *option = qobject_cast<QAbstractButton *>(w->control(QString::fromUtf8(c.box)));
         EXPECT_EQ(kind ? kind->currentIndex() : -1, -1);
-        if (!kind)
+        if (option)
+            EXPECT_TRUE(option->isChecked());
+        else if (!kind)
             EXPECT_EQ(text(w, QString::fromUtf8(c.box)), value);
         MessageService::clearShown();
         save();
@@ -349,6 +354,8 @@ TEST_F(RegisterWindow, StoredValuesPastTheirBoxesAreShownWholeAndRefusedByTheSav
         if (kind) {
             kind->setCurrentIndex(0);
             emit kind->activated(0);
+        } else if (option) {
+            qobject_cast<QAbstractButton *>(w->control(QStringLiteral("Opt_保健所登録区分_1")))->click();
         } else {
             setText(w, QString::fromUtf8(c.box), QStringLiteral("1"));
         }

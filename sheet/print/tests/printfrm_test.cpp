@@ -665,6 +665,10 @@ TEST_F(PrintWindowTest, StoredValuesNoDocumentTakesAreNamedAndNotPrinted)
         QStringLiteral("レポートを印刷できません。\n%1\n【エラー内容】[%2]の「%3」は8桁の欄に収まりません。（患者：")
         + patient + QStringLiteral("、1ページ）\n値を確認してください。");
     const QString receipt = U("【領収書】\r\n患者：") + patient + U("\r\n\r\n");
+    // A coded column's refusal: the patient, its box and its code.
+    const auto code = [&](const char *box, const char *value) {
+        return U("患者：") + patient + U("\r\n\r\n[") + U(box) + U("]を確認してください。") + note.arg(U(value));
+    };
     // Every document that charges the sheet (all but the consent form) that
     // the patient has (0003 has no home visits, condition statement or report).
     const QStringList charging = {U("Cmd_施術録表面"), U("Cmd_施術録裏面"), U("Cmd_レセプト"),
@@ -714,6 +718,13 @@ TEST_F(PrintWindowTest, StoredValuesNoDocumentTakesAreNamedAndNotPrinted)
          U("患者：") + patient + U("\r\n\r\n[生年月日（年号）]を確認してください。") + note.arg(U("9"))},
         {"E_受療者票（傷病等）", "[同意年月日（年号）]=9", "", "", charging, "同意年月日（年号）　不正",
          U("患者：") + patient + U("\r\n\r\n[同意年月日（年号）]を確認してください。") + note.arg(U("9"))},
+        // A code of a page's box, and a flag of this window's own, which the
+        // sheet shows unticked and 個別印刷 would print as ticked.
+        {"E_受療者票（傷病等）", "[発病原因]=7", "", "", charging, "発病原因　不正", code("発病原因", "7")},
+        {"E_受療者票（傷病等）", "[施術報告書FLG]=3", "", "", charging, "施術報告書FLG　不正", code("施術報告書FLG", "3")},
+        {"E_受療者票（保険証）", "[性別]=3", "", "", charging, "被保険者性別　不正", code("被保険者性別", "3")},
+        {"E_受療者票", "[委任欄氏名FLG]=3", "", "", charging, "委任欄氏名FLG　不正", code("委任欄氏名FLG", "3")},
+        {"E_受療者票", "[福祉施術所名FLG]=2", "", "", charging, "福祉施術所名FLG　不正", code("福祉施術所名FLG", "2")},
         {"E_受療者票（保険証）", "[保険者番号]='3939001512345'", "", "",
          {U("Cmd_レセプト"), U("Cmd_まる福"), U("Cmd_施術録表面")}, "レポート", QString(), "保険者番号", "3939001512345"},
         {"E_受療者票", "[（まる福）受給者番号]='123456789'", "", "", {U("Cmd_まる福")}, "レポート", QString(),

@@ -581,9 +581,9 @@ TEST_F(SaveSheetTest, AStoredCodeNoChoiceStandsForIsRefusedUntilItsBoxIsChosen)
         env.month.scalar(QStringLiteral("SELECT MIN([患者ID]) FROM [E_受療者票]")).value_or(QVariant()).toString();
     ASSERT_FALSE(patient.isEmpty());
     const QString note = QStringLiteral("\r\n（「%1」はこの欄に入力できる範囲外の値です）");
-    enum Page { Main, Calendar, Sick, Card };
+    enum Page { Main, Calendar, Sick, Card, Print };
     const QString heading[] = {QStringLiteral("【受療者票】"), QStringLiteral("【来院暦】"), QStringLiteral("【同意書・傷病等】"),
-                               QStringLiteral("【保険証・人体図】")};
+                               QStringLiteral("【保険証・人体図】"), QStringLiteral("【領収書】")};
     const struct
     {
         QString set;     // the stored row, the code last
@@ -627,6 +627,20 @@ TEST_F(SaveSheetTest, AStoredCodeNoChoiceStandsForIsRefusedUntilItsBoxIsChosen)
          QStringLiteral("同意年号"), -1, 5, QStringLiteral("E_受療者票（傷病等）")},
         {QStringLiteral("[生年月日（年号）]=8"), QStringLiteral("被保険者生年月日（年号）"), QStringLiteral("8"), Card,
          QStringLiteral("年号"), -1, 3, QStringLiteral("E_受療者票（保険証）")},
+        // A content M_鍼灸施術 lacks is named, not asked to be chosen.
+        {QStringLiteral("[施術種別]=1,[鍼灸施術内容ｺｰﾄﾞ]=7"), QStringLiteral("鍼灸施術内容ｺｰﾄﾞ"), QStringLiteral("7"), Main,
+         QStringLiteral("鍼灸施術内容"), -1, 3},
+        {QStringLiteral("[発病原因]=7"), QStringLiteral("発病原因"), QStringLiteral("7"), Sick, QStringLiteral("発病原因"), 1, 2,
+         QStringLiteral("E_受療者票（傷病等）")},
+        {QStringLiteral("[施術報告書FLG]=3"), QStringLiteral("施術報告書FLG"), QStringLiteral("3"), Sick, QStringLiteral("Chk_交付"), 2,
+         0, QStringLiteral("E_受療者票（傷病等）")},
+        {QStringLiteral("[性別]=3"), QStringLiteral("被保険者性別"), QStringLiteral("3"), Card, QStringLiteral("Opt_女性"), 0, 1,
+         QStringLiteral("E_受療者票（保険証）")},
+        // The print window's flags, which the batch prints by any code but 0.
+        {QStringLiteral("[委任欄氏名FLG]=3"), QStringLiteral("委任欄氏名FLG"), QStringLiteral("3"), Print,
+         QStringLiteral("Chk_委任欄氏名"), 0, 1},
+        {QStringLiteral("[福祉施術所名FLG]='a'"), QStringLiteral("福祉施術所名FLG"), QStringLiteral("a"), Print,
+         QStringLiteral("Chk_施術欄施術所名"), 2, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.set.toStdString());
@@ -645,9 +659,17 @@ TEST_F(SaveSheetTest, AStoredCodeNoChoiceStandsForIsRefusedUntilItsBoxIsChosen)
         if (!c.box.isEmpty()) {
             if (c.page == Calendar)
                 PrepareTechniqueForm(w());
+            if (c.page == Print) {
+                // To print unsaved.
+                MessageService::setResponder([](const MessageRequest &) { return MsgResult::No; });
+                env.click(QStringLiteral("Cmd_印刷"));
+                answerYes();
+                ASSERT_TRUE(pages().print()->isVisible());
+            }
             QWidget *page = c.page == Main       ? static_cast<QWidget *>(&w())
                             : c.page == Calendar ? static_cast<QWidget *>(pages().technique())
                             : c.page == Sick     ? static_cast<QWidget *>(pages().sick())
+                            : c.page == Print    ? static_cast<QWidget *>(pages().print())
                                                  : static_cast<QWidget *>(pages().insurance());
             if (auto *list = page->findChild<QComboBox *>(c.control)) {
                 // As a person takes an item.
@@ -657,6 +679,8 @@ TEST_F(SaveSheetTest, AStoredCodeNoChoiceStandsForIsRefusedUntilItsBoxIsChosen)
             else
                 for (int click = 0; click < std::max(c.item, 1); ++click)
                     on<QAbstractButton>(page, c.control)->click();
+            if (c.page == Print)
+                pages().print()->Cmd_受療者票()->click();
         }
         MessageService::clearShown();
         env.key(QStringLiteral("患者名"), Qt::Key_F12);
