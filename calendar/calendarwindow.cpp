@@ -527,6 +527,7 @@ void CalendarWindow::画面クリア()
         setBack(d.visit, colours::ButtonFace);
         d.number->clear();
         d.mark = days::TreatmentMark::None;
+        d.施術Unlisted.clear();
         // A load may have widened a mark whose neighbour has no caption.
         d.a->setGeometry(twipsRect(g.markA.x(), g.markA.y(), w, g.markA.height()));
         d.b->setGeometry(twipsRect(g.markB.x(), g.markB.y(), w, g.markB.height()));
@@ -697,6 +698,7 @@ void CalendarWindow::readIntoWindow(const SheetRow &row)
         const SheetTraits t = traits();
         for (int i = 0; i < m_days.size(); ++i) {
             const LoadedDay v = loadedDay((*days)[std::size_t(i)], t, items, m_places);
+            m_days[i].施術Unlisted = (*days)[std::size_t(i)].施術Unlisted;
             if (v.treated)
                 ++treated;
             applyLoadedDay(i, v);
@@ -829,6 +831,8 @@ void CalendarWindow::施術A_Click(int i)
         return;
     m_ruleState = days::RuleState::MarkRunning;
     Day &d = m_days[i];
+    // A choice in the mark replaces a stored 施術 no mark stood for.
+    d.施術Unlisted.clear();
     const SheetTraits t = traits();
     if (t.massage) {
         m_ruleState = days::RuleState::Filling;
@@ -1003,6 +1007,7 @@ void CalendarWindow::Cmd_リセット_Click()
             setBack(d.visit, colours::ButtonFace);
         }
         d.mark = days::TreatmentMark::None;
+        d.施術Unlisted.clear();
     }
     グリッド調整();
     for (VisitPlace &p : m_places)
@@ -1125,6 +1130,7 @@ QList<sheet::DayCell> CalendarWindow::dayCells() const
         c.訪問Group = d.group;
         c.前患家名 = d.place->currentIndex() >= 0 ? d.place->currentText() : QString();
         c.施術者番号 = d.number->text();
+        c.施術Unlisted = d.施術Unlisted;
         cells.append(c);
     }
     return cells;

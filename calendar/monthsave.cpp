@@ -79,6 +79,10 @@ SaveCheckResult runSaveChecks(const MonthSaveInput &in)
                              digitsNote(in.header.提出回数, days::SubmissionCountPlaces)),
                     QStringLiteral("提出回数　不正"), SaveFocus::提出回数);
 
+    // A stored 施術 no mark of its day stands for is named until a choice is made in its mark.
+    if (const std::optional<int> i = days::unlistedTreatmentDay(in.cells, int(in.cells.size())))
+        return fail(days::unlistedTreatmentText(in.cells, *i), days::UnlistedTreatmentTitle, SaveFocus::施術A, *i);
+
     const days::TreatedSpan span = treatedSpan(in);
     const int first = span.first;
     const int last = span.last;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <array>
 
@@ -24,6 +25,10 @@ inline int storedCode(VisitGroup group) { return int(group); }
 // second set (as the fees price it); without a second set of regions every
 // set is the first.
 TreatmentMark storedTreatmentMark(int stored, bool secondSet);
+// The stored 施術 codes a first mark stands for: 0 none, 1 and 2 its sets.
+// Any other (12, -1, 1.5, 「１」, 'a') the marks would save as the set they
+// show or as 0; it is kept as stored instead (DayCell::施術Unlisted).
+inline bool listedTreatmentCode(qint64 code) { return code >= 0 && code <= 2; }
 // What a stored 同一算定 reads as: 1-4 that group, any other number none.
 VisitGroup storedVisitGroup(int stored);
 
@@ -39,6 +44,10 @@ struct DayCell
     VisitGroup 訪問Group = VisitGroup::None;      // the group the visit box shows
     QString 前患家名;     // the chosen place as shown; empty when none
     QString 施術者番号;   // one digit, or empty
+    // The day's stored 施術 where no mark stands for it (listedTreatmentCode),
+    // as stored: kept from the load until the person makes a choice in the
+    // day's first mark, and refused by the save meanwhile; "" otherwise.
+    QString 施術Unlisted;
 
     // A day counts as treated with its first or second treatment ticked.
     bool treated() const { return 施術A || 施術B; }
@@ -58,6 +67,8 @@ struct StoredDay
     // 往療順 as stored where its box shows it otherwise than its number
     // (「１」, 1.5): storedNumberText; "" for a whole number or none.
     QString 往療順Shown;
+    // 施術 as stored where no mark stands for it (listedTreatmentCode); "" otherwise.
+    QString 施術Unlisted;
 };
 using StoredMonth = std::array<StoredDay, MonthDayColumns>;
 

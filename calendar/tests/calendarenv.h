@@ -32,7 +32,7 @@ namespace kb::calendar::test {
 struct Day
 {
     int day;
-    int 施術 = 1;
+    QVariant 施術 = 1; // a number, or a text as stored
     int 施術B = 0;
     int 温罨 = 0;
     QString place = QString();

@@ -432,16 +432,34 @@ QStringList sheetRows(Database &d, const QString &id)
 // another installation): each box shows its value whole, and the save refuses
 // it with the box and the value named, at that box; the rows stay as they were
 // and the value is never cut to what the box takes (1234 to 123) and saved so.
-// Typed over, the typed value saves.
+// Typed over, the typed value saves. A day's stored 施術 no mark stands for
+// (12, 1.5, 「１」, -1, 'a') is refused alike at the day's first mark, never
+// saved as the set the mark shows or as 0, until the mark is clicked.
 TEST(MonthSaveTest, AStoredValuePastItsBoxIsShownWholeAndRefusedWithItsValue)
 {
     const QString note = QStringLiteral("\r\n（「%1」はこの欄に入力できる範囲外の値です）");
+    const QString treatment = QStringLiteral("[施術]を確認してください。（10日）");
+    const QString treatmentColumn = QStringLiteral("SELECT 施術10 FROM \"E_受療者票（施術）\"");
     const struct
     {
         QVariantMap columns;
         QVariant order; // the 10th's stored practitioner number
-        QString box, shown, title, text, typed, column, saved;
+        QString box, shown, title, text;
+        QString typed; // into a line edit; a mark is clicked once
+        QString column, saved;
+        QVariant treatment = 1; // the 10th's stored 施術
     } cases[] = {
+        // The sheet has one set of regions: a code above 0 shows the mark ticked, one click unticks it.
+        {{}, 0, QStringLiteral("施術A_9"), QStringLiteral("マ"), QStringLiteral("施術　不正"), treatment + note.arg(QStringLiteral("12")),
+         QString(), treatmentColumn, QStringLiteral("0"), 12},
+        {{}, 0, QStringLiteral("施術A_9"), QStringLiteral("マ"), QStringLiteral("施術　不正"), treatment + note.arg(QStringLiteral("1.5")),
+         QString(), treatmentColumn, QStringLiteral("0"), 1.5},
+        {{}, 0, QStringLiteral("施術A_9"), QString(), QStringLiteral("施術　不正"), treatment + note.arg(QStringLiteral("１")),
+         QString(), treatmentColumn, QStringLiteral("1"), QStringLiteral("１")},
+        {{}, 0, QStringLiteral("施術A_9"), QString(), QStringLiteral("施術　不正"), treatment + note.arg(QStringLiteral("-1")),
+         QString(), treatmentColumn, QStringLiteral("1"), -1},
+        {{}, 0, QStringLiteral("施術A_9"), QString(), QStringLiteral("施術　不正"), treatment + note.arg(QStringLiteral("a")),
+         QString(), treatmentColumn, QStringLiteral("1"), QStringLiteral("a")},
         {{{QStringLiteral("レセプト回数"), 1234}}, 0, QStringLiteral("提出回数"), QStringLiteral("1234"),
          QStringLiteral("提出回数　不正"), QStringLiteral("[提出回数]を確認してください。") + note.arg(QStringLiteral("1234")),
          QStringLiteral("12"), QStringLiteral("SELECT レセプト回数 FROM E_受療者票"), QStringLiteral("12")},
@@ -470,6 +488,7 @@ TEST(MonthSaveTest, AStoredValuePastItsBoxIsShownWholeAndRefusedWithItsValue)
         CalendarEnv env({QStringLiteral("二番")});
         Day tenth{10};
         tenth.order = c.order;
+        tenth.施術 = c.treatment;
         env.addSheet(QStringLiteral("0001"), c.columns, {tenth});
         const QStringList before = [&] {
             Database d = env.db();
@@ -478,8 +497,13 @@ TEST(MonthSaveTest, AStoredValuePastItsBoxIsShownWholeAndRefusedWithItsValue)
         CalendarWindow *w = env.load(QStringLiteral("1"));
         ASSERT_NE(w, nullptr);
         ASSERT_TRUE(w->isLoaded());
-        auto *box = control<QLineEdit>(w, c.box);
-        EXPECT_EQ(box->text(), c.shown);
+        auto *box = control<QWidget>(w, c.box);
+        auto *edit = qobject_cast<QLineEdit *>(box);
+        auto *mark = qobject_cast<QPushButton *>(box);
+        ASSERT_TRUE(edit || mark);
+        // A line edit's text; a mark's caption while it is ticked.
+        const auto shown = [&] { return edit ? edit->text() : mark->isChecked() ? mark->text() : QString(); };
+        EXPECT_EQ(shown(), c.shown);
 
         MessageService::clearShown();
         answerYes();
@@ -490,7 +514,7 @@ TEST(MonthSaveTest, AStoredValuePastItsBoxIsShownWholeAndRefusedWithItsValue)
         EXPECT_EQ(refusal.icon, MsgIcon::Critical);
         EXPECT_TRUE(w->isLoaded());
         EXPECT_EQ(focusName(), c.box);
-        EXPECT_EQ(box->text(), c.shown);
+        EXPECT_EQ(shown(), c.shown);
         {
             Database d = env.db();
             EXPECT_EQ(sheetRows(d, QStringLiteral("0001")), before);
@@ -507,9 +531,13 @@ TEST(MonthSaveTest, AStoredValuePastItsBoxIsShownWholeAndRefusedWithItsValue)
             EXPECT_EQ(sheetRows(d, QStringLiteral("0001")), before);
         }
 
-        box->selectAll();
-        QTest::keyClicks(box, c.typed);
-        EXPECT_EQ(box->text(), c.typed);
+        if (edit) {
+            edit->selectAll();
+            QTest::keyClicks(edit, c.typed);
+            EXPECT_EQ(edit->text(), c.typed);
+        } else {
+            mark->click();
+        }
         QTest::keyClick(box, Qt::Key_F12);
         EXPECT_FALSE(w->isLoaded()) << qPrintable(MessageService::lastShown().text);
         EXPECT_EQ(env.db().scalar(c.column).value_or(QVariant()).toString(), c.saved);

@@ -375,7 +375,7 @@ void MEIN_Frm::buildScreen()
     for (int i = 0; i < 2; ++i) {
         remember(m_option[i], optionName(i));
         m_option[i]->setGeometry(twipsRect(120 + 2000 * i, 330, i ? 3000 : 1900, 360));
-        connect(m_option[i], &QRadioButton::clicked, this, [this] { dropChosen(m_unlisted, RegistrationKind); });
+        onChange(m_option[i], this, [this](bool) { dropChosen(m_unlisted, RegistrationKind); });
     }
     m_option[0]->setChecked(true);
     m_visitFrame = new QGroupBox(QStringLiteral("従事施術者名 "), this);

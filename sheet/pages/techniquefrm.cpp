@@ -406,6 +406,7 @@ void TechniqueFrm::loadDay(int i)
     d.前患家名->hide();
     d.施術FLG = days::TreatmentMark::None;
     d.訪問Group = days::VisitGroup::None;
+    d.施術Unlisted.clear();
 }
 
 void TechniqueFrm::buildSummary()
@@ -459,6 +460,7 @@ days::DayCell TechniqueFrm::cell(int i) const
     c.訪問Group = d.訪問Group;
     c.前患家名 = shownText(d.前患家名);
     c.施術者番号 = d.施術者番号->text();
+    c.施術Unlisted = d.施術Unlisted;
     return c;
 }
 
@@ -516,6 +518,8 @@ void TechniqueFrm::firstTreatment(int i)
         return;
     setState(RuleState::MarkRunning);
     Day &d = m_days[size_t(i)];
+    // A choice in the mark replaces a stored 施術 no mark stood for.
+    d.施術Unlisted.clear();
     if (massage()) {
         setState(RuleState::Filling);
         const days::SheetTraits t = traits();
@@ -817,8 +821,10 @@ void TechniqueFrm::resetCalendar()
             setTextColour(b, bgrColor(colours::Unticked));
         setBackColour(d.訪問, buttonFace());
     }
-    for (Day &d : m_days)
+    for (Day &d : m_days) {
         d.施術FLG = days::TreatmentMark::None;
+        d.施術Unlisted.clear();
+    }
     グリッド調整();
     m_treatedDays->setText(QStringLiteral("0"));
     m_visitDays->setText(QStringLiteral("0"));

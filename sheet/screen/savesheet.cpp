@@ -78,7 +78,12 @@ QWidget *fieldOf(MeinFrm &window, const CheckFailure &f)
         return window.findChild<QWidget *>(f.field);
     if (f.window == CheckWindow::Technique && f.day >= 0) {
         TechniqueFrm *page = window.pages().technique();
-        return f.day < page->dayCount() ? page->day(f.day).施術者番号 : nullptr;
+        if (f.day >= page->dayCount())
+            return nullptr;
+        const TechniqueFrm::Day &day = page->day(f.day);
+        if (f.field == QStringLiteral("施術A"))
+            return day.施術A;
+        return day.施術者番号;
     }
     return window.pages().page(pageOf(f.window))->findChild<QWidget *>(f.field);
 }

@@ -1,5 +1,7 @@
 #include "storedsheet/days/daychecks.h"
 
+#include "common/storedentry.h"
+
 namespace kb::days {
 
 namespace {
@@ -21,6 +23,22 @@ TreatedSpan treatedSpan(const QList<DayCell> &cells, int count)
         }
     }
     return span;
+}
+
+std::optional<int> unlistedTreatmentDay(const QList<DayCell> &cells, int count)
+{
+    const int n = std::min(int(cells.size()), count);
+    for (int i = 0; i < n; ++i) {
+        if (!cells.at(i).施術Unlisted.isEmpty())
+            return i;
+    }
+    return std::nullopt;
+}
+
+QString unlistedTreatmentText(const QList<DayCell> &cells, int day)
+{
+    return QStringLiteral("[施術]を確認してください。（%1日）").arg(day + 1) + QStringLiteral("\r\n")
+           + outOfRangeNote(cells.value(day).施術Unlisted);
 }
 
 bool validSubmissionCount(double count) { return count >= 1 && count <= 999; }

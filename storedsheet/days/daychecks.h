@@ -55,6 +55,16 @@ inline bool returnToCurrentMonth(bool returned, int monthsAhead) { return return
 // on a massage sheet the deformity correction needs the massage.
 std::optional<int> deformityWithoutMassage(const QList<DayCell> &cells, int count);
 
+// The first day (index) among the first `count` cells whose stored 施術 no
+// mark stands for is kept (DayCell::施術Unlisted): saved, the day would store
+// the set its mark shows or 0 in its place.
+std::optional<int> unlistedTreatmentDay(const QList<DayCell> &cells, int count);
+// The refusal of such a day, as both calendars word it, under the title
+// UnlistedTreatmentTitle: "[施術]を確認してください。（3日）" and the line
+// naming the code as stored.
+QString unlistedTreatmentText(const QList<DayCell> &cells, int day);
+inline const QString UnlistedTreatmentTitle = QStringLiteral("施術　不正");
+
 // A practitioner number the save takes: none, 9 (not printed), or 0-8 with a
 // named practitioner (`names` 0 the institution's, 1-8 the home-visit ones).
 bool practitionerKnown(const QString &number, const std::array<QString, 9> &names);

@@ -1,5 +1,6 @@
 #include "storedsheet/save/dayrows.h"
 
+#include "common/storedentry.h"
 #include "storedsheet/days/dayrules.h"
 #include "storedsheet/save/rowwriter.h"
 #include "storedsheet/valueforms.h"
@@ -43,7 +44,9 @@ std::optional<StoredMonth> readStoredDays(Database &db, const QString &patientId
     for (int n = 1; n <= MonthDayColumns; ++n) {
         StoredDay &d = month[std::size_t(n - 1)];
         const QString day = QString::number(n);
-        d.施術 = int(st.integer(QStringLiteral("施術") + day));
+        const int treatment = st.requireColumn(QStringLiteral("施術") + day);
+        d.施術 = int(st.integer(treatment));
+        d.施術Unlisted = unlistedCode(st.value(treatment), days::listedTreatmentCode).value_or(QString());
         d.施術B = int(st.integer(QStringLiteral("施術B") + day));
         d.温罨 = int(st.integer(QStringLiteral("温罨") + day));
         d.前患家名 = st.text(QStringLiteral("前患家名") + day);

@@ -573,6 +573,11 @@ StageOutcome checkCalendar(const SheetValue &sheet, CheckedValues &values, const
                     digitsNote(t.提出回数Shown, days::SubmissionCountPlaces));
     if ((out.failure = unlistedRefusal(stage, sheet.main, CodedPage::Calendar, CheckWindow::Technique)))
         return out;
+    if (const std::optional<int> i = days::unlistedTreatmentDay(t.days, dayCount)) {
+        fail(days::UnlistedTreatmentTitle, days::unlistedTreatmentText(t.days, *i), QStringLiteral("施術A"));
+        out.failure->day = *i;
+        return out;
+    }
 
     const QDate firstVisit = QDate::fromString(values.firstVisit, QStringLiteral("yyyy/MM/dd"));
     {

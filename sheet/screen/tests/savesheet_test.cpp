@@ -146,6 +146,19 @@ protected:
         return refusal;
     }
 
+    // The first day of the month the patient's stored calendar treats.
+    int firstTreatedDay(const QString &patient)
+    {
+        for (int day = 1; day <= 31; ++day) {
+            if (env.month.scalar(QStringLiteral("SELECT [施術%1] FROM [E_受療者票（施術）] WHERE [患者ID]=?").arg(day), patient)
+                    .value_or(QVariant())
+                    .toInt()
+                != 0)
+                return day;
+        }
+        return 0;
+    }
+
     // A new massage sheet that passes every stage: 3 regions with their chart,
     // home visits from one place, first visit and consent on 2024/10/01 with
     // the period to 2025/03/31, treatment on the 1st, 8th and 15th.
@@ -447,14 +460,7 @@ TEST_F(SaveSheetTest, AStoredValuePastItsBoxIsShownWholeAndRefusedWithItsValue)
     const QString patient =
         env.month.scalar(QStringLiteral("SELECT MIN([患者ID]) FROM [E_受療者票]")).value_or(QVariant()).toString();
     ASSERT_FALSE(patient.isEmpty());
-    int treated = 0; // a treated day of the patient, for its practitioner number
-    for (int day = 1; day <= 31 && treated == 0; ++day) {
-        if (env.month.scalar(QStringLiteral("SELECT [施術%1] FROM [E_受療者票（施術）] WHERE [患者ID]=?").arg(day), patient)
-                .value_or(QVariant())
-                .toInt()
-            != 0)
-            treated = day;
-    }
+    const int treated = firstTreatedDay(patient); // a treated day of the patient, for its practitioner number
     ASSERT_NE(treated, 0);
     const QString dayBox = QStringLiteral("施術者番号_%1").arg(treated - 1);
     const QString note = QStringLiteral("\r\n（「%1」はこの欄に入力できる範囲外の値です）");
@@ -573,13 +579,21 @@ TEST_F(SaveSheetTest, AStoredValueNoDocumentTakesIsRefusedWithItsValue)
 // box and the code and stores nothing, and so does a save after another box
 // changed, never storing the choice shown in its place. A choice made in the
 // box, the one shown too, is what saves. Null and -1 in まる福種別 (the list
-// left without a choice) save as they did.
+// left without a choice) save as they did. A day's 施術 no mark stands for
+// (12, 1.5, 「１」, -1, 'a') is named with its day until its first mark is
+// clicked, never saved as the set the mark shows or as 0.
 TEST_F(SaveSheetTest, AStoredCodeNoChoiceStandsForIsRefusedUntilItsBoxIsChosen)
 {
     answerYes();
     const QString patient =
         env.month.scalar(QStringLiteral("SELECT MIN([患者ID]) FROM [E_受療者票]")).value_or(QVariant()).toString();
     ASSERT_FALSE(patient.isEmpty());
+    const int treated = firstTreatedDay(patient);
+    ASSERT_NE(treated, 0);
+    const QString day = QStringLiteral("[施術%1]=").arg(treated);
+    const QString mark = QStringLiteral("施術A_%1").arg(treated - 1);
+    const QString dayTable = QStringLiteral("E_受療者票（施術）");
+    const QString where = QStringLiteral("（%1日）").arg(treated);
     const QString note = QStringLiteral("\r\n（「%1」はこの欄に入力できる範囲外の値です）");
     enum Page { Main, Calendar, Sick, Card, Print };
     const QString heading[] = {QStringLiteral("【受療者票】"), QStringLiteral("【来院暦】"), QStringLiteral("【同意書・傷病等】"),
@@ -594,6 +608,7 @@ TEST_F(SaveSheetTest, AStoredCodeNoChoiceStandsForIsRefusedUntilItsBoxIsChosen)
         int item;        // with a list, the item chosen (-1: the saved code's); with a button, the clicks (0 is one)
         qint64 saved;    // the column read back after that save
         QString table = QStringLiteral("E_受療者票");
+        QString where = QString(); // the day of a day cell, after the check
     } cases[] = {
         {QStringLiteral("[まる福種別]=-1"), QString(), QString(), Main, QString(), 0, -1},
         {QStringLiteral("[まる福種別]=9"), QStringLiteral("まる福種別"), QStringLiteral("9"), Main, QStringLiteral("まる福"), 0, 0},
@@ -641,6 +656,12 @@ TEST_F(SaveSheetTest, AStoredCodeNoChoiceStandsForIsRefusedUntilItsBoxIsChosen)
          QStringLiteral("Chk_委任欄氏名"), 0, 1},
         {QStringLiteral("[福祉施術所名FLG]='a'"), QStringLiteral("福祉施術所名FLG"), QStringLiteral("a"), Print,
          QStringLiteral("Chk_施術欄施術所名"), 2, 0},
+        // A code above 0 shows the mark ticked, and a click unticks it; any other leaves it unticked.
+        {day + QStringLiteral("12"), QStringLiteral("施術"), QStringLiteral("12"), Calendar, mark, 0, 0, dayTable, where},
+        {day + QStringLiteral("1.5"), QStringLiteral("施術"), QStringLiteral("1.5"), Calendar, mark, 0, 0, dayTable, where},
+        {day + QStringLiteral("'１'"), QStringLiteral("施術"), QStringLiteral("１"), Calendar, mark, 0, 1, dayTable, where},
+        {day + QStringLiteral("-1"), QStringLiteral("施術"), QStringLiteral("-1"), Calendar, mark, 0, 1, dayTable, where},
+        {day + QStringLiteral("'a'"), QStringLiteral("施術"), QStringLiteral("a"), Calendar, mark, 0, 1, dayTable, where},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.set.toStdString());
@@ -650,7 +671,7 @@ TEST_F(SaveSheetTest, AStoredCodeNoChoiceStandsForIsRefusedUntilItsBoxIsChosen)
             const MessageRequest refusal = refusalOfStored(patient, c.table, c.set);
             EXPECT_EQ(refusal.title, c.box + QStringLiteral("　不正"));
             EXPECT_EQ(refusal.text, heading[c.page] + QStringLiteral("\r\n\r\n[") + c.box + QStringLiteral("]を確認してください。")
-                                        + note.arg(c.value));
+                                        + c.where + note.arg(c.value));
             env.exec(QStringLiteral("UPDATE [%1] SET %2 WHERE [患者ID]=?").arg(c.table, c.set), {patient});
         }
         env.chooseMode(2);

@@ -1,4 +1,5 @@
 // The stored rows of a sheet, built from a snapshot of its windows.
+#include "storedsheet/save/dayrows.h"
 #include "storedsheet/save/sheetrows.h"
 #include "storedsheet/save/tests/sheetfixture.h"
 #include "storedsheet/storedsheet.h"
@@ -245,6 +246,27 @@ TEST(DayRowsTest, CellRules)
         // Days without a cell are empty days.
         EXPECT_EQ(cellText(rows.施術.at(2)), QStringLiteral("i:0"));
         EXPECT_EQ(cellText(rows.施術.at(95)), QStringLiteral("t:"));
+    }
+}
+
+// A stored day's 施術 that no mark stands for (a code past the two sets, below
+// 0, a fraction, a text) is read as stored beside the mark it reads as, for
+// the save to name; Null, 0 and the sets' codes are none.
+TEST_F(MonthDbTest, StoredDaysKeepATreatmentCodeNoMarkStandsFor)
+{
+    insertDayRows(month, buildDayRows(QStringLiteral("0001"), {}, 30));
+    const std::pair<QVariant, QString> cases[] = {
+        {QVariant(), QString()}, {0, QString()},           {1, QString()},       {2, QString()},
+        {3, QStringLiteral("3")}, {12, QStringLiteral("12")}, {1.5, QStringLiteral("1.5")},
+        {QStringLiteral("１"), QStringLiteral("１")},       {-1, QStringLiteral("-1")}, {QStringLiteral("a"), QStringLiteral("a")},
+    };
+    for (const auto &[stored, kept] : cases) {
+        SCOPED_TRACE(stored.toString().toStdString());
+        month.exec(QStringLiteral("UPDATE [E_受療者票（施術）] SET [施術3]=? WHERE [患者ID]=?"), stored, QStringLiteral("0001"));
+        const std::optional<StoredMonth> days = readStoredDays(month, QStringLiteral("0001"));
+        ASSERT_TRUE(days.has_value());
+        EXPECT_EQ((*days)[2].施術Unlisted, kept);
+        EXPECT_EQ((*days)[1].施術Unlisted, QString());
     }
 }
 
