@@ -124,8 +124,9 @@ x_stop() {
 # line alone (head -n1) leaves no later write to fail.
 x_shown_windows() {
   local w x y width height shown=
-  for w in $(xdotool search --onlyvisible "$@" 2>/dev/null); do
-    read -r x y width height < <(xdotool getwindowgeometry --shell "$w" 2>/dev/null |
+  # xdotool fails where none is found yet: no error to a caller that polls.
+  for w in $(xdotool search --onlyvisible "$@" 2>/dev/null || true); do
+    read -r x y width height < <({ xdotool getwindowgeometry --shell "$w" 2>/dev/null || true; } |
       sed -n 's/^\(X\|Y\|WIDTH\|HEIGHT\)=//p' | tr '\n' ' '; echo)
     [ -n "$height" ] || continue
     if [ "$width" -gt 8 ] && [ "$height" -gt 8 ] && [ $((x + width)) -gt 0 ] && [ $((y + height)) -gt 0 ]; then
