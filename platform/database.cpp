@@ -127,7 +127,10 @@ DbError::DbError(const QString &message, int code, const QString &engineText)
 // ---------------------------------------------------------------- Statement
 
 Statement::Statement(Statement &&other) noexcept
-    : m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr))
+    : m_db(std::exchange(other.m_db, nullptr))
+    , m_stmt(std::exchange(other.m_stmt, nullptr))
+    , m_columns(std::exchange(other.m_columns, {}))
+    , m_columnsOf(std::exchange(other.m_columnsOf, -1))
 {
 }
 
@@ -138,6 +141,8 @@ Statement &Statement::operator=(Statement &&other) noexcept
             sqlite3_finalize(m_stmt);
         m_db = std::exchange(other.m_db, nullptr);
         m_stmt = std::exchange(other.m_stmt, nullptr);
+        m_columns = std::exchange(other.m_columns, {});
+        m_columnsOf = std::exchange(other.m_columnsOf, -1);
     }
     return *this;
 }
@@ -313,11 +318,15 @@ QString Statement::columnDeclType(int column) const
 int Statement::columnIndex(const QString &name) const
 {
     const int n = columnCount();
-    for (int i = 0; i < n; ++i) {
-        if (columnName(i).compare(name, Qt::CaseInsensitive) == 0)
-            return i;
+    if (m_columnsOf != n) {
+        m_columns.clear();
+        m_columns.reserve(n);
+        // From the last: the first of a name is the one left.
+        for (int i = n - 1; i >= 0; --i)
+            m_columns.insert(columnName(i).toCaseFolded(), i);
+        m_columnsOf = n;
     }
-    return -1;
+    return m_columns.value(name.toCaseFolded(), -1);
 }
 
 int Statement::requireColumn(const QString &name) const

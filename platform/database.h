@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QList>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -134,6 +135,12 @@ private:
 
     Database *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
+    // The result's columns by their case-folded names, the first of each
+    // name, made at the first look by name: a row read by names looks each up
+    // once, not along every column. Made again where the count changed (a
+    // statement prepared again after its table changed).
+    mutable QHash<QString, int> m_columns;
+    mutable int m_columnsOf = -1;
 };
 
 // One connection. The month database is opened with its password (SQLCipher);

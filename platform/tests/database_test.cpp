@@ -43,6 +43,32 @@ TEST(Database, BoundValuesRoundTripInTheirStoredForms)
     EXPECT_THROW(st.text(QStringLiteral("無い列")), DbError);
 }
 
+// A column read by name is the first of that name, whatever the case, in a
+// statement moved to another and in one prepared again after its table
+// gained a column.
+TEST(Database, AColumnByNameIsTheFirstOfThatName)
+{
+    Database db;
+    db.open(QStringLiteral(":memory:"), std::nullopt, Database::OpenMode::ReadWriteCreate);
+    db.execScript(QStringLiteral("CREATE TABLE [T_a] (ID INTEGER, 名前 TEXT); CREATE TABLE [T_b] (ID INTEGER, 名前 TEXT);"
+                                 "INSERT INTO [T_a] VALUES (1, 'a'); INSERT INTO [T_b] VALUES (1, 'b');"));
+    Statement st = db.prepare(QStringLiteral("SELECT * FROM [T_a] INNER JOIN [T_b] ON T_a.ID = T_b.ID"));
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.text(QStringLiteral("名前")), QStringLiteral("a"));
+    EXPECT_EQ(st.columnIndex(QStringLiteral("id")), 0);
+    EXPECT_EQ(st.columnIndex(QStringLiteral("無い列")), -1);
+    Statement moved = std::move(st);
+    EXPECT_EQ(moved.text(QStringLiteral("名前")), QStringLiteral("a"));
+
+    Statement all = db.prepare(QStringLiteral("SELECT * FROM [T_a]"));
+    ASSERT_TRUE(all.step());
+    EXPECT_EQ(all.columnIndex(QStringLiteral("追加")), -1);
+    all.reset();
+    db.execScript(QStringLiteral("ALTER TABLE [T_a] ADD COLUMN 追加 TEXT DEFAULT 'x'"));
+    ASSERT_TRUE(all.step());
+    EXPECT_EQ(all.text(QStringLiteral("追加")), QStringLiteral("x"));
+}
+
 TEST(Database, TransactionRollsBackUnlessCommitted)
 {
     Database db;
