@@ -302,6 +302,10 @@ HeldFile::Taken HeldFile::take(const QString &path, bool createIfMissing)
         if (const std::optional<FileId> opened = idOf(fd))
             noteHeld(*opened);
         m_left.text = readAll(fd);
+        if (m_left.text.isEmpty() && !createIfMissing) {
+            drop();
+            return Taken::None;
+        }
         m_left.there = !m_left.text.isEmpty() || !createIfMissing;
         return m_left.text.isEmpty() && createIfMissing ? Taken::Fresh : Taken::Left;
     }
@@ -343,6 +347,10 @@ HeldFile::Taken HeldFile::take(const QString &path, bool createIfMissing)
         m_handle = file;
         noteHeld(*opened);
         m_left.text = readAll(file);
+        if (m_left.text.isEmpty() && !createIfMissing) {
+            drop();
+            return Taken::None;
+        }
         m_left.there = !m_left.text.isEmpty() || !createIfMissing;
         return m_left.text.isEmpty() && createIfMissing ? Taken::Fresh : Taken::Left;
     }

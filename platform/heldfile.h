@@ -60,7 +60,9 @@ public:
         Failed,   // it could not be opened or locked (error())
     };
     // Takes the file at path with its lock, made empty where missing and
-    // createIfMissing. Never through a link.
+    // createIfMissing. Never through a link. An empty one found no one holds
+    // was left by a command stopped as it made it, before it changed anything:
+    // without createIfMissing it goes, and None is the answer.
     Taken take(const QString &path, bool createIfMissing);
 
     // The file as found by take (Left, Running).

@@ -1051,12 +1051,6 @@ std::optional<Result> undoStoppedPutBack(const QString &installFolder, QString *
     case kb::HeldFile::Taken::Left:
         break;
     }
-    // Made whole before it is named: an empty one was left by a put-back
-    // stopped as it made it, before it moved anything.
-    if (file.left().text.isEmpty()) {
-        file.drop();
-        return std::nullopt;
-    }
     const std::optional<Journal> journal = Journal::parse(file.left().text);
     if (!journal)
         return refused(QStringLiteral("途中で止まった書き戻しの記録 %1 が壊れています。").arg(path));

@@ -654,12 +654,6 @@ std::optional<Result> undoStoppedForce(const QString &installFolder, QString *no
     case kb::HeldFile::Taken::Left:
         break;
     }
-    // Made whole before it is named: an empty one was left by a replacement
-    // stopped as it made it, before it moved anything.
-    if (file.left().text.isEmpty()) {
-        file.drop();
-        return std::nullopt;
-    }
     const std::optional<ForceJournal> journal = ForceJournal::parse(file.left().text);
     if (!journal || kb::folderPath(journal->target) != target)
         return refuse(QStringLiteral("途中で止まった置き換えの記録 %1 が壊れています。何も変更していません。").arg(path));

@@ -96,6 +96,20 @@ TEST_F(HalfDoneStates, anEmptyUpdateMarkNoOneHoldsSaysNothingChanged)
         hold.drop();
         EXPECT_FALSE(QFileInfo::exists(mark));
     }
+    // The same of a put-back's or a replacement's journal: the next command
+    // that changes the installation removes it and goes on.
+    for (const QString &journal : {kb::putBackJournalPath(root), kb::forceJournalPath(root)}) {
+        SCOPED_TRACE(journal.toStdString());
+        {
+            QFile file(journal);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        EXPECT_FALSE(kb::halfDoneCommand(root));
+        EXPECT_EQ(tool({QStringLiteral("--check-closed"), root}).first, 0);
+        const auto [code, said] = tool({QStringLiteral("--refresh-work"), root});
+        EXPECT_EQ(code, 0) << qPrintable(said);
+        EXPECT_FALSE(QFileInfo::exists(journal));
+    }
 }
 
 // A put-back stopped with Ctrl+Z after its journal is named with its process
