@@ -85,6 +85,16 @@ bool processStopped(qint64 pid)
     return fields.startsWith('T');
 }
 
+bool stopProcess(qint64 pid)
+{
+#ifdef Q_OS_UNIX
+    return pid > 0 && ::kill(pid_t(pid), SIGSTOP) == 0;
+#else
+    Q_UNUSED(pid);
+    return false;
+#endif
+}
+
 QString processName(qint64 pid)
 {
     if (pid <= 0)

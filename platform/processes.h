@@ -36,6 +36,11 @@ void stopAtTestPoint(const char *variable, const char *point);
 // false when no program took it.
 bool openWithDesktop(const QUrl &url);
 
+// Stops process pid (SIGSTOP), as Ctrl+Z stops a program; false where it
+// cannot, and for a number of 0 or less, which names no one process (kill
+// would take it for the caller's own process group). Tests stop programs so.
+bool stopProcess(qint64 pid);
+
 // Whether process pid exists now (of any user): false for 0 or less.
 bool processLives(qint64 pid);
 

@@ -113,7 +113,7 @@ protected:
                && margins.state() != QProcess::NotRunning && !limit.hasExpired())
             QTest::qWait(100);
         EXPECT_TRUE(WindowRegistry::isRunning(install.root(), QStringLiteral("印字位置")));
-        EXPECT_EQ(::kill(pid_t(margins.processId()), SIGSTOP), 0);
+        EXPECT_TRUE(kb::stopProcess(margins.processId()));
         EXPECT_TRUE(QTest::qWaitFor([&] { return kb::processStopped(margins.processId()); }, StartLimitMs));
         return margins;
     }

@@ -2,6 +2,7 @@
 // of the installation as a separate process: each ends by its own close, with
 // exit code 0, and shows no box on the way. Programs that do not end (stopped)
 // are waited for while the launcher's window keeps being drawn, and named.
+#include "platform/processes.h"
 #include "common/programs.h"
 #include "crosschecks/tests/registeredprograms.h"
 #include "platform/messageservice.h"
@@ -221,7 +222,7 @@ TEST_F(QuitRequestTest, TheLaunchersQuitDrawsWhileItWaitsAndNamesTheProgramsLeft
     ASSERT_FALSE(HasFatalFailure());
     QStringList captions;
     for (Running *r : programs) {
-        ASSERT_EQ(::kill(pid_t(r->process->processId()), SIGSTOP), 0);
+        ASSERT_TRUE(kb::stopProcess(r->process->processId()));
         captions.append(QString::fromUtf8(r->program.caption));
     }
     const QString named = QStringLiteral("次のプログラムが終了していません。\r\n・")

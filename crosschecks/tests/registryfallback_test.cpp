@@ -68,7 +68,7 @@ TEST_F(RegistryFallbackTest, ATallyWhoseSocketFileIsGoneIsKnownUntilItEnds)
             ASSERT_TRUE(QDir(home.path() + "/.cache").removeRecursively());
         else
             ASSERT_TRUE(QFile::remove(socket));
-        ASSERT_EQ(::kill(pid_t(tally->processId()), SIGSTOP), 0);
+        ASSERT_TRUE(kb::stopProcess(tally->processId()));
         ASSERT_TRUE(QTest::qWaitFor([&] { return kb::processStopped(tally->processId()); }, EndLimitMs));
 
         const Outcome check = checkClosed();

@@ -80,10 +80,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return kb::WindowRegistry::isRunning(install.root(), QStringLiteral("印字位置")) || other.state() == QProcess::NotRunning; },
             StartLimitMs));
-        // A program that ended has no number: kill(0) would stop the test's own group.
-        ASSERT_EQ(other.state(), QProcess::Running) << qPrintable(QString::fromUtf8(other.readAll()));
-        ASSERT_GT(other.processId(), 0);
-        ASSERT_EQ(::kill(pid_t(other.processId()), SIGSTOP), 0);
+        ASSERT_TRUE(kb::stopProcess(other.processId()));
         ASSERT_TRUE(QTest::qWaitFor([&] { return kb::processStopped(other.processId()); }, StartLimitMs));
     }
 

@@ -192,7 +192,7 @@ TEST_F(RegistryFallbackTest, AProgramWhoseSocketFileIsGoneIsKnownByItsLock)
             ASSERT_TRUE(QDir(QFileInfo(socket).path()).removeRecursively());
         else
             ASSERT_TRUE(QFile::remove(socket));
-        ASSERT_EQ(::kill(pid_t(program->processId()), SIGSTOP), 0);
+        ASSERT_TRUE(kb::stopProcess(program->processId()));
         ASSERT_TRUE(QTest::qWaitFor([&] { return kb::processStopped(program->processId()); }, HelperLimitMs));
 
         EXPECT_TRUE(WindowRegistry::isRunning(folder, tally));

@@ -1559,7 +1559,7 @@ TEST_F(WindowRegistryTest, TheWaitForProgramsToEndNamesThoseLeft)
     QProcess *doctors = startHelper("同意医師", "stopped-lock");
     for (QProcess *helper : {tally, calendar, doctors})
         ASSERT_EQ(waitForLine(helper), "READY") << helper->readAllStandardError().constData();
-    ASSERT_EQ(::kill(pid_t(calendar->processId()), SIGSTOP), 0);
+    ASSERT_TRUE(kb::stopProcess(calendar->processId()));
 
     int ticks = 0;
     QTimer timer;

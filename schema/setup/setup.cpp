@@ -635,11 +635,12 @@ std::optional<Result> undoStoppedForce(const QString &installFolder, QString *no
 {
     // Found beside the installation, or through the guard it left inside it
     // (the folder asked about may be a second mount of it).
+    // (An empty one beside it, which a replacement stopped as it made it
+    // left, is taken below only to go.)
     const std::optional<kb::HalfDoneCommand> found = kb::halfDoneCommand(installFolder);
-    if (!found || found->kind != kb::HalfDoneCommand::Kind::Force)
-        return std::nullopt;
-    const QString target = found->target;
-    const QString path = found->journal;
+    const bool named = found && found->kind == kb::HalfDoneCommand::Kind::Force;
+    const QString target = named ? found->target : kb::folderPath(installFolder);
+    const QString path = named ? found->journal : kb::forceJournalPath(target);
     // Held while that replacement runs; taken here until this is done.
     kb::HeldFile file;
     switch (file.take(path, false)) {
