@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QTextBoundaryFinder>
 
 #include <cmath>
 
@@ -188,16 +189,14 @@ QString insurerDisplay(const QString &insurerName)
     const QString s = toFullWidth(insurerName);
     if (s.isEmpty())
         return QString();
+    // Spaced by the characters a reader sees: a kanji beyond the basic
+    // plane (𠮷) or a letter with its combining mark is never cut apart.
+    QStringList characters;
+    QTextBoundaryFinder at(QTextBoundaryFinder::Grapheme, s);
+    for (qsizetype from = 0, to = at.toNextBoundary(); to > from; from = to, to = at.toNextBoundary())
+        characters << s.mid(from, to - from);
     QString out = QStringLiteral("( ");
-    if (s.size() <= 16) {
-        out += s.at(0);
-        for (int i = 1; i < s.size(); ++i) {
-            out += QLatin1Char(' ');
-            out += s.at(i);
-        }
-    } else {
-        out += s;
-    }
+    out += characters.size() <= 16 ? characters.join(u' ') : s;
     out += QStringLiteral(" )");
     return toFullWidth(out);
 }

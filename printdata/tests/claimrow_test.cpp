@@ -277,6 +277,8 @@ TEST_F(ClaimRowTest, InsurerDisplay)
         {sixteen + U("殿"), U("（　岬　野　県　後　期　高　齢　者　医　療　広　域　連　合　長　殿　）")},
         {sixteen + U("殿様"), U("（　") + sixteen + U("殿様　）")},
         {U("ｻﾞｲﾀｸ 12"), U("（　ザ　イ　タ　ク　　　１　２　）")},
+        // A kanji beyond the basic plane is one character, never cut apart.
+        {U("𠮷野市"), U("（　𠮷　野　市　）")},
         {QString(), QString()},
     };
     for (const auto &c : cases) {
