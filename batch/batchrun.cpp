@@ -322,14 +322,9 @@ QList<QPair<QString, QVariant>> groupFormulas(const BatchValues &values, const B
     const InstitutionValues &inst = values.CurrentInstitution();
     const QString monthText = QString::number(monthNumber(month));
     const QString label = monthEraText(month, QStringLiteral("ggg e年 m月分"));
-    return {
+    return institutionFormulas(inst) + QList<QPair<QString, QVariant>>{
         {QStringLiteral("月度"), label},
-        {QStringLiteral("施術者名"), inst.施術者名.trimmed()},
-        {QStringLiteral("施術者登録番号"), QString()},
-        {QStringLiteral("会社名1"), inst.会社名1},
-        {QStringLiteral("会社名2"), inst.会社名2},
         {QStringLiteral("月数"), double(monthNumber(month))},
-        {QStringLiteral("機関コード"), institutionCodeFormula(inst.機関ｺｰﾄﾞ)},
         {QStringLiteral("月"), monthText},
         {QStringLiteral("保険制度"), run.styleColumn},
         {QStringLiteral("月度（年号）"), monthEraText(month, QStringLiteral("ggg"))},

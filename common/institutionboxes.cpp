@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <utility>
+
 namespace kb {
 
 namespace {
@@ -100,6 +102,21 @@ const QHash<QString, QList<InstitutionBox>> &printedNames()
 QList<InstitutionBox> institutionBoxesPrintedAs(const QString &name)
 {
     return printedNames().value(folded(name));
+}
+
+QString patientCardBoxPrintedAs(const QString &name)
+{
+    // The claims print the name in a box of their own under 保険者名（表示）.
+    static const QHash<QString, QString> boxes = [] {
+        QHash<QString, QString> byName;
+        for (const auto &[printed, box] : {std::pair{u"保険者番号", u"保険者番号"}, std::pair{u"保険者名", u"保険者名"},
+                                           std::pair{u"保険者名（表示）", u"保険者名"},
+                                           std::pair{u"保険者所在地", u"保険者所在地"}})
+            byName.insert(folded(QString::fromUtf16(printed)),
+                          QStringLiteral("受療者票の保険証の[%1]").arg(QString::fromUtf16(box)));
+        return byName;
+    }();
+    return boxes.value(folded(name));
 }
 
 QString institutionBoxOf(const QString &institutionId, const std::function<QString(const QString &column)> &stored,

@@ -31,4 +31,12 @@ QList<InstitutionBox> institutionBoxesPrintedAs(const QString &name);
 QString institutionBoxOf(const QString &institutionId, const std::function<QString(const QString &column)> &stored,
                          const QString &name, const QString &value, char32_t character);
 
+// The box of a patient's card (受療者票's 保険証 page) that a document's
+// value under `name` is copied from, told as "受療者票の保険証の[保険者名]":
+// the insurer's number, name and address print on the claims, the record
+// and the lists from the patient's own card, so a refused one is mended
+// there, on the patient the refusal names. Names compare with their widths
+// folded. Empty for a name that prints no value of the card's insurer.
+QString patientCardBoxPrintedAs(const QString &name);
+
 } // namespace kb

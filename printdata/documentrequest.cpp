@@ -3,6 +3,7 @@
 #include "common/eradate.h"
 #include "common/rulemonths.h"
 #include "platform/database.h"
+#include "printdata/printdatacontext.h"
 
 #include <QDate>
 
@@ -62,6 +63,15 @@ int monthNumber(const QString &processingMonth)
 QString institutionCodeFormula(const QString &機関ｺｰﾄﾞ)
 {
     return 機関ｺｰﾄﾞ.trimmed().right(7);
+}
+
+QList<QPair<QString, QVariant>> institutionFormulas(const InstitutionValues &institution)
+{
+    return {{QStringLiteral("施術者名"), institution.施術者名.trimmed()},
+            {QStringLiteral("施術者登録番号"), QString()},
+            {QStringLiteral("会社名1"), institution.会社名1},
+            {QStringLiteral("会社名2"), institution.会社名2},
+            {QStringLiteral("機関コード"), institutionCodeFormula(institution.機関ｺｰﾄﾞ)}};
 }
 
 const QStringList &formStyleSwitchColumns()

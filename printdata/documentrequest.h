@@ -11,6 +11,7 @@
 namespace kb {
 
 class Database;
+struct InstitutionValues;
 
 // What the printing windows (the sheet's print window and the batch program)
 // hand to every document's template alike: the old-style rule, the month and
@@ -37,6 +38,13 @@ int monthNumber(const QString &processingMonth);
 // The formula 機関コード: the last seven characters of the trimmed code, all
 // of it when shorter.
 QString institutionCodeFormula(const QString &機関ｺｰﾄﾞ);
+
+// The formula fields of the patient documents that print the current
+// institution's values, as the printing paths give them: 施術者名 (the
+// record's front page), 施術者登録番号 (blank: the record prints no
+// number), 機関コード (institutionCodeFormula, the claims), 会社名1 and
+// 会社名2.
+QList<QPair<QString, QVariant>> institutionFormulas(const InstitutionValues &institution);
 
 // The switch columns of M_様式設定 that choose the data-only form of a
 // document: まる福 and the seven claim families (保険制度 texts).

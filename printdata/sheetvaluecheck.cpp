@@ -29,7 +29,8 @@ ReportRequest::RowOwner patientRowOwner(Database &month)
                     // The refusal names the ID alone rather than fail for the name.
                 }
                 return QStringLiteral("患者：") + printedPatient(id, name);
-            }};
+            },
+            QString(), QString(), &patientCardBoxPrintedAs};
 }
 
 std::function<QString(const QString &name, const QString &value, char32_t character)>

@@ -1,6 +1,7 @@
 #include "report/printreport.h"
 
 #include "common/apppaths.h"
+#include "common/institutionboxes.h"
 #include "common/progressscope.h"
 #include "common/windowplacement.h"
 #include "platform/database.h"
@@ -68,7 +69,7 @@ public:
 
 private:
     void applyMargins(ReportTemplate &tpl);
-    QString rowOwnerText(int row) const;
+    QString rowOwnerText(int row, const QString &name) const;
     QString whereText(const QString &name, const QString &value, int page, int row, char32_t character = 0) const;
     bool refuse(const QString &fault);
 
@@ -101,8 +102,9 @@ void Preparation::applyMargins(ReportTemplate &tpl)
     }
 }
 
-// The request's name for whose the main row is; empty when it names none.
-QString Preparation::rowOwnerText(int row) const
+// The request's name for whose the main row is, with where it keeps the
+// value printed under `name`; empty when it names none.
+QString Preparation::rowOwnerText(int row, const QString &name) const
 {
     const ReportRequest::RowOwner &owner = m_req.rowOwner;
     if (row < 0 || (!owner.name && owner.nameColumn.isEmpty()))
@@ -112,12 +114,13 @@ QString Preparation::rowOwnerText(int row) const
     if (column < 0 || row >= main.rows.size())
         return QString();
     const QString value = main.rows[row][column].toString();
+    const QString box = owner.keptIn ? owner.keptIn(name) : QString();
+    const QString where = box.isEmpty() ? QString() : QStringLiteral("（") + box + QStringLiteral("）");
     if (owner.name)
-        return owner.name(value);
+        return owner.name(value) + where;
     if (value.trimmed().isEmpty())
         return QString(); // a filler or a separator line: the page names it
     const int nameColumn = main.column(owner.nameColumn);
-    const QString where = owner.keptIn.isEmpty() ? QString() : QStringLiteral("（") + owner.keptIn + QStringLiteral("）");
     return owner.label + printedPatient(value, nameColumn < 0 ? QString() : main.rows[row][nameColumn].toString())
            + where;
 }
@@ -131,7 +134,7 @@ QString Preparation::whereText(const QString &name, const QString &value, int pa
             return kept;
     }
     QString where = QStringLiteral("%1ページ").arg(page + 1);
-    if (const QString owner = rowOwnerText(row); !owner.isEmpty())
+    if (const QString owner = rowOwnerText(row, name); !owner.isEmpty())
         where = owner + QStringLiteral("、") + where;
     return where;
 }
@@ -382,7 +385,7 @@ bool ShowReport(const PreparedReport &report, QWidget *parent)
 
 ReportRequest::RowOwner listedPatientOwner()
 {
-    return {QStringLiteral("患者ID"), nullptr, QStringLiteral("患者名"), QStringLiteral("患者：")};
+    return {QStringLiteral("患者ID"), nullptr, QStringLiteral("患者名"), QStringLiteral("患者："), &patientCardBoxPrintedAs};
 }
 
 QString reportTemplatePath(const ReportRequest &request)

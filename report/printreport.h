@@ -89,10 +89,13 @@ struct ReportRequest
         // `name` is not given.
         QString nameColumn;
         QString label;
-        // Where a row's owner keeps what its row prints, when the rows are
-        // copied from elsewhere (an insurer's name from the patients' cards),
-        // said after the name: "保険者：390013 岬野市（受療者票の保険証の[保険者名]）".
-        QString keptIn;
+        // Where a row's owner keeps the value a document prints under a
+        // column or formula, said after the owner's name: an insurer's name
+        // copied from the patients' cards ("保険者：390013 岬野市（受療者票の
+        // 保険証の[保険者名]）"), a patient's insurer from the patient's card
+        // ("患者：0030 山田 太郎（受療者票の保険証の[保険者番号]）"). Empty, or
+        // not given, where the owner's name says enough.
+        std::function<QString(const QString &name)> keptIn;
     };
     RowOwner rowOwner;
     // Where a value kept outside the rows is mended: the institution's, which
@@ -122,7 +125,9 @@ struct ReportRequest
 
 // The owner of a list's rows that carry their patient's 患者ID and 患者名
 // (the lists of the practice: the tallies, the expiry lists): a value the
-// list cannot print is named with the patient of its row, "患者：0030 山田 太郎".
+// list cannot print is named with the patient of its row, "患者：0030 山田 太郎",
+// and an insurer's value the row copies from the patient's card with the
+// card's box (patientCardBoxPrintedAs).
 ReportRequest::RowOwner listedPatientOwner();
 
 // Opens the template, gives its formula fields the caller's values, sets margins

@@ -27,7 +27,10 @@ QHash<QString, QStringList> tallyCodeLists()
 
 ReportRequest::RowOwner insurerRowOwner(const QString &numberColumn, const QString &keptIn)
 {
-    return {numberColumn, nullptr, QStringLiteral("保険者名"), QStringLiteral("保険者："), keptIn};
+    // Every value of an insurer's row is its patients' cards', or the
+    // claim-target master's.
+    return {numberColumn, nullptr, QStringLiteral("保険者名"), QStringLiteral("保険者："),
+            [keptIn](const QString &) { return keptIn; }};
 }
 
 QString claimMonthText(const TallySettings &settings)

@@ -514,7 +514,7 @@ TEST_F(BatchRunTest, AValueLongerThanItsDigitBoxesEndsTheRunNamed)
     const ReportCallRecord &refused = calls.last();
     EXPECT_TRUE(refused.pdfPath.isEmpty());
     EXPECT_TRUE(refused.failure.contains(QStringLiteral("【エラー内容】[保険者番号]の「3939001512345」は8桁の欄に収まりません。"
-                                                        "（患者：0002 国保二郎、")))
+                                                        "（患者：0002 国保二郎（受療者票の保険証の[保険者番号]）、")))
         << refused.failure.toStdString();
     ASSERT_EQ(MessageService::shown().size(), 1);
     EXPECT_EQ(MessageService::lastShown().text, refused.failure);

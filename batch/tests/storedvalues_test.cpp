@@ -477,33 +477,52 @@ TEST_F(OwnedValuesTest, APatientsCodeThatIsNoOptionOfTheFormIsRefusedNamingThePa
 }
 
 // A patient's text holding a character no installed face draws is refused on
-// every path that prints it, naming the patient, the box and the character;
-// a name kanji beyond the basic plane (𠮷) that the name face draws prints.
+// every path that prints it, naming the patient, the box and the character,
+// and for a value the documents copy from the patient's card (the insurer's
+// name) the card's box; a name kanji beyond the basic plane (𠮷) that the
+// name face draws prints.
 TEST_F(OwnedValuesTest, APatientsCharacterWithoutAFaceIsRefusedAndANameKanjiPrints)
 {
     MEIN_Frm *w = startMonth(QDate(2024, 10, 1));
     ASSERT_NE(w, nullptr);
     answerEveryPromptYes();
     const QString bad = QStringLiteral("国保") + NoFace + QStringLiteral("郎");
-    store("E_受療者票", ("[患者名]='" + bad + "'").toUtf8().constData());
-    QStringList refused;
-    for (const PathOutcome &p : everyPath(w)) {
-        SCOPED_TRACE(p.path);
-        for (const MessageRequest &m : p.shown) {
-            if (!m.text.contains(NoFace))
-                continue;
-            refused << QString::fromStdString(p.path);
-            EXPECT_EQ(p.documents, 0);
-            EXPECT_TRUE(m.text.contains(QStringLiteral("患者：0002 ") + bad)) << qPrintable(m.text);
-            EXPECT_TRUE(m.text.contains(QStringLiteral("[患者名]の「") + bad + QStringLiteral("」の「") + NoFace
-                                        + QStringLiteral("」（U+10FFFD）を印字できるフォントがありません。")))
-                << qPrintable(m.text);
+    const struct
+    {
+        const char *table, *column;
+        QString owner;       // whom and where every refusal names
+        QStringList refusing; // at least these paths refuse
+    } cases[] = {
+        {"E_受療者票", "患者名", QStringLiteral("患者：0002 ") + bad,
+         {QStringLiteral("Cmd_プレビュー"), QStringLiteral("Cmd_印刷開始"), QStringLiteral("Cmd_領収書プレビュー"),
+          QStringLiteral("Cmd_領収書印刷")}},
+        // The claims and the record print the insurer from the patient's card.
+        {"E_受療者票（保険証）", "保険者名", QStringLiteral("患者：0002 国保二郎（受療者票の保険証の[保険者名]）"),
+         {QStringLiteral("個別印刷 Cmd_レセプト"), QStringLiteral("Cmd_プレビュー"), QStringLiteral("Cmd_印刷開始")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column);
+        store(c.table, QStringLiteral("[%1]='%2'").arg(QString::fromUtf8(c.column), bad).toUtf8().constData());
+        QStringList refused;
+        for (const PathOutcome &p : everyPath(w)) {
+            SCOPED_TRACE(p.path);
+            for (const MessageRequest &m : p.shown) {
+                if (!m.text.contains(NoFace))
+                    continue;
+                refused << QString::fromStdString(p.path);
+                EXPECT_EQ(p.documents, 0);
+                EXPECT_TRUE(m.text.contains(c.owner)) << qPrintable(m.text);
+                // The claim prints the insurer spaced out in its own box.
+                EXPECT_TRUE(m.text.contains(QStringLiteral("[") + QString::fromUtf8(c.column))) << qPrintable(m.text);
+                EXPECT_TRUE(m.text.contains(QStringLiteral("」の「") + NoFace
+                                            + QStringLiteral("」（U+10FFFD）を印字できるフォントがありません。")))
+                    << qPrintable(m.text);
+            }
         }
+        for (const QString &path : c.refusing)
+            EXPECT_TRUE(refused.contains(path)) << qPrintable(path) << " " << qPrintable(refused.join(u','));
+        putBack(c.table);
     }
-    // Every path prints the name somewhere.
-    for (const char *path : {"Cmd_プレビュー", "Cmd_印刷開始", "Cmd_領収書プレビュー", "Cmd_領収書印刷"})
-        EXPECT_TRUE(refused.contains(QString::fromUtf8(path))) << path;
-    putBack("E_受療者票");
 
     const QString kanji = QString::fromUcs4(U"\U00020BB7") + QStringLiteral("田 二郎");
     store("E_受療者票", ("[患者名]='" + kanji + "'").toUtf8().constData());

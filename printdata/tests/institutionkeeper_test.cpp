@@ -7,6 +7,7 @@
 #include "fees/copaymentstatement.h"
 #include "printdata/claimdata.h"
 #include "printdata/conditionreportdata.h"
+#include "printdata/documentrequest.h"
 #include "printdata/documentdata.h"
 #include "printdata/recordbackdata.h"
 #include "printdata/recordfrontdata.h"
@@ -46,17 +47,34 @@ protected:
         ASSERT_TRUE(ctx.readInstitution());
     }
 
-    QHash<char32_t, QString> marked; // the mark of each M_機関 text column
+    // The insurer's texts of every patient's card, each with a mark of its
+    // own after the institution's.
+    void markEveryCard()
+    {
+        for (const QString &column : {QStringLiteral("保険者名"), QStringLiteral("保険者所在地")}) {
+            const char32_t mark = FirstMark + char32_t(marked.size());
+            carded.insert(mark, column);
+            marked.insert(mark, column);
+            month.exec(QStringLiteral("UPDATE [E_受療者票（保険証）] SET [%1]=? || [%1]").arg(column),
+                       QString::fromUcs4(&mark, 1));
+        }
+    }
+
+    QHash<char32_t, QString> marked; // the mark of each M_機関 text column, then of the cards'
+    QHash<char32_t, QString> carded; // the mark of each card column
 };
 
 // The builders of every patient document fill their work tables from the
-// institution's marked values; every field of every template that prints a
-// marked value is named by the keeper with the box the value was read from.
-// A template that prints the institution's value under a name of its own
-// fails here until the keeper knows the name.
+// institution's and the patients' cards' marked values, and the formula
+// fields take the institution's values the printing paths give them; every
+// field and formula of every template that prints a marked value names the
+// box the value was read from: the keeper the box of 施設届出, the row's
+// patient the box of the card. A template that prints such a value under a
+// name of its own fails here until the name is known.
 TEST_F(InstitutionKeeperTest, EveryTemplateFieldThatPrintsTheInstitutionsValueNamesItsBox)
 {
     markEveryText();
+    markEveryCard();
     month.exec(QStringLiteral("UPDATE [E_受療者票] SET 一括出力FLG=1"));
     BuildRecordFrontData(ctx, QString());
     BuildRecordBackData(ctx, QString());
@@ -70,6 +88,11 @@ TEST_F(InstitutionKeeperTest, EveryTemplateFieldThatPrintsTheInstitutionsValueNa
     const QString reports = install.reportsFolder();
     ASSERT_TRUE(installReportTemplates(QStringLiteral(KERBORA_SOURCE_DIR), reports));
     const auto keeper = institutionKeeper(month);
+    const ReportRequest::RowOwner patient = patientRowOwner(month);
+    ASSERT_TRUE(patient.keptIn);
+    QHash<QString, QVariant> given;
+    for (const auto &[name, value] : institutionFormulas(ctx.CurrentInstitution))
+        given.insert(name, value);
     const QString institutionId = month.scalar(QStringLiteral("SELECT 機関ID FROM [M_管理]"))->toString();
     QSet<QString> named; // "template: field" seen to print an institution's value
     const auto walk = [&](const QString &path) {
@@ -79,26 +102,37 @@ TEST_F(InstitutionKeeperTest, EveryTemplateFieldThatPrintsTheInstitutionsValueNa
         for (const ReportBand *band : {&tpl.pageHeader, &tpl.groupHeader, &tpl.detail, &tpl.groupFooter,
                                        &tpl.reportFooter, &tpl.pageFooter}) {
             for (const ReportElement &e : band->elements) {
-                if (e.kind != ReportElement::Kind::Field)
-                    continue;
-                const ReportSource *source = e.from.isEmpty() ? &tpl.main : tpl.lookup(e.from);
-                if (!source || source->table.isEmpty())
-                    continue;
-                if (!work.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name=?"), source->table))
-                    continue; // a list of another program's own tables
-                const QStringList values =
-                    column(work, QStringLiteral("SELECT DISTINCT CAST([%1] AS TEXT) FROM [%2] WHERE [%1] IS NOT NULL")
-                                     .arg(e.content, source->table));
+                QStringList values;
+                if (e.kind == ReportElement::Kind::Formula) {
+                    if (given.contains(e.content))
+                        values << given.value(e.content).toString();
+                } else if (e.kind == ReportElement::Kind::Field) {
+                    const ReportSource *source = e.from.isEmpty() ? &tpl.main : tpl.lookup(e.from);
+                    if (!source || source->table.isEmpty())
+                        continue;
+                    if (!work.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name=?"), source->table))
+                        continue; // a list of another program's own tables
+                    values = column(work,
+                                    QStringLiteral("SELECT DISTINCT CAST([%1] AS TEXT) FROM [%2] WHERE [%1] IS NOT NULL")
+                                        .arg(e.content, source->table));
+                }
                 for (const QString &value : values) {
                     for (const char32_t c : value.toUcs4()) {
                         if (!marked.contains(c))
                             continue;
                         const QString where = QFileInfo(path).fileName() + QStringLiteral(": ") + e.content;
                         named.insert(where);
+                        const QString from =
+                            QStringLiteral(" 「") + value + QStringLiteral("」 from ") + marked.value(c) + QStringLiteral(": ");
+                        if (carded.contains(c)) {
+                            EXPECT_EQ(patient.keptIn(e.content),
+                                      QStringLiteral("受療者票の保険証の[%1]").arg(carded.value(c)))
+                                << qPrintable(where) << qPrintable(from);
+                            continue;
+                        }
                         const QString kept = keeper(e.content, value, c);
                         EXPECT_TRUE(kept.startsWith(QStringLiteral("施設届出（機関ID %1）の[").arg(institutionId)))
-                            << qPrintable(where) << " 「" << qPrintable(value) << "」 from M_機関."
-                            << qPrintable(marked.value(c)) << ": " << qPrintable(kept);
+                            << qPrintable(where) << qPrintable(from) << qPrintable(kept);
                     }
                 }
             }
@@ -110,7 +144,9 @@ TEST_F(InstitutionKeeperTest, EveryTemplateFieldThatPrintsTheInstitutionsValueNa
     // The walk saw the institution's values where the forms print them.
     for (const char *field : {"R_同意書.rpt: 機関ｺｰﾄﾞ", "R_まる福.rpt: 口座（表示）", "R_レセプト.rpt: 口座番号",
                               "R_往療内訳表.rpt: 担当施術者名", "R_領収書.rpt: 施術所名",
-                              "R_レセプト.rpt: 往療施術者別施術日"})
+                              "R_レセプト.rpt: 往療施術者別施術日", "R_施術録（表面）.rpt: 施術者名",
+                              "R_レセプト.rpt: 機関コード", "R_レセプト.rpt: 保険者名（表示）",
+                              "R_施術録（表面）.rpt: 保険者所在地"})
         EXPECT_TRUE(named.contains(QString::fromUtf8(field))) << field;
 }
 

@@ -458,8 +458,9 @@ TEST_F(PrintReportTest, AListNamesThePatientOfTheRowItCannotPrint)
         const char *id;
         QString where; // whose the refused value is
     } cases[] = {
-        {"R_一覧.rpt", "0002", QStringLiteral("患者：0002 岬野 花子、1ページ")},
-        {"R_一覧（番号）.rpt", "0002", QStringLiteral("患者：0002、1ページ")},
+        // The insurer's name a list copies from the patient's card names the card's box.
+        {"R_一覧.rpt", "0002", QStringLiteral("患者：0002 岬野 花子（受療者票の保険証の[保険者名]）、1ページ")},
+        {"R_一覧（番号）.rpt", "0002", QStringLiteral("患者：0002（受療者票の保険証の[保険者名]）、1ページ")},
         {"R_一覧.rpt", "", QStringLiteral("1ページ")},
     };
     for (const auto &c : cases) {

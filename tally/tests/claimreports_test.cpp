@@ -578,8 +578,9 @@ TEST(ClaimReportRuns, eachReportPreviewsItsTemplateWithItsFormulasAndMargins)
 
 // A list of insurers holding a character no installed face draws names the
 // insurer of the row and where its name is kept, as a list of patients names
-// the patient: its rows are no patient's. The totals of the federation, whose
-// rows are nobody's, name the page.
+// the patient and the box of the patient's card that holds it: its rows are
+// no patient's. The totals of the federation, whose rows are nobody's, name
+// the page.
 TEST(ClaimReportRuns, aValueAListOfInsurersCannotPrintNamesTheInsurer)
 {
     MessageService::reset();
@@ -605,9 +606,12 @@ TEST(ClaimReportRuns, aValueAListOfInsurersCannotPrintNamesTheInsurer)
         TallyReport report;
         QString owner;
     } runs[] = {
-        {nhiApplicationReport(settings), QStringLiteral("保険者：390047 %1（%2、または M_保険請求先番号の[請求先名]）")},
-        {summarySheet1Report(settings), QStringLiteral("保険者：32390011 %1（%2）")},
-        {summarySheet2Report(settings), QStringLiteral("保険者：32390011 %1（%2）")},
+        {nhiApplicationReport(settings),
+         QStringLiteral("（保険者：390047 %1（%2、または M_保険請求先番号の[請求先名]）").arg(name, cards)},
+        {summarySheet1Report(settings), QStringLiteral("（保険者：32390011 %1（%2）").arg(name, cards)},
+        {summarySheet2Report(settings), QStringLiteral("（保険者：32390011 %1（%2）").arg(name, cards)},
+        // A list of patients names the patient whose card holds the name.
+        {summaryListReport(settings), QStringLiteral("（患者：0002 岬野　太郎（%1）").arg(cards)},
     };
     Database work = t.install.openWork();
     QTemporaryDir pdfs;
@@ -615,8 +619,7 @@ TEST(ClaimReportRuns, aValueAListOfInsurersCannotPrintNamesTheInsurer)
         SCOPED_TRACE(qPrintable(run.report.request.title));
         const QString text = refusalOf(settings, work, run.report, pdfs.path());
         EXPECT_TRUE(text.contains(QStringLiteral("[保険者名]の「%1」").arg(name))) << qPrintable(text);
-        EXPECT_TRUE(text.contains(QStringLiteral("（") + run.owner.arg(name, cards) + QStringLiteral("、1ページ）")))
-            << qPrintable(text);
+        EXPECT_TRUE(text.contains(run.owner + QStringLiteral("、1ページ）"))) << qPrintable(text);
     }
     MessageService::reset();
 }
