@@ -86,10 +86,12 @@ void nameValueOwners(ReportRequest &request, Database &month)
     request.codeLists = patientDocumentCodeLists();
 }
 
-std::optional<PrintMessage> chargedValueRefusal(const sheet::SheetMain &main)
+std::optional<PrintMessage> chargedValueRefusal(const sheet::SheetMain &main, const QList<sheet::VisitWorkRow> &places)
 {
     // The codes before the amount: an amount is charged by its kind.
     std::optional<sheet::BoxFault> fault = sheet::unlistedCodeFault(main);
+    if (!fault)
+        fault = sheet::placeFlagFault(main, places);
     if (!fault)
         fault = sheet::welfareAmountFault(main);
     if (fault)
@@ -102,14 +104,15 @@ namespace {
 // The statement's column of the first coded column (sheet::codedColumns()),
 // after the main row's columns the check reads and whether M_鍼灸施術 holds
 // the sheet's acupuncture content.
-constexpr int ContentListedAt = 4;
-constexpr int CodedColumnsAt = 5;
+constexpr int ContentListedAt = 6;
+constexpr int CodedColumnsAt = 7;
 
 // The alias of a coded column's table in the statement.
 QString tableAlias(const QString &table)
 {
     return table == QStringLiteral("E_受療者票（傷病等）") ? QStringLiteral("s")
            : table == QStringLiteral("E_受療者票（保険証）") ? QStringLiteral("c")
+           : table == QStringLiteral("E_受療者票（人体図）") ? QStringLiteral("b")
                                                            : QStringLiteral("e");
 }
 
@@ -126,11 +129,14 @@ QString codedColumnList()
 
 StoredSheetCheck::StoredSheetCheck(Database &month)
     : m_sheet(month.prepare(QStringLiteral(
-          "SELECT e.患者名, e.まる福種別, e.（まる福）自己負担, e.（まる福）自己負担額, "
+          "SELECT e.患者名, e.まる福種別, e.（まる福）自己負担, e.（まる福）自己負担額, e.ﾏｯｻｰｼﾞ部位数2, e.往療種別, "
           "EXISTS (SELECT 1 FROM [M_鍼灸施術] k WHERE k.[鍼灸施術ｺｰﾄﾞ] = e.[鍼灸施術内容ｺｰﾄﾞ]), %1 "
           "FROM [E_受療者票] e LEFT JOIN [E_受療者票（傷病等）] s ON s.患者ID = e.患者ID "
-          "LEFT JOIN [E_受療者票（保険証）] c ON c.患者ID = e.患者ID WHERE e.患者ID=? LIMIT 1")
-                               .arg(codedColumnList())))
+          "LEFT JOIN [E_受療者票（保険証）] c ON c.患者ID = e.患者ID "
+          "LEFT JOIN [E_受療者票（人体図）] b ON b.患者ID = e.患者ID WHERE e.患者ID=? LIMIT 1")
+                               .arg(codedColumnList()))),
+      m_places(month.prepare(QStringLiteral("SELECT [行],[往療ID],[前患家名],[住所],[距離],[特別地域FLG] FROM [E_往療] "
+                                            "WHERE [患者ID]=? ORDER BY [行]")))
 {
 }
 
@@ -146,6 +152,8 @@ std::optional<PrintMessage> StoredSheetCheck::refusal(const QString &patientId)
     row.まる福種別 = m_sheet.integer(1);
     row.自己負担 = int(m_sheet.integer(2));
     row.自己負担額 = m_sheet.text(3);
+    row.ﾏｯｻｰｼﾞ部位数2 = int(m_sheet.integer(4));
+    row.往療種別 = int(m_sheet.integer(5));
     // The coded columns, the dates' era codes among them (a code that names
     // no era would print a date without one), judged as each row's load
     // judges them.
@@ -154,7 +162,8 @@ std::optional<PrintMessage> StoredSheetCheck::refusal(const QString &patientId)
     int at = CodedColumnsAt;
     for (const sheet::CodedColumn &c : sheet::codedColumns())
         coded.insert(c.table + u'.' + c.column, m_sheet.value(at++));
-    for (const QString table : {QStringLiteral("E_受療者票"), QStringLiteral("E_受療者票（傷病等）"), QStringLiteral("E_受療者票（保険証）")})
+    for (const QString table : {QStringLiteral("E_受療者票"), QStringLiteral("E_受療者票（傷病等）"), QStringLiteral("E_受療者票（保険証）"),
+                                QStringLiteral("E_受療者票（人体図）")})
         row.unlisted += sheet::unlistedCodes(
             table, [&](const QString &column) { return coded.value(table + u'.' + column); },
             // A stored sheet prints its kind by its code, with or without its
@@ -166,7 +175,14 @@ std::optional<PrintMessage> StoredSheetCheck::refusal(const QString &patientId)
     m_sheet.reset();
     sheet::SheetMain main = sheet::storedMain(row);
     main.患者ID = sheet::sheetText(patientId);
-    return chargedValueRefusal(main);
+    // The places as the sheet's load reads them, each flag as stored.
+    QList<sheet::VisitWorkRow> places;
+    m_places.reset();
+    m_places.bind(1, patientId);
+    while (m_places.step())
+        places << sheet::storedVisitRow(m_places);
+    m_places.reset();
+    return chargedValueRefusal(main, places);
 }
 
 std::optional<PrintMessage> storedSheetRefusal(Database &month, const PatientSelection &patients)

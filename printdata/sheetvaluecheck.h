@@ -14,6 +14,7 @@
 namespace kb::sheet {
 struct BoxFault;
 struct SheetMain;
+struct VisitWorkRow;
 } // namespace kb::sheet
 
 namespace kb {
@@ -69,9 +70,12 @@ institutionKeeper(Database &month);
 // 1.5), which would be charged and printed as the choice its box shows, and
 // a まる福 自己負担額 that no box takes (welfareAmountFault: past its four
 // places, below zero, with a fraction), which would print as another number,
-// are named with the patient, the codes first.
+// are named with the patient, the codes first; then a home-visit place's
+// 特別地域FLG no box state stands for (placeFlagFault), which would charge the
+// place as outside a special area, named with the place.
 // nullopt when the sheet charges what it can print.
-std::optional<PrintMessage> chargedValueRefusal(const sheet::SheetMain &main);
+std::optional<PrintMessage> chargedValueRefusal(const sheet::SheetMain &main,
+                                                const QList<sheet::VisitWorkRow> &places = {});
 
 // The stored sheets of a print, one after the other, read as the sheet
 // program loads them and looked at by chargedValueRefusal: their coded
@@ -89,6 +93,7 @@ public:
 
 private:
     Statement m_sheet;
+    Statement m_places; // the sheet's rows of E_往療
 };
 
 // The first patient of the selection (one patient by the ID given, or every

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 namespace kb::sheet {
 
@@ -18,7 +19,10 @@ struct SheetPrintOptions
     QString 領収書（その他）;
     QString 領収書（その他名）;
     QString 領収書（備考）;
-    int 領収書（形式） = 0; // 0 normal receipt, 1 detailed
+    // 0 normal receipt, 1 detailed. No box shows it and no document prints it:
+    // kept as the load read it (1.5 and 'a' too), so a save never writes
+    // another form in its place.
+    QVariant 領収書（形式） = 0;
     int 委任欄氏名FLG = 0;
     int 福祉施術所名FLG = 0;
 

@@ -1,5 +1,7 @@
 #include "storedsheet/sheetvalue.h"
 
+#include "common/storedentry.h"
+#include "platform/database.h"
 #include "storedsheet/valueforms.h"
 
 #include <algorithm>
@@ -50,6 +52,19 @@ std::array<bool, MassageRegionCount> massageRegionsOf(const std::array<bool, Bod
         }
     }
     return marked;
+}
+
+VisitWorkRow storedVisitRow(const Statement &st)
+{
+    VisitWorkRow r{int(st.integer(0)), st.text(1), st.text(2), st.text(3), storedDistance(st, 4),
+                   int(st.integer(5)), storedDistancePastBox(st.value(4))};
+    r.特別地域Unlisted = unlistedCode(st.value(5), [](qint64 flag) { return flag == 0 || flag == 1; }).value_or(QString());
+    return r;
+}
+
+QVariant storedPlaceFlag(const VisitWorkRow &row)
+{
+    return row.特別地域Unlisted.isEmpty() ? QVariant(row.特別地域FLG) : QVariant(row.特別地域Unlisted);
 }
 
 } // namespace kb::sheet

@@ -266,7 +266,7 @@ struct SheetReceipt
     Money その他;
     SheetText その他名;
     SheetText 備考;
-    int 形式 = 0;     // 0 normal receipt, 1 detailed
+    QVariant 形式 = 0; // as stored (SheetPrintOptions::領収書（形式）)
     int 委任欄氏名FLG = 0;
     int 福祉施術所名FLG = 0;
 
@@ -286,9 +286,21 @@ struct VisitWorkRow
     // "-3", "123.45": storedDistancePastBox), which the box shows and the
     // save names; "" for one the box takes, read as its tenth.
     QString 距離Shown{};
+    // The stored 特別地域FLG its check box does not stand for (2, 1.5, 'a'), as
+    // stored: the box shows it unticked, and it is written back as it stands
+    // until the box is clicked; the save and every print name it. "" for 0 and 1.
+    QString 特別地域Unlisted{};
 
     friend bool operator==(const VisitWorkRow &, const VisitWorkRow &) = default;
 };
+
+// A home-visit place's row as a statement reads it, its columns [行],
+// [往療ID], [前患家名], [住所], [距離], [特別地域FLG] in that order from 0:
+// the distance and the flag each kept as stored where its box does not take it.
+VisitWorkRow storedVisitRow(const Statement &st);
+// A stored 特別地域FLG as a place's rows keep it: the whole number of 0 and 1,
+// else the text written back in its place (VisitWorkRow::特別地域Unlisted).
+QVariant storedPlaceFlag(const VisitWorkRow &row);
 
 struct SheetValue
 {

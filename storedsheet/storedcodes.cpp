@@ -1,6 +1,7 @@
 #include "storedsheet/storedcodes.h"
 
 #include "common/eradate.h"
+#include "storedsheet/sheetvalue.h"
 
 namespace kb::sheet {
 
@@ -35,7 +36,17 @@ const QList<CodedColumn> &codedColumns()
     const auto era = [&](const QString &table, const char16_t *column, const char16_t *box, CodedPage page,
                          const char16_t *control) { return CodedColumn{table, s(column), s(box), page, {s(control)}, eras}; };
     using P = CodedPage;
-    static const QList<CodedColumn> columns = {
+    // The body chart's boxes, the first set's and the second's (suffix 2): 1 ticks one.
+    const auto chart = [&] {
+        QList<CodedColumn> boxes;
+        for (const QString &suffix : {QString(), QStringLiteral("2")}) {
+            for (const QString &region : bodyRegionNames())
+                boxes.append({s(u"E_受療者票（人体図）"), region + suffix, region + suffix, P::Card,
+                              {QStringLiteral("Chk_") + region + suffix}, flag, QString(), false, !suffix.isEmpty()});
+        }
+        return boxes;
+    };
+    static const QList<CodedColumn> columns = QList<CodedColumn>{
         main(u"性別", P::Main, {s(u"Opt_男性"), s(u"Opt_女性")}, flag),
         era(mainRow, u"生年月日（年号）", u"生年月日（年号）", P::Main, u"年号"),
         {mainRow, s(u"保険種別ｺｰﾄﾞ"), s(u"保険種別ｺｰﾄﾞ"), P::Main, {s(u"保険種別")}, none, s(u"M_保険種別")},
@@ -78,7 +89,7 @@ const QList<CodedColumn> &codedColumns()
         // The print window's flags of the sheet.
         main(u"委任欄氏名FLG", P::Print, {s(u"Chk_委任欄氏名")}, flag),
         main(u"福祉施術所名FLG", P::Print, {s(u"Chk_施術欄施術所名")}, flag),
-    };
+    } + chart();
     return columns;
 }
 

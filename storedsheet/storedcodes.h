@@ -38,6 +38,9 @@ struct CodedColumn
     // A code an acupuncture sheet alone takes: a massage sheet's is none,
     // which its save clears and no document prints.
     bool acupunctureOnly = false;
+    // A box of the second body chart, which holds nothing without a second
+    // region count: the save clears the set then, and no document prints it.
+    bool secondChart = false;
 };
 // Every coded column with fixed choices, in the order the save names them on
 // each window.

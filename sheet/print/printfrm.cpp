@@ -563,7 +563,7 @@ bool PrintFrm::print(SheetDocument document, const QString &lead)
     // no box takes would be charged as it stands. The check every print path
     // makes, here of the sheet on screen.
     if (document != SheetDocument::Consent) {
-        if (const std::optional<PrintMessage> refused = chargedValueRefusal(sheet.main)) {
+        if (const std::optional<PrintMessage> refused = chargedValueRefusal(sheet.main, sheet.visitRows)) {
             progress.clear();
             MessageService::show(refused->text, refused->title, refused->icon, MsgButtons::Ok, 1, this);
             return false;

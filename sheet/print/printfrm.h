@@ -124,7 +124,7 @@ private:
     QLineEdit *m_otherName = nullptr;
     QLineEdit *m_other = nullptr;
     QPlainTextEdit *m_remark = nullptr;
-    int m_receiptForm = 0; // 領収書（形式）: 0 normal receipt, 1 home-visit fees in detail
+    QVariant m_receiptForm = 0; // 領収書（形式）: 0 normal receipt, 1 home-visit fees in detail, as stored
     QRadioButton *m_wholeMonth = nullptr;
     QRadioButton *m_oneDay = nullptr;
     QLineEdit *m_statementDay = nullptr;

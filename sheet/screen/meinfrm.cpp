@@ -415,6 +415,8 @@ void MeinFrm::buildHomeVisit()
                                   colX[5], y, colW[5]);
         Chk_特地[size_t(i)] = named<QCheckBox>(f, QStringLiteral("Chk_特地_") + n);
         Chk_特地[size_t(i)]->setGeometry(twipsRect(14265, y - FrameTop + 90, 270, 270));
+        // A click replaces the row's stored flag the box did not stand for.
+        onChange(Chk_特地[size_t(i)], this, [this, i](bool) { m_placeFlagUnlisted[size_t(i)].clear(); });
     }
     VScroll = named<QScrollBar>(f, QStringLiteral("VScroll"));
     VScroll->setOrientation(Qt::Vertical);

@@ -265,6 +265,9 @@ private:
     int m_visitRow = -1;        // the screen row of the visit list the cursor is on, -1 for none
     FocusMoves m_focusMoves{this};
     std::array<bool, VisibleVisitRows> m_idTyped{}; // a row's ID was typed and is looked up on Enter
+    // A shown row's stored 特別地域FLG its box does not stand for, as stored,
+    // until the box is clicked (VisibleVisitRow::特地Unlisted).
+    std::array<QString, VisibleVisitRows> m_placeFlagUnlisted{};
 
     QStatusBar *StatusBar = nullptr;
     QLabel *当月度 = nullptr;

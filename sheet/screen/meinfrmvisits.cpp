@@ -36,6 +36,7 @@ void MeinFrm::往療クリア()
         住所[size_t(i)]->clear();
         距離[size_t(i)]->clear();
         Chk_特地[size_t(i)]->setChecked(false);
+        m_placeFlagUnlisted[size_t(i)].clear();
         m_idTyped[size_t(i)] = false;
     }
 }
@@ -59,6 +60,7 @@ void MeinFrm::fillVisitRows(const QList<VisitRow> &rows)
             showDistance(距離[size_t(i)], r.距離);
         // Ticked as every reader of a stored sheet charges it: only 1 is a special area.
         Chk_特地[size_t(i)]->setChecked(flagOfCode(r.特別地域FLG));
+        m_placeFlagUnlisted[size_t(i)] = r.特別地域Unlisted;
     }
 }
 
@@ -68,7 +70,7 @@ std::array<VisibleVisitRow, VisibleVisitRows> MeinFrm::visibleVisitRows() const
     for (int i = 0; i < VisibleVisitRows; ++i) {
         rows[size_t(i)] = {行[size_t(i)]->text(), 往療ID[size_t(i)]->text(), 前患家名[size_t(i)]->text(),
                            住所[size_t(i)]->text(), leftDistanceText(距離[size_t(i)]),
-                           Chk_特地[size_t(i)]->isChecked()};
+                           Chk_特地[size_t(i)]->isChecked(), m_placeFlagUnlisted[size_t(i)]};
     }
     return rows;
 }

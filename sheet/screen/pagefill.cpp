@@ -67,6 +67,8 @@ void loadBodyChartStage(MeinFrm &window, const QString &patientId)
     if (const std::optional<StoredRow> row = readRow(window.monthDb(), QStringLiteral("E_受療者票（人体図）"),
                                                      QStringLiteral("患者ID"), patientId)) {
         const StoredChart chart = storedChart(*row);
+        window.keepUnlisted(unlistedCodes(QStringLiteral("E_受療者票（人体図）"),
+                                          [&row](const QString &column) { return row->value(column); }));
         SheetCard &card = window.loadedSheet().card;
         card.人体図 = chart.人体図;
         card.人体図2 = chart.人体図2;

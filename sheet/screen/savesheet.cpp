@@ -151,6 +151,11 @@ void untickSecondChart(MeinFrm &window, SheetValue &sheet)
         return;
     window.pages().insurance()->untickSecondChart();
     sheet.card.人体図2 = {};
+    // A stored code of the set goes with it, as a stored tick does.
+    for (const CodedColumn &column : codedColumns()) {
+        if (column.secondChart)
+            window.codeChosen(column.box);
+    }
 }
 
 // A never-stored sheet whose ID another sheet took meanwhile: the next free

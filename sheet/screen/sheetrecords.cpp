@@ -90,7 +90,9 @@ std::optional<MainRow> readMainRow(Database &month, const QString &patientId)
     o.領収書（その他） = text(st, "領収書（その他）");
     o.領収書（その他名） = text(st, "領収書（その他名）");
     o.領収書（備考） = text(st, "領収書（備考）");
-    o.領収書（形式） = whole(st, "領収書（形式）");
+    // Kept as stored (1.5 and 'a' too): no box shows it and no document prints it.
+    if (const QVariant form = st.value(QStringLiteral("領収書（形式）")); !form.isNull())
+        o.領収書（形式） = form;
     o.委任欄氏名FLG = whole(st, "委任欄氏名FLG");
     o.福祉施術所名FLG = whole(st, "福祉施術所名FLG");
     // The lists show the codes of their masters as the program's start read them.
@@ -112,8 +114,7 @@ QList<VisitRow> readVisitPlaces(Database &month, const QString &patientId)
     st.bind(1, patientId);
     QList<VisitRow> rows;
     while (st.step())
-        rows.append({int(st.integer(0)), st.text(1), st.text(2), st.text(3), storedDistance(st, 4),
-                     int(st.integer(5)), storedDistancePastBox(st.value(4))});
+        rows.append(storedVisitRow(st));
     return rows;
 }
 

@@ -54,7 +54,7 @@ void loadVisitTable(Database &work, const QList<VisitRow> &places)
             continue;
         update.reset();
         update.bindAll(p.往療ID, p.前患家名, p.住所, p.距離Shown.isEmpty() ? QVariant(p.距離.km()) : boxDistanceValue(p.距離Shown),
-                       p.特別地域FLG, p.行);
+                       storedPlaceFlag(p), p.行);
         update.exec();
     }
     t.commit();
@@ -95,8 +95,7 @@ QList<VisitRow> readVisitWindow(Database &work, int first)
     st.bindAll(VisibleVisitRows, std::max(0, first - 1));
     QList<VisitRow> rows;
     while (st.step())
-        rows.append({int(st.integer(0)), st.text(1), st.text(2), st.text(3), storedDistance(st, 4),
-                     int(st.integer(5)), storedDistancePastBox(st.value(4))});
+        rows.append(storedVisitRow(st));
     return rows;
 }
 
@@ -108,7 +107,8 @@ void SaveVisitRows(Database &work, const std::array<VisibleVisitRow, VisibleVisi
     for (const VisibleVisitRow &r : rows) {
         update.reset();
         update.bindAll(r.往療ID.trimmed(), r.前患家名.trimmed(), r.住所.trimmed(), boxDistanceValue(r.距離),
-                       r.特地 ? 1 : 0, int(leadingNumber(r.行)));
+                       r.特地Unlisted.isEmpty() ? QVariant(r.特地 ? 1 : 0) : QVariant(r.特地Unlisted),
+                       int(leadingNumber(r.行)));
         update.exec();
     }
     t.commit();

@@ -48,12 +48,16 @@ struct VisibleVisitRow
     QString 住所;
     QString 距離;
     bool 特地 = false;
+    // The row's stored 特別地域FLG its box does not stand for, until the box
+    // is clicked: written back as it stands (VisitWorkRow::特別地域Unlisted).
+    QString 特地Unlisted;
 };
 
 // Writes the five visible rows back under the rows their 行 captions name:
 // IDs, names and addresses trimmed, the distance as the tenth of its leading
 // number (what the box shows once left) or, a stored figure the box does not
-// take, as it stands (boxDistanceValue), the box as 0/1. A blank caption names no row.
+// take, as it stands (boxDistanceValue), the box as 0/1 or a stored flag it
+// does not stand for as it stands. A blank caption names no row.
 void SaveVisitRows(Database &work, const std::array<VisibleVisitRow, VisibleVisitRows> &rows);
 
 // The row commands of the main window, each in one transaction of the work

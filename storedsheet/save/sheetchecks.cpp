@@ -256,6 +256,9 @@ StageOutcome checkVisitPlaces(const SheetValue &sheet)
                     {}};
         if (!sheet.main.距離_施術所Enabled)
             continue;
+        // A stored special-area flag its box does not stand for, the same.
+        if (const std::optional<BoxFault> flag = placeFlagFault(sheet.main, {r}))
+            return {refusal(stage, boxFaultTitle(*flag), boxFaultText(*flag), CheckWindow::Main, focus), {}};
         // A stored distance its box does not take is named as the clinic's
         // is, with its place, never saved as the tenth it reads as.
         if (!r.距離Shown.isEmpty())
@@ -715,8 +718,24 @@ std::optional<BoxFault> unlistedCodeFault(const SheetMain &m, std::optional<Code
 {
     for (const UnlistedCode &code : m.unlisted) {
         const CodedColumn *column = codedColumn(code.box);
+        // Without a second region count the second chart holds nothing, a
+        // stored tick neither: the save clears it, and no document prints it.
+        if (column && column->secondChart && !m.マッサージ部位数2)
+            continue;
         if (!page || (column && column->page == *page))
             return BoxFault{code.box, code.value};
+    }
+    return std::nullopt;
+}
+
+std::optional<BoxFault> placeFlagFault(const SheetMain &m, QList<VisitWorkRow> places)
+{
+    if (m.homeVisit != HomeVisit::Yes)
+        return std::nullopt;
+    sortByLine(places);
+    for (const VisitWorkRow &r : places) {
+        if (!r.前患家名.isEmpty() && !r.特別地域Unlisted.isEmpty())
+            return BoxFault{QStringLiteral("特別地域FLG"), r.特別地域Unlisted, placeLine(r)};
     }
     return std::nullopt;
 }
@@ -772,7 +791,7 @@ QString boxFaultText(const BoxFault &fault)
     const QString check = fault.box == QStringLiteral("自己負担額")
                               ? WelfareAmountText
                               : QLatin1Char('[') + fault.box + QStringLiteral("]を確認してください。");
-    return check + CrLf + outOfRangeNote(fault.value);
+    return check + CrLf + (fault.where.isEmpty() ? QString() : fault.where + CrLf) + outOfRangeNote(fault.value);
 }
 
 QString boxFaultTitle(const BoxFault &fault)

@@ -121,6 +121,7 @@ struct BoxFault
 {
     QString box;   // the box as its caption names it: 材料代, 自己負担額
     QString value; // its text
+    QString where; // the line of a box of several, after the check: a place's "家1 （3行目）"
 };
 
 // The まる福 amount the sheet charges (a welfare kind chosen, 負担額 ticked)
@@ -128,6 +129,12 @@ struct BoxFault
 // below zero or with a fraction (a database written elsewhere). nullopt when
 // it is one, or when the sheet charges none.
 std::optional<BoxFault> welfareAmountFault(const SheetMain &main);
+// The first named home-visit place, in 行 order, whose stored 特別地域FLG its
+// box does not stand for (VisitWorkRow::特別地域Unlisted), named with the
+// place: the fee of a special area goes by 1 alone, so a save or a print would
+// take any other for none. nullopt without home visits, whose places charge
+// nothing and whose boxes a person cannot click: kept as stored then.
+std::optional<BoxFault> placeFlagFault(const SheetMain &main, QList<VisitWorkRow> places);
 // The first stored code of the main row that no choice of its box stands for
 // (SheetMain::unlisted: 性別 3, まる福種別 9), which a save would store and a
 // print charge and print as the choice its box shows: the prints and the save

@@ -125,7 +125,7 @@ QVariantList buildMainRow(const SheetValue &sheet)
         whole(m.マッサージ部位数2.value_or(0)),
         whole(ageOn(dateFromStored(sheet.monthText), m.生年月日)),
         tick(m.Chk_世帯主でない本人),
-        whole(p.形式),
+        p.形式,
         trimmed(p.備考),
         whole(0),                       // 同意区別: read by the loader, never written
         tick(m.往療理由Chk[0]),

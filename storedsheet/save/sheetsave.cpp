@@ -28,7 +28,7 @@ void insertVisitPlaces(Database &db, const SheetValue &sheet)
     };
     for (const VisitWorkRow &r : buildVisitPlaceRows(sheet)) {
         insertColumns(db, QStringLiteral("E_往療"), columns,
-                      {sheet.main.患者ID.shown, r.行, r.往療ID, r.前患家名, r.住所, r.距離.km(), r.特別地域FLG});
+                      {sheet.main.患者ID.shown, r.行, r.往療ID, r.前患家名, r.住所, r.距離.km(), storedPlaceFlag(r)});
     }
 }
 
@@ -194,8 +194,7 @@ QList<VisitWorkRow> readVisitWorkRows(Database &work, bool namedOnly)
                                 + QStringLiteral("ORDER BY [行]"));
     QList<VisitWorkRow> rows;
     while (st.step())
-        rows << VisitWorkRow{int(st.integer(0)), st.text(1), st.text(2), st.text(3), storedDistance(st, 4),
-                             int(st.integer(5)), storedDistancePastBox(st.value(4))};
+        rows << storedVisitRow(st);
     return rows;
 }
 

@@ -725,6 +725,8 @@ TEST_F(PrintWindowTest, StoredValuesNoDocumentTakesAreNamedAndNotPrinted)
         {"E_受療者票（保険証）", "[性別]=3", "", "", charging, "被保険者性別　不正", code("被保険者性別", "3")},
         {"E_受療者票", "[委任欄氏名FLG]=3", "", "", charging, "委任欄氏名FLG　不正", code("委任欄氏名FLG", "3")},
         {"E_受療者票", "[福祉施術所名FLG]=2", "", "", charging, "福祉施術所名FLG　不正", code("福祉施術所名FLG", "2")},
+        // A body chart box the sheet shows unticked, which 個別印刷 would print as stored.
+        {"E_受療者票（人体図）", "[前右腕]=3", "", "", charging, "前右腕　不正", code("前右腕", "3")},
         {"E_受療者票（保険証）", "[保険者番号]='3939001512345'", "", "",
          {U("Cmd_レセプト"), U("Cmd_まる福"), U("Cmd_施術録表面")}, "レポート", QString(), "保険者番号", "3939001512345"},
         {"E_受療者票", "[（まる福）受給者番号]='123456789'", "", "", {U("Cmd_まる福")}, "レポート", QString(),

@@ -139,6 +139,84 @@ TEST_F(HomeVisit, AStoredPlaceDistanceTheBoxDoesNotTakeIsShownWholeAndRefused)
     }
 }
 
+// A place's stored 特別地域FLG its box does not stand for (2, -1, 1.5, 'a')
+// shows the box unticked, is written back as stored by a scroll, and the save
+// refuses it naming the box, the place and the value, with nothing stored,
+// whether the place is among the rows shown or below them, and after another
+// box changed; a click of the place's box is what the save takes. Without
+// home visits its boxes cannot be clicked and the place charges nothing: the
+// flag is kept as stored.
+TEST_F(HomeVisit, AStoredPlaceFlagNoBoxStandsForIsKeptAndRefusedUntilItsBoxIsClicked)
+{
+    MessageService::setResponder([](const MessageRequest &r) {
+        return r.buttons == MsgButtons::Ok ? MsgResult::Ok : MsgResult::Yes;
+    });
+    // The nameless row the save would refuse for itself.
+    env.exec(QStringLiteral("DELETE FROM [E_往療] WHERE [患者ID]='0100' AND [行]=14"));
+    ASSERT_TRUE(env.start());
+    const QString stored = QStringLiteral("SELECT QUOTE([特別地域FLG]) FROM [E_往療] WHERE [患者ID]='0100' AND [前患家名]=?");
+    const QString workFlag = QStringLiteral("SELECT QUOTE([特別地域FLG]) FROM [W_往療] WHERE [行]=?");
+    const struct
+    {
+        QVariant flag;
+        int row; // 行 of the place
+        QString quoted; // as stored, quoted
+    } cases[] = {
+        {2, 1, QStringLiteral("2")},
+        {-1, 3, QStringLiteral("-1")},
+        {1.5, 5, QStringLiteral("1.5")},
+        {QStringLiteral("a"), 9, QStringLiteral("'a'")}, // below the five rows shown
+    };
+    for (const auto &c : cases) {
+        const QString value = c.flag.toString();
+        const QString place = QStringLiteral("家%1").arg(c.row);
+        SCOPED_TRACE(value.toStdString());
+        env.exec(QStringLiteral("UPDATE [E_往療] SET [特別地域FLG]=? WHERE [患者ID]='0100' AND [行]=?"), {c.flag, c.row});
+        const QString expected = QStringLiteral("【受療者票・往療内容】\r\n\r\n[特別地域FLG]を確認してください。\r\n")
+                                 + place + QStringLiteral(" （%1行目）\r\n（「").arg(c.row) + value
+                                 + QStringLiteral("」はこの欄に入力できる範囲外の値です）");
+        env.chooseMode(2);
+        env.enterId(QStringLiteral("0100"));
+        ASSERT_TRUE(env.window().editing());
+        // Shown down the list and back: written back as stored.
+        scroll()->setValue(c.row);
+        EXPECT_FALSE(env.control<QCheckBox>(QStringLiteral("Chk_特地_0"))->isChecked());
+        scroll()->setValue(1);
+        for (const bool otherChanged : {false, true}) {
+            if (otherChanged)
+                cell("住所", 1)->setText(QStringLiteral("港町二"));
+            MessageService::clearShown();
+            env.key(QStringLiteral("患者名"), Qt::Key_F12);
+            EXPECT_EQ(MessageService::lastShown().title, QStringLiteral("特別地域FLG　不正"));
+            EXPECT_EQ(MessageService::lastShown().text, expected);
+            EXPECT_TRUE(env.window().editing());
+            EXPECT_EQ(env.month.scalar(stored, place).value_or(QVariant()).toString(), c.quoted);
+        }
+        // Ticked and unticked: a choice of its own.
+        scroll()->setValue(c.row);
+        auto *box = env.control<QCheckBox>(QStringLiteral("Chk_特地_0"));
+        box->click();
+        box->click();
+        // The save goes past the places (the sheet lacks what a later stage asks).
+        MessageService::clearShown();
+        env.key(QStringLiteral("患者名"), Qt::Key_F12);
+        EXPECT_NE(MessageService::lastShown().title, QStringLiteral("特別地域FLG　不正"));
+        EXPECT_EQ(env.window().workDb().scalar(workFlag, c.row).value_or(QVariant()).toString(), QStringLiteral("0"));
+        env.key(QStringLiteral("患者名"), Qt::Key_Escape);
+        env.exec(QStringLiteral("UPDATE [E_往療] SET [特別地域FLG]=0 WHERE [患者ID]='0100' AND [行]=?"), {c.row});
+    }
+    // Without home visits: kept as stored.
+    env.exec(QStringLiteral("UPDATE [E_受療者票] SET [往療種別]=0 WHERE [患者ID]='0100'"));
+    env.exec(QStringLiteral("UPDATE [E_往療] SET [特別地域FLG]=1.5 WHERE [患者ID]='0100' AND [行]=2"));
+    env.chooseMode(2);
+    env.enterId(QStringLiteral("0100"));
+    ASSERT_TRUE(env.window().editing());
+    MessageService::clearShown();
+    env.key(QStringLiteral("患者名"), Qt::Key_F12);
+    EXPECT_NE(MessageService::lastShown().title, QStringLiteral("特別地域FLG　不正"));
+    EXPECT_EQ(env.window().workDb().scalar(workFlag, 2).value_or(QVariant()).toString(), QStringLiteral("1.5"));
+}
+
 TEST_F(HomeVisit, ScrollWritesTheShownRowsBackFirst)
 {
     load();

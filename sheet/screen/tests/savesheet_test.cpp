@@ -593,6 +593,7 @@ TEST_F(SaveSheetTest, AStoredCodeNoChoiceStandsForIsRefusedUntilItsBoxIsChosen)
     const QString day = QStringLiteral("[施術%1]=").arg(treated);
     const QString mark = QStringLiteral("施術A_%1").arg(treated - 1);
     const QString dayTable = QStringLiteral("E_受療者票（施術）");
+    const QString chart = QStringLiteral("E_受療者票（人体図）");
     const QString where = QStringLiteral("（%1日）").arg(treated);
     const QString note = QStringLiteral("\r\n（「%1」はこの欄に入力できる範囲外の値です）");
     enum Page { Main, Calendar, Sick, Card, Print };
@@ -656,6 +657,13 @@ TEST_F(SaveSheetTest, AStoredCodeNoChoiceStandsForIsRefusedUntilItsBoxIsChosen)
          QStringLiteral("Chk_委任欄氏名"), 0, 1},
         {QStringLiteral("[福祉施術所名FLG]='a'"), QStringLiteral("福祉施術所名FLG"), QStringLiteral("a"), Print,
          QStringLiteral("Chk_施術欄施術所名"), 2, 0},
+        // A body chart box: 1 ticks it, any other code leaves it unticked.
+        {QStringLiteral("[前右腕]=3"), QStringLiteral("前右腕"), QStringLiteral("3"), Card, QStringLiteral("Chk_前右腕"), 2, 0,
+         chart},
+        {QStringLiteral("[後首]='a'"), QStringLiteral("後首"), QStringLiteral("a"), Card, QStringLiteral("Chk_後首"), 2, 0, chart},
+        // Without a second region count the second chart holds nothing: the
+        // save clears it, a stored tick and a stored code alike.
+        {QStringLiteral("[前右腕2]=1.5"), QString(), QString(), Card, QString(), 0, 0, chart},
         // A code above 0 shows the mark ticked, and a click unticks it; any other leaves it unticked.
         {day + QStringLiteral("12"), QStringLiteral("施術"), QStringLiteral("12"), Calendar, mark, 0, 0, dayTable, where},
         {day + QStringLiteral("1.5"), QStringLiteral("施術"), QStringLiteral("1.5"), Calendar, mark, 0, 0, dayTable, where},
@@ -710,6 +718,35 @@ TEST_F(SaveSheetTest, AStoredCodeNoChoiceStandsForIsRefusedUntilItsBoxIsChosen)
                       .value_or(QVariant())
                       .toLongLong(),
                   c.saved);
+    }
+}
+
+// 領収書（形式） has no box and no document prints it: a stored form no
+// receipt stands for (1.5, 'a', 9) is saved as it was stored, after another
+// box changed and after the print window was shown and left, never as 0 or 1.
+TEST_F(SaveSheetTest, AStoredReceiptFormIsSavedAsStored)
+{
+    answerYes();
+    const QString patient =
+        env.month.scalar(QStringLiteral("SELECT MIN([患者ID]) FROM [E_受療者票]")).value_or(QVariant()).toString();
+    const QString form = QStringLiteral("SELECT QUOTE([領収書（形式）]) FROM [E_受療者票] WHERE [患者ID]=?");
+    for (const QString &stored : {QStringLiteral("1.5"), QStringLiteral("'a'"), QStringLiteral("9")}) {
+        SCOPED_TRACE(stored.toStdString());
+        env.exec(QStringLiteral("UPDATE [E_受療者票] SET [領収書（形式）]=%1 WHERE [患者ID]=?").arg(stored), {patient});
+        env.chooseMode(2);
+        env.enterId(patient);
+        ASSERT_TRUE(w().editing());
+        QLineEdit *name = env.edit(QStringLiteral("患者名"));
+        name->setText(name->text() + QStringLiteral("二"));
+        MessageService::setResponder([](const MessageRequest &) { return MsgResult::No; });
+        env.click(QStringLiteral("Cmd_印刷"));
+        answerYes();
+        ASSERT_TRUE(pages().print()->isVisible());
+        pages().print()->Cmd_受療者票()->click();
+        MessageService::clearShown();
+        env.key(QStringLiteral("患者名"), Qt::Key_F12);
+        ASSERT_FALSE(w().editing()) << qPrintable(MessageService::lastShown().text);
+        EXPECT_EQ(env.month.scalar(form, patient).value_or(QVariant()).toString(), stored);
     }
 }
 
