@@ -104,7 +104,22 @@ QString processName(qint64 pid)
     QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
     if (!comm.open(QIODevice::ReadOnly))
         return {};
-    return QString::fromUtf8(comm.readAll().trimmed());
+    const QByteArray name = comm.readAll().trimmed();
+    // The kernel keeps the first 15 bytes of a name, five kanji or kana
+    // (ケルボラ改版 is kept as ケルボラ改): a name cut there is read whole from
+    // the file name its command line starts with, where that begins so.
+    constexpr qsizetype KeptBytes = 15;
+    if (name.size() == KeptBytes) {
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (commandLine.open(QIODevice::ReadOnly)) {
+            const QByteArray words = commandLine.read(4096);
+            const QByteArray program = words.left(words.indexOf('\0'));
+            const QByteArray file = program.mid(program.lastIndexOf('/') + 1);
+            if (file.startsWith(name))
+                return QString::fromUtf8(file);
+        }
+    }
+    return QString::fromUtf8(name);
 }
 
 qint64 processStartTime(qint64 pid)
