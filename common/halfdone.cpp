@@ -15,6 +15,24 @@ namespace {
 
 constexpr char ToolName[] = "kerbora-setup";
 
+// The guard's and the journals' paths of a folder that folderPath gave
+// already: one look at the installation names it once.
+QString guardPathIn(const QString &folder)
+{
+    return folder + u'/' + QLatin1String(InstallationGuardName);
+}
+
+QString putBackJournalIn(const QString &folder)
+{
+    return folder + u'/' + QLatin1String(PutBackJournalName);
+}
+
+QString forceJournalIn(const QString &folder)
+{
+    const QFileInfo info(folder);
+    return info.absolutePath() + u'/' + QLatin1String(ForceJournalPrefix) + info.fileName() + QStringLiteral(".journal");
+}
+
 // Whether a process holds the journal (its command runs, or is stopped),
 // which one, and what it names: the tool that wrote it and, for a
 // replacement, where the old installation goes.
@@ -41,10 +59,10 @@ bool readJournal(HalfDoneCommand *command)
 // The journal the installation's guard names, where no command holds the
 // guard and the journal is still there: a replacement stopped half way, as
 // found from inside the installation (a second mount of it shows nothing
-// beside it).
-QString journalNamedByGuard(const QString &installFolder)
+// beside it). Of a folder folderPath gave.
+QString journalNamedByGuard(const QString &folder)
 {
-    const HeldFile::Look look = HeldFile::look(installationGuardPath(installFolder));
+    const HeldFile::Look look = HeldFile::look(guardPathIn(folder));
     if (!look.there || look.ownHold)
         return QString();
     const QString journal = QJsonDocument::fromJson(look.text).object().value(QStringLiteral("journal")).toString();
@@ -59,7 +77,9 @@ QString folderPath(const QString &folder)
 {
     if (folder.isEmpty())
         return folder;
-    QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    // An absolute path is cleaned as it is, without asking where the
+    // program runs.
+    QString path = QDir::cleanPath(QDir::isAbsolutePath(folder) ? folder : QFileInfo(folder).absoluteFilePath());
     // A link may point at a link, or at a folder moved away: followed a
     // bounded number of times, as the system does.
     for (int hops = 0; hops < 40; ++hops) {
@@ -92,18 +112,17 @@ QString linkedFolderNote(const QString &given)
 
 QString installationGuardPath(const QString &installFolder)
 {
-    return folderPath(installFolder) + u'/' + QLatin1String(InstallationGuardName);
+    return guardPathIn(folderPath(installFolder));
 }
 
 QString putBackJournalPath(const QString &installFolder)
 {
-    return folderPath(installFolder) + u'/' + QLatin1String(PutBackJournalName);
+    return putBackJournalIn(folderPath(installFolder));
 }
 
 QString forceJournalPath(const QString &installFolder)
 {
-    const QFileInfo folder(folderPath(installFolder));
-    return folder.absolutePath() + u'/' + QLatin1String(ForceJournalPrefix) + folder.fileName() + QStringLiteral(".journal");
+    return forceJournalIn(folderPath(installFolder));
 }
 
 std::optional<HalfDoneCommand> halfDoneCommand(const QString &installFolder)
@@ -114,13 +133,13 @@ std::optional<HalfDoneCommand> halfDoneCommand(const QString &installFolder)
     HalfDoneCommand command;
     command.kind = HalfDoneCommand::Kind::Force;
     command.target = folder;
-    command.journal = forceJournalPath(folder);
+    command.journal = forceJournalIn(folder);
     if (readJournal(&command))
         return command;
     command = HalfDoneCommand{};
     command.kind = HalfDoneCommand::Kind::PutBack;
     command.target = folder;
-    command.journal = putBackJournalPath(folder);
+    command.journal = putBackJournalIn(folder);
     if (readJournal(&command))
         return command;
     if (const QString journal = journalNamedByGuard(folder); !journal.isEmpty()) {

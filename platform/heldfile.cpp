@@ -180,6 +180,38 @@ QByteArray readAll(HANDLE file)
 
 #endif
 
+// The process that holds a file's lock, named for a person.
+void nameHolder(HeldFile::Look *look, qint64 holder)
+{
+    look->holder = holder;
+    look->holderName = processName(holder);
+    look->holderStopped = processStopped(holder);
+}
+
+// What a take finds where another process holds the file's lock: that
+// process, where the system tells, and what the file says.
+#ifdef Q_OS_UNIX
+HeldFile::Look heldElsewhere(int fd)
+{
+    HeldFile::Look found;
+    found.there = true;
+    found.held = true;
+    if (const std::optional<qint64> holder = fileLockHolder(fd); holder && *holder > 0)
+        nameHolder(&found, *holder);
+    found.text = readAll(fd);
+    return found;
+}
+#elif defined(Q_OS_WIN)
+HeldFile::Look heldElsewhere(HANDLE file)
+{
+    HeldFile::Look found;
+    found.there = true;
+    found.held = true;
+    found.text = readAll(file);
+    return found;
+}
+#endif
+
 } // namespace
 
 HeldFile::Look HeldFile::look(const QString &path)
@@ -231,10 +263,8 @@ HeldFile::Look HeldFile::look(const QString &path)
     found.text = readAll(file);
     ::CloseHandle(file);
 #endif
-    if (found.holder > 0) {
-        found.holderName = processName(found.holder);
-        found.holderStopped = processStopped(found.holder);
-    }
+    if (found.holder > 0)
+        nameHolder(&found, found.holder);
     return found;
 }
 
@@ -263,103 +293,99 @@ HeldFile::Taken HeldFile::take(const QString &path, bool createIfMissing)
     m_left = Look{};
     m_error.clear();
     const QByteArray name = QFile::encodeName(path);
-#ifdef Q_OS_UNIX
     for (int tries = 0; tries < TakeTries; ++tries) {
-        const int fd = ::open(name.constData(), O_RDWR | (createIfMissing ? O_CREAT : 0) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
-        if (fd < 0) {
-            if (errno == ENOENT && !createIfMissing)
-                return Taken::None;
-            m_error = QStringLiteral("%1 を開けません（%2）").arg(path, fileErrorText(errno));
-            return Taken::Failed;
-        }
-        // Locked, and checked to be the file still under its name: one its
-        // holder dropped (or replaced) between the open and the lock is no one's.
-        if (!holdUnderName(fd, name)) {
-            const int fault = errno;
-            if (fault == ENOENT) {
-                ::close(fd);
-                if (!createIfMissing && !QFileInfo(path).exists() && !QFileInfo(path).isSymLink())
-                    return Taken::None;
-                continue;
-            }
-            if (fault != EWOULDBLOCK) {
-                ::close(fd);
-                m_error = QStringLiteral("%1 をロックできません（%2）").arg(path, fileErrorText(fault));
-                return Taken::Failed;
-            }
-            m_left.there = true;
-            m_left.held = true;
-            if (const std::optional<qint64> holder = fileLockHolder(fd); holder && *holder > 0) {
-                m_left.holder = *holder;
-                m_left.holderName = processName(*holder);
-                m_left.holderStopped = processStopped(*holder);
-            }
-            m_left.text = readAll(fd);
+        if (const std::optional<Taken> taken = takeOnce(name, createIfMissing))
+            return *taken;
+    }
+#ifdef Q_OS_UNIX
+    m_error = QStringLiteral("%1 をロックできません（ほかのプロセスが置き換え続けています）").arg(path);
+#else
+    m_error = QStringLiteral("%1 をロックできません").arg(path);
+#endif
+    return Taken::Failed;
+}
+
+std::optional<HeldFile::Taken> HeldFile::takeOnce(const QByteArray &name, bool createIfMissing)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(name.constData(), O_RDWR | (createIfMissing ? O_CREAT : 0) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
+    if (fd < 0) {
+        if (errno == ENOENT && !createIfMissing)
+            return Taken::None;
+        m_error = QStringLiteral("%1 を開けません（%2）").arg(m_path, fileErrorText(errno));
+        return Taken::Failed;
+    }
+    // Locked, and checked to be the file still under its name: one its
+    // holder dropped (or replaced) between the open and the lock is no one's.
+    if (!holdUnderName(fd, name)) {
+        const int fault = errno;
+        if (fault == EWOULDBLOCK) {
+            m_left = heldElsewhere(fd);
             ::close(fd);
             return Taken::Running;
         }
-        m_fd = fd;
-        if (const std::optional<FileId> opened = idOf(fd))
-            noteHeld(*opened);
-        m_left.text = readAll(fd);
-        if (m_left.text.isEmpty() && !createIfMissing) {
-            drop();
+        ::close(fd);
+        if (fault != ENOENT) {
+            m_error = QStringLiteral("%1 をロックできません（%2）").arg(m_path, fileErrorText(fault));
+            return Taken::Failed;
+        }
+        if (!createIfMissing && !QFileInfo(m_path).exists() && !QFileInfo(m_path).isSymLink())
             return Taken::None;
-        }
-        m_left.there = !m_left.text.isEmpty() || !createIfMissing;
-        return m_left.text.isEmpty() && createIfMissing ? Taken::Fresh : Taken::Left;
+        return std::nullopt;
     }
-    m_error = QStringLiteral("%1 をロックできません（ほかのプロセスが置き換え続けています）").arg(path);
-    return Taken::Failed;
-#elif defined(Q_OS_WIN)
-    for (int tries = 0; tries < TakeTries; ++tries) {
-        const HANDLE file = openFile(name, GENERIC_READ | GENERIC_WRITE, createIfMissing ? OPEN_ALWAYS : OPEN_EXISTING);
-        if (file == INVALID_HANDLE_VALUE) {
-            const DWORD fault = ::GetLastError();
-            if (fault == ERROR_FILE_NOT_FOUND && !createIfMissing)
-                return Taken::None;
-            m_error = QStringLiteral("%1 を開けません（%2）").arg(path, windowsFileErrorText(fault));
-            return Taken::Failed;
-        }
-        if (isLink(file)) {
-            ::CloseHandle(file);
-            m_error = QStringLiteral("%1 を開けません（%2）").arg(path, windowsFileErrorText(ERROR_CANT_ACCESS_FILE));
-            return Taken::Failed;
-        }
-        if (!lockFile(file, true)) {
-            const DWORD fault = ::GetLastError();
-            if (fault != ERROR_LOCK_VIOLATION) {
-                ::CloseHandle(file);
-                m_error = QStringLiteral("%1 をロックできません（%2）").arg(path, windowsFileErrorText(fault));
-                return Taken::Failed;
-            }
-            m_left.there = true;
-            m_left.held = true;
-            m_left.text = readAll(file);
-            ::CloseHandle(file);
-            return Taken::Running;
-        }
-        const std::optional<FileId> opened = idOf(file);
-        if (!opened || opened != idAt(name)) {
-            ::CloseHandle(file);
-            continue;
-        }
-        m_handle = file;
+    m_fd = fd;
+    if (const std::optional<FileId> opened = idOf(fd))
         noteHeld(*opened);
-        m_left.text = readAll(file);
-        if (m_left.text.isEmpty() && !createIfMissing) {
-            drop();
+    return takenHere(readAll(fd), createIfMissing);
+#elif defined(Q_OS_WIN)
+    const HANDLE file = openFile(name, GENERIC_READ | GENERIC_WRITE, createIfMissing ? OPEN_ALWAYS : OPEN_EXISTING);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD fault = ::GetLastError();
+        if (fault == ERROR_FILE_NOT_FOUND && !createIfMissing)
             return Taken::None;
-        }
-        m_left.there = !m_left.text.isEmpty() || !createIfMissing;
-        return m_left.text.isEmpty() && createIfMissing ? Taken::Fresh : Taken::Left;
+        m_error = QStringLiteral("%1 を開けません（%2）").arg(m_path, windowsFileErrorText(fault));
+        return Taken::Failed;
     }
-    m_error = QStringLiteral("%1 をロックできません").arg(path);
-    return Taken::Failed;
+    if (isLink(file)) {
+        ::CloseHandle(file);
+        m_error = QStringLiteral("%1 を開けません（%2）").arg(m_path, windowsFileErrorText(ERROR_CANT_ACCESS_FILE));
+        return Taken::Failed;
+    }
+    if (!lockFile(file, true)) {
+        const DWORD fault = ::GetLastError();
+        if (fault != ERROR_LOCK_VIOLATION) {
+            ::CloseHandle(file);
+            m_error = QStringLiteral("%1 をロックできません（%2）").arg(m_path, windowsFileErrorText(fault));
+            return Taken::Failed;
+        }
+        m_left = heldElsewhere(file);
+        ::CloseHandle(file);
+        return Taken::Running;
+    }
+    const std::optional<FileId> opened = idOf(file);
+    if (!opened || opened != idAt(name)) {
+        ::CloseHandle(file);
+        return std::nullopt;
+    }
+    m_handle = file;
+    noteHeld(*opened);
+    return takenHere(readAll(file), createIfMissing);
 #else
+    Q_UNUSED(name);
     Q_UNUSED(createIfMissing);
     return Taken::Failed;
 #endif
+}
+
+HeldFile::Taken HeldFile::takenHere(const QByteArray &text, bool createIfMissing)
+{
+    m_left.text = text;
+    if (text.isEmpty() && !createIfMissing) {
+        drop();
+        return Taken::None;
+    }
+    m_left.there = !text.isEmpty() || !createIfMissing;
+    return text.isEmpty() && createIfMissing ? Taken::Fresh : Taken::Left;
 }
 
 bool HeldFile::replace(const QByteArray &text)

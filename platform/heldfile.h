@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 // A small file that says a command is at work on an installation, held by
 // that command for as long as it runs: the set-up tool's journals, the
 // updater's mark and the guard every writer holds. The command holds a lock
@@ -89,6 +91,12 @@ public:
     void keep();
 
 private:
+    // One open and lock of the file under its name: nullopt where it was
+    // dropped or replaced between the two, to be opened again.
+    std::optional<Taken> takeOnce(const QByteArray &name, bool createIfMissing);
+    // The file is held here, saying `text`: what the take found.
+    Taken takenHere(const QByteArray &text, bool createIfMissing);
+
     bool m_dropAtEnd = false;
     Look m_left;
     QString m_path;

@@ -145,17 +145,28 @@ std::optional<qint64> fileLockHolder(int)
 
 #else
 
-bool fitsSocketAddress(const QString &path)
+namespace {
+
+// Whether a socket's path, in the file system's encoding, fits an address.
+bool fitsSocketAddress(const QByteArray &name)
 {
     // Qt refuses a name that leaves the address no room beyond its ending zero.
-    return std::size_t(QFile::encodeName(path).size()) + 2 <= sizeof(sockaddr_un::sun_path);
+    return std::size_t(name.size()) + 2 <= sizeof(sockaddr_un::sun_path);
+}
+
+} // namespace
+
+bool fitsSocketAddress(const QString &path)
+{
+    return fitsSocketAddress(QFile::encodeName(path));
 }
 
 SocketHolder socketHolder(const QString &path)
 {
-    if (!fitsSocketAddress(path))
-        return SocketHolder::None;
+    // Encoded once, for the address's size and for the address.
     const QByteArray name = QFile::encodeName(path);
+    if (!fitsSocketAddress(name))
+        return SocketHolder::None;
     struct stat info{};
     if (::lstat(name.constData(), &info) != 0 || !S_ISSOCK(info.st_mode) || info.st_uid != ::geteuid())
         return SocketHolder::None;

@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 
+#include <optional>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
@@ -102,7 +104,22 @@ QString processName(qint64 pid)
     QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
     if (!comm.open(QIODevice::ReadOnly))
         return {};
-    return QString::fromUtf8(comm.readAll().trimmed());
+    const QByteArray name = comm.readAll().trimmed();
+    // The kernel keeps the first 15 bytes of a name, five kanji or kana
+    // (ケルボラ改版 is kept as ケルボラ改): a name cut there is read whole from
+    // the file name its command line starts with, where that begins so.
+    constexpr qsizetype KeptBytes = 15;
+    if (name.size() == KeptBytes) {
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (commandLine.open(QIODevice::ReadOnly)) {
+            const QByteArray words = commandLine.read(4096);
+            const QByteArray program = words.left(words.indexOf('\0'));
+            const QByteArray file = program.mid(program.lastIndexOf('/') + 1);
+            if (file.startsWith(name))
+                return QString::fromUtf8(file);
+        }
+    }
+    return QString::fromUtf8(name);
 }
 
 qint64 processStartTime(qint64 pid)
@@ -340,6 +357,118 @@ void removeStrayNotes(const QString &folder, const QString &top, const QString &
         syncToDisk(info);
 }
 
+// Where a move to the trash files an entry: the trash, its files/ and
+// info/, and the drive's top folder (ending in "/") for a drive's trash,
+// empty for the home trash.
+struct TrashPlace
+{
+    QString trash;
+    QString files;
+    QString info;
+    QString top;
+};
+
+// The trash for `source`, its files/ and info/ made; nullopt, with why in
+// *why, where they cannot be.
+std::optional<TrashPlace> trashPlaceFor(const QString &source, QString *why)
+{
+    TrashPlace place;
+    QString wanted;
+    place.trash = trashFor(source, &place.top, &wanted);
+    place.files = place.trash + QStringLiteral("/files");
+    place.info = place.trash + QStringLiteral("/info");
+    if (place.trash.isEmpty() || !madeOwnFolder(place.files) || !madeOwnFolder(place.info)) {
+        *why = TrashFailed.arg(QDir::toNativeSeparators(wanted));
+        return std::nullopt;
+    }
+    return place;
+}
+
+// The note of one move: the name the entry takes in the trash, and the
+// note's file, made and held.
+struct TrashNote
+{
+    QString name;
+    QString path;
+    int fd = -1;
+};
+
+// A name no other entry of the trash has for an entry named `base`: its note
+// made exclusively, as two moves of the same name at once must not share
+// one, and held until the entry is in files/, so that no other move takes it
+// for one a stopped move left. Nullopt, with why in *why, where no note can
+// be made.
+std::optional<TrashNote> makeNote(const TrashPlace &place, const QString &base, QString *why)
+{
+    TrashNote note;
+    struct stat st;
+    int tries = 0;
+    for (int n = 1; note.fd < 0 && n < 10000; ++n) {
+        note.name = n == 1 ? base : QStringLiteral("%1.%2").arg(base).arg(n);
+        if (::lstat(nativeName(place.files + u'/' + note.name).constData(), &st) == 0)
+            continue;
+        const QByteArray made = nativeName(place.info + u'/' + note.name + QLatin1String(NoteEnd));
+        note.fd = makeNewOwnerFile(made);
+        if (note.fd < 0 && errno != EEXIST) {
+            *why = QStringLiteral("ごみ箱（%1）に書き込めません（%2）。")
+                       .arg(QDir::toNativeSeparators(place.trash), fileErrorText(errno));
+            return std::nullopt;
+        }
+        if (note.fd >= 0 && !holdUnderName(note.fd, made) && (errno == EWOULDBLOCK || errno == ENOENT)) {
+            // Another move's look for stray notes took it before it was
+            // held, and removes it: the name is tried again. (A drive that
+            // locks nothing moves without the hold, and its stray notes
+            // stay.)
+            ::close(note.fd);
+            note.fd = -1;
+            if (++tries < 100)
+                --n;
+        }
+    }
+    if (note.fd < 0) {
+        *why = TrashFailed.arg(QDir::toNativeSeparators(place.trash));
+        return std::nullopt;
+    }
+    note.path = place.info + u'/' + note.name + QLatin1String(NoteEnd);
+    return note;
+}
+
+// The note goes where the move does not happen; its lock goes with it.
+void dropNote(const TrashPlace &place, const TrashNote &note)
+{
+    QFile::remove(note.path);
+    syncToDisk(place.info);
+    ::close(note.fd);
+}
+
+// Writes the note of where `source` came from whole to the drive; where it
+// cannot, the note goes and *why says why.
+bool writeNote(const TrashPlace &place, const TrashNote &note, const QString &source, QString *why)
+{
+    const QByteArray text = noteHead(source, place.top) + "DeletionDate="
+                            + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1()
+                            + '\n';
+    const bool written = writeWhole(note.fd, text) && ::fsync(note.fd) == 0;
+    const int writeError = errno;
+    if (written && syncToDisk(place.info))
+        return true;
+    const int syncError = errno;
+    dropNote(place, note);
+    *why = QStringLiteral("ごみ箱（%1）に書き込めません（%2）。")
+               .arg(QDir::toNativeSeparators(place.trash), fileErrorText(written ? syncError : writeError));
+    return false;
+}
+
+// Why `source` could not be moved into the trash (renameNew's error).
+QString moveFailure(const QString &source, const TrashPlace &place, int moveError)
+{
+    const QString shownTrash = QDir::toNativeSeparators(place.trash);
+    if (moveError == EXDEV)
+        return QStringLiteral("ごみ箱（%1）が別のドライブにあるため、移動していません。").arg(shownTrash);
+    return QStringLiteral("%1 をごみ箱（%2）に移動できません（%3）。")
+        .arg(QDir::toNativeSeparators(source), shownTrash, fileErrorText(moveError));
+}
+
 // The move to the trash as the desktops' standard (freedesktop.org) orders
 // it: the trash's note of where the month came from (info/NAME.trashinfo)
 // is made under a name of its own, held for the move (holdUnderName) and
@@ -350,9 +479,10 @@ void removeStrayNotes(const QString &folder, const QString &top, const QString &
 // where it was goes at the next move (removeStrayNotes).
 bool moveIntoTrash(const QString &path, QString *error)
 {
-    auto fail = [error](const QString &text) {
+    QString why;
+    auto fail = [error, &why] {
         if (error)
-            *error = text;
+            *error = why;
         return false;
     };
     // Named through no link above it: the note names where it really was,
@@ -364,83 +494,34 @@ bool moveIntoTrash(const QString &path, QString *error)
     struct stat st;
     if (::lstat(sourceName.constData(), &st) != 0) {
         const QString shown = QDir::toNativeSeparators(source);
-        return fail(errno == ENOENT ? QStringLiteral("%1 がありません。").arg(shown)
-                                    : QStringLiteral("%1 を確かめられません（%2）。").arg(shown, fileErrorText(errno)));
+        why = errno == ENOENT ? QStringLiteral("%1 がありません。").arg(shown)
+                              : QStringLiteral("%1 を確かめられません（%2）。").arg(shown, fileErrorText(errno));
+        return fail();
     }
-    QString top;
-    QString wanted;
-    const QString trash = trashFor(source, &top, &wanted);
-    const QString files = trash + QStringLiteral("/files");
-    const QString info = trash + QStringLiteral("/info");
-    if (trash.isEmpty() || !madeOwnFolder(files) || !madeOwnFolder(info))
-        return fail(TrashFailed.arg(QDir::toNativeSeparators(wanted)));
+    const std::optional<TrashPlace> place = trashPlaceFor(source, &why);
+    if (!place)
+        return fail();
     stopAtTestPoint("KERBORA_TRASH_STOP_AT", "trash-made");
-    removeStrayNotes(QFileInfo(source).absolutePath(), top, files, info);
+    removeStrayNotes(QFileInfo(source).absolutePath(), place->top, place->files, place->info);
 
-    // A name no other entry of the trash has: its note made exclusively,
-    // as two moves of the same name at once must not share one, and held
-    // until the month is in files/, so that no other move takes it for one
-    // a stopped move left.
-    const QString base = QFileInfo(source).fileName();
-    QString name;
-    int note = -1;
-    int tries = 0;
-    for (int n = 1; note < 0 && n < 10000; ++n) {
-        name = n == 1 ? base : QStringLiteral("%1.%2").arg(base).arg(n);
-        if (::lstat(nativeName(files + u'/' + name).constData(), &st) == 0)
-            continue;
-        const QByteArray made = nativeName(info + u'/' + name + QLatin1String(NoteEnd));
-        note = makeNewOwnerFile(made);
-        if (note < 0 && errno != EEXIST)
-            return fail(QStringLiteral("ごみ箱（%1）に書き込めません（%2）。")
-                            .arg(QDir::toNativeSeparators(trash), fileErrorText(errno)));
-        if (note >= 0 && !holdUnderName(note, made) && (errno == EWOULDBLOCK || errno == ENOENT)) {
-            // Another move's look for stray notes took it before it was
-            // held, and removes it: the name is tried again. (A drive that
-            // locks nothing moves without the hold, and its stray notes
-            // stay.)
-            ::close(note);
-            note = -1;
-            if (++tries < 100)
-                --n;
-        }
-    }
-    if (note < 0)
-        return fail(TrashFailed.arg(QDir::toNativeSeparators(trash)));
-    const QString notePath = info + u'/' + name + QLatin1String(NoteEnd);
-    // The note goes where the move does not happen; its lock goes with it.
-    auto dropNote = [&] {
-        QFile::remove(notePath);
-        syncToDisk(info);
-        ::close(note);
-    };
+    const std::optional<TrashNote> note = makeNote(*place, QFileInfo(source).fileName(), &why);
+    if (!note)
+        return fail();
     stopAtTestPoint("KERBORA_TRASH_STOP_AT", "note-made");
-    const QByteArray text = noteHead(source, top) + "DeletionDate="
-                            + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1()
-                            + '\n';
-    const bool written = writeWhole(note, text) && ::fsync(note) == 0;
-    const int writeError = errno;
-    if (!written || !syncToDisk(info)) {
-        const int syncError = errno;
-        dropNote();
-        return fail(QStringLiteral("ごみ箱（%1）に書き込めません（%2）。")
-                        .arg(QDir::toNativeSeparators(trash), fileErrorText(written ? syncError : writeError)));
-    }
+    if (!writeNote(*place, *note, source, &why))
+        return fail();
     stopAtTestPoint("KERBORA_TRASH_STOP_AT", "note-written");
 
-    if (const int moveError = renameNew(sourceName, nativeName(files + u'/' + name))) {
-        dropNote();
-        const QString shownTrash = QDir::toNativeSeparators(trash);
-        if (moveError == EXDEV)
-            return fail(QStringLiteral("ごみ箱（%1）が別のドライブにあるため、移動していません。").arg(shownTrash));
-        return fail(QStringLiteral("%1 をごみ箱（%2）に移動できません（%3）。")
-                        .arg(QDir::toNativeSeparators(source), shownTrash, fileErrorText(moveError)));
+    if (const int moveError = renameNew(sourceName, nativeName(place->files + u'/' + note->name))) {
+        dropNote(*place, *note);
+        why = moveFailure(source, *place, moveError);
+        return fail();
     }
     stopAtTestPoint("KERBORA_TRASH_STOP_AT", "moved");
     // The move itself on the drive before it is said to be done.
-    syncToDisk(files);
+    syncToDisk(place->files);
     syncToDisk(QFileInfo(source).absolutePath());
-    ::close(note);
+    ::close(note->fd);
     stopAtTestPoint("KERBORA_TRASH_STOP_AT", "move-synced");
     return true;
 }

@@ -51,7 +51,8 @@ bool processLives(qint64 pid);
 bool processStopped(qint64 pid);
 
 // The name process pid runs under (its command's, as the kernel gives it,
-// /proc/PID/comm). Empty where that cannot be read.
+// /proc/PID/comm, and whole where the kernel cut it short). Empty where that
+// cannot be read.
 QString processName(qint64 pid);
 
 // When process pid started, in the kernel's clock ticks since the machine

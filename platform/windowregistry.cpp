@@ -17,6 +17,7 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QMetaMethod>
+#include <QMutex>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
@@ -112,17 +113,28 @@ QString normalisedFolder(const QString &installFolder)
 // captions normalises its folder once: the canonical path asks the file
 // system for each part of it), and a caption. Pipe names, which all users
 // share, take the user's home folder in as well, as did the build before.
+// A key depends on its text alone, and a look asks for the same ones again
+// and again (a program's check asks the registration locks and then the
+// sockets, under this build's key and the build before's): each is hashed
+// once a process, and kept.
 QString registrationKeyIn(const QString &normalised, const QString &caption, bool withHome)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (withHome) {
-        hash.addData(QDir::homePath().toUtf8());
-        hash.addData(QByteArrayView("\n"));
-    }
-    hash.addData(normalised.toUtf8());
-    hash.addData(QByteArrayView("\n"));
-    hash.addData(caption.toUtf8());
-    return QString::fromLatin1(hash.result().toHex().left(24));
+    QByteArray text;
+    if (withHome)
+        text = QDir::homePath().toUtf8() + '\n';
+    text += normalised.toUtf8() + '\n' + caption.toUtf8();
+    static QMutex keptGuard;
+    static QHash<QByteArray, QString> kept;
+    const QMutexLocker locked(&keptGuard);
+    if (const auto known = kept.constFind(text); known != kept.cend())
+        return known.value();
+    const QString key = QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex().left(24));
+    // The folders and captions of a process are few: a bound only keeps a
+    // process that looks at very many folders from growing without end.
+    if (kept.size() >= 4096)
+        kept.clear();
+    kept.insert(text, key);
+    return key;
 }
 
 // WindowRegistry::socketName of a folder normalised already.

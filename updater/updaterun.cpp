@@ -6,6 +6,7 @@
 #include "common/monthdb.h"
 #include "common/updatemark.h"
 #include "platform/messageservice.h"
+#include "platform/processes.h"
 #include "platform/profileini.h"
 #include "platform/windowregistry.h"
 #include "schema/schema.h"
@@ -23,6 +24,11 @@ namespace kb::updater {
 namespace {
 
 const QString ErrorTitle = QStringLiteral("エラー");
+
+// Names the point a test's updater is killed or stopped at (stopAtTestPoint):
+// "update-marked", once its mark is whole and held, before any look at the
+// programs or any change.
+constexpr char UpdateStopVariable[] = "KERBORA_UPDATE_STOP_AT";
 
 VoiceFactory &voiceFactory()
 {
@@ -424,6 +430,7 @@ RunOutcome runUpdate(const RunSettings &s)
     case UpdateMarkHold::Taken::Left:
         break;
     }
+    stopAtTestPoint(UpdateStopVariable, "update-marked");
     // A stopped update's mark stays until an update finishes.
     bool changed = mark.left().whole;
     const auto dropUnchanged = [&] {
@@ -500,6 +507,7 @@ DatabasesRun runDatabasePart(const QString &installFolder, const QString &update
     case UpdateMarkHold::Taken::Left:
         break;
     }
+    stopAtTestPoint(UpdateStopVariable, "update-marked");
     const bool leftBefore = mark.left().whole;
     const auto guard = [&installFolder] { return programsUseInstallation(installFolder); };
     if (const std::optional<QString> inUse = guard()) {

@@ -23,51 +23,11 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QThread>
-
-#include <csignal>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
-// The tool started with KERBORA_SETUP_STOP_AT=point:stop, waited for until it
-// has stopped itself there: its process, which the caller ends.
-qint64 stoppedAt(const QProcessEnvironment &env, const QString &point, const QStringList &arguments)
-{
-    QProcessEnvironment stopping = env;
-    stopping.insert(QStringLiteral("KERBORA_SETUP_STOP_AT"), point + QStringLiteral(":stop"));
-    QProcess tool;
-    tool.setProcessEnvironment(stopping);
-    tool.setProgram(QStringLiteral(KERBORA_SETUP_EXE));
-    tool.setArguments(arguments);
-    qint64 pid = 0;
-    if (!tool.startDetached(&pid))
-        return 0;
-    for (int tries = 0; tries < 1200; ++tries) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (stat.open(QIODevice::ReadOnly)) {
-            const QByteArray text = stat.readAll();
-            const qsizetype after = text.lastIndexOf(')');
-            if (after > 0 && text.mid(after + 2, 1) == "T")
-                return pid;
-        }
-        QThread::msleep(50);
-    }
-    return pid;
-}
-
-void endProcess(qint64 pid)
-{
-    if (pid <= 0)
-        return;
-    ::kill(pid_t(pid), SIGKILL);
-    for (int tries = 0; tries < 200 && ::kill(pid_t(pid), 0) == 0; ++tries) {
-        ::waitpid(pid_t(pid), nullptr, WNOHANG);
-        QThread::msleep(20);
-    }
-}
+using kb::test::endProcess;
+using kb::test::stoppedAt;
 
 class HalfDoneStates : public kb::test::InstalledFolder
 {
@@ -164,13 +124,10 @@ TEST_F(HalfDoneStates, aReplacementByTheInstallationsOwnToolPrintsALineThatRunsF
     const QString own = root + QStringLiteral("/Exe/kerbora-setup");
     ASSERT_TRUE(QFile::copy(QStringLiteral(KERBORA_SETUP_EXE), own));
     QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcess killed;
-    QProcessEnvironment stopping = env;
-    stopping.insert(QStringLiteral("KERBORA_SETUP_STOP_AT"), QStringLiteral("force-set-aside"));
-    killed.setProcessEnvironment(stopping);
-    killed.start(own, {QStringLiteral("--no-register"), QStringLiteral("--force"), root});
-    ASSERT_TRUE(killed.waitForFinished(120000));
-    ASSERT_EQ(killed.exitStatus(), QProcess::CrashExit);
+    kb::test::StoppingProgram ownTool;
+    ownTool.program = own;
+    ASSERT_TRUE(kb::test::killedAt(env, QStringLiteral("force-set-aside"),
+                                   {QStringLiteral("--no-register"), QStringLiteral("--force"), root}, ownTool));
     ASSERT_FALSE(QFileInfo::exists(own));
 
     const auto [code, said] = tool({QStringLiteral("--check-closed"), root});

@@ -1,14 +1,16 @@
 // One installation, however it is named: its path, a link to it, a link to
 // its parent, a trailing "/", a path relative to where the tool runs, and a
 // second mount of it (where the machine lets a test mount). Every command of
-// the set-up tool acts on it, or refuses, exactly as through its path; every
-// guard, journal and mark is found through any of the names.
+// the set-up tool and the updater's database part acts on it, or refuses,
+// exactly as through its path; every guard, journal and mark is found
+// through any of the names.
 
 #include "common/halfdone.h"
 #include "common/installationguard.h"
 #include "common/programs.h"
 #include "common/updatemark.h"
 #include "platform/heldfile.h"
+#include "platform/processes.h"
 #include "platform/windowregistry.h"
 #include "schema/setup/practicecopy.h"
 #include "schema/setup/setup.h"
@@ -21,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
@@ -34,6 +37,17 @@
 namespace {
 
 using kb::test::entriesOf;
+
+const QString SetupTool = QStringLiteral(KERBORA_SETUP_EXE);
+const QString Updater = QStringLiteral(KERBORA_UPDATER_EXE);
+
+// A command of the installation: its program and its words before the
+// installation's name.
+struct Command
+{
+    QString program;
+    QStringList arguments;
+};
 
 // The names an installation at parent/install is reached by, each with the
 // folder the tool runs in.
@@ -97,15 +111,19 @@ protected:
             names.append({QStringLiteral("second mount"), parent.path() + QStringLiteral("/mounted"), QDir::tempPath()});
     }
 
-    std::pair<int, QString> tool(const Name &name, QStringList arguments) const
+    // The command run as a practice runs it, given the installation by name.
+    std::pair<int, QString> run(const Command &command, const Name &name) const
     {
-        arguments.append(name.given);
         QProcess p;
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(name.workingFolder);
-        p.start(QStringLiteral(KERBORA_SETUP_EXE), arguments);
+        p.start(command.program, command.arguments + QStringList{name.given});
         EXPECT_TRUE(p.waitForFinished(120000));
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
+    }
+    std::pair<int, QString> tool(const Name &name, const QStringList &arguments) const
+    {
+        return run({SetupTool, arguments}, name);
     }
 
     QList<Name> names;
@@ -127,8 +145,8 @@ TEST_F(InstallationNames, everyNameIsTheSameFolderAndTheSameKey)
 }
 
 // With a program of the installation running (registered through its path),
-// every writing command given any name refuses and changes nothing; with
-// none, each goes ahead.
+// every writing command given any name refuses and changes nothing, the
+// updater's migration of the month databases too; with none, each goes ahead.
 TEST_F(InstallationNames, everyCommandMeetsTheRunningProgramsThroughEveryName)
 {
     int argc = 1;
@@ -136,7 +154,16 @@ TEST_F(InstallationNames, everyCommandMeetsTheRunningProgramsThroughEveryName)
     char *argv[] = {program, nullptr};
     QCoreApplication app(argc, argv);
     const QString work = root + QStringLiteral("/Exe/Work.mdb");
+    const QString month = root + QStringLiteral("/Data/202410/ケルボラ.dat");
     const QByteArray workBefore = kb::test::sumOf(work);
+    const QByteArray monthBefore = kb::test::sumOf(month);
+    const QList<Command> writers = {
+        {SetupTool, {QStringLiteral("--check-closed")}},
+        {SetupTool, {QStringLiteral("--refresh-work")}},
+        {SetupTool, {QStringLiteral("--copy-away"), parent.path() + QStringLiteral("/copy")}},
+        {SetupTool, {QStringLiteral("--no-register"), QStringLiteral("--force")}},
+        {Updater, {QStringLiteral("--databases")}},
+    };
     {
         kb::WindowRegistry sheet;
         ASSERT_TRUE(sheet.announce(root, QStringLiteral("受療者票")));
@@ -144,17 +171,16 @@ TEST_F(InstallationNames, everyCommandMeetsTheRunningProgramsThroughEveryName)
             SCOPED_TRACE(name.label.toStdString());
             // A second mount is named as given: it is no link to follow.
             const QString folder = name.label == QStringLiteral("second mount") ? name.given : root;
-            for (const QStringList &arguments :
-                 {QStringList{QStringLiteral("--check-closed")}, QStringList{QStringLiteral("--refresh-work")},
-                  QStringList{QStringLiteral("--copy-away"), parent.path() + QStringLiteral("/copy")},
-                  QStringList{QStringLiteral("--no-register"), QStringLiteral("--force")}}) {
-                const auto [code, said] = tool(name, arguments);
-                EXPECT_EQ(code, 1) << qPrintable(arguments.first() + u' ' + said);
+            for (const Command &command : writers) {
+                const auto [code, said] = run(command, name);
+                EXPECT_EQ(code, 1) << qPrintable(command.arguments.first() + u' ' + said);
                 EXPECT_TRUE(said.contains(QStringLiteral("受療者票（%1）を閉じてから").arg(folder))) << qPrintable(said);
             }
             EXPECT_EQ(kb::test::sumOf(work), workBefore);
+            EXPECT_EQ(kb::test::sumOf(month), monthBefore);
             EXPECT_FALSE(QFileInfo::exists(parent.path() + QStringLiteral("/copy")));
             EXPECT_TRUE(entriesOf(parent.path()).filter(QStringLiteral("置き換え前")).isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(kb::updateMarkPath(root)));
         }
     }
     for (const Name &name : std::as_const(names)) {
@@ -165,7 +191,70 @@ TEST_F(InstallationNames, everyCommandMeetsTheRunningProgramsThroughEveryName)
         const auto [refreshCode, refreshed] = tool(name, {QStringLiteral("--refresh-work")});
         EXPECT_EQ(refreshCode, 0) << qPrintable(refreshed);
         EXPECT_TRUE(refreshed.contains(QStringLiteral("%1 の作業用データベース").arg(folder))) << qPrintable(refreshed);
-        // Nothing of the guard is left behind.
+        const auto [updateCode, updated] = run({Updater, {QStringLiteral("--databases")}}, name);
+        EXPECT_EQ(updateCode, 0) << qPrintable(updated);
+        EXPECT_TRUE(updated.contains(QStringLiteral("データベース 更新中(%1/Data/202410)").arg(folder))) << qPrintable(updated);
+        // Nothing of the guard or the mark is left behind.
+        EXPECT_FALSE(QFileInfo::exists(kb::installationGuardPath(root)));
+        EXPECT_FALSE(QFileInfo::exists(kb::updateMarkPath(root)));
+    }
+}
+
+// The updater's database part killed, or stopped with Ctrl+Z, once its mark
+// is whole and held, through one name, is met by the next command through
+// another. A stopped one is named with its process and the lines that
+// resume or end it; a killed one's mark gives the line that runs the update
+// again. That line runs as printed in a new shell, the update ends, and
+// nothing of it is left.
+TEST_F(InstallationNames, anUpdaterStoppedAtItsMarkIsMetThroughEveryOtherName)
+{
+    const QString point = QStringLiteral("update-marked");
+    const QRegularExpression againLine(QStringLiteral("（('[^']*' --databases '[^']*')）"));
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        // Stopped through each name, met through the path; stopped through
+        // the path, met through the last name (a second mount where there is one).
+        const Name &through = names.at(i);
+        const Name &other = i == 0 ? names.last() : names.first();
+        kb::test::StoppingProgram updater{Updater, QStringLiteral("KERBORA_UPDATE_STOP_AT"), through.workingFolder};
+        const QStringList databases = {QStringLiteral("--databases"), through.given};
+        {
+            SCOPED_TRACE(("killed through " + through.label + ", met through " + other.label).toStdString());
+            ASSERT_TRUE(kb::test::killedAt(env, point, databases, updater));
+            const auto [code, said] = tool(other, {QStringLiteral("--check-closed")});
+            EXPECT_EQ(code, 1) << qPrintable(said);
+            EXPECT_TRUE(said.contains(QStringLiteral("更新が途中で止まっています"))) << qPrintable(said);
+            const QRegularExpressionMatch line = againLine.match(said);
+            ASSERT_TRUE(line.hasMatch()) << qPrintable(said);
+            const auto [againCode, again] = kb::test::runInNewShell(line.captured(1), home.path(), settings.path());
+            EXPECT_EQ(againCode, 0) << qPrintable(line.captured(1) + u'\n' + again);
+        }
+        EXPECT_EQ(tool(other, {QStringLiteral("--check-closed")}).first, 0);
+        EXPECT_FALSE(QFileInfo::exists(kb::updateMarkPath(root)));
+        EXPECT_FALSE(QFileInfo::exists(kb::installationGuardPath(root)));
+        {
+            SCOPED_TRACE(("stopped through " + through.label + ", met through " + other.label).toStdString());
+            const qint64 pid = kb::test::stoppedAt(env, point, databases, updater);
+            ASSERT_GT(pid, 0);
+            const auto ended = qScopeGuard([pid] { kb::test::endProcess(pid); });
+            const QString named = QStringLiteral("kill -CONT %1 で再開するか、kill -9 %1 で終了してください").arg(pid);
+            for (const Command &command : {Command{SetupTool, {QStringLiteral("--check-closed")}},
+                                           Command{SetupTool, {QStringLiteral("--refresh-work")}},
+                                           Command{Updater, {QStringLiteral("--databases")}}}) {
+                const auto [code, said] = run(command, other);
+                EXPECT_EQ(code, 1) << qPrintable(said);
+                EXPECT_TRUE(said.contains(QStringLiteral("プロセス番号：%1（ケルボラ改版）").arg(pid))) << qPrintable(said);
+                EXPECT_TRUE(said.contains(named)) << qPrintable(said);
+            }
+            // The line that resumes it, as printed: the update goes on to its end.
+            const auto [resumeCode, resumed] =
+                kb::test::runInNewShell(QStringLiteral("kill -CONT %1").arg(pid), home.path(), settings.path());
+            EXPECT_EQ(resumeCode, 0) << qPrintable(resumed);
+            for (int tries = 0; tries < 600 && kb::processLives(pid); ++tries)
+                QThread::msleep(50);
+            EXPECT_FALSE(kb::processLives(pid));
+        }
+        EXPECT_EQ(tool(other, {QStringLiteral("--check-closed")}).first, 0);
+        EXPECT_FALSE(QFileInfo::exists(kb::updateMarkPath(root)));
         EXPECT_FALSE(QFileInfo::exists(kb::installationGuardPath(root)));
     }
 }

@@ -4,6 +4,7 @@
 // tool killed at a named point, the command lines it prints, each run as a
 // practice runs it in a new shell, and a look for a file's bytes anywhere.
 
+#include "platform/processes.h"
 #include "schema/setup/setup.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,12 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace kb::test {
 
@@ -65,18 +72,72 @@ inline std::pair<int, QString> runTool(const QProcessEnvironment &env, const QSt
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
 }
 
-// The tool run with `env` and KERBORA_SETUP_STOP_AT=point: whether it was
+// A program, the variable that names the point it stops itself at
+// (kb::stopAtTestPoint) and the folder it runs in: the set-up tool, where
+// the test runs, by default.
+struct StoppingProgram
+{
+    QString program = QStringLiteral(KERBORA_SETUP_EXE);
+    QString variable = QStringLiteral("KERBORA_SETUP_STOP_AT");
+    QString workingFolder;
+};
+
+// The program run with `env` and its variable set to point: whether it was
 // killed there.
-inline bool killedAt(const QProcessEnvironment &env, const QString &point, const QStringList &arguments)
+inline bool killedAt(const QProcessEnvironment &env, const QString &point, const QStringList &arguments,
+                     const StoppingProgram &stopping = {})
 {
     QProcess tool;
-    QProcessEnvironment stopping = env;
-    stopping.insert(QStringLiteral("KERBORA_SETUP_STOP_AT"), point);
-    tool.setProcessEnvironment(stopping);
-    tool.start(QStringLiteral(KERBORA_SETUP_EXE), arguments);
+    QProcessEnvironment pointed = env;
+    pointed.insert(stopping.variable, point);
+    tool.setProcessEnvironment(pointed);
+    tool.setWorkingDirectory(stopping.workingFolder);
+    tool.start(stopping.program, arguments);
     EXPECT_TRUE(tool.waitForFinished(120000));
     return tool.exitStatus() == QProcess::CrashExit;
 }
+
+// Ends process pid (SIGKILL), waiting until it is gone. A number of 0 or
+// less names no one process (kill would take it for the test's own group):
+// nothing is done.
+inline void endProcess(qint64 pid)
+{
+    if (pid <= 0)
+        return;
+    ::kill(pid_t(pid), SIGKILL);
+    for (int tries = 0; tries < 200 && kb::processLives(pid); ++tries) {
+        ::waitpid(pid_t(pid), nullptr, WNOHANG);
+        QThread::msleep(20);
+    }
+}
+
+// The program started with its variable set to "point:stop", waited for
+// until it has stopped itself there (SIGSTOP, as Ctrl+Z stops it): its
+// process, which the caller ends (endProcess); 0 where it could not be
+// started or did not stop there.
+inline qint64 stoppedAt(const QProcessEnvironment &env, const QString &point, const QStringList &arguments,
+                        const StoppingProgram &stopping = {})
+{
+    QProcessEnvironment pointed = env;
+    pointed.insert(stopping.variable, point + QStringLiteral(":stop"));
+    QProcess tool;
+    tool.setProcessEnvironment(pointed);
+    tool.setProgram(stopping.program);
+    tool.setArguments(arguments);
+    tool.setWorkingDirectory(stopping.workingFolder);
+    tool.setStandardOutputFile(QProcess::nullDevice());
+    qint64 pid = 0;
+    if (!tool.startDetached(&pid) || pid <= 0)
+        return 0;
+    for (int tries = 0; tries < 1200 && kb::processLives(pid); ++tries) {
+        if (kb::processStopped(pid))
+            return pid;
+        QThread::msleep(50);
+    }
+    endProcess(pid);
+    return 0;
+}
+
 
 // The command lines of what the tool said: each on a line of its own,
 // indented by two spaces.
