@@ -159,10 +159,24 @@ protected:
         return found;
     }
 
-    // What the program wrote, and how it ended if it did.
+    // What the program wrote, and how it ended if it did; still running, the
+    // titles of the windows it shows, so a wait that failed says where the
+    // program stood.
     QString said()
     {
+        readLinesUntil(program, lines, [](const QString &) { return false; }, QDeadlineTimer(200));
         QString text = lines.join(u'\n');
+        if (program.state() != QProcess::NotRunning && desktop) {
+            const QStringList shown =
+                desktop->tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                          QStringLiteral("--pid"), QString::number(program.processId()),
+                                                          QStringLiteral("--name"), QStringLiteral(".")})
+                    .split(u'\n', Qt::SkipEmptyParts);
+            QStringList titles;
+            for (const QString &id : shown)
+                titles.append(desktop->tool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), id}).trimmed());
+            text += QStringLiteral("\nstill running, showing: ") + titles.join(QStringLiteral(" | "));
+        }
         if (program.state() == QProcess::NotRunning) {
             text += QStringLiteral("\n%1 %2, exit code %3\n")
                         .arg(QString::fromUtf8(program.readAllStandardError()), program.exitStatus() == QProcess::NormalExit
