@@ -514,6 +514,16 @@ TEST_F(OwnedValuesTest, APatientsCharacterWithoutAFaceIsRefusedAndANameKanjiPrin
         // The claims and the record print the insurer from the patient's card.
         {"E_受療者票（保険証）", "保険者名", QStringLiteral("患者：0002 国保二郎（受療者票の保険証の[保険者名]）"),
          {QStringLiteral("個別印刷 Cmd_レセプト"), QStringLiteral("Cmd_プレビュー"), QStringLiteral("Cmd_印刷開始")}},
+        // The doctor, the insured person and the welfare municipality, each
+        // named with the sheet's window and box it is mended in.
+        {"E_受療者票（傷病等）", "同意医師名", QStringLiteral("患者：0002 国保二郎（受療者票の同意書・傷病等の[同意医師名]）"),
+         {QStringLiteral("個別印刷 Cmd_レセプト"), QStringLiteral("Cmd_プレビュー"), QStringLiteral("Cmd_印刷開始")}},
+        {"E_受療者票（保険証）", "被保険者証番号",
+         QStringLiteral("患者：0002 国保二郎（受療者票の保険証の[被保険者証番号]）"),
+         {QStringLiteral("個別印刷 Cmd_レセプト"), QStringLiteral("Cmd_プレビュー"), QStringLiteral("Cmd_印刷開始")}},
+        {"E_受療者票", "（まる福）市町村名",
+         QStringLiteral("患者：0002 国保二郎（受療者票の（まる福・まる障）[市町村名]）"),
+         {QStringLiteral("個別印刷 Cmd_まる福"), QStringLiteral("Cmd_プレビュー"), QStringLiteral("Cmd_印刷開始")}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.column);
