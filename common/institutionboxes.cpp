@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include <initializer_list>
 #include <utility>
 
 namespace kb {
@@ -104,16 +105,28 @@ QList<InstitutionBox> institutionBoxesPrintedAs(const QString &name)
     return printedNames().value(folded(name));
 }
 
-QString patientCardBoxPrintedAs(const QString &name)
+QString patientSheetBoxPrintedAs(const QString &name)
 {
-    // The claims print the name in a box of their own under 保険者名（表示）.
+    // The printed name, and the sheet's window and box it is copied from.
+    // The claims print the insurer's name in a box of their own under
+    // 保険者名（表示）.
     static const QHash<QString, QString> boxes = [] {
+        using Boxes = std::initializer_list<std::pair<const char16_t *, const char16_t *>>; // printed, box
+        const std::pair<const char16_t *, Boxes> windows[] = {
+            {u"受療者票の保険証の[%1]",
+             {{u"保険者番号", u"保険者番号"}, {u"保険者名", u"保険者名"}, {u"保険者名（表示）", u"保険者名"},
+              {u"保険者所在地", u"保険者所在地"}, {u"被保険者名", u"被保険者名"},
+              {u"被保険者証記号", u"被保険者証記号"}, {u"被保険者証番号", u"被保険者証番号"}}},
+            {u"受療者票の同意書・傷病等の[%1]",
+             {{u"同意医師名", u"同意医師名"}, {u"同意医師ｶﾅ", u"同意医師カナ"}, {u"同意医師病院名", u"同意医師病院名"},
+              {u"同意医師所在地", u"同意医師所在地"}, {u"同意医師電話番号", u"同意医師電話番号"}}},
+            {u"受療者票の（まる福・まる障）[%1]", {{u"（まる福）市町村名", u"市町村名"}}},
+        };
         QHash<QString, QString> byName;
-        for (const auto &[printed, box] : {std::pair{u"保険者番号", u"保険者番号"}, std::pair{u"保険者名", u"保険者名"},
-                                           std::pair{u"保険者名（表示）", u"保険者名"},
-                                           std::pair{u"保険者所在地", u"保険者所在地"}})
-            byName.insert(folded(QString::fromUtf16(printed)),
-                          QStringLiteral("受療者票の保険証の[%1]").arg(QString::fromUtf16(box)));
+        for (const auto &[where, boxes] : windows) {
+            for (const auto &[printed, box] : boxes)
+                byName.insert(folded(QString::fromUtf16(printed)), QString::fromUtf16(where).arg(QString::fromUtf16(box)));
+        }
         return byName;
     }();
     return boxes.value(folded(name));

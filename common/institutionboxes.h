@@ -31,12 +31,16 @@ QList<InstitutionBox> institutionBoxesPrintedAs(const QString &name);
 QString institutionBoxOf(const QString &institutionId, const std::function<QString(const QString &column)> &stored,
                          const QString &name, const QString &value, char32_t character);
 
-// The box of a patient's card (受療者票's 保険証 page) that a document's
-// value under `name` is copied from, told as "受療者票の保険証の[保険者名]":
-// the insurer's number, name and address print on the claims, the record
-// and the lists from the patient's own card, so a refused one is mended
+// The box of the patient's own sheet that a document's value under `name` is
+// copied from, told as its window and box: "受療者票の保険証の[保険者名]"
+// for the card's insurer and insured person, "受療者票の同意書・傷病等の
+// [同意医師名]" for the consenting doctor, "受療者票の（まる福・まる障）
+// [市町村名]" for the welfare municipality. These print on the claims, the
+// record and the lists from the patient's sheet, so a refused one is mended
 // there, on the patient the refusal names. Names compare with their widths
-// folded. Empty for a name that prints no value of the card's insurer.
-QString patientCardBoxPrintedAs(const QString &name);
+// folded. Empty for a name that prints none of them, or one that prints
+// another box on some rows (the claim's （老保）市町村名 is the insurer's
+// name outside the elderly scheme).
+QString patientSheetBoxPrintedAs(const QString &name);
 
 } // namespace kb

@@ -46,7 +46,7 @@ namespace kb::sheet {
 
 bool storedSecondSet(const StoredSheetCodes &c)
 {
-    return c.施術種別 == 0 && c.ﾏｯｻｰｼﾞ部位数2 != 0;
+    return hasSecondChart(c.施術種別 == 0 ? TreatmentKind::Massage : TreatmentKind::Acupuncture, c.ﾏｯｻｰｼﾞ部位数2);
 }
 
 FeeSheet storedFeeSheet(const StoredSheetCodes &c, Burden kindBurden, const QDate &month, const QString &clinicAddress)

@@ -53,9 +53,10 @@ sheet::FeeSheet PatientCalcStateLoader::read(const QString &patientId)
         f.dayCount = month.isValid() ? month.daysInMonth() : kDayCount;
     }
     sheet::addStoredPlaces(f, readPlaces(patientId));
+    m_secondChart = sheet::storedSecondSet(codes);
     days::StoredMonth days{};
     if (readDays(days, patientId))
-        sheet::addStoredDays(f, days, sheet::storedSecondSet(codes));
+        sheet::addStoredDays(f, days, m_secondChart);
     return f;
 }
 

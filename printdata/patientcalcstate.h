@@ -43,6 +43,8 @@ public:
     // date that is no valid era date gives no first-visit day. Throws DbError.
     sheet::FeeSheet read(const QString &patientId);
     const sheet::FeeSheet &sheet() const { return m_sheet; }
+    // Whether the sheet read last has the second body chart (storedSecondSet).
+    bool secondChart() const { return m_secondChart; }
 
 private:
     bool readSettings(sheet::StoredSheetCodes &codes, qint64 &kindCode, const QString &patientId);
@@ -60,6 +62,7 @@ private:
     int m_dayColumns[6][31] = {}; // 施術, 施術B, 温罨, 前患家名, 同一算定, 往療順 by day
     bool m_dayColumnsKnown = false;
     sheet::FeeSheet m_sheet;
+    bool m_secondChart = false;
 };
 
 } // namespace kb

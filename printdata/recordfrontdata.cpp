@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include <QDate>
+#include <QSet>
 #include <QVariantList>
 
 namespace kb {
@@ -90,15 +91,6 @@ TreatmentFlags treatmentFlags(const sheet::FeeSheet &s)
     return f;
 }
 
-namespace {
-
-const char *const kChartColumns[28] = {
-    "前右腕", "前右足", "前体幹", "前左腕", "前左足", "後右肩", "後右腕", "後右足", "後首", "後体幹",
-    "後腰", "後左肩", "後左腕", "後左足", "前右腕2", "前右足2", "前体幹2", "前左腕2", "前左足2", "後右肩2",
-    "後右腕2", "後右足2", "後首2", "後体幹2", "後腰2", "後左肩2", "後左腕2", "後左足2"};
-
-} // namespace
-
 void BuildRecordFrontData(PrintDataContext &ctx, const QString &patientId)
 {
     runPrintBuild(ctx, [&](PrintBuild &build) {
@@ -111,6 +103,9 @@ void BuildRecordFrontData(PrintDataContext &ctx, const QString &patientId)
         build.progress(QStringLiteral("※※　[施術録（表）集計] 印刷データ　抽出中　※※"));
         Statement front = build.prepareInsert(QStringLiteral("R_施術録（表面）"), 71);
         PatientCalcStateLoader loader(build);
+        // The sheets whose second body chart the front page prints: the chart
+        // view selects the same sheets as the front page's.
+        QSet<QString> secondCharts;
         {
             Statement st = build.selectPatients(QStringLiteral("Q_一括出力（施術録_表面）"), QStringLiteral("*"),
                                                 {patientId});
@@ -129,6 +124,8 @@ void BuildRecordFrontData(PrintDataContext &ctx, const QString &patientId)
                 const bool oldAge = system == QStringLiteral("老人保健");
                 // The flags, the burden and the welfare kind say what the sheet is charged.
                 const sheet::FeeSheet charged = loader.read(t("患者ID"));
+                if (loader.secondChart())
+                    secondCharts.insert(t("患者ID"));
                 const int welfareKind = std::max(0, charged.welfareKind);
                 const bool welfare = welfareKind != 0;
                 const QString postal = t("患者郵便番号");
@@ -180,15 +177,25 @@ void BuildRecordFrontData(PrintDataContext &ctx, const QString &patientId)
 
         build.progress(QStringLiteral("※※　[施術録（表）集計] 人体図印刷データ　抽出中　※※"));
         QString columns = QStringLiteral("患者ID");
-        for (const char *name : kChartColumns)
-            columns += QStringLiteral(", [%1]").arg(QString::fromUtf8(name));
+        for (const QString &suffix : {QString(), QStringLiteral("2")}) {
+            for (const QString &region : sheet::bodyRegionNames())
+                columns += QStringLiteral(", [%1%2]").arg(region, suffix);
+        }
         Statement chart = build.prepareInsert(QStringLiteral("R_施術録（人体図）"), 29);
         Statement st = build.selectPatients(QStringLiteral("Q_一括出力（施術録_人体図）"), columns, {patientId});
         while (st.step()) {
+            // A box is ticked by 1, as the sheet's load ticks it.
+            std::array<bool, sheet::BodyRegionCount> first{}, second{};
+            for (int i = 0; i < sheet::BodyRegionCount; ++i) {
+                first[std::size_t(i)] = sheet::flagOfCode(st.integer(1 + i));
+                second[std::size_t(i)] = sheet::flagOfCode(st.integer(1 + sheet::BodyRegionCount + i));
+            }
+            const QString id = st.text(0);
             chart.reset();
-            chart.bind(1, st.text(0));
-            for (int i = 1; i <= 28; ++i)
-                chart.bind(i + 1, st.integer(i));
+            chart.bind(1, id);
+            int at = 2;
+            for (const int box : sheet::printedBodyChart(first, second, secondCharts.contains(id)))
+                chart.bind(at++, box);
             chart.exec();
         }
     });

@@ -30,7 +30,7 @@ ReportRequest::RowOwner patientRowOwner(Database &month)
                 }
                 return QStringLiteral("患者：") + printedPatient(id, name);
             },
-            QString(), QString(), &patientCardBoxPrintedAs};
+            QString(), QString(), &patientSheetBoxPrintedAs};
 }
 
 std::function<QString(const QString &name, const QString &value, char32_t character)>

@@ -29,9 +29,9 @@ PrintMessage sheetValueRefusal(const QString &patient, const sheet::BoxFault &fa
 // Whose a row of a patient's document is, for the report's refusal of a
 // value its digit boxes would cut: the row's 患者ID, told as
 // "患者：0030 山田 太郎" with the name of the month's sheet (the ID alone when
-// the month holds none), and for a value copied from the patient's card the
-// card's box: "患者：0030 山田 太郎（受療者票の保険証の[保険者名]）"
-// (patientCardBoxPrintedAs). `month` must outlive the report's preparation.
+// the month holds none), and for a value copied from the patient's sheet
+// (the card's insurer, the consenting doctor) the sheet's box:
+// "患者：0030 山田 太郎（受療者票の保険証の[保険者名]）" (patientSheetBoxPrintedAs). `month` must outlive the report's preparation.
 ReportRequest::RowOwner patientRowOwner(Database &month);
 
 // The checks of a patient's document and whose each value is, for the

@@ -385,7 +385,7 @@ bool ShowReport(const PreparedReport &report, QWidget *parent)
 
 ReportRequest::RowOwner listedPatientOwner()
 {
-    return {QStringLiteral("患者ID"), nullptr, QStringLiteral("患者名"), QStringLiteral("患者："), &patientCardBoxPrintedAs};
+    return {QStringLiteral("患者ID"), nullptr, QStringLiteral("患者名"), QStringLiteral("患者："), &patientSheetBoxPrintedAs};
 }
 
 QString reportTemplatePath(const ReportRequest &request)

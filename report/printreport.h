@@ -126,8 +126,8 @@ struct ReportRequest
 // The owner of a list's rows that carry their patient's 患者ID and 患者名
 // (the lists of the practice: the tallies, the expiry lists): a value the
 // list cannot print is named with the patient of its row, "患者：0030 山田 太郎",
-// and an insurer's value the row copies from the patient's card with the
-// card's box (patientCardBoxPrintedAs).
+// and a value the row copies from the patient's sheet (the card's insurer,
+// the consenting doctor) with the sheet's box (patientSheetBoxPrintedAs).
 ReportRequest::RowOwner listedPatientOwner();
 
 // Opens the template, gives its formula fields the caller's values, sets margins

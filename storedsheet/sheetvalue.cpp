@@ -54,6 +54,23 @@ std::array<bool, MassageRegionCount> massageRegionsOf(const std::array<bool, Bod
     return marked;
 }
 
+bool hasSecondChart(TreatmentKind kind, qint64 secondCount)
+{
+    return kind == TreatmentKind::Massage && secondCount != 0;
+}
+
+std::array<int, 2 * BodyRegionCount> printedBodyChart(const std::array<bool, BodyRegionCount> &first,
+                                                      const std::array<bool, BodyRegionCount> &second,
+                                                      bool secondChart)
+{
+    std::array<int, 2 * BodyRegionCount> values{};
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        values[i] = first[i] ? 1 : 0;
+        values[BodyRegionCount + i] = secondChart && second[i] ? 1 : 0;
+    }
+    return values;
+}
+
 VisitWorkRow storedVisitRow(const Statement &st)
 {
     VisitWorkRow r{int(st.integer(0)), st.text(1), st.text(2), st.text(3), storedDistance(st, 4),

@@ -224,6 +224,18 @@ const std::array<QString, BodyRegionCount> &bodyRegionNames();
 inline constexpr int MassageRegionCount = 5;
 std::array<bool, MassageRegionCount> massageRegionsOf(const std::array<bool, BodyRegionCount> &boxes);
 
+// The second body chart belongs to the second region count: a sheet has it
+// only as a massage sheet whose second count is chosen (secondCount not 0).
+// Without it the chart holds nothing: the save clears it, every document
+// prints it blank, and no check names a stored tick of it.
+bool hasSecondChart(TreatmentKind kind, qint64 secondCount);
+// The 28 values every front page prints of the body chart (R_施術録（人体図）
+// after its 患者ID), the first set then the second, 1 a ticked box: the
+// second set all 0 without the second chart (hasSecondChart).
+std::array<int, 2 * BodyRegionCount> printedBodyChart(const std::array<bool, BodyRegionCount> &first,
+                                                      const std::array<bool, BodyRegionCount> &second,
+                                                      bool secondChart);
+
 // The insurance-card page Insurance_Frm with its body chart.
 struct SheetCard
 {

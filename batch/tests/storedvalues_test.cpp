@@ -108,6 +108,7 @@ TEST_F(StoredValuesTest, EveryValueOnEveryPathIsRefusedNamingThePatient)
         const char *box, *value;
         QList<D> refusedDocuments; // of 個別印刷; the others print
         bool refusesTheBatch, refusesTheReceiptBatch;
+        const char *place = nullptr; // the E_往療 row's place, which the refusal names too
     } cases[] = {
         // Money below zero, with a fraction, past its places.
         {"E_受療者票", "[（まる福）自己負担]=2, [（まる福）自己負担額]=-500", "自己負担額", "-500", charging, true, true},
@@ -139,6 +140,11 @@ TEST_F(StoredValuesTest, EveryValueOnEveryPathIsRefusedNamingThePatient)
         {"E_受療者票", "[施術種別]=1, [鍼灸施術内容ｺｰﾄﾞ]=7", "鍼灸施術内容ｺｰﾄﾞ", "7", charging, true, true},
         {"E_受療者票", "[委任欄氏名FLG]=3", "委任欄氏名FLG", "3", charging, true, true},
         {"E_受療者票", "[福祉施術所名FLG]=2", "福祉施術所名FLG", "2", charging, true, true},
+        // A body-chart box the load would show unticked, and a home-visit
+        // place's special-area flag the fees would take for none.
+        {"E_受療者票（人体図）", "[前右腕]=3", "前右腕", "3", charging, true, true},
+        {"E_往療", "[特別地域FLG]=2", "特別地域FLG", "2", charging, true, true, "北の家"},
+        {"E_往療", "[特別地域FLG]=1.5", "特別地域FLG", "1.5", charging, true, true, "北の家"},
         // Too long for the digit boxes of the forms that print it.
         {"E_受療者票（保険証）", "[保険者番号]='3939001512345'", "保険者番号", "3939001512345",
          {D::RecordFront, D::Claim, D::Welfare}, true, false},
@@ -154,10 +160,17 @@ TEST_F(StoredValuesTest, EveryValueOnEveryPathIsRefusedNamingThePatient)
     one.consentPatient = true;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.set);
+        // Patient 0002 has home visits; its one place, before the value is set.
+        if (c.place)
+            fx->month.exec(QStringLiteral("INSERT INTO [E_往療] ([患者ID],[行],[往療ID],[前患家名],[住所],[距離],[特別地域FLG]) "
+                                          "VALUES('0002',1,'1',?,'',2,0)"),
+                           QString::fromUtf8(c.place));
         store(c.table, c.set);
         const auto refused = [&](const Outcome &out, const char *path) {
             SCOPED_TRACE(path);
             expectRefused(out, c.box, c.value);
+            if (c.place && !out.shown.isEmpty())
+                EXPECT_TRUE(out.shown[0].text.contains(QString::fromUtf8(c.place))) << qPrintable(out.shown[0].text);
         };
         for (int d = 0; d <= int(D::Consent); ++d) {
             const D document = D(d);
@@ -194,6 +207,8 @@ TEST_F(StoredValuesTest, EveryValueOnEveryPathIsRefusedNamingThePatient)
                 EXPECT_EQ(out.documents, 1) << button;
         }
         putBack(c.table);
+        if (c.place)
+            fx->month.exec(QStringLiteral("DELETE FROM [E_往療] WHERE [患者ID]='0002'"));
     }
     // The values mended, every path prints.
     tickAll(w);
@@ -499,6 +514,16 @@ TEST_F(OwnedValuesTest, APatientsCharacterWithoutAFaceIsRefusedAndANameKanjiPrin
         // The claims and the record print the insurer from the patient's card.
         {"E_受療者票（保険証）", "保険者名", QStringLiteral("患者：0002 国保二郎（受療者票の保険証の[保険者名]）"),
          {QStringLiteral("個別印刷 Cmd_レセプト"), QStringLiteral("Cmd_プレビュー"), QStringLiteral("Cmd_印刷開始")}},
+        // The doctor, the insured person and the welfare municipality, each
+        // named with the sheet's window and box it is mended in.
+        {"E_受療者票（傷病等）", "同意医師名", QStringLiteral("患者：0002 国保二郎（受療者票の同意書・傷病等の[同意医師名]）"),
+         {QStringLiteral("個別印刷 Cmd_レセプト"), QStringLiteral("Cmd_プレビュー"), QStringLiteral("Cmd_印刷開始")}},
+        {"E_受療者票（保険証）", "被保険者証番号",
+         QStringLiteral("患者：0002 国保二郎（受療者票の保険証の[被保険者証番号]）"),
+         {QStringLiteral("個別印刷 Cmd_レセプト"), QStringLiteral("Cmd_プレビュー"), QStringLiteral("Cmd_印刷開始")}},
+        {"E_受療者票", "（まる福）市町村名",
+         QStringLiteral("患者：0002 国保二郎（受療者票の（まる福・まる障）[市町村名]）"),
+         {QStringLiteral("個別印刷 Cmd_まる福"), QStringLiteral("Cmd_プレビュー"), QStringLiteral("Cmd_印刷開始")}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.column);

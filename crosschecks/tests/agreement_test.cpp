@@ -76,6 +76,19 @@ Figures figuresOf(const FeeCalcState &s)
             {s.電気針FLG, s.電気温灸器FLG, s.電気光線器具FLG}};
 }
 
+// A work table's row of the patient, by column name.
+QVariantMap patientRow(Database &work, const QString &table, const QString &id)
+{
+    Statement st = work.prepare(QStringLiteral("SELECT * FROM [%1] WHERE 患者ID=?").arg(table));
+    st.bind(1, id);
+    QVariantMap row;
+    if (st.step()) {
+        for (int i = 0; i < st.columnCount(); ++i)
+            row.insert(st.columnName(i), st.value(i));
+    }
+    return row;
+}
+
 // One stored day: day number, 施術, 施術B, 温罨, place and 同一算定.
 struct Day
 {
@@ -605,18 +618,7 @@ protected:
         return {st.money(0), st.money(1), st.money(0) - st.money(1), st.money(2), {}, dayLines(work)};
     }
 
-    // A work table's row of the patient, by column name.
-    QVariantMap workRow(Database &work, const QString &table)
-    {
-        Statement st = work.prepare(QStringLiteral("SELECT * FROM [%1] WHERE 患者ID=?").arg(table));
-        st.bind(1, id);
-        QVariantMap row;
-        if (st.step()) {
-            for (int i = 0; i < st.columnCount(); ++i)
-                row.insert(st.columnName(i), st.value(i));
-        }
-        return row;
-    }
+    QVariantMap workRow(Database &work, const QString &table) { return patientRow(work, table, id); }
 
     // The printed claim and front page of the stored rows, with the fees they were built with.
     struct Printed
@@ -784,6 +786,94 @@ TEST_P(FeeAgreementTest, TheCalendarOffersWhatItCharges)
 
 INSTANTIATE_TEST_SUITE_P(StoredValues, FeeAgreementTest, ::testing::ValuesIn(Cases),
                          [](const ::testing::TestParamInfo<Case> &info) { return "case" + std::to_string(info.index); });
+
+} // namespace
+} // namespace kb::sheet::test
+
+namespace kb::sheet::test {
+namespace {
+
+// A stored body chart and the region counts it belongs to, and what the front
+// page prints of its 後腰 and 前右腕2 boxes.
+struct ChartCase
+{
+    const char *name;
+    int kind;          // 施術種別
+    int regions2;      // ﾏｯｻｰｼﾞ部位数2
+    QVariant 前右腕2;  // as stored
+    int printed前右腕2; // on every path
+};
+
+void PrintTo(const ChartCase &c, std::ostream *os) { *os << c.name; }
+
+const ChartCase ChartCases[] = {
+    // Without a second region count the second chart holds nothing.
+    {"a second-set tick without a second count", 0, 0, 1, 0},
+    {"a second-set code 3 without a second count", 0, 0, 3, 0},
+    {"a second-set tick with a second count", 0, 2, 1, 1},
+    // An acupuncture sheet has no region counts: its count is never chosen.
+    {"a second-set tick on an acupuncture sheet with a stored second count", 1, 2, 1, 0},
+};
+
+// The sheet's print window, 個別印刷 and the batch print the one stored body
+// chart alike: the first set as stored, the second only where the sheet has
+// a second region count, as the save stores it.
+class ChartAgreementTest : public ::testing::TestWithParam<ChartCase>
+{
+protected:
+    QVariantMap chartRow(Database &work) { return patientRow(work, QStringLiteral("R_施術録（人体図）"), id); }
+
+    kb::test::ScreenEnv env{QDate(2024, 10, 1)};
+    QString id;
+};
+
+TEST_P(ChartAgreementTest, EveryPathPrintsTheSameChart)
+{
+    const ChartCase &c = GetParam();
+    ASSERT_TRUE(env.start());
+    id = env.month.scalar(QStringLiteral("SELECT MIN(患者ID) FROM [E_受療者票]")).value_or(QVariant()).toString();
+    ASSERT_FALSE(id.isEmpty());
+    // Marked for the batch, treated on the 3rd, regions counted 3 (and the case's second count).
+    env.exec(QStringLiteral("UPDATE [E_受療者票] SET 施術種別=?, ﾏｯｻｰｼﾞ部位数=?, ﾏｯｻｰｼﾞ部位数2=?, 鍼灸施術内容ｺｰﾄﾞ=?, "
+                            "一括出力FLG=1 WHERE 患者ID=?"),
+             {c.kind, c.kind == 0 ? 3 : 0, c.regions2, c.kind == 0 ? 0 : 3, id});
+    env.exec(QStringLiteral("UPDATE [E_受療者票（施術）] SET 施術3=1 WHERE 患者ID=?"), {id});
+    QStringList zero;
+    for (const QString &suffix : {QString(), QStringLiteral("2")}) {
+        for (const QString &region : bodyRegionNames())
+            zero << QStringLiteral("[%1%2]=0").arg(region, suffix);
+    }
+    env.exec(QStringLiteral("UPDATE [E_受療者票（人体図）] SET %1 WHERE 患者ID=?").arg(zero.join(u',')), {id});
+    env.exec(QStringLiteral("UPDATE [E_受療者票（人体図）] SET 後腰=1, 前右腕2=? WHERE 患者ID=?"), {c.前右腕2, id});
+
+    QList<std::pair<const char *, QVariantMap>> printed;
+    {
+        PrintDataContext ctx = sheetPrintContext(env.window());
+        BuildRecordFrontData(ctx, id);
+        printed.append({"個別印刷", chartRow(env.window().workDb())});
+        BuildRecordFrontData(ctx, QString());
+        printed.append({"the batch", chartRow(env.window().workDb())});
+    }
+    env.chooseMode(2);
+    env.enterId(id);
+    MeinFrm &w = env.window();
+    PageOwner &p = w.pages();
+    const SheetOnScreen sheet = readSheetOnScreen(SheetWindows{&w, p.technique(), p.sick(), p.insurance()}, w.workDb());
+    PrintDataContext ctx = sheetPrintContext(w);
+    runPrintBuild(ctx, [&](PrintBuild &b) { BuildFrontPage(b, sheet, QString()); });
+    printed.append({"the sheet's print window", chartRow(w.workDb())});
+
+    for (const auto &[path, row] : printed) {
+        SCOPED_TRACE(path);
+        ASSERT_FALSE(row.isEmpty());
+        EXPECT_EQ(row.value(QStringLiteral("後腰")).toInt(), 1);
+        EXPECT_EQ(row.value(QStringLiteral("前右腕2")).toInt(), c.printed前右腕2);
+        EXPECT_EQ(row, printed.first().second);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(StoredCharts, ChartAgreementTest, ::testing::ValuesIn(ChartCases),
+                         [](const ::testing::TestParamInfo<ChartCase> &info) { return "case" + std::to_string(info.index); });
 
 } // namespace
 } // namespace kb::sheet::test

@@ -157,6 +157,8 @@ TEST_F(DocumentBuildTest, FrontPageBlanksWhatDoesNotApplyAndNamesTheBlanks)
                               "初療年月日（日）=7, 同意年月日（年号）=5, 同意年月日（年）=5, 同意年月日（月）=4, "
                               "同意年月日（日）=10 WHERE 患者ID=?"),
                p1);
+    // A massage sheet with a second region count prints its second chart.
+    month.exec(QStringLiteral("UPDATE [E_受療者票] SET 施術種別=0, ﾏｯｻｰｼﾞ部位数=3, ﾏｯｻｰｼﾞ部位数2=2 WHERE 患者ID=?"), p1);
     month.exec(QStringLiteral("UPDATE [E_受療者票（人体図）] SET 後腰=1, 前右腕2=1 WHERE 患者ID=?"), p1);
 
     BuildRecordFrontData(ctx, p1);

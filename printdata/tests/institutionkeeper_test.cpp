@@ -47,21 +47,37 @@ protected:
         ASSERT_TRUE(ctx.readInstitution());
     }
 
-    // The insurer's texts of every patient's card, each with a mark of its
-    // own after the institution's.
-    void markEveryCard()
+    // The texts of every patient's sheet that the documents copy (the card's
+    // insurer and insured person, the consenting doctor, the welfare
+    // municipality), each with a mark of its own after the institution's.
+    void markEverySheetText()
     {
-        for (const QString &column : {QStringLiteral("保険者名"), QStringLiteral("保険者所在地")}) {
+        const struct
+        {
+            const char16_t *table, *column, *box; // box: where a refusal sends a person
+        } texts[] = {
+            {u"E_受療者票（保険証）", u"保険者名", u"受療者票の保険証の[保険者名]"},
+            {u"E_受療者票（保険証）", u"保険者所在地", u"受療者票の保険証の[保険者所在地]"},
+            {u"E_受療者票（保険証）", u"被保険者名", u"受療者票の保険証の[被保険者名]"},
+            {u"E_受療者票（保険証）", u"被保険者証記号", u"受療者票の保険証の[被保険者証記号]"},
+            {u"E_受療者票（保険証）", u"被保険者証番号", u"受療者票の保険証の[被保険者証番号]"},
+            {u"E_受療者票（傷病等）", u"同意医師名", u"受療者票の同意書・傷病等の[同意医師名]"},
+            {u"E_受療者票（傷病等）", u"同意医師病院名", u"受療者票の同意書・傷病等の[同意医師病院名]"},
+            {u"E_受療者票（傷病等）", u"同意医師所在地", u"受療者票の同意書・傷病等の[同意医師所在地]"},
+            {u"E_受療者票", u"（まる福）市町村名", u"受療者票の（まる福・まる障）[市町村名]"},
+        };
+        for (const auto &t : texts) {
             const char32_t mark = FirstMark + char32_t(marked.size());
-            carded.insert(mark, column);
+            const QString column = QString::fromUtf16(t.column);
+            sheetBoxes.insert(mark, QString::fromUtf16(t.box));
             marked.insert(mark, column);
-            month.exec(QStringLiteral("UPDATE [E_受療者票（保険証）] SET [%1]=? || [%1]").arg(column),
+            month.exec(QStringLiteral("UPDATE [%1] SET [%2]=? || COALESCE([%2], '')").arg(QString::fromUtf16(t.table), column),
                        QString::fromUcs4(&mark, 1));
         }
     }
 
-    QHash<char32_t, QString> marked; // the mark of each M_機関 text column, then of the cards'
-    QHash<char32_t, QString> carded; // the mark of each card column
+    QHash<char32_t, QString> marked;     // the mark of each M_機関 text column, then of the sheets'
+    QHash<char32_t, QString> sheetBoxes; // the mark of each sheet column, and its box
 };
 
 // The builders of every patient document fill their work tables from the
@@ -74,7 +90,11 @@ protected:
 TEST_F(InstitutionKeeperTest, EveryTemplateFieldThatPrintsTheInstitutionsValueNamesItsBox)
 {
     markEveryText();
-    markEveryCard();
+    markEverySheetText();
+    // Names whose rows print one of two boxes (the insured person's name, or
+    // the patient's on an elderly sheet; the elderly scheme's municipality,
+    // or the insurer's name): their refusal names the patient alone.
+    const QSet<QString> eitherBox = {QStringLiteral("被保険者名（表示）"), QStringLiteral("（老保）市町村名")};
     month.exec(QStringLiteral("UPDATE [E_受療者票] SET 一括出力FLG=1"));
     BuildRecordFrontData(ctx, QString());
     BuildRecordBackData(ctx, QString());
@@ -124,9 +144,9 @@ TEST_F(InstitutionKeeperTest, EveryTemplateFieldThatPrintsTheInstitutionsValueNa
                         named.insert(where);
                         const QString from =
                             QStringLiteral(" 「") + value + QStringLiteral("」 from ") + marked.value(c) + QStringLiteral(": ");
-                        if (carded.contains(c)) {
+                        if (sheetBoxes.contains(c)) {
                             EXPECT_EQ(patient.keptIn(e.content),
-                                      QStringLiteral("受療者票の保険証の[%1]").arg(carded.value(c)))
+                                      eitherBox.contains(e.content) ? QString() : sheetBoxes.value(c))
                                 << qPrintable(where) << qPrintable(from);
                             continue;
                         }
@@ -146,7 +166,8 @@ TEST_F(InstitutionKeeperTest, EveryTemplateFieldThatPrintsTheInstitutionsValueNa
                               "R_往療内訳表.rpt: 担当施術者名", "R_領収書.rpt: 施術所名",
                               "R_レセプト.rpt: 往療施術者別施術日", "R_施術録（表面）.rpt: 施術者名",
                               "R_レセプト.rpt: 機関コード", "R_レセプト.rpt: 保険者名（表示）",
-                              "R_施術録（表面）.rpt: 保険者所在地"})
+                              "R_施術録（表面）.rpt: 保険者所在地", "R_レセプト.rpt: 同意医師名",
+                              "R_施術録（表面）.rpt: 被保険者証番号", "R_まる福.rpt: （まる福）市町村名"})
         EXPECT_TRUE(named.contains(QString::fromUtf8(field))) << field;
 }
 

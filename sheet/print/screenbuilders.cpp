@@ -217,11 +217,9 @@ QVariantList frontPageRow(const SheetOnScreen &s, bool oldAgeKind, const QString
 QVariantList bodyChartRow(const SheetOnScreen &s)
 {
     QVariantList values{s.main.患者ID.shown};
-    for (const bool b : s.card.人体図)
-        values << (b ? 1 : 0);
-    const bool second = s.main.マッサージ部位数2.has_value();
-    for (const bool b : s.card.人体図2)
-        values << (second && b ? 1 : 0);
+    const bool second = hasSecondChart(s.main.kind, s.main.マッサージ部位数2.value_or(0));
+    for (const int box : printedBodyChart(s.card.人体図, s.card.人体図2, second))
+        values << box;
     return values;
 }
 

@@ -54,8 +54,8 @@ void BuildBackPage(PrintBuild &build, const SheetOnScreen &sheet);
 // The 71 values of R_施術録（表面）; oldAgeKind: the kind's 老人保健FLG is 1.
 QVariantList frontPageRow(const SheetOnScreen &sheet, bool oldAgeKind, const QString &insuranceSystem,
                           const QString &currentMonth);
-// The 29 values of R_施術録（人体図）; the second chart reads 0 while the main
-// window has no second region count.
+// The 29 values of R_施術録（人体図） (printedBodyChart); the second chart reads
+// 0 while the main window has no second region count.
 QVariantList bodyChartRow(const SheetOnScreen &sheet);
 void BuildFrontPage(PrintBuild &build, const SheetOnScreen &sheet, const QString &insuranceSystem);
 

@@ -147,7 +147,7 @@ void keepPreparedCalendar(MeinFrm &window, SheetValue &sheet)
 // boxes are unticked on the page and in the value before the sheet is stored.
 void untickSecondChart(MeinFrm &window, SheetValue &sheet)
 {
-    if (sheet.main.マッサージ部位数2)
+    if (hasSecondChart(sheet.main.kind, sheet.main.マッサージ部位数2.value_or(0)))
         return;
     window.pages().insurance()->untickSecondChart();
     sheet.card.人体図2 = {};

@@ -720,7 +720,7 @@ std::optional<BoxFault> unlistedCodeFault(const SheetMain &m, std::optional<Code
         const CodedColumn *column = codedColumn(code.box);
         // Without a second region count the second chart holds nothing, a
         // stored tick neither: the save clears it, and no document prints it.
-        if (column && column->secondChart && !m.マッサージ部位数2)
+        if (column && column->secondChart && !hasSecondChart(m.kind, m.マッサージ部位数2.value_or(0)))
             continue;
         if (!page || (column && column->page == *page))
             return BoxFault{code.box, code.value};

@@ -661,9 +661,12 @@ TEST_F(PrintWindowTest, StoredValuesNoDocumentTakesAreNamedAndNotPrinted)
     const QString patient =
         QStringLiteral("0003 ")
         + env.month.scalar(QStringLiteral("SELECT 患者名 FROM [E_受療者票] WHERE 患者ID='0003'"))->toString().trimmed();
+    // A value the form cannot print: the patient, and where the patient's
+    // sheet holds it when the value is copied from the card.
     const QString reportRefusal =
         QStringLiteral("レポートを印刷できません。\n%1\n【エラー内容】[%2]の「%3」は8桁の欄に収まりません。（患者：")
-        + patient + QStringLiteral("、1ページ）\n値を確認してください。");
+        + patient + QStringLiteral("%4、1ページ）\n値を確認してください。");
+    const QHash<QString, QString> keptIn = {{U("保険者番号"), U("（受療者票の保険証の[保険者番号]）")}};
     const QString receipt = U("【領収書】\r\n患者：") + patient + U("\r\n\r\n");
     // A coded column's refusal: the patient, its box and its code.
     const auto code = [&](const char *box, const char *value) {
@@ -763,7 +766,8 @@ TEST_F(PrintWindowTest, StoredValuesNoDocumentTakesAreNamedAndNotPrinted)
                 if (c.text.isEmpty()) {
                     ASSERT_EQ(ReportRecorder::calls().size(), 1);
                     const ReportCallRecord r = ReportRecorder::lastCall();
-                    EXPECT_EQ(m.text, reportRefusal.arg(QFileInfo(r.templatePath).fileName(), U(c.field), U(c.value)));
+                    EXPECT_EQ(m.text, reportRefusal.arg(QFileInfo(r.templatePath).fileName(), U(c.field), U(c.value),
+                                                        keptIn.value(U(c.field))));
                     EXPECT_EQ(r.failure, m.text);
                     EXPECT_TRUE(r.pdfPath.isEmpty());
                 } else {
