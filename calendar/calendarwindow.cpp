@@ -527,7 +527,7 @@ void CalendarWindow::画面クリア()
         setBack(d.visit, colours::ButtonFace);
         d.number->clear();
         d.mark = days::TreatmentMark::None;
-        d.施術Unlisted.clear();
+        d.unlisted.clear();
         // A load may have widened a mark whose neighbour has no caption.
         d.a->setGeometry(twipsRect(g.markA.x(), g.markA.y(), w, g.markA.height()));
         d.b->setGeometry(twipsRect(g.markB.x(), g.markB.y(), w, g.markB.height()));
@@ -698,10 +698,10 @@ void CalendarWindow::readIntoWindow(const SheetRow &row)
         const SheetTraits t = traits();
         for (int i = 0; i < m_days.size(); ++i) {
             const LoadedDay v = loadedDay((*days)[std::size_t(i)], t, items, m_places);
-            m_days[i].施術Unlisted = (*days)[std::size_t(i)].施術Unlisted;
             if (v.treated)
                 ++treated;
             applyLoadedDay(i, v);
+            m_days[i].unlisted = (*days)[std::size_t(i)].unlisted;
         }
     }
     m_treatedDays->setText(QString::number(treated));
@@ -831,8 +831,12 @@ void CalendarWindow::施術A_Click(int i)
         return;
     m_ruleState = days::RuleState::MarkRunning;
     Day &d = m_days[i];
-    // A choice in the mark replaces a stored 施術 no mark stood for.
-    d.施術Unlisted.clear();
+    // A choice in the mark replaces a stored 施術 no mark stood for, and the
+    // codes of the day's boxes this sheet does not show.
+    days::dropWithFirstMark(d.unlisted, [&d](const QString &control) {
+        const QWidget *box = control == u"施術B" ? d.b : control == u"施術C" ? d.c : control == u"訪問" ? d.visit : d.a;
+        return !box->isHidden();
+    });
     const SheetTraits t = traits();
     if (t.massage) {
         m_ruleState = days::RuleState::Filling;
@@ -871,6 +875,7 @@ void CalendarWindow::施術B_Click(int i)
     if (!days::marksListen(m_ruleState))
         return;
     Day &d = m_days[i];
+    dropChosen(d.unlisted, QStringLiteral("施術B"));
     const SheetTraits t = traits();
     if (d.b->isChecked()) {
         setFore(d.b, colours::MarkB);
@@ -900,6 +905,7 @@ void CalendarWindow::施術C_Click(int i)
     if (!days::cellListens(m_ruleState))
         return;
     Day &d = m_days[i];
+    dropChosen(d.unlisted, QStringLiteral("温罨"));
     if (!d.c->isChecked()) {
         setFore(d.c, colours::Unticked);
         return;
@@ -916,6 +922,8 @@ void CalendarWindow::前患家名_Click(int index)
         return;
     if (index >= 0) {
         Day &d = m_days[index];
+        // The place decides the visit box: a stored 同一算定 it showed goes with the choice.
+        dropChosen(d.unlisted, QStringLiteral("同一算定"));
         const int item = d.place->currentIndex();
         if (item >= 0 && item < VisitPlaceEntries && m_places[std::size_t(item)].distance.isPositive()) {
             d.visit->setChecked(true);
@@ -954,6 +962,7 @@ void CalendarWindow::訪問_Click(int i)
         return;
     VisitButtonBusy = 1;
     Day &d = m_days[i];
+    dropChosen(d.unlisted, QStringLiteral("同一算定"));
     const VisitStep step = visitCycle(d.group);
     d.group = step.group;
     d.visit->setText(step.caption);
@@ -1007,7 +1016,7 @@ void CalendarWindow::Cmd_リセット_Click()
             setBack(d.visit, colours::ButtonFace);
         }
         d.mark = days::TreatmentMark::None;
-        d.施術Unlisted.clear();
+        d.unlisted.clear();
     }
     グリッド調整();
     for (VisitPlace &p : m_places)
@@ -1063,6 +1072,12 @@ void CalendarWindow::Cmd_登録_Click()
         case SaveFocus::Chk_返戻: target = m_chkReturn; break;
         case SaveFocus::施術A: target = m_days.value(checked.dayIndex).a; break;
         case SaveFocus::施術者番号: target = m_days.value(checked.dayIndex).number; break;
+        case SaveFocus::DayBox:
+            // A box this sheet does not show is reached through the day's first mark.
+            target = findChild<QWidget *>(checked.dayBox);
+            if (!target || target->isHidden())
+                target = m_days.value(checked.dayIndex).a;
+            break;
         case SaveFocus::FirstMark: target = firstMark(); break;
         case SaveFocus::None: break;
         }
@@ -1130,7 +1145,7 @@ QList<sheet::DayCell> CalendarWindow::dayCells() const
         c.訪問Group = d.group;
         c.前患家名 = d.place->currentIndex() >= 0 ? d.place->currentText() : QString();
         c.施術者番号 = d.number->text();
-        c.施術Unlisted = d.施術Unlisted;
+        c.unlisted = d.unlisted;
         cells.append(c);
     }
     return cells;

@@ -119,7 +119,7 @@ private:
         QPushButton *visit = nullptr;
         days::TreatmentMark mark = days::TreatmentMark::None; // which first treatment
         days::VisitGroup group = days::VisitGroup::None;      // the group the visit box shows
-        QString 施術Unlisted; // the stored 施術 no mark stands for, until the first mark is clicked
+        UnlistedCodes unlisted; // the stored codes no choice of their box stands for, until it is clicked
     };
 
     // Which control of a day cell a widget is.

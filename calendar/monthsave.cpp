@@ -79,9 +79,12 @@ SaveCheckResult runSaveChecks(const MonthSaveInput &in)
                              digitsNote(in.header.提出回数, days::SubmissionCountPlaces)),
                     QStringLiteral("提出回数　不正"), SaveFocus::提出回数);
 
-    // A stored 施術 no mark of its day stands for is named until a choice is made in its mark.
-    if (const std::optional<int> i = days::unlistedTreatmentDay(in.cells, int(in.cells.size())))
-        return fail(days::unlistedTreatmentText(in.cells, *i), days::UnlistedTreatmentTitle, SaveFocus::施術A, *i);
+    // A day's stored code no choice of its box stands for is named until a choice is made in that box.
+    if (const std::optional<days::UnlistedDayCode> code = days::unlistedDayCode(in.cells, int(in.cells.size()))) {
+        SaveCheckResult r = fail(code->text(), code->title(), SaveFocus::DayBox, code->day);
+        r.dayBox = code->control();
+        return r;
+    }
 
     const days::TreatedSpan span = treatedSpan(in);
     const int first = span.first;

@@ -29,13 +29,14 @@ struct MonthSaveInput
 };
 
 // Where a failed check puts the focus.
-enum class SaveFocus { None, 提出回数, FirstMark, 年, Chk_返戻, 施術A, 施術者番号 };
+enum class SaveFocus { None, 提出回数, FirstMark, 年, Chk_返戻, 施術A, 施術者番号, DayBox };
 
 struct SaveCheckResult
 {
     bool passed = false;
     SaveFocus focus = SaveFocus::None;
-    int dayIndex = -1;  // for 施術A and 施術者番号
+    int dayIndex = -1;  // for 施術A, 施術者番号 and DayBox
+    QString dayBox;     // for DayBox: the day's box by its name (施術C_2)
     QDate tallyMonth;   // first day of the tally month when passed
     int count = 0;      // the submission count when passed
 };

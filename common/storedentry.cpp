@@ -112,6 +112,11 @@ QString printedPatient(const QString &id, const QString &name)
     return (id.trimmed() + u' ' + name.trimmed()).trimmed();
 }
 
+QString patientValueText(const QString &patient, const QString &check)
+{
+    return QStringLiteral("患者：") + patient + QStringLiteral("\r\n\r\n") + check;
+}
+
 QString boxCaption(const QWidget *box)
 {
     const auto *combo = qobject_cast<const QComboBox *>(box->parentWidget());
@@ -122,6 +127,10 @@ QString boxCaption(const QWidget *box)
 std::optional<QString> unlistedCode(const QVariant &stored, const std::function<bool(qint64)> &listed)
 {
     if (!stored.isValid() || stored.isNull())
+        return std::nullopt;
+    // A whole number as stored is judged as it is, without its text.
+    const int type = stored.typeId();
+    if ((type == QMetaType::LongLong || type == QMetaType::Int) && listed(stored.toLongLong()))
         return std::nullopt;
     const QString text = stored.toString();
     if (text.trimmed().isEmpty())

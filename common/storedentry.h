@@ -81,6 +81,10 @@ QString pastLimitTitle(const BoxPastLimit &box);
 // How a refusal names the patient whose stored value it refuses, on a list,
 // a document or a save: "0015 大西 和子" (the ID alone without a name).
 QString printedPatient(const QString &id, const QString &name);
+// A refusal of a patient's stored value where it is printed or tallied: the
+// patient (printedPatient) on the line "患者：0015 大西 和子", a blank line, then
+// the value's own check ("[施術B]を確認してください。（3日）" and its note).
+QString patientValueText(const QString &patient, const QString &check);
 
 // A stored code that no choice of its box (an option group, a check box, a
 // list) stands for: the box shows what the load makes of it or no choice,

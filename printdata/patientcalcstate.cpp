@@ -10,12 +10,6 @@
 
 namespace kb {
 
-namespace {
-
-const char *const kDayColumnNames[6] = {"施術", "施術B", "温罨", "前患家名", "同一算定", "往療順"};
-
-} // namespace
-
 PatientCalcStateLoader::PatientCalcStateLoader(PrintBuild &build)
     : m_ctx(build.context())
     , m_prices(build.month())
@@ -126,22 +120,12 @@ bool PatientCalcStateLoader::readDays(days::StoredMonth &days, const QString &pa
         return false;
     }
     if (!m_dayColumnsKnown) {
-        for (int c = 0; c < 6; ++c)
-            for (int n = 1; n <= kDayCount; ++n)
-                m_dayColumns[c][n - 1] = st.columnIndex(QString::fromUtf8(kDayColumnNames[c]) + QString::number(n));
+        for (int n = 1; n <= kDayCount; ++n)
+            m_dayColumns[std::size_t(n - 1)] = days::storedDayColumns(st, n, true);
         m_dayColumnsKnown = true;
     }
-    const auto num = [&st](int column) { return column < 0 ? 0 : int(st.integer(column)); };
-    for (int i = 0; i < kDayCount; ++i) {
-        days::StoredDay &d = days[std::size_t(i)];
-        d.施術 = num(m_dayColumns[0][i]);
-        d.施術B = num(m_dayColumns[1][i]);
-        d.温罨 = num(m_dayColumns[2][i]);
-        if (m_dayColumns[3][i] >= 0)
-            d.前患家名 = st.text(m_dayColumns[3][i]);
-        d.同一算定 = num(m_dayColumns[4][i]);
-        d.往療順 = num(m_dayColumns[5][i]);
-    }
+    for (int i = 0; i < kDayCount; ++i)
+        days[std::size_t(i)] = days::readStoredDay(st, m_dayColumns[std::size_t(i)]);
     st.reset();
     return true;
 }

@@ -7,9 +7,12 @@
 #include "platform/database.h"
 #include "printdata/printdatacontext.h"
 #include "storedsheet/insurancekind.h"
+#include "storedsheet/storedday.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <array>
 
 namespace kb {
 
@@ -59,7 +62,7 @@ private:
     RowColumns m_settingColumns;
     Statement m_places;
     Statement m_days;
-    int m_dayColumns[6][31] = {}; // 施術, 施術B, 温罨, 前患家名, 同一算定, 往療順 by day
+    std::array<days::StoredDayColumns, 31> m_dayColumns{}; // by day
     bool m_dayColumnsKnown = false;
     sheet::FeeSheet m_sheet;
     bool m_secondChart = false;

@@ -2,6 +2,7 @@
 
 #include "common/eradate.h"
 #include "common/institutionboxes.h"
+#include "common/monthdb.h"
 #include "common/storedentry.h"
 #include "storedsheet/save/sheetchecks.h"
 #include "storedsheet/storedsheet.h"
@@ -10,10 +11,13 @@ namespace kb {
 
 PrintMessage sheetValueRefusal(const QString &patient, const sheet::BoxFault &fault, const QString &document)
 {
-    const QString crLf = QStringLiteral("\r\n");
-    const QString lead = document.isEmpty() ? QString() : QStringLiteral("【") + document + QStringLiteral("】") + crLf;
-    return {lead + QStringLiteral("患者：") + patient + crLf + crLf + sheet::boxFaultText(fault),
-            sheet::boxFaultTitle(fault), MsgIcon::Critical};
+    const QString lead = document.isEmpty() ? QString() : QStringLiteral("【") + document + QStringLiteral("】\r\n");
+    return {lead + patientValueText(patient, sheet::boxFaultText(fault)), sheet::boxFaultTitle(fault), MsgIcon::Critical};
+}
+
+PrintMessage dayValueRefusal(const QString &patient, const days::UnlistedDayCode &code)
+{
+    return {patientValueText(patient, code.text()), code.title(), MsgIcon::Critical};
 }
 
 ReportRequest::RowOwner patientRowOwner(Database &month)
@@ -86,16 +90,20 @@ void nameValueOwners(ReportRequest &request, Database &month)
     request.codeLists = patientDocumentCodeLists();
 }
 
-std::optional<PrintMessage> chargedValueRefusal(const sheet::SheetMain &main, const QList<sheet::VisitWorkRow> &places)
+std::optional<PrintMessage> chargedValueRefusal(const sheet::SheetMain &main, const QList<sheet::VisitWorkRow> &places,
+                                                std::optional<days::UnlistedDayCode> dayCode)
 {
+    const QString patient = printedPatient(main.患者ID.trimmed, main.患者名);
     // The codes before the amount: an amount is charged by its kind.
     std::optional<sheet::BoxFault> fault = sheet::unlistedCodeFault(main);
+    if (!fault && dayCode)
+        return dayValueRefusal(patient, *dayCode);
     if (!fault)
         fault = sheet::placeFlagFault(main, places);
     if (!fault)
         fault = sheet::welfareAmountFault(main);
     if (fault)
-        return sheetValueRefusal(printedPatient(main.患者ID.trimmed, main.患者名), *fault);
+        return sheetValueRefusal(patient, *fault);
     return std::nullopt;
 }
 
@@ -128,7 +136,8 @@ QString codedColumnList()
 } // namespace
 
 StoredSheetCheck::StoredSheetCheck(Database &month)
-    : m_sheet(month.prepare(QStringLiteral(
+    : m_days(month.prepare(QStringLiteral("SELECT * FROM [Q_受療者票（施術・往療順）] WHERE [患者ID]=?")))
+    , m_sheet(month.prepare(QStringLiteral(
           "SELECT e.患者名, e.まる福種別, e.（まる福）自己負担, e.（まる福）自己負担額, e.ﾏｯｻｰｼﾞ部位数2, e.往療種別, "
           "EXISTS (SELECT 1 FROM [M_鍼灸施術] k WHERE k.[鍼灸施術ｺｰﾄﾞ] = e.[鍼灸施術内容ｺｰﾄﾞ]), %1 "
           "FROM [E_受療者票] e LEFT JOIN [E_受療者票（傷病等）] s ON s.患者ID = e.患者ID "
@@ -138,6 +147,26 @@ StoredSheetCheck::StoredSheetCheck(Database &month)
       m_places(month.prepare(QStringLiteral("SELECT [行],[往療ID],[前患家名],[住所],[距離],[特別地域FLG] FROM [E_往療] "
                                             "WHERE [患者ID]=? ORDER BY [行]")))
 {
+    // The days of the month are the days a print charges; the rest hold 0.
+    const std::optional<ControlRow> control = readControlRow(month);
+    m_dayCount = control && control->月度.isValid() ? control->月度.daysInMonth() : days::MonthDayColumns;
+    for (int n = 1; n <= days::MonthDayColumns; ++n)
+        m_dayColumns[std::size_t(n - 1)] = days::storedDayColumns(m_days, n);
+}
+
+std::optional<days::UnlistedDayCode> StoredSheetCheck::unlistedDay(const QString &patientId)
+{
+    m_days.reset();
+    m_days.bind(1, patientId);
+    std::optional<days::UnlistedDayCode> code;
+    if (m_days.step()) {
+        days::StoredMonth month;
+        for (int i = 0; i < m_dayCount; ++i)
+            month[std::size_t(i)] = days::readStoredDay(m_days, m_dayColumns[std::size_t(i)]);
+        code = days::unlistedDayCode(month, m_dayCount);
+    }
+    m_days.reset();
+    return code;
 }
 
 std::optional<PrintMessage> StoredSheetCheck::refusal(const QString &patientId)
@@ -182,7 +211,7 @@ std::optional<PrintMessage> StoredSheetCheck::refusal(const QString &patientId)
     while (m_places.step())
         places << sheet::storedVisitRow(m_places);
     m_places.reset();
-    return chargedValueRefusal(main, places);
+    return chargedValueRefusal(main, places, unlistedDay(patientId));
 }
 
 std::optional<PrintMessage> storedSheetRefusal(Database &month, const PatientSelection &patients)

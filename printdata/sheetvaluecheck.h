@@ -3,11 +3,14 @@
 #include "platform/database.h"
 #include "printdata/printdatacontext.h"
 #include "report/printworktables.h"
+#include "storedsheet/days/daychecks.h"
+#include "storedsheet/storedday.h"
 
 #include <QHash>
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -25,6 +28,9 @@ namespace kb {
 // check says them, under its title.
 PrintMessage sheetValueRefusal(const QString &patient, const sheet::BoxFault &fault,
                                const QString &document = QString());
+// The refusal of a day's stored code that no choice of its box stands for,
+// named with the patient, the day, the column and the code as stored.
+PrintMessage dayValueRefusal(const QString &patient, const days::UnlistedDayCode &code);
 
 // Whose a row of a patient's document is, for the report's refusal of a
 // value its digit boxes would cut: the row's 患者ID, told as
@@ -70,19 +76,23 @@ institutionKeeper(Database &month);
 // 1.5), which would be charged and printed as the choice its box shows, and
 // a まる福 自己負担額 that no box takes (welfareAmountFault: past its four
 // places, below zero, with a fraction), which would print as another number,
-// are named with the patient, the codes first; then a home-visit place's
-// 特別地域FLG no box state stands for (placeFlagFault), which would charge the
-// place as outside a special area, named with the place.
+// are named with the patient, the codes first; so is a day's code that no
+// choice of its box stands for (`dayCode`: 施術B 2, 温罨 5, 同一算定 7), which
+// would be charged and printed as the choice its box shows or as none; then a
+// home-visit place's 特別地域FLG no box state stands for (placeFlagFault),
+// which would charge the place as outside a special area, named with the place.
 // nullopt when the sheet charges what it can print.
 std::optional<PrintMessage> chargedValueRefusal(const sheet::SheetMain &main,
-                                                const QList<sheet::VisitWorkRow> &places = {});
+                                                const QList<sheet::VisitWorkRow> &places = {},
+                                                std::optional<days::UnlistedDayCode> dayCode = std::nullopt);
 
 // The stored sheets of a print, one after the other, read as the sheet
 // program loads them and looked at by chargedValueRefusal: their coded
 // columns (storedsheet/storedcodes.h), the era codes of their dates among
 // them (a code that names no era would print a date without its era), and
-// the welfare amount; each is named with the patient and its box. Its
-// statement is prepared once. Throws DbError.
+// the welfare amount, and its days of the month as every program reads a
+// stored day (readStoredDay); each is named with the patient and its box.
+// Its statements are prepared once. Throws DbError.
 class StoredSheetCheck
 {
 public:
@@ -92,8 +102,14 @@ public:
     std::optional<PrintMessage> refusal(const QString &patientId);
 
 private:
+    // The first of the patient's days of the month holding a code no choice stands for.
+    std::optional<days::UnlistedDayCode> unlistedDay(const QString &patientId);
+
+    Statement m_days;
     Statement m_sheet;
     Statement m_places; // the sheet's rows of E_往療
+    int m_dayCount = days::MonthDayColumns;
+    std::array<days::StoredDayColumns, days::MonthDayColumns> m_dayColumns{};
 };
 
 // The first patient of the selection (one patient by the ID given, or every

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/storedentry.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -25,12 +27,25 @@ inline int storedCode(VisitGroup group) { return int(group); }
 // second set (as the fees price it); without a second set of regions every
 // set is the first.
 TreatmentMark storedTreatmentMark(int stored, bool secondSet);
-// The stored 施術 codes a first mark stands for: 0 none, 1 and 2 its sets.
-// Any other (12, -1, 1.5, 「１」, 'a') the marks would save as the set they
-// show or as 0; it is kept as stored instead (DayCell::施術Unlisted).
-inline bool listedTreatmentCode(qint64 code) { return code >= 0 && code <= 2; }
 // What a stored 同一算定 reads as: 1-4 that group, any other number none.
 VisitGroup storedVisitGroup(int stored);
+
+// A stored day column whose box shows a choice, and the codes its choices
+// store: 施術 (the first mark: 0 none, 1 and 2 its sets), 施術B (the second
+// mark: 0 or 1), 温罨 (the third mark, 施術C: 0 or 1) and 同一算定 (the visit
+// box: 0 訪問, 1-4 訪１-訪４). Any other code (12, -1, 1.5, 「１」, 'a') the
+// box would save as the choice it shows or as 0; it is kept as stored instead
+// (DayCell::unlisted), named by its column. 往療順 is a number its box shows
+// as stored, not a code.
+struct DayCodeColumn
+{
+    QString column;  // the stored column without its day: 施術B
+    QString control; // the day's box that shows it, without its index: 施術C
+    qint64 highest;  // its codes run from 0 to this
+};
+const QList<DayCodeColumn> &dayCodeColumns();
+// The column's entry by its name; nullptr for a column no box codes.
+const DayCodeColumn *dayCodeColumn(const QString &column);
 
 // One day cell of a treatment calendar as its controls hold it (the sheet's
 // calendar page and the calendar program have the same cells).
@@ -44,10 +59,11 @@ struct DayCell
     VisitGroup 訪問Group = VisitGroup::None;      // the group the visit box shows
     QString 前患家名;     // the chosen place as shown; empty when none
     QString 施術者番号;   // one digit, or empty
-    // The day's stored 施術 where no mark stands for it (listedTreatmentCode),
-    // as stored: kept from the load until the person makes a choice in the
-    // day's first mark, and refused by the save meanwhile; "" otherwise.
-    QString 施術Unlisted;
+    // The day's stored codes no choice of their box stands for
+    // (dayCodeColumns), each named by its column as stored: kept from the
+    // load until the person makes a choice in that box, and refused by the
+    // save meanwhile.
+    UnlistedCodes unlisted;
 
     // A day counts as treated with its first or second treatment ticked.
     bool treated() const { return 施術A || 施術B; }
@@ -67,8 +83,8 @@ struct StoredDay
     // 往療順 as stored where its box shows it otherwise than its number
     // (「１」, 1.5): storedNumberText; "" for a whole number or none.
     QString 往療順Shown;
-    // 施術 as stored where no mark stands for it (listedTreatmentCode); "" otherwise.
-    QString 施術Unlisted;
+    // The day's codes no choice of their box stands for (dayCodeColumns), as stored.
+    UnlistedCodes unlisted;
 };
 using StoredMonth = std::array<StoredDay, MonthDayColumns>;
 

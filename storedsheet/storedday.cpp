@@ -23,4 +23,40 @@ DecodedDay decodeStoredDay(const StoredDay &day, const DayReading &reading, cons
     return d;
 }
 
+StoredDayColumns storedDayColumns(const Statement &st, int day, bool optional)
+{
+    const QString n = QString::number(day);
+    const auto column = [&](const QString &name) {
+        return optional ? st.columnIndex(name + n) : st.requireColumn(name + n);
+    };
+    return {column(QStringLiteral("施術")),     column(QStringLiteral("施術B")),    column(QStringLiteral("温罨")),
+            column(QStringLiteral("前患家名")), column(QStringLiteral("同一算定")), column(QStringLiteral("往療順"))};
+}
+
+StoredDay readStoredDay(const Statement &st, const StoredDayColumns &c)
+{
+    const auto stored = [&st](int column) { return column < 0 ? QVariant() : st.value(column); };
+    const auto number = [&st](int column) { return column < 0 ? 0 : int(st.integer(column)); };
+    StoredDay d;
+    d.施術 = number(c.施術);
+    d.施術B = number(c.施術B);
+    d.温罨 = number(c.温罨);
+    if (c.前患家名 >= 0)
+        d.前患家名 = st.text(c.前患家名);
+    d.同一算定 = number(c.同一算定);
+    d.往療順 = number(c.往療順);
+    if (c.往療順 >= 0) {
+        if (const QString shown = st.numberText(c.往療順); shown != QString::number(d.往療順))
+            d.往療順Shown = shown;
+    }
+    const int coded[] = {c.施術, c.施術B, c.温罨, c.同一算定}; // in the order of dayCodeColumns
+    for (int k = 0; k < int(std::size(coded)); ++k) {
+        const DayCodeColumn &column = dayCodeColumns().at(k);
+        if (const std::optional<QString> code =
+                unlistedCode(stored(coded[k]), [&column](qint64 v) { return v >= 0 && v <= column.highest; }))
+            d.unlisted.append({column.column, *code});
+    }
+    return d;
+}
+
 } // namespace kb::days

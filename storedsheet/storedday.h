@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/database.h"
 #include "storedsheet/daycell.h"
 #include "storedsheet/distance.h"
 
@@ -45,5 +46,23 @@ struct DayReading
 // item only.
 DecodedDay decodeStoredDay(const StoredDay &day, const DayReading &reading, const QStringList &placeItems,
                            const PlaceDistance &distance);
+
+// Where a row holds one stored day (施術3, 施術B3 … of the calendar views):
+// the index of each column in the statement's row.
+struct StoredDayColumns
+{
+    int 施術 = -1, 施術B = -1, 温罨 = -1, 前患家名 = -1, 同一算定 = -1, 往療順 = -1;
+};
+// The columns of day `day` (1-31) in the statement's row. Each is required
+// (DbError naming it when the row lacks it) unless `optional`, when a missing
+// one reads as Null.
+StoredDayColumns storedDayColumns(const Statement &st, int day, bool optional = false);
+
+// The one reading of a stored day from a row, for every program that reads
+// one (E_来院暦, the sheet's calendar page, the prints and the tallies): Null
+// numbers read 0; a code no choice of its box stands for (dayCodeColumns) is
+// kept as stored in `unlisted`, and 往療順 as its box shows it where that is
+// not its number (往療順Shown).
+StoredDay readStoredDay(const Statement &st, const StoredDayColumns &columns);
 
 } // namespace kb::days

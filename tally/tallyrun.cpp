@@ -2,9 +2,12 @@
 
 #include "common/eradate.h"
 #include "common/monthdb.h"
+#include "common/storedentry.h"
 #include "fees/storedfeesheet.h"
 #include "fees/unitpricereader.h"
+#include "storedsheet/days/daychecks.h"
 #include "storedsheet/insurancekind.h"
+#include "storedsheet/storedday.h"
 #include "tally/prefectures.h"
 
 #include <QHash>
@@ -455,8 +458,13 @@ TallyRow TallyRun::buildRow(const SheetReader &sheet, const Calendars &calendars
     codes.施術所特別地域FLG = sheet.compared(QStringLiteral("施術所特別地域FLG"));
     sheet::FeeSheet fees = sheet::storedFeeSheet(codes, calendars.kinds.of(r.保険種別ｺｰﾄﾞ), visitedMonth);
     sheet::addStoredPlaces(fees, calendars.places.value(r.患者ID));
-    if (const auto days = calendars.days.constFind(r.患者ID); days != calendars.days.constEnd())
-        sheet::addStoredDays(fees, *days, sheet::storedSecondSet(codes));
+    if (const auto stored = calendars.days.constFind(r.患者ID); stored != calendars.days.constEnd()) {
+        // A day's stored code no choice of its box stands for is named, as
+        // every print names it, never tallied as the choice its box shows.
+        if (const std::optional<days::UnlistedDayCode> code = days::unlistedDayCode(*stored, fees.dayCount))
+            throw TallyError(QString(), r.患者ID, patientValueText(printedPatient(r.患者ID, r.患者名), code->text()));
+        sheet::addStoredDays(fees, *stored, sheet::storedSecondSet(codes));
+    }
     sheet::fillFeeInputs(s, fees, reportFee);
 
     r.施術種別 = s.施術種別;
@@ -563,38 +571,16 @@ namespace {
 void readCalendars(Database &monthDb, QHash<QString, days::StoredMonth> &calendars)
 {
     Statement st = monthDb.prepare(QStringLiteral("SELECT * FROM [Q_集計表（施術）]"));
-    struct DayColumns
-    {
-        int 施術, 施術B, 温罨, 前患家名, 同一算定, 往療順;
-    };
-    std::array<DayColumns, kDayCount> cols{};
-    auto column = [&](const QString &name) {
-        const int i = st.columnIndex(name);
-        if (i < 0)
-            throw DbError(QStringLiteral("no column %1 in Q_集計表（施術）").arg(name));
-        return i;
-    };
-    const int idColumn = column(QStringLiteral("患者ID"));
-    for (int d = 0; d < kDayCount; ++d) {
-        const QString n = QString::number(d + 1);
-        cols[std::size_t(d)] = {column(QStringLiteral("施術") + n),     column(QStringLiteral("施術B") + n),
-                                column(QStringLiteral("温罨") + n),     column(QStringLiteral("前患家名") + n),
-                                column(QStringLiteral("同一算定") + n), column(QStringLiteral("往療順") + n)};
-    }
-    // A stored day as every program reads it (Null numbers 0); its place is
-    // matched to the sheet's places by decodeStoredDay.
+    const int idColumn = st.requireColumn(QStringLiteral("患者ID"));
+    std::array<days::StoredDayColumns, kDayCount> cols{};
+    for (int d = 0; d < kDayCount; ++d)
+        cols[std::size_t(d)] = days::storedDayColumns(st, d + 1);
+    // A stored day as every program reads it; its place is matched to the
+    // sheet's places by decodeStoredDay.
     while (st.step()) {
         days::StoredMonth &month = calendars[st.text(idColumn)];
-        for (int d = 0; d < kDayCount; ++d) {
-            const DayColumns &c = cols[std::size_t(d)];
-            days::StoredDay &day = month[std::size_t(d)];
-            day.施術 = int(st.integer(c.施術));
-            day.施術B = int(st.integer(c.施術B));
-            day.温罨 = int(st.integer(c.温罨));
-            day.前患家名 = st.text(c.前患家名);
-            day.同一算定 = int(st.integer(c.同一算定));
-            day.往療順 = int(st.integer(c.往療順));
-        }
+        for (int d = 0; d < kDayCount; ++d)
+            month[std::size_t(d)] = days::readStoredDay(st, cols[std::size_t(d)]);
     }
 }
 

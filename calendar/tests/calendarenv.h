@@ -32,11 +32,11 @@ namespace kb::calendar::test {
 struct Day
 {
     int day;
-    QVariant 施術 = 1; // a number, or a text as stored
-    int 施術B = 0;
-    int 温罨 = 0;
+    QVariant 施術 = 1; // a number, or a text as stored (so are 施術B, 温罨 and group)
+    QVariant 施術B = 0;
+    QVariant 温罨 = 0;
     QString place = QString();
-    int group = 0;
+    QVariant group = 0;
     QVariant order = 0; // 往療順: a number, or a text as stored
 };
 

@@ -432,14 +432,24 @@ QStringList sheetRows(Database &d, const QString &id)
 // another installation): each box shows its value whole, and the save refuses
 // it with the box and the value named, at that box; the rows stay as they were
 // and the value is never cut to what the box takes (1234 to 123) and saved so.
-// Typed over, the typed value saves. A day's stored 施術 no mark stands for
-// (12, 1.5, 「１」, -1, 'a') is refused alike at the day's first mark, never
-// saved as the set the mark shows or as 0, until the mark is clicked.
+// Typed over, the typed value saves. A day's stored code no choice of its box
+// stands for (施術 12, 1.5, 「１」, -1, 'a'; 施術B and 温罨 past 1; 同一算定
+// past 4) is refused alike at the day's box, never saved as the choice the box
+// shows or as 0, until that box is clicked.
 TEST(MonthSaveTest, AStoredValuePastItsBoxIsShownWholeAndRefusedWithItsValue)
 {
     const QString note = QStringLiteral("\r\n（「%1」はこの欄に入力できる範囲外の値です）");
     const QString treatment = QStringLiteral("[施術]を確認してください。（10日）");
     const QString treatmentColumn = QStringLiteral("SELECT 施術10 FROM \"E_受療者票（施術）\"");
+    const QString check = QStringLiteral("[%1]を確認してください。（10日）");
+    const QString second = QStringLiteral("SELECT 施術B10 FROM \"E_受療者票（施術）\"");
+    const QString third = QStringLiteral("SELECT 温罨10 FROM \"E_受療者票（施術）\"");
+    const QString group = QStringLiteral("SELECT 同一算定10 FROM \"E_受療者票（往療順）\"");
+    // A sheet with home visits whose clinic has a distance: the 10th's visit box shows.
+    const QVariantMap visits = {{QStringLiteral("往療種別"), 1}, {QStringLiteral("施術所距離"), 1.0}};
+    // A massage sheet shows 施術B with a limb to correct, 施術C with hot compresses.
+    const QVariantMap limbs = {{QStringLiteral("変形徒手（右上肢）"), 1}, {QStringLiteral("変形徒手肢数"), 1}};
+    const QVariantMap hot = {{QStringLiteral("温罨法等"), 1}};
     const struct
     {
         QVariantMap columns;
@@ -448,7 +458,28 @@ TEST(MonthSaveTest, AStoredValuePastItsBoxIsShownWholeAndRefusedWithItsValue)
         QString typed; // into a line edit; a mark is clicked once
         QString column, saved;
         QVariant treatment = 1; // the 10th's stored 施術
+        QVariant 施術B = 0, 温罨 = 0, group = 0; // the 10th's other stored codes
     } cases[] = {
+        // 施術B stands ticked for 1 only: a click ticks it.
+        {limbs, 0, QStringLiteral("施術B_9"), QString(), QStringLiteral("施術B　不正"), check.arg(QStringLiteral("施術B")) + note.arg(QStringLiteral("2")),
+         QString(), second, QStringLiteral("1"), 1, 2},
+        {limbs, 0, QStringLiteral("施術B_9"), QString(), QStringLiteral("施術B　不正"), check.arg(QStringLiteral("施術B")) + note.arg(QStringLiteral("-1")),
+         QString(), second, QStringLiteral("1"), 1, -1},
+        {limbs, 0, QStringLiteral("施術B_9"), QString(), QStringLiteral("施術B　不正"), check.arg(QStringLiteral("施術B")) + note.arg(QStringLiteral("1.5")),
+         QString(), second, QStringLiteral("1"), 1, 1.5},
+        // Without a limb to correct 施術B does not show: the day's first mark is where the day is chosen anew.
+        {{}, 0, QStringLiteral("施術A_9"), QStringLiteral("マ"), QStringLiteral("施術B　不正"), check.arg(QStringLiteral("施術B")) + note.arg(QStringLiteral("2")),
+         QString(), second, QStringLiteral("0"), 1, 2},
+        // 温罨 shows ticked for any number but 0: a click unticks it, or ticks it.
+        {hot, 0, QStringLiteral("施術C_9"), QStringLiteral("温"), QStringLiteral("温罨　不正"), check.arg(QStringLiteral("温罨")) + note.arg(QStringLiteral("5")),
+         QString(), third, QStringLiteral("0"), 1, 0, 5},
+        {hot, 0, QStringLiteral("施術C_9"), QString(), QStringLiteral("温罨　不正"), check.arg(QStringLiteral("温罨")) + note.arg(QStringLiteral("a")),
+         QString(), third, QStringLiteral("1"), 1, 0, QStringLiteral("a")},
+        // 同一算定 past 4 shows the box ticked as 訪問: a click makes it 訪１.
+        {visits, 0, QStringLiteral("訪問_9"), QStringLiteral("訪問"), QStringLiteral("同一算定　不正"),
+         check.arg(QStringLiteral("同一算定")) + note.arg(QStringLiteral("7")), QString(), group, QStringLiteral("1"), 1, 0, 0, 7},
+        {visits, 0, QStringLiteral("訪問_9"), QString(), QStringLiteral("同一算定　不正"),
+         check.arg(QStringLiteral("同一算定")) + note.arg(QStringLiteral("-1")), QString(), group, QStringLiteral("1"), 1, 0, 0, -1},
         // The sheet has one set of regions: a code above 0 shows the mark ticked, one click unticks it.
         {{}, 0, QStringLiteral("施術A_9"), QStringLiteral("マ"), QStringLiteral("施術　不正"), treatment + note.arg(QStringLiteral("12")),
          QString(), treatmentColumn, QStringLiteral("0"), 12},
@@ -489,6 +520,11 @@ TEST(MonthSaveTest, AStoredValuePastItsBoxIsShownWholeAndRefusedWithItsValue)
         Day tenth{10};
         tenth.order = c.order;
         tenth.施術 = c.treatment;
+        tenth.施術B = c.施術B;
+        tenth.温罨 = c.温罨;
+        tenth.group = c.group;
+        if (c.columns.contains(QStringLiteral("往療種別")))
+            tenth.place = QStringLiteral("施術所");
         env.addSheet(QStringLiteral("0001"), c.columns, {tenth});
         const QStringList before = [&] {
             Database d = env.db();
@@ -536,6 +572,7 @@ TEST(MonthSaveTest, AStoredValuePastItsBoxIsShownWholeAndRefusedWithItsValue)
             QTest::keyClicks(edit, c.typed);
             EXPECT_EQ(edit->text(), c.typed);
         } else {
+            EXPECT_FALSE(mark->isHidden()); // a box a person can click
             mark->click();
         }
         QTest::keyClick(box, Qt::Key_F12);

@@ -332,8 +332,10 @@ TEST_F(DocumentBuildTest, ReceiptValuesNoReceiptPrintsAreNamedWithTheirPatient)
 // them before it builds: an amount no box takes (below zero, with a fraction,
 // past its four places) is named with the patient where the sheet charges it
 // (a welfare kind and 自己負担 額), and never where it does not; a kind that
-// is none of the list's is named before all; the batch names its first such
-// patient by ID, and leaves out a patient who is not in the batch.
+// is none of the list's is named before all; so is a day's code no choice of
+// its box stands for (施術 12, 施術B 2, 温罨 5, 同一算定 7, a text), with its
+// day; the batch names its first such patient by ID, and leaves out a patient
+// who is not in the batch.
 TEST_F(DocumentBuildTest, AStoredWelfareAmountNoBoxTakesIsNamedWithItsPatient)
 {
     markBatch({QStringLiteral("0001"), QStringLiteral("0002"), QStringLiteral("0003")});
@@ -344,11 +346,20 @@ TEST_F(DocumentBuildTest, AStoredWelfareAmountNoBoxTakesIsNamedWithItsPatient)
     const QString amountTitle = QStringLiteral("（まる福）自己負担額 不正");
     const QString kind = QStringLiteral("[まる福種別]を確認してください。");
     const QString kindTitle = QStringLiteral("まる福種別　不正");
+    const QString days = QStringLiteral("E_受療者票（施術）");
+    const QString orders = QStringLiteral("E_受療者票（往療順）");
+    const auto dayCheck = [](const char *column) {
+        return QStringLiteral("[%1]を確認してください。（3日）").arg(QString::fromUtf8(column));
+    };
+    const QString treatment = dayCheck("施術"), second = dayCheck("施術B"), third = dayCheck("温罨"), group = dayCheck("同一算定");
+    const QString treatmentTitle = QStringLiteral("施術　不正"), secondTitle = QStringLiteral("施術B　不正"),
+                  thirdTitle = QStringLiteral("温罨　不正"), groupTitle = QStringLiteral("同一算定　不正");
     const struct
     {
         const char *set; // of patient 0002's sheet
         const char16_t *named; // the value named, or null: it prints
         const QString &check, &title;
+        QString table = QStringLiteral("E_受療者票"); // the row of `set`
     } cases[] = {
         {"まる福種別=3, （まる福）自己負担=2, （まる福）自己負担額=-500", u"-500", amount, amountTitle},
         {"まる福種別=3, （まる福）自己負担=2, （まる福）自己負担額=500.5", u"500.5", amount, amountTitle},
@@ -363,11 +374,23 @@ TEST_F(DocumentBuildTest, AStoredWelfareAmountNoBoxTakesIsNamedWithItsPatient)
         {"まる福種別=-1", nullptr, kind, kindTitle}, // the list left without a choice
         {"まる福種別=6", u"6", kind, kindTitle},
         {"まる福種別=9, （まる福）自己負担=2, （まる福）自己負担額=-500", u"9", kind, kindTitle},
+        // A day's stored code no choice of its box stands for would be
+        // charged as the choice the box shows, or as none.
+        {"施術3=12", u"12", treatment, treatmentTitle, days},
+        {"施術B3=2", u"2", second, secondTitle, days},
+        {"施術B3='a'", u"a", second, secondTitle, days},
+        {"温罨3=5", u"5", third, thirdTitle, days},
+        {"温罨3=1.5", u"1.5", third, thirdTitle, days},
+        {"同一算定3=7", u"7", group, groupTitle, orders},
+        {"同一算定3=-1", u"-1", group, groupTitle, orders},
+        {"同一算定3=4, 往療順3=9", nullptr, group, groupTitle, orders},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.set);
         month.exec(QStringLiteral("UPDATE [E_受療者票] SET まる福種別=0, （まる福）自己負担=0, （まる福）自己負担額=0"));
-        month.exec(QStringLiteral("UPDATE [E_受療者票] SET %1 WHERE 患者ID IN ('0002', '0004')").arg(QString::fromUtf8(c.set)));
+        month.exec(QStringLiteral("UPDATE [E_受療者票（施術）] SET 施術3=0, 施術B3=0, 温罨3=0"));
+        month.exec(QStringLiteral("UPDATE [E_受療者票（往療順）] SET 同一算定3=0, 往療順3=0"));
+        month.exec(QStringLiteral("UPDATE [%1] SET %2 WHERE 患者ID IN ('0002', '0004')").arg(c.table, QString::fromUtf8(c.set)));
         for (const QString &selection : {QStringLiteral("0002"), QString()}) {
             const std::optional<PrintMessage> refused = storedSheetRefusal(month, {selection});
             if (!c.named) {
@@ -383,7 +406,8 @@ TEST_F(DocumentBuildTest, AStoredWelfareAmountNoBoxTakesIsNamedWithItsPatient)
         // 0004 holds the same, outside the batch: its own print is refused,
         // the batch's is not.
         if (c.named) {
-            month.exec(QStringLiteral("UPDATE [E_受療者票] SET まる福種別=0 WHERE 患者ID='0002'"));
+            const QString column = QString::fromUtf8(c.set).section(u'=', 0, 0);
+            month.exec(QStringLiteral("UPDATE [%1] SET %2=0 WHERE 患者ID='0002'").arg(c.table, column));
             EXPECT_TRUE(storedSheetRefusal(month, {QStringLiteral("0004")}));
             EXPECT_FALSE(storedSheetRefusal(month, {QString()}));
         }

@@ -406,7 +406,7 @@ void TechniqueFrm::loadDay(int i)
     d.前患家名->hide();
     d.施術FLG = days::TreatmentMark::None;
     d.訪問Group = days::VisitGroup::None;
-    d.施術Unlisted.clear();
+    d.unlisted.clear();
 }
 
 void TechniqueFrm::buildSummary()
@@ -460,7 +460,7 @@ days::DayCell TechniqueFrm::cell(int i) const
     c.訪問Group = d.訪問Group;
     c.前患家名 = shownText(d.前患家名);
     c.施術者番号 = d.施術者番号->text();
-    c.施術Unlisted = d.施術Unlisted;
+    c.unlisted = d.unlisted;
     return c;
 }
 
@@ -518,8 +518,12 @@ void TechniqueFrm::firstTreatment(int i)
         return;
     setState(RuleState::MarkRunning);
     Day &d = m_days[size_t(i)];
-    // A choice in the mark replaces a stored 施術 no mark stood for.
-    d.施術Unlisted.clear();
+    // A choice in the mark replaces a stored 施術 no mark stood for, and the
+    // codes of the day's boxes this sheet does not show.
+    days::dropWithFirstMark(d.unlisted, [&d](const QString &control) {
+        const QWidget *box = control == u"施術B" ? d.施術B : control == u"施術C" ? d.施術C : control == u"訪問" ? d.訪問 : d.施術A;
+        return !box->isHidden();
+    });
     if (massage()) {
         setState(RuleState::Filling);
         const days::SheetTraits t = traits();
@@ -578,7 +582,8 @@ void TechniqueFrm::secondTreatment(int i)
 {
     if (!days::marksListen(state()))
         return;
-    const Day &d = m_days[size_t(i)];
+    Day &d = m_days[size_t(i)];
+    dropChosen(d.unlisted, QStringLiteral("施術B"));
     if (d.施術B->isChecked()) {
         setTextColour(d.施術B, bgrColor(colours::MarkB));
         if (massage()) {
@@ -605,7 +610,8 @@ void TechniqueFrm::thirdTreatment(int i)
 {
     if (!days::cellListens(state()))
         return;
-    const Day &d = m_days[size_t(i)];
+    Day &d = m_days[size_t(i)];
+    dropChosen(d.unlisted, QStringLiteral("温罨"));
     if (!d.施術C->isChecked())
         setTextColour(d.施術C, bgrColor(colours::Unticked));
     else if (d.施術A->isChecked() || d.施術B->isChecked())
@@ -657,7 +663,9 @@ void TechniqueFrm::placeHandling(int i)
     if (!days::cellListens(state()))
         return;
     if (i >= 0) {
-        const Day &d = m_days[size_t(i)];
+        Day &d = m_days[size_t(i)];
+        // The place decides the visit box: a stored 同一算定 it showed goes with the choice.
+        dropChosen(d.unlisted, QStringLiteral("同一算定"));
         const HomeVisitPlace *place = selectedPlace(i);
         if (place && place->距離.isPositive()) {
             setTicked(d.訪問, true);
@@ -695,6 +703,7 @@ void TechniqueFrm::visitBox(int i)
     if (!days::cellListens(state()) || m_visitGuard)
         return;
     m_visitGuard = true;
+    dropChosen(m_days[size_t(i)].unlisted, QStringLiteral("同一算定"));
     showVisitGroup(i, days::visitCycle(m_days[size_t(i)].訪問Group).group);
     m_visitGuard = false;
 }
@@ -823,7 +832,7 @@ void TechniqueFrm::resetCalendar()
     }
     for (Day &d : m_days) {
         d.施術FLG = days::TreatmentMark::None;
-        d.施術Unlisted.clear();
+        d.unlisted.clear();
     }
     グリッド調整();
     m_treatedDays->setText(QStringLiteral("0"));

@@ -61,15 +61,15 @@ public:
         QAbstractButton *訪問 = nullptr;
         days::TreatmentMark 施術FLG = days::TreatmentMark::None; // which first treatment
         days::VisitGroup 訪問Group = days::VisitGroup::None;    // the group the visit box shows
-        QString 施術Unlisted; // the stored 施術 no mark stands for, until the first mark is chosen
+        UnlistedCodes unlisted; // the stored codes no choice of their box stands for, until it is chosen
     };
     int dayCount() const { return int(m_days.size()); }
     const Day &day(int i) const { return m_days[size_t(i)]; }
     // Day i as its controls and typed state hold it.
     days::DayCell cell(int i) const;
     void setFirstTreatmentFlag(int i, days::TreatmentMark mark) { m_days[size_t(i)].施術FLG = mark; }
-    // Keeps day i's stored 施術 that no mark stands for (DayCell::施術Unlisted).
-    void keepUnlistedTreatment(int i, const QString &stored) { m_days[size_t(i)].施術Unlisted = stored; }
+    // Keeps day i's stored codes that no choice of their box stands for (DayCell::unlisted).
+    void keepUnlistedCodes(int i, const UnlistedCodes &stored) { m_days[size_t(i)].unlisted = stored; }
 
     // What the day rules take from the main window, set by the preparation:
     // whether the sheet has home visits and its two region counts ("" for none).

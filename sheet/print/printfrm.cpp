@@ -560,10 +560,13 @@ bool PrintFrm::print(SheetDocument document, const QString &lead)
         }
     }
     // Every document but the consent form charges the sheet: a まる福 amount
-    // no box takes would be charged as it stands. The check every print path
+    // no box takes would be charged as it stands, a day's stored code no box
+    // stands for as the choice its box shows. The check every print path
     // makes, here of the sheet on screen.
     if (document != SheetDocument::Consent) {
-        if (const std::optional<PrintMessage> refused = chargedValueRefusal(sheet.main, sheet.visitRows)) {
+        const SheetTechnique &t = sheet.technique;
+        if (const std::optional<PrintMessage> refused =
+                chargedValueRefusal(sheet.main, sheet.visitRows, days::unlistedDayCode(t.days, t.w_INDEX + 1))) {
             progress.clear();
             MessageService::show(refused->text, refused->title, refused->icon, MsgButtons::Ok, 1, this);
             return false;

@@ -314,7 +314,7 @@ void loadCalendarStage(MeinFrm &window, const QString &patientId)
     const std::optional<StoredMonth> stored = readStoredDays(window.monthDb(), patientId);
     for (int i = 0; stored && i < days; ++i) {
         const days::LoadedDay v = days::loadedDay((*stored)[size_t(i)], traits, items, distance);
-        t->keepUnlistedTreatment(i, (*stored)[size_t(i)].施術Unlisted);
+        t->keepUnlistedCodes(i, (*stored)[size_t(i)].unlisted);
         if (!v.treated)
             continue;
         const TechniqueFrm::Day &d = t->day(i);

@@ -81,9 +81,11 @@ QWidget *fieldOf(MeinFrm &window, const CheckFailure &f)
         if (f.day >= page->dayCount())
             return nullptr;
         const TechniqueFrm::Day &day = page->day(f.day);
-        if (f.field == QStringLiteral("施術A"))
-            return day.施術A;
-        return day.施術者番号;
+        if (f.field == QStringLiteral("施術者番号"))
+            return day.施術者番号;
+        // A day's box this sheet does not show is reached through the day's first mark.
+        QWidget *box = page->findChild<QWidget *>(f.field);
+        return box && !box->isHidden() ? box : day.施術A;
     }
     return window.pages().page(pageOf(f.window))->findChild<QWidget *>(f.field);
 }

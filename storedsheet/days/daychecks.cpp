@@ -25,20 +25,51 @@ TreatedSpan treatedSpan(const QList<DayCell> &cells, int count)
     return span;
 }
 
-std::optional<int> unlistedTreatmentDay(const QList<DayCell> &cells, int count)
+namespace {
+
+// The first kept code (each day's `unlisted`) of the first `count` days.
+template <typename Days>
+std::optional<UnlistedDayCode> firstUnlistedDayCode(const Days &days, int count)
 {
-    const int n = std::min(int(cells.size()), count);
+    const int n = std::min(int(days.size()), count);
     for (int i = 0; i < n; ++i) {
-        if (!cells.at(i).施術Unlisted.isEmpty())
-            return i;
+        const UnlistedCodes &codes = days[i].unlisted;
+        if (!codes.isEmpty())
+            return UnlistedDayCode{i, codes.first()};
     }
     return std::nullopt;
 }
 
-QString unlistedTreatmentText(const QList<DayCell> &cells, int day)
+} // namespace
+
+QString UnlistedDayCode::text() const
 {
-    return QStringLiteral("[施術]を確認してください。（%1日）").arg(day + 1) + QStringLiteral("\r\n")
-           + outOfRangeNote(cells.value(day).施術Unlisted);
+    return QStringLiteral("[%1]を確認してください。（%2日）").arg(code.box).arg(day + 1) + QStringLiteral("\r\n")
+           + outOfRangeNote(code.value);
+}
+
+QString UnlistedDayCode::control() const
+{
+    const DayCodeColumn *column = dayCodeColumn(code.box);
+    return (column ? column->control : code.box) + u'_' + QString::number(day);
+}
+
+void dropWithFirstMark(UnlistedCodes &codes, const std::function<bool(const QString &control)> &shown)
+{
+    codes.removeIf([&shown](const UnlistedCode &code) {
+        const DayCodeColumn *column = dayCodeColumn(code.box);
+        return !column || column == &dayCodeColumns().first() || !shown(column->control);
+    });
+}
+
+std::optional<UnlistedDayCode> unlistedDayCode(const QList<DayCell> &cells, int count)
+{
+    return firstUnlistedDayCode(cells, count);
+}
+
+std::optional<UnlistedDayCode> unlistedDayCode(const StoredMonth &days, int count)
+{
+    return firstUnlistedDayCode(days, count);
 }
 
 bool validSubmissionCount(double count) { return count >= 1 && count <= 999; }

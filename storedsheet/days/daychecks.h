@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 // The conditions the save of a calendar checks on its day cells. Both
@@ -55,15 +56,29 @@ inline bool returnToCurrentMonth(bool returned, int monthsAhead) { return return
 // on a massage sheet the deformity correction needs the massage.
 std::optional<int> deformityWithoutMassage(const QList<DayCell> &cells, int count);
 
-// The first day (index) among the first `count` cells whose stored 施術 no
-// mark stands for is kept (DayCell::施術Unlisted): saved, the day would store
-// the set its mark shows or 0 in its place.
-std::optional<int> unlistedTreatmentDay(const QList<DayCell> &cells, int count);
-// The refusal of such a day, as both calendars word it, under the title
-// UnlistedTreatmentTitle: "[施術]を確認してください。（3日）" and the line
-// naming the code as stored.
-QString unlistedTreatmentText(const QList<DayCell> &cells, int day);
-inline const QString UnlistedTreatmentTitle = QStringLiteral("施術　不正");
+// A day's stored code that no choice of its box stands for (DayCell::unlisted,
+// StoredDay::unlisted): saved, the day would store the choice its box shows
+// or 0 in its place, and a print would charge and print it so.
+struct UnlistedDayCode
+{
+    int day = 0;        // the index of the day (0 the 1st)
+    UnlistedCode code;  // its column (施術B) and the code as stored
+    // The refusal, as both calendars and every print word it:
+    // "[施術B]を確認してください。（3日）" and the line naming the code as stored.
+    QString text() const;
+    QString title() const { return code.box + QStringLiteral("　不正"); } // 施術B　不正
+    // The day's box that shows the column (dayCodeColumns): 施術C_2.
+    QString control() const;
+};
+// The codes of a day left once a choice is made in its first mark: its 施術
+// goes, and so do the codes of the day's boxes that do not show on this sheet
+// (`shown`, asked by the box's control name without its index: 施術B), which
+// no other choice of the person reaches.
+void dropWithFirstMark(UnlistedCodes &codes, const std::function<bool(const QString &control)> &shown);
+// The first such code among the first `count` days, days in order and each
+// day's columns in the order of dayCodeColumns; nullopt when there is none.
+std::optional<UnlistedDayCode> unlistedDayCode(const QList<DayCell> &cells, int count);
+std::optional<UnlistedDayCode> unlistedDayCode(const StoredMonth &days, int count);
 
 // A practitioner number the save takes: none, 9 (not printed), or 0-8 with a
 // named practitioner (`names` 0 the institution's, 1-8 the home-visit ones).

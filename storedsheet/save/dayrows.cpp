@@ -1,6 +1,5 @@
 #include "storedsheet/save/dayrows.h"
 
-#include "common/storedentry.h"
 #include "storedsheet/days/dayrules.h"
 #include "storedsheet/save/rowwriter.h"
 #include "storedsheet/valueforms.h"
@@ -41,22 +40,8 @@ std::optional<StoredMonth> readStoredDays(Database &db, const QString &patientId
     if (!st.step())
         return std::nullopt;
     StoredMonth month;
-    for (int n = 1; n <= MonthDayColumns; ++n) {
-        StoredDay &d = month[std::size_t(n - 1)];
-        const QString day = QString::number(n);
-        const int treatment = st.requireColumn(QStringLiteral("施術") + day);
-        d.施術 = int(st.integer(treatment));
-        d.施術Unlisted = unlistedCode(st.value(treatment), days::listedTreatmentCode).value_or(QString());
-        d.施術B = int(st.integer(QStringLiteral("施術B") + day));
-        d.温罨 = int(st.integer(QStringLiteral("温罨") + day));
-        d.前患家名 = st.text(QStringLiteral("前患家名") + day);
-        d.同一算定 = int(st.integer(QStringLiteral("同一算定") + day));
-        // The column is found once: each look by name reads every column's name.
-        const int order = st.requireColumn(QStringLiteral("往療順") + day);
-        d.往療順 = int(st.integer(order));
-        if (const QString shown = st.numberText(order); shown != QString::number(d.往療順))
-            d.往療順Shown = shown;
-    }
+    for (int n = 1; n <= MonthDayColumns; ++n)
+        month[std::size_t(n - 1)] = days::readStoredDay(st, days::storedDayColumns(st, n));
     return month;
 }
 

@@ -576,9 +576,10 @@ StageOutcome checkCalendar(const SheetValue &sheet, CheckedValues &values, const
                     digitsNote(t.提出回数Shown, days::SubmissionCountPlaces));
     if ((out.failure = unlistedRefusal(stage, sheet.main, CodedPage::Calendar, CheckWindow::Technique)))
         return out;
-    if (const std::optional<int> i = days::unlistedTreatmentDay(t.days, dayCount)) {
-        fail(days::UnlistedTreatmentTitle, days::unlistedTreatmentText(t.days, *i), QStringLiteral("施術A"));
-        out.failure->day = *i;
+    // A day's stored code no choice of its box stands for is named until a choice is made in that box.
+    if (const std::optional<days::UnlistedDayCode> code = days::unlistedDayCode(t.days, dayCount)) {
+        fail(code->title(), code->text(), code->control());
+        out.failure->day = code->day;
         return out;
     }
 

@@ -40,7 +40,7 @@ struct CheckFailure
     std::optional<CheckMessage> box;  // none: a question answered No
     CheckWindow window = CheckWindow::Main;
     QString field;                // objectName of the field to focus; empty: none
-    int day = -1;                 // with field 施術者番号: the day index (day - 1)
+    int day = -1;                 // with a day's field (施術者番号, 施術C_2): the day index (day - 1)
 };
 
 // What the stages change on the screen, also when a later check fails.

@@ -442,6 +442,45 @@ TEST_F(TallyFaultTest, aMonthWithoutControlRowStopsTheRun)
     EXPECT_EQ(e->message(), QStringLiteral("管理マスタに不備があります。"));
 }
 
+// A day's stored code no choice of its box stands for stops the run naming
+// the month, the patient, the day, the column and the code as stored, as
+// every print names it: never tallied as the choice its box shows or as none.
+// A listed code tallies.
+TEST_F(TallyFaultTest, aDaysCodeNoBoxStandsForStopsTheRunNamingItsPatientBoxAndValue)
+{
+    const struct
+    {
+        const char *table, *set, *box, *value; // box null: the code tallies
+    } cases[] = {
+        {"E_受療者票（施術）", "施術3=12", "施術", "12"},
+        {"E_受療者票（施術）", "施術B3=2", "施術B", "2"},
+        {"E_受療者票（施術）", "温罨3='a'", "温罨", "a"},
+        {"E_受療者票（往療順）", "同一算定3=7", "同一算定", "7"},
+        {"E_受療者票（往療順）", "同一算定3=1.5", "同一算定", "1.5"},
+        {"E_受療者票（往療順）", "同一算定3=4", nullptr, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.set);
+        const QString table = QString::fromUtf8(c.table), set = QString::fromUtf8(c.set);
+        t.install.openMonth(September).exec(QStringLiteral("UPDATE [%1] SET %2 WHERE 患者ID='0001'").arg(table, set));
+        const std::optional<TallyError> e = runAll();
+        t.install.openMonth(September).exec(
+            QStringLiteral("UPDATE [%1] SET %2=0 WHERE 患者ID='0001'").arg(table, set.section(u'=', 0, 0)));
+        if (!c.box) {
+            EXPECT_FALSE(e) << qPrintable(e->message());
+            continue;
+        }
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->monthFolder(), QStringLiteral("202409"));
+        EXPECT_EQ(e->patientId(), QStringLiteral("0001"));
+        EXPECT_TRUE(e->message().startsWith(QStringLiteral("患者：0001 "))) << qPrintable(e->message());
+        EXPECT_TRUE(e->message().endsWith(
+            QStringLiteral("\r\n\r\n[%1]を確認してください。（3日）\r\n（「%2」はこの欄に入力できる範囲外の値です）")
+                .arg(QString::fromUtf8(c.box), QString::fromUtf8(c.value))))
+            << qPrintable(e->message());
+    }
+}
+
 namespace {
 
 // Runs the current month, then September with sheet 0009 holding a Null in `column`.

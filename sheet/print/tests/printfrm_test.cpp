@@ -672,6 +672,10 @@ TEST_F(PrintWindowTest, StoredValuesNoDocumentTakesAreNamedAndNotPrinted)
     const auto code = [&](const char *box, const char *value) {
         return U("患者：") + patient + U("\r\n\r\n[") + U(box) + U("]を確認してください。") + note.arg(U(value));
     };
+    // A day's stored code no choice of its box stands for: the patient, the column with its day and the code.
+    const auto day = [&](const char *box, const char *value) {
+        return U("患者：") + patient + U("\r\n\r\n[") + U(box) + U("]を確認してください。（3日）") + note.arg(U(value));
+    };
     // Every document that charges the sheet (all but the consent form) that
     // the patient has (0003 has no home visits, condition statement or report).
     const QStringList charging = {U("Cmd_施術録表面"), U("Cmd_施術録裏面"), U("Cmd_レセプト"),
@@ -730,6 +734,10 @@ TEST_F(PrintWindowTest, StoredValuesNoDocumentTakesAreNamedAndNotPrinted)
         {"E_受療者票", "[福祉施術所名FLG]=2", "", "", charging, "福祉施術所名FLG　不正", code("福祉施術所名FLG", "2")},
         // A body chart box the sheet shows unticked, which 個別印刷 would print as stored.
         {"E_受療者票（人体図）", "[前右腕]=3", "", "", charging, "前右腕　不正", code("前右腕", "3")},
+        {"E_受療者票（施術）", "[施術3]=12", "", "", charging, "施術　不正", day("施術", "12")},
+        {"E_受療者票（施術）", "[施術B3]=2", "", "", charging, "施術B　不正", day("施術B", "2")},
+        {"E_受療者票（施術）", "[温罨3]='a'", "", "", charging, "温罨　不正", day("温罨", "a")},
+        {"E_受療者票（往療順）", "[同一算定3]=7", "", "", charging, "同一算定　不正", day("同一算定", "7")},
         {"E_受療者票（保険証）", "[保険者番号]='3939001512345'", "", "",
          {U("Cmd_レセプト"), U("Cmd_まる福"), U("Cmd_施術録表面")}, "レポート", QString(), "保険者番号", "3939001512345"},
         {"E_受療者票", "[（まる福）受給者番号]='123456789'", "", "", {U("Cmd_まる福")}, "レポート", QString(),

@@ -579,9 +579,10 @@ TEST_F(SaveSheetTest, AStoredValueNoDocumentTakesIsRefusedWithItsValue)
 // box and the code and stores nothing, and so does a save after another box
 // changed, never storing the choice shown in its place. A choice made in the
 // box, the one shown too, is what saves. Null and -1 in まる福種別 (the list
-// left without a choice) save as they did. A day's 施術 no mark stands for
-// (12, 1.5, 「１」, -1, 'a') is named with its day until its first mark is
-// clicked, never saved as the set the mark shows or as 0.
+// left without a choice) save as they did. A day's code no choice of its box
+// stands for (施術 12, 1.5, 「１」, -1, 'a'; 施術B 2; 温罨 5) is named with
+// its day until a choice is made in that box (or, where the sheet does not
+// show it, in the day's first mark), never saved as the choice shown or 0.
 TEST_F(SaveSheetTest, AStoredCodeNoChoiceStandsForIsRefusedUntilItsBoxIsChosen)
 {
     answerYes();
@@ -592,6 +593,9 @@ TEST_F(SaveSheetTest, AStoredCodeNoChoiceStandsForIsRefusedUntilItsBoxIsChosen)
     ASSERT_NE(treated, 0);
     const QString day = QStringLiteral("[施術%1]=").arg(treated);
     const QString mark = QStringLiteral("施術A_%1").arg(treated - 1);
+    const QString second = QStringLiteral("[施術B%1]=").arg(treated);
+    const QString secondMark = QStringLiteral("施術B_%1").arg(treated - 1);
+    const QString third = QStringLiteral("[温罨%1]=").arg(treated);
     const QString dayTable = QStringLiteral("E_受療者票（施術）");
     const QString chart = QStringLiteral("E_受療者票（人体図）");
     const QString where = QStringLiteral("（%1日）").arg(treated);
@@ -670,6 +674,13 @@ TEST_F(SaveSheetTest, AStoredCodeNoChoiceStandsForIsRefusedUntilItsBoxIsChosen)
         {day + QStringLiteral("'１'"), QStringLiteral("施術"), QStringLiteral("１"), Calendar, mark, 0, 1, dayTable, where},
         {day + QStringLiteral("-1"), QStringLiteral("施術"), QStringLiteral("-1"), Calendar, mark, 0, 1, dayTable, where},
         {day + QStringLiteral("'a'"), QStringLiteral("施術"), QStringLiteral("a"), Calendar, mark, 0, 1, dayTable, where},
+        // 施術B stands ticked for 1 only: a click ticks it. The sheet shows no
+        // 施術C (no hot compress): a code of its goes with a choice in the
+        // day's first mark, whose click unticks the day.
+        {second + QStringLiteral("2"), QStringLiteral("施術B"), QStringLiteral("2"), Calendar, secondMark, 0, 1, dayTable, where},
+        {second + QStringLiteral("-1"), QStringLiteral("施術B"), QStringLiteral("-1"), Calendar, secondMark, 0, 1, dayTable, where},
+        {third + QStringLiteral("5"), QStringLiteral("温罨"), QStringLiteral("5"), Calendar, mark, 0, 0, dayTable, where},
+        {third + QStringLiteral("'a'"), QStringLiteral("温罨"), QStringLiteral("a"), Calendar, mark, 0, 0, dayTable, where},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.set.toStdString());
@@ -705,9 +716,12 @@ TEST_F(SaveSheetTest, AStoredCodeNoChoiceStandsForIsRefusedUntilItsBoxIsChosen)
                 list->setCurrentIndex(c.item >= 0 ? c.item : list->findData(QString::number(c.saved)));
                 emit list->activated(list->currentIndex());
             }
-            else
+            else {
+                // A box a person can click: one the sheet does not show is never clicked.
+                EXPECT_FALSE(on<QAbstractButton>(page, c.control)->isHidden());
                 for (int click = 0; click < std::max(c.item, 1); ++click)
                     on<QAbstractButton>(page, c.control)->click();
+            }
             if (c.page == Print)
                 pages().print()->Cmd_受療者票()->click();
         }

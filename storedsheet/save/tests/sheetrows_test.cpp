@@ -249,24 +249,41 @@ TEST(DayRowsTest, CellRules)
     }
 }
 
-// A stored day's 施術 that no mark stands for (a code past the two sets, below
-// 0, a fraction, a text) is read as stored beside the mark it reads as, for
-// the save to name; Null, 0 and the sets' codes are none.
-TEST_F(MonthDbTest, StoredDaysKeepATreatmentCodeNoMarkStandsFor)
+// A stored day's code that no choice of its box stands for (施術 past the two
+// sets, 施術B and 温罨 past 1, 同一算定 past 4, any below 0, a fraction, a
+// text) is read as stored beside what it reads as, named by its column, for
+// the save to name; Null, 0 and the listed codes are none.
+TEST_F(MonthDbTest, StoredDaysKeepACodeNoBoxStandsFor)
 {
     insertDayRows(month, buildDayRows(QStringLiteral("0001"), {}, 30));
-    const std::pair<QVariant, QString> cases[] = {
-        {QVariant(), QString()}, {0, QString()},           {1, QString()},       {2, QString()},
-        {3, QStringLiteral("3")}, {12, QStringLiteral("12")}, {1.5, QStringLiteral("1.5")},
-        {QStringLiteral("１"), QStringLiteral("１")},       {-1, QStringLiteral("-1")}, {QStringLiteral("a"), QStringLiteral("a")},
+    const struct
+    {
+        QString table, column;
+        qint64 highest; // the column's last listed code
+    } columns[] = {
+        {QStringLiteral("E_受療者票（施術）"), QStringLiteral("施術"), 2},
+        {QStringLiteral("E_受療者票（施術）"), QStringLiteral("施術B"), 1},
+        {QStringLiteral("E_受療者票（施術）"), QStringLiteral("温罨"), 1},
+        {QStringLiteral("E_受療者票（往療順）"), QStringLiteral("同一算定"), 4},
     };
-    for (const auto &[stored, kept] : cases) {
-        SCOPED_TRACE(stored.toString().toStdString());
-        month.exec(QStringLiteral("UPDATE [E_受療者票（施術）] SET [施術3]=? WHERE [患者ID]=?"), stored, QStringLiteral("0001"));
-        const std::optional<StoredMonth> days = readStoredDays(month, QStringLiteral("0001"));
-        ASSERT_TRUE(days.has_value());
-        EXPECT_EQ((*days)[2].施術Unlisted, kept);
-        EXPECT_EQ((*days)[1].施術Unlisted, QString());
+    for (const auto &c : columns) {
+        const std::pair<QVariant, QString> cases[] = {
+            {QVariant(), QString()}, {0, QString()}, {c.highest, QString()},
+            {c.highest + 1, QString::number(c.highest + 1)}, {12, QStringLiteral("12")}, {1.5, QStringLiteral("1.5")},
+            {QStringLiteral("１"), QStringLiteral("１")}, {-1, QStringLiteral("-1")}, {QStringLiteral("a"), QStringLiteral("a")},
+        };
+        for (const auto &[stored, kept] : cases) {
+            SCOPED_TRACE((c.column + u' ' + stored.toString()).toStdString());
+            month.exec(QStringLiteral("UPDATE [%1] SET [%2]=? WHERE [患者ID]=?").arg(c.table, c.column + u'3'), stored,
+                       QStringLiteral("0001"));
+            const std::optional<StoredMonth> days = readStoredDays(month, QStringLiteral("0001"));
+            ASSERT_TRUE(days.has_value());
+            const UnlistedCodes expected =
+                kept.isNull() ? UnlistedCodes() : UnlistedCodes{UnlistedCode{c.column, kept}};
+            EXPECT_EQ((*days)[2].unlisted, expected);
+            EXPECT_TRUE((*days)[1].unlisted.isEmpty());
+        }
+        month.exec(QStringLiteral("UPDATE [%1] SET [%2]=0 WHERE [患者ID]=?").arg(c.table, c.column + u'3'), QStringLiteral("0001"));
     }
 }
 
