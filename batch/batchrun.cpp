@@ -362,7 +362,7 @@ ReportRequest groupReportRequest(const BatchValues &values, const BatchGroup &gr
     }
     r.workDatabase = values.print.WorkConnection;
     if (values.print.MonthConnection)
-        nameValueOwners(r, *values.print.MonthConnection);
+        nameValueOwners(r, values.print);
     return r;
 }
 

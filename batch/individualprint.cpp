@@ -261,7 +261,7 @@ bool printPatientDocument(BatchValues &values, PatientDocument document, const I
     }
     print.report = [&](Database &) {
         ReportRequest r = individualRequest(own, document, input, readStyle(own, document, input));
-        nameValueOwners(r, *own.print.MonthConnection);
+        nameValueOwners(r, own.print);
         return r;
     };
     print.status = progress;

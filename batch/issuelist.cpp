@@ -130,7 +130,7 @@ bool printIssueList(BatchValues &values, QWidget *parent, const std::function<vo
         r.fileName = practiceDocumentFileName(r.title, values.monthDate());
         r.window = QRect(10, 10, 1000, 730);
         r.zoom = 1;
-        nameValueOwners(r, *values.print.MonthConnection);
+        nameValueOwners(r, values.print);
         return r;
     };
     print.status = progress;

@@ -59,7 +59,7 @@ bool PrintReceiptBatch(BatchValues &values, const QString &mode, bool dropZero, 
         r.paper = documentPaper(PatientDocument::Receipt, paper);
         r.output = direct ? ReportOutput::Print : ReportOutput::Preview;
         r.fileName = practiceDocumentFileName(QStringLiteral("領収書"), values.monthDate());
-        nameValueOwners(r, *own.print.MonthConnection);
+        nameValueOwners(r, own.print);
         if (!direct) {
             r.title = QStringLiteral("領収書");
             r.window = QRect(10, 10, 1000, 730);

@@ -109,13 +109,16 @@ QString patientSheetBoxPrintedAs(const QString &name)
 {
     // The printed name, and the sheet's window and box it is copied from.
     // The claims print the insurer's name in a box of their own under
-    // 保険者名（表示）.
+    // 保険者名（表示）, and the insured person's under 被保険者名（表示）.
     static const QHash<QString, QString> boxes = [] {
         using Boxes = std::initializer_list<std::pair<const char16_t *, const char16_t *>>; // printed, box
         const std::pair<const char16_t *, Boxes> windows[] = {
+            {u"受療者票の[%1]", {{u"患者名", u"患者名"}, {u"ﾌﾘｶﾞﾅ", u"フリガナ"}}},
+            {u"受療者票の（後期高齢者）[%1]", {{u"（老保）市町村名", u"市町村名"}}},
             {u"受療者票の保険証の[%1]",
              {{u"保険者番号", u"保険者番号"}, {u"保険者名", u"保険者名"}, {u"保険者名（表示）", u"保険者名"},
-              {u"保険者所在地", u"保険者所在地"}, {u"被保険者名", u"被保険者名"},
+              {u"保険者所在地", u"保険者所在地"}, {u"被保険者名", u"被保険者名"}, {u"被保険者名（表示）", u"被保険者名"},
+              {u"被保険者ｶﾅ", u"被保険者カナ"}, {u"被保険者ｶﾅ（表示）", u"被保険者カナ"},
               {u"被保険者証記号", u"被保険者証記号"}, {u"被保険者証番号", u"被保険者証番号"}}},
             {u"受療者票の同意書・傷病等の[%1]",
              {{u"同意医師名", u"同意医師名"}, {u"同意医師ｶﾅ", u"同意医師カナ"}, {u"同意医師病院名", u"同意医師病院名"},

@@ -38,9 +38,12 @@ QString institutionBoxOf(const QString &institutionId, const std::function<QStri
 // [市町村名]" for the welfare municipality. These print on the claims, the
 // record and the lists from the patient's sheet, so a refused one is mended
 // there, on the patient the refusal names. Names compare with their widths
-// folded. Empty for a name that prints none of them, or one that prints
-// another box on some rows (the claim's （老保）市町村名 is the insurer's
-// name outside the elderly scheme).
+// folded. Empty for a name that prints none of them. A name is given the box
+// it prints on the rows that print their own box under it: the claim's
+// （老保）市町村名 is "受療者票の（後期高齢者）[市町村名]", its 被保険者名（表示）
+// the card's; the rows that print another box under it (the insurer's name
+// outside the elderly scheme, the patient's own on an elderly sheet) are
+// asked by the name of the value they hold: 保険者名, 患者名.
 QString patientSheetBoxPrintedAs(const QString &name);
 
 } // namespace kb

@@ -40,6 +40,7 @@ void BuildClaimData(PrintDataContext &ctx, const QString &patientId)
         build.emptyTables({"R_レセプト", "R_レセプト（施術日）", "R_レセプト（マッサージ）", "R_レセプト（鍼灸）",
                            "R_レセプト（往療）", "R_レセプト（施術内容）", "R_施術録（裏面）M",
                            "R_施術録（裏面）O"});
+        ctx.HeldOnClaimRows->clear();
 
         build.progress(QStringLiteral("※※　[レセプト集計] 印刷データ　抽出中　※※"));
         QStringList patients;
@@ -92,6 +93,7 @@ void BuildClaimData(PrintDataContext &ctx, const QString &patientId)
 
             const ComposedClaim claim = composeClaimRow(input, options);
             ctx.FeeState.DelegationFlag = claim.reimbursement;
+            ctx.HeldOnClaimRows->insert(id, claim.row.held);
             row.reset();
             for (int i = 1; i <= ClaimColumnCount; ++i)
                 row.bind(i, claim.row.at(i));

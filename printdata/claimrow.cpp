@@ -168,6 +168,14 @@ public:
         m_row.at(position) = value;
     }
     void text(const char *column, const QString &value) { set(column, value.isNull() ? QStringLiteral("") : value); }
+    // A text that holds either the sheet's value of its own name or, where
+    // `own` is false, the value named `other`, which the row then records.
+    void either(const char *column, bool own, const QString &value, const QString &otherValue, const char *other)
+    {
+        text(column, own ? value : otherValue);
+        if (!own)
+            m_row.held.insert(QString::fromUtf8(column), QString::fromUtf8(other));
+    }
     void number(const char *column, qint64 value) { set(column, num(value)); }
     void money(const char *column, Money value) { set(column, cur(value)); }
 
@@ -290,7 +298,7 @@ ComposedClaim composeClaimRow(const ClaimRowInput &in, const ClaimRowOptions &op
         ? k.保険制度 == QStringLiteral("老人保健")
         : k.老人保健FLG == 1;
     w.text("（老保）都道府県名", oldAge ? v.老保都道府県名 : QString());
-    w.text("（老保）市町村名", oldAge ? v.老保市町村名 : v.保険者名);
+    w.either("（老保）市町村名", oldAge, v.老保市町村名, v.保険者名, "保険者名");
     w.number("まる福種別", v.まる福種別);
     const bool welfare = v.まる福種別 != 0;
     w.text("（まる福）福祉番号", welfare ? v.まる福福祉番号 : QString());
@@ -309,8 +317,8 @@ ComposedClaim composeClaimRow(const ClaimRowInput &in, const ClaimRowOptions &op
     w.text("保険者名（表示）", insurerDisplay(v.保険者名));
     w.text("被保険者証記号", v.被保険者証記号);
     w.text("被保険者証番号", v.被保険者証番号);
-    w.text("被保険者名（表示）", oldAgeKind ? v.患者名 : v.被保険者名);
-    w.text("被保険者ｶﾅ（表示）", oldAgeKind ? v.ﾌﾘｶﾞﾅ : v.被保険者ｶﾅ);
+    w.either("被保険者名（表示）", !oldAgeKind, v.被保険者名, v.患者名, "患者名");
+    w.either("被保険者ｶﾅ（表示）", !oldAgeKind, v.被保険者ｶﾅ, v.ﾌﾘｶﾞﾅ, "ﾌﾘｶﾞﾅ");
     w.number("被保険者生年月日（年号）", v.被保険者生年月日年号);
     w.text("被保険者生年月日（表示）",
            birthText(v.被保険者生年月日年, v.被保険者生年月日月, v.被保険者生年月日日, QStringLiteral(" 年 "),

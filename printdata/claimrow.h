@@ -3,6 +3,7 @@
 #include "fees/feeinputs.h"
 #include "platform/money.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -29,6 +30,11 @@ int claimColumnPosition(const QString &name);
 struct ClaimRow
 {
     std::array<QVariant, ClaimColumnCount> values; // texts QString, numbers qlonglong, amounts Money
+    // The columns that hold another of the sheet's values than their own
+    // on this row, each with the name of the value it holds: （老保）市町村名
+    // holds 保険者名 outside the elderly scheme, 被保険者名（表示） and
+    // 被保険者ｶﾅ（表示） the patient's 患者名 and ﾌﾘｶﾞﾅ on an elderly sheet.
+    QHash<QString, QString> held;
     // The value of a named column; an unknown name gives an invalid QVariant.
     QVariant operator[](const QString &column) const;
     QVariant &at(int position) { return values[std::size_t(position - 1)]; }

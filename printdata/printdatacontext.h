@@ -66,6 +66,16 @@ struct PrintDataContext
     // The fee calculation's state, left as the last patient of the last build had it.
     FeeCalcState FeeState;
 
+    // What the claim rows hold under a name that prints another of the
+    // sheet's values on some rows, as the claim builders copied it: by
+    // 患者ID, the printed name and the name of the value it holds there
+    // ("（老保）市町村名" holds "保険者名" outside the elderly scheme). The
+    // refusal of such a value names the box it came from
+    // (patientRowOwner). Shared by the copies of the context, so that a print
+    // whose tables a copy built names what those tables hold.
+    std::shared_ptr<QHash<QString, QHash<QString, QString>>> HeldOnClaimRows =
+        std::make_shared<QHash<QString, QHash<QString, QString>>>();
+
     // The work connection; throws DbError when there is none.
     Database &work() const;
 

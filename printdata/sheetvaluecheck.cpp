@@ -4,6 +4,7 @@
 #include "common/institutionboxes.h"
 #include "common/monthdb.h"
 #include "common/storedentry.h"
+#include "printdata/printdatacontext.h"
 #include "storedsheet/save/sheetchecks.h"
 #include "storedsheet/storedsheet.h"
 
@@ -20,8 +21,14 @@ PrintMessage dayValueRefusal(const QString &patient, const days::UnlistedDayCode
     return {patientValueText(patient, code.text()), code.title(), MsgIcon::Critical};
 }
 
-ReportRequest::RowOwner patientRowOwner(Database &month)
+ReportRequest::RowOwner patientRowOwner(const PrintDataContext &print)
 {
+    Database &month = *print.MonthConnection;
+    // A row that holds another of the sheet's values under a name names that
+    // value's box.
+    const auto kept = [held = print.HeldOnClaimRows](const QString &name, const QString &id) {
+        return patientSheetBoxPrintedAs(held ? held->value(id).value(name, name) : name);
+    };
     // Asked only for a refused value: one look-up, without a statement kept.
     return {QStringLiteral("患者ID"), [&month](const QString &id) {
                 QString name;
@@ -34,7 +41,7 @@ ReportRequest::RowOwner patientRowOwner(Database &month)
                 }
                 return QStringLiteral("患者：") + printedPatient(id, name);
             },
-            QString(), QString(), &patientSheetBoxPrintedAs};
+            QString(), QString(), kept};
 }
 
 std::function<QString(const QString &name, const QString &value, char32_t character)>
@@ -83,10 +90,10 @@ QHash<QString, QStringList> patientDocumentCodeLists()
     };
 }
 
-void nameValueOwners(ReportRequest &request, Database &month)
+void nameValueOwners(ReportRequest &request, const PrintDataContext &print)
 {
-    request.rowOwner = patientRowOwner(month);
-    request.keeper = institutionKeeper(month);
+    request.rowOwner = patientRowOwner(print);
+    request.keeper = institutionKeeper(*print.MonthConnection);
     request.codeLists = patientDocumentCodeLists();
 }
 

@@ -37,15 +37,18 @@ PrintMessage dayValueRefusal(const QString &patient, const days::UnlistedDayCode
 // "患者：0030 山田 太郎" with the name of the month's sheet (the ID alone when
 // the month holds none), and for a value copied from the patient's sheet
 // (the card's insurer, the consenting doctor) the sheet's box:
-// "患者：0030 山田 太郎（受療者票の保険証の[保険者名]）" (patientSheetBoxPrintedAs). `month` must outlive the report's preparation.
-ReportRequest::RowOwner patientRowOwner(Database &month);
+// "患者：0030 山田 太郎（受療者票の保険証の[保険者名]）" (patientSheetBoxPrintedAs),
+// the box of the value the row holds where the claim builders copied another
+// there (PrintDataContext::HeldOnClaimRows). The month connection of `print`
+// must outlive the report's preparation.
+ReportRequest::RowOwner patientRowOwner(const PrintDataContext &print);
 
 // The checks of a patient's document and whose each value is, for the
 // report's refusals: the code lists of the coded values its forms circle
 // (patientDocumentCodeLists), the institution's box for the institution's
 // values (institutionKeeper), the row's patient for the others
 // (patientRowOwner).
-void nameValueOwners(ReportRequest &request, Database &month);
+void nameValueOwners(ReportRequest &request, const PrintDataContext &print);
 
 // The coded values the patient documents mark by circling an option or
 // print as one of the texts of their codes, each with the codes of its list

@@ -114,7 +114,7 @@ QString Preparation::rowOwnerText(int row, const QString &name) const
     if (column < 0 || row >= main.rows.size())
         return QString();
     const QString value = main.rows[row][column].toString();
-    const QString box = owner.keptIn ? owner.keptIn(name) : QString();
+    const QString box = owner.keptIn ? owner.keptIn(name, value) : QString();
     const QString where = box.isEmpty() ? QString() : QStringLiteral("（") + box + QStringLiteral("）");
     if (owner.name)
         return owner.name(value) + where;
@@ -385,7 +385,8 @@ bool ShowReport(const PreparedReport &report, QWidget *parent)
 
 ReportRequest::RowOwner listedPatientOwner()
 {
-    return {QStringLiteral("患者ID"), nullptr, QStringLiteral("患者名"), QStringLiteral("患者："), &patientSheetBoxPrintedAs};
+    return {QStringLiteral("患者ID"), nullptr, QStringLiteral("患者名"), QStringLiteral("患者："),
+            [](const QString &name, const QString &) { return patientSheetBoxPrintedAs(name); }};
 }
 
 QString reportTemplatePath(const ReportRequest &request)

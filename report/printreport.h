@@ -93,9 +93,11 @@ struct ReportRequest
         // column or formula, said after the owner's name: an insurer's name
         // copied from the patients' cards ("保険者：390013 岬野市（受療者票の
         // 保険証の[保険者名]）"), a patient's insurer from the patient's card
-        // ("患者：0030 山田 太郎（受療者票の保険証の[保険者番号]）"). Empty, or
-        // not given, where the owner's name says enough.
-        std::function<QString(const QString &name)> keptIn;
+        // ("患者：0030 山田 太郎（受療者票の保険証の[保険者番号]）"). Given the
+        // column or formula and the row's value of `column` (its owner), since
+        // a row may print another box under a name than the next row does.
+        // Empty, or not given, where the owner's name says enough.
+        std::function<QString(const QString &name, const QString &owner)> keptIn;
     };
     RowOwner rowOwner;
     // Where a value kept outside the rows is mended: the institution's, which

@@ -30,7 +30,7 @@ ReportRequest::RowOwner insurerRowOwner(const QString &numberColumn, const QStri
     // Every value of an insurer's row is its patients' cards', or the
     // claim-target master's.
     return {numberColumn, nullptr, QStringLiteral("保険者名"), QStringLiteral("保険者："),
-            [keptIn](const QString &) { return keptIn; }};
+            [keptIn](const QString &, const QString &) { return keptIn; }};
 }
 
 QString claimMonthText(const TallySettings &settings)

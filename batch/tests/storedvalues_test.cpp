@@ -340,7 +340,9 @@ protected:
         const auto add = [&](const std::string &path, const Outcome &o) { out.append({path, o.shown, o.documents}); };
         IndividualPrintInput one;
         one.patientId = QStringLiteral("0002");
-        one.w_保険種別CD = QStringLiteral("2");
+        // The kind the window shows: the sheet's.
+        one.w_保険種別CD =
+            fx->month.scalar(QStringLiteral("SELECT [保険種別ｺｰﾄﾞ] FROM [E_受療者票] WHERE [患者ID]='0002'"))->toString();
         one.まる福種別 = QStringLiteral("3");
         one.consentPatient = true;
         for (int d = 0; d <= int(D::Consent); ++d) {
@@ -507,6 +509,7 @@ TEST_F(OwnedValuesTest, APatientsCharacterWithoutAFaceIsRefusedAndANameKanjiPrin
         const char *table, *column;
         QString owner;       // whom and where every refusal names
         QStringList refusing; // at least these paths refuse
+        const char *also = ""; // the row's other values
     } cases[] = {
         {"E_受療者票", "患者名", QStringLiteral("患者：0002 ") + bad,
          {QStringLiteral("Cmd_プレビュー"), QStringLiteral("Cmd_印刷開始"), QStringLiteral("Cmd_領収書プレビュー"),
@@ -524,10 +527,20 @@ TEST_F(OwnedValuesTest, APatientsCharacterWithoutAFaceIsRefusedAndANameKanjiPrin
         {"E_受療者票", "（まる福）市町村名",
          QStringLiteral("患者：0002 国保二郎（受療者票の（まる福・まる障）[市町村名]）"),
          {QStringLiteral("個別印刷 Cmd_まる福"), QStringLiteral("Cmd_プレビュー"), QStringLiteral("Cmd_印刷開始")}},
+        // The claims print the insured person's name in their own box, the
+        // patient's own on an elderly sheet: each refusal names the box the
+        // row's value came from.
+        {"E_受療者票（保険証）", "被保険者名", QStringLiteral("患者：0002 国保二郎（受療者票の保険証の[被保険者名]）"),
+         {QStringLiteral("個別印刷 Cmd_レセプト"), QStringLiteral("Cmd_プレビュー"), QStringLiteral("Cmd_印刷開始")}},
+        {"E_受療者票", "患者名", QStringLiteral("患者：0002 ") + bad + QStringLiteral("（受療者票の[患者名]）"),
+         {QStringLiteral("個別印刷 Cmd_レセプト"), QStringLiteral("Cmd_プレビュー"), QStringLiteral("Cmd_印刷開始")},
+         ", [保険種別ｺｰﾄﾞ]=1"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.column);
-        store(c.table, QStringLiteral("[%1]='%2'").arg(QString::fromUtf8(c.column), bad).toUtf8().constData());
+        store(c.table, (QStringLiteral("[%1]='%2'").arg(QString::fromUtf8(c.column), bad) + QString::fromUtf8(c.also))
+                           .toUtf8()
+                           .constData());
         QStringList refused;
         for (const PathOutcome &p : everyPath(w)) {
             SCOPED_TRACE(p.path);

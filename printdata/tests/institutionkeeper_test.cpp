@@ -47,18 +47,23 @@ protected:
         ASSERT_TRUE(ctx.readInstitution());
     }
 
-    // The texts of every patient's sheet that the documents copy (the card's
-    // insurer and insured person, the consenting doctor, the welfare
-    // municipality), each with a mark of its own after the institution's.
+    // The texts of every patient's sheet that the documents copy (the
+    // patient's name, the elderly scheme's municipality, the card's insurer
+    // and insured person, the consenting doctor, the welfare municipality),
+    // each with a mark of its own after the institution's.
     void markEverySheetText()
     {
         const struct
         {
             const char16_t *table, *column, *box; // box: where a refusal sends a person
         } texts[] = {
+            {u"E_受療者票", u"患者名", u"受療者票の[患者名]"},
+            {u"E_受療者票", u"ﾌﾘｶﾞﾅ", u"受療者票の[フリガナ]"},
+            {u"E_受療者票", u"（老保）市町村名", u"受療者票の（後期高齢者）[市町村名]"},
             {u"E_受療者票（保険証）", u"保険者名", u"受療者票の保険証の[保険者名]"},
             {u"E_受療者票（保険証）", u"保険者所在地", u"受療者票の保険証の[保険者所在地]"},
             {u"E_受療者票（保険証）", u"被保険者名", u"受療者票の保険証の[被保険者名]"},
+            {u"E_受療者票（保険証）", u"被保険者ｶﾅ", u"受療者票の保険証の[被保険者カナ]"},
             {u"E_受療者票（保険証）", u"被保険者証記号", u"受療者票の保険証の[被保険者証記号]"},
             {u"E_受療者票（保険証）", u"被保険者証番号", u"受療者票の保険証の[被保険者証番号]"},
             {u"E_受療者票（傷病等）", u"同意医師名", u"受療者票の同意書・傷病等の[同意医師名]"},
@@ -91,10 +96,12 @@ TEST_F(InstitutionKeeperTest, EveryTemplateFieldThatPrintsTheInstitutionsValueNa
 {
     markEveryText();
     markEverySheetText();
-    // Names whose rows print one of two boxes (the insured person's name, or
-    // the patient's on an elderly sheet; the elderly scheme's municipality,
-    // or the insurer's name): their refusal names the patient alone.
-    const QSet<QString> eitherBox = {QStringLiteral("被保険者名（表示）"), QStringLiteral("（老保）市町村名")};
+    // The demonstration holds sheets of the elderly scheme and of others: the
+    // claim prints the elderly municipality on the ones, the insurer's name
+    // on the others under one name, and the patient's name or the insured
+    // person's under another.
+    ASSERT_TRUE(month.scalar(QStringLiteral("SELECT 1 FROM [E_受療者票] INNER JOIN [M_保険種別] USING (保険種別ｺｰﾄﾞ) "
+                                            "WHERE 老人保健FLG=1")));
     month.exec(QStringLiteral("UPDATE [E_受療者票] SET 一括出力FLG=1"));
     BuildRecordFrontData(ctx, QString());
     BuildRecordBackData(ctx, QString());
@@ -108,7 +115,7 @@ TEST_F(InstitutionKeeperTest, EveryTemplateFieldThatPrintsTheInstitutionsValueNa
     const QString reports = install.reportsFolder();
     ASSERT_TRUE(installReportTemplates(QStringLiteral(KERBORA_SOURCE_DIR), reports));
     const auto keeper = institutionKeeper(month);
-    const ReportRequest::RowOwner patient = patientRowOwner(month);
+    const ReportRequest::RowOwner patient = patientRowOwner(ctx);
     ASSERT_TRUE(patient.keptIn);
     QHash<QString, QVariant> given;
     for (const auto &[name, value] : institutionFormulas(ctx.CurrentInstitution))
@@ -122,21 +129,27 @@ TEST_F(InstitutionKeeperTest, EveryTemplateFieldThatPrintsTheInstitutionsValueNa
         for (const ReportBand *band : {&tpl.pageHeader, &tpl.groupHeader, &tpl.detail, &tpl.groupFooter,
                                        &tpl.reportFooter, &tpl.pageFooter}) {
             for (const ReportElement &e : band->elements) {
-                QStringList values;
+                QList<QPair<QString, QString>> values; // the row's patient, where it has one, and the value
                 if (e.kind == ReportElement::Kind::Formula) {
                     if (given.contains(e.content))
-                        values << given.value(e.content).toString();
+                        values.append({QString(), given.value(e.content).toString()});
                 } else if (e.kind == ReportElement::Kind::Field) {
                     const ReportSource *source = e.from.isEmpty() ? &tpl.main : tpl.lookup(e.from);
                     if (!source || source->table.isEmpty())
                         continue;
                     if (!work.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name=?"), source->table))
                         continue; // a list of another program's own tables
-                    values = column(work,
-                                    QStringLiteral("SELECT DISTINCT CAST([%1] AS TEXT) FROM [%2] WHERE [%1] IS NOT NULL")
-                                        .arg(e.content, source->table));
+                    bool patients = false;
+                    Statement columns = work.prepare(QStringLiteral("PRAGMA table_info([%1])").arg(source->table));
+                    while (columns.step())
+                        patients = patients || columns.text(QStringLiteral("name")) == QStringLiteral("患者ID");
+                    Statement rows = work.prepare(
+                        QStringLiteral("SELECT DISTINCT %3, CAST([%1] AS TEXT) FROM [%2] WHERE [%1] IS NOT NULL")
+                            .arg(e.content, source->table, patients ? QStringLiteral("[患者ID]") : QStringLiteral("''")));
+                    while (rows.step())
+                        values.append({rows.text(0), rows.text(1)});
                 }
-                for (const QString &value : values) {
+                for (const auto &[owner, value] : values) {
                     for (const char32_t c : value.toUcs4()) {
                         if (!marked.contains(c))
                             continue;
@@ -145,9 +158,8 @@ TEST_F(InstitutionKeeperTest, EveryTemplateFieldThatPrintsTheInstitutionsValueNa
                         const QString from =
                             QStringLiteral(" 「") + value + QStringLiteral("」 from ") + marked.value(c) + QStringLiteral(": ");
                         if (sheetBoxes.contains(c)) {
-                            EXPECT_EQ(patient.keptIn(e.content),
-                                      eitherBox.contains(e.content) ? QString() : sheetBoxes.value(c))
-                                << qPrintable(where) << qPrintable(from);
+                            EXPECT_EQ(patient.keptIn(e.content, owner), sheetBoxes.value(c))
+                                << qPrintable(where) << qPrintable(from) << qPrintable(owner);
                             continue;
                         }
                         const QString kept = keeper(e.content, value, c);
@@ -167,7 +179,8 @@ TEST_F(InstitutionKeeperTest, EveryTemplateFieldThatPrintsTheInstitutionsValueNa
                               "R_レセプト.rpt: 往療施術者別施術日", "R_施術録（表面）.rpt: 施術者名",
                               "R_レセプト.rpt: 機関コード", "R_レセプト.rpt: 保険者名（表示）",
                               "R_施術録（表面）.rpt: 保険者所在地", "R_レセプト.rpt: 同意医師名",
-                              "R_施術録（表面）.rpt: 被保険者証番号", "R_まる福.rpt: （まる福）市町村名"})
+                              "R_施術録（表面）.rpt: 被保険者証番号", "R_まる福.rpt: （まる福）市町村名",
+                              "R_レセプト.rpt: 被保険者名（表示）", "R_まる福.rpt: 被保険者名（表示）"})
         EXPECT_TRUE(named.contains(QString::fromUtf8(field))) << field;
 }
 

@@ -138,7 +138,7 @@ bool printSheetDocument(SheetDocument document, PrintDataContext &ctx, const She
     print.noData = {QStringLiteral("印刷データはありません。"), QStringLiteral("印刷データ"), MsgIcon::Critical};
     print.report = [&](Database &) {
         if (ctx.MonthConnection)
-            nameValueOwners(request, *ctx.MonthConnection);
+            nameValueOwners(request, ctx);
         return request;
     };
     print.status = status;

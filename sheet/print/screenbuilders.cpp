@@ -354,6 +354,7 @@ void BuildClaimRow(PrintBuild &build, const SheetOnScreen &s, const PrintWindowV
     PrintDataContext &ctx = build.context();
     build.emptyTables({"R_レセプト", "R_レセプト（マッサージ）", "R_レセプト（鍼灸）", "R_レセプト（往療）",
                        "R_レセプト（施術日）", "R_レセプト（施術内容）"});
+    ctx.HeldOnClaimRows->clear();
     ClaimRowInput input = practiceClaimInput(build);
     if (const std::optional<KindRow> kind = readKind(build.month(), s.main.保険種別CD))
         input.kind = {kind->保険制度, kind->制度FLG, kind->老人保健FLG, kind->ﾚｾﾌﾟﾄ支払機関, kind->ﾚｾﾌﾟﾄ代理人,
@@ -370,6 +371,7 @@ void BuildClaimRow(PrintBuild &build, const SheetOnScreen &s, const PrintWindowV
 
     const ComposedClaim claim = composeClaimRow(input, screenClaimOptions());
     ctx.FeeState.DelegationFlag = claim.reimbursement;
+    ctx.HeldOnClaimRows->insert(claim.row[QStringLiteral("患者ID")].toString(), claim.row.held);
     Statement row = build.prepareInsert(QStringLiteral("R_レセプト"), ClaimColumnCount);
     for (int i = 1; i <= ClaimColumnCount; ++i)
         row.bind(i, claim.row.at(i));
