@@ -111,25 +111,42 @@ QString patientSheetBoxPrintedAs(const QString &name)
     // The claims print the insurer's name in a box of their own under
     // 保険者名（表示）, and the insured person's under 被保険者名（表示）.
     static const QHash<QString, QString> boxes = [] {
-        using Boxes = std::initializer_list<std::pair<const char16_t *, const char16_t *>>; // printed, box
-        const std::pair<const char16_t *, Boxes> windows[] = {
-            {u"受療者票の[%1]", {{u"患者名", u"患者名"}, {u"ﾌﾘｶﾞﾅ", u"フリガナ"}}},
-            {u"受療者票の（後期高齢者）[%1]", {{u"（老保）市町村名", u"市町村名"}}},
-            {u"受療者票の保険証の[%1]",
-             {{u"保険者番号", u"保険者番号"}, {u"保険者名", u"保険者名"}, {u"保険者名（表示）", u"保険者名"},
-              {u"保険者所在地", u"保険者所在地"}, {u"被保険者名", u"被保険者名"}, {u"被保険者名（表示）", u"被保険者名"},
-              {u"被保険者ｶﾅ", u"被保険者カナ"}, {u"被保険者ｶﾅ（表示）", u"被保険者カナ"},
-              {u"被保険者証記号", u"被保険者証記号"}, {u"被保険者証番号", u"被保険者証番号"}}},
-            {u"受療者票の同意書・傷病等の[%1]",
-             {{u"同意医師名", u"同意医師名"}, {u"同意医師ｶﾅ", u"同意医師カナ"}, {u"同意医師病院名", u"同意医師病院名"},
-              {u"同意医師所在地", u"同意医師所在地"}, {u"同意医師電話番号", u"同意医師電話番号"}}},
-            {u"受療者票の（まる福・まる障）[%1]", {{u"（まる福）市町村名", u"市町村名"}}},
+        // The window and page (with %1 for the box), the printed name, the box.
+        struct Row
+        {
+            const char16_t *where;
+            const char16_t *printed;
+            const char16_t *box;
+        };
+        static constexpr const char16_t *Sheet = u"受療者票の[%1]";
+        static constexpr const char16_t *Elderly = u"受療者票の（後期高齢者）[%1]";
+        static constexpr const char16_t *Card = u"受療者票の保険証の[%1]";
+        static constexpr const char16_t *Consent = u"受療者票の同意書・傷病等の[%1]";
+        static constexpr const char16_t *Welfare = u"受療者票の（まる福・まる障）[%1]";
+        static constexpr Row rows[] = {
+            {Sheet, u"患者名", u"患者名"},
+            {Sheet, u"ﾌﾘｶﾞﾅ", u"フリガナ"},
+            {Elderly, u"（老保）市町村名", u"市町村名"},
+            {Card, u"保険者番号", u"保険者番号"},
+            {Card, u"保険者名", u"保険者名"},
+            {Card, u"保険者名（表示）", u"保険者名"},
+            {Card, u"保険者所在地", u"保険者所在地"},
+            {Card, u"被保険者名", u"被保険者名"},
+            {Card, u"被保険者名（表示）", u"被保険者名"},
+            {Card, u"被保険者ｶﾅ", u"被保険者カナ"},
+            {Card, u"被保険者ｶﾅ（表示）", u"被保険者カナ"},
+            {Card, u"被保険者証記号", u"被保険者証記号"},
+            {Card, u"被保険者証番号", u"被保険者証番号"},
+            {Consent, u"同意医師名", u"同意医師名"},
+            {Consent, u"同意医師ｶﾅ", u"同意医師カナ"},
+            {Consent, u"同意医師病院名", u"同意医師病院名"},
+            {Consent, u"同意医師所在地", u"同意医師所在地"},
+            {Consent, u"同意医師電話番号", u"同意医師電話番号"},
+            {Welfare, u"（まる福）市町村名", u"市町村名"},
         };
         QHash<QString, QString> byName;
-        for (const auto &[where, boxes] : windows) {
-            for (const auto &[printed, box] : boxes)
-                byName.insert(folded(QString::fromUtf16(printed)), QString::fromUtf16(where).arg(QString::fromUtf16(box)));
-        }
+        for (const Row &row : rows)
+            byName.insert(folded(QString::fromUtf16(row.printed)), QString::fromUtf16(row.where).arg(QString::fromUtf16(row.box)));
         return byName;
     }();
     return boxes.value(folded(name));

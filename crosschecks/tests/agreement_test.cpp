@@ -17,6 +17,7 @@
 #include "printdata/patientcalcstate.h"
 #include "printdata/printdatacontext.h"
 #include "printdata/recordfrontdata.h"
+#include "printdata/sheetvaluecheck.h"
 #include "sheet/pages/sheetwindows.h"
 #include "sheet/print/screenbuilders.h"
 #include "sheet/print/sheetonscreen.h"
@@ -138,6 +139,9 @@ struct Case
     int reportOn = 0;
     // The tally takes the sheets with a treatment day only.
     bool tallied = true;
+    // A day's column holding a code no choice of its box stands for: nothing
+    // charges it, every print path and the tally refuse it naming the column.
+    const char *refusedDay = nullptr;
 };
 
 void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
@@ -217,6 +221,13 @@ Case reportOn(const char *name, const QVariant &issued, int line)
     return c;
 }
 
+Case refusedDay(const char *name, Stored stored, const char *column)
+{
+    Case c{name, std::move(stored)};
+    c.refusedDay = column;
+    return c;
+}
+
 // A report issued on the stored day `issued`, not a day of the month, on a
 // sheet without a treatment day: its line names no day (read as day 0).
 Case reportWithoutATreatmentDay(const char *name, const QVariant &issued)
@@ -292,13 +303,14 @@ const Case Cases[] = {
     {"the plain sheet", massage({})},
     {"施術 2 without a second set of regions", massage({}, {{3, 2}, {4, 2}, {10, 1}})},
     {"施術 2 with a second set", massage({{QStringLiteral("ﾏｯｻｰｼﾞ部位数2"), 2}}, {{3, 2}, {4, 2}, {10, 1}})},
-    {"同一算定 5 at a place with a distance", massage({}, {{3, 1, 0, 0, "北の家", 5}, {4, 1, 0, 0, "北の家", 2}})},
+    refusedDay("同一算定 5 at a place with a distance", massage({}, {{3, 1, 0, 0, "北の家", 5}, {4, 1, 0, 0, "北の家", 2}}), "同一算定"),
     {"訪問 groups at a place without a distance", massage({}, {{3, 1, 0, 0, "南の家", 1}, {4, 1, 0, 0, "南の家", 2}})},
     {"a place on a sheet without home visits", massage({{QStringLiteral("往療種別"), 0}}, {{3, 1, 0, 0, "北の家"}})},
     {"a place that is not among the places", massage({}, {{3, 1, 0, 0, "どこか"}, {4}})},
-    {"施術B 2 and 温罨 2", massage({{QStringLiteral("変形徒手肢数"), 1}, {QStringLiteral("変形徒手（右上肢）"), 1},
-                                     {QStringLiteral("温罨法等"), 1}},
-                                    {{3, 1, 2, 2}, {4, 1, 1, 1}, {5, 0, 2, 0}})},
+    refusedDay("施術B 2 and 温罨 2",
+               massage({{QStringLiteral("変形徒手肢数"), 1}, {QStringLiteral("変形徒手（右上肢）"), 1}, {QStringLiteral("温罨法等"), 1}},
+                       {{3, 1, 2, 2}, {4, 1, 1, 1}, {5, 0, 2, 0}}),
+               "施術B"),
     {"温罨 without a treatment", massage({{QStringLiteral("温罨法等"), 1}}, {{3, 0, 0, 1}, {4, 1, 0, 1}})},
     {"a limb count the limbs do not give", massage({{QStringLiteral("変形徒手肢数"), 3}, {QStringLiteral("変形徒手（右上肢）"), 1},
                                                     {QStringLiteral("変形徒手（左下肢）"), 2}},
@@ -319,8 +331,8 @@ const Case Cases[] = {
     {"鍼灸電療 \"1\"", acupuncture({{QStringLiteral("鍼灸電療"), QStringLiteral("1")}}, {{3, 1, 1, 1}, {4, 0, 1, 1}})},
     {"鍼灸電療 \"020\"", acupuncture({{QStringLiteral("鍼灸電療"), QStringLiteral("020")}}, {{3, 1, 1, 1}})},
     {"acupuncture 施術 2 and needle-only days", acupuncture({}, {{3, 2}, {4, 1, 1}, {5, 0, 1}})},
-    {"施術 3", massage({}, {{3, 3}, {4, 3, 0, 0, "北の家"}, {10, 1}})},
-    {"施術 3 with a second set", massage({{QStringLiteral("ﾏｯｻｰｼﾞ部位数2"), 2}}, {{3, 3}, {4, 1}})},
+    refusedDay("施術 3", massage({}, {{3, 3}, {4, 3, 0, 0, "北の家"}, {10, 1}}), "施術"),
+    refusedDay("施術 3 with a second set", massage({{QStringLiteral("ﾏｯｻｰｼﾞ部位数2"), 2}}, {{3, 3}, {4, 1}}), "施術"),
     {"負担割合 'abc' on a 労災 sheet", massage({{負担, QStringLiteral("abc")}, {QStringLiteral("保険種別ｺｰﾄﾞ"), 8}})},
     {"負担割合 Null on a 労災 sheet", massage({{負担, QVariant()}, {QStringLiteral("保険種別ｺｰﾄﾞ"), 8}})},
     {"まる福種別 6 with welfare numbers", massage(welfareNumbers(6)), false},
@@ -666,6 +678,21 @@ protected:
 TEST_P(FeeAgreementTest, EveryPlaceChargesTheSame)
 {
     MessageService::clearShown();
+    if (const char *column = GetParam().refusedDay) {
+        // Refused alike by 個別印刷 and the batch (the sheet's print window
+        // and both saves by their own tests) and by the tally.
+        const QString named = QStringLiteral("[%1]を確認してください。").arg(QString::fromUtf8(column));
+        const std::optional<PrintMessage> refused = StoredSheetCheck(env.month).refusal(id);
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_TRUE(refused->text.contains(named)) << qPrintable(refused->text);
+        try {
+            fromTally();
+            ADD_FAILURE() << "the tally took the sheet";
+        } catch (const tally::TallyError &e) {
+            EXPECT_TRUE(e.message().contains(named)) << qPrintable(e.message());
+        }
+        return;
+    }
     const bool typed = !GetParam().typedNorth.isEmpty() || !GetParam().typedClinic.isEmpty();
     Figures sheet;
     if (typed) {

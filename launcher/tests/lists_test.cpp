@@ -275,7 +275,7 @@ TEST(LauncherLists, AValueAListCannotPrintNamesItsPatient)
     ASSERT_EQ(shown.size(), 2) << qPrintable(env.messageTexts().join(u'|'));
     for (const MessageRequest &m : shown) {
         EXPECT_TRUE(m.text.contains(QStringLiteral("[患者名]の「%1」").arg(name))) << qPrintable(m.text);
-        EXPECT_TRUE(m.text.contains(QStringLiteral("（患者：0001 %1、1ページ）").arg(name))) << qPrintable(m.text);
+        EXPECT_TRUE(m.text.contains(QStringLiteral("（患者：0001 %1（受療者票の[患者名]）、1ページ）").arg(name))) << qPrintable(m.text);
     }
 }
 

@@ -117,7 +117,7 @@ TEST(RolloverLists, AValueAListCannotPrintNamesItsPatient)
             continue;
         ++refusals;
         EXPECT_TRUE(text.contains(QStringLiteral("[患者名]の「%1」").arg(name))) << qPrintable(text);
-        EXPECT_TRUE(text.contains(QStringLiteral("（患者：0002 %1、1ページ）").arg(name))) << qPrintable(text);
+        EXPECT_TRUE(text.contains(QStringLiteral("（患者：0002 %1（受療者票の[患者名]）、1ページ）").arg(name))) << qPrintable(text);
     }
     EXPECT_EQ(refusals, 1) << qPrintable(env.messageTexts().join(u'|'));
 }

@@ -220,7 +220,8 @@ TEST(FrontPage, TextsAndBlanking)
     for (int p = 59; p <= 70; ++p)
         EXPECT_EQ(r.at(p - 1).toInt(), 0) << p;
 
-    // The second chart prints only with a second region count.
+    // The second chart prints only on a massage sheet with a second region count.
+    s.main.Opt_マッサージ = true;
     QVariantList chart = bodyChartRow(s);
     ASSERT_EQ(chart.size(), 29);
     EXPECT_EQ(chart.at(15).toInt(), 1);
