@@ -25,17 +25,6 @@ bool SheetDate::partPastBox() const
     return false;
 }
 
-const std::array<QString, BodyRegionCount> &bodyRegionNames()
-{
-    static const std::array<QString, BodyRegionCount> names = {
-        QStringLiteral("前右腕"), QStringLiteral("前右足"), QStringLiteral("前体幹"), QStringLiteral("前左腕"),
-        QStringLiteral("前左足"), QStringLiteral("後右肩"), QStringLiteral("後右腕"), QStringLiteral("後右足"),
-        QStringLiteral("後首"),   QStringLiteral("後体幹"), QStringLiteral("後腰"),   QStringLiteral("後左肩"),
-        QStringLiteral("後左腕"), QStringLiteral("後左足"),
-    };
-    return names;
-}
-
 std::array<bool, MassageRegionCount> massageRegionsOf(const std::array<bool, BodyRegionCount> &boxes)
 {
     // The boxes of each region, in the regions' order.

@@ -212,12 +212,6 @@ struct SheetIllness
     friend bool operator==(const SheetIllness &, const SheetIllness &) = default;
 };
 
-// The regions of the body chart in their column order (bodyRegionNames()).
-inline constexpr int BodyRegionCount = 14;
-// The regions of the body chart in their column order; the boxes are named
-// "Chk_" + the name for the first set and "Chk_" + the name + "2" for the second.
-const std::array<QString, BodyRegionCount> &bodyRegionNames();
-
 // The five regions the fees count a set of chart boxes in (trunk, right arm,
 // left arm, right leg, left leg): a region is marked when any of its boxes is
 // ticked.

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -20,6 +21,12 @@
 // box; until then the save and every print refuse it, naming the box and the
 // code.
 namespace kb::sheet {
+
+// The regions of the body chart in their column order (bodyRegionNames()).
+inline constexpr int BodyRegionCount = 14;
+// The regions of the body chart in their column order; the boxes are named
+// "Chk_" + the name for the first set and "Chk_" + the name + "2" for the second.
+const std::array<QString, BodyRegionCount> &bodyRegionNames();
 
 // The window of the sheet a coded column's boxes are on.
 enum class CodedPage { Main, Calendar, Illness, Card, Print };
