@@ -104,6 +104,9 @@ public:
     int requireColumn(const QString &name) const; // an unknown name throws DbError
 
     bool isNull(int column) const;
+    // Stored as a whole number or NULL: integer() reads it exactly, and a box
+    // shows it as its digits (or nothing).
+    bool holdsWholeNumber(int column) const;
     QString text(int column) const;             // NULL gives ""
     // A whole number read as such: a fraction is rounded, a text that is no
     // number gives 0. A box shows such a column by numberText, which keeps

@@ -140,6 +140,37 @@ QString codedColumnList()
     return columns.join(QStringLiteral(", "));
 }
 
+// The days of the month are the days a print charges; the rest hold 0.
+int chargedDays(Database &month)
+{
+    const std::optional<ControlRow> control = readControlRow(month);
+    return control && control->月度.isValid() ? control->月度.daysInMonth() : days::MonthDayColumns;
+}
+
+// The patients whose stored days hold, on a day of the first `dayCount`, in
+// a coded column anything but a whole number its box lists (or none): one
+// pass over every sheet's days, so the usual sheet is passed over without a
+// value read. What such a patient's row holds is then judged as every
+// program reads a stored day.
+QSet<QString> patientsWithDoubtfulDays(Database &month, int dayCount)
+{
+    QStringList doubtful;
+    for (int n = 1; n <= dayCount; ++n) {
+        for (const days::DayCodeColumn &c : days::dayCodeColumns()) {
+            doubtful << QStringLiteral("NOT (typeof([%1%2]) IN ('integer','null') AND IFNULL([%1%2],0) BETWEEN 0 AND %3)")
+                            .arg(c.column)
+                            .arg(n)
+                            .arg(c.highest);
+        }
+    }
+    Statement st = month.prepare(QStringLiteral("SELECT [患者ID] FROM [Q_受療者票（施術・往療順）] WHERE %1")
+                                     .arg(doubtful.join(QStringLiteral(" OR "))));
+    QSet<QString> patients;
+    while (st.step())
+        patients.insert(st.text(0));
+    return patients;
+}
+
 } // namespace
 
 StoredSheetCheck::StoredSheetCheck(Database &month)
@@ -154,15 +185,27 @@ StoredSheetCheck::StoredSheetCheck(Database &month)
       m_places(month.prepare(QStringLiteral("SELECT [行],[往療ID],[前患家名],[住所],[距離],[特別地域FLG] FROM [E_往療] "
                                             "WHERE [患者ID]=? ORDER BY [行]")))
 {
-    // The days of the month are the days a print charges; the rest hold 0.
-    const std::optional<ControlRow> control = readControlRow(month);
-    m_dayCount = control && control->月度.isValid() ? control->月度.daysInMonth() : days::MonthDayColumns;
+    m_dayCount = chargedDays(month);
+    m_doubtfulDays = patientsWithDoubtfulDays(month, m_dayCount);
+    for (const QString table : {QStringLiteral("E_受療者票"), QStringLiteral("E_受療者票（傷病等）"), QStringLiteral("E_受療者票（保険証）"),
+                                QStringLiteral("E_受療者票（人体図）")})
+        m_codedAt.append({table, {}});
+    int at = CodedColumnsAt;
+    for (const sheet::CodedColumn &c : sheet::codedColumns()) {
+        for (auto &[table, columns] : m_codedAt) {
+            if (table == c.table)
+                columns.insert(c.column, at);
+        }
+        ++at;
+    }
     for (int n = 1; n <= days::MonthDayColumns; ++n)
         m_dayColumns[std::size_t(n - 1)] = days::storedDayColumns(m_days, n);
 }
 
 std::optional<days::UnlistedDayCode> StoredSheetCheck::unlistedDay(const QString &patientId)
 {
+    if (!m_doubtfulDays.contains(patientId))
+        return std::nullopt;
     m_days.reset();
     m_days.bind(1, patientId);
     std::optional<days::UnlistedDayCode> code;
@@ -194,14 +237,13 @@ std::optional<PrintMessage> StoredSheetCheck::refusal(const QString &patientId)
     // no era would print a date without one), judged as each row's load
     // judges them.
     const bool contentListed = m_sheet.integer(ContentListedAt) != 0;
-    QHash<QString, QVariant> coded;
-    int at = CodedColumnsAt;
-    for (const sheet::CodedColumn &c : sheet::codedColumns())
-        coded.insert(c.table + u'.' + c.column, m_sheet.value(at++));
-    for (const QString table : {QStringLiteral("E_受療者票"), QStringLiteral("E_受療者票（傷病等）"), QStringLiteral("E_受療者票（保険証）"),
-                                QStringLiteral("E_受療者票（人体図）")})
+    for (const auto &[table, columns] : m_codedAt)
         row.unlisted += sheet::unlistedCodes(
-            table, [&](const QString &column) { return coded.value(table + u'.' + column); },
+            table,
+            [&](const QString &column) {
+                const int at = columns.value(column, -1);
+                return at < 0 ? QVariant() : m_sheet.value(at);
+            },
             // A stored sheet prints its kind by its code, with or without its
             // row of M_保険種別; only the sheet's list cannot show one it lacks.
             // An acupuncture content M_鍼灸施術 lacks charges no fee of its own.

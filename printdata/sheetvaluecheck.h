@@ -7,6 +7,7 @@
 #include "storedsheet/storedday.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -113,6 +114,10 @@ private:
     Statement m_places; // the sheet's rows of E_往療
     int m_dayCount = days::MonthDayColumns;
     std::array<days::StoredDayColumns, days::MonthDayColumns> m_dayColumns{};
+    QSet<QString> m_doubtfulDays; // patients whose days unlistedDay reads
+    // The tables whose coded columns m_sheet reads, in the order they are
+    // judged, each with where its columns stand in the row.
+    QList<std::pair<QString, QHash<QString, int>>> m_codedAt;
 };
 
 // The first patient of the selection (one patient by the ID given, or every

@@ -45,15 +45,20 @@ StoredDay readStoredDay(const Statement &st, const StoredDayColumns &c)
         d.前患家名 = st.text(c.前患家名);
     d.同一算定 = number(c.同一算定);
     d.往療順 = number(c.往療順);
-    if (c.往療順 >= 0) {
+    // A whole number (or none) is shown as its digits; only another stored
+    // form needs the text its box shows.
+    if (c.往療順 >= 0 && (!st.holdsWholeNumber(c.往療順) || st.integer(c.往療順) != d.往療順)) {
         if (const QString shown = st.numberText(c.往療順); shown != QString::number(d.往療順))
             d.往療順Shown = shown;
     }
     const int coded[] = {c.施術, c.施術B, c.温罨, c.同一算定}; // in the order of dayCodeColumns
     for (int k = 0; k < int(std::size(coded)); ++k) {
         const DayCodeColumn &column = dayCodeColumns().at(k);
-        if (const std::optional<QString> code =
-                unlistedCode(stored(coded[k]), [&column](qint64 v) { return v >= 0 && v <= column.highest; }))
+        const auto listed = [&column](qint64 v) { return v >= 0 && v <= column.highest; };
+        // Nearly every stored day is a listed whole number, read above.
+        if (coded[k] < 0 || (st.holdsWholeNumber(coded[k]) && listed(st.integer(coded[k]))))
+            continue;
+        if (const std::optional<QString> code = unlistedCode(stored(coded[k]), listed))
             d.unlisted.append({column.column, *code});
     }
     return d;
