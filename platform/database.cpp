@@ -342,10 +342,16 @@ bool Statement::isNull(int column) const
     return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
 }
 
-bool Statement::holdsWholeNumber(int column) const
+std::optional<qint64> Statement::wholeNumber(int column) const
 {
-    const int type = sqlite3_column_type(m_stmt, column);
-    return type == SQLITE_INTEGER || type == SQLITE_NULL;
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_NULL:
+        return 0;
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(m_stmt, column);
+    default:
+        return std::nullopt;
+    }
 }
 
 QString Statement::text(int column) const

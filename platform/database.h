@@ -104,9 +104,10 @@ public:
     int requireColumn(const QString &name) const; // an unknown name throws DbError
 
     bool isNull(int column) const;
-    // Stored as a whole number or NULL: integer() reads it exactly, and a box
-    // shows it as its digits (or nothing).
-    bool holdsWholeNumber(int column) const;
+    // A value stored as a whole number (NULL: 0), read in one look; nullopt
+    // for one stored otherwise (a fraction, a text), which integer() rounds
+    // or reads as 0 and a box shows as stored.
+    std::optional<qint64> wholeNumber(int column) const;
     QString text(int column) const;             // NULL gives ""
     // A whole number read as such: a fraction is rounded, a text that is no
     // number gives 0. A box shows such a column by numberText, which keeps

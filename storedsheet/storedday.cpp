@@ -35,31 +35,46 @@ StoredDayColumns storedDayColumns(const Statement &st, int day, bool optional)
 
 StoredDay readStoredDay(const Statement &st, const StoredDayColumns &c)
 {
-    const auto stored = [&st](int column) { return column < 0 ? QVariant() : st.value(column); };
-    const auto number = [&st](int column) { return column < 0 ? 0 : int(st.integer(column)); };
+    // Each number in one look: a whole number (or none) as stored, another
+    // form as integer() makes it, judged below by what was stored.
+    struct Number
+    {
+        qint64 value = 0;
+        bool whole = true;
+    };
+    const auto number = [&st](int column) {
+        if (column < 0)
+            return Number{};
+        if (const std::optional<qint64> whole = st.wholeNumber(column))
+            return Number{*whole, true};
+        return Number{st.integer(column), false};
+    };
+    const Number treatment = number(c.施術), second = number(c.施術B), compress = number(c.温罨),
+                 group = number(c.同一算定), order = number(c.往療順);
     StoredDay d;
-    d.施術 = number(c.施術);
-    d.施術B = number(c.施術B);
-    d.温罨 = number(c.温罨);
+    d.施術 = int(treatment.value);
+    d.施術B = int(second.value);
+    d.温罨 = int(compress.value);
     if (c.前患家名 >= 0)
         d.前患家名 = st.text(c.前患家名);
-    d.同一算定 = number(c.同一算定);
-    d.往療順 = number(c.往療順);
+    d.同一算定 = int(group.value);
+    d.往療順 = int(order.value);
     // A whole number (or none) is shown as its digits; only another stored
     // form needs the text its box shows.
-    if (c.往療順 >= 0 && (!st.holdsWholeNumber(c.往療順) || st.integer(c.往療順) != d.往療順)) {
+    if (c.往療順 >= 0 && (!order.whole || order.value != d.往療順)) {
         if (const QString shown = st.numberText(c.往療順); shown != QString::number(d.往療順))
             d.往療順Shown = shown;
     }
-    const int coded[] = {c.施術, c.施術B, c.温罨, c.同一算定}; // in the order of dayCodeColumns
-    for (int k = 0; k < int(std::size(coded)); ++k) {
-        const DayCodeColumn &column = dayCodeColumns().at(k);
-        const auto listed = [&column](qint64 v) { return v >= 0 && v <= column.highest; };
-        // Nearly every stored day is a listed whole number, read above.
-        if (coded[k] < 0 || (st.holdsWholeNumber(coded[k]) && listed(st.integer(coded[k]))))
+    const std::pair<int, Number> coded[] = {{c.施術, treatment}, {c.施術B, second}, {c.温罨, compress}, {c.同一算定, group}};
+    for (int k = 0; k < int(std::size(coded)); ++k) { // in the order of dayCodeColumns
+        const auto &[column, read] = coded[k];
+        const DayCodeColumn &codes = dayCodeColumns().at(k);
+        const auto listed = [&codes](qint64 v) { return v >= 0 && v <= codes.highest; };
+        // Nearly every stored day is a listed whole number.
+        if (column < 0 || (read.whole && listed(read.value)))
             continue;
-        if (const std::optional<QString> code = unlistedCode(stored(coded[k]), listed))
-            d.unlisted.append({column.column, *code});
+        if (const std::optional<QString> code = unlistedCode(st.value(column), listed))
+            d.unlisted.append({codes.column, *code});
     }
     return d;
 }
