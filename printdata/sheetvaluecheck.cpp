@@ -119,8 +119,21 @@ namespace {
 // The statement's column of the first coded column (sheet::codedColumns()),
 // after the main row's columns the check reads and whether M_鍼灸施術 holds
 // the sheet's acupuncture content.
-constexpr int ContentListedAt = 6;
-constexpr int CodedColumnsAt = 7;
+constexpr int ContentListedAt = 7;
+constexpr int CodedColumnsAt = 8;
+
+// Whether M_鍼灸施術 holds the code `code` (an SQL expression) stands for.
+QString contentListed(const QString &code)
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM [M_鍼灸施術] k WHERE k.[鍼灸施術ｺｰﾄﾞ] = %1)").arg(code);
+}
+
+// A stored sheet prints its kind by its code, with or without its row of
+// M_保険種別; only the sheet's list cannot show one it lacks.
+bool printsEveryCode(const sheet::CodedColumn &column)
+{
+    return column.master == QStringLiteral("M_保険種別");
+}
 
 // The alias of a coded column's table in the statement.
 QString tableAlias(const QString &table)
@@ -131,13 +144,68 @@ QString tableAlias(const QString &table)
                                                            : QStringLiteral("e");
 }
 
+QString codedColumnOf(const sheet::CodedColumn &c)
+{
+    return QStringLiteral("%1.[%2]").arg(tableAlias(c.table), c.column);
+}
+
 // Every coded column of the sheet's three rows, as the statement reads them from CodedColumnsAt on.
 QString codedColumnList()
 {
     QStringList columns;
     for (const sheet::CodedColumn &c : sheet::codedColumns())
-        columns << QStringLiteral("%1.[%2]").arg(tableAlias(c.table), c.column);
+        columns << codedColumnOf(c);
     return columns.join(QStringLiteral(", "));
+}
+
+// The sheet's four rows, joined as both statements of the check read them.
+const QString SheetRows = QStringLiteral(
+    "FROM [E_受療者票] e LEFT JOIN [E_受療者票（傷病等）] s ON s.患者ID = e.患者ID "
+    "LEFT JOIN [E_受療者票（保険証）] c ON c.患者ID = e.患者ID "
+    "LEFT JOIN [E_受療者票（人体図）] b ON b.患者ID = e.患者ID");
+
+// Where a coded column's stored value is anything but what a choice of its
+// box stores: Null or one of its codes, stored as a whole number. Such a
+// value may still be one the load takes (「1」 stored as text); the check
+// then judges it as the load does.
+QString doubtfulCode(const sheet::CodedColumn &c)
+{
+    const QString x = codedColumnOf(c);
+    QString listed;
+    if (printsEveryCode(c))
+        listed = QStringLiteral("1");
+    else if (c.master == QStringLiteral("M_鍼灸施術"))
+        listed = QStringLiteral("(%1 = 0 OR %2)").arg(x, contentListed(x));
+    else if (c.master.isEmpty()) {
+        QStringList codes;
+        for (qint64 code : c.codes)
+            codes << QString::number(code);
+        listed = QStringLiteral("%1 IN (%2)").arg(x, codes.join(u','));
+    } else
+        listed = QStringLiteral("0"); // a master this check does not know: judged by the load's rule
+    return QStringLiteral("NOT (typeof(%1) = 'null' OR typeof(%1) = 'integer' AND %2)").arg(x, listed);
+}
+
+// The patients whose stored sheet holds, in a coded column, in the まる福
+// amount or in a home-visit place's 特別地域FLG, anything but what its box
+// stores: one pass over every sheet, so the usual sheet is passed over
+// without a value read. What such a sheet holds is then judged as the
+// sheet's load reads it.
+QSet<QString> patientsWithDoubtfulSheets(Database &month)
+{
+    QStringList doubtful;
+    for (const sheet::CodedColumn &c : sheet::codedColumns())
+        doubtful << doubtfulCode(c);
+    const QString amount = QStringLiteral("e.[（まる福）自己負担額]");
+    doubtful << QStringLiteral("NOT (typeof(%1) = 'null' OR typeof(%1) = 'integer' AND %1 BETWEEN 0 AND 9999)").arg(amount);
+    doubtful << QStringLiteral("e.患者ID IN (SELECT [患者ID] FROM [E_往療] WHERE NOT (typeof([特別地域FLG]) = 'null' "
+                               "OR typeof([特別地域FLG]) = 'integer' AND [特別地域FLG] IN (0, 1)))");
+    Statement st = month.prepare(
+        QStringLiteral("SELECT e.[患者ID] %1 WHERE %2").arg(SheetRows, doubtful.join(QStringLiteral(" OR "))));
+    QSet<QString> patients;
+    while (st.step())
+        patients.insert(st.text(0));
+    return patients;
 }
 
 // The days of the month are the days a print charges; the rest hold 0.
@@ -173,20 +241,17 @@ QSet<QString> patientsWithDoubtfulDays(Database &month, int dayCount)
 
 } // namespace
 
-StoredSheetCheck::StoredSheetCheck(Database &month)
+StoredSheetCheck::StoredSheetCheck(Database &month, bool wholeMonth)
     : m_days(month.prepare(QStringLiteral("SELECT * FROM [Q_受療者票（施術・往療順）] WHERE [患者ID]=?")))
-    , m_sheet(month.prepare(QStringLiteral(
-          "SELECT e.患者名, e.まる福種別, e.（まる福）自己負担, e.（まる福）自己負担額, e.ﾏｯｻｰｼﾞ部位数2, e.往療種別, "
-          "EXISTS (SELECT 1 FROM [M_鍼灸施術] k WHERE k.[鍼灸施術ｺｰﾄﾞ] = e.[鍼灸施術内容ｺｰﾄﾞ]), %1 "
-          "FROM [E_受療者票] e LEFT JOIN [E_受療者票（傷病等）] s ON s.患者ID = e.患者ID "
-          "LEFT JOIN [E_受療者票（保険証）] c ON c.患者ID = e.患者ID "
-          "LEFT JOIN [E_受療者票（人体図）] b ON b.患者ID = e.患者ID WHERE e.患者ID=? LIMIT 1")
-                               .arg(codedColumnList()))),
-      m_places(month.prepare(QStringLiteral("SELECT [行],[往療ID],[前患家名],[住所],[距離],[特別地域FLG] FROM [E_往療] "
+    , m_sheet(month.prepare(QStringLiteral("SELECT e.患者名, e.まる福種別, e.（まる福）自己負担, e.（まる福）自己負担額, "
+                                           "e.ﾏｯｻｰｼﾞ部位数2, e.往療種別, e.施術種別, %1, %2 %3 WHERE e.患者ID=? LIMIT 1")
+                                .arg(contentListed(QStringLiteral("e.[鍼灸施術内容ｺｰﾄﾞ]")), codedColumnList(), SheetRows)))
+    , m_places(month.prepare(QStringLiteral("SELECT [行],[往療ID],[前患家名],[住所],[距離],[特別地域FLG] FROM [E_往療] "
                                             "WHERE [患者ID]=? ORDER BY [行]")))
 {
     m_dayCount = chargedDays(month);
-    m_doubtfulDays = patientsWithDoubtfulDays(month, m_dayCount);
+    if (wholeMonth)
+        m_doubtful = std::pair{patientsWithDoubtfulSheets(month), patientsWithDoubtfulDays(month, m_dayCount)};
     for (const QString table : {QStringLiteral("E_受療者票"), QStringLiteral("E_受療者票（傷病等）"), QStringLiteral("E_受療者票（保険証）"),
                                 QStringLiteral("E_受療者票（人体図）")})
         m_codedAt.append({table, {}});
@@ -204,7 +269,7 @@ StoredSheetCheck::StoredSheetCheck(Database &month)
 
 std::optional<days::UnlistedDayCode> StoredSheetCheck::unlistedDay(const QString &patientId)
 {
-    if (!m_doubtfulDays.contains(patientId))
+    if (m_doubtful && !m_doubtful->second.contains(patientId))
         return std::nullopt;
     m_days.reset();
     m_days.bind(1, patientId);
@@ -221,6 +286,8 @@ std::optional<days::UnlistedDayCode> StoredSheetCheck::unlistedDay(const QString
 
 std::optional<PrintMessage> StoredSheetCheck::refusal(const QString &patientId)
 {
+    if (m_doubtful && !m_doubtful->first.contains(patientId) && !m_doubtful->second.contains(patientId))
+        return std::nullopt;
     m_sheet.reset();
     m_sheet.bind(1, patientId);
     if (!m_sheet.step())
@@ -233,10 +300,11 @@ std::optional<PrintMessage> StoredSheetCheck::refusal(const QString &patientId)
     row.自己負担額 = m_sheet.text(3);
     row.ﾏｯｻｰｼﾞ部位数2 = int(m_sheet.integer(4));
     row.往療種別 = int(m_sheet.integer(5));
+    row.施術種別 = int(m_sheet.integer(6)); // the kind says whether the second body chart prints
     // The coded columns, the dates' era codes among them (a code that names
     // no era would print a date without one), judged as each row's load
     // judges them.
-    const bool contentListed = m_sheet.integer(ContentListedAt) != 0;
+    const bool listedContent = m_sheet.integer(ContentListedAt) != 0;
     for (const auto &[table, columns] : m_codedAt)
         row.unlisted += sheet::unlistedCodes(
             table,
@@ -244,12 +312,8 @@ std::optional<PrintMessage> StoredSheetCheck::refusal(const QString &patientId)
                 const int at = columns.value(column, -1);
                 return at < 0 ? QVariant() : m_sheet.value(at);
             },
-            // A stored sheet prints its kind by its code, with or without its
-            // row of M_保険種別; only the sheet's list cannot show one it lacks.
             // An acupuncture content M_鍼灸施術 lacks charges no fee of its own.
-            [contentListed](const sheet::CodedColumn &column, qint64) {
-                return column.master == QStringLiteral("M_保険種別") || contentListed;
-            });
+            [listedContent](const sheet::CodedColumn &column, qint64) { return printsEveryCode(column) || listedContent; });
     m_sheet.reset();
     sheet::SheetMain main = sheet::storedMain(row);
     main.患者ID = sheet::sheetText(patientId);
@@ -265,9 +329,9 @@ std::optional<PrintMessage> StoredSheetCheck::refusal(const QString &patientId)
 
 std::optional<PrintMessage> storedSheetRefusal(Database &month, const PatientSelection &patients)
 {
-    StoredSheetCheck check(month);
     // One patient's sheet is looked up by its ID alone: a print of one
     // document reads no view of every patient for it.
+    StoredSheetCheck check(month, patients.isBatch());
     if (!patients.isBatch())
         return check.refusal(patients.patientId);
     Statement list = selectPatients(month, QStringLiteral("Q_一括出力（患者）"), QStringLiteral("患者ID"), patients);

@@ -96,11 +96,14 @@ std::optional<PrintMessage> chargedValueRefusal(const sheet::SheetMain &main,
 // them (a code that names no era would print a date without its era), and
 // the welfare amount, and its days of the month as every program reads a
 // stored day (readStoredDay); each is named with the patient and its box.
-// Its statements are prepared once. Throws DbError.
+// Its statements are prepared once. For a whole month's print
+// (`wholeMonth`) it first finds, in one pass over every sheet, the sheets
+// holding anything but what their boxes store, and reads only those. Throws
+// DbError.
 class StoredSheetCheck
 {
 public:
-    explicit StoredSheetCheck(Database &month);
+    StoredSheetCheck(Database &month, bool wholeMonth);
     // The refusal for the patient's stored sheet; nullopt when it holds what
     // a print can charge, or when the month holds no sheet of the ID.
     std::optional<PrintMessage> refusal(const QString &patientId);
@@ -114,7 +117,9 @@ private:
     Statement m_places; // the sheet's rows of E_往療
     int m_dayCount = days::MonthDayColumns;
     std::array<days::StoredDayColumns, days::MonthDayColumns> m_dayColumns{};
-    QSet<QString> m_doubtfulDays; // patients whose days unlistedDay reads
+    // For a whole month: the patients whose sheet refusal() reads, and
+    // those whose days unlistedDay() reads; without it, every patient's.
+    std::optional<std::pair<QSet<QString>, QSet<QString>>> m_doubtful;
     // The tables whose coded columns m_sheet reads, in the order they are
     // judged, each with where its columns stand in the row.
     QList<std::pair<QString, QHash<QString, int>>> m_codedAt;

@@ -682,9 +682,11 @@ TEST_P(FeeAgreementTest, EveryPlaceChargesTheSame)
         // Refused alike by 個別印刷 and the batch (the sheet's print window
         // and both saves by their own tests) and by the tally.
         const QString named = QStringLiteral("[%1]を確認してください。").arg(QString::fromUtf8(column));
-        const std::optional<PrintMessage> refused = StoredSheetCheck(env.month).refusal(id);
-        ASSERT_TRUE(refused.has_value());
-        EXPECT_TRUE(refused->text.contains(named)) << qPrintable(refused->text);
+        for (const bool wholeMonth : {false, true}) {
+            const std::optional<PrintMessage> refused = StoredSheetCheck(env.month, wholeMonth).refusal(id);
+            ASSERT_TRUE(refused.has_value());
+            EXPECT_TRUE(refused->text.contains(named)) << qPrintable(refused->text);
+        }
         try {
             fromTally();
             ADD_FAILURE() << "the tally took the sheet";

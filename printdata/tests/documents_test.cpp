@@ -14,6 +14,7 @@
 #include "common/eradate.h"
 #include "printdata/tests/demobuild.h"
 #include "schema/schema.h"
+#include "storedsheet/storedcodes.h"
 
 #include <QDir>
 #include <QFile>
@@ -412,6 +413,65 @@ TEST_F(DocumentBuildTest, AStoredWelfareAmountNoBoxTakesIsNamedWithItsPatient)
             EXPECT_FALSE(storedSheetRefusal(month, {QString()}));
         }
     }
+}
+
+// A whole month's print passes over the sheets whose boxes hold what their
+// choices store after one look at every sheet: for every coded column, the
+// まる福 amount and a place's flag, a sheet holding anything else is judged as
+// a print of its patient alone judges it, whatever the value's form.
+TEST_F(DocumentBuildTest, TheBatchJudgesEveryStoredCodeAsAPrintOfItsPatient)
+{
+    markBatch({QStringLiteral("0001"), QStringLiteral("0002"), QStringLiteral("0003")});
+    const auto judged = [&](const QString &table, const QString &set) {
+        month.exec(QStringLiteral("SAVEPOINT 試し"));
+        month.exec(QStringLiteral("UPDATE [%1] SET %2 WHERE 患者ID='0002'").arg(table, set));
+        const std::optional<PrintMessage> alone = storedSheetRefusal(month, {QStringLiteral("0002")});
+        const std::optional<PrintMessage> batch = storedSheetRefusal(month, {QString()});
+        month.exec(QStringLiteral("ROLLBACK TO 試し"));
+        month.exec(QStringLiteral("RELEASE 試し"));
+        EXPECT_EQ(alone.has_value(), batch.has_value()) << qPrintable(table + u' ' + set);
+        if (alone && batch)
+            EXPECT_EQ(alone->text, batch->text);
+        return alone.has_value();
+    };
+    const QString kind = month.scalar(QStringLiteral("SELECT 施術種別 FROM [E_受療者票] WHERE 患者ID='0002'"))->toString();
+    for (const sheet::CodedColumn &c : sheet::codedColumns()) {
+        // The flag that puts the sheet in the batch: any other value leaves it out.
+        if (c.column == u"一括出力FLG")
+            continue;
+        SCOPED_TRACE(qPrintable(c.table + u' ' + c.column));
+        ASSERT_TRUE(month.scalar(QStringLiteral("SELECT COUNT(*) FROM [%1] WHERE 患者ID='0002'").arg(c.table))->toInt() == 1);
+        bool refused = false;
+        for (const char *value : {"'a'", "1.5", "'１'", "99", "-7", "' 1'", "1.0"}) {
+            SCOPED_TRACE(value);
+            refused = judged(c.table, QStringLiteral("[%1]=%2").arg(c.column, QString::fromUtf8(value))) || refused;
+        }
+        // What its choices store prints.
+        for (const QString &value : {QStringLiteral("NULL"), QString::number(c.codes.value(0, 0))})
+            EXPECT_FALSE(judged(c.table, QStringLiteral("[%1]=%2").arg(c.column, value))) << qPrintable(value);
+        const bool judgedAlways = !c.secondChart && !(c.acupunctureOnly && kind == u"0");
+        EXPECT_EQ(refused, judgedAlways);
+    }
+    // The second body chart holds something only on a massage sheet with a
+    // second region count: a box's code no choice stands for is refused
+    // there, and passed over on an acupuncture sheet, which prints no second set.
+    for (const int kindCode : {0, 1}) {
+        SCOPED_TRACE(kindCode);
+        month.exec(QStringLiteral("UPDATE [E_受療者票] SET 施術種別=?, ﾏｯｻｰｼﾞ部位数2=2 WHERE 患者ID='0002'"), kindCode);
+        EXPECT_EQ(judged(QStringLiteral("E_受療者票（人体図）"), QStringLiteral("[前右腕2]=3")), kindCode == 0);
+    }
+    month.exec(QStringLiteral("UPDATE [E_受療者票] SET 施術種別=?, ﾏｯｻｰｼﾞ部位数2=0 WHERE 患者ID='0002'"), kind.toInt());
+    // The まる福 amount where the sheet charges it, and a place's flag on a
+    // sheet with home visits.
+    for (const char *value : {"-500", "500.5", "12345", "'５００'", "'500'", "500"})
+        judged(QStringLiteral("E_受療者票"), QStringLiteral("まる福種別=3, （まる福）自己負担=2, （まる福）自己負担額=%1").arg(QString::fromUtf8(value)));
+    EXPECT_TRUE(judged(QStringLiteral("E_受療者票"), QStringLiteral("まる福種別=3, （まる福）自己負担=2, （まる福）自己負担額=-500")));
+    month.exec(QStringLiteral("INSERT OR REPLACE INTO [E_往療] ([患者ID],[行],[前患家名],[距離],[特別地域FLG]) VALUES ('0002', 1, '山田', 2.5, 0)"));
+    for (const char *value : {"2", "1.5", "'a'", "1", "NULL"})
+        judged(QStringLiteral("E_往療"), QStringLiteral("[特別地域FLG]=%1").arg(QString::fromUtf8(value)));
+    month.exec(QStringLiteral("UPDATE [E_受療者票] SET 往療種別=1 WHERE 患者ID='0002'"));
+    EXPECT_TRUE(judged(QStringLiteral("E_往療"), QStringLiteral("[特別地域FLG]=2")));
+    EXPECT_FALSE(judged(QStringLiteral("E_往療"), QStringLiteral("[特別地域FLG]=1")));
 }
 
 TEST_F(DocumentBuildTest, ConsentFollowsTheFlags)
