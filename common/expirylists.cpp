@@ -69,8 +69,9 @@ void refuseUnknownEra(Database &monthDb, const ListedDate &listed, const std::op
     unknown.bind(1, institutionFilter(institutionId));
     if (!unknown.step())
         return;
-    throw DbError(QStringLiteral("患者：") + printedPatient(unknown.text(0), unknown.text(1)) + QStringLiteral("\r\n\r\n[")
-                  + era + QStringLiteral("]を確認してください。\r\n") + outOfRangeNote(unknown.text(2).trimmed()));
+    throw DbError(patientValueText(printedPatient(unknown.text(0), unknown.text(1)),
+                                   QStringLiteral("[") + era + QStringLiteral("]を確認してください。\r\n")
+                                       + outOfRangeNote(unknown.text(2).trimmed())));
 }
 
 } // namespace

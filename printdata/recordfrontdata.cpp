@@ -91,6 +91,40 @@ TreatmentFlags treatmentFlags(const sheet::FeeSheet &s)
     return f;
 }
 
+namespace {
+
+// The rows of R_施術録（人体図）: each sheet's body chart as every front page
+// prints it (printedBodyChart), the second set only for the sheets in
+// `secondCharts`.
+void buildBodyChartRows(PrintBuild &build, const QString &patientId, const QSet<QString> &secondCharts)
+{
+    build.progress(QStringLiteral("※※　[施術録（表）集計] 人体図印刷データ　抽出中　※※"));
+    QString columns = QStringLiteral("患者ID");
+    for (const QString &suffix : {QString(), QStringLiteral("2")}) {
+        for (const QString &region : sheet::bodyRegionNames())
+            columns += QStringLiteral(", [%1%2]").arg(region, suffix);
+    }
+    Statement chart = build.prepareInsert(QStringLiteral("R_施術録（人体図）"), 29);
+    Statement st = build.selectPatients(QStringLiteral("Q_一括出力（施術録_人体図）"), columns, {patientId});
+    while (st.step()) {
+        // A box is ticked by 1, as the sheet's load ticks it.
+        std::array<bool, sheet::BodyRegionCount> first{}, second{};
+        for (int i = 0; i < sheet::BodyRegionCount; ++i) {
+            first[std::size_t(i)] = sheet::flagOfCode(st.integer(1 + i));
+            second[std::size_t(i)] = sheet::flagOfCode(st.integer(1 + sheet::BodyRegionCount + i));
+        }
+        const QString id = st.text(0);
+        chart.reset();
+        chart.bind(1, id);
+        int at = 2;
+        for (const int box : sheet::printedBodyChart(first, second, secondCharts.contains(id)))
+            chart.bind(at++, box);
+        chart.exec();
+    }
+}
+
+} // namespace
+
 void BuildRecordFrontData(PrintDataContext &ctx, const QString &patientId)
 {
     runPrintBuild(ctx, [&](PrintBuild &build) {
@@ -175,29 +209,7 @@ void BuildRecordFrontData(PrintDataContext &ctx, const QString &patientId)
             }
         }
 
-        build.progress(QStringLiteral("※※　[施術録（表）集計] 人体図印刷データ　抽出中　※※"));
-        QString columns = QStringLiteral("患者ID");
-        for (const QString &suffix : {QString(), QStringLiteral("2")}) {
-            for (const QString &region : sheet::bodyRegionNames())
-                columns += QStringLiteral(", [%1%2]").arg(region, suffix);
-        }
-        Statement chart = build.prepareInsert(QStringLiteral("R_施術録（人体図）"), 29);
-        Statement st = build.selectPatients(QStringLiteral("Q_一括出力（施術録_人体図）"), columns, {patientId});
-        while (st.step()) {
-            // A box is ticked by 1, as the sheet's load ticks it.
-            std::array<bool, sheet::BodyRegionCount> first{}, second{};
-            for (int i = 0; i < sheet::BodyRegionCount; ++i) {
-                first[std::size_t(i)] = sheet::flagOfCode(st.integer(1 + i));
-                second[std::size_t(i)] = sheet::flagOfCode(st.integer(1 + sheet::BodyRegionCount + i));
-            }
-            const QString id = st.text(0);
-            chart.reset();
-            chart.bind(1, id);
-            int at = 2;
-            for (const int box : sheet::printedBodyChart(first, second, secondCharts.contains(id)))
-                chart.bind(at++, box);
-            chart.exec();
-        }
+        buildBodyChartRows(build, patientId, secondCharts);
     });
 }
 

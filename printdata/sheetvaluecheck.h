@@ -75,16 +75,17 @@ institutionKeeper(Database &month);
 // The one check of what a print charges of a patient's sheet, on every print
 // path: the sheet's print window gives the sheet on screen, 個別印刷 and the
 // batch the sheet as the sheet program loads it (StoredSheetCheck). Every
-// document but the consent form charges the sheet, so a stored code that no
+// document but the consent form charges the sheet, so each of these is named
+// with the patient, the first found in this order: a stored code that no
 // choice of its box stands for (unlistedCodeFault: 性別 3, まる福種別 9, 負担割合
-// 1.5), which would be charged and printed as the choice its box shows, and
-// a まる福 自己負担額 that no box takes (welfareAmountFault: past its four
-// places, below zero, with a fraction), which would print as another number,
-// are named with the patient, the codes first; so is a day's code that no
-// choice of its box stands for (`dayCode`: 施術B 2, 温罨 5, 同一算定 7), which
-// would be charged and printed as the choice its box shows or as none; then a
-// home-visit place's 特別地域FLG no box state stands for (placeFlagFault),
-// which would charge the place as outside a special area, named with the place.
+// 1.5), which would be charged and printed as the choice its box shows; a
+// day's code that no choice of its box stands for (`dayCode`: 施術B 2, 温罨 5,
+// 同一算定 7), which would be charged and printed as the choice its box shows
+// or as none; a home-visit place's 特別地域FLG no box state stands for
+// (placeFlagFault), which would charge the place as outside a special area,
+// named with the place; and a まる福 自己負担額 that no box takes
+// (welfareAmountFault: past its four places, below zero, with a fraction),
+// which would print as another number.
 // nullopt when the sheet charges what it can print.
 std::optional<PrintMessage> chargedValueRefusal(const sheet::SheetMain &main,
                                                 const QList<sheet::VisitWorkRow> &places = {},
@@ -93,9 +94,10 @@ std::optional<PrintMessage> chargedValueRefusal(const sheet::SheetMain &main,
 // The stored sheets of a print, one after the other, read as the sheet
 // program loads them and looked at by chargedValueRefusal: their coded
 // columns (storedsheet/storedcodes.h), the era codes of their dates among
-// them (a code that names no era would print a date without its era), and
-// the welfare amount, and its days of the month as every program reads a
-// stored day (readStoredDay); each is named with the patient and its box.
+// them (a code that names no era would print a date without its era), the
+// welfare amount, its days of the month as every program reads a stored day
+// (readStoredDay) and its home-visit places' 特別地域FLG as the sheet's load
+// reads them (storedVisitRow); each is named with the patient and its box.
 // Its statements are prepared once. For a whole month's print
 // (`wholeMonth`) it first finds, in one pass over every sheet, the sheets
 // holding anything but what their boxes store, and reads only those. Throws
