@@ -109,6 +109,7 @@ TEST_F(StoredValuesTest, EveryValueOnEveryPathIsRefusedNamingThePatient)
         QList<D> refusedDocuments; // of 個別印刷; the others print
         bool refusesTheBatch, refusesTheReceiptBatch;
         const char *place = nullptr; // the E_往療 row's place, which the refusal names too
+        int regions2 = 0;            // ﾏｯｻｰｼﾞ部位数2 while the case stands (0002 has none)
     } cases[] = {
         // Money below zero, with a fraction, past its places.
         {"E_受療者票", "[（まる福）自己負担]=2, [（まる福）自己負担額]=-500", "自己負担額", "-500", charging, true, true},
@@ -143,6 +144,10 @@ TEST_F(StoredValuesTest, EveryValueOnEveryPathIsRefusedNamingThePatient)
         // A body-chart box the load would show unticked, and a home-visit
         // place's special-area flag the fees would take for none.
         {"E_受療者票（人体図）", "[前右腕]=3", "前右腕", "3", charging, true, true},
+        // A box of the second set is one only with a second region count:
+        // without, the set holds nothing and its code is no one's.
+        {"E_受療者票（人体図）", "[前右腕2]=3", "前右腕2", "3", charging, true, true, nullptr, 2},
+        {"E_受療者票（人体図）", "[前右腕2]=3", "前右腕2", "3", {}, false, false},
         {"E_往療", "[特別地域FLG]=2", "特別地域FLG", "2", charging, true, true, "北の家"},
         {"E_往療", "[特別地域FLG]=1.5", "特別地域FLG", "1.5", charging, true, true, "北の家"},
         // Too long for the digit boxes of the forms that print it.
@@ -165,6 +170,8 @@ TEST_F(StoredValuesTest, EveryValueOnEveryPathIsRefusedNamingThePatient)
             fx->month.exec(QStringLiteral("INSERT INTO [E_往療] ([患者ID],[行],[往療ID],[前患家名],[住所],[距離],[特別地域FLG]) "
                                           "VALUES('0002',1,'1',?,'',2,0)"),
                            QString::fromUtf8(c.place));
+        if (c.regions2)
+            fx->month.exec(QStringLiteral("UPDATE [E_受療者票] SET [ﾏｯｻｰｼﾞ部位数2]=? WHERE [患者ID]='0002'"), c.regions2);
         store(c.table, c.set);
         const auto refused = [&](const Outcome &out, const char *path) {
             SCOPED_TRACE(path);
@@ -207,6 +214,8 @@ TEST_F(StoredValuesTest, EveryValueOnEveryPathIsRefusedNamingThePatient)
                 EXPECT_EQ(out.documents, 1) << button;
         }
         putBack(c.table);
+        if (c.regions2)
+            fx->month.exec(QStringLiteral("UPDATE [E_受療者票] SET [ﾏｯｻｰｼﾞ部位数2]=NULL WHERE [患者ID]='0002'"));
         if (c.place)
             fx->month.exec(QStringLiteral("DELETE FROM [E_往療] WHERE [患者ID]='0002'"));
     }

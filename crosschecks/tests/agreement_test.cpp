@@ -823,7 +823,7 @@ namespace kb::sheet::test {
 namespace {
 
 // A stored body chart and the region counts it belongs to, and what the front
-// page prints of its 後腰 and 前右腕2 boxes.
+// page prints of its 後腰 and 前右腕2 boxes, or that every path refuses it.
 struct ChartCase
 {
     const char *name;
@@ -831,6 +831,7 @@ struct ChartCase
     int regions2;      // ﾏｯｻｰｼﾞ部位数2
     QVariant 前右腕2;  // as stored
     int printed前右腕2; // on every path
+    bool refused = false; // by every path, naming 前右腕2 and its code
 };
 
 void PrintTo(const ChartCase &c, std::ostream *os) { *os << c.name; }
@@ -840,13 +841,17 @@ const ChartCase ChartCases[] = {
     {"a second-set tick without a second count", 0, 0, 1, 0},
     {"a second-set code 3 without a second count", 0, 0, 3, 0},
     {"a second-set tick with a second count", 0, 2, 1, 1},
+    // With one, a code no choice stands for would print as the box shows it.
+    {"a second-set code 3 with a second count", 0, 2, 3, 0, true},
     // An acupuncture sheet has no region counts: its count is never chosen.
     {"a second-set tick on an acupuncture sheet with a stored second count", 1, 2, 1, 0},
 };
 
 // The sheet's print window, 個別印刷 and the batch print the one stored body
 // chart alike: the first set as stored, the second only where the sheet has
-// a second region count, as the save stores it.
+// a second region count, as the save stores it; a code of it no choice stands
+// for is refused by all three only then (the print windows and the save by
+// their own tests too).
 class ChartAgreementTest : public ::testing::TestWithParam<ChartCase>
 {
 protected:
@@ -875,6 +880,18 @@ TEST_P(ChartAgreementTest, EveryPathPrintsTheSameChart)
     env.exec(QStringLiteral("UPDATE [E_受療者票（人体図）] SET %1 WHERE 患者ID=?").arg(zero.join(u',')), {id});
     env.exec(QStringLiteral("UPDATE [E_受療者票（人体図）] SET 後腰=1, 前右腕2=? WHERE 患者ID=?"), {c.前右腕2, id});
 
+    // 個別印刷 and the batch ask the stored sheet, the print window the sheet on screen.
+    const auto refusedAlike = [&](const std::optional<PrintMessage> &refusal, const char *path) {
+        SCOPED_TRACE(path);
+        const QString text = refusal ? refusal->text : QString();
+        EXPECT_EQ(refusal.has_value(), c.refused) << qPrintable(text);
+        if (c.refused) {
+            EXPECT_TRUE(text.contains(QStringLiteral("[前右腕2]を確認してください。"))) << qPrintable(text);
+            EXPECT_TRUE(text.contains(QStringLiteral("「%1」").arg(c.前右腕2.toString()))) << qPrintable(text);
+        }
+    };
+    refusedAlike(StoredSheetCheck(env.month).refusal(id), "個別印刷 and the batch");
+
     QList<std::pair<const char *, QVariantMap>> printed;
     {
         PrintDataContext ctx = sheetPrintContext(env.window());
@@ -888,6 +905,9 @@ TEST_P(ChartAgreementTest, EveryPathPrintsTheSameChart)
     MeinFrm &w = env.window();
     PageOwner &p = w.pages();
     const SheetOnScreen sheet = readSheetOnScreen(SheetWindows{&w, p.technique(), p.sick(), p.insurance()}, w.workDb());
+    refusedAlike(chargedValueRefusal(sheet.main, sheet.visitRows), "the sheet's print window");
+    if (c.refused)
+        return;
     PrintDataContext ctx = sheetPrintContext(w);
     runPrintBuild(ctx, [&](PrintBuild &b) { BuildFrontPage(b, sheet, QString()); });
     printed.append({"the sheet's print window", chartRow(w.workDb())});

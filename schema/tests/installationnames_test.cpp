@@ -126,8 +126,37 @@ protected:
         return run({SetupTool, arguments}, name);
     }
 
+    // The updater's window run, as a practice starts it from the update's
+    // folder (System/ beside it, whose Exe/ holds UpdatedFile) with the
+    // installation's path setting given by name: the window worked by `input`,
+    // its boxes answered as they offer, all it said.
+    std::pair<int, QString> windowRun(const Name &name, const QStringList &input)
+    {
+        const QString updater = update.path() + QStringLiteral("/ケルボラ改版");
+        if (!QFileInfo::exists(updater)) {
+            for (const char *folder : {"/System/Exe", "/System/Reports/データ"})
+                EXPECT_TRUE(QDir().mkpath(update.path() + QString::fromUtf8(folder)));
+            EXPECT_TRUE(QFile::copy(Updater, updater));
+            QFile updated(update.path() + QStringLiteral("/System/Exe/") + UpdatedFile);
+            EXPECT_TRUE(updated.open(QIODevice::WriteOnly));
+        }
+        QProcessEnvironment window = env;
+        window.insert(QStringLiteral("KERBORA_APPLICATION_PATH"), name.given);
+        window.insert(QStringLiteral("KERBORA_SCRIPTED_MESSAGES"), QStringLiteral("1"));
+        window.insert(QStringLiteral("KERBORA_SCRIPTED_INPUT"), input.join(u'|'));
+        window.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcess p;
+        p.setProcessEnvironment(window);
+        p.setWorkingDirectory(name.workingFolder);
+        p.start(updater, {});
+        EXPECT_TRUE(p.waitForFinished(120000));
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
+    }
+    static inline const QString UpdatedFile = QStringLiteral("更新済み.txt");
+
     QList<Name> names;
     std::unique_ptr<BindMount> mount;
+    QTemporaryDir update;
 };
 
 TEST_F(InstallationNames, everyNameIsTheSameFolderAndTheSameKey)
@@ -146,7 +175,8 @@ TEST_F(InstallationNames, everyNameIsTheSameFolderAndTheSameKey)
 
 // With a program of the installation running (registered through its path),
 // every writing command given any name refuses and changes nothing, the
-// updater's migration of the month databases too; with none, each goes ahead.
+// updater's migration of the month databases too, and so does the updater's
+// window run given the name as its path setting; with none, each goes ahead.
 TEST_F(InstallationNames, everyCommandMeetsTheRunningProgramsThroughEveryName)
 {
     int argc = 1;
@@ -176,6 +206,15 @@ TEST_F(InstallationNames, everyCommandMeetsTheRunningProgramsThroughEveryName)
                 EXPECT_EQ(code, 1) << qPrintable(command.arguments.first() + u' ' + said);
                 EXPECT_TRUE(said.contains(QStringLiteral("受療者票（%1）を閉じてから").arg(folder))) << qPrintable(said);
             }
+            // The window's 更新開始 is refused in a box, and 終了 ends it.
+            const auto [windowCode, shown] = windowRun(name, {QStringLiteral("Cmd_開始"), QStringLiteral("Cmd_Esc")});
+            EXPECT_EQ(windowCode, 0) << qPrintable(shown);
+            EXPECT_TRUE(shown.contains(QStringLiteral("message: 更新プログラム実行不可: ケルボラ 更新プログラムを実行できません。 / "
+                                                      "受療者票（%1）を閉じてから")
+                                           .arg(folder)))
+                << qPrintable(shown);
+            EXPECT_FALSE(shown.contains(QStringLiteral("更新プログラム完了"))) << qPrintable(shown);
+            EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/Exe/") + UpdatedFile));
             EXPECT_EQ(kb::test::sumOf(work), workBefore);
             EXPECT_EQ(kb::test::sumOf(month), monthBefore);
             EXPECT_FALSE(QFileInfo::exists(parent.path() + QStringLiteral("/copy")));
@@ -194,6 +233,12 @@ TEST_F(InstallationNames, everyCommandMeetsTheRunningProgramsThroughEveryName)
         const auto [updateCode, updated] = run({Updater, {QStringLiteral("--databases")}}, name);
         EXPECT_EQ(updateCode, 0) << qPrintable(updated);
         EXPECT_TRUE(updated.contains(QStringLiteral("データベース 更新中(%1/Data/202410)").arg(folder))) << qPrintable(updated);
+        // The window run migrates and copies the update's files in.
+        const auto [windowCode, shown] = windowRun(name, {QStringLiteral("Cmd_開始")});
+        EXPECT_EQ(windowCode, 0) << qPrintable(shown);
+        EXPECT_TRUE(shown.contains(QStringLiteral("message: 更新プログラム完了: ケルボラ 更新プログラムが　完了しました。")))
+            << qPrintable(shown);
+        EXPECT_TRUE(QFile::remove(root + QStringLiteral("/Exe/") + UpdatedFile)) << qPrintable(shown);
         // Nothing of the guard or the mark is left behind.
         EXPECT_FALSE(QFileInfo::exists(kb::installationGuardPath(root)));
         EXPECT_FALSE(QFileInfo::exists(kb::updateMarkPath(root)));

@@ -694,6 +694,7 @@ TEST_F(PrintWindowTest, StoredValuesNoDocumentTakesAreNamedAndNotPrinted)
         const char *title;
         QString text;            // "" for the report's refusal, below
         const char *field = "", *value = "";
+        int regions2 = 0;        // ﾏｯｻｰｼﾞ部位数2 while the case stands (0003 has 0)
     } cases[] = {
         {"E_受療者票", "[領収書（材料代）]=-500", "材料代", "-500", {U("Cmd_領収書発行")}, "領収書　不正",
          receipt + U("[材料代]を確認してください。") + note.arg(U("-500"))},
@@ -734,6 +735,8 @@ TEST_F(PrintWindowTest, StoredValuesNoDocumentTakesAreNamedAndNotPrinted)
         {"E_受療者票", "[福祉施術所名FLG]=2", "", "", charging, "福祉施術所名FLG　不正", code("福祉施術所名FLG", "2")},
         // A body chart box the sheet shows unticked, which 個別印刷 would print as stored.
         {"E_受療者票（人体図）", "[前右腕]=3", "", "", charging, "前右腕　不正", code("前右腕", "3")},
+        // A box of the second set, on a sheet with a second region count.
+        {"E_受療者票（人体図）", "[前右腕2]=3", "", "", charging, "前右腕2　不正", code("前右腕2", "3"), "", "", 2},
         {"E_受療者票（施術）", "[施術3]=12", "", "", charging, "施術　不正", day("施術", "12")},
         {"E_受療者票（施術）", "[施術B3]=2", "", "", charging, "施術B　不正", day("施術B", "2")},
         {"E_受療者票（施術）", "[温罨3]='a'", "", "", charging, "温罨　不正", day("温罨", "a")},
@@ -749,6 +752,8 @@ TEST_F(PrintWindowTest, StoredValuesNoDocumentTakesAreNamedAndNotPrinted)
         env.exec(QStringLiteral("DROP TABLE IF EXISTS [保存]"));
         env.exec(QStringLiteral("CREATE TABLE [保存] AS SELECT * FROM [%1] WHERE [患者ID]='0003'").arg(U(c.table)));
         env.exec(QStringLiteral("UPDATE [%1] SET %2 WHERE [患者ID]='0003'").arg(U(c.table), U(c.set)));
+        if (c.regions2)
+            env.exec(QStringLiteral("UPDATE [E_受療者票] SET [ﾏｯｻｰｼﾞ部位数2]=? WHERE [患者ID]='0003'"), {c.regions2});
         PrintFrm *w = open(QStringLiteral("0003"));
         ASSERT_NE(w, nullptr);
         if (*c.box != '\0') {
@@ -796,6 +801,8 @@ TEST_F(PrintWindowTest, StoredValuesNoDocumentTakesAreNamedAndNotPrinted)
         env.key(U("患者名"), Qt::Key_Escape); // leave the sheet
         env.exec(QStringLiteral("DELETE FROM [%1] WHERE [患者ID]='0003'").arg(U(c.table)));
         env.exec(QStringLiteral("INSERT INTO [%1] SELECT * FROM [保存]").arg(U(c.table)));
+        if (c.regions2)
+            env.exec(QStringLiteral("UPDATE [E_受療者票] SET [ﾏｯｻｰｼﾞ部位数2]=0 WHERE [患者ID]='0003'"));
     }
 }
 

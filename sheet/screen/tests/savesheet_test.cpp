@@ -668,6 +668,7 @@ TEST_F(SaveSheetTest, AStoredCodeNoChoiceStandsForIsRefusedUntilItsBoxIsChosen)
         // Without a second region count the second chart holds nothing: the
         // save clears it, a stored tick and a stored code alike.
         {QStringLiteral("[前右腕2]=1.5"), QString(), QString(), Card, QString(), 0, 0, chart},
+        {QStringLiteral("[後腰2]=1,[前右腕2]=3"), QString(), QString(), Card, QString(), 0, 0, chart},
         // A code above 0 shows the mark ticked, and a click unticks it; any other leaves it unticked.
         {day + QStringLiteral("12"), QStringLiteral("施術"), QStringLiteral("12"), Calendar, mark, 0, 0, dayTable, where},
         {day + QStringLiteral("1.5"), QStringLiteral("施術"), QStringLiteral("1.5"), Calendar, mark, 0, 0, dayTable, where},
