@@ -890,7 +890,8 @@ TEST_P(ChartAgreementTest, EveryPathPrintsTheSameChart)
             EXPECT_TRUE(text.contains(QStringLiteral("「%1」").arg(c.前右腕2.toString()))) << qPrintable(text);
         }
     };
-    refusedAlike(StoredSheetCheck(env.month).refusal(id), "個別印刷 and the batch");
+    refusedAlike(StoredSheetCheck(env.month, false).refusal(id), "個別印刷");
+    refusedAlike(StoredSheetCheck(env.month, true).refusal(id), "the batch");
 
     QList<std::pair<const char *, QVariantMap>> printed;
     {
