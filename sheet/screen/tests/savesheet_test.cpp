@@ -736,6 +736,20 @@ TEST_F(SaveSheetTest, AStoredCodeNoChoiceStandsForIsRefusedUntilItsBoxIsChosen)
     }
 }
 
+// The second body chart holds something on a massage sheet with a second
+// region count: a code no choice of its box stands for is refused there,
+// naming the box and the code, and nothing is stored.
+TEST_F(SaveSheetTest, ASecondChartCodeIsRefusedOnASheetWithASecondCount)
+{
+    answerYes();
+    const QString patient =
+        env.month.scalar(QStringLiteral("SELECT MIN([患者ID]) FROM [E_受療者票]")).value_or(QVariant()).toString();
+    env.exec(QStringLiteral("UPDATE [E_受療者票] SET 施術種別=0, ﾏｯｻｰｼﾞ部位数=3, ﾏｯｻｰｼﾞ部位数2=2 WHERE [患者ID]=?"), {patient});
+    const MessageRequest refusal = refusalOfStored(patient, QStringLiteral("E_受療者票（人体図）"), QStringLiteral("[前右腕2]=3"));
+    EXPECT_EQ(refusal.title, QStringLiteral("前右腕2　不正"));
+    EXPECT_EQ(refusal.text, QStringLiteral("【保険証・人体図】\r\n\r\n[前右腕2]を確認してください。\r\n（「3」はこの欄に入力できる範囲外の値です）"));
+}
+
 // 領収書（形式） has no box and no document prints it: a stored form no
 // receipt stands for (1.5, 'a', 9) is saved as it was stored, after another
 // box changed and after the print window was shown and left, never as 0 or 1.
@@ -1429,3 +1443,4 @@ TEST_F(SaveSheetTest, ATypedTenthIsChargedItsBand)
 
 } // namespace
 } // namespace kb::sheet
+
