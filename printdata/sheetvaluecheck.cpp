@@ -8,6 +8,8 @@
 #include "storedsheet/save/sheetchecks.h"
 #include "storedsheet/storedsheet.h"
 
+#include <vector>
+
 namespace kb {
 
 PrintMessage sheetValueRefusal(const QString &patient, const sheet::BoxFault &fault, const QString &document)
@@ -164,26 +166,15 @@ const QString SheetRows = QStringLiteral(
     "LEFT JOIN [E_受療者票（保険証）] c ON c.患者ID = e.患者ID "
     "LEFT JOIN [E_受療者票（人体図）] b ON b.患者ID = e.患者ID");
 
-// Where a coded column's stored value is anything but what a choice of its
-// box stores: Null or one of its codes, stored as a whole number. Such a
-// value may still be one the load takes (「1」 stored as text); the check
-// then judges it as the load does.
-QString doubtfulCode(const sheet::CodedColumn &c)
+// Whether the value a statement's row holds at `column` is what a choice of
+// its box stores: Null or one of its codes (`listed`), stored as a whole
+// number. Anything else may still be one the load takes (「1」 stored as
+// text); the check then judges it as the load does.
+template<typename Listed>
+bool storedAsChosen(const Statement &st, int column, Listed listed)
 {
-    const QString x = codedColumnOf(c);
-    QString listed;
-    if (printsEveryCode(c))
-        listed = QStringLiteral("1");
-    else if (c.master == QStringLiteral("M_鍼灸施術"))
-        listed = QStringLiteral("(%1 = 0 OR %2)").arg(x, contentListed(x));
-    else if (c.master.isEmpty()) {
-        QStringList codes;
-        for (qint64 code : c.codes)
-            codes << QString::number(code);
-        listed = QStringLiteral("%1 IN (%2)").arg(x, codes.join(u','));
-    } else
-        listed = QStringLiteral("0"); // a master this check does not know: judged by the load's rule
-    return QStringLiteral("NOT (typeof(%1) = 'null' OR typeof(%1) = 'integer' AND %2)").arg(x, listed);
+    const std::optional<qint64> code = st.wholeNumber(column); // Null reads 0, which every box lists
+    return code && listed(*code);
 }
 
 // The patients whose stored sheet holds, in a coded column, in the まる福
@@ -193,18 +184,39 @@ QString doubtfulCode(const sheet::CodedColumn &c)
 // sheet's load reads it.
 QSet<QString> patientsWithDoubtfulSheets(Database &month)
 {
-    QStringList doubtful;
-    for (const sheet::CodedColumn &c : sheet::codedColumns())
-        doubtful << doubtfulCode(c);
-    const QString amount = QStringLiteral("e.[（まる福）自己負担額]");
-    doubtful << QStringLiteral("NOT (typeof(%1) = 'null' OR typeof(%1) = 'integer' AND %1 BETWEEN 0 AND 9999)").arg(amount);
-    doubtful << QStringLiteral("e.患者ID IN (SELECT [患者ID] FROM [E_往療] WHERE NOT (typeof([特別地域FLG]) = 'null' "
-                               "OR typeof([特別地域FLG]) = 'integer' AND [特別地域FLG] IN (0, 1)))");
-    Statement st = month.prepare(
-        QStringLiteral("SELECT e.[患者ID] %1 WHERE %2").arg(SheetRows, doubtful.join(QStringLiteral(" OR "))));
+    // The acupuncture contents M_鍼灸施術 lists.
+    QSet<qint64> contents;
+    Statement master = month.prepare(QStringLiteral("SELECT [鍼灸施術ｺｰﾄﾞ] FROM [M_鍼灸施術]"));
+    while (master.step()) {
+        if (const std::optional<qint64> code = master.wholeNumber(0))
+            contents.insert(*code);
+    }
+    const QList<sheet::CodedColumn> &coded = sheet::codedColumns();
+    QStringList columns;
+    for (const sheet::CodedColumn &c : coded)
+        columns << codedColumnOf(c);
+    const int amountAt = int(coded.size()) + 1;
+    Statement st = month.prepare(QStringLiteral("SELECT e.[患者ID], %1, e.[（まる福）自己負担額] %2")
+                                     .arg(columns.join(QStringLiteral(", ")), SheetRows));
     QSet<QString> patients;
-    while (st.step())
-        patients.insert(st.text(0));
+    while (st.step()) {
+        bool chosen = storedAsChosen(st, amountAt, [](qint64 amount) { return amount >= 0 && amount <= 9999; });
+        for (int i = 0; chosen && i < coded.size(); ++i) {
+            const sheet::CodedColumn &c = coded[i];
+            chosen = storedAsChosen(st, i + 1, [&](qint64 code) {
+                return printsEveryCode(c) ? true
+                       : c.master.isEmpty() ? c.codes.contains(code)
+                                            : code == 0 || (c.master == QStringLiteral("M_鍼灸施術") && contents.contains(code));
+            });
+        }
+        if (!chosen)
+            patients.insert(st.text(0));
+    }
+    Statement places = month.prepare(QStringLiteral("SELECT [患者ID], [特別地域FLG] FROM [E_往療]"));
+    while (places.step()) {
+        if (!storedAsChosen(places, 1, [](qint64 flag) { return flag == 0 || flag == 1; }))
+            patients.insert(places.text(0));
+    }
     return patients;
 }
 
@@ -222,20 +234,25 @@ int chargedDays(Database &month)
 // program reads a stored day.
 QSet<QString> patientsWithDoubtfulDays(Database &month, int dayCount)
 {
-    QStringList doubtful;
+    QStringList columns;
+    std::vector<qint64> highest;
     for (int n = 1; n <= dayCount; ++n) {
         for (const days::DayCodeColumn &c : days::dayCodeColumns()) {
-            doubtful << QStringLiteral("NOT (typeof([%1%2]) IN ('integer','null') AND IFNULL([%1%2],0) BETWEEN 0 AND %3)")
-                            .arg(c.column)
-                            .arg(n)
-                            .arg(c.highest);
+            columns << QStringLiteral("[%1%2]").arg(c.column).arg(n);
+            highest.push_back(c.highest);
         }
     }
-    Statement st = month.prepare(QStringLiteral("SELECT [患者ID] FROM [Q_受療者票（施術・往療順）] WHERE %1")
-                                     .arg(doubtful.join(QStringLiteral(" OR "))));
+    Statement st = month.prepare(QStringLiteral("SELECT [患者ID], %1 FROM [Q_受療者票（施術・往療順）]")
+                                     .arg(columns.join(QStringLiteral(", "))));
     QSet<QString> patients;
-    while (st.step())
-        patients.insert(st.text(0));
+    while (st.step()) {
+        for (std::size_t i = 0; i < highest.size(); ++i) {
+            if (!storedAsChosen(st, int(i) + 1, [h = highest[i]](qint64 code) { return code >= 0 && code <= h; })) {
+                patients.insert(st.text(0));
+                break;
+            }
+        }
+    }
     return patients;
 }
 
@@ -252,7 +269,7 @@ StoredSheetCheck::StoredSheetCheck(Database &month, bool wholeMonth)
     m_dayCount = chargedDays(month);
     if (wholeMonth)
         m_doubtful = std::pair{patientsWithDoubtfulSheets(month), patientsWithDoubtfulDays(month, m_dayCount)};
-    for (const QString table : {QStringLiteral("E_受療者票"), QStringLiteral("E_受療者票（傷病等）"), QStringLiteral("E_受療者票（保険証）"),
+    for (const QString &table : {QStringLiteral("E_受療者票"), QStringLiteral("E_受療者票（傷病等）"), QStringLiteral("E_受療者票（保険証）"),
                                 QStringLiteral("E_受療者票（人体図）")})
         m_codedAt.append({table, {}});
     int at = CodedColumnsAt;
