@@ -342,13 +342,28 @@ bool Statement::isNull(int column) const
     return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
 }
 
+// A column of the current row, fetched once: its type and its number are
+// then read from the engine's value itself, where each sqlite3_column_ call
+// would take the connection's lock again. Only what reads no text is read
+// this way (a text read may convert the value in place); a statement is
+// stepped and read by one thread at a time.
+namespace {
+
+sqlite3_value *cellOf(sqlite3_stmt *stmt, int column)
+{
+    return sqlite3_column_value(stmt, column);
+}
+
+} // namespace
+
 std::optional<qint64> Statement::wholeNumber(int column) const
 {
-    switch (sqlite3_column_type(m_stmt, column)) {
+    sqlite3_value *v = cellOf(m_stmt, column);
+    switch (sqlite3_value_type(v)) {
     case SQLITE_NULL:
         return 0;
     case SQLITE_INTEGER:
-        return sqlite3_column_int64(m_stmt, column);
+        return sqlite3_value_int64(v);
     default:
         return std::nullopt;
     }
@@ -364,9 +379,10 @@ QString Statement::text(int column) const
 
 qint64 Statement::integer(int column) const
 {
-    if (sqlite3_column_type(m_stmt, column) == SQLITE_FLOAT)
-        return qRound64(sqlite3_column_double(m_stmt, column));
-    return sqlite3_column_int64(m_stmt, column);
+    sqlite3_value *v = cellOf(m_stmt, column);
+    if (sqlite3_value_type(v) == SQLITE_FLOAT)
+        return qRound64(sqlite3_value_double(v));
+    return sqlite3_value_int64(v);
 }
 
 QString storedNumberText(const QVariant &stored)
@@ -389,18 +405,19 @@ double Statement::real(int column) const
 
 Money Statement::money(int column) const
 {
-    switch (sqlite3_column_type(m_stmt, column)) {
+    sqlite3_value *v = cellOf(m_stmt, column);
+    switch (sqlite3_value_type(v)) {
     case SQLITE_NULL:
         return {};
     case SQLITE_INTEGER:
-        return Money::fromYen(sqlite3_column_int64(m_stmt, column));
+        return Money::fromYen(sqlite3_value_int64(v));
     case SQLITE_TEXT: {
         if (auto m = Money::parse(text(column)))
             return *m;
         return {};
     }
     default:
-        return Money::fromDouble(sqlite3_column_double(m_stmt, column));
+        return Money::fromDouble(sqlite3_value_double(v));
     }
 }
 
@@ -413,13 +430,14 @@ QDate Statement::date(int column) const
 
 QVariant Statement::value(int column) const
 {
-    switch (sqlite3_column_type(m_stmt, column)) {
+    sqlite3_value *v = cellOf(m_stmt, column);
+    switch (sqlite3_value_type(v)) {
     case SQLITE_NULL:
         return {};
     case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_column_int64(m_stmt, column)));
+        return QVariant(qint64(sqlite3_value_int64(v)));
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(m_stmt, column));
+        return QVariant(sqlite3_value_double(v));
     case SQLITE_BLOB:
         return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(m_stmt, column)),
                                    sqlite3_column_bytes(m_stmt, column)));
