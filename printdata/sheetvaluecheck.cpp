@@ -128,13 +128,6 @@ QString contentListed(const QString &code)
     return QStringLiteral("EXISTS (SELECT 1 FROM [M_鍼灸施術] k WHERE k.[鍼灸施術ｺｰﾄﾞ] = %1)").arg(code);
 }
 
-// A stored sheet prints its kind by its code, with or without its row of
-// M_保険種別; only the sheet's list cannot show one it lacks.
-bool printsEveryCode(const sheet::CodedColumn &column)
-{
-    return column.master == QStringLiteral("M_保険種別");
-}
-
 // The alias of a coded column's table in the statement.
 QString tableAlias(const QString &table)
 {
@@ -172,7 +165,7 @@ QString doubtfulCode(const sheet::CodedColumn &c)
 {
     const QString x = codedColumnOf(c);
     QString listed;
-    if (printsEveryCode(c))
+    if (sheet::printsEveryCode(c))
         listed = QStringLiteral("1");
     else if (c.master == QStringLiteral("M_鍼灸施術"))
         listed = QStringLiteral("(%1 = 0 OR %2)").arg(x, contentListed(x));
@@ -312,8 +305,9 @@ std::optional<PrintMessage> StoredSheetCheck::refusal(const QString &patientId)
                 const int at = columns.value(column, -1);
                 return at < 0 ? QVariant() : m_sheet.value(at);
             },
-            // An acupuncture content M_鍼灸施術 lacks charges no fee of its own.
-            [listedContent](const sheet::CodedColumn &column, qint64) { return printsEveryCode(column) || listedContent; });
+            [listedContent](const sheet::CodedColumn &column, qint64) {
+                return sheet::chargedMasterCode(column, listedContent);
+            });
     m_sheet.reset();
     sheet::SheetMain main = sheet::storedMain(row);
     main.患者ID = sheet::sheetText(patientId);

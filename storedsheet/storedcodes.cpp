@@ -130,5 +130,14 @@ UnlistedCodes unlistedCodes(const QString &table, const std::function<QVariant(c
     return codes;
 }
 
+bool printsEveryCode(const CodedColumn &column)
+{
+    return column.master == QStringLiteral("M_保険種別");
+}
+
+bool chargedMasterCode(const CodedColumn &column, bool heldByMaster)
+{
+    return printsEveryCode(column) || (column.master == QStringLiteral("M_鍼灸施術") && heldByMaster);
+}
 
 } // namespace kb::sheet

@@ -63,4 +63,14 @@ using MasterListed = std::function<bool(const CodedColumn &column, qint64 code)>
 UnlistedCodes unlistedCodes(const QString &table, const std::function<QVariant(const QString &column)> &stored,
                             const MasterListed &masterListed = {});
 
+// A stored sheet prints its insurance kind by its code, with or without its
+// row of M_保険種別: only the sheet's list cannot show one it lacks.
+bool printsEveryCode(const CodedColumn &column);
+// Whether a code of a column with a master is one a stored sheet charges, as
+// every check of what it charges judges it (the print check, the tally): any
+// insurance kind (printsEveryCode), an acupuncture content only when
+// M_鍼灸施術 holds it (`heldByMaster`: one it lacks charges no fee of its own),
+// the code of another master none.
+bool chargedMasterCode(const CodedColumn &column, bool heldByMaster);
+
 } // namespace kb::sheet
