@@ -76,10 +76,14 @@ public:
 
     int index(const QString &name) const
     {
-        const int i = find(name);
-        if (i < 0)
-            throw DbError(QStringLiteral("no column %1 in the result").arg(name));
-        return i;
+        auto it = m_index.constFind(name);
+        if (it == m_index.constEnd()) {
+            const int i = m_st.columnIndex(name);
+            if (i < 0)
+                throw DbError(QStringLiteral("no column %1 in the result").arg(name));
+            it = m_index.insert(name, i);
+        }
+        return *it;
     }
     QString text(const QString &name) const { return m_st.text(index(name)); }
     QDate date(const QString &name) const { return m_st.date(index(name)); }
@@ -97,25 +101,19 @@ public:
     Money money(const QString &name) const { return m_st.money(index(name)); }
     Distance distance(const QString &name) const { return storedDistance(m_st, index(name)); }
     QVariant value(const QString &name) const { return m_st.value(index(name)); }
-    // A value as stored, for a column the result may lack: invalid then, as for Null.
-    QVariant stored(const QString &name) const
+    // The stored codes of the sheet's main row and illness row that no
+    // choice of their box stands for, as every print judges them; a column
+    // the result lacks is not judged.
+    UnlistedCodes unlistedCodes(const sheet::MasterListed &masterListed) const
     {
-        const int i = find(name);
-        return i < 0 ? QVariant() : m_st.value(i);
+        return m_coded.unlisted(m_st, masterListed);
     }
 
 private:
-    // The column's place in the result, -1 when it has none.
-    int find(const QString &name) const
-    {
-        auto it = m_index.constFind(name);
-        if (it == m_index.constEnd())
-            it = m_index.insert(name, m_st.columnIndex(name));
-        return *it;
-    }
-
     const Statement &m_st;
     mutable QHash<QString, int> m_index;
+    const sheet::ResultCodedColumns m_coded{
+        m_st, {QStringLiteral("E_受療者票"), QStringLiteral("E_受療者票（傷病等）")}};
 };
 
 TallyError::TallyError(const QString &monthFolder, const QString &patientId, const QString &message)
@@ -627,7 +625,8 @@ QSet<qint64> readContents(Database &monthDb)
 // The first of the sheet's charged codes that no choice of its box stands
 // for, in the order every print looks (chargedValueRefusal), as the text of
 // its refusal: a coded column of the row, judged as the print check judges
-// it (a column Q_集計表 lacks is not judged here), then a day's code
+// it (a column Q_集計表 lacks, the illness page's era codes among them, is not
+// judged here), then a day's code
 // (`dayCode`), then on a sheet with home visits a place's 特別地域FLG.
 // nullopt when the sheet charges only listed codes.
 std::optional<QString> chargedCodeFault(const SheetReader &sheet, const TallyRun::Calendars &calendars,
@@ -635,12 +634,9 @@ std::optional<QString> chargedCodeFault(const SheetReader &sheet, const TallyRun
                                         const std::optional<days::UnlistedDayCode> &dayCode)
 {
     sheet::MainRow row;
-    const auto stored = [&sheet](const QString &column) { return sheet.stored(column); };
-    const auto listed = [&calendars](const sheet::CodedColumn &column, qint64 code) {
+    row.unlisted = sheet.unlistedCodes([&calendars](const sheet::CodedColumn &column, qint64 code) {
         return sheet::chargedMasterCode(column, calendars.contents.contains(code));
-    };
-    for (const QString table : {QStringLiteral("E_受療者票"), QStringLiteral("E_受療者票（傷病等）")})
-        row.unlisted += sheet::unlistedCodes(table, stored, listed);
+    });
     const auto places = calendars.unlistedFlags.constFind(patientId);
     if (row.unlisted.isEmpty() && !dayCode && places == calendars.unlistedFlags.constEnd())
         return std::nullopt;
