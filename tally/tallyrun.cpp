@@ -602,8 +602,10 @@ void readPlaces(Database &monthDb, TallyRun::Calendars &calendars)
         const QString patientId = places.text(0);
         VisitPlace place{places.text(1), places.text(2), storedDistance(places, 3), int(places.integer(4))};
         if (QString flag = sheet::unlistedPlaceFlag(places.value(4)); !flag.isEmpty()) {
-            sheet::VisitWorkRow row{int(places.integer(5)), QString(), place.前患家名, place.住所, place.距離,
-                                    place.特別地域FLG};
+            // What the check names of the place: its line, its name and the flag.
+            sheet::VisitWorkRow row;
+            row.行 = int(places.integer(5));
+            row.前患家名 = place.前患家名;
             row.特別地域Unlisted = std::move(flag);
             calendars.unlistedFlags[patientId].append(row);
         }
@@ -625,10 +627,10 @@ QSet<qint64> readContents(Database &monthDb)
 // The first of the sheet's charged codes that no choice of its box stands
 // for, in the order every print looks (chargedValueRefusal), as the text of
 // its refusal: a coded column of the row, judged as the print check judges
-// it (a column Q_集計表 lacks, the illness page's era codes among them, is not
-// judged here), then a day's code
-// (`dayCode`), then on a sheet with home visits a place's 特別地域FLG.
-// nullopt when the sheet charges only listed codes.
+// it (a column Q_集計表 lacks, the illness page's era codes among them, is
+// not judged here), then a day's code (`dayCode`), then on a sheet with home
+// visits a place's 特別地域FLG. nullopt when the sheet charges only listed
+// codes.
 std::optional<QString> chargedCodeFault(const SheetReader &sheet, const TallyRun::Calendars &calendars,
                                         const sheet::StoredSheetCodes &codes, const QString &patientId,
                                         const std::optional<days::UnlistedDayCode> &dayCode)
