@@ -130,13 +130,6 @@ QString contentListed(const QString &code)
     return QStringLiteral("EXISTS (SELECT 1 FROM [M_鍼灸施術] k WHERE k.[鍼灸施術ｺｰﾄﾞ] = %1)").arg(code);
 }
 
-// A stored sheet prints its kind by its code, with or without its row of
-// M_保険種別; only the sheet's list cannot show one it lacks.
-bool printsEveryCode(const sheet::CodedColumn &column)
-{
-    return column.master == QStringLiteral("M_保険種別");
-}
-
 // The alias of a coded column's table in the statement.
 QString tableAlias(const QString &table)
 {
@@ -204,9 +197,8 @@ QSet<QString> patientsWithDoubtfulSheets(Database &month)
         for (int i = 0; chosen && i < coded.size(); ++i) {
             const sheet::CodedColumn &c = coded[i];
             chosen = storedAsChosen(st, i + 1, [&](qint64 code) {
-                return printsEveryCode(c) ? true
-                       : c.master.isEmpty() ? c.codes.contains(code)
-                                            : code == 0 || (c.master == QStringLiteral("M_鍼灸施術") && contents.contains(code));
+                return c.master.isEmpty() ? c.codes.contains(code)
+                                          : code == 0 || sheet::chargedMasterCode(c, contents.contains(code));
             });
         }
         if (!chosen)
@@ -329,8 +321,9 @@ std::optional<PrintMessage> StoredSheetCheck::refusal(const QString &patientId)
                 const int at = columns.value(column, -1);
                 return at < 0 ? QVariant() : m_sheet.value(at);
             },
-            // An acupuncture content M_鍼灸施術 lacks charges no fee of its own.
-            [listedContent](const sheet::CodedColumn &column, qint64) { return printsEveryCode(column) || listedContent; });
+            [listedContent](const sheet::CodedColumn &column, qint64) {
+                return sheet::chargedMasterCode(column, listedContent);
+            });
     m_sheet.reset();
     sheet::SheetMain main = sheet::storedMain(row);
     main.患者ID = sheet::sheetText(patientId);

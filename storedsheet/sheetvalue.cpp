@@ -64,8 +64,13 @@ VisitWorkRow storedVisitRow(const Statement &st)
 {
     VisitWorkRow r{int(st.integer(0)), st.text(1), st.text(2), st.text(3), storedDistance(st, 4),
                    int(st.integer(5)), storedDistancePastBox(st.value(4))};
-    r.特別地域Unlisted = unlistedCode(st.value(5), [](qint64 flag) { return flag == 0 || flag == 1; }).value_or(QString());
+    r.特別地域Unlisted = unlistedPlaceFlag(st.value(5));
     return r;
+}
+
+QString unlistedPlaceFlag(const QVariant &stored)
+{
+    return unlistedCode(stored, [](qint64 flag) { return flag == 0 || flag == 1; }).value_or(QString());
 }
 
 QVariant storedPlaceFlag(const VisitWorkRow &row)

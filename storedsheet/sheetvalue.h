@@ -304,6 +304,10 @@ struct VisitWorkRow
 // [往療ID], [前患家名], [住所], [距離], [特別地域FLG] in that order from 0:
 // the distance and the flag each kept as stored where its box does not take it.
 VisitWorkRow storedVisitRow(const Statement &st);
+// A stored 特別地域FLG its check box does not stand for, as stored
+// (VisitWorkRow::特別地域Unlisted): "" for 0, 1 and Null, a whole number
+// judged without its text.
+QString unlistedPlaceFlag(const QVariant &stored);
 // A stored 特別地域FLG as a place's rows keep it: the whole number of 0 and 1,
 // else the text written back in its place (VisitWorkRow::特別地域Unlisted).
 QVariant storedPlaceFlag(const VisitWorkRow &row);

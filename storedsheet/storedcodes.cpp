@@ -1,6 +1,9 @@
 #include "storedsheet/storedcodes.h"
 
 #include "common/eradate.h"
+#include "platform/database.h"
+
+#include <algorithm>
 
 namespace kb::sheet {
 
@@ -30,7 +33,10 @@ QList<qint64> eraCodes()
 
 } // namespace
 
-const QList<CodedColumn> &codedColumns()
+namespace {
+
+// The table of codedColumns(), built once.
+QList<CodedColumn> buildCodedColumns()
 {
     const auto s = [](const char16_t *text) { return QString::fromUtf16(text); };
     const QList<qint64> flag = {0, 1};
@@ -56,7 +62,7 @@ const QList<CodedColumn> &codedColumns()
         }
         return boxes;
     };
-    static const QList<CodedColumn> columns = QList<CodedColumn>{
+    return QList<CodedColumn>{
         main(u"性別", P::Main, {s(u"Opt_男性"), s(u"Opt_女性")}, flag),
         era(mainRow, u"生年月日（年号）", u"生年月日（年号）", P::Main, u"年号"),
         {mainRow, s(u"保険種別ｺｰﾄﾞ"), s(u"保険種別ｺｰﾄﾞ"), P::Main, {s(u"保険種別")}, none, s(u"M_保険種別")},
@@ -100,6 +106,13 @@ const QList<CodedColumn> &codedColumns()
         main(u"委任欄氏名FLG", P::Print, {s(u"Chk_委任欄氏名")}, flag),
         main(u"福祉施術所名FLG", P::Print, {s(u"Chk_施術欄施術所名")}, flag),
     } + chart();
+}
+
+} // namespace
+
+const QList<CodedColumn> &codedColumns()
+{
+    static const QList<CodedColumn> columns = buildCodedColumns();
     return columns;
 }
 
@@ -112,6 +125,11 @@ const CodedColumn *codedColumn(const QString &box)
     return nullptr;
 }
 
+bool listedCode(const CodedColumn &c, qint64 code, const MasterListed &masterListed)
+{
+    return c.master.isEmpty() ? c.codes.contains(code) : code == 0 || (masterListed && masterListed(c, code));
+}
+
 UnlistedCodes unlistedCodes(const QString &table, const std::function<QVariant(const QString &column)> &stored,
                             const MasterListed &masterListed)
 {
@@ -121,14 +139,53 @@ UnlistedCodes unlistedCodes(const QString &table, const std::function<QVariant(c
     for (const CodedColumn &c : codedColumns()) {
         if (c.table != table || (c.acupunctureOnly && massage))
             continue;
-        const auto listed = [&](qint64 code) {
-            return c.master.isEmpty() ? c.codes.contains(code) : code == 0 || (masterListed && masterListed(c, code));
-        };
+        const auto listed = [&](qint64 code) { return listedCode(c, code, masterListed); };
         if (const std::optional<QString> code = unlistedCode(stored(c.column), listed))
             codes.append({c.box, *code});
     }
     return codes;
 }
 
+ResultCodedColumns::ResultCodedColumns(const Statement &result, const QStringList &tables) : m_tables(tables)
+{
+    for (const CodedColumn &c : codedColumns()) {
+        if (!tables.contains(c.table))
+            continue;
+        if (const int at = result.columnIndex(c.column); at >= 0)
+            m_at.push_back({&c, at});
+    }
+}
+
+UnlistedCodes ResultCodedColumns::unlisted(const Statement &row, const MasterListed &masterListed) const
+{
+    // The usual row: a whole number its box lists, or Null, in every column.
+    if (std::all_of(m_at.cbegin(), m_at.cend(), [&](const std::pair<const CodedColumn *, int> &at) {
+            const std::optional<qint64> code = row.wholeNumber(at.second);
+            return code && listedCode(*at.first, *code, masterListed);
+        }))
+        return {};
+    UnlistedCodes codes;
+    for (const QString &table : m_tables) {
+        const auto stored = [&](const QString &column) {
+            for (const auto &[c, at] : m_at) {
+                if (c->table == table && c->column == column)
+                    return row.value(at);
+            }
+            return QVariant();
+        };
+        codes += unlistedCodes(table, stored, masterListed);
+    }
+    return codes;
+}
+
+bool printsEveryCode(const CodedColumn &column)
+{
+    return column.master == QStringLiteral("M_保険種別");
+}
+
+bool chargedMasterCode(const CodedColumn &column, bool heldByMaster)
+{
+    return printsEveryCode(column) || (column.master == QStringLiteral("M_鍼灸施術") && heldByMaster);
+}
 
 } // namespace kb::sheet

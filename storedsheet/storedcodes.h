@@ -10,6 +10,12 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
+
+namespace kb {
+class Statement;
+} // namespace kb
 
 // The stored codes of a sheet that no choice of their box stands for, and the
 // one table of the coded columns the sheet's boxes show with the codes their
@@ -62,5 +68,35 @@ const CodedColumn *codedColumn(const QString &box);
 using MasterListed = std::function<bool(const CodedColumn &column, qint64 code)>;
 UnlistedCodes unlistedCodes(const QString &table, const std::function<QVariant(const QString &column)> &stored,
                             const MasterListed &masterListed = {});
+// Whether a choice of the column's box stands for a whole-number code, as unlistedCodes judges it.
+bool listedCode(const CodedColumn &column, qint64 code, const MasterListed &masterListed = {});
+
+// The coded columns of some tables as the rows of one result hold them, each
+// looked up once, for a reader that judges row after row (the tally over
+// Q_集計表): a column the result lacks is not judged.
+class ResultCodedColumns
+{
+public:
+    // `result` names the columns as the tables do; `tables` in the order judged.
+    ResultCodedColumns(const Statement &result, const QStringList &tables);
+    // unlistedCodes of each table over the result's current row; a row whose
+    // every column holds Null or a whole number its box lists is passed
+    // without a value read.
+    UnlistedCodes unlisted(const Statement &row, const MasterListed &masterListed = {}) const;
+
+private:
+    QStringList m_tables;
+    std::vector<std::pair<const CodedColumn *, int>> m_at; // a column and where the result holds it
+};
+
+// A stored sheet prints its insurance kind by its code, with or without its
+// row of M_保険種別: only the sheet's list cannot show one it lacks.
+bool printsEveryCode(const CodedColumn &column);
+// Whether a code of a column with a master is one a stored sheet charges, as
+// every check of what it charges judges it (the print check, the tally): any
+// insurance kind (printsEveryCode), an acupuncture content only when
+// M_鍼灸施術 holds it (`heldByMaster`: one it lacks charges no fee of its own),
+// the code of another master none.
+bool chargedMasterCode(const CodedColumn &column, bool heldByMaster);
 
 } // namespace kb::sheet

@@ -7,10 +7,15 @@
 #include "fees/unitpricereader.h"
 #include "storedsheet/days/daychecks.h"
 #include "storedsheet/insurancekind.h"
+#include "storedsheet/save/sheetchecks.h"
+#include "storedsheet/sheetvalue.h"
+#include "storedsheet/storedcodes.h"
 #include "storedsheet/storedday.h"
+#include "storedsheet/storedsheet.h"
 #include "tally/prefectures.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <optional>
 #include <vector>
@@ -96,10 +101,19 @@ public:
     Money money(const QString &name) const { return m_st.money(index(name)); }
     Distance distance(const QString &name) const { return storedDistance(m_st, index(name)); }
     QVariant value(const QString &name) const { return m_st.value(index(name)); }
+    // The stored codes of the sheet's main row and illness row that no
+    // choice of their box stands for, as every print judges them; a column
+    // the result lacks is not judged.
+    UnlistedCodes unlistedCodes(const sheet::MasterListed &masterListed) const
+    {
+        return m_coded.unlisted(m_st, masterListed);
+    }
 
 private:
     const Statement &m_st;
     mutable QHash<QString, int> m_index;
+    const sheet::ResultCodedColumns m_coded{
+        m_st, {QStringLiteral("E_受療者票"), QStringLiteral("E_受療者票（傷病等）")}};
 };
 
 TallyError::TallyError(const QString &monthFolder, const QString &patientId, const QString &message)
@@ -254,12 +268,22 @@ struct TallyRun::Calendars
 
     QHash<QString, days::StoredMonth> days;
     QHash<QString, QList<VisitPlace>> places;
+    // Each patient's places whose stored 特別地域FLG no state of its box
+    // stands for (2, 1.5, 'a'), as the sheet's load keeps them.
+    QHash<QString, QList<sheet::VisitWorkRow>> unlistedFlags;
+    // The codes of M_鍼灸施術: an acupuncture content it lacks is charged by no print.
+    QSet<qint64> contents;
     mutable sheet::KindBurdens kinds;
 };
 
 namespace {
 
 void readCalendars(Database &monthDb, QHash<QString, days::StoredMonth> &days);
+void readPlaces(Database &monthDb, TallyRun::Calendars &calendars);
+QSet<qint64> readContents(Database &monthDb);
+std::optional<QString> chargedCodeFault(const SheetReader &sheet, const TallyRun::Calendars &calendars,
+                                        const sheet::StoredSheetCodes &codes, const QString &patientId,
+                                        const std::optional<days::UnlistedDayCode> &dayCode);
 
 } // namespace
 
@@ -323,12 +347,8 @@ void TallyRun::BuildTallyRows(Database &monthDb, const TallySelection &selection
         {
             Stopwatch r(m_timings.monthReads);
             readCalendars(monthDb, calendars.days);
-            Statement places = monthDb.prepare(QStringLiteral(
-                "SELECT [患者ID], [前患家名], [住所], [距離], [特別地域FLG] FROM [E_往療] ORDER BY [患者ID], [行]"));
-            // Every stored place, as the stored sheet's reading takes them (addStoredPlaces).
-            while (places.step())
-                calendars.places[places.text(0)].append(
-                    {places.text(1), places.text(2), storedDistance(places, 3), int(places.integer(4))});
+            readPlaces(monthDb, calendars);
+            calendars.contents = readContents(monthDb);
             sheets = monthDb.prepare(QStringLiteral("SELECT * FROM [Q_集計表] ") + selection.where
                                      + QStringLiteral(" ORDER BY [E患者.患者ID]"));
             for (int i = 0; i < selection.values.size(); ++i)
@@ -457,14 +477,17 @@ TallyRow TallyRun::buildRow(const SheetReader &sheet, const Calendars &calendars
     codes.施術所距離 = sheet.distance(QStringLiteral("施術所距離"));
     codes.施術所特別地域FLG = sheet.compared(QStringLiteral("施術所特別地域FLG"));
     sheet::FeeSheet fees = sheet::storedFeeSheet(codes, calendars.kinds.of(r.保険種別ｺｰﾄﾞ), visitedMonth);
+    const auto stored = calendars.days.constFind(r.患者ID);
+    // A stored code that no choice of its box stands for, of the row, of a
+    // day or of a place, is named as every print names it, never tallied as
+    // the choice its box shows.
+    if (const std::optional<QString> fault = chargedCodeFault(
+            sheet, calendars, codes, r.患者ID,
+            stored != calendars.days.constEnd() ? days::unlistedDayCode(*stored, fees.dayCount) : std::nullopt))
+        throw TallyError(QString(), r.患者ID, patientValueText(printedPatient(r.患者ID, r.患者名), *fault));
     sheet::addStoredPlaces(fees, calendars.places.value(r.患者ID));
-    if (const auto stored = calendars.days.constFind(r.患者ID); stored != calendars.days.constEnd()) {
-        // A day's stored code no choice of its box stands for is named, as
-        // every print names it, never tallied as the choice its box shows.
-        if (const std::optional<days::UnlistedDayCode> code = days::unlistedDayCode(*stored, fees.dayCount))
-            throw TallyError(QString(), r.患者ID, patientValueText(printedPatient(r.患者ID, r.患者名), code->text()));
+    if (stored != calendars.days.constEnd())
         sheet::addStoredDays(fees, *stored, sheet::storedSecondSet(codes));
-    }
     sheet::fillFeeInputs(s, fees, reportFee);
 
     r.施術種別 = s.施術種別;
@@ -567,6 +590,73 @@ TallyRow TallyRun::buildRow(const SheetReader &sheet, const Calendars &calendars
 }
 
 namespace {
+
+void readPlaces(Database &monthDb, TallyRun::Calendars &calendars)
+{
+    Statement places = monthDb.prepare(QStringLiteral(
+        "SELECT [患者ID], [前患家名], [住所], [距離], [特別地域FLG], [行] FROM [E_往療] ORDER BY [患者ID], [行]"));
+    // Every stored place, as the stored sheet's reading takes them
+    // (addStoredPlaces); a flag no state of its box stands for is kept as
+    // stored beside it, for the check of a sheet with home visits.
+    while (places.step()) {
+        const QString patientId = places.text(0);
+        VisitPlace place{places.text(1), places.text(2), storedDistance(places, 3), int(places.integer(4))};
+        if (QString flag = sheet::unlistedPlaceFlag(places.value(4)); !flag.isEmpty()) {
+            // What the check names of the place: its line, its name and the flag.
+            sheet::VisitWorkRow row;
+            row.行 = int(places.integer(5));
+            row.前患家名 = place.前患家名;
+            row.特別地域Unlisted = std::move(flag);
+            calendars.unlistedFlags[patientId].append(row);
+        }
+        calendars.places[patientId].append(std::move(place));
+    }
+}
+
+QSet<qint64> readContents(Database &monthDb)
+{
+    QSet<qint64> codes;
+    Statement st = monthDb.prepare(QStringLiteral("SELECT [鍼灸施術ｺｰﾄﾞ] FROM [M_鍼灸施術]"));
+    while (st.step()) {
+        if (const std::optional<qint64> code = st.wholeNumber(0); code && !st.isNull(0))
+            codes.insert(*code);
+    }
+    return codes;
+}
+
+// The first of the sheet's charged codes that no choice of its box stands
+// for, in the order every print looks (chargedValueRefusal), as the text of
+// its refusal: a coded column of the row, judged as the print check judges
+// it (a column Q_集計表 lacks, the illness page's era codes among them, is
+// not judged here), then a day's code (`dayCode`), then on a sheet with home
+// visits a place's 特別地域FLG. nullopt when the sheet charges only listed
+// codes.
+std::optional<QString> chargedCodeFault(const SheetReader &sheet, const TallyRun::Calendars &calendars,
+                                        const sheet::StoredSheetCodes &codes, const QString &patientId,
+                                        const std::optional<days::UnlistedDayCode> &dayCode)
+{
+    sheet::MainRow row;
+    row.unlisted = sheet.unlistedCodes([&calendars](const sheet::CodedColumn &column, qint64 code) {
+        return sheet::chargedMasterCode(column, calendars.contents.contains(code));
+    });
+    const auto places = calendars.unlistedFlags.constFind(patientId);
+    if (row.unlisted.isEmpty() && !dayCode && places == calendars.unlistedFlags.constEnd())
+        return std::nullopt;
+    // The sheet made the one way a load makes one, of the values the checks ask.
+    row.施術種別 = int(codes.施術種別);
+    row.ﾏｯｻｰｼﾞ部位数2 = int(codes.ﾏｯｻｰｼﾞ部位数2);
+    row.往療種別 = int(codes.往療種別);
+    const sheet::SheetMain main = sheet::storedMain(row);
+    if (const std::optional<sheet::BoxFault> fault = sheet::unlistedCodeFault(main))
+        return sheet::boxFaultText(*fault);
+    if (dayCode)
+        return dayCode->text();
+    if (places != calendars.unlistedFlags.constEnd()) {
+        if (const std::optional<sheet::BoxFault> fault = sheet::placeFlagFault(main, *places))
+            return sheet::boxFaultText(*fault);
+    }
+    return std::nullopt;
+}
 
 void readCalendars(Database &monthDb, QHash<QString, days::StoredMonth> &calendars)
 {

@@ -188,7 +188,10 @@ public:
     // month's own fee tables and appends its W_集計表 row; the month's rows are
     // committed together. The calculation's day and place rows of the month
     // replace those of the previous call and reach R_施術録（裏面）M and O at
-    // finish(). Throws TallyError naming the month folder and the patient.
+    // finish(). A sheet charging a stored code that no choice of its box
+    // stands for (of its row, of a day, or of a place on a sheet with home
+    // visits) stops the run, named as every print names it. Throws TallyError
+    // naming the month folder and the patient.
     void BuildTallyRows(Database &monthDb, const TallySelection &selection, const QDate &visitedMonth,
                         const Money &reportFee, const QString &monthFolder);
 

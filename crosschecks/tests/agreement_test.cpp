@@ -4,10 +4,12 @@
 // check's inputs) and the tally (R_月計帳's row of the sheet). The programs
 // write only some of the values a column can hold; older data and migrations
 // hold others, and for those too all four must charge the same total,
-// co-payment, claim and own share. The printed claim and front page, from the
-// stored rows and from the sheet program alike, must say what is charged: the
-// report flag, the welfare kind and numbers, the burden, the treatment flags
-// and limb marks; and E_来院暦 must offer the marks the amount check charges.
+// co-payment, claim and own share; what every print refuses of such a sheet
+// (a code no choice of its box stands for) the tally refuses too, in the
+// same words. The printed claim and front page, from the stored rows and from
+// the sheet program alike, must say what is charged: the report flag, the
+// welfare kind and numbers, the burden, the treatment flags and limb marks;
+// and E_来院暦 must offer the marks the amount check charges.
 #include "calendar/amountcheck.h"
 #include "calendar/calendarwindow.h"
 #include "calendar/sheetloader.h"
@@ -710,7 +712,17 @@ TEST_P(FeeAgreementTest, EveryPlaceChargesTheSame)
         expectNoBoxBeyondTheCase();
     }
     Figures calendar = fromCalendar();
-    Figures tally = fromTally();
+    // What every print refuses of the stored sheet, the tally refuses too,
+    // named alike, rather than tally it as the choice its box shows.
+    const std::optional<PrintMessage> printRefusal = StoredSheetCheck(env.month, false).refusal(id);
+    std::optional<QString> tallyRefusal;
+    Figures tally;
+    try {
+        tally = fromTally();
+    } catch (const tally::TallyError &e) {
+        tallyRefusal = e.message();
+    }
+    EXPECT_EQ(tallyRefusal.value_or(QString()), printRefusal ? printRefusal->text : QString());
     EXPECT_TRUE(MessageService::shown().isEmpty()) << qPrintable(MessageService::lastShown().text);
     if (const std::optional<Stored> &tenths = GetParam().chargedAs) {
         store(*tenths);
@@ -738,7 +750,7 @@ TEST_P(FeeAgreementTest, EveryPlaceChargesTheSame)
     if (!GetParam().calendarOwnShare)
         calendar.ownShare = stored.ownShare;
     EXPECT_EQ(calendar, stored);
-    if (GetParam().tallied) {
+    if (GetParam().tallied && !printRefusal) {
         tally.electro = stored.electro; // the tally's row has no electric treatments of the sheet
         EXPECT_EQ(tally, stored);
     } else {

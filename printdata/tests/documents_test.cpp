@@ -430,8 +430,9 @@ TEST_F(DocumentBuildTest, TheBatchJudgesEveryStoredCodeAsAPrintOfItsPatient)
         month.exec(QStringLiteral("ROLLBACK TO 試し"));
         month.exec(QStringLiteral("RELEASE 試し"));
         EXPECT_EQ(alone.has_value(), batch.has_value()) << qPrintable(table + u' ' + set);
-        if (alone && batch)
+        if (alone && batch) {
             EXPECT_EQ(alone->text, batch->text);
+        }
         return alone.has_value();
     };
     const QString kind = month.scalar(QStringLiteral("SELECT 施術種別 FROM [E_受療者票] WHERE 患者ID='0002'"))->toString();

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -14,14 +15,23 @@ namespace kb::sheet {
 
 void watchCodedBoxes(QWidget *window, CodedPage page, const std::function<void(const QString &box)> &chosen)
 {
+    // The window's buttons and lists by their names, found in one walk of
+    // its widgets rather than one walk for each name.
+    QHash<QString, QWidget *> boxes;
+    for (QWidget *widget : window->findChildren<QWidget *>()) {
+        if ((qobject_cast<QAbstractButton *>(widget) || qobject_cast<QComboBox *>(widget))
+            && !boxes.contains(widget->objectName()))
+            boxes.insert(widget->objectName(), widget);
+    }
     for (const CodedColumn &column : codedColumns()) {
         if (column.page != page)
             continue;
         const QString box = column.box;
         for (const QString &name : column.controls) {
-            if (auto *button = window->findChild<QAbstractButton *>(name))
+            QWidget *control = boxes.value(name);
+            if (auto *button = qobject_cast<QAbstractButton *>(control))
                 onChange(button, window, [chosen, box](bool) { chosen(box); });
-            else if (auto *list = window->findChild<QComboBox *>(name))
+            else if (auto *list = qobject_cast<QComboBox *>(control))
                 QObject::connect(list, &QComboBox::activated, window, [chosen, box] { chosen(box); });
         }
     }

@@ -277,9 +277,8 @@ TEST_F(TallyListRunTest, perPatientListsTheMonthsClaimsAndPreviews)
 }
 
 // A list the tally cannot print as stored is refused naming the patient of
-// the row, the box and the value: a character no installed face draws. A
-// 施術種別 other than 0 is charged and listed as 鍼灸, as every program reads
-// it, and passes.
+// the row, the box and the value: a character no installed face draws. An
+// acupuncture sheet's row passes.
 TEST_F(TallyListRunTest, aValueTheListCannotPrintNamesItsPatient)
 {
     const QString noFace = QString::fromUcs4(U"\U0010FFFD");
@@ -290,7 +289,7 @@ TEST_F(TallyListRunTest, aValueTheListCannotPrintNamesItsPatient)
         QString name;
         QString refusal; // the start of the reason; empty: it previews
     } cases[] = {
-        {"0002", 2, QStringLiteral("海野　花子"), QString()},
+        {"0002", 1, QStringLiteral("海野　花子"), QString()},
         {"0003", 1, QStringLiteral("海野") + noFace,
          QStringLiteral("[患者名]の「海野%1」の「%1」（U+10FFFD）を印字できるフォントがありません。").arg(noFace)},
     };

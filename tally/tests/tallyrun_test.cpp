@@ -172,7 +172,9 @@ TEST_F(TallyRowTest, aSheetBecomesItsRow)
     a.days = {{1, Day{1, 1, 0}}, {2, Day{1, 1, 1}}, {3, Day{1, 1, 0}}};
     a.firstYear = 6, a.firstMonth = 10, a.firstDay = 1;
     addSheet(cur, a);
-    // An art code other than 1-3: no first-visit columns; a first treatment in September.
+    // An art code other than 1-3, one of the practice's M_鍼灸施術: no
+    // first-visit columns; a first treatment in September.
+    cur.exec(QStringLiteral("INSERT INTO [M_鍼灸施術] VALUES (4, '鍼・灸・電療')"));
     Sheet x = sheet(QStringLiteral("1003"), October);
     x.treatment = 1, x.artCode = 4;
     x.firstYear = 6, x.firstMonth = 10, x.firstDay = 2;
@@ -442,30 +444,66 @@ TEST_F(TallyFaultTest, aMonthWithoutControlRowStopsTheRun)
     EXPECT_EQ(e->message(), QStringLiteral("管理マスタに不備があります。"));
 }
 
-// A day's stored code no choice of its box stands for stops the run naming
-// the month, the patient, the day, the column and the code as stored, as
+// A stored code that no choice of its box stands for, of the sheet's row, of
+// a day or of a home-visit place, stops the run naming the month, the
+// patient, the box and the code as stored (and the day or the place), as
 // every print names it: never tallied as the choice its box shows or as none.
-// A listed code tallies.
-TEST_F(TallyFaultTest, aDaysCodeNoBoxStandsForStopsTheRunNamingItsPatientBoxAndValue)
+// A place's flag is charged, and so judged, only on a sheet with home visits;
+// an acupuncture content only when M_鍼灸施術 holds it. A listed code tallies.
+TEST_F(TallyFaultTest, aCodeNoBoxStandsForStopsTheRunNamingItsPatientBoxAndValue)
 {
+    const auto place = [](const char *flag) {
+        return QStringLiteral("INSERT INTO [E_往療]([患者ID], [行], [前患家名], [特別地域FLG]) VALUES ('0001', 1, '自宅', %1)")
+            .arg(QString::fromUtf8(flag));
+    };
+    const QString homeVisits = QStringLiteral("UPDATE [E_受療者票] SET 往療種別=1");
+    const QString atHome = QStringLiteral("\r\n自宅 （1行目）");
     const struct
     {
-        const char *table, *set, *box, *value; // box null: the code tallies
+        QStringList change; // run on September's sheet 0001, an UPDATE on its row alone
+        const char *box;    // null: the sheet tallies
+        QString where;
+        const char *value;
     } cases[] = {
-        {"E_受療者票（施術）", "施術3=12", "施術", "12"},
-        {"E_受療者票（施術）", "施術B3=2", "施術B", "2"},
-        {"E_受療者票（施術）", "温罨3='a'", "温罨", "a"},
-        {"E_受療者票（往療順）", "同一算定3=7", "同一算定", "7"},
-        {"E_受療者票（往療順）", "同一算定3=1.5", "同一算定", "1.5"},
-        {"E_受療者票（往療順）", "同一算定3=4", nullptr, nullptr},
+        {{QStringLiteral("UPDATE [E_受療者票（施術）] SET 施術3=12")}, "施術", QStringLiteral("（3日）"), "12"},
+        {{QStringLiteral("UPDATE [E_受療者票（施術）] SET 施術B3=2")}, "施術B", QStringLiteral("（3日）"), "2"},
+        {{QStringLiteral("UPDATE [E_受療者票（施術）] SET 温罨3='a'")}, "温罨", QStringLiteral("（3日）"), "a"},
+        {{QStringLiteral("UPDATE [E_受療者票（往療順）] SET 同一算定3=7")}, "同一算定", QStringLiteral("（3日）"), "7"},
+        {{QStringLiteral("UPDATE [E_受療者票（往療順）] SET 同一算定3=1.5")}, "同一算定", QStringLiteral("（3日）"), "1.5"},
+        {{QStringLiteral("UPDATE [E_受療者票（往療順）] SET 同一算定3=4")}, nullptr, {}, nullptr},
+        {{QStringLiteral("UPDATE [E_受療者票] SET 温罨法等=5")}, "温罨法等", {}, "5"},
+        {{QStringLiteral("UPDATE [E_受療者票] SET 負担割合=1.5")}, "負担割合", {}, "1.5"},
+        {{QStringLiteral("UPDATE [E_受療者票] SET 往療種別=2")}, "往療種別", {}, "2"},
+        {{QStringLiteral("UPDATE [E_受療者票] SET 施術種別=2")}, "施術種別", {}, "2"},
+        {{QStringLiteral("UPDATE [E_受療者票] SET 変形徒手（左下肢）='a'")}, "変形徒手（左下肢）", {}, "a"},
+        {{QStringLiteral("UPDATE [E_受療者票（傷病等）] SET 施術報告書FLG=3")}, "施術報告書FLG", {}, "3"},
+        {{QStringLiteral("UPDATE [E_受療者票] SET 施術種別=1, 鍼灸施術内容ｺｰﾄﾞ=7")}, "鍼灸施術内容ｺｰﾄﾞ", {}, "7"},
+        // The row's code is named before the day's, as the prints look.
+        {{QStringLiteral("UPDATE [E_受療者票] SET 温罨法等=5"), QStringLiteral("UPDATE [E_受療者票（施術）] SET 施術B3=2")},
+         "温罨法等", {}, "5"},
+        {{homeVisits, place("2")}, "特別地域FLG", atHome, "2"},
+        {{homeVisits, place("1.5")}, "特別地域FLG", atHome, "1.5"},
+        {{homeVisits, place("'a'")}, "特別地域FLG", atHome, "a"},
+        // Without home visits the places charge nothing.
+        {{place("2")}, nullptr, {}, nullptr},
+        {{homeVisits, place("1")}, nullptr, {}, nullptr},
+        {{QStringLiteral("UPDATE [E_受療者票] SET 温罨法等=2, 負担割合=9, 施術種別=1, 鍼灸施術内容ｺｰﾄﾞ=3")}, nullptr, {}, nullptr},
+        // A massage sheet charges no acupuncture content.
+        {{QStringLiteral("UPDATE [E_受療者票] SET 鍼灸施術内容ｺｰﾄﾞ=7")}, nullptr, {}, nullptr},
     };
+    // Each case starts from the sheet as the fixture stored it.
+    const QString path = t.install.monthDbPath(September);
+    const QString kept = path + QStringLiteral(".kept");
+    ASSERT_TRUE(QFile::copy(path, kept));
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.set);
-        const QString table = QString::fromUtf8(c.table), set = QString::fromUtf8(c.set);
-        t.install.openMonth(September).exec(QStringLiteral("UPDATE [%1] SET %2 WHERE 患者ID='0001'").arg(table, set));
+        SCOPED_TRACE(c.change.join(u';').toStdString());
+        ASSERT_TRUE(QFile::remove(path) && QFile::copy(kept, path));
+        {
+            Database sep = t.install.openMonth(September);
+            for (const QString &sql : c.change)
+                sep.exec(sql.startsWith(QStringLiteral("UPDATE")) ? sql + QStringLiteral(" WHERE 患者ID='0001'") : sql);
+        }
         const std::optional<TallyError> e = runAll();
-        t.install.openMonth(September).exec(
-            QStringLiteral("UPDATE [%1] SET %2=0 WHERE 患者ID='0001'").arg(table, set.section(u'=', 0, 0)));
         if (!c.box) {
             EXPECT_FALSE(e) << qPrintable(e->message());
             continue;
@@ -475,8 +513,8 @@ TEST_F(TallyFaultTest, aDaysCodeNoBoxStandsForStopsTheRunNamingItsPatientBoxAndV
         EXPECT_EQ(e->patientId(), QStringLiteral("0001"));
         EXPECT_TRUE(e->message().startsWith(QStringLiteral("患者：0001 "))) << qPrintable(e->message());
         EXPECT_TRUE(e->message().endsWith(
-            QStringLiteral("\r\n\r\n[%1]を確認してください。（3日）\r\n（「%2」はこの欄に入力できる範囲外の値です）")
-                .arg(QString::fromUtf8(c.box), QString::fromUtf8(c.value))))
+            QStringLiteral("\r\n\r\n[%1]を確認してください。%2\r\n（「%3」はこの欄に入力できる範囲外の値です）")
+                .arg(QString::fromUtf8(c.box), c.where, QString::fromUtf8(c.value))))
             << qPrintable(e->message());
     }
 }

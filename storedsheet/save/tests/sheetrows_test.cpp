@@ -198,7 +198,7 @@ TEST(DayRowsTest, ShortMonthIsPaddedTo31Days)
 {
     QList<DayCell> cells(31);
     for (DayCell &d : cells) {
-        d = DayCell{true, true, true, true, days::TreatmentMark::FirstSet, days::VisitGroup::Group1, QStringLiteral("自宅"), QStringLiteral("2")};
+        d = DayCell{true, true, true, true, days::TreatmentMark::FirstSet, days::VisitGroup::Group1, QStringLiteral("自宅"), QStringLiteral("2"), {}};
     }
     const DayRows rows = buildDayRows(QStringLiteral("0009"), cells, 27); // February 2025: 28 days
     ASSERT_EQ(rows.施術.size(), 125);
