@@ -174,7 +174,7 @@ public:
     {
         text(column, own ? value : otherValue);
         if (!own)
-            m_row.held.insert(QString::fromUtf8(column), QString::fromUtf8(other));
+            m_row.held.append({QString::fromUtf8(column), QString::fromUtf8(other)});
     }
     void number(const char *column, qint64 value) { set(column, num(value)); }
     void money(const char *column, Money value) { set(column, cur(value)); }

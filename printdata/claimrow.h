@@ -4,11 +4,13 @@
 #include "platform/money.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QVariant>
 
 #include <array>
 #include <optional>
+#include <utility>
 
 namespace kb {
 
@@ -34,7 +36,9 @@ struct ClaimRow
     // on this row, each with the name of the value it holds: （老保）市町村名
     // holds 保険者名 outside the elderly scheme, 被保険者名（表示） and
     // 被保険者ｶﾅ（表示） the patient's 患者名 and ﾌﾘｶﾞﾅ on an elderly sheet.
-    QHash<QString, QString> held;
+    // Three at the most, kept as a list: a hash for each of thousands of
+    // rows would cost more than the row.
+    QList<std::pair<QString, QString>> held;
     // The value of a named column; an unknown name gives an invalid QVariant.
     QVariant operator[](const QString &column) const;
     QVariant &at(int position) { return values[std::size_t(position - 1)]; }

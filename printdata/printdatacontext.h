@@ -5,6 +5,7 @@
 #include "platform/money.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QVariantList>
 
@@ -13,6 +14,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace kb {
 
@@ -73,8 +75,8 @@ struct PrintDataContext
     // refusal of such a value names the box it came from
     // (patientRowOwner). Shared by the copies of the context, so that a print
     // whose tables a copy built names what those tables hold.
-    std::shared_ptr<QHash<QString, QHash<QString, QString>>> HeldOnClaimRows =
-        std::make_shared<QHash<QString, QHash<QString, QString>>>();
+    std::shared_ptr<QHash<QString, QList<std::pair<QString, QString>>>> HeldOnClaimRows =
+        std::make_shared<QHash<QString, QList<std::pair<QString, QString>>>>();
 
     // The work connection; throws DbError when there is none.
     Database &work() const;

@@ -29,7 +29,13 @@ ReportRequest::RowOwner patientRowOwner(const PrintDataContext &print)
     // A row that holds another of the sheet's values under a name names that
     // value's box.
     const auto kept = [held = print.HeldOnClaimRows](const QString &name, const QString &id) {
-        return patientSheetBoxPrintedAs(held ? held->value(id).value(name, name) : name);
+        if (held) {
+            for (const auto &[printed, value] : held->value(id)) {
+                if (printed == name)
+                    return patientSheetBoxPrintedAs(value);
+            }
+        }
+        return patientSheetBoxPrintedAs(name);
     };
     // Asked only for a refused value: one look-up, without a statement kept.
     return {QStringLiteral("患者ID"), [&month](const QString &id) {
