@@ -183,13 +183,10 @@ bool storedAsChosen(const Statement &st, int column, Listed listed)
 // sheet's load reads it.
 QSet<QString> patientsWithDoubtfulSheets(Database &month)
 {
-    // The acupuncture contents M_鍼灸施術 lists.
-    QSet<qint64> contents;
-    Statement master = month.prepare(QStringLiteral("SELECT [鍼灸施術ｺｰﾄﾞ] FROM [M_鍼灸施術]"));
-    while (master.step()) {
-        if (const std::optional<qint64> code = master.wholeNumber(0))
-            contents.insert(*code);
-    }
+    const QSet<qint64> contents = sheet::acupunctureContentCodes(month);
+    const sheet::MasterListed masterListed = [&contents](const sheet::CodedColumn &column, qint64 code) {
+        return sheet::chargedMasterCode(column, contents.contains(code));
+    };
     const QList<sheet::CodedColumn> &coded = sheet::codedColumns();
     QStringList columns;
     for (const sheet::CodedColumn &c : coded)
@@ -202,10 +199,7 @@ QSet<QString> patientsWithDoubtfulSheets(Database &month)
         bool chosen = storedAsChosen(st, amountAt, [](qint64 amount) { return amount >= 0 && amount <= 9999; });
         for (int i = 0; chosen && i < coded.size(); ++i) {
             const sheet::CodedColumn &c = coded[i];
-            chosen = storedAsChosen(st, i + 1, [&](qint64 code) {
-                return c.master.isEmpty() ? c.codes.contains(code)
-                                          : code == 0 || sheet::chargedMasterCode(c, contents.contains(code));
-            });
+            chosen = storedAsChosen(st, i + 1, [&](qint64 code) { return sheet::listedCode(c, code, masterListed); });
         }
         if (!chosen)
             patients.insert(st.text(0));

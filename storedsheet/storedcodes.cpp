@@ -188,4 +188,15 @@ bool chargedMasterCode(const CodedColumn &column, bool heldByMaster)
     return printsEveryCode(column) || (column.master == QStringLiteral("M_鍼灸施術") && heldByMaster);
 }
 
+QSet<qint64> acupunctureContentCodes(Database &month)
+{
+    QSet<qint64> codes;
+    Statement st = month.prepare(QStringLiteral("SELECT [鍼灸施術ｺｰﾄﾞ] FROM [M_鍼灸施術]"));
+    while (st.step()) {
+        if (const std::optional<qint64> code = st.wholeNumber(0); code && !st.isNull(0))
+            codes.insert(*code);
+    }
+    return codes;
+}
+
 } // namespace kb::sheet

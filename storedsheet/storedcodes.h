@@ -3,6 +3,7 @@
 #include "common/storedentry.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -14,6 +15,7 @@
 #include <vector>
 
 namespace kb {
+class Database;
 class Statement;
 } // namespace kb
 
@@ -98,5 +100,7 @@ bool printsEveryCode(const CodedColumn &column);
 // M_鍼灸施術 holds it (`heldByMaster`: one it lacks charges no fee of its own),
 // the code of another master none.
 bool chargedMasterCode(const CodedColumn &column, bool heldByMaster);
+// The acupuncture contents M_鍼灸施術 of the month lists, by their codes. Throws DbError.
+QSet<qint64> acupunctureContentCodes(Database &month);
 
 } // namespace kb::sheet

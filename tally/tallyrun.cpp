@@ -280,7 +280,6 @@ namespace {
 
 void readCalendars(Database &monthDb, QHash<QString, days::StoredMonth> &days);
 void readPlaces(Database &monthDb, TallyRun::Calendars &calendars);
-QSet<qint64> readContents(Database &monthDb);
 std::optional<QString> chargedCodeFault(const SheetReader &sheet, const TallyRun::Calendars &calendars,
                                         const sheet::StoredSheetCodes &codes, const QString &patientId,
                                         const std::optional<days::UnlistedDayCode> &dayCode);
@@ -348,7 +347,7 @@ void TallyRun::BuildTallyRows(Database &monthDb, const TallySelection &selection
             Stopwatch r(m_timings.monthReads);
             readCalendars(monthDb, calendars.days);
             readPlaces(monthDb, calendars);
-            calendars.contents = readContents(monthDb);
+            calendars.contents = sheet::acupunctureContentCodes(monthDb);
             sheets = monthDb.prepare(QStringLiteral("SELECT * FROM [Q_集計表] ") + selection.where
                                      + QStringLiteral(" ORDER BY [E患者.患者ID]"));
             for (int i = 0; i < selection.values.size(); ++i)
@@ -611,17 +610,6 @@ void readPlaces(Database &monthDb, TallyRun::Calendars &calendars)
         }
         calendars.places[patientId].append(std::move(place));
     }
-}
-
-QSet<qint64> readContents(Database &monthDb)
-{
-    QSet<qint64> codes;
-    Statement st = monthDb.prepare(QStringLiteral("SELECT [鍼灸施術ｺｰﾄﾞ] FROM [M_鍼灸施術]"));
-    while (st.step()) {
-        if (const std::optional<qint64> code = st.wholeNumber(0); code && !st.isNull(0))
-            codes.insert(*code);
-    }
-    return codes;
 }
 
 // The first of the sheet's charged codes that no choice of its box stands
